@@ -282,6 +282,8 @@ QString problemText(Storage::Problem problem)
         return QStringLiteral("dropped a damaged part of");
     case Storage::Problem::BadLine:
         return QStringLiteral("cannot parse a line of");
+    case Storage::Problem::Corrected:
+        return QStringLiteral("corrected");
     }
     return {};
 }
@@ -1939,6 +1941,9 @@ QString Storage::problemMessage(Problem problem, const QString &path, const QStr
         break;
     case Problem::BadLine:
         text = QStringLiteral("В файле есть строка, которую не удалось разобрать, она пропущена:");
+        break;
+    case Problem::Corrected:
+        text = QStringLiteral("Файл не сходился с другими файлами и исправлен:");
         break;
     }
     text += QStringLiteral("\r\n") + QDir::toNativeSeparators(path);

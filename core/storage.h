@@ -47,6 +47,7 @@ public:
         KeptUnreadable,
         Damaged, // a journal record that cannot be right was dropped with what followed it
         BadLine, // a line its parser could not take was skipped
+        Corrected, // the file disagreed with the files it must match and was set right
     };
     using Reporter = std::function<void(Problem problem, const QString &path, const QString &error)>;
 

@@ -2,6 +2,7 @@
 
 #include "commands/commandbase.h"
 #include "core/textfile.h"
+#include "engine/antispam.h"
 
 #include <QDir>
 
@@ -38,6 +39,10 @@ StageOutcome AdditionalAnswers::AddAnswerVariant(MessageState &state)
     const qsizetype blank = message.indexOf(QLatin1Char(' '));
     if (blank < 0 || message.left(blank) != Word)
         return StageOutcome::Continue;
+    // The command base serves every user: a robot that never answered the question must
+    // not write into it.
+    if (!AntiSpam::lets(state.SenderUin))
+        return StageOutcome::Continue;
     const QString rest = message.mid(blank + 1);
     const qsizetype nameEnd = rest.indexOf(QLatin1Char(' '));
     // A name without a text adds nothing.
@@ -61,7 +66,7 @@ StageOutcome AdditionalAnswers::AddAnswerVariant(MessageState &state)
 bool AdditionalAnswers::acceptable(const QString &text)
 {
     // An added answer must stay one answer: nothing in it may end the record or start another.
-    if (text.isEmpty() || text.contains(Terminator))
+    if (text.isEmpty() || text.size() > MaxTextLength || text.contains(Terminator))
         return false;
     const QStringList lines = TextFile::splitLines(text);
     for (const QString &line : lines) {

@@ -11,8 +11,12 @@ class AdditionalAnswers
 public:
     static inline const QString ListPath = QStringLiteral("\\Команды\\Добавочные.txt");
     static inline const QString Word = QStringLiteral("!add");
+    // The longest text one "!add" may add: an answer, not a file.
+    static constexpr qsizetype MaxTextLength = 2000;
 
-    // Stop for every "!add" message, whether or not anything was added.
+    // Stop for every "!add" message, whether or not anything was added. While the anti-spam
+    // question is on, a number that has not answered it adds nothing: its "!add" goes on
+    // to the question like any other message.
     StageOutcome AddAnswerVariant(MessageState &state);
 
     // Adds text to the command's record in the group's file; false when nothing changed.

@@ -3,6 +3,7 @@
 #include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "engine/servicetext.h"
+#include "files/ownnumbers.h"
 
 #include <utility>
 
@@ -27,7 +28,8 @@ StageOutcome AdminContact::HandleAdminContact(MessageState &state)
 
     const std::optional<QString> word = ServiceText::firstWord(text);
     if (word && VbValues::upperCase(*word) == ToAdminWord) {
-        if (ServiceText::isUin(admin)) {
+        // A bot number as the administrator would answer the bot itself: nothing goes there.
+        if (ServiceText::isUin(admin) && !OwnNumbers::isOwn(admin)) {
             const QString userText = text.mid(word->size() + 1);
             ServiceText::send(m_send, state, forwardedText(state.SenderUin, userText), admin);
         }
@@ -41,7 +43,7 @@ StageOutcome AdminContact::HandleAdminContact(MessageState &state)
         return StageOutcome::Continue;
     const QString rest = ServiceText::afterFirstLine(text);
     const std::optional<QString> target = ServiceText::firstLine(rest);
-    if (!target || !ServiceText::isUin(*target))
+    if (!target || !ServiceText::isUin(*target) || OwnNumbers::isOwn(*target))
         return StageOutcome::Continue;
     ServiceText::send(m_send, state, ServiceText::afterFirstLine(rest), *target);
     return StageOutcome::Stop;

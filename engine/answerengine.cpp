@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "core/softassert.h"
 #include "core/textfile.h"
+#include "files/ownnumbers.h"
 #include "files/redirectfile.h"
 #include "files/signaturefile.h"
 #include "core/vbvalues.h"
@@ -17,13 +18,17 @@
 #include "records/messagerecords.h"
 
 #include <QDir>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
 
 #include <iterator>
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcAnswerEngine, "korvane.engine", QtInfoMsg)
 
 namespace {
 
@@ -266,6 +271,17 @@ StageOutcome AnswerEngine::stageRedirect(Run &run)
     const RedirectFile::Contents redirect = RedirectFile::read();
     if (!redirect.redirects())
         return StageOutcome::Continue;
+    // A copy to one of our own numbers would come back as a message and be copied again:
+    // such a file (edited by hand) is taken as no redirection.
+    if (OwnNumbers::isOwn(redirect.target)) {
+        static QString refused;
+        if (refused != redirect.target) {
+            refused = redirect.target;
+            qCWarning(lcAnswerEngine).noquote() << "redirect target" << redirect.target
+                                          << "is one of the bot's own numbers; nothing is forwarded";
+        }
+        return StageOutcome::Continue;
+    }
     const MessageState &state = run.state;
     sendDirect(state,
                QStringLiteral("Вам написал : ") + state.SenderUin + CrLf + QStringLiteral("Сообщение : ") +
@@ -503,12 +519,41 @@ void AnswerEngine::tryDownload(quint64 id)
                                      HttpGet::Limits{.timeoutMs = leftMs, .maxBytes = MaxDownloadBytes}, this,
                                      [this, id](const HttpGet::Result &result) {
                                          // An address that is no web address never will be.
-                                         finishDownload(id, result.body,
+                                         finishDownload(id, result.body, result.contentType,
                                                         result.error == HttpGet::Error::BadAddress);
                                      });
 }
 
-void AnswerEngine::finishDownload(quint64 id, const QByteArray &bytes, bool hopeless)
+QString AnswerEngine::downloadedText(const QByteArray &body, const QByteArray &contentType)
+{
+    // The charset parameter of the content type, if any.
+    QByteArray charset;
+    for (const QByteArray &parameter : contentType.split(';')) {
+        const QByteArray trimmed = parameter.trimmed();
+        if (trimmed.toLower().startsWith("charset="))
+            charset = trimmed.mid(8).trimmed().toLower().replace('"', QByteArray());
+    }
+    bool utf8 = charset == "utf-8" || charset == "utf8";
+    if (charset.isEmpty()) {
+        QStringDecoder strict(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+        (void)strict.decode(body);
+        utf8 = !strict.hasError();
+    }
+    QString text;
+    if (utf8) {
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        text = decoder.decode(body);
+    } else {
+        text = Cp1251::decode(body);
+    }
+    text.removeIf([](QChar c) {
+        return c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QLatin1Char('\t');
+    });
+    return text;
+}
+
+void AnswerEngine::finishDownload(quint64 id, const QByteArray &bytes, const QByteArray &contentType, bool hopeless)
 {
     const auto it = m_deferred.find(id);
     KORVANE_ASSERT(it != m_deferred.end(), return );
@@ -526,7 +571,7 @@ void AnswerEngine::finishDownload(quint64 id, const QByteArray &bytes, bool hope
     QString answer;
     if (!bytes.isEmpty()) {
         TextFile::writeBytes(DownloadedAnswerPath, bytes);
-        answer = Cp1251::decode(bytes);
+        answer = downloadedText(bytes, contentType);
     }
     resume(std::move(deferred.state), deferred.options, deferred.source, answer);
 }

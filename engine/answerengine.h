@@ -62,6 +62,10 @@ public:
     static inline const QString EmptyProgramOutput =
         QStringLiteral("Файл с ответом либо пуст, либо его нет. Обратитесь к админстратору.");
     static inline const QString DownloadedAnswerPath = QStringLiteral("\\otv.txt");
+    // The text of a downloaded answer: UTF-8 when its content type says so, or when it
+    // names no charset and the body is valid UTF-8; Windows-1251 otherwise. Control
+    // characters other than CR, LF and tab are dropped: they are no text to send.
+    static QString downloadedText(const QByteArray &body, const QByteArray &contentType);
 
     // timer1 is the main window's answer timer (not owned; must outlive the engine).
     AnswerEngine(NamedTimer &timer1, SendFunction send, QObject *parent = nullptr);
@@ -152,7 +156,7 @@ private:
     void resume(MessageState state, CommandOptions options, Source source, const QString &answer);
     void combine(MessageState &state, const QString &commonAnswer, bool joint);
     void tryDownload(quint64 id);
-    void finishDownload(quint64 id, const QByteArray &bytes, bool hopeless);
+    void finishDownload(quint64 id, const QByteArray &bytes, const QByteArray &contentType, bool hopeless);
 
     int answerInterval() const;
     void sendDirect(const MessageState &state, const QString &txt, const QString &toUin);

@@ -31,6 +31,11 @@ AntiSpam::Settings AntiSpam::parse(const QString &text)
     return parsed;
 }
 
+bool AntiSpam::lets(const QString &uin)
+{
+    return !settings().on || TextFile::readLines(PassedPath).contains(uin);
+}
+
 StageOutcome AntiSpam::CheckAntiSpam(MessageState &state)
 {
     const Settings check = settings();

@@ -34,6 +34,9 @@ public:
     static Settings settings();
     static Settings parse(const QString &text);
 
+    // Whether the number's messages are handled: the check is off or the number passed.
+    static bool lets(const QString &uin);
+
     // Continue for a number that has passed (or with the check off); Stop otherwise,
     // the sender having had the question, the reproach or the success text.
     StageOutcome CheckAntiSpam(MessageState &state);

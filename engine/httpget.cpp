@@ -145,7 +145,8 @@ void HttpGet::onReplyFinished()
     const int status = statusOf(m_reply);
     const QNetworkReply::NetworkError error = m_reply->error();
     if (error == QNetworkReply::NoError && isSuccess(status)) {
-        finish(Result{Error::None, status, std::exchange(m_body, {}), QString()});
+        finish(Result{Error::None, status, std::exchange(m_body, {}), QString(),
+                      m_reply->rawHeader(QByteArrayLiteral("Content-Type"))});
         return;
     }
     // A redirect that was not followed: too many, to a less safe address or to something
@@ -161,7 +162,7 @@ void HttpGet::onReplyFinished()
 
 void HttpGet::fail(Error error, const QString &text)
 {
-    finish(Result{error, statusOf(m_reply), {}, text.isEmpty() ? describe(error) : text});
+    finish(Result{error, statusOf(m_reply), {}, text.isEmpty() ? describe(error) : text, {}});
 }
 
 void HttpGet::finish(Result result)

@@ -18,6 +18,7 @@
 #include "platform/dialogs.h"
 #include "platform/sound.h"
 #include "session/autologin.h"
+#include "session/distribution.h"
 #include "session/hexlog.h"
 #include "session/icqsession.h"
 #include "session/loginform.h"
@@ -105,6 +106,8 @@ StartupSequence::Outcome StartupSequence::run()
         return Outcome::AgreementShown;
     }
     createFolders();
+    // Counts a failed write of an earlier run left wrong are set right before any user comes.
+    BotDistribution::reconcileCounts();
     bool reconnectOn = false;
     if (!loadSettings(reconnectOn))
         return Outcome::NoDistributionList;

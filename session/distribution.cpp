@@ -6,6 +6,7 @@
 #include "core/textfile.h"
 #include "files/distributionlist.h"
 
+#include <QHash>
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcDistribution, "korvane.distribution", QtInfoMsg)
@@ -89,13 +90,67 @@ QList<BotDistribution::Assignment> BotDistribution::assignments()
     return list;
 }
 
-int BotDistribution::assignedSlot(const QString &uin)
+namespace {
+
+// Reports an assignment line whose slot is no bot of the list; the user counts as new.
+void reportStrayAssignment(int lineNumber, int slot)
 {
-    for (const Assignment &assignment : assignments()) {
-        if (assignment.uin == uin)
-            return assignment.slot;
+    TextFile::reportBadLine(BotDistribution::AssignmentFile, lineNumber,
+                            QStringLiteral("бота %1 нет в списке распределения, пользователь будет назначен заново")
+                                .arg(slot));
+}
+
+// The slot of the user's first line that names a bot of the list, 0 when none.
+int assignedSlotIn(const DistributionList &list, const QString &uin)
+{
+    const QStringList lines = TextFile::readLines(BotDistribution::AssignmentFile);
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        const std::optional<Assignment> assignment = parseAssignment(lines.at(n));
+        if (!assignment || assignment->uin != uin)
+            continue;
+        if (list.entryForSlot(assignment->slot))
+            return assignment->slot;
+        reportStrayAssignment(int(n + 1), assignment->slot);
     }
     return 0;
+}
+
+} // namespace
+
+int BotDistribution::assignedSlot(const QString &uin)
+{
+    return assignedSlotIn(DistributionList::load(), uin);
+}
+
+int BotDistribution::reconcileCounts()
+{
+    DistributionList list = DistributionList::load();
+    if (list.entries().isEmpty())
+        return 0;
+    QHash<int, int> assigned;
+    for (const Assignment &assignment : assignments())
+        ++assigned[assignment.slot];
+    QStringList corrections;
+    for (const DistributionList::Entry &entry : list.entries()) {
+        const int lines = assigned.value(entry.index);
+        if (entry.count != lines)
+            corrections.append(QStringLiteral("бот %1: было %2, назначено %3").arg(entry.index).arg(entry.count).arg(lines));
+    }
+    if (corrections.isEmpty())
+        return 0;
+    int corrected = 0;
+    for (const DistributionList::Entry &entry : list.entries()) {
+        const int lines = assigned.value(entry.index);
+        if (entry.count != lines && list.changeCount(entry.index, lines - entry.count))
+            ++corrected;
+    }
+    qCWarning(lcDistribution).noquote() << "user counts set from the assignment list:" << corrections.join(QStringLiteral("; "));
+    Storage::instance().report(Storage::Problem::Corrected, TextFile::filePath(DistributionList::FilePath),
+                               QStringLiteral("Счётчики пользователей исправлены по списку назначений (") +
+                                   corrections.join(QStringLiteral("; ")) +
+                                   (corrected == corrections.size() ? QStringLiteral(").")
+                                                                    : QStringLiteral("), но записать их не удалось.")));
+    return corrected;
 }
 
 bool BotDistribution::distribute(MessageState &state)
@@ -121,17 +176,32 @@ bool BotDistribution::distribute(MessageState &state)
         refreshActivity(uin);
         return true;
     }
-    if (const int slot = assignedSlot(uin)) {
+    if (const int slot = assignedSlotIn(list, uin)) {
         m_send(slot, YourBotText, uin);
         return false;
     }
     for (const DistributionList::Entry &entry : list.entries()) {
         if (entry.count >= UsersPerBot || !m_isSignedOn(entry.index))
             continue;
-        list.changeCount(entry.index, +1);
-        TextFile::appendLine(AssignmentFile, QString::number(entry.index) + QLatin1Char(' ') + uin);
-        TextFile::appendLine(ActivityFile, activityLine(uin));
-        m_send(entry.index, AssignedText, uin);
+        const int slot = entry.index;
+        // The count and the line change together or not at all: the count first (its
+        // rewrite needs the most room), then the line, which else takes the count back.
+        // Only a written assignment is announced.
+        if (!list.changeCount(slot, +1)) {
+            m_send(1, NotAssignedText, uin);
+            return false;
+        }
+        if (!TextFile::appendLine(AssignmentFile, QString::number(slot) + QLatin1Char(' ') + uin)) {
+            if (!list.changeCount(slot, -1))
+                qCWarning(lcDistribution).noquote()
+                    << "the count of bot" << slot << "stays one too high until the next start";
+            m_send(1, NotAssignedText, uin);
+            return false;
+        }
+        // Without its activity line the user is never released: still his bot, said so.
+        if (!TextFile::appendLine(ActivityFile, activityLine(uin)))
+            qCWarning(lcDistribution).noquote() << "no activity line for" << uin << "; not released when idle";
+        m_send(slot, AssignedText, uin);
         return false;
     }
     m_send(1, AllBusyText, uin);

@@ -32,6 +32,9 @@ public:
         QStringLiteral("Вам выделен бот, сейчас он добавиться к Вам. Отправляйте сообщения на него.");
     static inline const QString AllBusyText =
         QStringLiteral("Сейчас все боты заняты, обратитесь к боту попозже.");
+    // An assignment that could not be written: the user is told nothing he cannot use.
+    static inline const QString NotAssignedText =
+        QStringLiteral("Сейчас не удалось выделить Вам бота, напишите чуть позже.");
 
     using SendFunction = std::function<void(int slot, const QString &text, const QString &toUin)>;
     using SignedOnCheck = std::function<bool(int slot)>;
@@ -46,8 +49,14 @@ public:
     // The release timer's tick: users idle for 20 minutes lose their bot.
     void releaseIdle();
 
-    // The slot the user is assigned to, 0 when none.
+    // The slot the user is assigned to, 0 when none. A line whose slot is no bot of the
+    // distribution list is no assignment (it is reported once).
     static int assignedSlot(const QString &uin);
+
+    // The start-up's check: every bot's count is the number of its assignment lines. A
+    // count that disagrees (a write that failed half-way in an earlier run) is set from
+    // the lines and reported once. Returns how many counts were corrected.
+    static int reconcileCounts();
 
     // A line of the assignment list.
     struct Assignment

@@ -4,6 +4,7 @@
 #include "core/softassert.h"
 #include "core/textfile.h"
 #include "files/distributionlist.h"
+#include "files/ownnumbers.h"
 #include "platform/dialogs.h"
 #include "session/connectionlog.h"
 #include "session/databytes.h"
@@ -78,7 +79,11 @@ IcqSession::IcqSession(QObject *parent)
     registerHandler(0x0015, 0x0003, [](int, const FLAP &) {});
 }
 
-IcqSession::~IcqSession() = default;
+IcqSession::~IcqSession()
+{
+    for (const QString &number : std::as_const(m_ownNumbers))
+        OwnNumbers::forgetLogin(number);
+}
 
 // --- slots -------------------------------------------------------------------------
 
@@ -220,6 +225,11 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
     if (const std::optional<qint32> uin = credentials.uin())
         m_mainUin = *uin;
     m_mainPassword = credentials.password;
+    // A number this program logs in with is one of its own from now on.
+    if (!m_ownNumbers.contains(credentials.number)) {
+        m_ownNumbers.insert(credentials.number);
+        OwnNumbers::noteLogin(credentials.number);
+    }
     s.netUin = credentials.number;
     s.attempt = credentials;
     s.attemptRefused = false;
@@ -772,6 +782,15 @@ void IcqSession::readIncomingMessage(int slot, const FLAP &frame)
     }
     if (message->text.isEmpty())
         return;
+    // Our own numbers never get an answer, whatever they send: two bots answering each
+    // other would never stop. Only the watchdog's probe has a use.
+    if (OwnNumbers::isOwn(QString::fromLatin1(message->sender))) {
+        if (IncomingReader::decodeText(message->text, message->charset) == IncomingReader::ProbeText)
+            m_probeReturned = true;
+        else
+            ++m_ownMessagesDropped;
+        return;
+    }
 
     MessageState state;
     state.slot = slot;

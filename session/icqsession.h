@@ -96,6 +96,8 @@ public:
     // Set when the reconnect watchdog's probe text came back.
     bool ProbeReturned() const { return m_probeReturned; }
     void setProbeReturned(bool returned) { m_probeReturned = returned; }
+    // Messages from the bot's own numbers dropped unanswered (the probe not counted).
+    int ownMessagesDropped() const { return m_ownMessagesDropped; }
     // The cookie of the latest login reply that handed a bot over.
     QByteArray AuthCookie() const { return m_authCookie; }
     QString BosHost() const { return m_bosHost; }
@@ -276,6 +278,9 @@ private:
     int m_currentNetSlot = 0;
     int m_currentStatus = 0;
     bool m_probeReturned = false;
+    int m_ownMessagesDropped = 0;
+    // The numbers this session noted as the bot's own (files/ownnumbers.h).
+    QSet<QString> m_ownNumbers;
     qint32 m_nextSequence = 0;
     QByteArray m_authCookie;
     QString m_bosHost;

@@ -1,6 +1,7 @@
 #include "settings/admin_contact_window.h"
 
 #include "commands/sidetexts.h"
+#include "files/ownnumbers.h"
 #include "platform/windowhost.h"
 #include "platform/windowkit.h"
 #include "settings/featureboxes.h"
@@ -64,6 +65,10 @@ void Form24::Form_Load()
 
 void Form24::Command1_Click()
 {
+    if (OwnNumbers::isBotNumber(Text1->text())) {
+        FeatureBoxes::showBotNumberRefused(Text1->text());
+        return;
+    }
     m_setup.contents.on = Check1->isChecked();
     m_setup.contents.admin = Text1->text();
     const TextFile::Result written = m_setup.save();

@@ -27,6 +27,14 @@ inline void showWriteFailure(const QString &error)
               (error.isEmpty() ? QStringLiteral("ошибка записи") : error));
 }
 
+// A target number that is one of the bot's own: the bots would write to each other
+// without end, so nothing is saved.
+inline void showBotNumberRefused(const QString &number)
+{
+    showError(QStringLiteral("Номер ") + number.trimmed() +
+              QStringLiteral(" - номер самого бота. Сообщения на него не пересылаются: укажите другой номер."));
+}
+
 // A multi-line box's text with CR LF line ends, and a file's text put into the box.
 QString boxText(const QPlainTextEdit *box);
 void setBoxText(QPlainTextEdit *box, const QString &text);

@@ -1,5 +1,6 @@
 #include "settings/redirect_window.h"
 
+#include "files/ownnumbers.h"
 #include "platform/windowkit.h"
 #include "settings/featureboxes.h"
 
@@ -55,6 +56,10 @@ void Form18::Form_Load()
 
 void Form18::Command1_Click()
 {
+    if (OwnNumbers::isBotNumber(Text1->text())) {
+        FeatureBoxes::showBotNumberRefused(Text1->text());
+        return;
+    }
     m_setup.target = Text1->text();
     m_setup.answersToo = Option1->isChecked();
     const TextFile::Result written = m_setup.save();
