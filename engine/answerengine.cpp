@@ -535,9 +535,10 @@ QString AnswerEngine::downloadedText(const QByteArray &body, const QByteArray &c
     }
     bool utf8 = charset == "utf-8" || charset == "utf8";
     if (charset.isEmpty()) {
+        // The decoding runs when its result is taken, so it is taken.
         QStringDecoder strict(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        (void)strict.decode(body);
-        utf8 = !strict.hasError();
+        const QString asUtf8 = strict.decode(body);
+        utf8 = !strict.hasError() && !asUtf8.isEmpty();
     }
     QString text;
     if (utf8) {

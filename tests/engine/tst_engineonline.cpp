@@ -42,6 +42,8 @@ private slots:
     void bannedSenderRefusedOnce_data();
     void bannedSenderRefusedOnce();
     void burstAnswersLeaveWhileReading();
+    void downloadDecodedAndCleaned_data();
+    void downloadDecodedAndCleaned();
 
 private:
     // Stands still, so a run across midnight cannot split the day's records.
@@ -260,6 +262,51 @@ void tst_EngineOnline::bansStatisticsAndLog()
     QCOMPARE(TextFile::readLines(Records::MessageLogPath).size(), 3);
     QVERIFY(TextFile::readLines(Records::MessageLogPath).at(0).endsWith(QStringLiteral(" : еще раз")));
     QCOMPARE(TextFile::readAll(day + QStringLiteral("\\Обращения.txt")), QStringLiteral(" 2 \r\n"));
+}
+
+void tst_EngineOnline::downloadDecodedAndCleaned_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QString>("answer");
+
+    const QString weather = QStringLiteral("Погода: ясно, -5");
+    QTest::newRow("UTF-8 without a charset") << weather.toUtf8() << QByteArray("text/plain") << weather;
+    QTest::newRow("UTF-8 said so") << weather.toUtf8() << QByteArray("text/plain; charset=UTF-8") << weather;
+    QTest::newRow("UTF-8 said so, quoted") << weather.toUtf8() << QByteArray("text/html;charset=\"utf-8\"")
+                                           << weather;
+    QTest::newRow("Windows-1251") << Cp1251::encode(QStringLiteral("Погода: ясно")) << QByteArray("text/plain")
+                                  << QStringLiteral("Погода: ясно");
+    QTest::newRow("Windows-1251 said so") << Cp1251::encode(QStringLiteral("Курс: 90"))
+                                          << QByteArray("text/plain; charset=windows-1251")
+                                          << QStringLiteral("Курс: 90");
+    static const char controls[] = "a\x01" "b\x07" "c\r\nd\te\x1b[0m\x00" "f";
+    QTest::newRow("control bytes") << QByteArray(controls, sizeof controls - 1)
+                                   << QByteArray("text/plain") << QStringLiteral("abc\r\nd\te[0mf");
+    QTest::newRow("control bytes in UTF-8") << QByteArray("\x07") + weather.toUtf8() + QByteArray("\x0c")
+                                            << QByteArray("text/plain") << weather;
+}
+
+// A download answer is sent as the text it is: UTF-8 read as UTF-8, and no bytes that
+// are no text.
+void tst_EngineOnline::downloadDecodedAndCleaned()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QString, answer);
+    LocalHttpServer http;
+    QVERIFY(http.isListening());
+    LocalHttpServer::Response response;
+    response.body = body;
+    response.contentType = contentType;
+    http.setResponse(QStringLiteral("/answer.txt"), response);
+    TextFile::writeAll(Common, rec("сеть", "'Ответ из файла, скаченного из интернета'\r\n" + http.url()));
+
+    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("сеть")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 1, Timeout);
+    QCOMPARE(m_bot->sentTo(User).first(), answer);
+    // The downloaded file keeps the bytes as they came.
+    QCOMPARE(TextFile::readBytes(AnswerEngine::DownloadedAnswerPath), body);
 }
 
 QTEST_GUILESS_MAIN(tst_EngineOnline)

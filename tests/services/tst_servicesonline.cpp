@@ -15,6 +15,8 @@
 #include "records/messagerecords.h"
 #include "engine/services.h"
 #include "engine/vote.h"
+#include "files/distributionlist.h"
+#include "session/incomingreader.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingpower.h"
 #include "platform/recordingsound.h"
@@ -53,6 +55,10 @@ private slots:
     void popupShowsAndHides();
     void soundsPlayed();
     void powerOffFromAdminOnly();
+    void ownNumbersGetNothing_data();
+    void ownNumbersGetNothing();
+    void addWaitsForTheAntiSpamAnswer_data();
+    void addWaitsForTheAntiSpamAnswer();
 
 private:
     FixedClock m_clock;
@@ -302,6 +308,131 @@ void tst_ServicesOnline::powerOffFromAdminOnly()
     QVERIFY(m_bot->server().injectText(Admin, Bot, QStringLiteral("!перезагрузить")));
     QTRY_COMPARE_WITH_TIMEOUT(m_power.requests.size(), 2, Timeout);
     QCOMPARE(m_power.requests.constLast(), RecordingPower::Request::Reboot);
+}
+
+void tst_ServicesOnline::ownNumbersGetNothing_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QVariantMap>("files");
+    QTest::addColumn<bool>("probe");
+
+    const QString secondary = QStringLiteral("222222");
+    const QVariantMap bots{{DistributionList::FilePath, QStringLiteral("2 222222 secret 0\r\n")}};
+    QVariantMap none;
+    QTest::newRow("main number") << Bot << "привет" << none << false;
+    QTest::newRow("main number, leading zero") << "0" + Bot << "привет" << none << false;
+    QTest::newRow("main number, refused last character") << Bot << "привет\t" << none << false;
+    QTest::newRow("secondary number") << secondary << "привет" << bots << false;
+    QTest::newRow("probe") << Bot << IncomingReader::ProbeText << none << true;
+    // Files edited by hand to name a bot number: nothing is forwarded there.
+    QTest::newRow("redirect to the main number")
+        << User << "привет" << QVariantMap{{QStringLiteral("\\Подпрограммы\\Редикет.txt"), Bot + "\r\n 1 \r\n"}}
+        << false;
+    QTest::newRow("forward-only redirect to a secondary number")
+        << User << "привет"
+        << QVariantMap{{DistributionList::FilePath, bots.first()},
+                       {QStringLiteral("\\Подпрограммы\\Редикет.txt"), secondary + "\r\n 2 \r\n"}}
+        << false;
+    QTest::newRow("administrator contact to the main number")
+        << User << "!АДМИН помогите"
+        << QVariantMap{{QStringLiteral("\\Подпрограммы\\Связь с админом.txt"), " 1 \r\n" + Bot + "\r\n"}} << false;
+    QTest::newRow("relay to a secondary number")
+        << User << "!ПОЛЬЗОВАТЕЛЬ\r\n" + secondary + "\r\nпривет"
+        << QVariantMap{{DistributionList::FilePath, bots.first()},
+                       {QStringLiteral("\\Подпрограммы\\Связь с админом.txt"), " 1 \r\n" + User + "\r\n"}}
+        << false;
+}
+
+// A message from one of the bot's own numbers is never answered, counted or logged, and
+// nothing goes to one: two bots answering each other never stop.
+void tst_ServicesOnline::ownNumbersGetNothing()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, text);
+    QFETCH(QVariantMap, files);
+    QFETCH(bool, probe);
+    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
+    EngineFixture::writeFiles(files);
+    m_bot->session().setProbeReturned(false);
+
+    QVERIFY(m_bot->server().injectText(from, Bot, text));
+    // Another user's answer waits for the answer timer: anything the first message set off
+    // has gone out by then.
+    QVERIFY(m_bot->server().injectText(Other, Bot, QStringLiteral("привет")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(Other), QStringList{"Здравствуй!"}, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(from != User || !m_bot->sentTo(User).isEmpty() || text.startsWith('!'), Timeout);
+
+    for (const QString &own : {Bot, QStringLiteral("222222"), QStringLiteral("0") + Bot})
+        QVERIFY2(m_bot->sentTo(own).isEmpty(), qPrintable(own + ": " + m_bot->sentTo(own).join('|')));
+    QCOMPARE(m_bot->session().ProbeReturned(), probe);
+    const QString log = TextFile::readAll(Records::MessageLogPath);
+    QVERIFY2(!log.contains(" - " + Bot + " : ") && !log.contains(" - 222222 : ") && !log.contains(" - 0" + Bot),
+             qPrintable(log));
+    QVERIFY(!TextFile::readAll(Records::UsersPath).contains(Bot));
+    // At most the answers the two users had.
+    QVERIFY(m_bot->server().messagesSentBy(Bot).size() <= 2);
+}
+
+void tst_ServicesOnline::addWaitsForTheAntiSpamAnswer_data()
+{
+    QTest::addColumn<QString>("antiSpam");
+    QTest::addColumn<QString>("asked");
+    QTest::addColumn<QString>("passed");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QString>("reply");
+
+    const QString on = QStringLiteral(" 1 \r\n---\r\nСколько будет 2+2?\r\n---\r\n4\r\n---\r\nВерно\r\n");
+    const QString off = QStringLiteral(" 0 \r\n---\r\nСколько будет 2+2?\r\n---\r\n4\r\n---\r\nВерно\r\n");
+    const QString question = QStringLiteral("Сколько будет 2+2?");
+    QTest::newRow("anti-spam off") << off << "" << "" << 10 << true << "";
+    QTest::newRow("no anti-spam file") << QString() << "" << "" << 10 << true << "";
+    QTest::newRow("passed") << on << User << User << 10 << true << "";
+    QTest::newRow("asked, not answered") << on << User << "" << 10 << false
+                                         << AntiSpam::WrongAnswerText + question;
+    QTest::newRow("never asked") << on << "" << "" << 10 << false
+                                 << question + "\r\n\r\n" + AntiSpam::NotHandledText;
+    QTest::newRow("another number passed") << on << User << Other << 10 << false
+                                           << AntiSpam::WrongAnswerText + question;
+    QTest::newRow("longest text") << off << "" << "" << int(AdditionalAnswers::MaxTextLength) << true << "";
+    QTest::newRow("text too long") << off << "" << "" << int(AdditionalAnswers::MaxTextLength) + 1 << false << "";
+}
+
+// "!add" writes into the command base every user reads: a number that has not answered
+// the anti-spam question adds nothing, and no text is longer than an answer.
+void tst_ServicesOnline::addWaitsForTheAntiSpamAnswer()
+{
+    QFETCH(QString, antiSpam);
+    QFETCH(QString, asked);
+    QFETCH(QString, passed);
+    QFETCH(int, length);
+    QFETCH(bool, added);
+    QFETCH(QString, reply);
+    const QString record = rec("шутка", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nпервая\r\n#");
+    TextFile::writeAll(Common, record + rec("привет", "Здравствуй!"));
+    TextFile::writeLines(AdditionalAnswers::ListPath, {QStringLiteral("Общая шутка")});
+    if (!antiSpam.isNull())
+        TextFile::writeAll(AntiSpam::SettingsPath, antiSpam);
+    if (!asked.isEmpty())
+        TextFile::writeLines(AntiSpam::AskedPath, {asked});
+    if (!passed.isEmpty())
+        TextFile::writeLines(AntiSpam::PassedPath, {passed});
+
+    const QString piece = QString(length - 1, QChar(0x0436)) + QStringLiteral("!"); // "жжж…!"
+    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("!add шутка ") + piece));
+    if (reply.isEmpty()) {
+        // "!add" has no reply: the next answer shows the message was handled.
+        QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_bot->sentTo(User).isEmpty(), Timeout);
+        QCOMPARE(m_bot->sentTo(User).join('|'), QStringLiteral("Здравствуй!"));
+    } else {
+        QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User), QStringList{reply}, Timeout);
+    }
+    const QString base = TextFile::readAll(Common);
+    QCOMPARE(base.contains(piece), added);
+    if (!added)
+        QCOMPARE(base, record + rec("привет", "Здравствуй!"));
 }
 
 QTEST_MAIN(tst_ServicesOnline)

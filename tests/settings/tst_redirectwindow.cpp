@@ -1,5 +1,6 @@
 // The redirect window driven through its controls: the file it loads and writes.
 #include "featurewindowsfixture.h"
+#include "settings/admin_contact_window.h"
 #include "settings/redirect_window.h"
 #include "support/typing.h"
 
@@ -11,6 +12,7 @@
 
 namespace {
 const char *FilePath = "Подпрограммы/Редикет.txt";
+const char *ContactPath = "Подпрограммы/Связь с админом.txt";
 }
 
 class tst_RedirectWindow : public FeatureWindowsFixture
@@ -27,6 +29,8 @@ private slots:
     void applies_data();
     void applies();
     void writeFailureIsReported();
+    void botNumberRefused_data();
+    void botNumberRefused();
 };
 
 void tst_RedirectWindow::captions()
@@ -119,6 +123,71 @@ void tst_RedirectWindow::writeFailureIsReported()
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.first().title, QString("Ошибка"));
     QVERIFY(m_dialogs.shown.first().text.startsWith("Не удалось сохранить настройки: "));
+}
+
+void tst_RedirectWindow::botNumberRefused_data()
+{
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("typed");
+
+    const QByteArray bots("2 222222222 secret 0\r\n3 333333333 other 4\r\n");
+    const QByteArray remembered("111111111\r\nbotpass\r\n");
+    const QStringList forms{QStringLiteral("Form18"), QStringLiteral("Form24")};
+    for (const QString &form : forms) {
+        const QByteArray tag = form.toLatin1();
+        QTest::newRow(tag + " secondary bot") << form << "Настройки/Распределение.txt" << bots << "222222222";
+        QTest::newRow(tag + " last secondary bot") << form << "Настройки/Распределение.txt" << bots << "333333333";
+        QTest::newRow(tag + " leading zero and blanks")
+            << form << "Настройки/Распределение.txt" << bots << " 0222222222 ";
+        QTest::newRow(tag + " remembered main bot") << form << "Настройки/Автоввод.txt" << remembered << "111111111";
+    }
+}
+
+// Messages forwarded to one of the bot's own numbers come back to the bot, which forwards
+// them again: such a number is refused with a box and nothing is written.
+void tst_RedirectWindow::botNumberRefused()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, typed);
+    QVERIFY(write(file, content));
+    const bool redirect = form == QLatin1String("Form18");
+    const char *target = redirect ? FilePath : ContactPath;
+    const QByteArray before = redirect ? QByteArray("999\r\n 1 \r\n") : QByteArray(" 1 \r\n999\r\n");
+    QVERIFY(write(target, before));
+
+    QLineEdit *number = nullptr;
+    QPushButton *apply = nullptr;
+    if (redirect) {
+        auto *window = open<Form18>("pod_red", "Form18");
+        QVERIFY(window);
+        number = window->Text1;
+        apply = window->Command1;
+    } else {
+        auto *window = open<Form24>("svaz_m", "Form24");
+        QVERIFY(window);
+        number = window->Text1;
+        apply = window->Command1;
+    }
+    number->clear();
+    typeInto(number, typed);
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QCOMPARE(bytes(target), before);
+    QCOMPARE(m_dialogs.shown.size(), 1);
+    QCOMPARE(m_dialogs.shown.first().title, QString("Ошибка"));
+    QVERIFY(m_dialogs.shown.first().text.contains(typed.trimmed()));
+    QVERIFY(m_dialogs.shown.first().text.contains("номер самого бота"));
+
+    // Another number is taken as before.
+    m_dialogs.shown.clear();
+    number->clear();
+    typeInto(number, QStringLiteral("424242"));
+    QTest::mouseClick(apply, Qt::LeftButton);
+    QVERIFY(m_dialogs.shown.isEmpty());
+    QVERIFY(bytes(target).contains("424242"));
 }
 
 QTEST_MAIN(tst_RedirectWindow)
