@@ -28,6 +28,17 @@ std::optional<Assignment> parseAssignment(const QString &line)
     return Assignment{slot, line.mid(blank + 1)};
 }
 
+// A line that is not "slot number": reported once per version of the file.
+void reportUnparsedAssignment(int lineNumber, const QString &line)
+{
+    if (line.isEmpty())
+        return;
+    const qsizetype blank = line.indexOf(QLatin1Char(' '));
+    TextFile::reportSkippedLine(BotDistribution::AssignmentFile, lineNumber, line,
+                                blank < 0 ? TextFile::missingSeparator(u" ")
+                                          : TextFile::notANumber(QStringView(line).left(blank)));
+}
+
 QString firstField(const QString &line)
 {
     const qsizetype blank = line.indexOf(QLatin1Char(' '));
@@ -77,15 +88,10 @@ QList<BotDistribution::Assignment> BotDistribution::assignments()
     QList<Assignment> list;
     const QStringList lines = TextFile::readLines(AssignmentFile);
     for (qsizetype n = 0; n < lines.size(); ++n) {
-        if (std::optional<Assignment> assignment = parseAssignment(lines.at(n))) {
+        if (std::optional<Assignment> assignment = parseAssignment(lines.at(n)))
             list.append(std::move(*assignment));
-        } else if (!lines.at(n).isEmpty()) {
-            const QString &line = lines.at(n);
-            const qsizetype blank = line.indexOf(QLatin1Char(' '));
-            TextFile::reportSkippedLine(AssignmentFile, int(n + 1), line,
-                                        blank < 0 ? TextFile::missingSeparator(u" ")
-                                                  : TextFile::notANumber(QStringView(line).left(blank)));
-        }
+        else
+            reportUnparsedAssignment(int(n + 1), lines.at(n));
     }
     return list;
 }
@@ -103,12 +109,18 @@ void reportStrayAssignment(int lineNumber, int slot)
 // The slot of the user's first line that names a bot of the list, 0 when none.
 int assignedSlotIn(const DistributionList &list, const QString &uin)
 {
+    // Without secondary bots nobody is distributed: the lines are taken as they stand.
+    const bool checked = !list.entries().isEmpty();
     const QStringList lines = TextFile::readLines(BotDistribution::AssignmentFile);
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const std::optional<Assignment> assignment = parseAssignment(lines.at(n));
-        if (!assignment || assignment->uin != uin)
+        if (!assignment) {
+            reportUnparsedAssignment(int(n + 1), lines.at(n));
             continue;
-        if (list.entryForSlot(assignment->slot))
+        }
+        if (assignment->uin != uin)
+            continue;
+        if (!checked || list.entryForSlot(assignment->slot))
             return assignment->slot;
         reportStrayAssignment(int(n + 1), assignment->slot);
     }

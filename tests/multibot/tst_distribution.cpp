@@ -68,6 +68,8 @@ private slots:
     void badAssignmentReportedOncePerVersion_data();
     void badAssignmentReportedOncePerVersion();
     void ownWritesOfAssignmentsAreNoNews();
+    void countsSetFromAssignments_data();
+    void countsSetFromAssignments();
 
 private:
     BotDistribution makeDistribution(QSet<int> signedOn = {2, 3});
@@ -434,6 +436,61 @@ void tst_Distribution::ownWritesOfAssignmentsAreNoNews()
         makeDistribution().releaseIdle();
     });
     QCOMPARE(TextFile::readLines(BotDistribution::AssignmentFile), (QStringList{"мусор", "3 6000"}));
+}
+
+void tst_Distribution::countsSetFromAssignments_data()
+{
+    QTest::addColumn<QStringList>("list");
+    QTest::addColumn<QStringList>("assigned");
+    QTest::addColumn<QList<int>>("counts");
+    QTest::addColumn<int>("corrected");
+
+    const QStringList twoBots{QStringLiteral("2 200 a 0"), QStringLiteral("3 300 b 0")};
+    QTest::newRow("agrees") << QStringList{QStringLiteral("2 200 a 1"), QStringLiteral("3 300 b 1")} << QStringList{"2 5001", "3 5002"}
+                            << QList<int>{1, 1} << 0;
+    QTest::newRow("none assigned, counts left high")
+        << QStringList{QStringLiteral("2 200 a 10"), QStringLiteral("3 300 b 4")} << QStringList{}
+        << QList<int>{0, 0} << 2;
+    // A count rewrite that failed while the append still fitted.
+    QStringList many;
+    for (int n = 0; n < 12; ++n)
+        many.append(QStringLiteral("2 %1").arg(6000 + n));
+    QTest::newRow("more lines than counted") << QStringList{QStringLiteral("2 200 a 10"), QStringLiteral("3 300 b 0")}
+                                             << many << QList<int>{12, 0} << 1;
+    QTest::newRow("lines of no bot do not count")
+        << twoBots << QStringList{"9 5001", "40000 5002", "-3 5003", "3 5004"} << QList<int>{0, 1} << 1;
+}
+
+// At start-up every count is the number of its bot's assignment lines, whatever an earlier
+// run left; a correction is reported once.
+void tst_Distribution::countsSetFromAssignments()
+{
+    QFETCH(QStringList, list);
+    QFETCH(QStringList, assigned);
+    QFETCH(QList<int>, counts);
+    QFETCH(int, corrected);
+    writeList(list);
+    if (!assigned.isEmpty())
+        QVERIFY(TextFile::writeLines(BotDistribution::AssignmentFile, assigned));
+    QStringList reports;
+    Storage::setReporter([&reports](Storage::Problem problem, const QString &path, const QString &) {
+        if (problem == Storage::Problem::Corrected)
+            reports.append(path);
+    });
+    const QByteArray before = TextFile::readBytes(DistributionList::FilePath);
+
+    QCOMPARE(BotDistribution::reconcileCounts(), corrected);
+    const DistributionList now = DistributionList::load();
+    QCOMPARE(now.entryForSlot(2)->count, counts.at(0));
+    QCOMPARE(now.entryForSlot(3)->count, counts.at(1));
+    // Numbers and passwords stay; an agreeing list is not even rewritten.
+    QCOMPARE(now.accounts(), DistributionList::load().accounts());
+    if (corrected == 0)
+        QCOMPARE(TextFile::readBytes(DistributionList::FilePath), before);
+    // Once more: nothing left to correct, nothing more said.
+    QCOMPARE(BotDistribution::reconcileCounts(), 0);
+    Storage::setReporter({});
+    QCOMPARE(reports, corrected ? QStringList{TextFile::filePath(DistributionList::FilePath)} : QStringList{});
 }
 
 QTEST_GUILESS_MAIN(tst_Distribution)

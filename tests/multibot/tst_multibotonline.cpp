@@ -8,6 +8,7 @@
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
+#include "core/storage.h"
 #include "core/vbvalues.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
@@ -35,6 +36,8 @@
 #include "support/storedlogin.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -81,6 +84,10 @@ private slots:
     void reloginUsesLastSuccessfulLogin();
     void everyBotDroppedComesBackAtOnce();
     void quickDropWaitsThroughMainSignOn();
+    void botNumbersAsTargetsStartNoStorm();
+    void unwritableAssignmentNotAnnounced();
+    void assignmentToNoBotAssignsAgain_data();
+    void assignmentToNoBotAssignsAgain();
 
 private:
     void startBot(const QStringList &extraSettings = {});
@@ -804,6 +811,126 @@ void tst_MultiBotOnline::quickDropWaitsThroughMainSignOn()
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(First) && m_multiBot->presence().isSignedOn(2), Timeout);
     QCOMPARE(m_server->loginAttempts(First), 3);
     QVERIFY(m_server->isOnline(Second));
+}
+
+// The redirect and the administrator contact edited by hand to name a secondary bot: the
+// bots must not start writing to each other.
+void tst_MultiBotOnline::botNumbersAsTargetsStartNoStorm()
+{
+    QVERIFY(TextFile::writeLines(GeneralSettings::FilePath,
+                                 {QStringLiteral("Server=127.0.0.1"), QStringLiteral("Port=%1").arg(m_server->loginPort()),
+                                  QStringLiteral("PlaySounds=0")}));
+    QVERIFY(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"), First + QStringLiteral("\r\n 1 \r\n")));
+    QVERIFY(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Связь с админом.txt"),
+                               QStringLiteral(" 1 \r\n") + First + QStringLiteral("\r\n")));
+    QVERIFY(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
+                               QStringLiteral("Команда: привет\r\nДействие: Здравствуй!\r\n====\r\n")));
+    BotApplication bot;
+    bot.start();
+    QWidget *login = bot.mainWindow().findWindow(QStringLiteral("fMain"));
+    QVERIFY(login);
+    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text1")), Bot);
+    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text2")), BotPassword);
+    QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_server->isOnline(Bot) && m_server->isOnline(First) && m_server->isOnline(Second), Timeout);
+
+    const QString user = QStringLiteral("5001");
+    QVERIFY(m_server->injectText(user, Bot, QStringLiteral("привет")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentTo(First, user, BotDistribution::AssignedText), Timeout);
+    QVERIFY(m_server->injectText(user, First, QStringLiteral("!АДМИН помогите")));
+    QVERIFY(m_server->injectText(user, First, QStringLiteral("привет")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentTo(First, user, QStringLiteral("Здравствуй!")), Timeout);
+
+    const QStringList bots{Bot, First, Second};
+    const auto sentByBots = [&] {
+        qsizetype sent = 0;
+        for (const QString &number : bots)
+            sent += m_server->messagesSentBy(number).size();
+        return sent;
+    };
+    // A storm shows within moments; five seconds of quiet say there is none.
+    constexpr qsizetype Handful = 5;
+    QVERIFY2(!QTest::qWaitFor([&] { return sentByBots() > Handful; }, 5000),
+             qPrintable(QStringLiteral("%1 messages").arg(sentByBots())));
+    for (const QString &number : bots) {
+        for (const QString &from : bots)
+            QVERIFY2(textsSent(*m_server, from, number).isEmpty(), qPrintable(from + " -> " + number));
+        QCOMPARE(BotDistribution::assignedSlot(number), 0);
+        QVERIFY(!TextFile::readAll(BotDistribution::AssignmentFile).contains(QLatin1Char(' ') + number));
+    }
+    QVERIFY(QFileInfo(ProgramFolder::path(QStringLiteral("\\Логи\\логи.txt"))).size() < 4096);
+}
+
+// An assignment list that cannot be written: the user hears no promise of a bot and the
+// bot's count stays as it was.
+void tst_MultiBotOnline::unwritableAssignmentNotAnnounced()
+{
+    startBot();
+    QVERIFY(logInAll());
+    QVERIFY(QDir().mkpath(ProgramFolder::path(BotDistribution::AssignmentFile)));
+
+    for (int n = 1; n <= 4; ++n) {
+        const QString user = QString::number(5000 + n);
+        QVERIFY(m_server->injectText(user, Bot, QStringLiteral("привет")));
+        QTRY_VERIFY_WITH_TIMEOUT(sentTo(Bot, user, BotDistribution::NotAssignedText), Timeout);
+    }
+    for (const QString &from : {Bot, First, Second}) {
+        for (const RoutedMessage &message : m_server->messagesSentBy(from))
+            QVERIFY(!Cp1251::decode(message.text).contains(QStringLiteral("Вам выделен бот")));
+    }
+    const DistributionList list = DistributionList::load();
+    QCOMPARE(list.entryForSlot(2)->count, 0);
+    QCOMPARE(list.entryForSlot(3)->count, 0);
+    QVERIFY(m_processed.isEmpty());
+
+    // Writable again: the next new user gets his bot, counted once.
+    QVERIFY(QDir(ProgramFolder::path(BotDistribution::AssignmentFile)).removeRecursively());
+    QVERIFY(m_server->injectText(QStringLiteral("5009"), Bot, QStringLiteral("привет")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentTo(First, QStringLiteral("5009"), BotDistribution::AssignedText), Timeout);
+    QCOMPARE(DistributionList::load().entryForSlot(2)->count, 1);
+    QCOMPARE(BotDistribution::assignedSlot(QStringLiteral("5009")), 2);
+}
+
+void tst_MultiBotOnline::assignmentToNoBotAssignsAgain_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("user");
+    QTest::newRow("slot far beyond") << "40000 555000001" << "555000001";
+    QTest::newRow("negative slot") << "-3 555000002" << "555000002";
+    QTest::newRow("largest number") << "2147483647 555000004" << "555000004";
+    QTest::newRow("slot of no bot") << "9 555000003" << "555000003";
+    QTest::newRow("main bot's slot") << "1 555000005" << "555000005";
+}
+
+// A line of the assignment list that names no bot of the distribution list is no
+// assignment: the user is assigned again as a new one, and the operator hears of it once.
+void tst_MultiBotOnline::assignmentToNoBotAssignsAgain()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, user);
+    QStringList reports;
+    Storage::setReporter([&reports](Storage::Problem, const QString &path, const QString &error) {
+        reports.append(path + QStringLiteral(": ") + error);
+    });
+    QVERIFY(TextFile::writeLines(BotDistribution::AssignmentFile, {line}));
+    startBot();
+    QVERIFY(logInAll());
+
+    QVERIFY(m_server->injectText(user, Bot, QStringLiteral("привет")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentTo(First, user, BotDistribution::AssignedText), Timeout);
+    QCOMPARE(DistributionList::load().entryForSlot(2)->count, 1);
+    QCOMPARE(BotDistribution::assignedSlot(user), 2);
+    // His bot serves him; the main bot says where he belongs.
+    QVERIFY(m_server->injectText(user, First, QStringLiteral("help")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_processed.size(), 1, Timeout);
+    QVERIFY(m_server->injectText(user, Bot, QStringLiteral("снова")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentTo(First, user, BotDistribution::YourBotText), Timeout);
+
+    Storage::setReporter({});
+    QCOMPARE(reports.size(), 1);
+    QVERIFY2(reports.first().contains(QStringLiteral("Распределение_online.txt")), qPrintable(reports.first()));
+    QVERIFY2(reports.first().contains(QStringLiteral("строка 1")), qPrintable(reports.first()));
 }
 
 QTEST_MAIN(tst_MultiBotOnline)
