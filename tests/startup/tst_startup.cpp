@@ -67,6 +67,7 @@ private slots:
 
     void emptyFolderAsksForBotNumbers();
     void unreadableDistributionListIsNoFirstStart();
+    void countsSetFromAssignmentsAtStart();
     void uncleanEndDeletesChatFiles_data();
     void uncleanEndDeletesChatFiles();
     void noAgreementShowsTheAgreementWindow();
@@ -161,6 +162,24 @@ void tst_Startup::unreadableDistributionListIsNoFirstStart()
     };
     QCOMPARE(::stat(QFile::encodeName(list).constData(), &info), 0);
     QVERIFY(S_ISFIFO(info.st_mode));
+}
+
+// A count an earlier run left wrong (its rewrite failed while the assignment line was
+// written) is set from the assignment lines before any user comes, and the operator told.
+void tst_Startup::countsSetFromAssignmentsAtStart()
+{
+    prepareRunnableFolder();
+    m_f->write(DistributionList::FilePath, "2 222222 secret 10\r\n3 333333 other 0\r\n");
+    m_f->write(QStringLiteral("\\Настройки\\Распределение_online.txt"), "2 5001\r\n3 5002\r\n3 5003\r\n");
+
+    BotApplication bot;
+    QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
+
+    QCOMPARE(m_f->bytes(DistributionList::FilePath), QByteArray("2 222222 secret 1\r\n3 333333 other 2\r\n"));
+    int reports = 0;
+    for (const RecordingDialogs::Shown &box : std::as_const(m_f->dialogs.shown))
+        reports += box.text.contains(m_f->path(DistributionList::FilePath)) ? 1 : 0;
+    QCOMPARE(reports, 1);
 }
 
 void tst_Startup::uncleanEndDeletesChatFiles_data()
