@@ -1,4 +1,5 @@
 #include "engine/answerengine.h"
+#include "engine/servicetext.h"
 
 #include "commands/commandbase.h"
 #include "files/adminfile.h"
@@ -269,7 +270,7 @@ StageOutcome AnswerEngine::stageRedirect(Run &run)
     const MessageState &state = run.state;
     sendDirect(state,
                QStringLiteral("Вам написал : ") + state.SenderUin + CrLf + QStringLiteral("Сообщение : ") +
-                   state.MessageText,
+                   ServiceText::quotedLines(state.MessageText),
                redirect.target);
     return redirect.forwardOnly() ? StageOutcome::Stop : StageOutcome::Continue;
 }
@@ -374,7 +375,8 @@ StageOutcome AnswerEngine::stageUnknownCommand(Run &run)
     if (!state.ReplyText.isEmpty())
         return StageOutcome::Continue;
     state.ReplyText = UnknownCommand::replyText();
-    TextFile::appendLine(Records::UnknownLogPath, state.SenderUin + QStringLiteral(": ") + state.MessageText);
+    // A log line that cannot be written is lost; the reply goes all the same.
+    static_cast<void>(Records::logUnknownCommand(state));
     return StageOutcome::Continue;
 }
 
