@@ -1,5 +1,4 @@
 #include "engine/answerengine.h"
-#include "engine/servicetext.h"
 
 #include "commands/commandbase.h"
 #include "files/adminfile.h"
@@ -15,6 +14,7 @@
 #include "files/signaturefile.h"
 #include "core/vbvalues.h"
 #include "engine/httpget.h"
+#include "engine/servicetext.h"
 #include "records/messagerecords.h"
 
 #include <QDir>
