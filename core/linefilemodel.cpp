@@ -25,6 +25,7 @@ void LineFileModel::load(const QString &programPath, const QStringList &above)
     m_scanned = 0;
     m_lineStart = 0;
     m_head.clear();
+    m_entry = Entry::None;
     m_scanning = false;
     if (!programPath.isEmpty()) {
         m_file.setFileName(TextFile::filePath(programPath));
@@ -45,6 +46,19 @@ void LineFileModel::load(const QString &programPath, const QStringList &above)
 bool LineFileModel::keepLine(QByteArrayView head) const
 {
     return !head.isEmpty() && head != "\r";
+}
+
+bool LineFileModel::startsRow(QByteArrayView head)
+{
+    if (m_entry != Entry::None && isContinuation(head))
+        return false; // in the row of its entry, or gone with it
+    if (head.isEmpty() || head == "\r") {
+        m_entry = Entry::None;
+        return false;
+    }
+    const bool kept = keepLine(head);
+    m_entry = kept ? Entry::Kept : Entry::Dropped;
+    return kept;
 }
 
 void LineFileModel::scanTurn()
@@ -88,7 +102,7 @@ bool LineFileModel::scanPiece(std::vector<qint64> &found)
             if (lineFeed < 0)
                 break;
             finishLine(found);
-        } else if (keepLine(piece.first(std::min(need, piece.size())))) {
+        } else if (startsRow(piece.first(std::min(need, piece.size())))) {
             found.push_back(m_lineStart);
         }
         m_lineStart = base + lineFeed + 1;
@@ -107,7 +121,7 @@ void LineFileModel::finishLine(std::vector<qint64> &found)
 {
     const QByteArray head = m_head;
     m_head.clear();
-    if (keepLine(head))
+    if (startsRow(head))
         found.push_back(m_lineStart);
 }
 
@@ -126,6 +140,13 @@ QString LineFileModel::lineText(int row) const
     const qint64 position = m_file.pos();
     m_file.seek(m_rows[size_t(row)]);
     QByteArray line = m_file.readLine(MaxShownBytes);
+    // The entry's continuation lines, as far as a row shows.
+    while (line.endsWith('\n') && line.size() < MaxShownBytes - 1 && m_file.pos() < m_size) {
+        char next = 0;
+        if (!m_file.peek(&next, 1) || next != ' ')
+            break;
+        line += m_file.readLine(MaxShownBytes - line.size());
+    }
     m_file.seek(position);
     if (!line.endsWith('\n') && line.size() == MaxShownBytes - 1) {
         // Cut: never inside a UTF-8 letter, which would make the row read as Windows-1251.

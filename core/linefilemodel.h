@@ -15,7 +15,9 @@
 // file replaced meanwhile does not disturb it), looks through it across turns, adds a
 // row per non-empty line as it is found, and reads a row's text only when a view asks.
 // Lines not yet in the file (a journal's) may be given to show above the file's. A
-// reader that shows only some lines overrides keepLine().
+// reader that shows only some lines overrides keepLine(). A line that begins with a
+// blank continues the entry before it (TextFile::entryLines()): it shows in that entry's
+// row, and goes with it when that entry is not kept.
 class LineFileModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -54,8 +56,10 @@ protected:
     // "" or "\r").
     virtual qsizetype headBytes() const { return 2; }
     // Whether the line whose first bytes are head (an empty head: an empty line) gets
-    // a row; every non-empty line does here.
+    // a row; every non-empty line does here. Not asked for a continuation line.
     virtual bool keepLine(QByteArrayView head) const;
+    // Whether a line that begins so continues the entry before it.
+    static bool isContinuation(QByteArrayView head) { return head.startsWith(' '); }
 
 private:
     void scanTurn();
@@ -69,6 +73,11 @@ private:
     qint64 m_scanned = 0;
     qint64 m_lineStart = 0;
     QByteArray m_head; // the first bytes of the line being looked through
+    // What became of the last entry: a continuation line follows it.
+    enum class Entry { None, Kept, Dropped };
+    Entry m_entry = Entry::None;
+    // Whether the line with these first bytes starts a row, given the entry before it.
+    bool startsRow(QByteArrayView head);
     bool m_scanning = false;
     QTimer m_timer;
     QStringList m_above;        // shown first

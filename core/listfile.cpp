@@ -16,7 +16,7 @@ QString join(const QStringList &fields)
 
 bool canHoldField(const QString &text)
 {
-    return !text.contains(Separator) && !text.endsWith(QStringLiteral(":^"));
+    return !text.contains(Separator) && !text.endsWith(QStringLiteral(":^")) && TextFile::isOneLine(text);
 }
 
 std::optional<QStringList> fields(const QString &line, int fieldCount)

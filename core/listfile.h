@@ -15,7 +15,8 @@ QStringList split(const QString &line);
 // The fields joined with the separator.
 QString join(const QStringList &fields);
 // Whether text can stand as a field and read back whole: it holds no separator and
-// does not end in ":^", whose separator after it would be found one place early.
+// does not end in ":^", whose separator after it would be found one place early, and
+// holds no CR, LF or NUL, which would end its line.
 bool canHoldField(const QString &text);
 
 // The positional rule: with fieldCount fields, field k < fieldCount - 1 is the text

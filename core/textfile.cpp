@@ -123,7 +123,39 @@ bool ensureFolderAt(const QString &path)
 
 QString linesText(const QStringList &lines)
 {
-    return lines.join(QLatin1String("\r\n")) + QLatin1String("\r\n");
+    if (lines.isEmpty())
+        return QStringLiteral("\r\n");
+    QString text;
+    qsizetype size = 0;
+    for (const QString &line : lines)
+        size += line.size() + 2;
+    text.reserve(size);
+    for (const QString &line : lines) {
+        text += oneLine(line);
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+// Every line break of text (CR LF, lone CR, lone LF) replaced by between; NUL by a blank.
+QString joinBreaks(const QString &text, QStringView between)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out += between;
+        } else if (c == QChar(0)) {
+            out += QLatin1Char(' ');
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -176,6 +208,45 @@ QString firstLine(const QString &programPath)
 QString firstLine(const Absolute &file)
 {
     return readLines(file).value(0);
+}
+
+bool isOneLine(QStringView text)
+{
+    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0));
+}
+
+QString oneLine(const QString &text)
+{
+    if (isOneLine(text))
+        return text;
+    return joinBreaks(text, u" ");
+}
+
+QString entryLines(const QString &text)
+{
+    if (isOneLine(text))
+        return text;
+    return joinBreaks(text, u"\r\n ");
+}
+
+QStringList entries(const QString &text)
+{
+    QStringList result;
+    bool open = false; // the last entry may take continuations
+    for (const QStringView line : splitLineViews(text)) {
+        if (line.isEmpty()) {
+            open = false;
+            continue;
+        }
+        if (open && isContinuation(line)) {
+            result.last() += QLatin1String("\r\n");
+            result.last() += line;
+            continue;
+        }
+        result.append(line.toString());
+        open = true;
+    }
+    return result;
 }
 
 QStringList splitLines(const QString &text)
@@ -265,16 +336,22 @@ Result append(const Absolute &file, const QString &text, Options options)
 
 Result appendLine(const QString &programPath, const QString &line, Options options)
 {
-    return appendTextAt(filePath(programPath), line, options, true);
+    return appendTextAt(filePath(programPath), oneLine(line), options, true);
 }
 Result appendLine(const Absolute &file, const QString &line, Options options)
 {
-    return appendTextAt(file.path, line, options, true);
+    return appendTextAt(file.path, oneLine(line), options, true);
 }
 
 void appendLineLater(const QString &programPath, const QString &line, Options options)
 {
-    Storage::instance().appendLater(filePath(programPath), line + QLatin1String("\r\n"),
+    Storage::instance().appendLater(filePath(programPath), oneLine(line) + QLatin1String("\r\n"),
+                                    options.testFlag(Option::OwnerOnly));
+}
+
+void appendEntryLater(const QString &programPath, const QString &text, Options options)
+{
+    Storage::instance().appendLater(filePath(programPath), entryLines(text) + QLatin1String("\r\n"),
                                     options.testFlag(Option::OwnerOnly));
 }
 

@@ -133,6 +133,32 @@ Result writeAll(const Absolute &file, const QString &text, Options options = {})
 Result writeBytes(const QString &programPath, const QByteArray &bytes, Options options = {});
 Result writeBytes(const Absolute &file, const QByteArray &bytes, Options options = {});
 
+// --- lines ---------------------------------------------------------------------------
+// A line file holds one entry a line, so no text from outside may bring a line end of
+// its own: every line writer below (writeLines, appendLine, appendLineLater) puts each
+// line through oneLine() first.
+
+// The text as one line: a CR LF, a lone CR, a lone LF and a NUL each become one blank.
+// The text itself (shared, not copied) when it holds none of them.
+QString oneLine(const QString &text);
+// Whether text holds no CR, LF or NUL.
+bool isOneLine(QStringView text);
+
+// An entry that keeps the lines of a text typed with line breaks (a logged message):
+// the first line as it is, each further line begun with a blank, so it can never be
+// read as an entry of its own (entries begin with a date or a number); a NUL becomes a
+// blank. Lines joined by CR LF, no final line end. Readers join such a line to the
+// entry before it (isContinuation()).
+QString entryLines(const QString &text);
+inline constexpr QChar ContinuationMark = QLatin1Char(' ');
+inline bool isContinuation(QStringView line)
+{
+    return line.startsWith(ContinuationMark);
+}
+// Every line of text, each continuation line joined to the entry before it by CR LF
+// (empty lines left out). A continuation with no entry before it stands alone.
+QStringList entries(const QString &text);
+
 // A list file's rewrite: lines joined by CR LF, then one CR LF. An empty list
 // writes a single empty line ("\r\n"); delete the file with remove() where that file wants it gone.
 Result writeLines(const QString &programPath, const QStringList &lines, Options options = {});
@@ -151,6 +177,8 @@ Result appendLine(const Absolute &file, const QString &line, Options options = {
 // same file meanwhile in one write, before any read or write of the file, at the
 // background tick or at exit (see Storage::appendLater()).
 void appendLineLater(const QString &programPath, const QString &line, Options options = {});
+// appendLineLater() for an entry of several lines: entryLines(text), then CR LF.
+void appendEntryLater(const QString &programPath, const QString &text, Options options = {});
 
 // --- lines a parser cannot take ----------------------------------------------------
 // A parser that skips a line it cannot take (binary bytes, a line far too long,

@@ -15,7 +15,7 @@ QString AdminContact::forwardedText(const QString &senderUin, const QString &tex
 {
     return QStringLiteral("Использована функция 'Связь с админом'") + ServiceText::CrLf +
            QStringLiteral("Пользователь: ") + senderUin + ServiceText::CrLf + QStringLiteral("Прислал вам:") +
-           text;
+           ServiceText::quotedLines(text);
 }
 
 StageOutcome AdminContact::HandleAdminContact(MessageState &state)

@@ -15,6 +15,7 @@
 #include "files/signaturefile.h"
 #include "core/vbvalues.h"
 #include "engine/httpget.h"
+#include "engine/servicetext.h"
 #include "records/messagerecords.h"
 
 #include <QDir>
@@ -285,7 +286,7 @@ StageOutcome AnswerEngine::stageRedirect(Run &run)
     const MessageState &state = run.state;
     sendDirect(state,
                QStringLiteral("Вам написал : ") + state.SenderUin + CrLf + QStringLiteral("Сообщение : ") +
-                   state.MessageText,
+                   ServiceText::quotedLines(state.MessageText),
                redirect.target);
     return redirect.forwardOnly() ? StageOutcome::Stop : StageOutcome::Continue;
 }
@@ -390,7 +391,8 @@ StageOutcome AnswerEngine::stageUnknownCommand(Run &run)
     if (!state.ReplyText.isEmpty())
         return StageOutcome::Continue;
     state.ReplyText = UnknownCommand::replyText();
-    TextFile::appendLine(Records::UnknownLogPath, state.SenderUin + QStringLiteral(": ") + state.MessageText);
+    // A log line that cannot be written is lost; the reply goes all the same.
+    static_cast<void>(Records::logUnknownCommand(state));
     return StageOutcome::Continue;
 }
 

@@ -44,6 +44,29 @@ inline bool isUin(const QString &number)
     return IncomingReader::isValidUin(number.toLatin1());
 }
 
+// A user's text passed on under a header of ours (the administrator contact, the
+// redirect): every line after the first is indented, so no line of his can pass for a
+// line of the header ("Пользователь: ..."); any line break (CR LF, lone CR, lone LF)
+// becomes CR LF, a NUL a blank.
+inline const QString QuoteIndent = QStringLiteral("    ");
+inline QString quotedLines(const QString &text)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out += CrLf + QuoteIndent;
+        } else {
+            out += c == QChar(0) ? QChar(QLatin1Char(' ')) : c;
+        }
+    }
+    return out;
+}
+
 // A direct reply on the bot slot that received the message.
 inline void send(const SendFunction &sendFn, const MessageState &state, const QString &txt,
                  const QString &toUin)

@@ -35,7 +35,8 @@ std::optional<Definition> read()
 
 bool unstorable(const QString &text)
 {
-    return !ListFile::canHoldField(text);
+    // The file is read whole, not by lines: a question of several lines reads back whole.
+    return text.contains(ListFile::Separator) || text.endsWith(QStringLiteral(":^"));
 }
 
 QString format(const QString &question, const QStringList &options)

@@ -104,7 +104,8 @@ void StatusCommands::chooseAutoResponder()
         checkMode(m_botMode);
         return;
     }
-    TextFile::writeLines(AutoResponderFile, {QStringLiteral("2"), text});
+    // The text keeps its lines: the engine answers with lines 2 to the end.
+    TextFile::writeAll(AutoResponderFile, QStringLiteral("2\r\n") + text + QStringLiteral("\r\n"));
     setBotMode(QStringLiteral("2"));
     emit botModeChanged(m_botMode);
 }

@@ -44,10 +44,20 @@ void MessageLogModel::start(bool allLines, const QString &dateText)
     // large log is not rewritten while the operator waits.
     QStringList fresh;
     for (const QByteArray &record : Storage::instance().unfoldedLines(TextFile::filePath(Records::MessageLogPath))) {
+        // One record is one entry, its continuation lines included.
+        bool kept = false;
+        bool open = false;
         for (QByteArray line : record.split('\n')) {
             if (line.endsWith('\r'))
                 line.chop(1);
-            if (keepLine(line))
+            if (open && isContinuation(line)) {
+                if (kept)
+                    fresh.last() += QStringLiteral("\r\n") + Storage::decode(line);
+                continue;
+            }
+            open = !line.isEmpty();
+            kept = open && keepLine(line);
+            if (kept)
                 fresh.append(Storage::decode(line));
         }
     }

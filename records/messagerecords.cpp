@@ -21,7 +21,25 @@ QString Records::logLine(const MessageState &state)
 {
     const QDateTime now = Clock::instance().now();
     return DateTexts::dateText(now.date()) + QStringLiteral(" - ") + DateTexts::timeText(now.time()) +
-           QStringLiteral(" - ") + state.SenderUin + QStringLiteral(" : ") + state.MessageText;
+           QStringLiteral(" - ") + state.SenderUin + QStringLiteral(" : ") + loggedText(state.MessageText);
+}
+
+QString Records::loggedText(const QString &messageText)
+{
+    const qsizetype colon = messageText.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return messageText;
+    // Blanks and letter case are forgiven here: a near miss may hold the password too.
+    const QString word = messageText.left(colon).trimmed().toLower();
+    if (word != QStringLiteral("!выключить") && word != QStringLiteral("!перезагрузить"))
+        return messageText;
+    return messageText.left(colon + 1) + QStringLiteral("***");
+}
+
+TextFile::Result Records::logUnknownCommand(const MessageState &state)
+{
+    return TextFile::appendLine(UnknownLogPath, state.SenderUin + QStringLiteral(": ") + loggedText(state.MessageText),
+                                TextFile::Option::OwnerOnly);
 }
 
 std::optional<double> Records::requestCounter(const QString &programPath)
@@ -150,8 +168,8 @@ bool RecordStatistics(const MessageState &state)
     }
 
     // Written in batches too: a burst from one user costs one write.
-    TextFile::appendLineLater(day + QLatin1Char('\\') + uin + QStringLiteral(".txt"), Records::logLine(state),
-                              ownerOnly);
+    TextFile::appendEntryLater(day + QLatin1Char('\\') + uin + QStringLiteral(".txt"), Records::logLine(state),
+                               ownerOnly);
 
     // The counter is written in batches; any reader through TextFile sees it current.
     const QString counterPath = day + QStringLiteral("\\Обращения.txt");
@@ -177,5 +195,6 @@ void LogMessage(const MessageState &state)
     // Journalled beside the log and folded in the background; the log stays newest
     // first at rest, byte for byte as one rewrite per message would leave it.
     Storage::instance().prependLine(TextFile::filePath(Records::MessageLogPath),
-                                    Cp1251::encode(QString(Records::logLine(state) + CrLf)), true);
+                                    Cp1251::encode(QString(TextFile::entryLines(Records::logLine(state)) + CrLf)),
+                                    true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/textfile.h"
 #include "session/messagestate.h"
 
 #include <QString>
@@ -15,8 +16,18 @@ inline const QString UsersPath = QStringLiteral("\\Статистика\\Пол�
 inline const QString MessageLogPath = QStringLiteral("\\Логи\\логи.txt");
 inline const QString UnknownLogPath = QStringLiteral("\\Логи\\Не известные команды.txt");
 
-// "<date> - <time> - <uin> : <text>", as the day files and the message log hold it.
+// "<date> - <time> - <uin> : <text>", as the day files and the message log hold it
+// (the text as loggedText() gives it). A text of several lines keeps them; the file
+// writes the further lines as continuations (TextFile::entryLines()).
 QString logLine(const MessageState &state);
+
+// A message text as every log holds it: a power word's password (the text after the
+// colon of "!выключить:..." or "!перезагрузить:...", in any letter case) becomes "***".
+QString loggedText(const QString &messageText);
+
+// Appends the unknown command's line "<uin>: <text>" to the unknown-command log
+// (owner-only; line ends inside the text become blanks).
+TextFile::Result logUnknownCommand(const MessageState &state);
 
 // The number a day's request counter "\Статистика\<date>\Обращения.txt" holds (blanks
 // and line ends around it allowed); nullopt when the file is missing or empty, or holds
@@ -30,7 +41,7 @@ std::optional<double> requestCounter(const QString &programPath);
 void openMessageLog();
 
 // The files that hold every message (the administrator's password among them).
-inline const QStringList SecretFiles = {MessageLogPath, StatisticsFolder};
+inline const QStringList SecretFiles = {MessageLogPath, StatisticsFolder, UnknownLogPath};
 
 } // namespace Records
 

@@ -1,4 +1,6 @@
 #include "core/listfile.h"
+#include "core/textfile.h"
+#include "support/hostiletexts.h"
 
 #include <QTest>
 
@@ -16,6 +18,8 @@ private Q_SLOTS:
     void uinOf();
     void canHoldField_data();
     void canHoldField();
+    void hostileFieldHoldsOrIsRefused_data();
+    void hostileFieldHoldsOrIsRefused();
 };
 
 void TestListFile::split_data()
@@ -100,4 +104,26 @@ void TestListFile::canHoldField()
 }
 
 QTEST_GUILESS_MAIN(TestListFile)
+#include "tst_listfile.moc"
+
+void TestListFile::hostileFieldHoldsOrIsRefused_data()
+{
+    HostileTexts::addRows();
+}
+
+// A field a writer lets through stands on one line and reads back whole; any other is refused.
+void TestListFile::hostileFieldHoldsOrIsRefused()
+{
+    QFETCH(QString, text);
+    const bool holds = ListFile::canHoldField(text);
+    QCOMPARE(holds, TextFile::isOneLine(text) && !text.contains(ListFile::Separator) &&
+                        !text.endsWith(QStringLiteral(":^")));
+    if (!holds)
+        return;
+    const QStringList lines = TextFile::splitLines(ListFile::join({text, QStringLiteral("x")}) + QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(ListFile::fields(lines.first(), 2), std::optional<QStringList>(QStringList{text, QStringLiteral("x")}));
+}
+
+QTEST_MAIN(TestListFile)
 #include "tst_listfile.moc"

@@ -3,6 +3,7 @@
 #include "core/storage.h"
 #include "core/textfile.h"
 #include "support/filemode.h"
+#include "support/hostiletexts.h"
 #include "support/programhome.h"
 
 #include <QDir>
@@ -47,6 +48,12 @@ private Q_SLOTS:
     void writeLinesEndsWithOneCrLf();
     void writeCreatesParentFolders();
     void appendAndAppendLine();
+    void oneLineAndEntryLines_data();
+    void oneLineAndEntryLines();
+    void lineWritersNeverSplitALine_data();
+    void lineWritersNeverSplitALine();
+    void entryKeepsItsLinesAsOneEntry_data();
+    void entryKeepsItsLinesAsOneEntry();
     void failedWriteWherePathComponentIsAFile();
     void failedWriteWhereTargetIsAFolder();
     void failedRewriteKeepsOldFile_data();
@@ -222,6 +229,100 @@ void TestTextFile::appendAndAppendLine()
              QStringLiteral("один\r\nдва\r\nтри"));
 }
 
+void TestTextFile::oneLineAndEntryLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("entry");
+    const QString nul(QChar(0));
+    QTest::newRow("plain") << "абв где" << "абв где" << "абв где";
+    QTest::newRow("CR LF") << "абв\r\nгде" << "абв где" << "абв\r\n где";
+    QTest::newRow("lone CR") << "абв\rгде" << "абв где" << "абв\r\n где";
+    QTest::newRow("lone LF") << "абв\nгде" << "абв где" << "абв\r\n где";
+    QTest::newRow("CR CR LF") << "а\r\r\nб" << "а  б" << "а\r\n \r\n б";
+    QTest::newRow("NUL") << "а" + nul + "б" << "а б" << "а б";
+    QTest::newRow("empty line inside") << "а\r\n\r\nб" << "а  б" << "а\r\n \r\n б";
+    QTest::newRow("ends") << "\r\nа\r\n" << " а " << "\r\n а\r\n ";
+}
+
+void TestTextFile::oneLineAndEntryLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, line);
+    QFETCH(QString, entry);
+    QCOMPARE(TextFile::oneLine(text), line);
+    QCOMPARE(TextFile::entryLines(text), entry);
+    QCOMPARE(TextFile::isOneLine(text), text == line);
+}
+
+// Whatever the text, each writer leaves exactly the lines it was given, none holding a
+// CR, an LF or a NUL.
+void TestTextFile::lineWritersNeverSplitALine_data()
+{
+    HostileTexts::addRows();
+}
+
+void TestTextFile::lineWritersNeverSplitALine()
+{
+    QFETCH(QString, text);
+    const auto checkLines = [&](const QString &path, int expected) {
+        const QByteArray bytes = TextFile::readBytes(path);
+        QVERIFY2(bytes.endsWith("\r\n"), qPrintable(path));
+        const QList<QByteArray> lines = bytes.chopped(2).split('\n');
+        QCOMPARE(lines.size(), expected);
+        for (QByteArray line : lines) {
+            if (line.endsWith('\r'))
+                line.chop(1);
+            QVERIFY(!line.contains('\r'));
+            QVERIFY(!line.contains('\0'));
+        }
+        QCOMPARE(TextFile::readLines(path).size(), expected);
+        if (Cp1251::canEncode(text))
+            QVERIFY(TextFile::readLines(path).contains(TextFile::oneLine(text)));
+    };
+    const QString appended = QStringLiteral("\\Логи\\добавлено.txt");
+    QVERIFY(TextFile::appendLine(appended, QStringLiteral("первая")));
+    QVERIFY(TextFile::appendLine(appended, text));
+    QVERIFY(TextFile::appendLine(appended, QStringLiteral("последняя")));
+    checkLines(appended, 3);
+
+    const QString later = QStringLiteral("\\Логи\\позже.txt");
+    TextFile::appendLineLater(later, text);
+    TextFile::appendLineLater(later, QStringLiteral("последняя"));
+    Storage::instance().flushAll();
+    checkLines(later, 2);
+
+    const QString list = QStringLiteral("\\Списки\\список.txt");
+    QVERIFY(TextFile::writeLines(list, {QStringLiteral("первая"), text, QStringLiteral("последняя")}));
+    checkLines(list, 3);
+}
+
+// An entry of several lines reads back as that one entry, its further lines marked.
+void TestTextFile::entryKeepsItsLinesAsOneEntry_data()
+{
+    HostileTexts::addRows();
+}
+
+void TestTextFile::entryKeepsItsLinesAsOneEntry()
+{
+    QFETCH(QString, text);
+    const QString path = QStringLiteral("\\Статистика\\записи.txt");
+    TextFile::appendEntryLater(path, QStringLiteral("111 : ") + text);
+    TextFile::appendEntryLater(path, QStringLiteral("222 : конец"));
+    Storage::instance().flushAll();
+    const QStringList lines = TextFile::readLines(path);
+    for (qsizetype n = 1; n + 1 < lines.size(); ++n)
+        QVERIFY2(TextFile::isContinuation(lines.at(n)), qPrintable(lines.at(n).left(80)));
+    QCOMPARE(lines.constLast(), QStringLiteral("222 : конец"));
+    const QStringList entries = TextFile::entries(TextFile::readAll(path));
+    QCOMPARE(entries.size(), 2);
+    QVERIFY(entries.at(0).startsWith(QStringLiteral("111 : ")));
+    QVERIFY(!entries.at(0).contains(QChar(0)));
+    // Every line the text had is there (a line break is CR LF on disk).
+    const int breaks = int(TextFile::splitLineViews(text).size()) + (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')) ? 1 : 0);
+    QCOMPARE(int(entries.at(0).count(QStringLiteral("\r\n"))) + 1, std::max(breaks, 1));
+}
+
 void TestTextFile::failedWriteWherePathComponentIsAFile()
 {
     QVERIFY(FileProbe::writeBytes(home() + "/Настройки", "I am a file"));
@@ -359,7 +460,10 @@ void TestTextFile::longAppendWholeOrNotAtAll()
         return;
     }
     const QByteArray lineEnd = before.isEmpty() || before.endsWith('\n') ? QByteArray() : QByteArray("\r\n");
-    const QByteArray expected = before + lineEnd + (utf8 ? line.toUtf8() : Cp1251::encode(line)) + "\r\n";
+    // The line's own line ends went in as blanks: it stays one line.
+    const QString written = TextFile::oneLine(line);
+    QCOMPARE(written.size(), line.size() - 5);
+    const QByteArray expected = before + lineEnd + (utf8 ? written.toUtf8() : Cp1251::encode(written)) + "\r\n";
     QCOMPARE(FileProbe::bytes(file).size(), expected.size());
     QVERIFY(FileProbe::bytes(file) == expected);
     QVERIFY(TextFile::readBytes(log) == expected);

@@ -4,9 +4,14 @@
 #include "support/enginefixture.h"
 
 #include "core/programfolder.h"
+#include "core/storage.h"
+#include "core/datetexts.h"
+#include "core/cp1251.h"
 #include "core/generalsettings.h"
 #include "records/messagerecords.h"
 #include "engine/sessionhooks.h"
+#include "support/filemode.h"
+#include "support/hostiletexts.h"
 #include "support/httpserver.h"
 
 #include <QSignalSpy>
@@ -41,6 +46,10 @@ private slots:
     void answers();
 
     void unknownCommandLogged();
+    void unknownCommandIsOneLine_data();
+    void unknownCommandIsOneLine();
+    void powerPasswordNeverLogged_data();
+    void powerPasswordNeverLogged();
     void optionsFileCreated();
     void userListChangedOnNewNumbers();
     void twoUsersGetTheirOwnAnswers();
@@ -52,6 +61,8 @@ private slots:
     void botModes();
     void redirect_data();
     void redirect();
+    void redirectedTextCannotForgeAHeader_data();
+    void redirectedTextCannotForgeAHeader();
     void hooksRunInStageOrder();
     void chatTakesTheMessage_data();
     void chatTakesTheMessage();
@@ -262,6 +273,73 @@ void tst_AnswerEngine::unknownCommandLogged()
              User + QStringLiteral(": НЕТ ТАКОЙ\r\n") + Other + QStringLiteral(": И ТАКОЙ\r\n"));
 }
 
+void tst_AnswerEngine::unknownCommandIsOneLine_data()
+{
+    HostileTexts::addRows();
+}
+
+// One line per unknown command whatever it holds, in a log only its owner reads.
+void tst_AnswerEngine::unknownCommandIsOneLine()
+{
+    QFETCH(QString, text);
+    f->process(User, text);
+    f->process(Other, QStringLiteral("и такой"));
+    const QByteArray bytes = TextFile::readBytes(Records::UnknownLogPath);
+    QVERIFY(bytes.startsWith(User.toLatin1() + ": "));
+    QVERIFY(bytes.endsWith("\r\n" + Other.toLatin1() + ": " + Cp1251::encode(QStringLiteral("и такой")) + "\r\n"));
+    QCOMPARE(bytes.count('\n'), 2);
+    QCOMPARE(bytes.count('\r'), 2);
+    QVERIFY(!bytes.contains('\0'));
+    if (Cp1251::canEncode(text) && TextFile::isOneLine(text))
+        QCOMPARE(TextFile::readLines(Records::UnknownLogPath).value(0), User + QStringLiteral(": ") + text);
+    QCOMPARE(FileProbe::unixMode(TextFile::filePath(Records::UnknownLogPath)), 0600);
+}
+
+void tst_AnswerEngine::powerPasswordNeverLogged_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("right password") << User << "!выключить:секрет" << "!выключить:***";
+    QTest::newRow("wrong password") << User << "!выключить:секреТ" << "!выключить:***";
+    QTest::newRow("other number") << Other << "!перезагрузить:секрет" << "!перезагрузить:***";
+    QTest::newRow("capitalised word") << Other << "!Выключить:секрет" << "!Выключить:***";
+    QTest::newRow("blank before the colon") << Other << "!выключить :секрет" << "!выключить :***";
+    QTest::newRow("line break in the password") << Other << "!выключить:сек\r\nрет" << "!выключить:***";
+    QTest::newRow("no colon") << Other << "!выключить" << "!выключить";
+    QTest::newRow("another word") << Other << "!админ:секрет" << "!админ:секрет";
+}
+
+// The administrator's password never stands in a log in clear, whoever sent it.
+void tst_AnswerEngine::powerPasswordNeverLogged()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, input);
+    QFETCH(QString, logged);
+    TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), User + QStringLiteral("\r\nсекрет\r\n"));
+    EngineHooks hooks;
+    hooks.shutdownSystem = [](int) {};
+    f->engine->setHooks(hooks);
+    // As the reader hands it over: logged, then processed.
+    MessageHooks readerHooks;
+    addEngineHooks(readerHooks, *f->engine);
+    MessageState state = f->message(sender, input);
+    readerHooks.logMessage(state);
+    readerHooks.processMessage(state);
+    f->drainAnswers();
+    Storage::instance().flushAll();
+    const QString prefix = sender + QStringLiteral(" : ");
+    const QString log = TextFile::readAll(Records::MessageLogPath);
+    QVERIFY2(log.contains(prefix + logged), qPrintable(log));
+    QString files = log;
+    for (const QString &path : {Records::UnknownLogPath,
+                                QStringLiteral("\\Статистика\\") + DateTexts::dateText(f->clock.today()) +
+                                    QStringLiteral("\\") + sender + QStringLiteral(".txt")})
+        files += TextFile::readAll(path);
+    if (logged.contains(QStringLiteral("***")))
+        QVERIFY2(!files.contains(QStringLiteral("сек")), qPrintable(files));
+}
+
 void tst_AnswerEngine::optionsFileCreated()
 {
     f->process(User, QStringLiteral("x"));
@@ -395,6 +473,29 @@ void tst_AnswerEngine::redirect()
         expected.append({2, QStringLiteral("Здравствуй!"), User});
     f->drainAnswers();
     QCOMPARE(f->sent, expected);
+}
+
+void tst_AnswerEngine::redirectedTextCannotForgeAHeader_data()
+{
+    HostileTexts::addRows(HostileTexts::Long::Left);
+}
+
+// The target sees one header, ours: every further line of the user's text is indented.
+void tst_AnswerEngine::redirectedTextCannotForgeAHeader()
+{
+    QFETCH(QString, text);
+    TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"), QStringLiteral("777\r\n 2 \r\n"));
+    f->process(User, text, 2);
+    f->drainAnswers();
+    QCOMPARE(f->sent.size(), 1);
+    const QString forwarded = f->sent.constFirst().txt;
+    QVERIFY(forwarded.startsWith(QStringLiteral("Вам написал : 100500\r\nСообщение : ")));
+    const QStringList lines = forwarded.split(QStringLiteral("\r\n"));
+    for (const QString &line : lines.mid(2))
+        QVERIFY2(line.startsWith(QStringLiteral("    ")), qPrintable(line));
+    QVERIFY(!forwarded.contains(QChar(0)));
+    QCOMPARE(forwarded.count(QLatin1Char('\r')), forwarded.count(QLatin1Char('\n')));
+    QCOMPARE(forwarded.count(QStringLiteral("\r\n")), forwarded.count(QLatin1Char('\n')));
 }
 
 void tst_AnswerEngine::hooksRunInStageOrder()

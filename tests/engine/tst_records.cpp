@@ -153,7 +153,7 @@ void tst_Records::statisticsOfADay()
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Обращения.txt")), QStringLiteral(" 1 \r\n"));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Хинты.txt")), QStringLiteral("123\r\n"));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\123.txt")),
-             QStringLiteral("05.03.2008 - 9:05:07 - 123 : привет\r\nвторая\r\n"));
+             QStringLiteral("05.03.2008 - 9:05:07 - 123 : привет\r\n вторая\r\n"));
 
     m_clock.advanceSecs(60);
     QVERIFY(!RecordStatistics(message(QStringLiteral("123"), QStringLiteral("ещё"))));
@@ -162,7 +162,7 @@ void tst_Records::statisticsOfADay()
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Хинты.txt")), QStringLiteral("123\r\n456\r\n"));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\123.txt")),
              QStringLiteral(
-                 "05.03.2008 - 9:05:07 - 123 : привет\r\nвторая\r\n05.03.2008 - 9:06:07 - 123 : ещё\r\n"));
+                 "05.03.2008 - 9:05:07 - 123 : привет\r\n вторая\r\n05.03.2008 - 9:06:07 - 123 : ещё\r\n"));
     QCOMPARE(TextFile::readAll(Records::UsersPath), QStringLiteral("123\r\n456\r\n"));
 }
 
@@ -208,7 +208,7 @@ void tst_Records::messageLogNewestFirst()
     QCOMPARE(
         TextFile::readAll(Records::MessageLogPath),
         QStringLiteral(
-            "05.03.2008 - 10:05:07 - 2 : второе\r\nстрока\r\n05.03.2008 - 9:05:07 - 1 : первое\r\n\r\n"));
+            "05.03.2008 - 10:05:07 - 2 : второе\r\n строка\r\n05.03.2008 - 9:05:07 - 1 : первое\r\n\r\n"));
 }
 
 void tst_Records::messageLogKeepsEveryByte()
@@ -231,7 +231,8 @@ void tst_Records::messageLogAfterKillAndRestart()
     const auto logged = [&](const QString &uin, const QString &text) {
         LogMessage(message(uin, text));
         expected = QByteArray("05.03.2008 - ") + m_clock.now().time().toString(QStringLiteral("H:mm:ss")).toLatin1() +
-                   " - " + uin.toLatin1() + " : " + Cp1251::encode(text) + "\r\n" + expected + "\r\n";
+                   " - " + uin.toLatin1() + " : " + Cp1251::encode(TextFile::entryLines(text)) + "\r\n" + expected +
+                   "\r\n";
         m_clock.advanceSecs(1);
     };
     logged(QStringLiteral("1"), QStringLiteral("раз"));

@@ -2,10 +2,12 @@
 // day's lines; lines written by the engine a moment ago (still in the storage layer's
 // journal) are there; a log of many chunks is read across event-loop turns.
 #include "core/clock.h"
+#include "core/cp1251.h"
 #include "core/storage.h"
 #include "core/textfile.h"
 #include "records/messagerecords.h"
 #include "records/messagelogmodel.h"
+#include "support/hostiletexts.h"
 #include "support/incomingmessage.h"
 #include "support/programhome.h"
 
@@ -35,6 +37,9 @@ private slots:
     void showsWhatTheEngineLogged_data();
     void showsWhatTheEngineLogged();
     void missingLogShowsNothing();
+    void hostileTextIsOneEntry_data();
+    void hostileTextIsOneEntry();
+    void olderLogStillLoads();
     void journalIsReadWithoutRewritingTheLog();
     void largeLogIsReadAcrossTurns();
 
@@ -80,8 +85,10 @@ void tst_MessageLogModel::showsWhatTheEngineLogged_data()
     const QString late = QStringLiteral("09.12.2026 - 23:59:00 - 111 : поздно");
     const QString early = QStringLiteral("10.12.2026 - 0:00:30 - 222 : рано");
     const QString two = QStringLiteral("10.12.2026 - 0:01:30 - 111 : две");
-    QTest::newRow("everything, newest first") << true << "" << QStringList{two, "строки", early, late};
-    QTest::newRow("one day, only dated lines") << false << "10.12.2026" << QStringList{two, early};
+    // The second line of a message is its continuation, in its row.
+    const QString twoLines = two + QStringLiteral("\r\n строки");
+    QTest::newRow("everything, newest first") << true << "" << QStringList{twoLines, early, late};
+    QTest::newRow("one day, only dated entries") << false << "10.12.2026" << QStringList{twoLines, early};
     QTest::newRow("the other day") << false << "09.12.2026" << QStringList{late};
     QTest::newRow("a day without lines") << false << "11.12.2026" << QStringList{};
     QTest::newRow("another date form") << false << "10.12.26" << QStringList{};
@@ -106,6 +113,61 @@ void tst_MessageLogModel::showsWhatTheEngineLogged()
     QTEST(rowsOf(model), "rows");
     QFETCH(QStringList, rows);
     QCOMPARE(model.text(), rows.join("\r\n"));
+}
+
+void tst_MessageLogModel::hostileTextIsOneEntry_data()
+{
+    HostileTexts::addRows();
+}
+
+// Whatever a user typed stays in his own entry, read from the journal or from the log.
+void tst_MessageLogModel::hostileTextIsOneEntry()
+{
+    QFETCH(QString, text);
+    const QString before = QStringLiteral("09.12.2026 - 23:59:00 - 111 : до");
+    const QString prefix = QStringLiteral("09.12.2026 - 23:59:00 - 222 : ");
+    LogMessage(message("111", "до"));
+    LogMessage(message("222", text));
+    for (const bool folded : {false, true}) {
+        if (folded)
+            Storage::instance().flushAll();
+        for (const QString &day : {QString(), QStringLiteral("09.12.2026")}) {
+            MessageLogModel model;
+            load(model, day, day.isEmpty());
+            const QStringList rows = rowsOf(model);
+            QCOMPARE(rows.size(), 2);
+            QVERIFY(rows.at(0).startsWith(prefix));
+            if (Cp1251::canEncode(text) && text.size() < 1000)
+                QCOMPARE(rows.at(0), prefix + TextFile::entryLines(text));
+            QCOMPARE(rows.at(1), before);
+        }
+        // The forged date finds nothing.
+        MessageLogModel forged;
+        load(forged, QStringLiteral("11.12.2026"), false);
+        QCOMPARE(forged.rowCount(), 0);
+    }
+    // On disk every line after the entry's first is marked as its continuation.
+    const QStringList lines = TextFile::readLines(Records::MessageLogPath);
+    QVERIFY(lines.at(0).startsWith(prefix));
+    for (const QString &line : lines.mid(1)) {
+        if (line.startsWith(before))
+            break;
+        QVERIFY2(TextFile::isContinuation(line), qPrintable(line.left(80)));
+    }
+}
+
+// A log written before continuations were marked shows as it did: a line per row, and
+// a day's rows only its dated lines.
+void tst_MessageLogModel::olderLogStillLoads()
+{
+    const QByteArray old = Cp1251::encode(QStringLiteral("09.12.2026 - 1:00:00 - 7 : две\r\nстроки\r\n"
+                                                         "09.12.2026 - 0:30:00 - 8 : одна\r\n\r\n"));
+    QVERIFY(TextFile::writeBytes(Records::MessageLogPath, old));
+    MessageLogModel model;
+    load(model, QString(), true);
+    QCOMPARE(rowsOf(model), (QStringList{"09.12.2026 - 1:00:00 - 7 : две", "строки", "09.12.2026 - 0:30:00 - 8 : одна"}));
+    load(model, QStringLiteral("09.12.2026"), false);
+    QCOMPARE(rowsOf(model), (QStringList{"09.12.2026 - 1:00:00 - 7 : две", "09.12.2026 - 0:30:00 - 8 : одна"}));
 }
 
 void tst_MessageLogModel::missingLogShowsNothing()

@@ -7,6 +7,7 @@
 #include "records/messagerecords.h"
 #include "records/statisticsrecords.h"
 #include "support/badlinereport.h"
+#include "support/hostiletexts.h"
 #include "support/incomingmessage.h"
 #include "support/programhome.h"
 
@@ -26,6 +27,8 @@ private slots:
     void filterMessages_data();
     void filterMessages();
     void requestsPerDay();
+    void hostileTextIsOneMessage_data();
+    void hostileTextIsOneMessage();
     void countFileForms_data();
     void countFileForms();
     void dayTextsThatLeaveTheFolder_data();
@@ -109,6 +112,33 @@ void tst_StatisticsRecords::filterMessages()
     m_clock.set(QDateTime(QDate(2026, 12, 10), QTime(21, 0)));
     record("111", "вечер");
     QTEST(StatisticsRecords::filterMessages(date, "111", time), "kept");
+}
+
+void tst_StatisticsRecords::hostileTextIsOneMessage_data()
+{
+    HostileTexts::addRows();
+}
+
+// Whatever the user typed is one message of his in the day file: no line of it reads as
+// a message of its own, of another day or another number.
+void tst_StatisticsRecords::hostileTextIsOneMessage()
+{
+    QFETCH(QString, text);
+    record("111", text);
+    record("111", "ещё");
+    const QString prefix = QStringLiteral("10.12.2026 - 9:05:07 - 111 : ");
+    const QStringList kept = StatisticsRecords::filterMessages("10.12.2026", "111", QString());
+    QCOMPARE(kept.size(), 2);
+    QVERIFY(kept.at(0).startsWith(prefix));
+    QCOMPARE(kept.at(1), prefix + QStringLiteral("ещё"));
+    QVERIFY(StatisticsRecords::filterMessages("11.12.2026", "111", QString()).isEmpty());
+    QVERIFY(StatisticsRecords::filterMessages("10.12.2026", "111", "9:00:00").isEmpty());
+    const QStringList lines = TextFile::readLines("\\Статистика\\10.12.2026\\111.txt");
+    QVERIFY(lines.at(0).startsWith(prefix));
+    for (const QString &line : lines.mid(1, lines.size() - 2))
+        QVERIFY2(TextFile::isContinuation(line), qPrintable(line.left(80)));
+    QCOMPARE(TextFile::entries(StatisticsRecords::messagesText("10.12.2026", "111")).size(), 2);
+    QCOMPARE(StatisticsRecords::numbers("10.12.2026"), QStringList{"111"});
 }
 
 void tst_StatisticsRecords::requestsPerDay()

@@ -16,6 +16,7 @@
 #include "platform/recordingdialogs.h"
 #include "platform/recordingpower.h"
 #include "platform/recordingsound.h"
+#include "support/hostiletexts.h"
 #include "support/programhome.h"
 
 #include <QDir>
@@ -68,6 +69,8 @@ private slots:
     void notepad();
     void adminContact_data();
     void adminContact();
+    void adminContactCannotForgeABlock_data();
+    void adminContactCannotForgeABlock();
     void voteDialogue();
     void voteWholeLinesAndManyOptions();
     void refusedWritesAreNotConfirmed();
@@ -200,7 +203,9 @@ void tst_Services::adminContact_data()
     QTest::newRow("off") << " 0 \r\n777\r\n" << User << "!АДМИН текст" << NotTaken << "";
     QTest::newRow("no file") << "" << User << "!АДМИН текст" << NotTaken << "";
     QTest::newRow("to admin") << on << User << "!админ строка\r\nещё"
-                              << AdminContact::forwardedText(User, "строка\r\nещё") << Admin;
+                              << "Использована функция 'Связь с админом'\r\nПользователь: 424242\r\n"
+                                 "Прислал вам:строка\r\n    ещё"
+                              << Admin;
     QTest::newRow("to admin: empty text")
         << on << User << "!АДМИН " << AdminContact::forwardedText(User, "") << Admin;
     QTest::newRow("to admin: no blank") << on << User << "!АДМИН" << NotTaken << "";
@@ -240,6 +245,31 @@ void tst_Services::adminContact()
     QCOMPARE(state.SenderUin, before.SenderUin);
     QCOMPARE(state.MessageText, before.MessageText);
     QCOMPARE(state.ReplyText, before.ReplyText);
+}
+
+void tst_Services::adminContactCannotForgeABlock_data()
+{
+    HostileTexts::addRows(HostileTexts::Long::Left);
+}
+
+// The administrator reads one block naming the user who wrote: every further line of
+// the user's text is indented under it.
+void tst_Services::adminContactCannotForgeABlock()
+{
+    QFETCH(QString, text);
+    TextFile::writeAll(AdminContact::SettingsPath, QStringLiteral(" 1 \r\n") + Admin + CrLf);
+    AdminContact service(m_send);
+    QString sentTo;
+    const QString sent = run(service, &AdminContact::HandleAdminContact, User, QStringLiteral("!АДМИН ") + text, &sentTo);
+    QCOMPARE(sentTo, Admin);
+    const QStringList lines = sent.split(CrLf);
+    QCOMPARE(lines.mid(0, 2), (QStringList{"Использована функция 'Связь с админом'", "Пользователь: 424242"}));
+    QVERIFY(lines.at(2).startsWith(QStringLiteral("Прислал вам:")));
+    for (const QString &line : lines.mid(3))
+        QVERIFY2(line.startsWith(QStringLiteral("    ")), qPrintable(line));
+    QVERIFY(!sent.contains(QChar(0)));
+    QCOMPARE(sent.count(QLatin1Char('\n')), sent.count(CrLf));
+    QCOMPARE(sent.count(QLatin1Char('\r')), sent.count(CrLf));
 }
 
 // --- vote ------------------------------------------------------------------------------
