@@ -229,6 +229,12 @@ void ReconnectWatchdog::perepodk1Tick()
     setTimer(QStringLiteral("perepodk1"), false);
     if (m_session.ProbeReturned())
         return;
+    // The probe still waits behind answers the server's rate limits hold back: the
+    // session is busy, not lost. Looked at again one check later.
+    if (!m_suspended && m_session.pacedFrames(1) > 0) {
+        setTimer(QStringLiteral("perepodk1"), true);
+        return;
+    }
     m_session.setProbeReturned(true);
     if (m_suspended)
         return;

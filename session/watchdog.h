@@ -19,7 +19,8 @@ class TimerRegistry;
 // Brings the bots back after an outage, when reconnection is on.
 //
 // Every few minutes the main bot sends itself a probe through slot 1; when it has not
-// come back 30 seconds later, slot 1 is closed and the main bot logs in again. A session
+// come back 30 seconds later (and is not still waiting behind answers held back by the
+// server's rate limits), slot 1 is closed and the main bot logs in again. A session
 // the server ends is noticed at once: that bot logs in again at once (at the next minute
 // tick when another client took its number, so the two do not push each other out). A
 // bot dropped again within a minute of its last sign-on waits 10 s, then 30 s, then for

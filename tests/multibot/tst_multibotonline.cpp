@@ -96,6 +96,7 @@ private slots:
     void reloginUsesLastSuccessfulLogin();
     void everyBotDroppedComesBackAtOnce();
     void quickDropWaitsThroughMainSignOn();
+    void probeBehindPacedAnswersIsNoLoss();
     void serverRestartCostsSeconds_data();
     void serverRestartCostsSeconds();
 
@@ -821,6 +822,43 @@ void tst_MultiBotOnline::quickDropWaitsThroughMainSignOn()
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(First) && m_multiBot->presence().isSignedOn(2), Timeout);
     QCOMPARE(m_server->loginAttempts(First), 3);
     QVERIFY(m_server->isOnline(Second));
+}
+
+void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
+{
+    startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=1")});
+    // A server strict enough that a backlog of answers waits seconds for its turn.
+    m_server->setRateLimit(RateLimit{80, 130, 50, 30, 20, 150});
+    QVERIFY(logInAll());
+    NamedTimer *perepodk = m_window->timers().timer(QStringLiteral("perepodk"));
+    NamedTimer *perepodk1 = m_window->timers().timer(QStringLiteral("perepodk1"));
+    QSignalSpy lost(&m_multiBot->watchdog(), &ReconnectWatchdog::connectionLost);
+    const QString user = QStringLiteral("444444");
+    constexpr int Answers = 200;
+    for (int i = 0; i < Answers; ++i)
+        QVERIFY(m_session->sendMessageOn(1, QStringLiteral("ответ %1").arg(i), user));
+    QVERIFY(m_session->pacedFrames(1) > 0);
+
+    // The probe goes out behind them; its check comes while it still waits its turn.
+    perepodk->tick();
+    QVERIFY(perepodk1->isEnabled());
+    QVERIFY(m_session->pacedFrames(1) > 0);
+    perepodk1->tick();
+    QVERIFY(lost.isEmpty());
+    QVERIFY(perepodk1->isEnabled()); // looked at again later
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->ProbeReturned(), Timeout);
+    perepodk1->tick();
+    QVERIFY(!perepodk1->isEnabled());
+    QVERIFY(lost.isEmpty());
+    QCOMPARE(m_server->loginAttempts(Bot), 1);
+    QVERIFY(m_server->isOnline(Bot));
+    // Every answer went, in order, and the server refused none.
+    QStringList expected;
+    for (int i = 0; i < Answers; ++i)
+        expected << QStringLiteral("ответ %1").arg(i);
+    QCOMPARE(textsSent(*m_server, Bot, user), expected);
+    QCOMPARE(m_server->rateRefusals(), 0);
+    QCOMPARE(m_server->rateDisconnects(), 0);
 }
 
 void tst_MultiBotOnline::serverRestartCostsSeconds_data()
