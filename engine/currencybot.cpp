@@ -68,6 +68,8 @@ std::optional<QString> CurrencyBot::ratesText(const QString &reply)
     const qsizetype euroEnd = kept.indexOf(QStringLiteral("\","), euroLead + 2);
     if (euroEnd < euroLead + 3)
         return std::nullopt;
+    if (dollarEnd > MaxRateLength || euroEnd - (euroLead + 3) > MaxRateLength)
+        return std::nullopt;
     return QStringLiteral("Курс доллара: ") + kept.left(dollarEnd) + CrLf + QStringLiteral("Курс евро: ") +
            kept.mid(euroLead + 3, euroEnd - (euroLead + 3)) + CrLf;
 }
@@ -153,6 +155,9 @@ void CurrencyBot::answerAll(const QString &text)
 
 void CurrencyBot::send(int slot, const QString &uin, const QString &text)
 {
-    if (m_context.send)
+    // Like every answer, through the answer timer.
+    if (m_context.queueAnswer)
+        m_context.queueAnswer(slot, uin, text);
+    else if (m_context.send)
         m_context.send(slot, text, uin);
 }

@@ -33,6 +33,8 @@ public:
     // The reply is complete once the server has been quiet this long (or has closed).
     static constexpr int QuietMs = 1000;
     static constexpr qint64 MaxReplyBytes = 1024 * 1024;
+    // A rate is a short number; a longer "rate" means the script is not what we expect.
+    static constexpr int MaxRateLength = 32;
 
     // context must outlive the bot.
     CurrencyBot(const WebContext &context, QObject *parent = nullptr);

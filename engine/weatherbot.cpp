@@ -58,6 +58,12 @@ QString yearText(const QString &date, const QDate &today)
     return QStringLiteral(".%1").arg(year, 4, 10, QLatin1Char('0'));
 }
 
+// A field of a hostile or broken feed cannot make the answer unsendable.
+QString bounded(const QString &field)
+{
+    return field.left(WeatherBot::MaxFieldLength);
+}
+
 } // namespace
 
 WeatherBot::WeatherBot(const WebContext &context, QObject *parent)
@@ -126,14 +132,18 @@ std::optional<QString> WeatherBot::buildReply(const QList<RssItem> &items, const
 
         *date += yearText(*date, today);
         const QStringList lines = {
-            QStringLiteral("Дата: ") + *date,          QStringLiteral("День недели: ") + *weekday,
-            QStringLiteral("Время: ") + timeOf(*part), QStringLiteral("Облачность: ") + *clouds,
-            QStringLiteral("Осадки: ") + *rain,        QStringLiteral("Температура: ") + temperature,
-            QStringLiteral("Давление: ") + pressure,   QStringLiteral("Ветер: ") + *wind,
+            QStringLiteral("Дата: ") + bounded(*date),
+            QStringLiteral("День недели: ") + bounded(*weekday),
+            QStringLiteral("Время: ") + timeOf(*part),
+            QStringLiteral("Облачность: ") + bounded(*clouds),
+            QStringLiteral("Осадки: ") + bounded(*rain),
+            QStringLiteral("Температура: ") + bounded(temperature),
+            QStringLiteral("Давление: ") + bounded(pressure),
+            QStringLiteral("Ветер: ") + bounded(*wind),
         };
         if (reply.isEmpty())
             reply = QStringLiteral("Погода предоставлена Gismeteo.") + CrLf + QStringLiteral("Погода на: ") +
-                    town + CrLf + CrLf + lines.join(CrLf);
+                    bounded(town) + CrLf + CrLf + lines.join(CrLf);
         else
             reply += CrLf + CrLf + lines.join(CrLf);
 
@@ -191,6 +201,9 @@ StageOutcome WeatherBot::HandleWeatherRequest(MessageState &state)
 
 void WeatherBot::reply(const MessageState &asker, const QString &text)
 {
-    if (m_context.send)
+    // The answer timer sends what one message cannot hold in parts.
+    if (m_context.queueAnswer)
+        m_context.queueAnswer(asker.slot, asker.SenderUin, text);
+    else if (m_context.send)
         m_context.send(asker.slot, text, asker.SenderUin);
 }

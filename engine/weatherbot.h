@@ -11,8 +11,8 @@
 #include <optional>
 
 // "!погода <town>": the town's code from the city database, the forecast feed for it,
-// four blocks (one per part of the day) sent back as one message to the user and slot
-// that asked, when the feed has arrived.
+// four blocks (one per part of the day) sent back to the user and slot that asked, when
+// the feed has arrived, through the answer timer like every answer (a long one in parts).
 class WeatherBot : public QObject
 {
     Q_OBJECT
@@ -29,6 +29,8 @@ public:
         QStringLiteral("Не удалось получить прогноз погоды. Попробуйте позже.");
     static constexpr int CodeLength = 5;
     static constexpr int Blocks = 4;
+    // No value of a forecast is longer; a feed's longer field is cut to this.
+    static constexpr int MaxFieldLength = 200;
 
     // context must outlive the bot.
     WeatherBot(const WebContext &context, QObject *parent = nullptr);

@@ -19,6 +19,7 @@
 
 #include <QLoggingCategory>
 #include <QTimer>
+#include <QtEndian>
 
 #include <algorithm>
 #include <limits>
@@ -63,11 +64,13 @@ IcqSession::IcqSession(QObject *parent)
     : QObject(parent)
     , m_drainTimer(new QTimer(this))
 {
+    m_paceClock.start();
     m_drainTimer->setInterval(0);
     connect(m_drainTimer, &QTimer::timeout, this, &IcqSession::drainAllSessions);
     registerHandler(0x0001, 0x0003, [this](int slot, const FLAP &f) { onServerReady(slot, f); });
     registerHandler(0x0001, 0x0018, [this](int slot, const FLAP &f) { onVersions(slot, f); });
     registerHandler(0x0001, 0x0007, [this](int slot, const FLAP &f) { onRateInfo(slot, f); });
+    registerHandler(0x0001, 0x000A, [this](int slot, const FLAP &f) { onRateChange(slot, f); });
     // Own online information and meta replies: nothing in the bot uses them.
     registerHandler(0x0001, 0x000F, [](int, const FLAP &) {});
     registerHandler(0x0009, 0x0003, [this](int slot, const FLAP &f) { onPrivacyRights(slot, f); });
@@ -213,6 +216,11 @@ void IcqSession::resetSession(Slot &slot)
     slot.pendingFrames.clear();
     slot.peerGone = false;
     slot.awaitingHello = false;
+    // A new connection's server announces its own classes; frames for the old one are void.
+    slot.pacer.reset();
+    slot.paced.clear();
+    if (slot.paceTimer)
+        slot.paceTimer->stop();
     ++slot.sessionGeneration;
 }
 
@@ -647,11 +655,68 @@ bool IcqSession::sendFrame(int slot, quint8 channel, const QByteArray &payload)
         SetStatus(QStringLiteral("frame longer than 65535 bytes; nothing sent"));
         return false;
     }
+    // Behind frames that wait, or itself too soon for its rate class: it waits.
+    if (!s->paced.isEmpty() ||
+        (channel == ChannelSnac && s->pacer.isActive() && payload.size() >= 4 &&
+         s->pacer.waitMs(qFromBigEndian<quint16>(payload.constData()),
+                         qFromBigEndian<quint16>(payload.constData() + 2), m_paceClock.elapsed()) > 0)) {
+        s->paced.append({channel, payload});
+        sendPaced(slot);
+        return true;
+    }
+    writeFrame(slot, *s, channel, payload);
+    return true;
+}
+
+void IcqSession::writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload)
+{
     m_outFlap.FLAP_Create(channel, takeSequence(slot));
     m_outFlap.AppendData(payload);
     // A closed connection refuses silently; the counter has advanced all the same.
-    s->work->SendData(m_outFlap.FLAP_Send());
-    return true;
+    s.work->SendData(m_outFlap.FLAP_Send());
+    if (channel == ChannelSnac && payload.size() >= 4)
+        s.pacer.noteSent(qFromBigEndian<quint16>(payload.constData()),
+                         qFromBigEndian<quint16>(payload.constData() + 2), m_paceClock.elapsed());
+}
+
+void IcqSession::sendPaced(int slot)
+{
+    Slot *s = findSlot(slot);
+    if (!s || !s->work)
+        return;
+    while (!s->paced.isEmpty()) {
+        const Slot::Waiting &next = s->paced.constFirst();
+        if (next.channel == ChannelSnac && next.payload.size() >= 4) {
+            const qint64 wait = s->pacer.waitMs(qFromBigEndian<quint16>(next.payload.constData()),
+                                                qFromBigEndian<quint16>(next.payload.constData() + 2),
+                                                m_paceClock.elapsed());
+            if (wait > 0) {
+                if (!s->paceTimer) {
+                    s->paceTimer = new QTimer(this);
+                    s->paceTimer->setSingleShot(true);
+                    s->paceTimer->setTimerType(Qt::PreciseTimer);
+                    connect(s->paceTimer, &QTimer::timeout, this, [this, slot] { sendPaced(slot); });
+                }
+                if (!s->paceTimer->isActive())
+                    s->paceTimer->start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
+                return;
+            }
+        }
+        const Slot::Waiting frame = s->paced.takeFirst();
+        writeFrame(slot, *s, frame.channel, frame.payload);
+    }
+}
+
+int IcqSession::pacedFrames(int slot) const
+{
+    const Slot *s = findSlot(slot);
+    return s ? int(s->paced.size()) : 0;
+}
+
+const RatePacer *IcqSession::ratePacer(int slot) const
+{
+    const Slot *s = findSlot(slot);
+    return s ? &s->pacer : nullptr;
 }
 
 void IcqSession::sendSnac(int slot, const QByteArray &payload, const QString &trace)
@@ -717,14 +782,30 @@ void IcqSession::onVersions(int slot, const FLAP &)
     sendSnac(slot, SignOn::rateRequest(), QStringLiteral("> SNAC 1,6"));
 }
 
-void IcqSession::onRateInfo(int slot, const FLAP &)
+void IcqSession::onRateInfo(int slot, const FLAP &frame)
 {
+    // From here on every SNAC counts against its class, the acknowledgement first.
+    if (const std::optional<RatePacer::Announcement> announcement =
+            RatePacer::parseRateInfo(frame.SNAC_Data()))
+        slotAt(slot).pacer.announce(*announcement, m_paceClock.elapsed());
+    else
+        SetStatus(QStringLiteral("rate classes unreadable; sending unpaced"));
     sendSnac(slot, SignOn::rateAcknowledge(), QStringLiteral("> SNAC 1,8"));
     sendSnac(slot, SignOn::ownInfoRequest(), QStringLiteral("> SNAC 1,E"));
     sendSnac(slot, SignOn::locationRightsRequest(), QStringLiteral("> SNAC 2,2"));
     sendSnac(slot, SignOn::contactRightsRequest(), QStringLiteral("> SNAC 3,2"));
     sendSnac(slot, SignOn::messageParamsRequest(), QStringLiteral("> SNAC 4,4"));
     sendSnac(slot, SignOn::privacyRightsRequest(), QStringLiteral("> SNAC 9,2"));
+}
+
+void IcqSession::onRateChange(int slot, const FLAP &frame)
+{
+    // The server's own count of a class is the one that matters.
+    if (const std::optional<RateClass> rate = RatePacer::parseRateChange(frame.SNAC_Data())) {
+        Slot &s = slotAt(slot);
+        s.pacer.update(*rate, m_paceClock.elapsed());
+        sendPaced(slot);
+    }
 }
 
 void IcqSession::onPrivacyRights(int slot, const FLAP &)

@@ -5,9 +5,11 @@
 #include "session/flap.h"
 #include "session/framereader.h"
 #include "session/messagestate.h"
+#include "session/ratepacer.h"
 #include "session/stageoutcome.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -160,8 +162,14 @@ public:
     // --- sending -------------------------------------------------------------------
     // Sends txt to toUIN on the slot's session connection. False, with a trace and no
     // change to the counters, when the frame cannot be built or the slot has no session
-    // connection.
+    // connection. Within the rate classes the server announced, a frame that would take
+    // its class too near the alert level waits, with every frame after it, until it may
+    // go; it takes its sequence number when it goes.
     bool sendMessageOn(int slot, const QString &txt, const QString &toUIN);
+    // Frames of the slot waiting for their rate class.
+    int pacedFrames(int slot) const;
+    // The slot's pacer: the rate classes its server announced.
+    const RatePacer *ratePacer(int slot) const;
     // Sets status 1 online, 2 occupied or 3 invisible on every signed-on slot.
     void abb(int stat_zn);
     // The trace sink: emits traced() and writes the debug log.
@@ -219,6 +227,15 @@ private:
         QList<QByteArray> pendingFrames;
         // The server closed the session connection; told once the frames before it are handled.
         bool peerGone = false;
+        // The server's rate classes, and the frames that wait for theirs, in order.
+        RatePacer pacer;
+        struct Waiting
+        {
+            quint8 channel = 0;
+            QByteArray payload;
+        };
+        QList<Waiting> paced;
+        QTimer *paceTimer = nullptr;
     };
     using Handler = std::function<void(int slot, const FLAP &frame)>;
 
@@ -254,6 +271,11 @@ private:
     bool awaitingHello(int slot) const;
     qint32 takeSequence(int slot);
     bool sendFrame(int slot, quint8 channel, const QByteArray &payload);
+    // Numbers and writes the frame now.
+    void writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload);
+    // Writes the waiting frames whose turn has come; the timer waits for the next one.
+    void sendPaced(int slot);
+    void onRateChange(int slot, const FLAP &);
     void sendSnac(int slot, const QByteArray &payload, const QString &trace);
 
     void onSessionHello(int slot);
@@ -269,6 +291,8 @@ private:
     // turn between the few frames handled per connection each time it fires.
     QTimer *m_drainTimer = nullptr;
     QHash<quint32, Handler> m_handlers;
+    // The pacers' clock.
+    QElapsedTimer m_paceClock;
     QSet<quint32> m_unknownSeen;
     FLAP m_outFlap;
 

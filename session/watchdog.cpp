@@ -53,7 +53,9 @@ void ReconnectWatchdog::noteSignedOn(int slot)
     m_down.removeAll(slot);
     History &history = m_history[slot];
     history.signedOn = Clock::instance().now();
+    history.failures = 0;
     history.retryAt = QDateTime();
+    history.afterFailure = false;
     history.minuteTick = false;
     if (slot == 1 && !m_session.WorkSlotUin(1).isEmpty())
         m_mainNumber = m_session.WorkSlotUin(1);
@@ -90,17 +92,26 @@ void ReconnectWatchdog::noteSessionLost(int slot, bool atOnce)
     const QDateTime now = Clock::instance().now();
     const qint64 upSecs = history.signedOn.isValid() ? history.signedOn.secsTo(now) : -1;
     history.quickDrops = upSecs >= 0 && upSecs < QuickDropSecs ? history.quickDrops + 1 : 0;
+    history.failures = 0;
     if (history.quickDrops == 0) {
         // Not from inside the session's handler that noticed the loss.
         QMetaObject::invokeMethod(
             this, [this, slot] { retry({slot}); }, Qt::QueuedConnection);
         return;
     }
-    if (history.quickDrops <= int(std::size(QuickDropWaitSecs))) {
-        history.retryAt = now.addSecs(QuickDropWaitSecs[history.quickDrops - 1]);
+    backOff(slot, history.quickDrops, false);
+}
+
+void ReconnectWatchdog::backOff(int slot, int inRow, bool afterFailure)
+{
+    History &history = m_history[slot];
+    history.afterFailure = afterFailure;
+    if (inRow >= 1 && inRow <= int(std::size(QuickDropWaitSecs))) {
+        history.retryAt = Clock::instance().now().addSecs(QuickDropWaitSecs[inRow - 1]);
         armRetryTimer();
         return;
     }
+    history.retryAt = QDateTime();
     history.minuteTick = true;
 }
 
@@ -109,7 +120,9 @@ bool ReconnectWatchdog::holdsBack(int slot) const
     if (m_interval <= 0 || m_suspended || !m_down.contains(slot))
         return false;
     const History history = m_history.value(slot);
-    return history.minuteTick || (history.retryAt.isValid() && history.retryAt > Clock::instance().now());
+    // After a failed log-in any part may try sooner: the wait only spaces the watchdog's own.
+    return history.minuteTick || (!history.afterFailure && history.retryAt.isValid() &&
+                                  history.retryAt > Clock::instance().now());
 }
 
 void ReconnectWatchdog::noteLoginFailed(int slot)
@@ -117,6 +130,10 @@ void ReconnectWatchdog::noteLoginFailed(int slot)
     if (m_interval <= 0 || m_suspended)
         return;
     markDown(slot);
+    // A server that is gone or refuses is asked again soon, then less often.
+    History &history = m_history[slot];
+    ++history.failures;
+    backOff(slot, history.quickDrops + history.failures, true);
 }
 
 void ReconnectWatchdog::retryWaiting()
@@ -181,8 +198,12 @@ void ReconnectWatchdog::setTimer(const QString &name, bool enabled)
 
 void ReconnectWatchdog::perepodkTick()
 {
-    for (History &history : m_history)
+    for (History &history : m_history) {
         history.minuteTick = false;
+        // A failed log-in was due at this tick before it got its shorter wait.
+        if (history.afterFailure)
+            history.retryAt = QDateTime();
+    }
     if (!m_down.isEmpty())
         retry(QList<int>(m_down)); // a copy: retrying changes the list
 
@@ -208,6 +229,12 @@ void ReconnectWatchdog::perepodk1Tick()
     setTimer(QStringLiteral("perepodk1"), false);
     if (m_session.ProbeReturned())
         return;
+    // The probe still waits behind answers the server's rate limits hold back: the
+    // session is busy, not lost. Looked at again one check later.
+    if (!m_suspended && m_session.pacedFrames(1) > 0) {
+        setTimer(QStringLiteral("perepodk1"), true);
+        return;
+    }
     m_session.setProbeReturned(true);
     if (m_suspended)
         return;

@@ -19,13 +19,16 @@ class TimerRegistry;
 // Brings the bots back after an outage, when reconnection is on.
 //
 // Every few minutes the main bot sends itself a probe through slot 1; when it has not
-// come back 30 seconds later, slot 1 is closed and the main bot logs in again. A session
+// come back 30 seconds later (and is not still waiting behind answers held back by the
+// server's rate limits), slot 1 is closed and the main bot logs in again. A session
 // the server ends is noticed at once: that bot logs in again at once (at the next minute
 // tick when another client took its number, so the two do not push each other out). A
 // bot dropped again within a minute of its last sign-on waits 10 s, then 30 s, then for
 // the minute tick, so a server that drops it after each log-in is not hammered, while an
-// outage that drops every bot costs no wait. A log-in that fails is tried again at each
-// minute tick until it signs on.
+// outage that drops every bot costs no wait. A log-in that fails joins the same waits:
+// the next attempt comes 10 s later, then 30 s later (counting the quick drops before
+// it), then at each minute tick until it signs on; a minute tick that comes first does
+// not wait for the end of such a wait.
 //
 // A bot logs in again with the number and password of its last log-in that signed on;
 // without one, with those of its last log-in unless the server refused it; else the main
@@ -71,7 +74,8 @@ public:
     // The server ended the slot's session: it logs in again at once, or at the next
     // minute tick. Nothing without reconnection.
     void noteSessionLost(int slot, bool atOnce);
-    // The slot's log-in failed: it is tried again at the next minute tick.
+    // The slot's log-in failed: it is tried again after the next wait of the back-off,
+    // or at the next minute tick.
     void noteLoginFailed(int slot);
     // The short waits' timer runs out: every bot whose wait after a quick drop is over
     // logs in again. Tests call it after moving the clock.
@@ -109,6 +113,9 @@ private:
     void retry(const QList<int> &bots);
     void armRetryTimer();
     void markDown(int slot);
+    // Starts the wait after the given number of quick drops and failures in a row: the
+    // short waits, then the minute tick.
+    void backOff(int slot, int inRow, bool afterFailure);
     void relogin(int slot);
     std::optional<Credentials> storedLogin() const;
 
@@ -126,7 +133,9 @@ private:
     {
         QDateTime signedOn; // the latest sign-on
         int quickDrops = 0; // drops in a row that came soon after a sign-on
-        QDateTime retryAt;  // the end of the wait after the latest quick drop
+        int failures = 0;   // failed log-ins since the latest sign-on
+        QDateTime retryAt;  // the end of the wait after the latest quick drop or failure
+        bool afterFailure = false; // that wait follows a failed log-in: the minute tick may cut it
         bool minuteTick = false; // its next log-in waits for the minute tick
     };
     QHash<int, History> m_history;

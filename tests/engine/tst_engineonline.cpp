@@ -5,6 +5,7 @@
 #include "core/cp1251.h"
 #include "core/datetexts.h"
 #include "core/generalsettings.h"
+#include "core/textfile.h"
 #include "engine/bancheck.h"
 #include "records/messagerecords.h"
 #include "engine/sessionhooks.h"
@@ -13,6 +14,7 @@
 #include "files/userblacklist.h"
 #include "support/httpserver.h"
 #include "support/onlinebot.h"
+#include "tools/server/oscarserver.h"
 #include "support/programhome.h"
 
 #include <QTest>
@@ -44,6 +46,7 @@ private slots:
     void burstAnswersLeaveWhileReading();
     void downloadDecodedAndCleaned_data();
     void downloadDecodedAndCleaned();
+    void burstPacedWithinRateLimit();
 
 private:
     // Stands still, so a run across midnight cannot split the day's records.
@@ -73,6 +76,11 @@ void tst_EngineOnline::init()
     MessageHooks hooks;
     addEngineHooks(hooks, *m_engine);
     m_bot->session().setMessageHooks(hooks);
+
+    // A server that holds its clients to a rate class, strict enough that a burst of
+    // answers sent at once would be refused and the bot closed.
+    if (QByteArray(QTest::currentTestFunction()) == "burstPacedWithinRateLimit")
+        m_bot->server().setRateLimit(RateLimit{80, 130, 50, 30, 20, 150});
 
     QVERIFY(m_bot->logIn());
 }
@@ -153,6 +161,34 @@ void tst_EngineOnline::burstAnswersLeaveWhileReading()
     // The first answers are out while the last messages of the burst are still being read.
     QVERIFY2(answeredBefore.constLast() > 0, "every answer waited for the whole burst");
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->server().messagesSentBy(Bot).size(), qsizetype(Users * EachWrites), Timeout);
+}
+
+void tst_EngineOnline::burstPacedWithinRateLimit()
+{
+    constexpr int Answers = 300;
+    QString base;
+    QStringList expected;
+    for (int i = 1; i <= Answers; ++i) {
+        base += rec(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
+        expected << QStringLiteral("ответ %1").arg(i);
+    }
+    TextFile::writeAll(Common, base);
+    QVERIFY(m_bot->session().ratePacer(1) && m_bot->session().ratePacer(1)->isActive());
+
+    // One user's 300 questions at once: their answers fall due together.
+    for (int i = 1; i <= Answers; ++i)
+        QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("вопрос %1").arg(i)));
+    // Paced at about one answer per 60 ms once the level's reserve is spent.
+    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), qsizetype(Answers), 120000);
+    QCOMPARE(m_bot->sentTo(User), expected);
+    // Nothing refused, the session never closed.
+    QCOMPARE(m_bot->server().rateRefusals(), 0);
+    QCOMPARE(m_bot->server().rateDisconnects(), 0);
+    QVERIFY(m_bot->server().isOnline(Bot));
+    QVERIFY(m_bot->session().isSignedOn(1));
+    QCOMPARE(m_bot->session().pacedFrames(1), 0);
+    if (m_bot->server().rateWarnings() != 0)
+        qInfo() << "rate warnings:" << m_bot->server().rateWarnings();
 }
 
 void tst_EngineOnline::commandsAnswered()

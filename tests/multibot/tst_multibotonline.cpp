@@ -38,6 +38,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -51,6 +52,20 @@ const QString Bot = QStringLiteral("111111");
 const QString BotPassword = QStringLiteral("botpass");
 const QString First = QStringLiteral("222222");
 const QString Second = QStringLiteral("333333");
+
+// The time of day going on in real time, which a test may put forward.
+class RunningClock : public Clock
+{
+public:
+    RunningClock() { m_elapsed.start(); }
+    QDateTime now() const override { return m_start.addMSecs(m_elapsed.elapsed() + m_offsetMs); }
+    void advanceSecs(qint64 secs) { m_offsetMs += secs * 1000; }
+
+private:
+    QDateTime m_start{QDate(2026, 12, 10), QTime(12, 0)};
+    QElapsedTimer m_elapsed;
+    qint64 m_offsetMs = 0;
+};
 
 constexpr quint32 Occupied = 0x20030011;
 constexpr quint32 Invisible = 0x20030100;
@@ -88,6 +103,9 @@ private slots:
     void unwritableAssignmentNotAnnounced();
     void assignmentToNoBotAssignsAgain_data();
     void assignmentToNoBotAssignsAgain();
+    void probeBehindPacedAnswersIsNoLoss();
+    void serverRestartCostsSeconds_data();
+    void serverRestartCostsSeconds();
 
 private:
     void startBot(const QStringList &extraSettings = {});
@@ -931,6 +949,107 @@ void tst_MultiBotOnline::assignmentToNoBotAssignsAgain()
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().contains(QStringLiteral("Распределение_online.txt")), qPrintable(reports.first()));
     QVERIFY2(reports.first().contains(QStringLiteral("строка 1")), qPrintable(reports.first()));
+void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
+{
+    startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=1")});
+    // A server strict enough that a backlog of answers waits seconds for its turn.
+    m_server->setRateLimit(RateLimit{80, 130, 50, 30, 20, 150});
+    QVERIFY(logInAll());
+    NamedTimer *perepodk = m_window->timers().timer(QStringLiteral("perepodk"));
+    NamedTimer *perepodk1 = m_window->timers().timer(QStringLiteral("perepodk1"));
+    QSignalSpy lost(&m_multiBot->watchdog(), &ReconnectWatchdog::connectionLost);
+    const QString user = QStringLiteral("444444");
+    constexpr int Answers = 200;
+    for (int i = 0; i < Answers; ++i)
+        QVERIFY(m_session->sendMessageOn(1, QStringLiteral("ответ %1").arg(i), user));
+    QVERIFY(m_session->pacedFrames(1) > 0);
+
+    // The probe goes out behind them; its check comes while it still waits its turn.
+    perepodk->tick();
+    QVERIFY(perepodk1->isEnabled());
+    QVERIFY(m_session->pacedFrames(1) > 0);
+    perepodk1->tick();
+    QVERIFY(lost.isEmpty());
+    QVERIFY(perepodk1->isEnabled()); // looked at again later
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->ProbeReturned(), Timeout);
+    perepodk1->tick();
+    QVERIFY(!perepodk1->isEnabled());
+    QVERIFY(lost.isEmpty());
+    QCOMPARE(m_server->loginAttempts(Bot), 1);
+    QVERIFY(m_server->isOnline(Bot));
+    // Every answer went, in order, and the server refused none.
+    QStringList expected;
+    for (int i = 0; i < Answers; ++i)
+        expected << QStringLiteral("ответ %1").arg(i);
+    QCOMPARE(textsSent(*m_server, Bot, user), expected);
+    QCOMPARE(m_server->rateRefusals(), 0);
+    QCOMPARE(m_server->rateDisconnects(), 0);
+}
+
+void tst_MultiBotOnline::serverRestartCostsSeconds_data()
+{
+    QTest::addColumn<int>("downSecs");
+    QTest::addColumn<int>("backWithinSecs");
+    QTest::addColumn<int>("failedAttempts"); // per bot while the server was away
+    // The at-once log-in finds nobody; the one 10 s later finds the server back.
+    QTest::newRow("down 3 s") << 3 << 15 << 1;
+    // The one 10 s later is refused too; the next comes 30 s after it, not at the minute tick.
+    QTest::newRow("down 12 s") << 12 << 35 << 2;
+}
+
+void tst_MultiBotOnline::serverRestartCostsSeconds()
+{
+    QFETCH(int, downSecs);
+    QFETCH(int, backWithinSecs);
+    QFETCH(int, failedAttempts);
+    // These waits are real ones: the watchdog's clock runs.
+    RunningClock clock;
+    Clock::setInstance(&clock);
+    startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=30")});
+    QVERIFY(logInAll());
+    // The minute tick must not come to the rescue: the back-off alone brings the bots back.
+    m_window->timers().timer(QStringLiteral("perepodk"))->setInterval(24 * 60 * 60 * 1000);
+    // The sessions have held for minutes: the outage is no quick drop.
+    clock.advanceSecs(300);
+    const QStringList bots = {Bot, First, Second};
+    QSignalSpy failed(m_session.get(), &IcqSession::loginFailed);
+    const quint16 loginPort = m_server->loginPort();
+    const quint16 sessionPort = m_server->sessionPort();
+
+    m_server->close();
+    QElapsedTimer back;
+    const int acceptedBefore = m_server->loginConnectionsAccepted();
+    QList<int> attemptsBefore;
+    for (const QString &uin : bots)
+        attemptsBefore << m_server->loginAttempts(uin);
+    bool listening = false;
+    QTimer::singleShot(downSecs * 1000, this, [&] {
+        listening = m_server->listen(QHostAddress::LocalHost, loginPort, sessionPort);
+        back.start();
+    });
+    const auto allBack = [&] {
+        for (int slot = 1; slot <= 3; ++slot) {
+            if (!m_server->isOnline(bots[slot - 1]) || !m_multiBot->presence().isSignedOn(slot))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(back.isValid(), (downSecs + 20) * 1000);
+    QVERIFY2(listening, qPrintable(m_server->errorString()));
+    QTRY_VERIFY_WITH_TIMEOUT(allBack(), (backWithinSecs + 30) * 1000);
+    QVERIFY2(back.elapsed() <= backWithinSecs * 1000, qPrintable(QString::number(back.elapsed())));
+
+    // Each bot tried as often as its back-off says while the server was away, and logged
+    // in once, over one connection, when it was back.
+    for (int slot = 1; slot <= 3; ++slot) {
+        int failures = 0;
+        for (const QList<QVariant> &args : std::as_const(failed))
+            failures += args.first().toInt() == slot ? 1 : 0;
+        QCOMPARE(failures, failedAttempts);
+        QCOMPARE(m_server->loginAttempts(bots[slot - 1]), attemptsBefore[slot - 1] + 1);
+    }
+    QCOMPARE(m_server->loginConnectionsAccepted() - acceptedBefore, 3);
+    QVERIFY(m_multiBot->watchdog().slotsDown().isEmpty());
 }
 
 QTEST_MAIN(tst_MultiBotOnline)

@@ -46,6 +46,8 @@ private slots:
     void lostBotsLogInAgain();
     void quickDropsWaitLonger();
     void outageAfterEarlierDropsCostsNoWait();
+    void failedLoginsBackOff_data();
+    void failedLoginsBackOff();
 
 private:
     // A bot dropped by the server, logged in again with its credentials and signed on.
@@ -405,6 +407,84 @@ void tst_Watchdog::quickDropsWaitLonger()
     m_clock.advanceSecs(10);
     m_watchdog->retryWaiting();
     QCOMPARE(m_relogins, expected);
+}
+
+void tst_Watchdog::failedLoginsBackOff_data()
+{
+    QTest::addColumn<int>("upSecs");           // how long the session held before the drop
+    QTest::addColumn<QList<int>>("waits");     // the waits before each retry after a failure; 0: the minute tick
+    // Held for minutes: back at once; the attempts that fail then wait 10 s, 30 s, the minute.
+    QTest::newRow("outage") << 300 << QList<int>{10, 30, 0, 0};
+    // A quick drop waited its 10 s already: the failure after it waits 30 s.
+    QTest::newRow("quick drop") << 20 << QList<int>{30, 0, 0};
+}
+
+void tst_Watchdog::failedLoginsBackOff()
+{
+    QFETCH(int, upSecs);
+    QFETCH(QList<int>, waits);
+    writeLogins();
+    m_watchdog->setReconnectInterval(100); // probes far off: only the retries act
+    QStringList expected;
+
+    m_watchdog->noteSignedOn(2);
+    m_clock.advanceSecs(upSecs);
+    m_watchdog->noteSessionLost(2, true);
+    if (upSecs >= ReconnectWatchdog::QuickDropSecs) {
+        expected << relogin(2);
+        QTRY_COMPARE_WITH_TIMEOUT(m_relogins, expected, 20000);
+    } else {
+        QCOMPARE(m_watchdog->retryAt(2), m_clock.now().addSecs(10));
+        m_clock.advanceSecs(10);
+        m_watchdog->retryWaiting();
+        expected << relogin(2);
+        QCOMPARE(m_relogins, expected);
+    }
+
+    for (const int wait : waits) {
+        // The attempt found no server.
+        m_watchdog->noteLoginFailed(2);
+        QCOMPARE(m_watchdog->slotsDown(), QList<int>{2});
+        if (wait == 0) {
+            QVERIFY(!m_watchdog->retryAt(2).isValid());
+            m_clock.advanceSecs(45);
+            m_watchdog->retryWaiting();
+            QCOMPARE(m_relogins, expected);
+            m_watchdog->perepodkTick();
+        } else {
+            QCOMPARE(m_watchdog->retryAt(2), m_clock.now().addSecs(wait));
+            m_clock.advanceSecs(wait - 1);
+            m_watchdog->retryWaiting();
+            QCOMPARE(m_relogins, expected);
+            m_clock.advanceSecs(1);
+            m_watchdog->retryWaiting();
+        }
+        expected << relogin(2);
+        QCOMPARE(m_relogins, expected);
+        QCOMPARE(m_watchdog->slotsDown(), QList<int>{});
+    }
+
+    // A minute tick that comes during a wait after a failure does not wait for its end.
+    m_watchdog->noteSignedOn(2);
+    m_clock.advanceSecs(300);
+    m_watchdog->noteSessionLost(2, true);
+    expected << relogin(2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_relogins, expected, 20000);
+    m_watchdog->noteLoginFailed(2);
+    QCOMPARE(m_watchdog->retryAt(2), m_clock.now().addSecs(10));
+    m_watchdog->perepodkTick();
+    expected << relogin(2);
+    QCOMPARE(m_relogins, expected);
+    // Its wait then ends with no second attempt.
+    m_clock.advanceSecs(10);
+    m_watchdog->retryWaiting();
+    QCOMPARE(m_relogins, expected);
+
+    // Signed on: the next failure starts from 10 s again.
+    m_watchdog->noteSignedOn(2);
+    m_clock.advanceSecs(300);
+    m_watchdog->noteLoginFailed(2);
+    QCOMPARE(m_watchdog->retryAt(2), m_clock.now().addSecs(10));
 }
 
 void tst_Watchdog::outageAfterEarlierDropsCostsNoWait()

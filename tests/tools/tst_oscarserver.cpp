@@ -119,6 +119,7 @@ private slots:
     void messagesBothWays_data();
     void messagesBothWays();
     void messageToOfflineNumber();
+    void rateLimitEnforced();
     void injectedMessages_data();
     void injectedMessages();
     void sessionEndedByServer_data();
@@ -495,6 +496,33 @@ void TestOscarServer::messagesBothWays()
     QCOMPARE(routed.size(), 4);
     QCOMPARE(routed.at(1), (QVariantList{Bob, Alice, Cp1251::encode(answer)}));
     QCOMPARE(alice.receivedMessages().at(0).bytes.toHex(' '), Cp1251::encode(answer).toHex(' '));
+}
+
+void TestOscarServer::rateLimitEnforced()
+{
+    const RateLimit limit{80, 130, 50, 30, 20, 150};
+    m_server->setRateLimit(limit);
+    OscarPeer alice;
+    OscarPeer bob;
+    QVERIFY(signOn(alice, Alice, AlicePassword));
+    QVERIFY(signOn(bob, Bob, BobPassword));
+
+    // A client that sends as fast as it can is warned, then refused, then closed.
+    for (int i = 0; i < 300; ++i)
+        QVERIFY(alice.sendText(Bob, QStringLiteral("сообщение %1").arg(i)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->rateDisconnects(), 1, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_server->isOnline(Alice), Timeout);
+    QCOMPARE(m_server->rateWarnings(), 1);
+    QVERIFY(m_server->rateRefusals() > 0);
+    // Only what came in while the level was above the limit went on, in order.
+    const QList<RoutedMessage> sent = m_server->messagesSentBy(Alice);
+    QVERIFY(sent.size() > 50 && sent.size() < 300);
+    for (int i = 0; i < sent.size(); ++i)
+        QCOMPARE(sent[i].text, Cp1251::encode(QStringLiteral("сообщение %1").arg(i)));
+    // The other client was never held to anything.
+    QVERIFY(m_server->isOnline(Bob));
+    QVERIFY(bob.sendText(Alice, QStringLiteral("ещё")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->messagesSentBy(Bob).size(), 1, Timeout);
 }
 
 void TestOscarServer::messageToOfflineNumber()

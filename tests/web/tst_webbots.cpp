@@ -68,6 +68,8 @@ private Q_SLOTS:
     void weatherYear();
     void weatherRefused_data();
     void weatherRefused();
+    void weatherHugeFieldSendable_data();
+    void weatherHugeFieldSendable();
     void slowFeedDoesNotHoldOthers();
     void shippedTownList();
     void endedWhileLoading();
@@ -86,6 +88,8 @@ private Q_SLOTS:
     void currencyAnswersEveryoneWaiting();
     void currencyRefused_data();
     void currencyRefused();
+    void currencyLongScriptAnswered_data();
+    void currencyLongScriptAnswered();
 
 private:
     // The direct replies (not the answer timer's parts) so far.
@@ -244,6 +248,54 @@ void tst_WebBots::weatherRefused()
     QVERIFY(!m_web->timer1.isRunning());
 }
 
+void tst_WebBots::weatherHugeFieldSendable_data()
+{
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    // 1.5 MB of one field, where the forecast's cuts find no separator for a long way.
+    const QString huge(1500 * 1000, QLatin1Char('x'));
+    QTest::newRow("town name") << QStringLiteral("<title>Москва:") << "<title>" + huge + "Москва:";
+    QTest::newRow("cloudiness") << QStringLiteral("<description>Облачно,")
+                                << "<description>Облачно" + huge + ",";
+    QTest::newRow("wind") << QStringLiteral("ветер С 3 м/с") << "ветер С 3 м/с" + huge;
+    QTest::newRow("description without separators")
+        << QStringLiteral("<description>Облачно, без осадков, Температура +5°C, Давление 745 мм, ветер С 3 м/с")
+        << "<description>" + huge;
+}
+
+void tst_WebBots::weatherHugeFieldSendable()
+{
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    switchOn(WeatherBot::SwitchPath);
+    QVERIFY(TextFile::writeAll(WeatherBot::CityDatabasePath, CityDatabase));
+    WebFixture::setAddress(WebAddresses::WeatherFeed, m_server->hostValue());
+    QString feed = QString::fromUtf8(fixture("weather.xml"));
+    QVERIFY(feed.contains(from));
+    feed.replace(feed.indexOf(from), from.size(), to);
+    m_server->setResponse(QStringLiteral("/rss/00101.xml"), {200, feed.toUtf8()});
+
+    m_web->process(Asker, QStringLiteral("!погода Москва"), 3);
+    // Answered: in parts, each a message the sender takes, or with the failure text.
+    QTRY_VERIFY_WITH_TIMEOUT(!m_web->sent.isEmpty() && m_web->engine->answerSender().pendingCount() == 0 &&
+                                 m_web->services->weather().pendingLoads() == 0,
+                             60000);
+    const Sent first = m_web->sent.first();
+    QVERIFY2(first.txt == WeatherBot::FailedText ||
+                 first.txt.startsWith(QStringLiteral("Погода предоставлена Gismeteo.")) ||
+                 first.txt.startsWith(AnswerSender::FirstPartLead + QStringLiteral("Погода предоставлена")),
+             qPrintable(first.txt.left(200)));
+    for (const Sent &message : std::as_const(m_web->sent)) {
+        QCOMPARE(message.slot, 3);
+        QCOMPARE(message.toUin, Asker);
+        QVERIFY(message.txt.size() <=
+                AnswerSender::FirstPartLead.size() + AnswerSender::PartLength + AnswerSender::LastPartTail.size());
+    }
+    // No field of the feed came through whole.
+    for (const Sent &message : std::as_const(m_web->sent))
+        QVERIFY(!message.txt.contains(QString(WeatherBot::MaxFieldLength + 1, QLatin1Char('x'))));
+}
+
 void tst_WebBots::slowFeedDoesNotHoldOthers()
 {
     switchOn(WeatherBot::SwitchPath);
@@ -393,6 +445,34 @@ void tst_WebBots::ratesText_data()
         << "HTTP/1.1 200 OK\r\nX: " + script + "\r\n\r\nnothing" << QString();
     QTest::newRow("no euro") << "var cur1=new Array(1, \"30.1\", \"43.5\")" << QString();
     QTest::newRow("no dollar end") << "var cur1=new Array(1, \"30.1" << QString();
+}
+
+void tst_WebBots::currencyLongScriptAnswered_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("expected");
+    const QByteArray longText(70000, '7');
+    QTest::newRow("70,000 characters after the rates")
+        << QByteArray("var cur1=new Array(1, \"30.1234\",  \"43.5678\", \"" + longText + "\");") << RatesText;
+    QTest::newRow("a dollar rate of 70,000 characters")
+        << QByteArray("var cur1=new Array(1, \"" + longText + "\",  \"43.5678\", \"x\");") << CurrencyBot::FailedText;
+    QTest::newRow("a euro rate of 70,000 characters")
+        << QByteArray("var cur1=new Array(1, \"30.1234\",  \"" + longText + "\", \"x\");") << CurrencyBot::FailedText;
+}
+
+void tst_WebBots::currencyLongScriptAnswered()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, expected);
+    switchOn(CurrencyBot::SwitchPath);
+    WebFixture::setAddress(WebAddresses::CurrencyHost, QStringLiteral("127.0.0.1"));
+    WebFixture::setAddress(WebAddresses::CurrencyPort, QString::number(m_server->port()));
+    m_server->setRaw({"HTTP/1.1 200 OK\r\nContent-Type: text/javascript\r\n\r\n" + script}, 0, true);
+
+    m_web->process(Asker, QStringLiteral("!кв"), 4);
+    QTRY_COMPARE_WITH_TIMEOUT(m_web->sent.size(), 1, 30000);
+    QCOMPARE(m_web->sent.first(), (Sent{4, expected, Asker}));
+    QCOMPARE(m_web->services->currency().waiting(), 0);
 }
 
 void tst_WebBots::ratesText()

@@ -27,6 +27,25 @@ bool readPort(const QString &text, quint16 *port)
     return true;
 }
 
+std::optional<RateLimit> readRateLimit(const QString &text)
+{
+    const QStringList fields = text.split(QLatin1Char(','));
+    if (fields.size() != 6)
+        return std::nullopt;
+    quint32 values[6] = {};
+    for (int i = 0; i < 6; ++i) {
+        bool ok = false;
+        values[i] = fields.at(i).trimmed().toUInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    const RateLimit limit{values[0], values[1], values[2], values[3], values[4], values[5]};
+    if (limit.window == 0 || limit.maxLevel < limit.clearLevel || limit.clearLevel < limit.alertLevel ||
+        limit.alertLevel < limit.limitLevel || limit.limitLevel < limit.disconnectLevel)
+        return std::nullopt;
+    return limit;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -56,7 +75,13 @@ int main(int argc, char *argv[])
                        "close-after-cookie or keep-refused-open, optionally followed by \":uin\" for one "
                        "number only. May be given more than once."),
         QStringLiteral("fault"));
-    parser.addOptions({loginPortOption, sessionPortOption, accountsOption, hostOption, faultOption});
+    const QCommandLineOption rateOption(
+        QStringLiteral("rate-limit"),
+        QStringLiteral("Announce one rate class for every SNAC and enforce it: warn a client below the alert "
+                       "level, refuse its SNACs below the limit, close it below the disconnect level. Six "
+                       "numbers: window,clear,alert,limit,disconnect,max (levels in milliseconds)."),
+        QStringLiteral("levels"));
+    parser.addOptions({loginPortOption, sessionPortOption, accountsOption, hostOption, faultOption, rateOption});
     parser.process(app);
 
     quint16 loginPort = 0;
@@ -70,6 +95,16 @@ int main(int argc, char *argv[])
     if (host.isNull() || host.protocol() != QAbstractSocket::IPv4Protocol) {
         say(stderr, QStringLiteral("korvane-oscar-server: --host needs an IPv4 address"));
         return 1;
+    }
+    std::optional<RateLimit> rateLimit;
+    if (parser.isSet(rateOption)) {
+        rateLimit = readRateLimit(parser.value(rateOption));
+        if (!rateLimit) {
+            say(stderr, QStringLiteral("korvane-oscar-server: --rate-limit needs six numbers, "
+                                       "window,clear,alert,limit,disconnect,max, with a window above 0 and "
+                                       "max >= clear >= alert >= limit >= disconnect"));
+            return 1;
+        }
     }
     if (!parser.isSet(accountsOption)) {
         say(stderr, QStringLiteral("korvane-oscar-server: --accounts is required (see --help)"));
@@ -93,6 +128,7 @@ int main(int argc, char *argv[])
         }
         server.setFault(faults.value(name), uin);
     }
+    server.setRateLimit(rateLimit);
     QString error;
     if (!server.loadAccounts(parser.value(accountsOption), &error)) {
         say(stderr, QStringLiteral("korvane-oscar-server: %1").arg(error));

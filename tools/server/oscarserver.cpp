@@ -218,6 +218,31 @@ int OscarServer::sequenceErrors() const
     return m_state->sequenceErrors;
 }
 
+void OscarServer::setRateLimit(const std::optional<RateLimit> &limit)
+{
+    m_state->settings.rateLimit = limit;
+}
+
+std::optional<RateLimit> OscarServer::rateLimit() const
+{
+    return m_state->settings.rateLimit;
+}
+
+int OscarServer::rateWarnings() const
+{
+    return m_state->rateWarnings;
+}
+
+int OscarServer::rateRefusals() const
+{
+    return m_state->rateRefusals;
+}
+
+int OscarServer::rateDisconnects() const
+{
+    return m_state->rateDisconnects;
+}
+
 void OscarServer::resetLoginAttempts()
 {
     m_state->loginPolicy.resetCounters();

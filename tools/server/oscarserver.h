@@ -2,6 +2,7 @@
 
 #include "tools/server/faultplan.h"
 #include "tools/server/messagerouter.h"
+#include "tools/server/signonreplies.h"
 #include "tools/wire/oscarlink.h"
 
 #include <QByteArray>
@@ -74,6 +75,15 @@ public:
     void setOwnInfoWithOwnRequestId(bool ownId);
     // The session address the login reply names, instead of this server's own.
     void setAdvertisedSessionAddress(const QString &hostAndPort);
+    // Announces this one rate class for every SNAC instead of the lenient five, and holds
+    // every session to it from its rate reply on (warning, refusing, closing); nullopt
+    // goes back to the lenient classes. Applies to sessions that sign on later.
+    void setRateLimit(const std::optional<RateLimit> &limit);
+    std::optional<RateLimit> rateLimit() const;
+    // What the enforced class did so far, over all sessions.
+    int rateWarnings() const;
+    int rateRefusals() const;
+    int rateDisconnects() const;
     // Connections that neither log in nor present a cookie are dropped after this.
     void setUnauthenticatedTimeout(int ms);
 

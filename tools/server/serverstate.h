@@ -4,6 +4,7 @@
 #include "tools/server/cookiejar.h"
 #include "tools/server/faultplan.h"
 #include "tools/server/loginpolicy.h"
+#include "tools/server/signonreplies.h"
 #include "tools/wire/oscarlink.h"
 
 #include <QByteArray>
@@ -11,6 +12,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QString>
+
+#include <optional>
 
 Q_DECLARE_LOGGING_CATEGORY(lcOscarServer)
 
@@ -28,6 +31,8 @@ struct ServerSettings
     bool ownInfoWithOwnRequestId = false;
     // A connection that has not logged in or presented a cookie by then is dropped.
     int unauthenticatedTimeoutMs = 60000;
+    // Announced and enforced on every session instead of the five lenient classes.
+    std::optional<RateLimit> rateLimit;
     FaultPlan faults;
 };
 
@@ -44,6 +49,10 @@ struct ServerState
     QSet<quint64> reportedOddities;
     // Connections closed for a frame out of sequence, on either port.
     int sequenceErrors = 0;
+    // What the enforced rate class did: warnings, SNACs refused, sessions closed.
+    int rateWarnings = 0;
+    int rateRefusals = 0;
+    int rateDisconnects = 0;
 
     // A random first sequence number for a server connection, as real servers use.
     quint16 firstSequence() { return quint16(random.bounded(2, 0x8000)); }

@@ -9,6 +9,8 @@
 #include "tools/wire/oscarlink.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <QTcpSocket>
 
 namespace {
@@ -172,6 +174,8 @@ void SessionHandler::onSnac(const FLAP &frame)
             qCInfo(lcOscarServer) << "ignoring channel-2 frames too short for a SNAC header";
         return;
     }
+    if (m_rated && !withinRate(frame))
+        return;
     const SnacHandler handler = m_handlers.value(key(family, subtype), nullptr);
     if (!handler) {
         if (m_state->firstReport(ChannelSnac, family, subtype))
@@ -181,6 +185,47 @@ void SessionHandler::onSnac(const FLAP &frame)
         return;
     }
     (this->*handler)(frame);
+}
+
+bool SessionHandler::withinRate(const FLAP &frame)
+{
+    const RateLimit &limit = *m_state->settings.rateLimit;
+    const qint64 nowMs = m_rateClock.elapsed();
+    const qint64 window = std::max<quint32>(1, limit.window);
+    m_rateLevel = std::min<qint64>(limit.maxLevel, (m_rateLevel * (window - 1) + (nowMs - m_rateLastMs)) / window);
+    m_rateLastMs = nowMs;
+    const quint32 level = quint32(std::max<qint64>(0, m_rateLevel));
+    if (m_rateLevel < limit.disconnectLevel) {
+        ++m_state->rateDisconnects;
+        qCWarning(lcOscarServer).noquote() << "session of" << m_uin << "over its rate limit; closing";
+        notify(0x01, 0x0A, SignOnReplies::rateChange(3, limit, level));
+        m_link->sendFrame(ChannelSignOff, {});
+        m_link->closeWhenWritten();
+        m_rated = false;
+        return false;
+    }
+    if (m_rateLevel < limit.limitLevel) {
+        ++m_state->rateRefusals;
+        qCWarning(lcOscarServer).noquote() << "SNAC of" << m_uin << "refused: rate limit";
+        constexpr quint16 RateLimited = 0x0002;
+        PacketWriter error;
+        error.u16(RateLimited);
+        reply(frame, quint16(frame.SNAC_FamID()), 0x0001, error.data());
+        notify(0x01, 0x0A, SignOnReplies::rateChange(3, limit, level));
+        return false;
+    }
+    if (m_rateLevel < limit.alertLevel) {
+        if (!m_rateAlert) {
+            ++m_state->rateWarnings;
+            qCInfo(lcOscarServer).noquote() << "session of" << m_uin << "warned: rate level" << level;
+            notify(0x01, 0x0A, SignOnReplies::rateChange(2, limit, level));
+        }
+        m_rateAlert = true;
+    } else if (m_rateAlert && m_rateLevel >= limit.clearLevel) {
+        m_rateAlert = false;
+        notify(0x01, 0x0A, SignOnReplies::rateChange(4, limit, level));
+    }
+    return true;
 }
 
 void SessionHandler::reply(const FLAP &request, quint16 family, quint16 subtype, QByteArrayView body)
@@ -243,7 +288,16 @@ void SessionHandler::onClientReady(const FLAP &)
 
 void SessionHandler::onRateRequest(const FLAP &request)
 {
-    reply(request, 0x01, 0x07, SignOnReplies::rateInformation());
+    if (const std::optional<RateLimit> &limit = m_state->settings.rateLimit) {
+        reply(request, 0x01, 0x07, SignOnReplies::rateInformation(*limit));
+        m_rated = true;
+        m_rateAlert = false;
+        m_rateLevel = limit->maxLevel;
+        m_rateClock.start();
+        m_rateLastMs = 0;
+    } else {
+        reply(request, 0x01, 0x07, SignOnReplies::rateInformation());
+    }
     notify(0x01, 0x13, SignOnReplies::messageOfTheDay(m_state->settings.messageOfTheDay));
 }
 

@@ -3,6 +3,7 @@
 #include "session/flap.h"
 #include "tools/wire/icbm.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -74,6 +75,9 @@ private:
     void onSendMessage(const FLAP &request);
     void onPrivacyRights(const FLAP &request);
     void onMetaRequest(const FLAP &request);
+    // Counts the SNAC against the enforced rate class; false when it is refused or the
+    // session closed for it.
+    bool withinRate(const FLAP &frame);
 
     ServerState *m_state = nullptr;
     MessageRouter *m_router = nullptr;
@@ -86,4 +90,10 @@ private:
     std::optional<quint32> m_status;
     qint64 m_signOnTime = 0;
     quint32 m_notices = 0;
+    // The enforced rate class's level, counted from the rate reply on.
+    bool m_rated = false;
+    bool m_rateAlert = false;
+    qint64 m_rateLevel = 0;
+    qint64 m_rateLastMs = 0;
+    QElapsedTimer m_rateClock;
 };

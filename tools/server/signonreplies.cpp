@@ -13,12 +13,14 @@ struct RateClass
     quint32 window, clear, alert, limit, disconnect, current, max;
 };
 
+// The windows of a real server's classes, with levels of 0: announced, never enforced,
+// and no client that keeps to them is held back.
 constexpr std::array<RateClass, 5> RateClasses = {{
-    {1, 0x50, 2500, 1000, 500, 300, 7900, 8000},
-    {2, 0x50, 3000, 1000, 500, 300, 6900, 7000},
-    {3, 0x14, 4100, 4000, 3000, 2000, 6900, 7000},
-    {4, 0x14, 4500, 4300, 3200, 2000, 7900, 8000},
-    {5, 0x0A, 4500, 4300, 3200, 2000, 8900, 9000},
+    {1, 0x50, 0, 0, 0, 0, 7900, 8000},
+    {2, 0x50, 0, 0, 0, 0, 6900, 7000},
+    {3, 0x14, 0, 0, 0, 0, 6900, 7000},
+    {4, 0x14, 0, 0, 0, 0, 7900, 8000},
+    {5, 0x0A, 0, 0, 0, 0, 8900, 9000},
 }};
 
 struct FamilyRange
@@ -129,6 +131,33 @@ QByteArray rateInformation()
         }
         w.u16(c.id).u16(count).bytes(pairs.data());
     }
+    return w.data();
+}
+
+QByteArray rateInformation(const RateLimit &limit)
+{
+    PacketWriter w;
+    w.u16(1);
+    w.u16(1).u32(limit.window).u32(limit.clearLevel).u32(limit.alertLevel).u32(limit.limitLevel);
+    w.u32(limit.disconnectLevel).u32(limit.maxLevel).u32(limit.maxLevel).u32(0).u8(0);
+    PacketWriter pairs;
+    quint16 count = 0;
+    for (const FamilyRange &range : RatedFamilies) {
+        for (quint16 subtype = 1; subtype <= range.lastSubtype; ++subtype) {
+            pairs.u16(range.family).u16(subtype);
+            ++count;
+        }
+    }
+    w.u16(1).u16(count).bytes(pairs.data());
+    return w.data();
+}
+
+QByteArray rateChange(quint16 code, const RateLimit &limit, quint32 level)
+{
+    PacketWriter w;
+    w.u16(code);
+    w.u16(1).u32(limit.window).u32(limit.clearLevel).u32(limit.alertLevel).u32(limit.limitLevel);
+    w.u32(limit.disconnectLevel).u32(level).u32(limit.maxLevel).u32(0).u8(0);
     return w.data();
 }
 

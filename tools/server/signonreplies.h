@@ -12,6 +12,19 @@
 // Bodies (SNAC data, without the SNAC header) of what the session server sends while a
 // client signs on. Shaped after real servers' answers; the bot reads none of their
 // contents, other clients may.
+// One rate class a server announces for every SNAC and holds its clients to: a client
+// whose level falls below the alert level is warned, below the limit its SNACs are
+// refused, below the disconnect level its connection is closed.
+struct RateLimit
+{
+    quint32 window = 80;
+    quint32 clearLevel = 2500;
+    quint32 alertLevel = 2000;
+    quint32 limitLevel = 1500;
+    quint32 disconnectLevel = 800;
+    quint32 maxLevel = 6000;
+};
+
 namespace SignOnReplies {
 
 // 1,3: the families this server offers, more than a client asks for.
@@ -19,8 +32,12 @@ QByteArray serverFamilies();
 // 1,18: the version of each family.
 QByteArray serviceVersions();
 // 1,7: five rate classes and their groups of (family, subtype) pairs, as long as a real
-// server's reply (the frame is about 870 bytes).
+// server's reply (the frame is about 870 bytes). Their levels hold no client back.
 QByteArray rateInformation();
+// 1,7 for a server that holds its clients to one class: every pair in it.
+QByteArray rateInformation(const RateLimit &limit);
+// 1,A: what changed (1 changed, 2 warning, 3 limited, 4 cleared) and the class at `level`.
+QByteArray rateChange(quint16 code, const RateLimit &limit, quint32 level);
 // 1,13: message of the day; real servers send it unasked, more than once.
 QByteArray messageOfTheDay(QByteArrayView text);
 // 0B,02: the statistics report interval, a SNAC clients do not handle.
