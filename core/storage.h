@@ -23,10 +23,13 @@ class QTimer;
 // by another program is seen once its notification has been delivered by the event
 // loop (outside a running event loop, pending notifications are collected at each
 // read). Where a folder cannot be watched (a network file system, the watch limit),
-// a file is checked with a stat at most once per event-loop turn. The layer's own
-// writes update what it holds at once. Records that grow per message are kept in memory
-// or in a journal and folded into their file in the background, so no message pays for
-// a whole-file rewrite or an fsync. All paths here are file-system paths.
+// a file is checked with a stat at most once per event-loop turn; so is a path through a
+// symbolic link (a linked file or folder), since no watch tells when the link comes to
+// name another file. The layer's own writes update what it holds at once. Records that
+// grow per message are kept in memory or in a journal and folded into their file in the
+// background, so no message pays for a whole-file rewrite or an fsync. A file-size limit
+// (ulimit -f) makes a write fail like a full disk instead of killing the process. All
+// paths here are file-system paths.
 class Storage : public QObject
 {
     Q_OBJECT
