@@ -305,9 +305,15 @@ std::optional<Registration> RegistrationList::findByNick(const QString &nick)
 
 bool RegistrationList::add(const Registration &registration)
 {
-    QStringList lines = filledLines(FilePath);
-    lines.append(registration.line());
-    return bool(TextFile::writeLines(FilePath, lines, TextFile::Option::KeepsLines));
+    const QString line = registration.line();
+    return bool(TextFile::updateLines(
+        FilePath,
+        [&line](QStringList &lines) {
+            lines.removeAll(QString());
+            lines.append(line);
+            return true;
+        },
+        TextFile::Option::KeepsLines));
 }
 
 bool ChatNicks::heldByAnother(const QString &nick, const QString &uin)

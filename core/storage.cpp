@@ -18,6 +18,8 @@
 #include <algorithm>
 #include <utility>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -74,6 +76,25 @@ bool isRacy(const Storage::Stamp &stamp)
     clock_gettime(CLOCK_REALTIME, &now);
     const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
     return nowNs - std::max(stamp.mtimeNs, stamp.ctimeNs) < RacyWindowNs;
+}
+
+// stat() that also tells whether the path itself is a symbolic link: the file it names
+// may change without any notification from the folder that holds the link.
+int statThrough(const QByteArray &native, struct stat &st, bool *viaLink)
+{
+    *viaLink = false;
+    if (::lstat(native.constData(), &st) != 0)
+        return -1;
+    if (!S_ISLNK(st.st_mode))
+        return 0;
+    *viaLink = true;
+    return ::stat(native.constData(), &st);
+}
+
+bool isLink(const QByteArray &native)
+{
+    struct stat st{};
+    return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 QString errnoText(int error)
@@ -899,6 +920,12 @@ Storage::Storage()
 {
     static quint64 instances = 0;
     m_generation = ++instances;
+    // Under a file-size limit (ulimit -f, a service's LimitFSIZE) a write past it would
+    // kill the bot; ignored, it fails with EFBIG and goes the way of a full disk.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 bool Storage::isRecent(const Stamp &stamp)
@@ -1032,9 +1059,15 @@ std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
         if (known->stamp.size >= 0)
             return known->stamp;
     }
-    const int watch = watchFolderOf(path);
+    int watch = watchFolderOf(path);
     ++m_readCalls;
-    const std::optional<Stamp> stamp = stampOf(path);
+    struct stat st{};
+    bool viaLink = false;
+    std::optional<Stamp> stamp;
+    if (statThrough(nativePath(path), st, &viaLink) == 0 && S_ISREG(st.st_mode))
+        stamp = stampFrom(st);
+    if (viaLink)
+        watch = -1; // the folder's watch says nothing of the file a link names
     if (it != m_cache.end() && stamp == it->second.stamp && !it->second.racy) {
         it->second.suspect = false;
         it->second.watch = watch;
@@ -1069,11 +1102,15 @@ Storage::Entry *Storage::lookupFile(const QString &path, ReadState &state)
         }
     }
     // Watched before the look: a change after it is notified.
-    const int watch = watchFolderOf(path);
+    int watch = watchFolderOf(path);
     const QByteArray native = nativePath(path);
     struct stat st{};
     ++m_readCalls;
-    if (::stat(native.constData(), &st) != 0) {
+    bool viaLink = false;
+    const int statResult = statThrough(native, st, &viaLink);
+    if (viaLink)
+        watch = -1; // the file a link names is looked at every turn
+    if (statResult != 0) {
         const int error = errno;
         if (it != m_cache.end()) {
             m_cachedBytes -= it->second.bytes.size();
@@ -1212,6 +1249,17 @@ QString parentOf(const QString &path)
 
 bool g_notifications = true;
 
+// Whether a folder's path holds a symbolic link (or is not the folder's own name).
+bool throughLink(const QString &folder)
+{
+    char *real = ::realpath(nativePath(folder).constData(), nullptr);
+    if (!real)
+        return true;
+    const bool same = QFile::decodeName(real) == QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    std::free(real);
+    return !same;
+}
+
 } // namespace
 
 void Storage::setNotificationsForTest(bool on)
@@ -1265,9 +1313,10 @@ int Storage::watchFolderOf(const QString &path)
             m_watchOf.insert(folder, -1);
             return -1;
         }
-        if (m_folderOf.contains(watch) || remoteFileSystem(native)) {
-            // The same folder under another name, or one whose changes may come from
-            // elsewhere unseen.
+        if (m_folderOf.contains(watch) || remoteFileSystem(native) || throughLink(folder)) {
+            // The same folder under another name, one whose changes may come from
+            // elsewhere unseen, or one a symbolic link names: the link may come to name
+            // another folder, and no watch tells of that.
             if (!m_folderOf.contains(watch))
                 ::inotify_rm_watch(m_inotify, watch);
             m_watchOf.insert(folder, -1);
@@ -1475,10 +1524,17 @@ QString Storage::textOf(const QString &path, Entry &entry)
 
 QStringList Storage::lines(const QString &path, ReadState *state)
 {
+    return lines(path, state, nullptr);
+}
+
+QStringList Storage::lines(const QString &path, ReadState *state, std::optional<Stamp> *version)
+{
     ReadState found = ReadState::Missing;
     Entry *entry = lookup(path, found);
     if (state)
         *state = found;
+    if (version)
+        *version = entry ? std::optional<Stamp>(entry->stamp) : std::nullopt;
     if (!entry)
         return {};
     const QString whole = textOf(path, *entry);
@@ -1491,7 +1547,21 @@ QStringList Storage::lines(const QString &path, ReadState *state)
 
 bool Storage::rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly, QString *error)
 {
+    return rewriteChecked(path, bytes, nullptr, nullptr, ownerOnly, error);
+}
+
+bool Storage::rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
+                          bool *stale, bool ownerOnly, QString *error)
+{
+    return rewriteChecked(path, bytes, &from, stale, ownerOnly, error);
+}
+
+bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                             bool *stale, bool ownerOnly, QString *error)
+{
     flushPending(path);
+    if (stale)
+        *stale = false;
     QString reason;
     const auto fail = [&](Problem problem) {
         report(problem, path, reason);
@@ -1499,6 +1569,23 @@ bool Storage::rewrite(const QString &path, const QByteArray &bytes, bool ownerOn
             *error = reason;
         return false;
     };
+    // Another program replaced or changed the file since it was read: what was made of
+    // that read must not go over the new version. Nothing is written or reported; the
+    // caller reads again.
+    const auto changedSinceRead = [&] {
+        if (!from)
+            return false;
+        if (stampOf(path) == *from)
+            return false;
+        invalidate(path);
+        if (stale)
+            *stale = true;
+        if (error)
+            *error = QStringLiteral("%1 changed since it was read").arg(path);
+        return true;
+    };
+    if (changedSinceRead())
+        return false;
     struct stat st{};
     if (::stat(nativePath(path).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
@@ -1541,6 +1628,20 @@ bool Storage::rewrite(const QString &path, const QByteArray &bytes, bool ownerOn
         file.cancelWriting();
         return fail(Problem::Write);
     }
+    struct stat written{};
+    const bool ownFile = ::fstat(int(file.handle()), &written) == 0;
+    if (from) {
+        // Synced first, so the commit that follows the last look is only a rename.
+        if (::fsync(int(file.handle())) != 0) {
+            reason = errnoText(errno);
+            file.cancelWriting();
+            return fail(Problem::Write);
+        }
+        if (changedSinceRead()) {
+            file.cancelWriting();
+            return false;
+        }
+    }
     if (!file.commit()) {
         reason = file.errorString();
         return fail(Problem::Write);
@@ -1551,11 +1652,26 @@ bool Storage::rewrite(const QString &path, const QByteArray &bytes, bool ownerOn
     }
     resolved(Problem::Write, path);
     resolved(Problem::KeptUnreadable, path);
-    if (const std::optional<Stamp> stamp = stampOf(path))
-        store(path, *stamp, bytes, watch);
+    // What is there now is known to be these bytes only when it is the file just written
+    // (another program may have put its own there since) and no link names it.
+    const std::optional<Stamp> stamp = stampOf(path);
+    if (stamp && ownFile && stamp->inode == quint64(written.st_ino) && stamp->device == quint64(written.st_dev))
+        store(path, *stamp, bytes, isLink(nativePath(path)) ? -1 : watch);
     else
         invalidate(path);
     return true;
+}
+
+bool Storage::rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
+                              bool *stale, bool ownerOnly, QString *error)
+{
+    Encoding encoding = Encoding::Cp1251;
+    if (!Cp1251::canEncode(text)) {
+        ReadState state = ReadState::Missing;
+        if (const Entry *entry = lookup(path, state))
+            encoding = entry->encoding ? *entry->encoding : encodingOf(entry->bytes);
+    }
+    return rewriteFrom(path, encodeForRewrite(text, encoding), from, stale, ownerOnly, error);
 }
 
 bool Storage::rewriteText(const QString &path, const QString &text, bool ownerOnly, QString *error)
@@ -1630,11 +1746,17 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
         return false;
     };
     const QByteArray native = nativePath(path);
-    const int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK;
+    int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
     const mode_t mode = ownerOnly ? 0600 : 0666;
     // Read access tells how the file ends; a file we may only write is appended to as it is.
     bool canRead = true;
     int fd = ::open(native.constData(), O_RDWR | flags, mode);
+    // A symbolic link: the file it names, looked at every turn (no watch tells of it).
+    const bool viaLink = fd < 0 && errno == ELOOP;
+    if (viaLink) {
+        flags &= ~O_NOFOLLOW;
+        fd = ::open(native.constData(), O_RDWR | flags, mode);
+    }
     if (fd < 0 && errno == ENOENT) {
         if (!makeParent(path, &reason))
             return fail(Problem::Append);
@@ -1660,7 +1782,7 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
         return fail(Problem::Append);
     }
     const qint64 oldSize = st.st_size;
-    const int watch = watchFolderOf(path);
+    const int watch = viaLink ? -1 : watchFolderOf(path);
     // What the layer holds of the file, when it is exactly what is there.
     // A recent stamp proves nothing by itself, but a watch that told of no change does.
     Entry *known = nullptr;
@@ -1761,11 +1883,14 @@ bool Storage::isFile(const QString &path)
         return true;
     if (auto known = m_known.constFind(path); known != m_known.cend())
         return known->isFile;
-    const int watch = watchFolderOf(path);
+    int watch = watchFolderOf(path);
     struct stat st{};
     ++m_readCalls;
-    const bool found = ::stat(nativePath(path).constData(), &st) == 0;
+    bool viaLink = false;
+    const bool found = statThrough(nativePath(path), st, &viaLink) == 0;
     const bool missing = !found && (errno == ENOENT || errno == ENOTDIR);
+    if (viaLink)
+        watch = -1;
     const bool isFile = found && S_ISREG(st.st_mode);
     // Only what a later read would also find is remembered: a pipe or a file that
     // cannot be looked at is not a missing file, and its read must say unreadable.

@@ -23,10 +23,13 @@ class QTimer;
 // by another program is seen once its notification has been delivered by the event
 // loop (outside a running event loop, pending notifications are collected at each
 // read). Where a folder cannot be watched (a network file system, the watch limit),
-// a file is checked with a stat at most once per event-loop turn. The layer's own
-// writes update what it holds at once. Records that grow per message are kept in memory
-// or in a journal and folded into their file in the background, so no message pays for
-// a whole-file rewrite or an fsync. All paths here are file-system paths.
+// a file is checked with a stat at most once per event-loop turn; so is a path through a
+// symbolic link (a linked file or folder), since no watch tells when the link comes to
+// name another file. The layer's own writes update what it holds at once. Records that
+// grow per message are kept in memory or in a journal and folded into their file in the
+// background, so no message pays for a whole-file rewrite or an fsync. A file-size limit
+// (ulimit -f) makes a write fail like a full disk instead of killing the process. All
+// paths here are file-system paths.
 class Storage : public QObject
 {
     Q_OBJECT
@@ -92,6 +95,9 @@ public:
     QByteArray bytes(const QString &path, ReadState *state = nullptr);
     QString text(const QString &path, ReadState *state = nullptr);
     QStringList lines(const QString &path, ReadState *state = nullptr);
+    // The same with the stamp of the version read (nullopt when no file was there), for
+    // a rewrite of what was made of it (rewriteFrom()).
+    QStringList lines(const QString &path, ReadState *state, std::optional<Stamp> *version);
 
     // File bytes as text: Windows-1251, except a UTF-8 file (a BOM, or valid multi-byte
     // sequences and nothing else) which is decoded as UTF-8; a file whose lines end in a
@@ -110,6 +116,14 @@ public:
     // The same for text: encoded with encodeForRewrite() in the encoding the file there
     // was read in (Windows-1251 for a new file).
     bool rewriteText(const QString &path, const QString &text, bool ownerOnly, QString *error);
+    // A rewrite of bytes made from the version of the file read at stamp `from` (nullopt:
+    // there was no file). When the file there now is another version, another program's
+    // edit since the read, nothing is written or reported and *stale is set: read again.
+    // The file is looked at once more just before the new one takes its place.
+    bool rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from, bool *stale,
+                     bool ownerOnly, QString *error);
+    bool rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from, bool *stale,
+                         bool ownerOnly, QString *error);
     // Appends whole or not at all: on a short write (a full disk) the file is cut back to
     // its previous length. Before whole lines (bytes that end with a line end), a last
     // line without its line end is ended with CR LF, unless the bytes begin with one.
@@ -228,6 +242,8 @@ private:
     // Remembers whether a file is there while the watched folder stays unchanged.
     void remember(const QString &path, int watch, bool isFile, const Stamp &stamp);
     bool stillValid(const Entry &entry);
+    bool rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from, bool *stale,
+                        bool ownerOnly, QString *error);
     bool loopRunning() const;
     quint64 currentTurn();
     void ensureWatcher();

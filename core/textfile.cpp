@@ -160,6 +160,41 @@ QString joinBreaks(const QString &text, QStringView between)
 
 } // namespace
 
+Result updateLines(const QString &programPath, const std::function<bool(QStringList &lines)> &change,
+                   Options options)
+{
+    // Each try loses only to another edit that came in between; an editor saving now and
+    // then is outrun at once.
+    constexpr int Tries = 8;
+    const QString path = filePath(programPath);
+    Storage &storage = Storage::instance();
+    for (int attempt = 0; attempt < Tries; ++attempt) {
+        ReadState state = ReadState::Missing;
+        std::optional<Storage::Stamp> version;
+        QStringList lines = storage.lines(path, &state, &version);
+        if (state == ReadState::Unreadable) {
+            storage.report(Storage::Problem::KeptUnreadable, path, QStringLiteral("the file there cannot be read"));
+            return {false, QStringLiteral("%1 cannot be read").arg(path)};
+        }
+        if (!change(lines))
+            return {};
+        Result result;
+        bool stale = false;
+        result.ok = storage.rewriteTextFrom(path, linesText(lines), version, &stale,
+                                            options.testFlag(Option::OwnerOnly), &result.error);
+        if (result.ok) {
+            if (version && options.testFlag(Option::KeepsLines))
+                storage.carryBadLineReport(path, *version);
+            return result;
+        }
+        if (!stale)
+            return result;
+    }
+    const QString error = QStringLiteral("%1 kept changing while it was rewritten").arg(path);
+    storage.report(Storage::Problem::Write, path, error);
+    return {false, error};
+}
+
 QString filePath(const QString &programPath)
 {
     return ProgramFolder::path(programPath);

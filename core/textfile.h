@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // Text files of the program: bytes on disk are Windows-1251 with CR LF line ends,
@@ -163,6 +164,15 @@ QStringList entries(const QString &text);
 // writes a single empty line ("\r\n"); delete the file with remove() where that file wants it gone.
 Result writeLines(const QString &programPath, const QStringList &lines, Options options = {});
 Result writeLines(const Absolute &file, const QStringList &lines, Options options = {});
+
+// A read-modify-rewrite of a list file: change edits the file's lines (none when it is
+// missing) and returns true to have them written (writeLines()); false writes nothing and
+// the result is not ok, with an empty error. Only the version read is replaced: when
+// another program changed the file meanwhile (an operator's edit), it is read again and
+// change called again on the new lines, a few times at most, so both changes stay. An
+// unreadable file is never rewritten.
+Result updateLines(const QString &programPath, const std::function<bool(QStringList &lines)> &change,
+                   Options options = {});
 
 // Appends text as it is (creates the file when missing), whole or not at all: a short
 // write leaves the file as it was. Before text that ends with a line end, a last line

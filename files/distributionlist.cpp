@@ -96,7 +96,16 @@ DistributionList DistributionList::load()
 {
     DistributionList list;
     list.m_state = state();
-    list.m_lines = TextFile::readLines(FilePath);
+    list.take(TextFile::readLines(FilePath));
+    return list;
+}
+
+void DistributionList::take(const QStringList &lines)
+{
+    DistributionList &list = *this;
+    list.m_lines = lines;
+    list.m_entries.clear();
+    list.m_skipped.clear();
     for (int n = 0; n < list.m_lines.size(); ++n) {
         const QString &line = list.m_lines.at(n);
         if (line.isEmpty())
@@ -114,7 +123,6 @@ DistributionList DistributionList::load()
         entry->line = n;
         list.m_entries.append(*entry);
     }
-    return list;
 }
 
 bool DistributionList::isEmpty()
@@ -155,18 +163,27 @@ int DistributionList::slotForNumber(const QString &number) const
 
 bool DistributionList::changeCount(int slot, int delta)
 {
-    bool found = false;
-    for (Entry &entry : m_entries) {
-        if (entry.index != slot)
-            continue;
-        found = true;
-        // A hand-edited count may stand at the top of the range: it stays there.
-        entry.count = int(std::clamp<qint64>(qint64(entry.count) + delta, 0, std::numeric_limits<int>::max()));
-        m_lines[entry.line] = formatLine(entry);
-    }
-    if (!found)
-        return false;
-    return bool(TextFile::writeLines(FilePath, m_lines, TextFile::Option::OwnerOnly));
+    // The change goes onto the file as it is when written: a count the operator set
+    // since the list was loaded is the one changed.
+    return bool(TextFile::updateLines(
+        FilePath,
+        [&](QStringList &lines) {
+            if (lines != m_lines)
+                take(lines);
+            bool found = false;
+            for (Entry &entry : m_entries) {
+                if (entry.index != slot)
+                    continue;
+                found = true;
+                // A hand-edited count may stand at the top of the range: it stays there.
+                entry.count =
+                    int(std::clamp<qint64>(qint64(entry.count) + delta, 0, std::numeric_limits<int>::max()));
+                m_lines[entry.line] = formatLine(entry);
+            }
+            lines = m_lines;
+            return found;
+        },
+        TextFile::Option::OwnerOnly));
 }
 
 TextFile::Result DistributionList::write(const QList<Account> &accounts)

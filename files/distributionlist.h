@@ -95,6 +95,9 @@ public:
     static QStringList fileLines(const QList<Account> &accounts);
 
 private:
+    // Parses the file's lines into this list.
+    void take(const QStringList &lines);
+
     State m_state = State::Missing;
     QStringList m_lines;
     QList<Entry> m_entries;

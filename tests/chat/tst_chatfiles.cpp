@@ -10,8 +10,13 @@
 #include "support/filemode.h"
 #include "support/programhome.h"
 
+#include <QEventLoop>
+#include <QFile>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <functional>
 
@@ -32,6 +37,8 @@ private slots:
     void memberListSkipsEmptyLinesAndGoesWhenEmpty();
     void roomFileGoesWithItsLastMember();
     void registrationsAndNicks();
+    void registrationsKeepTheOperatorsEdits_data();
+    void registrationsKeepTheOperatorsEdits();
     void ignoreListComparesWholeNumbers();
     void invisibleListComparesWholeLines();
     void queueLines_data();
@@ -207,6 +214,57 @@ void tst_ChatFiles::registrationsAndNicks()
              QByteArray("111 - A\r\n222 - \xc2\xe0\xf1\xff\r\n"));
     QCOMPARE(RegistrationList::findByNick(QStringLiteral("Вася"))->uin, QStringLiteral("222"));
     QVERIFY(!RegistrationList::find(QStringLiteral("22")));
+}
+
+void tst_ChatFiles::registrationsKeepTheOperatorsEdits_data()
+{
+    QTest::addColumn<bool>("afterRead"); // the edit lands between the bot's read and its write
+    QTest::newRow("edit taken in by no notification yet") << false;
+    QTest::newRow("edit between read and rewrite") << true;
+}
+
+void tst_ChatFiles::registrationsKeepTheOperatorsEdits()
+{
+    QFETCH(bool, afterRead);
+    const QString path = TextFile::filePath(RegistrationList::FilePath);
+    QVERIFY(TextFile::writeLines(RegistrationList::FilePath, {QStringLiteral("100 - first")}));
+    // The operator adds a line as editors save: a new file renamed over the list.
+    const auto operatorAdds = [&](const QString &line) {
+        QFile list(path);
+        QVERIFY(list.open(QIODevice::ReadOnly));
+        const QByteArray bytes = list.readAll() + line.toLatin1() + "\r\n";
+        list.close();
+        QFile edited(path + QStringLiteral(".edit"));
+        QVERIFY(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(edited.write(bytes), bytes.size());
+        edited.close();
+        QCOMPARE(std::rename(QFile::encodeName(edited.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+    };
+    QStringList expected{QStringLiteral("100 - first")};
+    // A burst of registrations, each in a turn of the bot, the operator editing during it.
+    for (int i = 0; i < 40; ++i) {
+        const QString uin = QString::number(200 + i);
+        const bool edits = i % 3 == 0;
+        const QString operatorLine = QStringLiteral("%1 - hand%2").arg(900 + i).arg(i);
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            if (edits && !afterRead)
+                operatorAdds(operatorLine);
+            QVERIFY(!RegistrationList::find(uin));
+            if (edits && afterRead)
+                operatorAdds(operatorLine);
+            QVERIFY(RegistrationList::add(Registration{uin, QStringLiteral("nick") + uin}));
+            loop.quit();
+        });
+        loop.exec();
+        if (edits)
+            expected.append(operatorLine);
+        expected.append(uin + QStringLiteral(" - nick") + uin);
+    }
+    QFile list(path);
+    QVERIFY(list.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromLatin1(list.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), expected);
+    QCOMPARE(RegistrationList::registrations().size(), expected.size());
 }
 
 void tst_ChatFiles::ignoreListComparesWholeNumbers()

@@ -15,7 +15,9 @@
 
 #include <functional>
 
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +59,28 @@ void writeOnDisk(const QString &file, const QByteArray &bytes)
     QCOMPARE(disk.write(bytes), bytes.size());
 }
 
+// As ln -sfn does: a new link renamed over the old name.
+void linkOver(const QString &target, const QString &link)
+{
+    const QString temporary = link + QStringLiteral(".link");
+    QFile::remove(temporary);
+    QVERIFY(QFile::link(target, temporary));
+    QVERIFY(::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(link).constData()) == 0);
+}
+
+void renameOver(const QString &file, const QByteArray &bytes)
+{
+    writeOnDisk(file + QStringLiteral(".new"), bytes);
+    QVERIFY(::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                     QFile::encodeName(file).constData()) == 0);
+}
+
+QByteArray onDisk(const QString &file)
+{
+    QFile disk(file);
+    return disk.open(QIODevice::ReadOnly) ? disk.readAll() : QByteArray("<missing>");
+}
+
 struct Reported
 {
     Storage::Problem problem;
@@ -95,6 +119,11 @@ private slots:
     void laterAppendsWrittenAsOne();
     void refusedLaterAppendReported();
     void longBatchWrittenWithoutWaiting();
+    void symlinkedPathFollowed_data();
+    void symlinkedPathFollowed();
+    void rewriteKeepsEditSinceRead_data();
+    void rewriteKeepsEditSinceRead();
+    void fileSizeLimitFailsTheWrite();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -576,6 +605,145 @@ void tst_Storage::longBatchWrittenWithoutWaiting()
         Storage::instance().appendLater(file, line, true);
     QVERIFY(QFileInfo(file).size() >= 256 * 1000);
     QCOMPARE(TextFile::readBytes(QStringLiteral("WORK.log")).size(), 300 * 1000);
+}
+
+void tst_Storage::symlinkedPathFollowed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("linked file, its target edited in place") << "edit target";
+    QTest::newRow("linked file, its target renamed over") << "replace target";
+    QTest::newRow("linked file switched to another") << "switch file";
+    QTest::newRow("linked folder switched to another") << "switch folder";
+    QTest::newRow("linked folder replaced by a real one") << "real folder";
+}
+
+void tst_Storage::symlinkedPathFollowed()
+{
+    QFETCH(QString, change);
+    const bool folderLink = change.endsWith(QLatin1String("folder"));
+    const QString first = m_home->path() + QStringLiteral("/первая");
+    const QString second = m_home->path() + QStringLiteral("/вторая");
+    const QString file = QStringLiteral("\\Команды\\Общая.txt");
+    writeOnDisk(first + QStringLiteral("/Общая.txt"), "A\r\n");
+    writeOnDisk(second + QStringLiteral("/Общая.txt"), "B\r\n");
+    if (folderLink) {
+        linkOver(first, path(QStringLiteral("\\Команды")));
+    } else {
+        QVERIFY(TextFile::ensureFolder(QStringLiteral("\\Команды")));
+        linkOver(first + QStringLiteral("/Общая.txt"), path(file));
+    }
+    QCOMPARE(readInLoop(file), QByteArray("A\r\n"));
+    QCOMPARE(readInLoop(file), QByteArray("A\r\n"));
+
+    QByteArray now = "B\r\n";
+    if (change == QLatin1String("edit target")) {
+        now = "CC\r\n";
+        writeOnDisk(first + QStringLiteral("/Общая.txt"), now);
+    } else if (change == QLatin1String("replace target")) {
+        now = "D\r\n";
+        renameOver(first + QStringLiteral("/Общая.txt"), now);
+    } else if (change == QLatin1String("switch file")) {
+        linkOver(second + QStringLiteral("/Общая.txt"), path(file));
+    } else if (change == QLatin1String("switch folder")) {
+        linkOver(second, path(QStringLiteral("\\Команды")));
+    } else {
+        QVERIFY(QFile::remove(path(QStringLiteral("\\Команды"))));
+        now = "E\r\n";
+        writeOnDisk(path(file), now);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(readInLoop(file), now, 20000);
+
+    // A rewrite made from the file goes over the file the path names now, from its text.
+    inLoop([&] {
+        QVERIFY(TextFile::updateLines(file, [](QStringList &lines) {
+            lines.append(QStringLiteral("x"));
+            return true;
+        }));
+    });
+    QCOMPARE(onDisk(path(file)), now + "x\r\n");
+    if (change != QLatin1String("edit target") && change != QLatin1String("replace target"))
+        QCOMPARE(onDisk(first + QStringLiteral("/Общая.txt")), QByteArray("A\r\n"));
+    QCOMPARE(readInLoop(file), now + "x\r\n");
+}
+
+void tst_Storage::rewriteKeepsEditSinceRead_data()
+{
+    QTest::addColumn<bool>("replace"); // renamed over, else written in place
+    QTest::addColumn<bool>("created"); // no file when it was read
+    QTest::newRow("renamed over") << true << false;
+    QTest::newRow("written in place") << false << false;
+    QTest::newRow("created since") << true << true;
+}
+
+void tst_Storage::rewriteKeepsEditSinceRead()
+{
+    QFETCH(bool, replace);
+    QFETCH(bool, created);
+    const QString file = QStringLiteral("\\Подпрограммы\\Список.txt");
+    if (!created)
+        QVERIFY(TextFile::writeLines(file, {QStringLiteral("1 - one")}));
+    QVERIFY(TextFile::ensureFolder(QStringLiteral("\\Подпрограммы")));
+    QCOMPARE(readInLoop(file), created ? QByteArray("<missing>") : QByteArray("1 - one\r\n"));
+
+    // Within one turn of the bot, before any notification of the edit is taken in.
+    int calls = 0;
+    inLoop([&] {
+        QCOMPARE(TextFile::readLines(file).size(), created ? 0 : 1);
+        const QByteArray edited = created ? "2 - two\r\n" : "1 - one\r\n2 - two\r\n";
+        if (replace)
+            renameOver(path(file), edited);
+        else
+            writeOnDisk(path(file), edited);
+        QVERIFY(TextFile::updateLines(file, [&](QStringList &lines) {
+            ++calls;
+            lines.append(QStringLiteral("3 - three"));
+            return true;
+        }));
+    });
+    QCOMPARE(onDisk(path(file)),
+             created ? QByteArray("2 - two\r\n3 - three\r\n") : QByteArray("1 - one\r\n2 - two\r\n3 - three\r\n"));
+    QCOMPARE(readInLoop(file), onDisk(path(file)));
+    QVERIFY(calls >= 1 && calls <= 2);
+
+    // Nothing to change writes nothing.
+    const TextFile::Result unchanged = TextFile::updateLines(file, [](QStringList &) { return false; });
+    QVERIFY(!unchanged.ok);
+    QVERIFY(unchanged.error.isEmpty());
+    QVERIFY(m_reports.isEmpty());
+}
+
+void tst_Storage::fileSizeLimitFailsTheWrite()
+{
+    // The layer itself keeps the signal of a file-size limit from killing the bot.
+    Storage::instance();
+    struct sigaction action = {};
+    QCOMPARE(::sigaction(SIGXFSZ, nullptr, &action), 0);
+    QVERIFY(action.sa_handler == SIG_IGN);
+
+    const QString log = path(QStringLiteral("WORK.log"));
+    const QString entry = QStringLiteral("Server send:\r\n") + QString(1000, QLatin1Char('A')) +
+                          QStringLiteral("\r\n\r\n");
+    rlimit old{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 10 * 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    for (int i = 0; i < 30; ++i) {
+        Storage::instance().appendLater(log, entry, true);
+        Storage::instance().flushAll();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    // Every entry written is whole; the refusal was reported once.
+    const QByteArray bytes = onDisk(log);
+    QVERIFY(bytes.size() <= 10 * 1024);
+    QVERIFY(!bytes.isEmpty());
+    QCOMPARE(bytes.size() % entry.size(), 0);
+    QCOMPARE(m_reports.size(), 1);
+    QCOMPARE(m_reports.at(0).problem, Storage::Problem::Append);
+    // Once there is room again, the log goes on.
+    Storage::instance().appendLater(log, entry, true);
+    Storage::instance().flushAll();
+    QCOMPARE(onDisk(log).size(), bytes.size() + entry.size());
 }
 
 QTEST_GUILESS_MAIN(tst_Storage)

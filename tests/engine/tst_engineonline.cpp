@@ -17,7 +17,16 @@
 #include "tools/server/oscarserver.h"
 #include "support/programhome.h"
 
+#include "core/programfolder.h"
+#include "core/storage.h"
+#include "session/hexlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTest>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -47,6 +56,9 @@ private slots:
     void downloadDecodedAndCleaned_data();
     void downloadDecodedAndCleaned();
     void burstPacedWithinRateLimit();
+    void answersGoOnUnderFileSizeLimit();
+    void linkedCommandFileFollowed_data();
+    void linkedCommandFileFollowed();
 
 private:
     // Stands still, so a run across midnight cannot split the day's records.
@@ -343,6 +355,114 @@ void tst_EngineOnline::downloadDecodedAndCleaned()
     QCOMPARE(m_bot->sentTo(User).first(), answer);
     // The downloaded file keeps the bytes as they came.
     QCOMPARE(TextFile::readBytes(AnswerEngine::DownloadedAnswerPath), body);
+void tst_EngineOnline::answersGoOnUnderFileSizeLimit()
+{
+    // Started under a file-size limit (ulimit -f): the hex log reaches it while users
+    // write. The limit's signal would kill the whole test, as it killed the bot.
+    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
+    QStringList refused;
+    Storage::setReporter([&refused](Storage::Problem problem, const QString &path, const QString &) {
+        if (problem == Storage::Problem::Append)
+            refused.append(path);
+    });
+    Storage::instance().flushAll();
+    const QString log = ProgramFolder::path(HexLog::FileName);
+    rlimit old{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = rlim_t(QFileInfo(log).size() + 4096);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    int answered = 0;
+    for (int n = 1; n <= 40; ++n) {
+        if (!m_bot->server().injectText(User, Bot, QStringLiteral("привет")) ||
+            !QTest::qWaitFor([&] { return m_bot->sentTo(User).size() == n; }, Timeout))
+            break;
+        answered = n;
+    }
+    Storage::instance().flushAll();
+    const QByteArray bytes = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    Storage::setReporter({});
+
+    QCOMPARE(answered, 40);
+    QCOMPARE(m_bot->sentTo(User), QStringList(40, QStringLiteral("Здравствуй!")));
+    // The log stopped at the limit with whole entries; the operator heard of it once.
+    QVERIFY(qint64(bytes.size()) <= qint64(limit.rlim_cur));
+    QVERIFY(bytes.startsWith("Server send:\r\n"));
+    QVERIFY(bytes.endsWith("\r\n\r\n"));
+    for (const QByteArray &entry : bytes.split('S')) {
+        if (!entry.isEmpty())
+            QVERIFY2(entry.startsWith("erver send:\r\n") && entry.endsWith(" \r\n\r\n"), entry.constData());
+    }
+    QCOMPARE(refused, QStringList{log});
+}
+
+void tst_EngineOnline::linkedCommandFileFollowed_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("its target edited") << "edit";
+    QTest::newRow("its target renamed over") << "replace";
+    QTest::newRow("the link switched") << "switch";
+    QTest::newRow("the commands folder a switched link") << "folder";
+}
+
+void tst_EngineOnline::linkedCommandFileFollowed()
+{
+    QFETCH(QString, change);
+    // The operator keeps the common commands elsewhere and links them in.
+    const QString elsewhere = m_dir->path() + QStringLiteral("/общие");
+    const QString other = m_dir->path() + QStringLiteral("/другие");
+    const auto write = [](const QString &file, const QString &text) {
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file + QStringLiteral(".tmp"));
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray bytes = Cp1251::encode(text);
+        QCOMPARE(out.write(bytes), bytes.size());
+        out.close();
+        QCOMPARE(::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(file).constData()), 0);
+    };
+    const auto linkOver = [](const QString &target, const QString &link) {
+        QFile::remove(link + QStringLiteral(".new"));
+        QVERIFY(QFile::link(target, link + QStringLiteral(".new")));
+        QCOMPARE(::rename(QFile::encodeName(link + QStringLiteral(".new")).constData(),
+                          QFile::encodeName(link).constData()),
+                 0);
+    };
+    const QString name = QStringLiteral("/Общая.txt");
+    write(elsewhere + name, rec("привет", "первый ответ"));
+    write(other + name, rec("привет", "другой ответ"));
+    const QString folder = m_dir->filePath(QStringLiteral("\\Команды"));
+    if (change == QLatin1String("folder")) {
+        QVERIFY(QDir(folder).removeRecursively());
+        linkOver(elsewhere, folder);
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        linkOver(elsewhere + name, folder + name);
+    }
+    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User), QStringList{QStringLiteral("первый ответ")}, Timeout);
+
+    QString expected = QStringLiteral("другой ответ");
+    if (change == QLatin1String("edit")) {
+        expected = QStringLiteral("ответ после правки");
+        QFile out(elsewhere + name);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(Cp1251::encode(rec("привет", expected)));
+    } else if (change == QLatin1String("replace")) {
+        expected = QStringLiteral("ответ из новой версии");
+        write(elsewhere + name, rec("привет", expected));
+    } else if (change == QLatin1String("switch")) {
+        linkOver(other + name, folder + name);
+    } else {
+        linkOver(other, folder);
+    }
+    // The next answer follows what the link names now.
+    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 2, Timeout);
+    QCOMPARE(m_bot->sentTo(User).last(), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_EngineOnline)

@@ -39,6 +39,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -82,6 +84,8 @@ private slots:
 
     void allBotsSignOnInTurn();
     void usersSpreadOverTheBots();
+    void linkedSettingsFolderFollowed_data();
+    void linkedSettingsFolderFollowed();
     void lostMainSessionLogsInAgain();
     void freshMainSignOnBringsBackSecondaryBots();
     void statusItemsReachEveryBot_data();
@@ -315,6 +319,71 @@ void tst_MultiBotOnline::usersSpreadOverTheBots()
     m_window->timers().timer(QStringLiteral("timer_chat"))->tick();
     QVERIFY(!TextFile::exists(BotDistribution::AssignmentFile));
     QVERIFY(!TextFile::exists(BotDistribution::ActivityFile));
+}
+
+void tst_MultiBotOnline::linkedSettingsFolderFollowed_data()
+{
+    QTest::addColumn<bool>("realFolder"); // the link replaced by a real folder, else switched
+    QTest::newRow("link switched to a copy") << false;
+    QTest::newRow("link replaced by a real copy") << true;
+}
+
+void tst_MultiBotOnline::linkedSettingsFolderFollowed()
+{
+    QFETCH(bool, realFolder);
+    // The settings folder is a link the operator points at one of his copies.
+    const QString settings = m_dir->filePath(QStringLiteral("\\Настройки"));
+    const QString first = m_dir->path() + QStringLiteral("/настройки-1");
+    const QString copy = m_dir->path() + QStringLiteral("/настройки-2");
+    const auto copyFolder = [](const QString &from, const QString &to) {
+        QVERIFY(QDir().mkpath(to));
+        for (const QString &name : QDir(from).entryList(QDir::Files)) {
+            QFile::remove(to + QLatin1Char('/') + name);
+            QVERIFY(QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name));
+        }
+    };
+    // As ln -sfn does: a new link renamed over the name.
+    const auto linkOver = [](const QString &target, const QString &link) {
+        QVERIFY(QFile::link(target, link + QStringLiteral(".new")));
+        QVERIFY(QFile::rename(link + QStringLiteral(".new"), link) ||
+                ::rename(QFile::encodeName(link + QStringLiteral(".new")).constData(),
+                         QFile::encodeName(link).constData()) == 0);
+    };
+    QVERIFY(QDir().rename(settings, first));
+    linkOver(first, settings);
+    startBot();
+    QVERIFY(logInAll());
+    QVERIFY(m_server->injectText(QStringLiteral("5001"), Bot, QStringLiteral("привет")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentTo(First, QStringLiteral("5001"), BotDistribution::AssignedText), Timeout);
+    QCOMPARE(DistributionList::load().entryForSlot(2)->count, 1);
+
+    // The operator's copy, where the first bot is full and the second has 7 users.
+    copyFolder(first, copy);
+    const QString list = QStringLiteral("/") + QFileInfo(TextFile::filePath(DistributionList::FilePath)).fileName();
+    {
+        QFile file(copy + list);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray lines = Cp1251::encode(QStringLiteral("2 %1 first 10\r\n3 %2 второй 7\r\n").arg(First, Second));
+        QCOMPARE(file.write(lines), lines.size());
+    }
+    if (realFolder) {
+        QVERIFY(QFile::remove(settings));
+        copyFolder(copy, settings);
+    } else {
+        linkOver(copy, settings);
+    }
+    const QString now = realFolder ? settings : copy;
+
+    // The next new user goes by the copy's counts, and the count written is the copy's.
+    QVERIFY(m_server->injectText(QStringLiteral("5002"), Bot, QStringLiteral("привет")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentTo(Second, QStringLiteral("5002"), BotDistribution::AssignedText), Timeout);
+    const auto countsIn = [&](const QString &folder) {
+        QFile file(folder + list);
+        return file.open(QIODevice::ReadOnly) ? Cp1251::decode(file.readAll()) : QString();
+    };
+    QCOMPARE(countsIn(now), QStringLiteral("2 %1 first 10\r\n3 %2 второй 8\r\n").arg(First, Second));
+    QCOMPARE(countsIn(first), QStringLiteral("2 %1 first 1\r\n3 %2 второй 0\r\n").arg(First, Second));
+    QCOMPARE(DistributionList::load().entryForSlot(3)->count, 8);
 }
 
 void tst_MultiBotOnline::lostMainSessionLogsInAgain()
