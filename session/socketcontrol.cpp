@@ -116,6 +116,9 @@ bool T::SendData(const QByteArray &data)
     // The socket buffers whatever the system does not take at once, so a frame is never cut.
     if (m_socket->write(data) != data.size())
         return false;
+    // Handed to the system now rather than at the next turn: a lone answer then costs no
+    // further wake-up of the event loop. What the system does not take waits as before.
+    m_socket->flush();
     m_state = StateSent;
     return true;
 }

@@ -107,6 +107,7 @@ private slots:
     void sendDataArrivesWhole_data();
     void sendDataArrivesWhole();
     void sendDataRefused();
+    void sendDataLeavesBeforeTheNextTurn();
     void peerCloseToldAfterItsData();
     void connectAgainDropsTheOldConnection();
     void handlerActsOnTheControl_data();
@@ -274,6 +275,25 @@ void tst_SocketControl::sendDataArrivesWhole()
     QVERIFY(peer.received[0] == sent + "tail");
     if (closeAtOnce)
         QTRY_COMPARE_WITH_TIMEOUT(peer.sockets[0]->state(), QAbstractSocket::UnconnectedState, Timeout);
+    QCOMPARE(spies.total(), 1);
+}
+
+void tst_SocketControl::sendDataLeavesBeforeTheNextTurn()
+{
+    Peer peer;
+    T t;
+    Spies spies(&t);
+    t.Connect(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(spies.connected.wait(Timeout));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
+
+    // An answer is handed to the system in the send itself: no further turn of the
+    // event loop (and no wake-up for it) stands between the bot and the peer.
+    QVERIFY(t.SendData("answer"));
+    QTcpSocket *socket = peer.sockets[0];
+    QVERIFY(socket->waitForReadyRead(Timeout));
+    peer.received[0] += socket->readAll();
+    QCOMPARE(peer.received[0], QByteArray("answer"));
     QCOMPARE(spies.total(), 1);
 }
 
