@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 
+#include <QAbstractEventDispatcher>
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QPointer>
@@ -19,6 +20,22 @@ constexpr int FlushTimeoutMs = 30000;
 bool isPort(int port)
 {
     return port >= 0 && port <= 0xFFFF;
+}
+
+// Counts the event loop's wake-ups; starts at 1, so 0 is no turn.
+quint64 eventLoopTurn()
+{
+    static quint64 turn = 1;
+    static QPointer<QAbstractEventDispatcher> counted;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return ++turn; // no event loop: every send is a turn of its own
+    if (counted != dispatcher) {
+        counted = dispatcher;
+        ++turn;
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [] { ++turn; });
+    }
+    return turn;
 }
 
 } // namespace
@@ -116,9 +133,14 @@ bool T::SendData(const QByteArray &data)
     // The socket buffers whatever the system does not take at once, so a frame is never cut.
     if (m_socket->write(data) != data.size())
         return false;
-    // Handed to the system now rather than at the next turn: a lone answer then costs no
-    // further wake-up of the event loop. What the system does not take waits as before.
-    m_socket->flush();
+    // The first frame of a turn is handed to the system now rather than at the next turn:
+    // a lone answer then costs no further wake-up of the event loop. Later frames of the
+    // same turn go together in one write at the next, as a burst's did.
+    const quint64 turn = eventLoopTurn();
+    if (turn != m_sentTurn) {
+        m_sentTurn = turn;
+        m_socket->flush();
+    }
     m_state = StateSent;
     return true;
 }

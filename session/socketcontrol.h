@@ -96,6 +96,7 @@ private:
     // Bumped whenever the data connection is replaced or closed, so events queued for
     // an earlier connection are dropped.
     quint64 m_generation = 0;
+    quint64 m_sentTurn = 0; // the event-loop turn whose first frame left at once
     bool m_connecting = false;
     bool m_announced = false; // Connected or Accepted raised: reads may be delivered
     bool m_readScheduled = false;
