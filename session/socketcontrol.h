@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
@@ -80,6 +81,8 @@ private:
     void retireServer();
     void scheduleRead();
     void readChunk(quint64 generation);
+    // Sends what the system takes at once; the bytes it took.
+    qsizetype sendNow(QByteArrayView data);
     void announceConnected(quint64 generation);
     void failConnect(quint64 generation);
     void acceptPending();

@@ -304,9 +304,19 @@ void tst_SocketControl::sendDataLeavesBeforeTheNextTurn()
     QVERIFY(spies.connected.wait(Timeout));
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
 
-    // An answer is handed to the system in the send itself: no further turn of the
-    // event loop (and no wake-up for it) stands between the bot and the peer.
-    QVERIFY(t.SendData("answer"));
+    // An answer is handed to the system in the send itself: no further turn of the event
+    // loop stands between the bot and the peer, and nothing wakes the loop for one (its
+    // wake-ups are writes; the send itself is a send(), which the write count leaves out).
+    qint64 writes = -1;
+    QEventLoop turn;
+    QTimer::singleShot(0, &turn, [&] {
+        const qint64 before = writeCalls();
+        QVERIFY(t.SendData("answer"));
+        writes = writeCalls() - before;
+        turn.quit();
+    });
+    turn.exec();
+    QCOMPARE(writes, 0);
     QTcpSocket *socket = peer.sockets[0];
     QVERIFY(socket->waitForReadyRead(Timeout));
     peer.received[0] += socket->readAll();
