@@ -4,7 +4,8 @@
 // through the same server first (what the machine can do at best). For each burst size it
 // prints both rates and their ratio, latency percentiles, lost and misdirected answers,
 // and Korvane's CPU time and system calls per message, counted around the burst from
-// /proc/<pid>/stat and /proc/<pid>/io (syscr + syscw: the read- and write-like calls).
+// the scheduler's count in /proc/<pid>/task/*/schedstat and /proc/<pid>/io (syscr +
+// syscw: the read- and write-like calls).
 // Then one more burst runs with perf stat attached to Korvane, which counts every system
 // call (stat, open and poll too), unless --no-perf or perf is missing. With --strace one
 // more burst runs under strace -c -f, which counts every call by name; the rates of these
@@ -14,10 +15,14 @@
 // order of arrival wait at least half the slowest one's time at the median. For latency
 // alone, the same messages also go out at an even pace, a quarter of the echo's burst
 // rate by default, for the echo and for the bot: what an answer costs when no queue
-// stands before it.
+// stands before it. The bot's CPU time and system calls per message are counted around
+// the paced run too (perf stat counts every call over it), beside the burst's: at a real
+// rate (--paced-rate 20: users writing a few messages a second) each message wakes the
+// bot on its own, and what a wake-up costs is no longer shared by a queue of messages.
 //
 //   bench_endtoend [--bots 9] [--users 90] [--bursts 10,100] [--korvane PATH] [--strace]
-//                  [--no-perf] [--strict] [--paced-share 0.25]
+//                  [--no-perf] [--strict] [--paced-share 0.25] [--paced-rate n]
+//                  [--paced-messages n]
 //
 // With --strict it exits non-zero when an answer was lost or misdirected (the smoke run).
 #include "core/programfolder.h"
@@ -29,6 +34,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
@@ -100,8 +106,23 @@ struct ProcessCounters
 ProcessCounters processCounters(qint64 pid)
 {
     ProcessCounters counters;
+    // The scheduler's count in nanoseconds, summed over the threads: the clock ticks of
+    // /proc/<pid>/stat are too coarse for a few hundred lone messages.
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    bool scheduled = false;
+    for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile schedstat(tasks.filePath(task + QStringLiteral("/schedstat")));
+        if (!schedstat.open(QIODevice::ReadOnly))
+            continue;
+        bool ok = false;
+        const double ns = schedstat.readAll().split(' ').value(0).toDouble(&ok);
+        if (ok) {
+            counters.cpuSeconds += ns / 1e9;
+            scheduled = true;
+        }
+    }
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.open(QIODevice::ReadOnly)) {
+    if (!scheduled && stat.open(QIODevice::ReadOnly)) {
         // The fields after the command name, which may hold spaces; utime and stime are
         // the 14th and 15th fields of the line.
         const QByteArray line = stat.readAll();
@@ -224,16 +245,15 @@ Figures runBurst(std::vector<User> &users, int burst, const QString &expectedTex
     return collect(users, clock, qint64(users.size()) * burst);
 }
 
-// The users write perUser messages each at an even pace, together ratePerSecond messages
+// The users write total messages in turn at an even pace, together ratePerSecond messages
 // a second, each user's first message at his own moment; waits for the answers. Below
 // what the bot can carry, a message's latency is then its own cost, not its place in a
 // queue that a burst builds before the first answer leaves.
-Figures runPaced(std::vector<User> &users, int perUser, double ratePerSecond, const QString &expectedText)
+Figures runPaced(std::vector<User> &users, qint64 total, double ratePerSecond, const QString &expectedText)
 {
     QElapsedTimer clock;
     clock.start();
     listenForAnswers(users, clock, expectedText);
-    const qint64 total = qint64(users.size()) * perUser;
     const double gapMs = 1000.0 / std::max(1.0, ratePerSecond); // between two messages of all users
     qint64 sent = 0;
     QTimer pace;
@@ -313,42 +333,70 @@ std::optional<std::pair<Figures, QByteArray>> countedBurst(std::vector<User> &us
     return std::pair{f, summary.readAll()};
 }
 
+// perf stat counting every system call a process enters while it runs; nothing when perf
+// is not there or may not count.
+class SyscallCount
+{
+public:
+    bool start(qint64 pid)
+    {
+        if (!m_dir.isValid())
+            return false;
+        m_perf.setProcessChannelMode(QProcess::MergedChannels);
+        m_perf.start(QStringLiteral("perf"),
+                     {QStringLiteral("stat"), QStringLiteral("-e"), QStringLiteral("raw_syscalls:sys_enter"),
+                      QStringLiteral("-x,"), QStringLiteral("-o"), out(), QStringLiteral("-p"), QString::number(pid)});
+        if (!m_perf.waitForStarted(10000))
+            return false;
+        // perf says nothing once it counts: give it a moment, then check it is still there.
+        runUntil([] { return false; }, 500);
+        return m_perf.state() == QProcess::Running;
+    }
+
+    // Stops perf; the calls it counted, or -1.
+    qint64 stop()
+    {
+        if (m_perf.state() != QProcess::Running)
+            return -1;
+        ::kill(pid_t(m_perf.processId()), SIGINT);
+        m_perf.waitForFinished(15000);
+        QFile summary(out());
+        if (!summary.open(QIODevice::ReadOnly))
+            return -1;
+        for (const QByteArray &line : summary.readAll().split('\n')) {
+            const QList<QByteArray> fields = line.split(',');
+            if (fields.size() < 3 || fields.at(2) != "raw_syscalls:sys_enter")
+                continue;
+            bool ok = false;
+            const qint64 calls = fields.at(0).toLongLong(&ok);
+            return ok ? calls : -1;
+        }
+        return -1;
+    }
+
+private:
+    QString out() const { return m_dir.filePath(QStringLiteral("perf.txt")); }
+
+    QTemporaryDir m_dir;
+    QProcess m_perf;
+};
+
 // Runs one more burst with perf stat counting every system call Korvane enters (stat,
 // open and poll included, which /proc/<pid>/io leaves out); prints the calls per message.
 // False when perf is not there or may not count.
 bool perfBurst(std::vector<User> &users, int burst, qint64 pid)
 {
-    QTemporaryDir dir;
-    const QString out = dir.filePath(QStringLiteral("perf.txt"));
-    QProcess perf;
-    perf.setProcessChannelMode(QProcess::MergedChannels);
-    perf.start(QStringLiteral("perf"), {QStringLiteral("stat"), QStringLiteral("-e"),
-                                        QStringLiteral("raw_syscalls:sys_enter"), QStringLiteral("-x,"),
-                                        QStringLiteral("-o"), out, QStringLiteral("-p"), QString::number(pid)});
-    if (!perf.waitForStarted(10000))
+    SyscallCount perf;
+    if (!perf.start(pid))
         return false;
-    // perf says nothing once it counts: give it a moment, then check it is still there.
-    runUntil([] { return false; }, 500);
-    if (perf.state() != QProcess::Running)
+    const Figures f = runBurst(users, burst, Answer);
+    const qint64 calls = perf.stop();
+    if (calls < 0)
         return false;
-    const auto counted = countedBurst(users, burst, perf, out);
-    if (!counted)
-        return false;
-    const Figures &f = counted->first;
-    for (const QByteArray &line : counted->second.split('\n')) {
-        const QList<QByteArray> fields = line.split(',');
-        if (fields.size() < 3 || fields.at(2) != "raw_syscalls:sys_enter")
-            continue;
-        bool ok = false;
-        const qint64 calls = fields.at(0).toLongLong(&ok);
-        if (!ok)
-            return false;
-        std::printf("perf stat over one more burst of %lld messages (%lld answered): %.1f system calls per message, "
-                    "all kinds\n",
-                    f.expected, f.answered, f.answered > 0 ? double(calls) / double(f.answered) : 0.0);
-        return true;
-    }
-    return false;
+    std::printf("perf stat over one more burst of %lld messages (%lld answered): %.1f system calls per message, "
+                "all kinds\n",
+                f.expected, f.answered, f.answered > 0 ? double(calls) / double(f.answered) : 0.0);
+    return true;
 }
 
 // Runs one more burst with strace counting Korvane's system calls by name; prints the
@@ -415,6 +463,14 @@ struct Scenario
     Figures pacedBot;
     double cpuSecondsPerMessage = 0;
     double syscallsPerMessage = 0;
+    // What the bot spent on the paced messages: CPU, read/write calls, and every call as
+    // perf stat counted it over the same run (-1 without perf).
+    double pacedCpuSecondsPerMessage = 0;
+    double pacedSyscallsPerMessage = 0;
+    double pacedAllSyscallsPerMessage = -1;
+    // The bot with nothing to answer, a second: what a paced message also carries.
+    double idleCpuSecondsPerSecond = 0;
+    double idleSyscallsPerSecond = 0;
 };
 
 int main(int argc, char **argv)
@@ -433,6 +489,12 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("paced-share"),
                       QStringLiteral("the paced run's rate as a share of the echo's burst rate (0 skips it)"),
                       QStringLiteral("share"), QStringLiteral("0.25")});
+    parser.addOption({QStringLiteral("paced-rate"),
+                      QStringLiteral("the paced run's rate in messages a second, instead of a share of the echo's"),
+                      QStringLiteral("n")});
+    parser.addOption({QStringLiteral("paced-messages"),
+                      QStringLiteral("the paced run's messages in all (default: as many as the burst's)"),
+                      QStringLiteral("n")});
     parser.process(app);
     const int bots = std::max(1, parser.value(QStringLiteral("bots")).toInt());
     const int userCount = std::max(1, parser.value(QStringLiteral("users")).toInt());
@@ -485,11 +547,17 @@ int main(int argc, char **argv)
     for (User &user : users)
         user.bot = EchoUin;
     const double pacedShare = parser.value(QStringLiteral("paced-share")).toDouble();
+    const double pacedRate = parser.value(QStringLiteral("paced-rate")).toDouble();
+    const qint64 pacedLimit = parser.value(QStringLiteral("paced-messages")).toLongLong();
+    const auto pacedTotal = [&](const Scenario &scenario) {
+        const qint64 all = qint64(users.size()) * scenario.burst;
+        return pacedLimit > 0 ? std::min(all, pacedLimit) : all;
+    };
     for (Scenario &scenario : scenarios) {
         scenario.echo = runBurst(users, scenario.burst, Greeting);
-        scenario.pacedRate = scenario.echo.rate() * pacedShare;
+        scenario.pacedRate = pacedRate > 0 ? pacedRate : scenario.echo.rate() * pacedShare;
         if (scenario.pacedRate > 0)
-            scenario.pacedEcho = runPaced(users, scenario.burst, scenario.pacedRate, Greeting);
+            scenario.pacedEcho = runPaced(users, pacedTotal(scenario), scenario.pacedRate, Greeting);
     }
 
     QTemporaryDir home;
@@ -552,8 +620,33 @@ int main(int argc, char **argv)
                 const double messages = double(std::max<qint64>(1, scenario.bot.answered));
                 scenario.cpuSecondsPerMessage = (after.cpuSeconds - before.cpuSeconds) / messages;
                 scenario.syscallsPerMessage = double(after.syscalls - before.syscalls) / messages;
-                if (scenario.pacedRate > 0)
-                    scenario.pacedBot = runPaced(users, scenario.burst, scenario.pacedRate, Answer);
+                if (scenario.pacedRate <= 0)
+                    continue;
+                {
+                    // The burst's batches are written by now; then nothing for a while.
+                    constexpr int SettleMs = 2500;
+                    constexpr int IdleMs = 5000;
+                    runUntil([] { return false; }, SettleMs);
+                    const ProcessCounters idleBefore = processCounters(pid);
+                    QElapsedTimer idle;
+                    idle.start();
+                    runUntil([] { return false; }, IdleMs);
+                    const ProcessCounters idleAfter = processCounters(pid);
+                    const double seconds = double(std::max<qint64>(1, idle.elapsed())) / 1000.0;
+                    scenario.idleCpuSecondsPerSecond = (idleAfter.cpuSeconds - idleBefore.cpuSeconds) / seconds;
+                    scenario.idleSyscallsPerSecond = double(idleAfter.syscalls - idleBefore.syscalls) / seconds;
+                }
+                SyscallCount perf;
+                const bool counting = !parser.isSet(QStringLiteral("no-perf")) && perf.start(pid);
+                const ProcessCounters pacedBefore = processCounters(pid);
+                scenario.pacedBot = runPaced(users, pacedTotal(scenario), scenario.pacedRate, Answer);
+                const ProcessCounters pacedAfter = processCounters(pid);
+                const qint64 allCalls = counting ? perf.stop() : -1;
+                const double paced = double(std::max<qint64>(1, scenario.pacedBot.answered));
+                scenario.pacedCpuSecondsPerMessage = (pacedAfter.cpuSeconds - pacedBefore.cpuSeconds) / paced;
+                scenario.pacedSyscallsPerMessage = double(pacedAfter.syscalls - pacedBefore.syscalls) / paced;
+                if (allCalls >= 0)
+                    scenario.pacedAllSyscallsPerMessage = double(allCalls) / paced;
             }
             const long rss = peakRssKiB(pid);
             std::printf("%d secondary bots, %d users, answer delay 1 ms; the echo ran first through the same server\n",
@@ -582,6 +675,17 @@ int main(int argc, char **argv)
                             paced.maxLatency() > 0 ? double(paced.percentile(0.5)) / double(paced.maxLatency()) : 0.0,
                             scenario.pacedEcho.percentile(0.5), scenario.pacedEcho.maxLatency(), paced.lost(),
                             paced.misdirected);
+                std::printf("  paced: %.0f us CPU and %.1f read/write system calls per message",
+                            scenario.pacedCpuSecondsPerMessage * 1e6, scenario.pacedSyscallsPerMessage);
+                if (scenario.pacedAllSyscallsPerMessage >= 0)
+                    std::printf(", %.1f system calls of all kinds (perf stat)", scenario.pacedAllSyscallsPerMessage);
+                std::printf("; burst: %.0f us CPU and %.1f read/write calls; paced / burst CPU %.1f; idle: %.0f us CPU "
+                            "and %.1f read/write calls a second\n",
+                            scenario.cpuSecondsPerMessage * 1e6, scenario.syscallsPerMessage,
+                            scenario.cpuSecondsPerMessage > 0
+                                ? scenario.pacedCpuSecondsPerMessage / scenario.cpuSecondsPerMessage
+                                : 0.0,
+                            scenario.idleCpuSecondsPerSecond * 1e6, scenario.idleSyscallsPerSecond);
                 printFigures("echo", scenario.pacedEcho);
                 printFigures("korvane", paced);
                 if (parser.isSet(QStringLiteral("strict")) && (paced.lost() != 0 || paced.misdirected != 0))

@@ -5,7 +5,8 @@
 #include "session/databytes.h"
 
 #include <QFile>
-#include <QFileInfo>
+
+#include <optional>
 
 namespace HexLog {
 
@@ -28,7 +29,10 @@ bool append(QByteArrayView bytes)
     const QString path = ProgramFolder::path(FileName);
     if (path.isEmpty())
         return false;
-    if (QFileInfo(path).size() >= RotateSize) {
+    // The size as the storage layer knows it: no stat per frame while its folder is
+    // watched, so a lone message does not pay for one.
+    const std::optional<Storage::Stamp> stamp = Storage::instance().knownStamp(path);
+    if (stamp && stamp->size >= RotateSize) {
         // Entries still waiting belong to the log that moves aside.
         Storage::instance().flushPending(path);
         const QString old = path + QStringLiteral(".1");

@@ -2,6 +2,7 @@
 
 #include "platform/dialogs.h"
 
+#include <QAbstractEventDispatcher>
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QPointer>
@@ -9,6 +10,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <utility>
 
 namespace {
@@ -19,6 +23,22 @@ constexpr int FlushTimeoutMs = 30000;
 bool isPort(int port)
 {
     return port >= 0 && port <= 0xFFFF;
+}
+
+// Counts the event loop's wake-ups; starts at 1, so 0 is no turn.
+quint64 eventLoopTurn()
+{
+    static quint64 turn = 1;
+    static QPointer<QAbstractEventDispatcher> counted;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    if (!dispatcher)
+        return ++turn; // no event loop: every send is a turn of its own
+    if (counted != dispatcher) {
+        counted = dispatcher;
+        ++turn;
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [] { ++turn; });
+    }
+    return turn;
 }
 
 } // namespace
@@ -113,11 +133,45 @@ bool T::SendData(const QByteArray &data)
 {
     if (data.isEmpty() || !m_socket || !m_announced || m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
+    // The first frame of a turn goes to the system now, straight from here while nothing
+    // waits before it: a lone answer then costs one call and no further wake-up of the
+    // event loop (the socket's own write would arm its write notification and send at the
+    // next turn). Later frames of the same turn go together in one write at the next, as
+    // a burst's did.
+    QByteArrayView rest(data);
+    const quint64 turn = eventLoopTurn();
+    if (turn != m_sentTurn && m_socket->bytesToWrite() == 0) {
+        m_sentTurn = turn;
+        rest = rest.sliced(sendNow(rest));
+        if (rest.isEmpty()) {
+            m_state = StateSent;
+            return true;
+        }
+    }
     // The socket buffers whatever the system does not take at once, so a frame is never cut.
-    if (m_socket->write(data) != data.size())
+    if (m_socket->write(rest.data(), rest.size()) != rest.size())
         return false;
     m_state = StateSent;
     return true;
+}
+
+qsizetype T::sendNow(QByteArrayView data)
+{
+    const int fd = int(m_socket->socketDescriptor());
+    if (fd < 0)
+        return 0;
+    qsizetype sent = 0;
+    while (sent < data.size()) {
+        const ssize_t done = ::send(fd, data.data() + sent, size_t(data.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (done < 0 && errno == EINTR)
+            continue;
+        // A full buffer or a failure: the socket's own write takes the rest and tells of
+        // a failure as it always did.
+        if (done <= 0)
+            break;
+        sent += done;
+    }
+    return sent;
 }
 
 bool T::Listen(int port)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QObject>
 #include <QString>
 
@@ -80,6 +81,8 @@ private:
     void retireServer();
     void scheduleRead();
     void readChunk(quint64 generation);
+    // Sends what the system takes at once; the bytes it took.
+    qsizetype sendNow(QByteArrayView data);
     void announceConnected(quint64 generation);
     void failConnect(quint64 generation);
     void acceptPending();
@@ -96,6 +99,7 @@ private:
     // Bumped whenever the data connection is replaced or closed, so events queued for
     // an earlier connection are dropped.
     quint64 m_generation = 0;
+    quint64 m_sentTurn = 0; // the event-loop turn whose first frame left at once
     bool m_connecting = false;
     bool m_announced = false; // Connected or Accepted raised: reads may be delivered
     bool m_readScheduled = false;

@@ -5,6 +5,7 @@
 
 #include "core/cp1251.h"
 #include "core/programfolder.h"
+#include "core/storage.h"
 #include "core/textfile.h"
 #include "platform/recordingdialogs.h"
 #include "session/databytes.h"
@@ -23,6 +24,31 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
+#include <QEventLoop>
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+
+#include <atomic>
+
+namespace {
+
+// Counts the statx calls on one path (QFileInfo and QFile ask the system this way), so a
+// test can tell a path that is looked at on disk from one served from memory.
+std::atomic<int> g_statxCalls{0};
+QByteArray g_statxPath;
+
+} // namespace
+
+extern "C" int statx(int dirfd, const char *path, int flags, unsigned int mask, struct statx *buf)
+{
+    using Real = int (*)(int, const char *, int, unsigned int, struct statx *);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "statx"));
+    if (!g_statxPath.isEmpty() && g_statxPath == path)
+        ++g_statxCalls;
+    return real(dirfd, path, flags, mask, buf);
+}
 
 namespace {
 
@@ -72,6 +98,7 @@ private slots:
     void handlerDispatchesBeforePartialTail();
     void handlerDropsLostStream();
     void hexLogRotates();
+    void hexLogFramesDoNotStatTheLog();
     void signOffFrameEndsTheSignOn();
     void contactReaders();
 
@@ -408,6 +435,36 @@ void tst_IcqSession::hexLogRotates()
     QVERIFY(HexLog::append(QByteArray::fromHex("0A")));
     QCOMPARE(QFileInfo(path + QStringLiteral(".1")).size(), HexLog::RotateSize);
     QCOMPARE(TextFile::readBytes(QStringLiteral("WORK.log")), QByteArray("Server send:\r\n0A \r\n\r\n"));
+}
+
+void tst_IcqSession::hexLogFramesDoNotStatTheLog()
+{
+    const QString path = ProgramFolder::path(QStringLiteral("WORK.log"));
+    QVERIFY(HexLog::append(QByteArray::fromHex("2A02")));
+    QCOMPARE(TextFile::readBytes(QStringLiteral("WORK.log")), QByteArray("Server send:\r\n2A 02 \r\n\r\n"));
+    // Frame after frame, each in a turn of its own as lone messages come: the log's size
+    // is known without asking the disk each time. No batch is written meanwhile.
+    Storage::instance().setTickInterval(3600 * 1000);
+    g_statxPath = QFile::encodeName(path);
+    g_statxCalls = 0;
+    const quint64 before = Storage::instance().readSystemCalls();
+    bool appended = true;
+    for (int i = 0; i < 50; ++i) {
+        QEventLoop turn;
+        QTimer::singleShot(0, &turn, [&] {
+            appended = HexLog::append(QByteArray::fromHex("0A")) && appended;
+            turn.quit();
+        });
+        turn.exec();
+    }
+    const int looked = g_statxCalls;
+    const quint64 calls = Storage::instance().readSystemCalls() - before;
+    g_statxPath.clear();
+    Storage::instance().setTickInterval(1000);
+    QVERIFY(appended);
+    QCOMPARE(looked, 0);
+    QVERIFY2(calls <= 1, QByteArray::number(calls));
+    QCOMPARE(TextFile::readBytes(QStringLiteral("WORK.log")).count("Server send:"), 51);
 }
 
 void tst_IcqSession::signOffFrameEndsTheSignOn()

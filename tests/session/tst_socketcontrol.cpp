@@ -1,11 +1,14 @@
 #include "platform/recordingdialogs.h"
 #include "session/socketcontrol.h"
 
+#include <QEventLoop>
+#include <QFile>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <QTimer>
 
 // The control under its own short name, which no template parameter here shadows.
 using Korvane::Socket::T;
@@ -53,6 +56,19 @@ int closedPort()
     const int port = server.serverPort();
     server.close();
     return port;
+}
+
+// The write-like system calls this process has made (/proc/self/io); -1 when unknown.
+qint64 writeCalls()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("syscw:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
 }
 
 QByteArray pattern(int size)
@@ -107,6 +123,8 @@ private slots:
     void sendDataArrivesWhole_data();
     void sendDataArrivesWhole();
     void sendDataRefused();
+    void sendDataLeavesBeforeTheNextTurn();
+    void framesOfOneTurnLeaveTogether();
     void peerCloseToldAfterItsData();
     void connectAgainDropsTheOldConnection();
     void handlerActsOnTheControl_data();
@@ -275,6 +293,66 @@ void tst_SocketControl::sendDataArrivesWhole()
     if (closeAtOnce)
         QTRY_COMPARE_WITH_TIMEOUT(peer.sockets[0]->state(), QAbstractSocket::UnconnectedState, Timeout);
     QCOMPARE(spies.total(), 1);
+}
+
+void tst_SocketControl::sendDataLeavesBeforeTheNextTurn()
+{
+    Peer peer;
+    T t;
+    Spies spies(&t);
+    t.Connect(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(spies.connected.wait(Timeout));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
+
+    // An answer is handed to the system in the send itself: no further turn of the event
+    // loop stands between the bot and the peer, and nothing wakes the loop for one (its
+    // wake-ups are writes; the send itself is a send(), which the write count leaves out).
+    qint64 writes = -1;
+    QEventLoop turn;
+    QTimer::singleShot(0, &turn, [&] {
+        const qint64 before = writeCalls();
+        QVERIFY(t.SendData("answer"));
+        writes = writeCalls() - before;
+        turn.quit();
+    });
+    turn.exec();
+    QCOMPARE(writes, 0);
+    QTcpSocket *socket = peer.sockets[0];
+    QVERIFY(socket->waitForReadyRead(Timeout));
+    peer.received[0] += socket->readAll();
+    QCOMPARE(peer.received[0], QByteArray("answer"));
+    QCOMPARE(spies.total(), 1);
+}
+
+void tst_SocketControl::framesOfOneTurnLeaveTogether()
+{
+    Peer peer;
+    T t;
+    Spies spies(&t);
+    t.Connect(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(spies.connected.wait(Timeout));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
+
+    // A burst's answers within one turn: the first leaves at once, the rest together at
+    // the next turn, not with a system call each.
+    QByteArray sent;
+    qint64 writes = -1;
+    QEventLoop turn;
+    QTimer::singleShot(0, &turn, [&] {
+        const qint64 before = writeCalls();
+        for (int i = 0; i < 100; ++i) {
+            const QByteArray frame = "frame " + QByteArray::number(i) + ';';
+            QVERIFY(t.SendData(frame));
+            sent += frame;
+        }
+        writes = writeCalls() - before;
+        turn.quit();
+    });
+    turn.exec();
+    // A few calls (the event loop's own wake-ups count too), not one or more per frame.
+    QVERIFY2(writes >= 0 && writes < 10, QByteArray::number(writes));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.received[0].size(), sent.size(), Timeout);
+    QCOMPARE(peer.received[0], sent);
 }
 
 void tst_SocketControl::sendDataRefused()
