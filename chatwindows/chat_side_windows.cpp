@@ -111,6 +111,7 @@ Form43::Form43(ChatService &service, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Лог чата"));
     Text1 = named(new QPlainTextEdit(this), "Text1");
+    Text1->setTabChangesFocus(true);
     Text1->setReadOnly(true);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Command1 = named(new QPushButton(QStringLiteral("Удалить логи"), this), "Command1");

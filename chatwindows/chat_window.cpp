@@ -251,6 +251,7 @@ QWidget *Form33::buildObscenityPage()
     auto *page = named(new QWidget(this), "Picture5");
     Label9 = label(WordsRule, page, "Label9");
     Text3 = named(new QPlainTextEdit(page), "Text3");
+    Text3->setTabChangesFocus(true);
     Command17 = named(new QPushButton(QStringLiteral("Сохранить"), page), "Command17");
     Command18 = named(new QPushButton(ToExceptions, page), "Command18");
     auto *layout = new QVBoxLayout(page);

@@ -70,6 +70,7 @@ add_t::add_t(CommandWizard &wizard, QWidget *parent)
     : AnswerPage(wizard, parent)
 {
     Text1 = named(new QPlainTextEdit(this), "Text1");
+    Text1->setTabChangesFocus(true);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Command1 = saveButton("Command1");
     auto *layout = new QVBoxLayout(this);
@@ -234,6 +235,7 @@ add_so::add_so(CommandWizard &wizard, QWidget *parent)
     Option2 = named(new QRadioButton(QStringLiteral("Использовать текствое поле"), this), "Option2");
     Picture1 = named(new QWidget(this), "Picture1");
     Text3 = named(new QPlainTextEdit(Picture1), "Text3");
+    Text3->setTabChangesFocus(true);
     Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Command2 = saveButton("Command2");
 

@@ -73,4 +73,6 @@ void Form14::showPage(const CommandWizard::Handover &handover, AnswerKind kind)
     const QSize wanted(std::max(hint.width(), frame->width()), hint.height());
     if (frame->size() != wanted)
         frame->resize(wanted);
+    // A taller page must not reach past the main window's area.
+    WindowKit::keepInsideArea(frame);
 }

@@ -64,6 +64,7 @@ void Form9::buildControls()
     Text1 = new QLineEdit(this);
     Label2 = new ClickLabel(QStringLiteral("Расширенный поиск"), this);
     Text2 = new QPlainTextEdit(this);
+    Text2->setTabChangesFocus(true);
     Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Command3 = new QPushButton(QStringLiteral("Сохранить"), this);
     Command1 = new QPushButton(QStringLiteral("Добавить"), this);

@@ -30,6 +30,7 @@ Form10::Form10(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Ответ на неизвестную команду"));
     Text1 = named(new QPlainTextEdit(this), "Text1");
+    Text1->setTabChangesFocus(true);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Text1->setToolTip(
@@ -90,6 +91,7 @@ Form35::Form35(QWidget *parent)
     setWindowTitle(QStringLiteral("Информация о боте"));
     Label1 = named(new QLabel(QStringLiteral("Введите информацию о боте:"), this), "Label1");
     Text1 = named(new QPlainTextEdit(this), "Text1");
+    Text1->setTabChangesFocus(true);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     Check1 = named(new QCheckBox(QStringLiteral("Позволять видеть информацию о боте пользователям"), this),
                    "Check1");

@@ -11,12 +11,15 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -42,6 +45,18 @@ public:
     }
 
 protected:
+    // Escape that no control of the window took closes it as its close button does: the
+    // window's own close rules still apply.
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier && !isMinimized()) {
+            event->accept();
+            close();
+            return;
+        }
+        QMdiSubWindow::keyPressEvent(event);
+    }
+
     void closeEvent(QCloseEvent *event) override
     {
         m_closing = true;
@@ -134,6 +149,8 @@ QWidget *MDIForm1::showWindow(const QString &name)
         else
             frame->show();
         if (auto *sub = qobject_cast<QMdiSubWindow *>(frame)) {
+            // The main window may have shrunk since the frame was placed.
+            WindowKit::keepInsideArea(sub);
             m_mdiArea->setActiveSubWindow(sub);
         } else {
             frame->raise();
@@ -154,6 +171,10 @@ QWidget *MDIForm1::showWindow(const QString &name)
     m_openWindows.insert(name, widget);
 
     if (m_roster.placement(name) == WindowRoster::Placement::Child) {
+        // Windows the start-up opens before this one is shown: the area takes its size
+        // only when the layout runs, and a frame bounded by an unlaid area is a title bar.
+        if (QLayout *own = layout(); own && !isVisible())
+            own->activate();
         auto *frame = new ChildFrame(widget, [this] { updateWindowList(); });
         frame->setObjectName(name + QStringLiteral("Frame"));
         m_mdiArea->addSubWindow(frame);
@@ -163,6 +184,11 @@ QWidget *MDIForm1::showWindow(const QString &name)
         if (!frame->testAttribute(Qt::WA_Resized))
             frame->resize(frame->sizeHint().boundedTo(m_mdiArea->viewport()->size()));
         WindowFit::widenForCaption(frame, m_mdiArea->viewport()->width());
+        // The area placed the frame at the size it had before it took its own: wholly
+        // inside the area, whatever its size and wherever the area put it.
+        WindowKit::keepInsideArea(frame);
+        if (!isVisible())
+            m_madeUnseen.append(frame);
         m_mdiArea->setActiveSubWindow(frame);
     } else {
         if (!widget->isWindow())
@@ -313,6 +339,20 @@ bool MDIForm1::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonDblClick && (watched == m_statusBar || watched == m_statusPanel))
         showWindow(QStringLiteral("Form3"));
     return QMainWindow::eventFilter(watched, event);
+}
+
+void MDIForm1::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Unshown, the windows' styles and fonts were not all in place: their sizes come now.
+    const QList<QPointer<QMdiSubWindow>> frames = std::exchange(m_madeUnseen, {});
+    for (const QPointer<QMdiSubWindow> &frame : frames) {
+        if (!frame || frame->isMaximized() || frame->isMinimized())
+            continue;
+        frame->resize(frame->sizeHint().expandedTo(frame->size()).boundedTo(m_mdiArea->viewport()->size()));
+        WindowFit::widenForCaption(frame, m_mdiArea->viewport()->width());
+        WindowKit::keepInsideArea(frame);
+    }
 }
 
 void MDIForm1::addTimers()

@@ -65,6 +65,8 @@ protected:
     // A double click on the status bar, which shows the bot's status, opens the status
     // choice window.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Frames the start-up made while this window was hidden take their real size now.
+    void showEvent(QShowEvent *event) override;
 
 private:
     void buildMenus();
@@ -88,4 +90,5 @@ private:
     QMenu *m_windowListMenu = nullptr;
     QList<QAction *> m_windowListEntries;
     QHash<QString, QPointer<QWidget>> m_openWindows;
+    QList<QPointer<QMdiSubWindow>> m_madeUnseen;
 };

@@ -3,7 +3,11 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace {
 
@@ -66,6 +70,24 @@ void keepProgramOnClose(QWidget *window)
     window->setAttribute(Qt::WA_QuitOnClose, false);
 }
 
+// A box is answered, not minimized or maximized: its title bar has the close button alone.
+void boxTitleBar(QWidget *box)
+{
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+}
+
+// An input box at least as wide as its title, with room for the title bar's icon and
+// buttons. The box sizes itself to its layout, so the text line is what widens it.
+void wideForTitle(QInputDialog *box)
+{
+    QFont font = box->font();
+    font.setBold(true);
+    const int need = QFontMetrics(font).horizontalAdvance(box->windowTitle()) +
+                     4 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+    if (auto *line = box->findChild<QLineEdit *>())
+        line->setMinimumWidth(std::max(line->minimumSizeHint().width(), need));
+}
+
 } // namespace
 
 WidgetDialogs::~WidgetDialogs()
@@ -78,6 +100,7 @@ Dialogs::Button WidgetDialogs::message(const QString &title, const QString &text
 {
     QMessageBox box(boxIcon(icon), shownTitle(title), text, boxButtons(buttons),
                     QApplication::activeWindow());
+    boxTitleBar(&box);
     keepProgramOnClose(&box);
     switch (box.exec()) {
     case QMessageBox::Ok:
@@ -110,6 +133,7 @@ void WidgetDialogs::notify(const QString &title, const QString &text, Icon icon,
     // No parent: a box from a socket event must not block the operator's windows,
     // and open() returns at once.
     box = new QMessageBox(boxIcon(icon), shownTitle(title), text, QMessageBox::Ok);
+    boxTitleBar(box);
     box->setAttribute(Qt::WA_DeleteOnClose);
     keepProgramOnClose(box);
     box->open();
@@ -122,6 +146,8 @@ QString WidgetDialogs::input(const QString &title, const QString &prompt, const 
     dialog.setWindowTitle(shownTitle(title));
     dialog.setLabelText(prompt);
     dialog.setTextValue(defaultText);
+    boxTitleBar(&dialog);
+    wideForTitle(&dialog);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.textValue();

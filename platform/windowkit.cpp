@@ -2,6 +2,9 @@
 
 #include "platform/windowhost.h"
 
+#include <algorithm>
+
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 
@@ -33,6 +36,32 @@ void hideInFrame(QWidget *window)
 {
     if (window)
         frameOf(window)->hide();
+}
+
+QRect areaOf(const QWidget *frame)
+{
+    const auto *sub = qobject_cast<const QMdiSubWindow *>(frame);
+    if (!sub || !sub->mdiArea())
+        return {};
+    return sub->mdiArea()->viewport()->rect();
+}
+
+void keepInsideArea(QWidget *frame)
+{
+    const QRect area = areaOf(frame);
+    if (area.isEmpty() || frame->isMaximized() || frame->isMinimized())
+        return;
+    // A frame cannot go below the least its layout needs; such a frame keeps its top-left
+    // corner in the area.
+    const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize());
+    const QSize size = frame->size().boundedTo(area.size()).expandedTo(least);
+    if (size != frame->size())
+        frame->resize(size);
+    const QSize now = frame->size();
+    const int x = std::clamp(frame->x(), area.left(), std::max(area.left(), area.right() + 1 - now.width()));
+    const int y = std::clamp(frame->y(), area.top(), std::max(area.top(), area.bottom() + 1 - now.height()));
+    if (QPoint(x, y) != frame->pos())
+        frame->move(x, y);
 }
 
 } // namespace WindowKit

@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QRect>
 #include <QString>
 
 class QMouseEvent;
@@ -25,6 +26,13 @@ QWidget *frameOf(QWidget *window);
 // Hides a window, or its frame in the main window's area; it stays loaded, and showing
 // it again through the frame brings it back as it was. Nothing for nullptr.
 void hideInFrame(QWidget *window);
+// The room a frame in the main window's area has: the area's visible part; empty for a
+// window of its own.
+QRect areaOf(const QWidget *frame);
+// Moves a frame in the main window's area, and shrinks it first when it is larger than
+// the area, so that it lies wholly inside; nothing for a maximized or minimized frame or
+// a window of its own.
+void keepInsideArea(QWidget *frame);
 
 } // namespace WindowKit
 

@@ -33,11 +33,14 @@ Form2::Form2(IcqSession &session, QWidget *parent)
     Text3 = named(new QLineEdit(this), "Text3");
     Label5 = named(new QLabel(QStringLiteral("Сообщение   :"), this), "Label5");
     Text4 = named(new QPlainTextEdit(this), "Text4");
+    // Tab goes on to the next control: a tab means nothing in an ICQ message.
+    Text4->setTabChangesFocus(true);
     Text4->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Label6 = named(new QLabel(QStringLiteral("*"), this), "Label6");
     Label8 = named(new QLabel(QStringLiteral("*"), this), "Label8");
     Label9 = named(new QLabel(QStringLiteral("- обязательные для заполнения"), this), "Label9");
     Command1 = named(new QPushButton(QStringLiteral("Отправить сообщение (я)"), this), "Command1");
+    sentStatus = named(new QLabel(this), "sentStatus");
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(Label1, 0, 0);
@@ -57,6 +60,7 @@ Form2::Form2(IcqSession &session, QWidget *parent)
     legend->addStretch(1);
     grid->addLayout(legend, 5, 0, 1, 2);
     grid->addWidget(Command1, 6, 0, 1, 3);
+    grid->addWidget(sentStatus, 7, 0, 1, 3);
     grid->setRowStretch(4, 1);
 
     // A contact book of any length or line length opens at once: its items are laid out
@@ -73,7 +77,8 @@ Form2::Form2(IcqSession &session, QWidget *parent)
 
     connect(Command1, &QPushButton::clicked, this, &Form2::Command1_Click);
     // A message that could not go (the bot offline) is told without stopping anything.
-    connect(m_sender, &OperatorMessage::sent, this, [](const QString &number, bool ok) {
+    connect(m_sender, &OperatorMessage::sent, this, [this](const QString &number, bool ok) {
+        sentStatus->setText((ok ? SentText : SendFailed).arg(number));
         if (!ok)
             Dialogs::instance().notify(QString(), SendFailed.arg(number), Dialogs::Icon::Warning,
                                        QStringLiteral("send message"));

@@ -22,6 +22,8 @@ class Form2 : public QWidget, public MessageDraftTarget
 public:
     // %1: the number the message or a copy could not go to.
     static inline const QString SendFailed = QStringLiteral("Сообщение на номер %1 отправить не удалось.");
+    // %1: the number the message or a copy went to; shown under the button.
+    static inline const QString SentText = QStringLiteral("Сообщение на номер %1 отправлено.");
 
     explicit Form2(IcqSession &session, QWidget *parent = nullptr);
 
@@ -53,6 +55,7 @@ public:
     QLabel *Label8 = nullptr;
     QLabel *Label9 = nullptr;
     QPushButton *Command1 = nullptr;
+    QLabel *sentStatus = nullptr; // what became of the last message or copy
 
 private:
     // The recipient as typed, or the whole contact item chosen (an item may be shown cut).

@@ -170,6 +170,7 @@ Form17::Form17(DatePicker &picker, WindowHost &windows, QWidget *parent)
     Text3 = named(new QLineEdit(this), "Text3");
     Command1 = named(new QPushButton(QStringLiteral("Поиск"), this), "Command1");
     Text1 = named(new QPlainTextEdit(this), "Text1");
+    Text1->setTabChangesFocus(true);
     Text1->setReadOnly(true);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);

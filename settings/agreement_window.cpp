@@ -57,6 +57,7 @@ Form48::Form48(QWidget *parent)
     setModal(true);
 
     Text1 = new QPlainTextEdit(LicenceText, this);
+    Text1->setTabChangesFocus(true);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -10,6 +10,7 @@ Form27::Form27(QWidget *parent)
 {
     setWindowTitle(Caption);
     Text1 = new QPlainTextEdit(this);
+    Text1->setTabChangesFocus(true);
     Text1->setObjectName(QStringLiteral("Text1"));
     Text1->setReadOnly(true);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

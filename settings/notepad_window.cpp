@@ -37,6 +37,7 @@ Form23::Form23(WindowHost &windows, QWidget *parent)
     Combo1 = WindowKit::named(new QComboBox(this), "Combo1");
     Command1 = WindowKit::named(new QPushButton(QStringLiteral("Просмотреть"), this), "Command1");
     Text1 = WindowKit::named(new QPlainTextEdit(this), "Text1");
+    Text1->setTabChangesFocus(true);
     Text1->setReadOnly(true);
     Command2 = WindowKit::named(new QPushButton(EmbedHelpCaption, this), "Command2");
 

@@ -7,9 +7,31 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace PageControls;
+
+namespace {
+
+// Widest a sound box grows for its path: the settings window still fits a main window on
+// a 1024x768 screen.
+constexpr int WidestPath = 560;
+
+// A box wide enough for its whole path, up to WidestPath; a longer path shows its end,
+// the file's name.
+void widenForPath(QLineEdit *box)
+{
+    const QFontMetrics metrics = box->fontMetrics();
+    // The box's own hint is room for 17 'x' plus its frame and margins.
+    const int overhead = box->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
+    const int need = overhead + metrics.horizontalAdvance(box->text()) + metrics.averageCharWidth();
+    box->setMinimumWidth(std::clamp(need, box->sizeHint().width(), WidestPath));
+}
+
+} // namespace
 
 nast_b_v::nast_b_v(QWidget *parent)
     : LogicPage(parent)
@@ -79,6 +101,8 @@ void nast_b_v::showValues(const Values &values)
     Check1->setChecked(values.soundsOff);
     Text1->setText(values.messageSound);
     Text2->setText(values.startupSound);
+    widenForPath(Text1);
+    widenForPath(Text2);
 }
 
 void nast_b_v::takeValues(Values &values) const

@@ -22,13 +22,13 @@ inline const QString Site = QStringLiteral("Site");                 // the progr
 inline const QString NotConfigured = QStringLiteral("не указан");
 // Each says where the missing value goes.
 inline const QString NoSupportUinText =
-    QStringLiteral("Номер ICQ тех. поддержки не настроен. Впишите его в файл Настройки\\Адреса.txt папки "
+    QStringLiteral("Номер ICQ тех. поддержки не настроен. Впишите его в файл Настройки/Адреса.txt папки "
                    "программы строкой SupportUin=номер.");
 inline const QString NoAuthorUinText =
-    QStringLiteral("Номер ICQ для связи не настроен. Впишите его в файл Настройки\\Адреса.txt папки программы "
+    QStringLiteral("Номер ICQ для связи не настроен. Впишите его в файл Настройки/Адреса.txt папки программы "
                    "строкой AuthorUin=номер.");
 inline const QString NoSiteText =
-    QStringLiteral("Адрес сайта программы не настроен. Впишите его в файл Настройки\\Адреса.txt папки программы "
+    QStringLiteral("Адрес сайта программы не настроен. Впишите его в файл Настройки/Адреса.txt папки программы "
                    "строкой Site=адрес.");
 inline const QString OpenFailedTitle = QStringLiteral("Ошибка");
 inline const QString OpenFailedText = QStringLiteral("Не удалось открыть адрес %1 в браузере.");

@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -146,35 +145,92 @@ void Form26::arrive(int step)
     }
 }
 
+namespace {
+
+// The part of a room a frame of that size takes, at the given corner's side of it.
+QRect takeFrom(const QRect &room, const QSize &size, int x, int y)
+{
+    const int left = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - size.width()));
+    const int top = std::clamp(y, room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+    return QRect(QPoint(left, top), size);
+}
+
+// Where a window of size wanted, never smaller than least, fits beside the text within
+// the area: to its right or left, else below or above it. A window gets its own size
+// where it fits whole, else it is shrunk no lower than least. Empty when it fits nowhere.
+QRect roomBeside(const QRect &area, const QRect &text, const QSize &wanted, const QSize &least)
+{
+    const QRect right(QPoint(text.right() + 1, area.top()), area.bottomRight());
+    const QRect left(area.topLeft(), QPoint(text.left() - 1, area.bottom()));
+    const QRect below(QPoint(area.left(), text.bottom() + 1), area.bottomRight());
+    const QRect above(area.topLeft(), QPoint(area.right(), text.top() - 1));
+    const QRect rooms[] = {right, left, below, above};
+    for (const bool whole : {true, false}) {
+        for (int i = 0; i < 4; ++i) {
+            const QRect &room = rooms[i];
+            const QSize need = whole ? wanted : least;
+            if (room.width() < need.width() || room.height() < need.height())
+                continue;
+            const QSize size = wanted.boundedTo(room.size());
+            const int x = i == 0 ? room.left() : i == 1 ? room.right() + 1 - size.width() : text.left();
+            const int y = i == 2 ? room.top() : i == 3 ? room.bottom() + 1 - size.height() : text.top();
+            return takeFrom(room, size, x, y);
+        }
+    }
+    return {};
+}
+
+} // namespace
+
 void Form26::placeBeside(QWidget *window)
 {
-    // The window the text talks about goes next to the text, not over it: to its right or
-    // left, else below or above it.
+    // The window the text talks about goes next to the text, never over its text or its
+    // buttons. Where the text stands leaves no room, the text moves to the area's top-left
+    // corner, then narrows to a column, then widens to a strip along the top.
     if (!window)
         return;
     QWidget *own = WindowKit::frameOf(this);
     QWidget *other = WindowKit::frameOf(window);
-    if (own == other || !own->isWindow() != !other->isWindow() || own->parentWidget() != other->parentWidget())
+    // Both in the main window's area; windows of their own are the window manager's.
+    if (own == other || own->isWindow() || other->isWindow() || own->parentWidget() != other->parentWidget())
         return;
-    const QRect area = own->isWindow() ? screen()->availableGeometry() : own->parentWidget()->rect();
-    const QRect text = own->frameGeometry();
-    const QSize size = other->frameGeometry().size();
-    const int top = std::clamp(text.top(), area.top(), std::max(area.top(), area.bottom() + 1 - size.height()));
-    const int left = std::clamp(text.left(), area.left(), std::max(area.left(), area.right() + 1 - size.width()));
-    if (text.right() + 1 + size.width() <= area.right() + 1) {
-        other->move(text.right() + 1, top);
-    } else if (text.left() - size.width() >= area.left()) {
-        other->move(text.left() - size.width(), top);
-    } else if (text.bottom() + 1 + size.height() <= area.bottom() + 1) {
-        other->move(left, text.bottom() + 1);
-    } else if (text.top() - size.height() >= area.top()) {
-        other->move(left, text.top() - size.height());
-    } else {
-        // No room beside the text where it stands: the text to the left edge, the window
-        // as far right as the area allows.
-        own->move(area.left(), text.top());
-        other->move(std::max(area.left(), std::min(area.left() + text.width(), area.right() + 1 - size.width())), top);
+    const QRect area = WindowKit::areaOf(own);
+    if (area.isEmpty())
+        return;
+    if (other->isMaximized() || other->isMinimized())
+        other->showNormal();
+    WindowKit::keepInsideArea(own);
+    const QSize least = other->minimumSizeHint().expandedTo(other->minimumSize()).boundedTo(area.size());
+    const QSize wanted = other->size().boundedTo(area.size()).expandedTo(least);
+
+    const auto textAt = [&](const QPoint &at, int width) {
+        // The text's height follows its width: a wrapped text is taller in a narrow window.
+        const QSize decoration = own->size() - size();
+        int height = own->height();
+        if (layout() && layout()->hasHeightForWidth())
+            height = layout()->totalHeightForWidth(width - decoration.width()) + decoration.height();
+        height = std::max(height, own->minimumSizeHint().height());
+        return QRect(at, QSize(width, std::min(height, area.height())));
+    };
+    const int narrowest = std::max(own->minimumSizeHint().width(), own->minimumWidth());
+    const QRect current = own->geometry();
+    const QRect texts[] = {
+        current,
+        textAt(area.topLeft(), std::min(current.width(), area.width())),
+        textAt(area.topLeft(), std::min(narrowest, area.width())),
+        textAt(area.topLeft(), area.width()),
+    };
+    for (const QRect &text : texts) {
+        const QRect room = roomBeside(area, text, wanted, least);
+        if (room.isEmpty())
+            continue;
+        if (text != current)
+            own->setGeometry(text);
+        other->setGeometry(room);
+        return;
     }
+    // A window too large to stand beside the text at all: the text stays above it.
+    own->raise();
 }
 
 void Form26::showLabel(int step)

@@ -152,6 +152,7 @@ Form40::Form40(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Результаты голосваний"));
     Text1 = WindowKit::named(new QPlainTextEdit(this), "Text1");
+    Text1->setTabChangesFocus(true);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

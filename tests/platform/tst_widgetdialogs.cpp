@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 
@@ -60,6 +61,10 @@ private slots:
 
     void inputAnswersTextOrEmptyOnCancel_data();
     void inputAnswersTextOrEmptyOnCancel();
+    void inputShowsItsTitleWhole_data();
+    void inputShowsItsTitleWhole();
+    void boxesHaveTheCloseButtonAlone_data();
+    void boxesHaveTheCloseButtonAlone();
 };
 
 void TestWidgetDialogs::cleanup()
@@ -281,6 +286,72 @@ void TestWidgetDialogs::inputAnswersTextOrEmptyOnCancel()
     });
     WidgetDialogs dialogs;
     QCOMPARE(dialogs.input(QString(), QStringLiteral("Введите порт"), QStringLiteral("5190")), answer);
+}
+
+void TestWidgetDialogs::inputShowsItsTitleWhole_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("prompt");
+    // A prompt as long as the title, as the visible list asks; and a title far longer.
+    QTest::newRow("visible list") << QStringLiteral("Введите номер") << QStringLiteral("Введите номер");
+    QTest::newRow("long title") << QStringLiteral("Введите номер пользователя для списка рассылки") << QStringLiteral("Номер");
+}
+
+void TestWidgetDialogs::inputShowsItsTitleWhole()
+{
+    QFETCH(QString, title);
+    QFETCH(QString, prompt);
+    int width = 0;
+    int need = 0;
+    whenModal([&](QWidget *modal) {
+        QTRY_VERIFY(modal->isVisible());
+        QFont bold = modal->font();
+        bold.setBold(true);
+        // The title's text and at least an icon and three buttons of the title bar.
+        need = QFontMetrics(bold).horizontalAdvance(title) +
+               3 * modal->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, modal);
+        width = modal->width();
+        modal->close();
+    });
+    WidgetDialogs dialogs;
+    QCOMPARE(dialogs.input(title, prompt, QString()), QString());
+    QVERIFY2(width >= need, qPrintable(QStringLiteral("%1 px wide, its title needs %2").arg(width).arg(need)));
+}
+
+void TestWidgetDialogs::boxesHaveTheCloseButtonAlone_data()
+{
+    QTest::addColumn<int>("kind"); // 0 message, 1 input, 2 notification
+    QTest::newRow("message") << 0;
+    QTest::newRow("input") << 1;
+    QTest::newRow("notification") << 2;
+}
+
+void TestWidgetDialogs::boxesHaveTheCloseButtonAlone()
+{
+    QFETCH(int, kind);
+    Qt::WindowFlags flags;
+    const auto look = [&flags](QWidget *box) {
+        flags = box->windowFlags();
+        box->close();
+    };
+    WidgetDialogs dialogs;
+    if (kind == 2) {
+        dialogs.notify(QString(), QStringLiteral("Адрес не настроен"), Dialogs::Icon::Information, QString());
+        QMessageBox *box = dialogs.notification(QString(), QString(), QStringLiteral("Адрес не настроен"));
+        QVERIFY(box);
+        look(box);
+    } else {
+        whenModal(look);
+        if (kind == 0)
+            dialogs.message(QString(), QStringLiteral("Адрес не настроен"), Dialogs::Icon::Information,
+                            Dialogs::Buttons::Ok);
+        else
+            dialogs.input(QStringLiteral("Введите номер"), QStringLiteral("Введите номер"), QString());
+    }
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 QTEST_MAIN(TestWidgetDialogs)

@@ -309,6 +309,8 @@ void tst_RecordWindowsOnline::messageByHandArrivesWithItsCopies()
     user.clear();
     other.clear();
     click(send->Command1);
+    // The window says where the message went.
+    QCOMPARE(send->sentStatus->text(), Form2::SentText.arg(User));
     QCOMPARE(send->Text2->text(), Other + QStringLiteral("; мусор;"));
     const QString expected = QStringLiteral("Тема письма: Новости\r\nСообщение: Бот работает\r\nкруглосуточно");
     const QList<QList<QVariant>> toUser = user.waitForMessages(1);

@@ -275,6 +275,8 @@ void tst_WebMenus::siteNotConfigured()
     QCOMPARE(m_dialogs.shown.size(), 4);
     for (const RecordingDialogs::Shown &box : std::as_const(m_dialogs.shown))
         QCOMPARE(box.text, SupportContacts::NoSiteText);
+    // The file named as it is found on this system.
+    QVERIFY(SupportContacts::NoSiteText.contains(QStringLiteral(" Настройки/Адреса.txt ")));
     QVERIFY(m_opener.opened.isEmpty());
     QCOMPARE(m_menus->downloads().pendingCount(), 0);
     // At start-up a missing site is passed over silently.
