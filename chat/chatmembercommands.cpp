@@ -12,6 +12,8 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
+
 using ChatCommands::takeMessage;
 
 ChatMemberCommands::ChatMemberCommands(ChatDelivery &delivery, ChatMembership &membership, ChatEvents &events)
@@ -35,7 +37,7 @@ StageOutcome ChatMemberCommands::handle(MessageState &state, const ChatMember &m
     case ChatCommand::Statistics:
         return statistics(state);
     case ChatCommand::History:
-        return history(state);
+        return history(state, member);
     case ChatCommand::MemberList:
         return memberList(state);
     case ChatCommand::RoomList:
@@ -54,6 +56,17 @@ StageOutcome ChatMemberCommands::handle(MessageState &state, const ChatMember &m
 
 // --- chat lines ------------------------------------------------------------------------
 
+QString ChatMemberCommands::blankControls(QString text)
+{
+    // A NUL cuts the line short in clients and tools that read it; the other controls
+    // below a blank garble what the members see. The line breaks are coded by now.
+    for (QChar &c : text) {
+        if (c.unicode() < 0x20)
+            c = QLatin1Char(' ');
+    }
+    return text;
+}
+
 StageOutcome ChatMemberCommands::chatLine(MessageState &state, const ChatMember &member)
 {
     // The values of this message, whatever runs later.
@@ -65,7 +78,7 @@ StageOutcome ChatMemberCommands::chatLine(MessageState &state, const ChatMember 
         return takeMessage(state);
     }
     ChatStatistics::AddChatStatistic(ChatStatistics::Lines, 1);
-    state.MessageText = RoomQueue::encodeBreaks(state.MessageText);
+    state.MessageText = blankControls(RoomQueue::encodeBreaks(state.MessageText));
     m_delivery.queueChatLine(uin, member.nick, member.room, state.MessageText);
     return takeMessage(state);
 }
@@ -165,7 +178,7 @@ StageOutcome ChatMemberCommands::statistics(MessageState &state)
     return takeMessage(state);
 }
 
-StageOutcome ChatMemberCommands::history(MessageState &state)
+StageOutcome ChatMemberCommands::history(MessageState &state, const ChatMember &member)
 {
     if (!ChatOptions::isSet(ChatOptions::HistoryAllowed)) {
         m_delivery.reply(state, ChatTexts::FunctionOffText);
@@ -175,20 +188,108 @@ StageOutcome ChatMemberCommands::history(MessageState &state)
     ChatLog::AddChatLogEntry(ChatLog::stamp() + ChatTexts::LogHistoryRequest + state.SenderUin, true);
     emit m_events.logChanged();
 
+    // The log keeps everything; the asker sees what the chat shows him: the lines of his
+    // room, the comings and goings of members who are not hidden, numbers only when the
+    // member lists show them. Whispers never.
+    HistoryView view{member.room, InvisibleList::uins(), ChatOptions::isSet(ChatOptions::ShowMemberUins), {}};
+    if (!view.showUins) {
+        // The first registration of a number names it.
+        for (const Registration &registration : RegistrationList::registrations()) {
+            if (!view.nicks.contains(registration.uin))
+                view.nicks.insert(registration.uin, registration.nick);
+        }
+    }
     QString answer = ChatTexts::HistoryHeading + ChatTexts::CrLf;
     for (const QString &line : before) {
-        // The event text starts after the date and the time.
-        const qsizetype first = line.indexOf(QLatin1Char(' '));
-        const qsizetype second = first < 0 ? -1 : line.indexOf(QLatin1Char(' '), first + 1);
-        if (second >= 0 && QStringView(line).mid(second).startsWith(ChatTexts::LogPrivate))
+        const std::optional<QString> shown = historyLine(line, view);
+        if (!shown)
             continue;
-        if (answer.size() + line.size() + 2 > ChatDelivery::MaxMessageLength)
+        if (answer.size() + shown->size() + 2 > ChatDelivery::MaxMessageLength)
             break;
-        answer += line + ChatTexts::CrLf;
+        answer += *shown + ChatTexts::CrLf;
     }
     state.ReplyText = answer;
     state.MessageHandled = false;
     return StageOutcome::Continue;
+}
+
+std::optional<QString> ChatMemberCommands::historyLine(const QString &logLine, const HistoryView &view)
+{
+    // Every line starts with the date, a blank and the time.
+    const qsizetype first = logLine.indexOf(QLatin1Char(' '));
+    const qsizetype second = first < 0 ? -1 : logLine.indexOf(QLatin1Char(' '), first + 1);
+    if (second < 0)
+        return std::nullopt;
+    const QString stamp = logLine.left(second);
+    const QString rest = logLine.mid(second);
+    const QString &dash = ChatTexts::Dash;
+    auto isUin = [](const QString &uin) {
+        return !uin.isEmpty() && std::all_of(uin.begin(), uin.end(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+    };
+
+    // Events: the label, then the number and the nick after " - " or a blank, or the
+    // number alone.
+    enum class Tail { DashNick, BlankNick, UinOnly };
+    struct Event
+    {
+        const QString &label;
+        Tail tail;
+    };
+    const Event events[] = {
+        {ChatTexts::LogRegistered, Tail::DashNick},   {ChatTexts::LogJoined, Tail::DashNick},
+        {ChatTexts::LogLeft, Tail::BlankNick},        {ChatTexts::LogHistoryRequest, Tail::UinOnly},
+        {ChatTexts::LogListRequest, Tail::UinOnly},
+    };
+    if (rest.startsWith(ChatTexts::LogPrivate))
+        return std::nullopt;
+    for (const Event &event : events) {
+        if (!rest.startsWith(event.label))
+            continue;
+        const QString tail = rest.mid(event.label.size());
+        QString uin = tail;
+        QString nick;
+        if (event.tail != Tail::UinOnly) {
+            const QString between = event.tail == Tail::DashNick ? dash : QStringLiteral(" ");
+            const qsizetype cut = tail.indexOf(between);
+            if (cut < 0)
+                return std::nullopt;
+            uin = tail.left(cut);
+            nick = tail.mid(cut + between.size());
+        } else if (!view.showUins) {
+            nick = view.nicks.value(uin);
+            if (nick.isEmpty())
+                return std::nullopt;
+        }
+        if (!isUin(uin) || view.hidden.contains(uin))
+            return std::nullopt;
+        if (view.showUins)
+            return stamp + event.label + tail;
+        return stamp + event.label + nick;
+    }
+
+    // A chat line: " UIN - nickгруппа:room: text"; nicks hold no blanks, so the first
+    // blank after the nick ends "группа:room:".
+    static const QString roomLabel = QStringLiteral("группа:");
+    if (!rest.startsWith(QLatin1Char(' ')))
+        return std::nullopt;
+    const qsizetype dashAt = rest.indexOf(dash, 1);
+    if (dashAt < 0)
+        return std::nullopt;
+    const QString uin = rest.mid(1, dashAt - 1);
+    const QString after = rest.mid(dashAt + dash.size());
+    const qsizetype blank = after.indexOf(QLatin1Char(' '));
+    const QString head = blank < 0 ? after : after.left(blank);
+    const qsizetype label = head.lastIndexOf(roomLabel);
+    if (!isUin(uin) || label < 0 || !head.endsWith(QLatin1Char(':')))
+        return std::nullopt;
+    const QString nick = head.left(label);
+    const QString room = head.mid(label + roomLabel.size(), head.size() - 1 - label - roomLabel.size());
+    if (room != view.room)
+        return std::nullopt;
+    return stamp + QLatin1Char(' ') + (view.showUins ? uin + dash : QString()) + nick + roomLabel + room +
+           QLatin1Char(':') + (blank < 0 ? QString() : after.mid(blank));
 }
 
 StageOutcome ChatMemberCommands::memberList(MessageState &state)
@@ -223,8 +324,14 @@ StageOutcome ChatMemberCommands::memberList(MessageState &state)
 StageOutcome ChatMemberCommands::roomList(MessageState &state)
 {
     const ChatDelivery::MemberRooms members = ChatDelivery::memberRooms();
+    // The invisible staff are counted nowhere, as no list names them.
+    const QSet<QString> invisible = InvisibleList::uins();
     auto count = [&](const QString &room) {
-        return RoomNumber::isValid(room) ? int(ChatDelivery::occupants(room, members).size()) : 0;
+        if (!RoomNumber::isValid(room))
+            return 0;
+        const QList<RoomMembers::Entry> occupants = ChatDelivery::occupants(room, members);
+        return int(std::count_if(occupants.begin(), occupants.end(),
+                                 [&](const RoomMembers::Entry &entry) { return !invisible.contains(entry.uin); }));
     };
     QStringList lines = {QStringLiteral("0 - ") + RoomNumber::CommonName + QLatin1Char('(') +
                          QString::number(count(RoomNumber::Common)) + QLatin1Char(')')};

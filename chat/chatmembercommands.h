@@ -5,7 +5,12 @@
 #include "session/messagestate.h"
 #include "session/stageoutcome.h"
 
+#include <QHash>
+#include <QSet>
+#include <QString>
+
 #include <functional>
+#include <optional>
 
 class ChatDelivery;
 class ChatEvents;
@@ -26,13 +31,27 @@ public:
     // history, whose answer then stands in ReplyText.
     StageOutcome handle(MessageState &state, const ChatMember &member);
 
+    // What the history shows of the chat log to one member.
+    struct HistoryView
+    {
+        QString room;              // the asker's room: only its chat lines are shown
+        QSet<QString> hidden;      // the invisible staff: none of their events
+        bool showUins = false;     // the member lists show numbers
+        QHash<QString, QString> nicks; // number -> registered nick, for the requests' lines
+    };
+    // The log line as the member sees it; nullopt for a line he does not see (another
+    // room's, a whisper, a hidden member's event, a line of no known form).
+    static std::optional<QString> historyLine(const QString &logLine, const HistoryView &view);
+    // A chat line's text with every control character below a blank made a blank.
+    static QString blankControls(QString text);
+
 private:
     StageOutcome chatLine(MessageState &state, const ChatMember &member);
     StageOutcome privateMessage(MessageState &state, const ChatMember &member, const ChatCommandLine &line);
     StageOutcome ignore(MessageState &state, const QString &nick, bool on);
     StageOutcome staffList(MessageState &state);
     StageOutcome statistics(MessageState &state);
-    StageOutcome history(MessageState &state);
+    StageOutcome history(MessageState &state, const ChatMember &member);
     StageOutcome memberList(MessageState &state);
     StageOutcome roomList(MessageState &state);
     StageOutcome roomMembers(MessageState &state, const QString &room);

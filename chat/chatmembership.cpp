@@ -69,15 +69,8 @@ StageOutcome ChatMembership::registerNick(MessageState &state, const QString &ni
     };
     if (ChatMemberList::find(uin))
         return refuse(ChatTexts::AlreadyInChatText);
-    const bool blankOrControl = std::any_of(nick.begin(), nick.end(), [](QChar c) {
-        return c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
-    });
-    if (blankOrControl)
-        return refuse(ChatTexts::NickBlankText);
-    if (nick.contains(RoomQueue::Separator) || nick.contains(RoomQueue::BreakCode))
-        return refuse(ChatTexts::NickForbiddenText);
-    if (nick.size() > MaxNickLength)
-        return refuse(ChatTexts::NickTooLongText);
+    if (const QString refused = ChatNicks::refusal(nick); !refused.isEmpty())
+        return refuse(refused);
     if (RegistrationList::find(uin))
         return refuse(ChatTexts::OneNickText);
     if (ChatNicks::heldByAnother(nick, uin))

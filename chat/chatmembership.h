@@ -16,7 +16,7 @@ class ChatEvents;
 class ChatMembership
 {
 public:
-    static constexpr int MaxNickLength = 15;
+    static constexpr int MaxNickLength = ChatNicks::MaxLength;
 
     enum class CharacterSet { Member, Nick };
     // A last character outside the set's letters, digits and punctuation goes.

@@ -17,6 +17,8 @@ struct ChatTexts
     static inline const QString AlreadyInChatText = QStringLiteral("Вы уже в чате.");
     static inline const QString NickBlankText = QStringLiteral("Регистрация ников с пробелами запрещена.");
     static inline const QString NickForbiddenText = QStringLiteral("Вы ввели запрщённые символы ':^:' (без кавычек)");
+    // A nick with letters the files cannot hold: stored, it would read back as another.
+    static inline const QString NickUnstorableText = QStringLiteral("В нике есть символы, которые бот не может сохранить.");
     static inline const QString NickTooLongText =
         QStringLiteral("Слишком длинный ник. Ограничение на длинну ника 15 символов.");
     static inline const QString OneNickText = QStringLiteral("Вы не можете зарегистрировать более одного ника.");

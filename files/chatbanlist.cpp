@@ -29,12 +29,32 @@ bool isDigits(const QString &text)
     return true;
 }
 
+// Where the separator after the nick stands: the first ":^:", overlapping ones counted,
+// that digits and then ':' or the line's end follow (the number); else the first ":^:".
+// -1 for a line without any.
+qsizetype nickSeparator(const QString &line)
+{
+    const QString &sep = separator();
+    const qsizetype first = TextFile::find(line, sep);
+    for (qsizetype at = first; at >= 0; at = TextFile::find(line, sep, at + 1)) {
+        const qsizetype start = at + sep.size();
+        qsizetype end = start;
+        while (end < line.size() && line.at(end) >= QLatin1Char('0') && line.at(end) <= QLatin1Char('9'))
+            ++end;
+        if (end > start && (end == line.size() || line.at(end) == QLatin1Char(':')))
+            return at;
+    }
+    return first;
+}
+
 } // namespace
 
 std::optional<ChatBanList::Entry> ChatBanList::parseLine(const QString &line)
 {
     const QString &sep = separator();
-    const qsizetype first = TextFile::find(line, sep);
+    // The fields after the nick count from the separator that ends it (the nick may end
+    // in ":^").
+    const qsizetype first = nickSeparator(line);
     if (first < 0)
         return std::nullopt;
     Entry entry;
@@ -54,6 +74,12 @@ std::optional<ChatBanList::Entry> ChatBanList::parseLine(const QString &line)
     entry.until = line.mid(untilStart, third - untilStart);
     entry.reason = line.mid(third + sep.size());
     return entry;
+}
+
+QString ChatBanList::nickField(const QString &line)
+{
+    const qsizetype at = nickSeparator(line);
+    return at < 0 ? QString() : line.left(at);
 }
 
 QString ChatBanList::formatLine(const Entry &entry)
@@ -210,13 +236,8 @@ TextFile::Result ChatBanList::removeNumber(const QString &number, int *removed)
 
 TextFile::Result ChatBanList::removeNick(const QString &nick, QList<Entry> *removed)
 {
-    // A nick with ":" reads back cut at its first ":"; its whole field (the text before
-    // the first separator) names it too.
-    return removeEntries(
-        [&](const QString &line, const Entry &entry) {
-            return entry.nick == nick || line.left(line.indexOf(separator())) == nick;
-        },
-        removed);
+    // The whole nick, not the one cut at its first ':': "c" is not the nick of "c:^"'s ban.
+    return removeEntries([&](const QString &line, const Entry &) { return nickField(line) == nick; }, removed);
 }
 
 TextFile::Result ChatBanList::removeIf(const std::function<bool(const Entry &)> &drop, QList<Entry> *removed)

@@ -44,10 +44,16 @@ public:
     // --- the line format -----------------------------------------------------------
 
     // Cuts a line as every reader does: nick = the text before the first ":"; number =
-    // the text between the first ":^:" and the next ":"; until = the text between the
+    // the text between the nick's separator (the first ":^:", or the one after a nick
+    // ending in ":^", see nickField()) and the next ":"; until = the text between the
     // second and the third ":^:"; reason = the text after the third ":^:". Missing
     // fields are empty. nullopt for a line without any ":^:" (an empty line among them).
     static std::optional<Entry> parseLine(const QString &line);
+    // The nick of a line as it was written, ':' and '^' included: the text before the
+    // separator that opens the number (a nick ending in ":^" runs into the separator after
+    // it, so the first ":^:" of "c:^:^:123" is not the one). The text before the first
+    // ":^:" when no separator is followed by digits; empty for a line without any.
+    static QString nickField(const QString &line);
     // The four fields joined by ":^:" (no line end).
     static QString formatLine(const Entry &entry);
     // Why an entry may not be written, empty when it may: the number must be digits;
@@ -77,9 +83,8 @@ public:
     // Removes every line that holds ":^:" number ":^:" (the blacklist window's delete).
     // *removed (optional) counts the lines that went. See rewrite below.
     static TextFile::Result removeNumber(const QString &number, int *removed = nullptr);
-    // Removes every line whose nick, or whole text before the first ":^:", equals nick
-    // exactly (the unban command) and returns
-    // the removed entries in file order through *removed (optional).
+    // Removes every line whose whole nick (nickField()) equals nick exactly (the unban
+    // command) and returns the removed entries in file order through *removed (optional).
     static TextFile::Result removeNick(const QString &nick, QList<Entry> *removed = nullptr);
     // Removes every ban line for which drop(entry) is true (the expiry); lines that do
     // not parse are kept. The removed entries come back through *removed (optional).

@@ -401,10 +401,11 @@ StageOutcome ChatModeration::rename(MessageState &state, const QString &argument
         reply(state, ProtectedRenameText);
         return takeMessage(state);
     }
-    // A nick with the list separator or a line break would not read back from the chat's
-    // files (and would forge lines of the ban list).
-    if (newNick.contains(QStringLiteral(":^:")) || holdsLineBreak(newNick)) {
-        reply(state, NickForbiddenText);
+    // The new nick passes what a registration's does: a blank splits the member list's
+    // fields, a separator or a line-break code forges queue lines, a letter the files
+    // cannot hold reads back as somebody else's nick.
+    if (const QString refused = ChatNicks::refusal(newNick); !refused.isEmpty()) {
+        reply(state, refused);
         return takeMessage(state);
     }
     // Every lookup by nick (roles, kicks, bans, whispers) takes the first line that
@@ -481,6 +482,9 @@ StageOutcome ChatModeration::setGroup(MessageState &state, const QString &argume
         role = ChatStaff::Premoderator;
     else if (group == QLatin1String("USER")) {
         ChatStaff::removeAll(uin);
+        // Hiding is a right of the staff: a member without a role is seen again.
+        if (InvisibleList::contains(uin) && !InvisibleList::remove(uin))
+            reply(state, ChatService::SaveFailedText);
         return takeMessage(state);
     } else {
         return takeMessage(state);

@@ -216,7 +216,9 @@ void tst_ChatOnline::memberCommandsOverTheWire()
     }
     say(Borya, QStringLiteral("!ИСТОРИЯ"));
     QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatService::HistoryHeading + QStringLiteral("\r\n")), Timeout);
-    QVERIFY(got(Borya, QStringLiteral("700002 - Борягруппа:0: для всех")));
+    // The member lists show no numbers, nor does the history.
+    QVERIFY(got(Borya, QStringLiteral(" Борягруппа:0: для всех")));
+    QVERIFY(!got(Borya, QStringLiteral("700002 - Борягруппа:0: для всех")));
     QVERIFY(!got(Borya, QStringLiteral("только тебе")));
     QVERIFY(!got(Borya, QStringLiteral("тайна")));
     QVERIFY(!got(Borya, ChatService::LogLeft));

@@ -3,6 +3,7 @@
 // reconnection notice.
 #include "chat/chatcommand.h"
 #include "chat/chatfiles.h"
+#include "chat/chatmembercommands.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
 #include "chat/chatservice.h"
@@ -76,6 +77,8 @@ private slots:
     void privateMessagesAndIgnore();
     void informationCommands();
     void historyLeavesOutPrivateLines();
+    void historyLineAsTheMemberSeesIt_data();
+    void historyLineAsTheMemberSeesIt();
     void roomsAndLeaving();
     void roomArgumentsWithPathCharacters();
     void autoMessagesInOrder();
@@ -572,6 +575,54 @@ void tst_ChatService::historyLeavesOutPrivateLines()
     const QStringList lines = m_last.ReplyText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QVERIFY(lines.value(1).contains(QStringLiteral("строка 59 ")));
     QVERIFY(lines.constLast().contains(QStringLiteral("строка ")));
+}
+
+void tst_ChatService::historyLineAsTheMemberSeesIt_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("showUins");
+    QTest::addColumn<QString>("shown"); // empty: left out
+
+    const QString stamp = QStringLiteral("11.12.2026 12:00:00");
+    auto row = [&](const char *name, const QString &tail, const QString &hidden, const QString &shown) {
+        QTest::addRow("%s, numbers hidden", name) << stamp + tail << false << (hidden.isEmpty() ? hidden : stamp + hidden);
+        QTest::addRow("%s, numbers shown", name) << stamp + tail << true << (shown.isEmpty() ? shown : stamp + shown);
+    };
+    row("chat line of the room", " 1002 - Петягруппа:2: привет всем", " Петягруппа:2: привет всем",
+        " 1002 - Петягруппа:2: привет всем");
+    row("chat line of another room", " 1002 - Петягруппа:0: привет", "", "");
+    row("nick holding the room label", " 1002 - агруппа:0:группа:2: x", " агруппа:0:группа:2: x",
+        " 1002 - агруппа:0:группа:2: x");
+    row("empty chat line", " 1002 - Петягруппа:2: ", " Петягруппа:2: ", " 1002 - Петягруппа:2: ");
+    row("registration", " Регистрация нового ника: 1002 - Петя", " Регистрация нового ника: Петя",
+        " Регистрация нового ника: 1002 - Петя");
+    row("join", " Авторизовался: 1002 - Петя", " Авторизовался: Петя", " Авторизовался: 1002 - Петя");
+    row("leave", " Из чата вышел: от 1002 Петя", " Из чата вышел: от Петя", " Из чата вышел: от 1002 Петя");
+    row("history request", " Сделан запрос на показ истории чата: от 1002",
+        " Сделан запрос на показ истории чата: от Петя", " Сделан запрос на показ истории чата: от 1002");
+    row("request of a number with no nick", " Сделан запрос на показ списка пользователей чата: от 1009", "",
+        " Сделан запрос на показ списка пользователей чата: от 1009");
+    row("hidden member's join", " Авторизовался: 1003 - Маша", "", "");
+    row("hidden member's leave", " Из чата вышел: от 1003 Маша", "", "");
+    row("hidden member's request", " Сделан запрос на показ истории чата: от 1003", "", "");
+    row("whisper", " Послано приватное сообщение от: 1002 к Маша тайна", "", "");
+    row("no known form", " что-то ещё 1002", "", "");
+    row("no stamp", "", "", "");
+}
+
+void tst_ChatService::historyLineAsTheMemberSeesIt()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, showUins);
+    QFETCH(QString, shown);
+    const ChatMemberCommands::HistoryView view{QStringLiteral("2"),
+                                               {QStringLiteral("1003")},
+                                               showUins,
+                                               {{QStringLiteral("1002"), QStringLiteral("Петя")},
+                                                {QStringLiteral("1003"), QStringLiteral("Маша")}}};
+    const std::optional<QString> seen = ChatMemberCommands::historyLine(line, view);
+    QCOMPARE(seen.value_or(QString()), shown);
+    QCOMPARE(seen.has_value(), !shown.isEmpty());
 }
 
 void tst_ChatService::roomsAndLeaving()

@@ -41,6 +41,8 @@ private Q_SLOTS:
     void removeNumber_data();
     void removeNumber();
     void removeNickReturnsTheRemovedBans();
+    void removeNickTakesTheWholeNick_data();
+    void removeNickTakesTheWholeNick();
     void removeIfKeepsLinesThatDoNotParse();
     void unreadableListIsNeverRewritten();
 
@@ -93,6 +95,11 @@ void TestChatBanList::parseLine_data()
     QTest::newRow("no reason field") << "Ник:^:7:^:1.1.2030 1:1:01" << true << "Ник" << "7" << "1.1.2030 1:1:01"
                                      << "";
     QTest::newRow("nick and number only") << "Ник:^:7" << true << "Ник" << "7" << "" << "";
+    // The nick's last ":^" and the separator overlap: the number comes after the second.
+    QTest::newRow("nick ending in the separator's head")
+        << "c:^:^:123:^:1.1.2030 1:1:01:^:x" << true << "c" << "123" << "1.1.2030 1:1:01" << "x";
+    QTest::newRow("nick of the separator's head alone")
+        << ":^:^:5:^:1.1.2030 1:1:01:^:x" << true << "" << "5" << "1.1.2030 1:1:01" << "x";
     QTest::newRow("empty line") << "" << false << "" << "" << "" << "";
     QTest::newRow("no separator") << "Ник 7" << false << "" << "" << "" << "";
 }
@@ -297,6 +304,45 @@ void TestChatBanList::removeNickReturnsTheRemovedBans()
     QCOMPARE(removed.last().number, QStringLiteral("3"));
     QCOMPARE(fileText(), QStringLiteral("вася:^:2:^:1.1.2030 1:1:01:^:y\r\n"));
     QCOMPARE(ChatBanList::entries().size(), 1);
+}
+
+void TestChatBanList::removeNickTakesTheWholeNick_data()
+{
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("number"); // the one ban that goes; empty: none
+    QTest::newRow("ending in the separator's head") << "c:^" << "1";
+    QTest::newRow("the same nick cut at its ':'") << "c" << "2";
+    QTest::newRow("with a ':' inside") << "c:x" << "3";
+    QTest::newRow("starting with ':'") << ":c" << "4";
+    QTest::newRow("the part before a ':'") << "" << "5";
+    QTest::newRow("ending in '^'") << "c^" << "6";
+    QTest::newRow("ending in ':'") << "c:" << "7";
+    QTest::newRow("a nick nobody holds") << "x" << "";
+}
+
+void TestChatBanList::removeNickTakesTheWholeNick()
+{
+    QFETCH(QString, nick);
+    QFETCH(QString, number);
+    const QStringList nicks = {"c:^", "c", "c:x", ":c", "", "c^", "c:"};
+    QStringList lines;
+    for (qsizetype n = 0; n < nicks.size(); ++n) {
+        const ChatBanList::Entry entry{nicks.at(n), QString::number(n + 1), QStringLiteral("1.1.2030 1:1:01"),
+                                       QStringLiteral("x")};
+        QVERIFY(ChatBanList::add(entry));
+        QCOMPARE(ChatBanList::nickField(ChatBanList::formatLine(entry)), nicks.at(n));
+        lines.append(ChatBanList::formatLine(entry));
+    }
+    QList<ChatBanList::Entry> removed;
+    QVERIFY(ChatBanList::removeNick(nick, &removed));
+    if (number.isEmpty()) {
+        QVERIFY(removed.isEmpty());
+        return;
+    }
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.first().number, number);
+    lines.removeAt(number.toInt() - 1);
+    QCOMPARE(fileText(), lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
 }
 
 void TestChatBanList::removeIfKeepsLinesThatDoNotParse()

@@ -225,8 +225,13 @@ void tst_ModerationFiles::unban_data()
     QTest::newRow("nick with a colon, whole")
         << "Ва:ся:^:1002:^:1.1.2027 1:00:00:^:x\r\nПетя:^:1005:^:1.1.2027 1:00:00:^:y\r\n"
         << "!УБАН Ва:ся" << true << "Петя:^:1005:^:1.1.2027 1:00:00:^:y\r\n" << QStringList{unbanned};
+    // "Ва" is another member's nick: the ban of "Ва:ся" stays.
     QTest::newRow("nick with a colon, up to it")
-        << "Ва:ся:^:1002:^:1.1.2027 1:00:00:^:x\r\n" << "!UBAN Ва" << true << "\r\n" << QStringList{unbanned};
+        << "Ва:ся:^:1002:^:1.1.2027 1:00:00:^:x\r\n" << "!UBAN Ва" << true << "Ва:ся:^:1002:^:1.1.2027 1:00:00:^:x\r\n"
+        << QStringList{};
+    QTest::newRow("nick ending in the separator's head")
+        << "c:^:^:1002:^:1.1.2027 1:00:00:^:x\r\nc:^:1005:^:1.1.2027 1:00:00:^:y\r\n" << "!UBAN c:^" << true
+        << "c:^:1005:^:1.1.2027 1:00:00:^:y\r\n" << QStringList{unbanned};
     QTest::newRow("nobody of that nick") << "Петя:^:1005:^:1.1.2027 1:00:00:^:y\r\n" << "!убан Ва:ся" << true
                                          << "Петя:^:1005:^:1.1.2027 1:00:00:^:y\r\n" << QStringList{};
 }
@@ -443,10 +448,14 @@ void tst_ModerationFiles::renameProtectsStaff()
     QCOMPARE(say(moderator, QStringLiteral("!НИК Вася Петя")), StageOutcome::Stop);
     QCOMPARE(replies(), QStringList{QStringLiteral("2>1003:") + ChatModeration::ProtectedRenameText});
     QCOMPARE(ChatMemberList::find(Member)->nick, QStringLiteral("Вася"));
+    // A new nick passes what a registration's does: no blanks.
     QCOMPARE(say(Admin, QStringLiteral("!nik Вася Василий Петрович")), StageOutcome::Stop);
-    QCOMPARE(replies(), QStringList{QStringLiteral("2>1002:") + ChatModeration::RenamedText + "Василий Петрович"});
-    QCOMPARE(ChatMemberList::find(Member)->nick, QStringLiteral("Василий Петрович"));
-    QCOMPARE(RoomMembers::entries(QStringLiteral("0")).first().nick, QStringLiteral("Василий Петрович"));
+    QCOMPARE(replies(), QStringList{QStringLiteral("2>1001:") + ChatTexts::NickBlankText});
+    QCOMPARE(ChatMemberList::find(Member)->nick, QStringLiteral("Вася"));
+    QCOMPARE(say(Admin, QStringLiteral("!nik Вася Василёк")), StageOutcome::Stop);
+    QCOMPARE(replies(), QStringList{QStringLiteral("2>1002:") + ChatModeration::RenamedText + "Василёк"});
+    QCOMPARE(ChatMemberList::find(Member)->nick, QStringLiteral("Василёк"));
+    QCOMPARE(RoomMembers::entries(QStringLiteral("0")).first().nick, QStringLiteral("Василёк"));
     // No new nick after the blank: the nick stays.
     QCOMPARE(say(Admin, QStringLiteral("!НИК Василий ")), StageOutcome::Continue);
     QCOMPARE(say(Admin, QStringLiteral("!НИК Василий Петрович ")), StageOutcome::Continue);
