@@ -103,8 +103,6 @@ void TestListFile::canHoldField()
     QCOMPARE(back->first() == text, holds);
 }
 
-QTEST_GUILESS_MAIN(TestListFile)
-#include "tst_listfile.moc"
 
 void TestListFile::hostileFieldHoldsOrIsRefused_data()
 {
@@ -125,5 +123,5 @@ void TestListFile::hostileFieldHoldsOrIsRefused()
     QCOMPARE(ListFile::fields(lines.first(), 2), std::optional<QStringList>(QStringList{text, QStringLiteral("x")}));
 }
 
-QTEST_MAIN(TestListFile)
+QTEST_GUILESS_MAIN(TestListFile)
 #include "tst_listfile.moc"
