@@ -90,9 +90,9 @@ void tst_EngineOnline::init()
     m_bot->session().setMessageHooks(hooks);
 
     // A server that holds its clients to a rate class, strict enough that a burst of
-    // answers sent at once would be refused and the bot closed.
+    // answers sent at once would be refused.
     if (QByteArray(QTest::currentTestFunction()) == "burstPacedWithinRateLimit")
-        m_bot->server().setRateLimit(RateLimit{80, 130, 50, 30, 20, 150});
+        m_bot->server().setRateLimit(RateLimit{100, 120, 50, 10, 5, 120});
 
     QVERIFY(m_bot->logIn());
 }
@@ -190,7 +190,8 @@ void tst_EngineOnline::burstPacedWithinRateLimit()
     // One user's 300 questions at once: their answers fall due together.
     for (int i = 1; i <= Answers; ++i)
         QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("вопрос %1").arg(i)));
-    // Paced at about one answer per 60 ms once the level's reserve is spent.
+    // Paced at about one answer per 60 ms once the level's reserve is spent; the long
+    // window lets the server's count lag ours by seconds (a loaded machine) without a refusal.
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), qsizetype(Answers), 120000);
     QCOMPARE(m_bot->sentTo(User), expected);
     // Nothing refused, the session never closed.

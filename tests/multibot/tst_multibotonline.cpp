@@ -1022,13 +1022,13 @@ void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
 {
     startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=1")});
     // A server strict enough that a backlog of answers waits seconds for its turn.
-    m_server->setRateLimit(RateLimit{80, 130, 50, 30, 20, 150});
+    m_server->setRateLimit(RateLimit{100, 120, 50, 10, 5, 120});
     QVERIFY(logInAll());
     NamedTimer *perepodk = m_window->timers().timer(QStringLiteral("perepodk"));
     NamedTimer *perepodk1 = m_window->timers().timer(QStringLiteral("perepodk1"));
     QSignalSpy lost(&m_multiBot->watchdog(), &ReconnectWatchdog::connectionLost);
     const QString user = QStringLiteral("444444");
-    constexpr int Answers = 200;
+    constexpr int Answers = 300;
     for (int i = 0; i < Answers; ++i)
         QVERIFY(m_session->sendMessageOn(1, QStringLiteral("ответ %1").arg(i), user));
     QVERIFY(m_session->pacedFrames(1) > 0);
