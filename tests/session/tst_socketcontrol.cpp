@@ -303,24 +303,30 @@ void tst_SocketControl::sendDataLeavesBeforeTheNextTurn()
     t.Connect(QStringLiteral("127.0.0.1"), peer.port());
     QVERIFY(spies.connected.wait(Timeout));
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
-
-    // An answer is handed to the system in the send itself: no further turn of the event
-    // loop stands between the bot and the peer, and nothing wakes the loop for one (its
-    // wake-ups are writes; the send itself is a send(), which the write count leaves out).
-    qint64 writes = -1;
-    QEventLoop turn;
-    QTimer::singleShot(0, &turn, [&] {
-        const qint64 before = writeCalls();
-        QVERIFY(t.SendData("answer"));
-        writes = writeCalls() - before;
-        turn.quit();
-    });
-    turn.exec();
-    QCOMPARE(writes, 0);
     QTcpSocket *socket = peer.sockets[0];
-    QVERIFY(socket->waitForReadyRead(Timeout));
-    peer.received[0] += socket->readAll();
-    QCOMPARE(peer.received[0], QByteArray("answer"));
+
+    // Each lone answer, in a turn of its own, is handed to the system in the send itself:
+    // no further turn of the event loop stands between the bot and the peer, and nothing
+    // wakes the loop for one (its wake-ups are writes; the send itself is a send(), which
+    // the write count leaves out).
+    QByteArray sent;
+    for (const QByteArray &answer : {QByteArray("answer"), QByteArray("another")}) {
+        qint64 writes = -1;
+        QEventLoop turn;
+        QTimer::singleShot(0, &turn, [&] {
+            const qint64 before = writeCalls();
+            QVERIFY(t.SendData(answer));
+            writes = writeCalls() - before;
+            turn.quit();
+        });
+        turn.exec();
+        QCOMPARE(writes, 0);
+        sent += answer;
+        // Waited for without the bot's event loop: the bytes are with the system already.
+        QVERIFY(socket->waitForReadyRead(Timeout));
+        peer.received[0] += socket->readAll();
+        QCOMPARE(peer.received[0], sent);
+    }
     QCOMPARE(spies.total(), 1);
 }
 
