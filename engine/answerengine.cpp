@@ -374,7 +374,8 @@ StageOutcome AnswerEngine::stageUnknownCommand(Run &run)
     if (!state.ReplyText.isEmpty())
         return StageOutcome::Continue;
     state.ReplyText = UnknownCommand::replyText();
-    TextFile::appendLine(Records::UnknownLogPath, state.SenderUin + QStringLiteral(": ") + state.MessageText);
+    // A record for the operator; the reply does not depend on it.
+    (void)TextFile::appendLine(Records::UnknownLogPath, state.SenderUin + QStringLiteral(": ") + state.MessageText);
     return StageOutcome::Continue;
 }
 
@@ -525,7 +526,8 @@ void AnswerEngine::finishDownload(quint64 id, const QByteArray &bytes, bool hope
     // A failed download answers empty; it never serves an older file.
     QString answer;
     if (!bytes.isEmpty()) {
-        TextFile::writeBytes(DownloadedAnswerPath, bytes);
+        // The answer goes from the bytes in hand; the file only keeps a copy of them.
+        (void)TextFile::writeBytes(DownloadedAnswerPath, bytes);
         answer = Cp1251::decode(bytes);
     }
     resume(std::move(deferred.state), deferred.options, deferred.source, answer);

@@ -91,7 +91,8 @@ void StatusCommands::checkMode(const QString &mode)
 
 void StatusCommands::chooseMode(const QString &mode)
 {
-    TextFile::writeLines(ModeFile, {mode});
+    // The mode holds for this run; the storage layer tells the operator it was not stored.
+    (void)TextFile::writeLines(ModeFile, {mode});
     setBotMode(mode);
     emit botModeChanged(mode);
 }
@@ -104,7 +105,11 @@ void StatusCommands::chooseAutoResponder()
         checkMode(m_botMode);
         return;
     }
-    TextFile::writeLines(AutoResponderFile, {QStringLiteral("2"), text});
+    // The auto-responder answers with the file's text: without it the mode stays as it was.
+    if (!TextFile::writeLines(AutoResponderFile, {QStringLiteral("2"), text})) {
+        checkMode(m_botMode);
+        return;
+    }
     setBotMode(QStringLiteral("2"));
     emit botModeChanged(m_botMode);
 }

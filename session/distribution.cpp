@@ -61,7 +61,7 @@ void rewriteOrRemove(const QString &path, const QStringList &lines, TextFile::Op
     if (lines.isEmpty())
         TextFile::remove(path);
     else
-        TextFile::writeLines(path, lines, options);
+        (void)TextFile::writeLines(path, lines, options); // skipped on failure, as every step here
 }
 
 } // namespace
@@ -129,8 +129,9 @@ bool BotDistribution::distribute(MessageState &state)
         if (entry.count >= UsersPerBot || !m_isSignedOn(entry.index))
             continue;
         list.changeCount(entry.index, +1);
-        TextFile::appendLine(AssignmentFile, QString::number(entry.index) + QLatin1Char(' ') + uin);
-        TextFile::appendLine(ActivityFile, activityLine(uin));
+        // Skipped on failure for now, as every step of the assignment.
+        (void)TextFile::appendLine(AssignmentFile, QString::number(entry.index) + QLatin1Char(' ') + uin);
+        (void)TextFile::appendLine(ActivityFile, activityLine(uin));
         m_send(entry.index, AssignedText, uin);
         return false;
     }
@@ -162,7 +163,8 @@ void BotDistribution::refreshActivity(const QString &uin)
     m_activity->pending = true;
     Storage::instance().defer(TextFile::filePath(ActivityFile), [activity = m_activity] {
         activity->pending = false;
-        TextFile::writeLines(ActivityFile, activity->lines);
+        // The lines stay in memory: the next change writes them again.
+        (void)TextFile::writeLines(ActivityFile, activity->lines);
     });
 }
 
