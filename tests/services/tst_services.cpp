@@ -520,7 +520,7 @@ void tst_Services::popup()
     QFETCH(bool, topmost);
     QFETCH(int, interval);
     if (!settings.isEmpty())
-        TextFile::writeAll(GeneralSettings::FilePath, settings);
+        mustWrite(TextFile::writeAll(GeneralSettings::FilePath, settings));
 
     NamedTimer timer2(QStringLiteral("Timer2"), 3000);
     FakePopup view;
@@ -543,8 +543,8 @@ void tst_Services::popup()
 
 void tst_Services::popupLatestMessageRestartsTime()
 {
-    TextFile::writeAll(GeneralSettings::FilePath,
-                       QStringLiteral("Message=1\r\nMessageUP=0\r\nMessageTime=400\r\n"));
+    mustWrite(TextFile::writeAll(GeneralSettings::FilePath,
+                       QStringLiteral("Message=1\r\nMessageUP=0\r\nMessageTime=400\r\n")));
     NamedTimer timer2(QStringLiteral("Timer2"), 3000);
     FakePopup view;
     MessagePopup popup(timer2, &view);
@@ -570,7 +570,7 @@ void tst_Services::popupLatestMessageRestartsTime()
 
 void tst_Services::shutdownRefused()
 {
-    TextFile::writeAll(AdminFile::FilePath, Admin + CrLf + CrLf);
+    mustWrite(TextFile::writeAll(AdminFile::FilePath, Admin + CrLf + CrLf));
     RecordingDialogs dialogs;
     Dialogs::setInstance(&dialogs);
     RecordingPower power;
