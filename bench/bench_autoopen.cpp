@@ -4,6 +4,7 @@
 // (a 0 ms timer's longest gap), which is what delays the bot's sign-on. Not a timed
 // test: it prints figures. Argument --quick: smaller files, for the smoke run; --only
 // NAME: only that window's cases.
+#include "setupwrite.h"
 #include "chat/chatfiles.h"
 #include "chatwindows/chat_window.h"
 #include "core/programfolder.h"
@@ -70,7 +71,7 @@ Turn longestTurn(const Case &c, const QByteArray &bytes, bool warm)
     QTemporaryDir home;
     ProgramFolder::setHome(home.path());
     Storage::discard();
-    TextFile::writeBytes(c.file, bytes);
+    Bench::must(bool(TextFile::writeBytes(c.file, bytes)));
     // The storage layer trusts a cached read only of a file not changed in the last
     // moments: wait until it counts as settled, so a read before the window opens takes
     // the reading out of the figure.

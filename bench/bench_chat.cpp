@@ -2,6 +2,7 @@
 // tick, with 10 rooms of 100 members and with 1 room of 1,000, over chat logs of several
 // sizes; and the turns that one large program-folder file costs (a room list, a staff
 // file, an auto-message), with the longest turn measured. Prints peak memory.
+#include "setupwrite.h"
 #include "chat/chatfiles.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
@@ -51,8 +52,8 @@ struct ChatHome
         timers.add(QStringLiteral("Timer10"), 5000);
         timers.add(QStringLiteral("auto_soob"), 0);
         timers.add(QStringLiteral("chat_tim"), 10000);
-        ChatSwitch::write(true, QStringLiteral("5"));
-        ChatOptions::write({false, true, false, true, false, false, false, false, false, false, false});
+        Bench::must(bool(ChatSwitch::write(true, QStringLiteral("5"))));
+        Bench::must(bool(ChatOptions::write({false, true, false, true, false, false, false, false, false, false, false})));
         QStringList roomLines, memberLines, assignments;
         for (int r = 0; r < rooms; ++r) {
             const QString room = QString::number(r);
@@ -68,16 +69,16 @@ struct ChatHome
                 if (m == 0)
                     writers.append(uin);
             }
-            TextFile::writeLines(RoomMembers::filePath(room), roomFile);
+            Bench::must(bool(TextFile::writeLines(RoomMembers::filePath(room), roomFile)));
         }
         if (!roomLines.isEmpty())
-            TextFile::writeLines(RoomList::FilePath, roomLines);
-        TextFile::writeLines(ChatMemberList::FilePath, memberLines);
-        TextFile::writeLines(BotDistribution::AssignmentFile, assignments);
+            Bench::must(bool(TextFile::writeLines(RoomList::FilePath, roomLines)));
+        Bench::must(bool(TextFile::writeLines(ChatMemberList::FilePath, memberLines)));
+        Bench::must(bool(TextFile::writeLines(BotDistribution::AssignmentFile, assignments)));
         if (logBytes > 0) {
             const QByteArray line = Cp1251::encode(
                 QString(QStringLiteral("11.12.2026 9:05:07 100000 - никгруппа:0: старая строка чата\r\n")));
-            TextFile::writeBytes(ChatLog::FilePath, line.repeated(logBytes / line.size() + 1));
+            Bench::must(bool(TextFile::writeBytes(ChatLog::FilePath, line.repeated(logBytes / line.size() + 1))));
         }
         chat = std::make_unique<ChatService>(timers, [this](int, const QString &, const QString &) {
             ++sent;
@@ -162,7 +163,7 @@ void BM_LargeRoomList(benchmark::State &state)
     QStringList rooms;
     for (int r = 1; r <= state.range(0); ++r)
         rooms.append(QString::number(r) + QStringLiteral(" Комната") + QString::number(r));
-    TextFile::writeLines(RoomList::FilePath, rooms);
+    Bench::must(bool(TextFile::writeLines(RoomList::FilePath, rooms)));
     LongestTurn longest;
     for (auto _ : state) {
         state.PauseTiming();
@@ -181,7 +182,7 @@ void BM_LargeStaffFile(benchmark::State &state)
     QStringList staff;
     for (int i = 0; i < state.range(0); ++i)
         staff.append(QStringLiteral("Модератор:") + QString::number(1000000 + i));
-    TextFile::writeLines(ChatStaff::FilePath, staff);
+    Bench::must(bool(TextFile::writeLines(ChatStaff::FilePath, staff)));
     const QString sender = QStringLiteral("999");
     auto command = [&] {
         benchmark::DoNotOptimize(ChatStaff::isEmpty());
@@ -205,8 +206,8 @@ void BM_LargeAutoMessage(benchmark::State &state)
 {
     ChatHome home(1, 10, 0);
     const QString text(state.range(0), QChar(0x0436));
-    TextFile::writeLines(AutoMessages::FilePath, {QStringLiteral("1"), QStringLiteral(" 0 "),
-                                                  text + QStringLiteral("&^+&&^=")});
+    Bench::must(bool(TextFile::writeLines(AutoMessages::FilePath, {QStringLiteral("1"), QStringLiteral(" 0 "),
+                                                  text + QStringLiteral("&^+&&^=")})));
     // Auto-messages go out once somebody registered or joined in this run.
     MessageState join;
     join.SenderUin = QStringLiteral("99999");

@@ -1,6 +1,7 @@
 // The chat window over a chat of many members: opening it, and one member joining and
 // one leaving while it is open (the member list and the rooms page follow each change).
 // Both must stay well under a frame's worth of waiting for the operator.
+#include "setupwrite.h"
 #include "chat/automessagesedit.h"
 #include "chat/chatfiles.h"
 #include "chat/chatservice.h"
@@ -27,8 +28,8 @@ struct Chat
         for (int i = 0; i < members; ++i)
             list.append(
                 ChatMember{QString::number(300000 + i), QStringLiteral("ник%1").arg(i), QStringLiteral("0")});
-        ChatMemberList::write(list);
-        ChatSwitch::write(true, QStringLiteral("20"));
+        Bench::must(bool(ChatMemberList::write(list)));
+        Bench::must(bool(ChatSwitch::write(true, QStringLiteral("20"))));
     }
     QTemporaryDir home;
     TimerRegistry timers;

@@ -1,6 +1,7 @@
 // The command manager over a large group file: opening the window on 10,000 commands,
 // and one keystroke of the quick filter. Both must stay well under a frame's worth of
 // waiting for the operator, whatever the size of the group.
+#include "setupwrite.h"
 #include "commands/commandeditor.h"
 #include "commandwindows/command_manager_window.h"
 #include "core/cp1251.h"
@@ -21,7 +22,7 @@ void writeGroup(int commands)
     QString text;
     for (int i = 0; i < commands; ++i)
         text += QStringLiteral("Команда: команда%1\r\nДействие: ответ %1\r\n====\r\n").arg(i);
-    TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"), text);
+    Bench::must(bool(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"), text)));
 }
 
 void BM_OpenManager(benchmark::State &state)

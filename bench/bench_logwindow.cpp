@@ -3,6 +3,7 @@
 // was kept from other work (a 0 ms timer's longest gap), which is what the operator
 // feels as a frozen window. Arguments: the log's size in MiB. The storage layer's
 // background fold of the log is held off while it runs.
+#include "setupwrite.h"
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
@@ -35,7 +36,7 @@ void writeLog(qint64 mib)
                " : сообщение номер " + QByteArray::number(line) + "\r\n";
         ++line;
     }
-    TextFile::writeBytes(Records::MessageLogPath, log);
+    Bench::must(bool(TextFile::writeBytes(Records::MessageLogPath, log)));
     Storage::discard();
     // The storage layer's own background fold of the journal into the log (a rewrite
     // of the whole log, about a second for 100 MiB) is not the window's doing: it is

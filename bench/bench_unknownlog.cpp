@@ -2,6 +2,7 @@
 // it reports the longest stretch the event loop was kept from other work (a 0 ms timer's
 // longest gap), which is what the operator and the bot's sessions feel as a freeze.
 // Argument: the log's size in MiB.
+#include "setupwrite.h"
 #include "commandwindows/side_windows.h"
 #include "core/linefilemodel.h"
 #include "core/programfolder.h"
@@ -33,7 +34,7 @@ void writeLog(qint64 mib)
                "\r\n";
         ++line;
     }
-    TextFile::writeBytes(Records::UnknownLogPath, log);
+    Bench::must(bool(TextFile::writeBytes(Records::UnknownLogPath, log)));
 }
 
 void BM_OpenUnknownLog(benchmark::State &state)

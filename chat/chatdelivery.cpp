@@ -115,7 +115,7 @@ void ChatDelivery::reply(const MessageState &state, const QString &text)
 
 // --- the room queues -------------------------------------------------------------------
 
-void ChatDelivery::queueChatLine(const QString &uin, const QString &nick, const QString &room,
+bool ChatDelivery::queueChatLine(const QString &uin, const QString &nick, const QString &room,
                                  const QString &text)
 {
     const QString &dash = ChatTexts::Dash;
@@ -135,17 +135,21 @@ void ChatDelivery::queueChatLine(const QString &uin, const QString &nick, const 
                                ? date + QLatin1Char(' ') + time + QLatin1Char(' ') + uin + dash + nick
                                : pieces.join(QLatin1Char(' '));
 
-    RoomQueue::appendDataLine(room, uin, prefix + QStringLiteral(": ") + text);
+    if (!RoomQueue::appendDataLine(room, uin, prefix + QStringLiteral(": ") + text))
+        return false;
     ChatLog::AddChatLogEntry(ChatLog::stamp() + QLatin1Char(' ') + uin + dash + nick +
                                  QStringLiteral("группа:") + room + QStringLiteral(": ") + text,
                              true);
     emit m_events.logChanged();
     resume();
+    return true;
 }
 
 void ChatDelivery::queueNotice(const QString &room, const QString &notice)
 {
-    RoomQueue::appendNotice(room, notice);
+    // A notice is told beside the change it reports, which stands whether or not the
+    // notice could be queued (the storage layer tells the operator).
+    (void)RoomQueue::appendNotice(room, notice);
 }
 
 void ChatDelivery::queueNotice(const QStringList &rooms, QStringView lead, QStringView text)
@@ -154,7 +158,7 @@ void ChatDelivery::queueNotice(const QStringList &rooms, QStringView lead, QStri
         return;
     const QString line = RoomQueue::noticeLine(lead, text);
     for (const QString &room : rooms)
-        RoomQueue::appendLine(room, line);
+        (void)RoomQueue::appendLine(room, line); // as queueNotice() above
 }
 
 // --- "Timer10" -------------------------------------------------------------------------

@@ -53,7 +53,7 @@ public:
     static QString intervalText();
     // The chat window's apply: on writes " 1 " and the interval (DefaultInterval when
     // the box is empty, not a number or not above 0); off deletes the file.
-    static bool write(bool on, const QString &interval);
+    [[nodiscard]] static bool write(bool on, const QString &interval);
 };
 
 // "\Подпрограммы\Чат_дополнительно.txt": eleven option lines " 0 "/" 1 ".
@@ -82,7 +82,7 @@ public:
     static QList<bool> readAll();
     // The options window's rewrite of all eleven lines; refused (false, nothing written)
     // unless one of options 1 to 4 is set.
-    static bool write(const QList<bool> &values);
+    [[nodiscard]] static bool write(const QList<bool> &values);
 };
 
 // One line of the chat member list: "UIN - nick - room".
@@ -109,15 +109,15 @@ public:
     static std::optional<ChatMember> findByNick(const QString &nick);
     static bool isEmpty() { return members().isEmpty(); }
     // Appends the member's line.
-    static bool add(const ChatMember &member);
+    [[nodiscard]] static bool add(const ChatMember &member);
     // Rewrites the list without the member's lines; deletes the file when no member is
     // left. False when the member was not there.
-    static bool remove(const QString &uin);
+    [[nodiscard]] static bool remove(const QString &uin);
     // Rewrites the member's line with the new room / nick. False when not there.
-    static bool setRoom(const QString &uin, const QString &room);
-    static bool rename(const QString &uin, const QString &nick);
+    [[nodiscard]] static bool setRoom(const QString &uin, const QString &room);
+    [[nodiscard]] static bool rename(const QString &uin, const QString &nick);
     // Rewrites the list as given (deletes the file for an empty list).
-    static bool write(const QList<ChatMember> &members);
+    [[nodiscard]] static bool write(const QList<ChatMember> &members);
     static bool clear();
 };
 
@@ -142,7 +142,7 @@ public:
     static std::optional<Registration> findByNick(const QString &nick);
     // Appends the registration (the list's empty lines are dropped in the rewrite).
     // Nothing rewrites a registration: it keeps the nick given at sign-up.
-    static bool add(const Registration &registration);
+    [[nodiscard]] static bool add(const Registration &registration);
 };
 
 namespace ChatNicks {
@@ -180,9 +180,9 @@ public:
     static QList<Room> rooms();
     static std::optional<Room> find(const QString &number);
     // Appends the room; refused for an invalid or used number, "0" or an empty name.
-    static bool add(const Room &room);
+    [[nodiscard]] static bool add(const Room &room);
     // Rewrites the list without the room's lines. False when it was not there.
-    static bool remove(const QString &number);
+    [[nodiscard]] static bool remove(const QString &number);
 };
 
 // "\Подпрограммы\Комнаты\<room>.txt": one "UIN nick" line per member in that room. A line
@@ -208,11 +208,11 @@ public:
     static int count(const QString &room) { return int(entries(room).size()); }
     static bool contains(const QString &room, const QString &uin);
     // Appends the member unless his UIN is there already.
-    static bool add(const QString &room, const QString &uin, const QString &nick);
+    [[nodiscard]] static bool add(const QString &room, const QString &uin, const QString &nick);
     // Drops the member's lines; deletes the file when nobody is left.
-    static bool remove(const QString &room, const QString &uin);
+    [[nodiscard]] static bool remove(const QString &room, const QString &uin);
     // Rewrites the member's line with the new nick.
-    static bool rename(const QString &room, const QString &uin, const QString &nick);
+    [[nodiscard]] static bool rename(const QString &room, const QString &uin, const QString &nick);
     static void removeAll();
 };
 
@@ -231,12 +231,12 @@ public:
     // CR LF, a lone CR and a lone LF each become BreakCode; a run of breaks at the very
     // start becomes one. What a member typed then stays on one line of a file.
     static QString encodeBreaks(const QString &text);
-    static bool appendDataLine(const QString &room, const QString &senderUin, const QString &body);
-    static bool appendNotice(const QString &room, const QString &notice);
+    [[nodiscard]] static bool appendDataLine(const QString &room, const QString &senderUin, const QString &body);
+    [[nodiscard]] static bool appendNotice(const QString &room, const QString &notice);
     // The notice line of lead followed by text, built in one go (text may be megabytes).
     static QString noticeLine(QStringView lead, QStringView text);
     // Appends a queue line as it is.
-    static bool appendLine(const QString &room, const QString &line);
+    [[nodiscard]] static bool appendLine(const QString &room, const QString &line);
     // The queued lines (empty ones dropped); the file is deleted, so a line queued later
     // goes into a new queue. Lines this process queued into a file nobody else touched
     // since are handed back as they were queued, without reading the file back.
@@ -277,9 +277,9 @@ public:
     static QSet<QString> ignored(const QString &ownerUin);
     static bool ignores(const QString &ownerUin, const QString &senderUin);
     // Adds the UIN (a new list starts with an empty line, as the file always has).
-    static bool add(const QString &ownerUin, const QString &uin);
+    [[nodiscard]] static bool add(const QString &ownerUin, const QString &uin);
     // Drops every line holding the UIN. False when the list is empty or missing.
-    static bool remove(const QString &ownerUin, const QString &uin);
+    [[nodiscard]] static bool remove(const QString &ownerUin, const QString &uin);
 };
 
 // "\Подпрограммы\Инвиз.txt": the staff who are invisible, one UIN a line (a line that is no
@@ -291,8 +291,8 @@ public:
 
     static QSet<QString> uins();
     static bool contains(const QString &uin);
-    static bool add(const QString &uin);
-    static bool remove(const QString &uin);
+    [[nodiscard]] static bool add(const QString &uin);
+    [[nodiscard]] static bool remove(const QString &uin);
 };
 
 // The per-run files: member list, room member files, room queues.

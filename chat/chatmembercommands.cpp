@@ -77,9 +77,13 @@ StageOutcome ChatMemberCommands::chatLine(MessageState &state, const ChatMember 
             m_warnSender(state);
         return takeMessage(state);
     }
-    ChatStatistics::AddChatStatistic(ChatStatistics::Lines, 1);
     state.MessageText = blankControls(RoomQueue::encodeBreaks(state.MessageText));
-    m_delivery.queueChatLine(uin, member.nick, member.room, state.MessageText);
+    // A line that never reaches its room is not lost in silence, nor counted.
+    if (!m_delivery.queueChatLine(uin, member.nick, member.room, state.MessageText)) {
+        m_delivery.reply(state, ChatTexts::SaveFailedText);
+        return takeMessage(state);
+    }
+    ChatStatistics::AddChatStatistic(ChatStatistics::Lines, 1);
     return takeMessage(state);
 }
 

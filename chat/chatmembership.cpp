@@ -6,6 +6,7 @@
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
 #include "chat/chattexts.h"
+#include "core/textfile.h"
 
 #include <algorithm>
 
@@ -38,12 +39,17 @@ bool ChatMembership::addToCommonRoom(const QString &uin, const QString &nick)
 {
     // The room files there are, not the room list: a long list costs nothing here.
     for (const QString &room : RoomMembers::rooms()) {
+        // A line left over from an earlier run; the member list says where he is.
         if (room != RoomNumber::Common)
-            RoomMembers::remove(room, uin);
+            (void)RoomMembers::remove(room, uin);
     }
     if (!ChatMemberList::add(ChatMember{uin, nick, RoomNumber::Common}))
         return false;
-    RoomMembers::add(RoomNumber::Common, uin, nick);
+    // Without his line in the room's file the member would hear nothing: not in the chat.
+    if (!RoomMembers::add(RoomNumber::Common, uin, nick)) {
+        (void)ChatMemberList::remove(uin);
+        return false;
+    }
     return true;
 }
 
@@ -76,12 +82,21 @@ StageOutcome ChatMembership::registerNick(MessageState &state, const QString &ni
     if (ChatNicks::heldByAnother(nick, uin))
         return refuse(ChatTexts::NickTakenText);
 
+    // A sign-up that cannot put him in the chat takes its registration back, so that
+    // his next try is a first registration again.
+    const bool listed = TextFile::exists(RegistrationList::FilePath);
+    const QByteArray listBefore = TextFile::readBytes(RegistrationList::FilePath);
     if (!RegistrationList::add(Registration{uin, nick}))
         return refuse(ChatTexts::SaveFailedText);
-    ChatStatistics::AddChatStatistic(ChatStatistics::Registrations, 1);
-    // Registered but not in the chat: "!chat" lets him in later.
-    if (!addToCommonRoom(uin, nick))
+    if (!addToCommonRoom(uin, nick)) {
+        const bool restored = listed ? bool(TextFile::writeBytes(RegistrationList::FilePath, listBefore))
+                                     : TextFile::remove(RegistrationList::FilePath);
+        // Not taken back: registered, and "!chat" lets him in later.
+        if (!restored)
+            ChatStatistics::AddChatStatistic(ChatStatistics::Registrations, 1);
         return refuse(ChatTexts::SaveFailedText);
+    }
+    ChatStatistics::AddChatStatistic(ChatStatistics::Registrations, 1);
     m_chatState = ChatTexts::ConnectedState;
     m_delivery.reply(state, ChatTexts::RegisteredLines.join(ChatTexts::CrLf));
     queueJoinNotice(uin, nick, RoomNumber::Common,
@@ -138,12 +153,14 @@ StageOutcome ChatMembership::changeRoom(MessageState &state, const ChatMember &m
     if (!RoomMembers::add(room, uin, nick))
         return refuse(ChatTexts::SaveFailedText);
     if (!ChatMemberList::setRoom(uin, room)) {
+        // Back where he was; a line that stays is one more listener of that room.
         if (room != oldRoom)
-            RoomMembers::remove(room, uin);
+            (void)RoomMembers::remove(room, uin);
         return refuse(ChatTexts::SaveFailedText);
     }
+    // The member list says he moved: a line left in the old room's file is stale.
     if (room != oldRoom)
-        RoomMembers::remove(oldRoom, uin);
+        (void)RoomMembers::remove(oldRoom, uin);
     if (ChatOptions::isSet(ChatOptions::JoinLeaveNotices) && !InvisibleList::contains(uin)) {
         m_delivery.queueNotice(room, ChatTexts::JoinNotice + nick);
         ChatLog::addHistoryLine(ChatLog::stamp() + ChatTexts::LogRegistered + uin + ChatTexts::Dash + nick);
@@ -162,7 +179,8 @@ StageOutcome ChatMembership::leave(MessageState &state, const ChatMember &member
         m_delivery.reply(state, ChatTexts::SaveFailedText);
         return takeMessage(state);
     }
-    RoomMembers::remove(room, uin);
+    // He has left by the member list; a line left in the room's file is stale.
+    (void)RoomMembers::remove(room, uin);
     if (ChatMemberList::isEmpty())
         m_delivery.stop();
     ChatLog::AddChatLogEntry(ChatLog::stamp() + ChatTexts::LogLeft + uin + QLatin1Char(' ') + nick, true);
@@ -179,10 +197,10 @@ StageOutcome ChatMembership::leave(MessageState &state, const ChatMember &member
 bool ChatMembership::removeMember(const QString &uin)
 {
     const std::optional<ChatMember> member = ChatMemberList::find(uin);
-    if (!member)
+    if (!member || !ChatMemberList::remove(uin))
         return false;
-    ChatMemberList::remove(uin);
-    RoomMembers::remove(member->room, uin);
+    // Out by the member list; a line left in the room's file is stale.
+    (void)RoomMembers::remove(member->room, uin);
     emit m_events.membersChanged();
     return true;
 }
@@ -194,9 +212,17 @@ bool ChatMembership::moveMember(const QString &uin, const QString &room)
     const std::optional<ChatMember> member = ChatMemberList::find(uin);
     if (!member)
         return false;
-    RoomMembers::remove(member->room, uin);
-    RoomMembers::add(room, uin, member->nick);
-    ChatMemberList::setRoom(uin, room);
+    // As a member's own room change: the new room's file first, so a failed write
+    // leaves him where he was.
+    if (!RoomMembers::add(room, uin, member->nick))
+        return false;
+    if (!ChatMemberList::setRoom(uin, room)) {
+        if (room != member->room)
+            (void)RoomMembers::remove(room, uin);
+        return false;
+    }
+    if (room != member->room)
+        (void)RoomMembers::remove(member->room, uin);
     emit m_events.memberRoomChanged(uin, member->room, room);
     return true;
 }
@@ -206,7 +232,8 @@ bool ChatMembership::renameMember(const QString &uin, const QString &nick)
     const std::optional<ChatMember> member = ChatMemberList::find(uin);
     if (!member || !ChatMemberList::rename(uin, nick))
         return false;
-    RoomMembers::rename(member->room, uin, nick);
+    // The member list holds the nick every lookup reads; the room file's copy is shown only.
+    (void)RoomMembers::rename(member->room, uin, nick);
     emit m_events.membersChanged();
     return true;
 }

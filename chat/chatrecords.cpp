@@ -76,7 +76,8 @@ void writeCounts(const QString &programPath, const PendingCounts &counts)
         if (const std::optional<double> value = VbValues::toNumber(lines[i]))
             lines[i] = VbValues::printForm(*value + counts.amounts[i]);
     }
-    TextFile::writeLines(programPath, lines, TextFile::Option::KeepsLines);
+    // A counter that could not be written misses this count only; nobody waits on it.
+    (void)TextFile::writeLines(programPath, lines, TextFile::Option::KeepsLines);
 }
 
 void addPending(const QString &programPath, int index, int amount)

@@ -70,12 +70,12 @@ public:
     // ChatMemberList::members(), registrations with RegistrationList, rooms with
     // RoomList::rooms() and RoomMembers::count(), and refill on the signals.
     bool removeMember(const QString &uin) { return m_membership.removeMember(uin); }
-    bool moveMember(const QString &uin, const QString &room) { return m_membership.moveMember(uin, room); }
-    bool renameMember(const QString &uin, const QString &nick) { return m_membership.renameMember(uin, nick); }
-    bool addRoom(const Room &room);
-    bool removeRoom(const QString &number);
+    [[nodiscard]] bool moveMember(const QString &uin, const QString &room) { return m_membership.moveMember(uin, room); }
+    [[nodiscard]] bool renameMember(const QString &uin, const QString &nick) { return m_membership.renameMember(uin, nick); }
+    [[nodiscard]] bool addRoom(const Room &room);
+    [[nodiscard]] bool removeRoom(const QString &number);
     // The chat window's apply of the chat switch.
-    bool setChatSwitch(bool on, const QString &interval);
+    [[nodiscard]] bool setChatSwitch(bool on, const QString &interval);
     // The log window deleted the log, or anyone wrote it.
     void noteLogChanged() { emit logChanged(); }
 

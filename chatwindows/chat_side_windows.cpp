@@ -100,7 +100,8 @@ void Form42::Command1_Click()
                                     Dialogs::Icon::Information);
         return;
     }
-    ChatOptions::write(values);
+    // A write the disk refused is shown to the operator by the storage layer's box.
+    (void)ChatOptions::write(values);
 }
 
 // --- Form43 ------------------------------------------------------------------------------

@@ -372,7 +372,8 @@ void Form33::Command10_Click()
 
 void Form33::Command6_Click()
 {
-    m_service.setChatSwitch(Check1->isChecked(), Text1->text());
+    // A write the disk refused is shown to the operator by the storage layer's box.
+    (void)m_service.setChatSwitch(Check1->isChecked(), Text1->text());
 }
 
 // --- members page ------------------------------------------------------------------------
@@ -640,5 +641,6 @@ void Form33::Command25_Click()
     QTreeWidgetItem *item = ListView2->currentItem();
     if (!item || !item->isSelected())
         return;
-    m_autoMessages.remove(item->text(0).toInt(), item->data(0, Qt::UserRole).toString());
+    // A write the disk refused is shown to the operator by the storage layer's box.
+    (void)m_autoMessages.remove(item->text(0).toInt(), item->data(0, Qt::UserRole).toString());
 }

@@ -34,7 +34,7 @@ enum class Outcome {
     BadName,      // the name is empty or holds a line break: no record could be found by it
 };
 
-struct Result
+struct [[nodiscard]] Result
 {
     Outcome outcome = Outcome::Done;
     QString path; // the file's path on disk, for the message

@@ -9,7 +9,8 @@ CommandOptions CommandOptions::load()
 {
     const QString text = TextFile::readAll(FilePath);
     if (text.isEmpty()) {
-        TextFile::writeLines(FilePath, {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("1")});
+        // The defaults hold for this read whether or not they could be stored.
+        (void)TextFile::writeLines(FilePath, {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("1")});
         return {};
     }
     // Read for every message: parsed once per version of the text.

@@ -56,7 +56,8 @@ void Form10::Command1_Click()
         CommandWindows::showError(CommandEditor::NotEncodableText);
         return;
     }
-    UnknownReply::save(text);
+    // A write the disk refused is shown to the operator by the storage layer's box.
+    (void)UnknownReply::save(text);
 }
 
 // --- Form29 ------------------------------------------------------------------------------
@@ -122,7 +123,8 @@ void Form35::Command1_Click()
         CommandWindows::showError(CommandEditor::NotEncodableText);
         return;
     }
-    BotInfo::save(info);
+    // A write the disk refused is shown to the operator by the storage layer's box.
+    (void)BotInfo::save(info);
 }
 
 // --- Form49 ------------------------------------------------------------------------------
@@ -248,7 +250,8 @@ void Form50::Command1_Click()
         CommandWindows::showError(AdditionalCommands::BlankRefusal);
         return;
     }
-    m_list.add(group(), command);
+    // A write the disk refused is shown to the operator by the storage layer's box.
+    (void)m_list.add(group(), command);
 }
 
 // --- Form36 ------------------------------------------------------------------------------
@@ -273,7 +276,8 @@ Form36::Form36(QWidget *parent)
 
 void Form36::Command1_Click()
 {
-    HelpEmbedding::embed(group(), selectedCommand(), HelpEmbedding::kind());
+    // A write the disk refused is shown to the operator by the storage layer's box.
+    (void)HelpEmbedding::embed(group(), selectedCommand(), HelpEmbedding::kind());
     HelpEmbedding::setKind(HelpEmbedding::None);
     WindowKit::hideInFrame(this);
 }

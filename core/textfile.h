@@ -21,8 +21,8 @@
 // Failures: a missing or unreadable file reads as empty text; readState() tells them
 // apart, and an unreadable file is reported once and never rewritten as if empty.
 // Writers return a Result with the reason (a failure is also reported once per file and
-// kind through Storage's reporter); callers that follow the skip-on-failure rule may
-// ignore it.
+// kind through Storage's reporter); a caller that follows the skip-on-failure rule drops
+// it on purpose, with a (void) cast and the reason beside it.
 //
 // Everything goes through the storage layer (core/storage.h): reads are served from
 // memory while the file is unchanged on disk.
@@ -45,7 +45,9 @@ enum class Option {
 };
 Q_DECLARE_FLAGS(Options, Option)
 
-struct Result
+// A write's outcome. Nobody may drop one unread: a step that answers or goes on after a
+// write checks it, and a caller that may skip a failure says so with a (void) cast.
+struct [[nodiscard]] Result
 {
     bool ok = false;
     QString error; // empty on success

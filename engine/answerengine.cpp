@@ -573,7 +573,8 @@ void AnswerEngine::finishDownload(quint64 id, const QByteArray &bytes, const QBy
     // A failed download answers empty; it never serves an older file.
     QString answer;
     if (!bytes.isEmpty()) {
-        TextFile::writeBytes(DownloadedAnswerPath, bytes);
+        // The answer goes from the bytes in hand; the file only keeps a copy of them.
+        (void)TextFile::writeBytes(DownloadedAnswerPath, bytes);
         answer = downloadedText(bytes, contentType);
     }
     resume(std::move(deferred.state), deferred.options, deferred.source, answer);

@@ -47,14 +47,16 @@ StageOutcome AntiSpam::CheckAntiSpam(MessageState &state)
     // Only a number that was asked may answer; its first message is never handled.
     if (TextFile::readLines(AskedPath).contains(state.SenderUin)) {
         if (state.MessageText == check.answer) {
-            TextFile::appendLine(PassedPath, state.SenderUin);
+            // A number not remembered as passed is only asked again.
+            (void)TextFile::appendLine(PassedPath, state.SenderUin);
             ServiceText::send(m_send, state, check.success, state.SenderUin);
         } else {
             ServiceText::send(m_send, state, WrongAnswerText + check.question, state.SenderUin);
         }
         return StageOutcome::Stop;
     }
-    TextFile::appendLine(AskedPath, state.SenderUin);
+    // A number not remembered as asked is asked again with his next message.
+    (void)TextFile::appendLine(AskedPath, state.SenderUin);
     ServiceText::send(m_send, state, check.question + CrLf + CrLf + NotHandledText, state.SenderUin);
     return StageOutcome::Stop;
 }

@@ -39,7 +39,8 @@ StageOutcome Notepad::writeNote(MessageState &state, const QString &notePath)
     }
     const bool known = TextFile::readLines(ListPath).contains(state.SenderUin);
     if (!known)
-        TextFile::appendLine(ListPath, state.SenderUin);
+        // The note is written; the list only tells the notepad window who has one.
+        (void)TextFile::appendLine(ListPath, state.SenderUin);
     ServiceText::send(m_send, state, known ? ChangedText : CreatedText, state.SenderUin);
     return StageOutcome::Stop;
 }

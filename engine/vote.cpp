@@ -38,7 +38,8 @@ StageOutcome Vote::HandleVote(MessageState &state)
     if (!pending) {
         if (answer != AskWord)
             return StageOutcome::Continue;
-        TextFile::appendLine(PendingPath, state.SenderUin);
+        // Not remembered as asked: his answer reaches the other stages, he may ask again.
+        (void)TextFile::appendLine(PendingPath, state.SenderUin);
         ServiceText::send(m_send, state, voteText(*vote), state.SenderUin);
         return StageOutcome::Stop;
     }
@@ -65,7 +66,8 @@ StageOutcome Vote::HandleVote(MessageState &state)
             ServiceText::send(m_send, state, NotSavedText, state.SenderUin);
             return StageOutcome::Stop;
         }
-        TextFile::appendLine(VotersPath, state.SenderUin);
+        // The vote is counted; the voters' list is what the operator reads of who voted.
+        (void)TextFile::appendLine(VotersPath, state.SenderUin);
         ServiceText::send(m_send, state, ThanksText, state.SenderUin);
     }
     return StageOutcome::Stop;
@@ -78,5 +80,5 @@ void Vote::cancel(const MessageState &state)
     if (rest.isEmpty())
         TextFile::remove(PendingPath);
     else
-        TextFile::writeLines(PendingPath, rest);
+        (void)TextFile::writeLines(PendingPath, rest); // a number left pending is asked again
 }

@@ -140,7 +140,7 @@ UserBlacklist::Purged UserBlacklist::purgeExpired(const QDate &today)
     }
     // A file already as it should be is not rewritten.
     if (kept.size() != lines.size() || !TextFile::readBytes(FilePath).endsWith('\n'))
-        rewrite(kept);
+        (void)rewrite(kept); // an entry that stays is purged again at the next start
     return purged;
 }
 

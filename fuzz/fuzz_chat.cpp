@@ -9,6 +9,7 @@
 // messages to the end, each a byte choosing the sender, a byte choosing the command and
 // its argument with a 1-byte length before it.
 
+#include "setupwrite.h"
 #include "fuzzsupport.h"
 
 #include "chat/chatfiles.h"
@@ -87,24 +88,24 @@ const char *const Commands[] = {
 // administrator and a member registered and in the chat, a word to warn for.
 void soundChat()
 {
-    TextFile::writeLines(ChatSwitch::FilePath, {QStringLiteral(" 1 "), QStringLiteral("5")});
+    Fuzz::must(bool(TextFile::writeLines(ChatSwitch::FilePath, {QStringLiteral(" 1 "), QStringLiteral("5")})));
     QStringList options;
     for (int i = 0; i < ChatOptions::Count; ++i)
         options.append(QStringLiteral(" 1 "));
-    TextFile::writeLines(ChatOptions::FilePath, options);
-    TextFile::writeLines(RoomList::FilePath, {QStringLiteral("1 Комната")});
-    TextFile::writeLines(RegistrationList::FilePath,
+    Fuzz::must(bool(TextFile::writeLines(ChatOptions::FilePath, options)));
+    Fuzz::must(bool(TextFile::writeLines(RoomList::FilePath, {QStringLiteral("1 Комната")})));
+    Fuzz::must(bool(TextFile::writeLines(RegistrationList::FilePath,
                          {Registration{Uins[0], QStringLiteral("Админ")}.line(),
-                          Registration{Uins[1], QStringLiteral("Вася")}.line()});
-    TextFile::writeLines(ChatMemberList::FilePath,
+                          Registration{Uins[1], QStringLiteral("Вася")}.line()})));
+    Fuzz::must(bool(TextFile::writeLines(ChatMemberList::FilePath,
                          {ChatMember{Uins[0], QStringLiteral("Админ"), RoomNumber::Common}.line(),
-                          ChatMember{Uins[1], QStringLiteral("Вася"), QStringLiteral("1")}.line()});
-    TextFile::writeLines(RoomMembers::filePath(RoomNumber::Common), {Uins[0] + QStringLiteral(" Админ")});
-    TextFile::writeLines(RoomMembers::filePath(QStringLiteral("1")), {Uins[1] + QStringLiteral(" Вася")});
-    TextFile::writeLines(ChatStaff::FilePath, {ChatStaff::Administrator + QLatin1Char(':') + Uins[0]});
-    TextFile::writeLines(ObscenityLists::WordsPath, {QStringLiteral("плохо")});
-    TextFile::writeLines(AutoMessages::FilePath,
-                         {QStringLiteral("1"), QStringLiteral(" 0 "), QStringLiteral("Привет&^2&^<")});
+                          ChatMember{Uins[1], QStringLiteral("Вася"), QStringLiteral("1")}.line()})));
+    Fuzz::must(bool(TextFile::writeLines(RoomMembers::filePath(RoomNumber::Common), {Uins[0] + QStringLiteral(" Админ")})));
+    Fuzz::must(bool(TextFile::writeLines(RoomMembers::filePath(QStringLiteral("1")), {Uins[1] + QStringLiteral(" Вася")})));
+    Fuzz::must(bool(TextFile::writeLines(ChatStaff::FilePath, {ChatStaff::Administrator + QLatin1Char(':') + Uins[0]})));
+    Fuzz::must(bool(TextFile::writeLines(ObscenityLists::WordsPath, {QStringLiteral("плохо")})));
+    Fuzz::must(bool(TextFile::writeLines(AutoMessages::FilePath,
+                         {QStringLiteral("1"), QStringLiteral(" 0 "), QStringLiteral("Привет&^2&^<")})));
 }
 
 // What every reader takes out of the files, whatever they hold.

@@ -7,6 +7,7 @@
 // Input: a byte of choices, then the three files' bytes, two with a 2-byte length before
 // them, the last to the end.
 
+#include "setupwrite.h"
 #include "fuzzsupport.h"
 
 #include "commands/commandsettings.h"
@@ -35,9 +36,9 @@ const QDateTime Start(QDate(2008, 3, 5), QTime(9, 5, 7));
 // The distribution's files as they stand on disk, read and rewritten by its own code.
 void fuzzDistribution(quint8 choices, QByteArrayView list, QByteArrayView assignments, QByteArrayView activity)
 {
-    TextFile::writeBytes(DistributionList::FilePath, list.toByteArray());
-    TextFile::writeBytes(BotDistribution::AssignmentFile, assignments.toByteArray());
-    TextFile::writeBytes(BotDistribution::ActivityFile, activity.toByteArray());
+    Fuzz::must(bool(TextFile::writeBytes(DistributionList::FilePath, list.toByteArray())));
+    Fuzz::must(bool(TextFile::writeBytes(BotDistribution::AssignmentFile, assignments.toByteArray())));
+    Fuzz::must(bool(TextFile::writeBytes(BotDistribution::ActivityFile, activity.toByteArray())));
 
     const DistributionList loaded = DistributionList::load();
     QList<int> indexes;
@@ -87,9 +88,9 @@ void fuzzDistribution(quint8 choices, QByteArrayView list, QByteArrayView assign
 // The command base's side files, read the same way with every message.
 void fuzzCommandSideFiles(QByteArrayView options, QByteArrayView groups, QByteArrayView information)
 {
-    TextFile::writeBytes(CommandOptions::FilePath, options.toByteArray());
-    TextFile::writeBytes(GroupNumbers::FilePath, groups.toByteArray());
-    TextFile::writeBytes(BotInformation::FilePath, information.toByteArray());
+    Fuzz::must(bool(TextFile::writeBytes(CommandOptions::FilePath, options.toByteArray())));
+    Fuzz::must(bool(TextFile::writeBytes(GroupNumbers::FilePath, groups.toByteArray())));
+    Fuzz::must(bool(TextFile::writeBytes(BotInformation::FilePath, information.toByteArray())));
     (void)CommandOptions::load();
     // "number:group": the last line of a number counts.
     const QStringList lines = TextFile::readLines(GroupNumbers::FilePath);

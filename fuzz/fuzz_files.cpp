@@ -6,6 +6,7 @@
 // Input: a byte choosing the file, then the file's bytes with a 2-byte length before
 // them, then a second text to the end (the vote's results, a contact, a number).
 
+#include "setupwrite.h"
 #include "fuzzsupport.h"
 
 #include "core/clock.h"
@@ -102,7 +103,7 @@ void fuzzUserBlacklist(const QString &number)
 
 void fuzzVote(const QString &results)
 {
-    TextFile::writeAll(VoteFile::ResultsPath, results);
+    Fuzz::must(bool(TextFile::writeAll(VoteFile::ResultsPath, results)));
     const std::optional<VoteFile::Definition> definition = VoteFile::read();
     const QList<VoteFile::Count> counts = VoteFile::results();
     if (!definition) {

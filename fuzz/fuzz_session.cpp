@@ -7,6 +7,7 @@
 // the stream's frame reader, or steps [choice][body length, 2 bytes][body] each of which
 // builds one frame.
 
+#include "setupwrite.h"
 #include "fuzzsupport.h"
 
 #include "core/programfolder.h"
@@ -131,8 +132,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // The visible list the sign-on reads and anything a handler writes stay in here.
     g_home = new QTemporaryDir();
     ProgramFolder::setHome(g_home->path());
-    TextFile::writeLines(QStringLiteral("\\видимый список.txt"),
-                         {QStringLiteral("123456"), QStringLiteral("12x"), QString()});
+    Fuzz::must(bool(TextFile::writeLines(QStringLiteral("\\видимый список.txt"),
+                         {QStringLiteral("123456"), QStringLiteral("12x"), QString()})));
     g_session = new IcqSession();
     g_session->setMainUin(123456);
     g_session->setMessageHooks({.checkBans =

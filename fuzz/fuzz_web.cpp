@@ -5,6 +5,7 @@
 // Input: a byte choosing the kind of answer, a second text with a 1-byte length before
 // it (the town, the count of a request, a version), then the answer's bytes to the end.
 
+#include "setupwrite.h"
 #include "fuzzsupport.h"
 
 #include "core/cp1251.h"
@@ -84,8 +85,8 @@ void fuzzVersionFile(const QString &version, QByteArrayView body)
 
 void fuzzNews(QByteArrayView body)
 {
-    TextFile::writeBytes(InfoTexts::NewsDownloadPath, body.toByteArray());
-    TextFile::writeBytes(InfoTexts::AllNewsPath, body.toByteArray());
+    Fuzz::must(bool(TextFile::writeBytes(InfoTexts::NewsDownloadPath, body.toByteArray())));
+    Fuzz::must(bool(TextFile::writeBytes(InfoTexts::AllNewsPath, body.toByteArray())));
     const QString stored = TextFile::readAll(InfoTexts::AllNewsPath);
     const QString news = InfoTexts::takeNews();
     require(!TextFile::exists(InfoTexts::NewsDownloadPath));

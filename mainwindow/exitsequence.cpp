@@ -59,7 +59,9 @@ void ExitSequence::run()
 
     for (const QString &file : PerRunFiles)
         TextFile::removeMatching(file);
-    TextFile::writeAll(CleanExitFile, QStringLiteral("1\r\n"));
+    // Without the marker the next start takes this end for an unclean one and deletes the
+    // per-run files, which are gone already.
+    (void)TextFile::writeAll(CleanExitFile, QStringLiteral("1\r\n"));
     mergeSettings();
     logDisconnect();
     Storage::instance().flushAll();
@@ -78,7 +80,8 @@ void ExitSequence::mergeSettings()
     // Without the folder the start-up never ran through; nothing is written.
     if (!TextFile::folderExists(GeneralSettings::FolderPath))
         return;
-    Settings::writeExitState(m_state.BotMode, m_session.CurrentStatus());
+    // The program ends either way; the storage layer tells the operator of a refused write.
+    (void)Settings::writeExitState(m_state.BotMode, m_session.CurrentStatus());
 }
 
 void ExitSequence::logDisconnect()

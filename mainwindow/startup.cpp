@@ -242,7 +242,8 @@ void StartupSequence::offerTutorial()
         }
         Dialogs::instance().notify(TutorialLaterTitle, TutorialLaterText, Dialogs::Icon::Information,
                                    QStringLiteral("tutorial"));
-        TextFile::writeAll(Tutorial::MarkerPath, VbValues::printForm(1) + QStringLiteral("\r\n"));
+        // Not marked: the tutorial is offered again at the next start.
+        (void)TextFile::writeAll(Tutorial::MarkerPath, VbValues::printForm(1) + QStringLiteral("\r\n"));
     };
     if (m_hooks.askQuestion) {
         m_hooks.askQuestion(TutorialTitle, TutorialText, answered);

@@ -91,7 +91,8 @@ void StatusCommands::checkMode(const QString &mode)
 
 void StatusCommands::chooseMode(const QString &mode)
 {
-    TextFile::writeLines(ModeFile, {mode});
+    // The mode holds for this run; the storage layer tells the operator it was not stored.
+    (void)TextFile::writeLines(ModeFile, {mode});
     setBotMode(mode);
     emit botModeChanged(mode);
 }
@@ -104,8 +105,12 @@ void StatusCommands::chooseAutoResponder()
         checkMode(m_botMode);
         return;
     }
-    // The text keeps its lines: the engine answers with lines 2 to the end.
-    TextFile::writeAll(AutoResponderFile, QStringLiteral("2\r\n") + text + QStringLiteral("\r\n"));
+    // The text keeps its lines: the engine answers with lines 2 to the end. Without the
+    // file the auto-responder has nothing to answer, so the mode stays as it was.
+    if (!TextFile::writeAll(AutoResponderFile, QStringLiteral("2\r\n") + text + QStringLiteral("\r\n"))) {
+        checkMode(m_botMode);
+        return;
+    }
     setBotMode(QStringLiteral("2"));
     emit botModeChanged(m_botMode);
 }

@@ -12,6 +12,7 @@
 #include "files/chatbanlist.h"
 #include "moderation/warningfile.h"
 
+#include <algorithm>
 #include <cmath>
 
 using ChatCommands::takeMessage;
@@ -150,8 +151,10 @@ void ChatModeration::memberLeaves(const QString &uin)
         return;
     }
     if (const std::optional<ChatMember> member = ChatMemberList::find(uin)) {
-        ChatMemberList::remove(uin);
-        RoomMembers::remove(member->room, uin);
+        // The ban line is written already and shuts the number out of the whole bot;
+        // a member line left behind only lists him.
+        (void)ChatMemberList::remove(uin);
+        (void)RoomMembers::remove(member->room, uin);
     }
 }
 
@@ -166,10 +169,14 @@ StageOutcome ChatModeration::deleteRoom(MessageState &state, const QString &argu
     }
     if (TextFile::readAll(RoomList::FilePath).isEmpty())
         return takeMessage(state);
-    if (m_chat)
-        m_chat->removeRoom(number);
-    else
-        RoomList::remove(number);
+    // A room the list does not hold is gone already; one that stays listed is not.
+    if (RoomList::find(number)) {
+        const bool removed = m_chat ? m_chat->removeRoom(number) : RoomList::remove(number);
+        if (!removed) {
+            reply(state, ChatService::SaveFailedText);
+            return takeMessage(state);
+        }
+    }
     reply(state, RoomDeletedText);
     return takeMessage(state);
 }
@@ -188,10 +195,11 @@ StageOutcome ChatModeration::createRoom(MessageState &state, const QString &argu
         return takeMessage(state);
     }
     const Room room{number, name};
-    if (m_chat)
-        m_chat->addRoom(room);
-    else
-        RoomList::add(room);
+    const bool added = m_chat ? m_chat->addRoom(room) : RoomList::add(room);
+    if (!added) {
+        reply(state, ChatService::SaveFailedText);
+        return takeMessage(state);
+    }
     reply(state, RoomCreatedText);
     return takeMessage(state);
 }
@@ -265,7 +273,8 @@ void ChatModeration::ban_Timer()
     if (ChatBanList::entries().isEmpty())
         return;
     const QDateTime now = Clock::instance().now();
-    ChatBanList::removeIf([&now](const ChatBanList::Entry &entry) { return hasExpired(entry.until, now); });
+    // A ban that could not be lifted now is lifted at a later tick.
+    (void)ChatBanList::removeIf([&now](const ChatBanList::Entry &entry) { return hasExpired(entry.until, now); });
 }
 
 StageOutcome ChatModeration::timedBan(MessageState &state, const QString &arguments)
@@ -317,9 +326,12 @@ StageOutcome ChatModeration::permanentBan(MessageState &state, const QString &ar
 StageOutcome ChatModeration::unban(MessageState &state, const QString &arguments)
 {
     const QString &nick = arguments;
-    // A list of empty lines is no empty list: the command is taken.
-    if (TextFile::readAll(ChatBanList::FilePath).isEmpty())
-        return StageOutcome::Continue;
+    // The administrator's unban is his whatever the list holds: a list without bans
+    // (missing, empty, empty lines) is answered, not passed on to the room as a line.
+    if (ChatBanList::entries().isEmpty()) {
+        reply(state, NoSuchBanText);
+        return takeMessage(state);
+    }
     QList<ChatBanList::Entry> removed;
     if (!ChatBanList::removeNick(nick, &removed)) {
         reply(state, ChatService::SaveFailedText);
@@ -350,6 +362,11 @@ StageOutcome ChatModeration::kick(MessageState &state, const QString &arguments)
         return takeMessage(state);
     bool wasEmpty = false;
     const int count = WarningFile::addWarning(nick, &wasEmpty);
+    // A warning that is not stored is not given: no notice, and the kicker hears it.
+    if (count == 0) {
+        reply(state, ChatService::SaveFailedText);
+        return takeMessage(state);
+    }
     // The first registration of the nick hears of it; every one when the warning file
     // was new.
     for (const Registration &registration : RegistrationList::registrations()) {
@@ -364,8 +381,9 @@ StageOutcome ChatModeration::kick(MessageState &state, const QString &arguments)
     if (count < 2)
         return takeMessage(state);
     // The warning is counted whether or not the nick is in the chat to be banned; the
-    // message is taken either way, so the chat's second look cannot count it again.
-    BanChatMember(state, nick, ComputeFixedUntil(qint64(60) * count), warningReason(state.SenderUin, count));
+    // message is taken either way, so the chat's second look cannot count it again. The
+    // routine tells whom its outcome concerns.
+    (void)BanChatMember(state, nick, ComputeFixedUntil(qint64(60) * count), warningReason(state.SenderUin, count));
     return takeMessage(state);
 }
 
@@ -378,9 +396,10 @@ void ChatModeration::WarnChatSender(MessageState &state)
         state.MessageHandled = true;
         return;
     }
+    // A warning that could not be stored (count 0) bans nobody.
     const int count = WarningFile::addWarning(member->nick);
     if (count >= 2)
-        BanChatMember(state, member->nick, ComputeFixedUntil(qint64(60) * count),
+        (void)BanChatMember(state, member->nick, ComputeFixedUntil(qint64(60) * count),
                       warningReason(state.SenderUin, count));
     state.MessageHandled = true;
 }
@@ -419,7 +438,8 @@ StageOutcome ChatModeration::rename(MessageState &state, const QString &argument
         renamed = m_chat->renameMember(target->uin, newNick);
     } else {
         renamed = ChatMemberList::rename(target->uin, newNick);
-        RoomMembers::rename(target->room, target->uin, newNick);
+        // The member list holds the nick every lookup reads; the room file's copy is shown only.
+        (void)RoomMembers::rename(target->room, target->uin, newNick);
     }
     if (!renamed) {
         reply(state, ChatService::SaveFailedText);
@@ -437,8 +457,11 @@ StageOutcome ChatModeration::invisibleOff(MessageState &state)
         return takeMessage(state);
     if (TextFile::readAll(InvisibleList::FilePath).isEmpty())
         return takeMessage(state);
-    const bool found = InvisibleList::remove(state.SenderUin);
-    reply(state, found ? InvisibleOffText : NotInvisibleText);
+    if (!InvisibleList::contains(state.SenderUin)) {
+        reply(state, NotInvisibleText);
+        return takeMessage(state);
+    }
+    reply(state, InvisibleList::remove(state.SenderUin) ? InvisibleOffText : ChatService::SaveFailedText);
     return takeMessage(state);
 }
 
@@ -454,8 +477,7 @@ StageOutcome ChatModeration::invisibleOn(MessageState &state)
         reply(state, AlreadyInvisibleText);
         return takeMessage(state);
     }
-    InvisibleList::add(state.SenderUin);
-    reply(state, InvisibleOnText);
+    reply(state, InvisibleList::add(state.SenderUin) ? InvisibleOnText : ChatService::SaveFailedText);
     return takeMessage(state);
 }
 
@@ -481,7 +503,13 @@ StageOutcome ChatModeration::setGroup(MessageState &state, const QString &argume
     else if (group == QLatin1String("PREMODERATOR"))
         role = ChatStaff::Premoderator;
     else if (group == QLatin1String("USER")) {
-        ChatStaff::removeAll(uin);
+        const QList<ChatStaff::Entry> staff = ChatStaff::entries();
+        const bool holdsRole = std::any_of(staff.cbegin(), staff.cend(),
+                                           [&uin](const ChatStaff::Entry &entry) { return entry.uin == uin; });
+        if (holdsRole && !ChatStaff::removeAll(uin)) {
+            reply(state, ChatService::SaveFailedText);
+            return takeMessage(state);
+        }
         // Hiding is a right of the staff: a member without a role is seen again.
         if (InvisibleList::contains(uin) && !InvisibleList::remove(uin))
             reply(state, ChatService::SaveFailedText);
@@ -496,6 +524,8 @@ StageOutcome ChatModeration::setGroup(MessageState &state, const QString &argume
             return takeMessage(state);
         }
     }
-    ChatStaff::add(role, uin);
+    // Success is silent; a role that was not written is not.
+    if (!ChatStaff::add(role, uin))
+        reply(state, ChatService::SaveFailedText);
     return takeMessage(state);
 }

@@ -58,6 +58,8 @@ public:
         QStringLiteral("Программа не смогла обнаружить вас в списке инвиза.");
     static inline const QString AlreadyInvisibleText = QStringLiteral("Вы уже и так не видимый(ая).");
     static inline const QString InvisibleOnText = QStringLiteral("Вы добавлены в список инвиза.");
+    // An administrator's unban while the ban list holds no ban at all.
+    static inline const QString NoSuchBanText = QStringLiteral("Такого бана нет.");
     static inline const QString UinExistsText = QStringLiteral("Человек с таким UINом уже существует.");
 
     // chat may be null (tests of the file layer): members then leave only the files.
@@ -73,7 +75,7 @@ public:
     void ban_Timer();
 
     // --- the ban routine and its helpers ----------------------------------------------
-    enum class BanOutcome { NotFound, Refused, Banned, Failed };
+    enum class [[nodiscard]] BanOutcome { NotFound, Refused, Banned, Failed };
     // Bans the member in the chat who carries nick (exact letter case): a ban line, out of
     // the chat at once, the notice on the main bot and the ban counter. An administrator
     // or moderator is banned only by an administrator (state.SenderUin). Failed: the ban

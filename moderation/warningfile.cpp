@@ -68,8 +68,7 @@ int WarningFile::addWarning(const QString &nick, bool *wasEmpty)
     if (wasEmpty)
         *wasEmpty = text.isEmpty();
     if (text.isEmpty()) {
-        TextFile::writeLines(FilePath, {QString(), format(nick, 1)});
-        return 1;
+        return TextFile::writeLines(FilePath, {QString(), format(nick, 1)}) ? 1 : 0;
     }
     QStringList lines = TextFile::splitLines(text);
     int newCount = 0;
@@ -82,12 +81,10 @@ int WarningFile::addWarning(const QString &nick, bool *wasEmpty)
         line = format(nick, newCount);
     }
     if (newCount == 0) {
-        TextFile::appendLine(FilePath, format(nick, 1));
-        return 1;
+        return TextFile::appendLine(FilePath, format(nick, 1)) ? 1 : 0;
     }
     // The moderation rewrite: empty lines before the first entry are not written back.
     while (!lines.isEmpty() && lines.first().isEmpty())
         lines.removeFirst();
-    TextFile::writeLines(FilePath, lines);
-    return newCount;
+    return TextFile::writeLines(FilePath, lines) ? newCount : 0;
 }

@@ -142,8 +142,9 @@ void flushCounter(const QString &counterPath)
     if (added == 0)
         return;
     const double count = Records::requestCounter(counterPath).value_or(0);
-    TextFile::writeAll(counterPath, VbValues::printForm(count + double(added)) + CrLf,
-                       TextFile::Option::OwnerOnly);
+    // Statistics skip what the disk refuses (the storage layer tells the operator).
+    (void)TextFile::writeAll(counterPath, VbValues::printForm(count + double(added)) + CrLf,
+                             TextFile::Option::OwnerOnly);
 }
 
 } // namespace
@@ -162,7 +163,7 @@ bool RecordStatistics(const MessageState &state)
 
     bool added = false;
     if (!kept.users.contains(Records::UsersPath, uin, false)) {
-        TextFile::appendLine(Records::UsersPath, uin, ownerOnly);
+        (void)TextFile::appendLine(Records::UsersPath, uin, ownerOnly); // statistics, as above
         kept.users.add(uin);
         added = true;
     }
@@ -179,7 +180,7 @@ bool RecordStatistics(const MessageState &state)
 
     const QString hintsPath = day + QStringLiteral("\\Хинты.txt");
     if (!kept.hints.contains(hintsPath, uin, true)) {
-        TextFile::appendLine(hintsPath, uin, ownerOnly);
+        (void)TextFile::appendLine(hintsPath, uin, ownerOnly); // statistics, as above
         kept.hints.add(uin);
     }
     return added;

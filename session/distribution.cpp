@@ -73,7 +73,7 @@ void rewriteOrRemove(const QString &path, const QStringList &lines, TextFile::Op
     if (lines.isEmpty())
         TextFile::remove(path);
     else
-        TextFile::writeLines(path, lines, options);
+        (void)TextFile::writeLines(path, lines, options); // skipped on failure, as every step here
 }
 
 } // namespace
@@ -244,7 +244,8 @@ void BotDistribution::refreshActivity(const QString &uin)
     m_activity->pending = true;
     Storage::instance().defer(TextFile::filePath(ActivityFile), [activity = m_activity] {
         activity->pending = false;
-        TextFile::writeLines(ActivityFile, activity->lines);
+        // The lines stay in memory: the next change writes them again.
+        (void)TextFile::writeLines(ActivityFile, activity->lines);
     });
 }
 

@@ -21,7 +21,8 @@ LoginForm::Outcome LoginForm::submit(const QString &number, const QString &passw
 
     m_slot = IcqSession::slotForNumber(number);
     if (remember)
-        RememberedLogin::write(number, password);
+        // The login goes on; a login the disk refused is the storage layer's report.
+        (void)RememberedLogin::write(number, password);
     // Passwords of any length: the login packet roasts them cyclically, like every log-in.
     m_session.startLogin(m_slot, Credentials{number, password}, loginServer());
     return Outcome::Started;

@@ -30,6 +30,7 @@ void SavedStatus::timer9Tick()
 bool SavedStatus::toggleRemember(bool checked)
 {
     const bool remember = !checked;
-    Settings::writeSaveStatus(remember);
+    // The check box shows the choice; a choice the disk refused is the storage layer's report.
+    (void)Settings::writeSaveStatus(remember);
     return remember;
 }

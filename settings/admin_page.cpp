@@ -54,7 +54,7 @@ UserControl4::UserControl4(QWidget *parent)
 
 void UserControl4::Command1_Click()
 {
-    apply();
+    (void)apply(); // apply() shows the operator its outcome
 }
 
 void UserControl4::showValues(const Values &values)

@@ -49,7 +49,7 @@ nast_a_v::nast_a_v(QWidget *parent)
 
 void nast_a_v::Command1_Click()
 {
-    apply();
+    (void)apply(); // apply() shows the operator its outcome
 }
 
 void nast_a_v::showValues(const Values &values)

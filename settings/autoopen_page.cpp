@@ -48,7 +48,7 @@ UserControl2::UserControl2(QWidget *parent)
 
 void UserControl2::Command1_Click()
 {
-    apply();
+    (void)apply(); // apply() shows the operator its outcome
 }
 
 void UserControl2::showValues(const Values &values)

@@ -110,7 +110,7 @@ void UserControl5::Command3_Click()
 
 void UserControl5::Command1_Click()
 {
-    apply();
+    (void)apply(); // apply() shows the operator its outcome
 }
 
 void UserControl5::showRows()

@@ -37,12 +37,12 @@ public:
         PasswordNotStorable, // a character the file's code page cannot hold
     };
 
-    enum class SaveOutcome {
+    enum class [[nodiscard]] SaveOutcome {
         Saved,
         EmptyList,   // refused: the file is left as it was
         WriteFailed, // the old file is left as it was
     };
-    struct SaveResult
+    struct [[nodiscard]] SaveResult
     {
         SaveOutcome outcome = SaveOutcome::Saved;
         QString error; // why the write failed

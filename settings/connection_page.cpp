@@ -69,7 +69,7 @@ nast_v::nast_v(QWidget *parent)
 
 void nast_v::Command1_Click()
 {
-    apply();
+    (void)apply(); // apply() shows the operator its outcome
 }
 
 void nast_v::afterSave()

@@ -51,7 +51,7 @@ class AntiSpamSetup
 {
 public:
     enum class Outcome { Saved, Unstorable, WriteFailed };
-    struct Result
+    struct [[nodiscard]] Result
     {
         Outcome outcome = Outcome::Saved;
         QString error;
@@ -70,7 +70,7 @@ class SignatureSetup
 {
 public:
     enum class Outcome { Saved, Removed, NoSignature, WriteFailed };
-    struct Result
+    struct [[nodiscard]] Result
     {
         Outcome outcome = Outcome::Saved;
         QString error;
@@ -91,7 +91,7 @@ class VoteSetup
 {
 public:
     enum class Outcome { Saved, Unstorable, WriteFailed };
-    struct Result
+    struct [[nodiscard]] Result
     {
         Outcome outcome = Outcome::Saved;
         QString error;

@@ -44,7 +44,7 @@ nast_d_v::nast_d_v(QWidget *parent)
 
 void nast_d_v::Command1_Click()
 {
-    apply();
+    (void)apply(); // apply() shows the operator its outcome
 }
 
 void nast_d_v::showValues(const Values &values)

@@ -46,7 +46,7 @@ nast_c_v::nast_c_v(QWidget *parent)
 
 void nast_c_v::Command1_Click()
 {
-    apply();
+    (void)apply(); // apply() shows the operator its outcome
 }
 
 void nast_c_v::showValues(const Values &values)

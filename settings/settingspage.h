@@ -13,7 +13,7 @@ class SettingsPage : public QWidget
 {
     Q_OBJECT
 public:
-    struct SaveResult
+    struct [[nodiscard]] SaveResult
     {
         enum class Outcome {
             Saved,

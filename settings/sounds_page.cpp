@@ -84,7 +84,7 @@ void nast_b_v::Command2_Click()
 
 void nast_b_v::Command3_Click()
 {
-    apply();
+    (void)apply(); // apply() shows the operator its outcome
 }
 
 void nast_b_v::browse(QLineEdit *box)

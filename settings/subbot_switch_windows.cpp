@@ -45,9 +45,10 @@ void SubBotSwitchWindow::Form_Load()
     const bool on = m_switch.isOn();
     const QSignalBlocker blocker(Check1);
     Check1->setChecked(on);
-    // A checked box writes its file again, in the one form the window writes.
+    // A checked box writes its file again, in the one form the window writes; the file
+    // already says on, so a rewrite the disk refuses changes nothing.
     if (on)
-        m_switch.setOn(true);
+        (void)m_switch.setOn(true);
 }
 
 void SubBotSwitchWindow::Check1_Click()

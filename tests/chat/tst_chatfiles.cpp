@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/storage.h"
 #include "core/textfile.h"
+#include "support/mustwrite.h"
 #include "support/badlinereport.h"
 #include "support/filemode.h"
 #include "support/programhome.h"
@@ -598,32 +599,32 @@ void tst_ChatFiles::ownWritesAreNoNews_data()
     const QByteArray roomBytes("111 Вася\r\nВася\r\n222 Петя\r\n");
     QTest::newRow("room members: a join")
         << room << roomBytes << readRoom
-        << Call([] { RoomMembers::add(QStringLiteral("5"), QStringLiteral("333"), QStringLiteral("Коля")); });
+        << Call([] { mustWrite(RoomMembers::add(QStringLiteral("5"), QStringLiteral("333"), QStringLiteral("Коля"))); });
     QTest::newRow("room members: a leave")
-        << room << roomBytes << readRoom << Call([] { RoomMembers::remove(QStringLiteral("5"), QStringLiteral("111")); });
+        << room << roomBytes << readRoom << Call([] { mustWrite(RoomMembers::remove(QStringLiteral("5"), QStringLiteral("111"))); });
     QTest::newRow("room members: a new nick")
         << room << roomBytes << readRoom
-        << Call([] { RoomMembers::rename(QStringLiteral("5"), QStringLiteral("222"), QStringLiteral("Пётр")); });
+        << Call([] { mustWrite(RoomMembers::rename(QStringLiteral("5"), QStringLiteral("222"), QStringLiteral("Пётр"))); });
     const QString ignore = IgnoreList::filePath(QStringLiteral("777"));
     const Call readIgnore = [] { IgnoreList::ignored(QStringLiteral("777")); };
     QTest::newRow("ignore list: an ignore") << ignore << QByteArray("\r\nВася\r\n111\r\n") << readIgnore
-                                            << Call([] { IgnoreList::add(QStringLiteral("777"), QStringLiteral("222")); });
+                                            << Call([] { mustWrite(IgnoreList::add(QStringLiteral("777"), QStringLiteral("222"))); });
     QTest::newRow("ignore list: an unignore")
         << ignore << QByteArray("\r\nВася\r\n111\r\n") << readIgnore
-        << Call([] { IgnoreList::remove(QStringLiteral("777"), QStringLiteral("111")); });
+        << Call([] { mustWrite(IgnoreList::remove(QStringLiteral("777"), QStringLiteral("111"))); });
     const Call readInvisible = [] { InvisibleList::uins(); };
     QTest::newRow("invisible list: on") << InvisibleList::FilePath << QByteArray("\r\nник\r\n") << readInvisible
-                                        << Call([] { InvisibleList::add(QStringLiteral("5")); });
+                                        << Call([] { mustWrite(InvisibleList::add(QStringLiteral("5"))); });
     QTest::newRow("invisible list: off") << InvisibleList::FilePath << QByteArray("\r\nник\r\n5\r\n") << readInvisible
-                                         << Call([] { InvisibleList::remove(QStringLiteral("5")); });
+                                         << Call([] { mustWrite(InvisibleList::remove(QStringLiteral("5"))); });
     QTest::newRow("registrations: a registration")
         << RegistrationList::FilePath << QByteArray("мусор\r\n\r\n111 - Вася\r\n")
         << Call([] { RegistrationList::registrations(); }) << Call([] {
-               RegistrationList::add(Registration{QStringLiteral("222"), QStringLiteral("Петя")});
+               mustWrite(RegistrationList::add(Registration{QStringLiteral("222"), QStringLiteral("Петя")}));
            });
     QTest::newRow("rooms: a room removed") << RoomList::FilePath << QByteArray("шесть\r\n5 Кухня\r\n")
                                            << Call([] { RoomList::rooms(); })
-                                           << Call([] { RoomList::remove(QStringLiteral("5")); });
+                                           << Call([] { mustWrite(RoomList::remove(QStringLiteral("5"))); });
 }
 
 void tst_ChatFiles::ownWritesAreNoNews()

@@ -4,6 +4,7 @@
 #include "core/programfolder.h"
 #include "core/textfile.h"
 #include "files/groupnumbers.h"
+#include "support/mustwrite.h"
 #include "support/programhome.h"
 
 #include <QDir>
@@ -163,8 +164,8 @@ void tst_CommandBase::addAfterUnendedFile()
 void tst_CommandBase::changeReplacesFirstRecordOnly()
 {
     const QString group = QStringLiteral("g");
-    TextFile::writeAll(QStringLiteral("\\Команды\\g.txt"),
-                       rec("привет", "длинный") + rec("при", "T") + rec("при", "второй"));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\g.txt"),
+                       rec("привет", "длинный") + rec("при", "T") + rec("при", "второй")));
     QVERIFY(ChangeCommandRecord(group, QStringLiteral("при"), QStringLiteral("U")));
     QCOMPARE(TextFile::readAll(QStringLiteral("\\Команды\\g.txt")),
              rec("привет", "длинный") + QStringLiteral("Команда: при\r\nДействие: U====\r\n") +
@@ -187,7 +188,7 @@ void tst_CommandBase::changeLeavesFileWhenNothingMatches()
     QFETCH(QString, content);
     const QString path = QStringLiteral("\\Команды\\g.txt");
     if (!content.isEmpty())
-        TextFile::writeAll(path, content);
+        mustWrite(TextFile::writeAll(path, content));
     QVERIFY(!ChangeCommandRecord(QStringLiteral("g"), QStringLiteral("при"), QStringLiteral("U")));
     QVERIFY(!DeleteCommandRecord(QStringLiteral("g"), QStringLiteral("при")));
     QCOMPARE(TextFile::readAll(path), content);
@@ -197,7 +198,7 @@ void tst_CommandBase::changeLeavesFileWhenNothingMatches()
 void tst_CommandBase::deleteRecords()
 {
     const QString path = QStringLiteral("\\Команды\\g.txt");
-    TextFile::writeAll(path, rec("a", "1") + rec("ab", "2") + rec("a", "3"));
+    mustWrite(TextFile::writeAll(path, rec("a", "1") + rec("ab", "2") + rec("a", "3")));
     QVERIFY(DeleteCommandRecord(QStringLiteral("g"), QStringLiteral("a")));
     QCOMPARE(TextFile::readAll(path), rec("ab", "2") + rec("a", "3") + CrLf);
 }
@@ -205,12 +206,12 @@ void tst_CommandBase::deleteRecords()
 void tst_CommandBase::deleteLastRecordDeletesFile()
 {
     const QString path = QStringLiteral("\\Команды\\g.txt");
-    TextFile::writeAll(path, rec("a", "1"));
+    mustWrite(TextFile::writeAll(path, rec("a", "1")));
     QVERIFY(DeleteCommandRecord(QStringLiteral("g"), QStringLiteral("a")));
     QVERIFY(!TextFile::exists(path));
 
     // Empty lines left by earlier edits keep the file.
-    TextFile::writeAll(path, rec("a", "1") + CrLf);
+    mustWrite(TextFile::writeAll(path, rec("a", "1") + CrLf));
     QVERIFY(DeleteCommandRecord(QStringLiteral("g"), QStringLiteral("a")));
     QCOMPARE(TextFile::readAll(path), CrLf + CrLf);
 }
@@ -224,7 +225,7 @@ void tst_CommandBase::deleteKeepsGluedNextRecord()
 
 void tst_CommandBase::groupFileFoundInAnyLetterCase()
 {
-    TextFile::writeAll(QStringLiteral("\\Команды\\ДРУЗЬЯ.txt"), rec("a", "b"));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\ДРУЗЬЯ.txt"), rec("a", "b")));
     QCOMPARE(groupFilePath(QStringLiteral("Друзья")), QStringLiteral("\\Команды\\ДРУЗЬЯ.txt"));
     QCOMPARE(groupFilePath(QStringLiteral("Новая")), QStringLiteral("\\Команды\\Новая.txt"));
 
@@ -293,7 +294,7 @@ void tst_CommandBase::optionsRead_data()
 void tst_CommandBase::optionsRead()
 {
     QFETCH(QString, content);
-    TextFile::writeAll(CommandOptions::FilePath, content);
+    mustWrite(TextFile::writeAll(CommandOptions::FilePath, content));
     const CommandOptions options = CommandOptions::load();
     QFETCH(bool, upper);
     QFETCH(bool, joint);
@@ -305,9 +306,9 @@ void tst_CommandBase::optionsRead()
 
 void tst_CommandBase::groupOfNumberLastLineWins()
 {
-    TextFile::writeLines(GroupNumbers::FilePath,
+    mustWrite(TextFile::writeLines(GroupNumbers::FilePath,
                          {QStringLiteral("123:Первая"), QStringLiteral("1234:Чужая"),
-                          QStringLiteral("без двоеточия"), QStringLiteral("123:Вторая:с:двоеточиями")});
+                          QStringLiteral("без двоеточия"), QStringLiteral("123:Вторая:с:двоеточиями")}));
     QCOMPARE(GroupNumbers::groupOf(QStringLiteral("123")), QStringLiteral("Вторая:с:двоеточиями"));
     QCOMPARE(GroupNumbers::groupOf(QStringLiteral("12")), QString());
 }
@@ -331,7 +332,7 @@ void tst_CommandBase::botInformation()
     QFETCH(QString, content);
     QFETCH(QString, answer);
     if (!content.isEmpty())
-        TextFile::writeAll(BotInformation::FilePath, content);
+        mustWrite(TextFile::writeAll(BotInformation::FilePath, content));
     QCOMPARE(BotInformation::answer(), answer);
 }
 
@@ -339,7 +340,7 @@ void tst_CommandBase::unknownReply()
 {
     QCOMPARE(UnknownCommand::replyText(),
              QStringLiteral("Извините, но такой команды нет. Обратитесь к администратору."));
-    TextFile::writeAll(UnknownCommand::FilePath, QStringLiteral("Нет такой.\r\nСовсем.\r\n"));
+    mustWrite(TextFile::writeAll(UnknownCommand::FilePath, QStringLiteral("Нет такой.\r\nСовсем.\r\n")));
     QCOMPARE(UnknownCommand::replyText(), QStringLiteral("Нет такой.\r\nСовсем.\r\n"));
 }
 

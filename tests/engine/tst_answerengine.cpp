@@ -1,6 +1,7 @@
 // The message pipeline: command base lookup in the sender's group and in "Общая", the
 // options, answer kinds, the unknown-command reply, the signature, the bot modes, the
 // hooks of later stages and the deferred answers.
+#include "support/mustwrite.h"
 #include "support/enginefixture.h"
 
 #include "core/programfolder.h"
@@ -266,7 +267,7 @@ void tst_AnswerEngine::answers()
 
 void tst_AnswerEngine::unknownCommandLogged()
 {
-    TextFile::writeAll(Options, QStringLiteral("1\r\n2\r\n1\r\n"));
+    mustWrite(TextFile::writeAll(Options, QStringLiteral("1\r\n2\r\n1\r\n")));
     f->process(User, QStringLiteral("нет такой \r\nвторая строка"));
     f->process(Other, QStringLiteral("и такой"));
     QCOMPARE(TextFile::readAll(Records::UnknownLogPath),
@@ -358,7 +359,7 @@ void tst_AnswerEngine::userListChangedOnNewNumbers()
 
 void tst_AnswerEngine::twoUsersGetTheirOwnAnswers()
 {
-    TextFile::writeAll(Common, rec("один", "первому") + rec("два", "второму"));
+    mustWrite(TextFile::writeAll(Common, rec("один", "первому") + rec("два", "второму")));
     f->process(User, QStringLiteral("один"), 1);
     f->process(Other, QStringLiteral("два"), 2);
     QCOMPARE(f->timer1.interval(), 500);
@@ -383,7 +384,7 @@ void tst_AnswerEngine::answerTimerInterval()
     QFETCH(QString, settings);
     QFETCH(int, interval);
     if (!settings.isEmpty())
-        TextFile::writeAll(GeneralSettings::FilePath, settings);
+        mustWrite(TextFile::writeAll(GeneralSettings::FilePath, settings));
     f->process(User, QStringLiteral("x"));
     QCOMPARE(f->timer1.interval(), interval);
     QVERIFY(f->timer1.isRunning());
@@ -398,9 +399,9 @@ void tst_AnswerEngine::answerTimerInterval()
 
 void tst_AnswerEngine::bannedSenderGetsOnlyTheBanText()
 {
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
-    TextFile::writeLines(QStringLiteral("\\Списки пользователей\\Черный список.txt"),
-                         {User + QStringLiteral(":^:06.03.2008:^:спам")});
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
+    mustWrite(TextFile::writeLines(QStringLiteral("\\Списки пользователей\\Черный список.txt"),
+                         {User + QStringLiteral(":^:06.03.2008:^:спам")}));
     processAsReader(User, QStringLiteral("привет"));
     QCOMPARE(f->sent, (QList<SentMessage>{
                           {1, QStringLiteral("Вы забанены до: 06.03.2008\r\nПричина бана: спам"), User}}));
@@ -436,9 +437,9 @@ void tst_AnswerEngine::botModes()
     QFETCH(QString, mode);
     QFETCH(QString, autoResponder);
     QFETCH(QString, reply);
-    TextFile::writeAll(Common, rec("привет как дела", "ответ"));
+    mustWrite(TextFile::writeAll(Common, rec("привет как дела", "ответ")));
     if (!autoResponder.isEmpty())
-        TextFile::writeAll(QStringLiteral("\\Настройки\\Автоответчик.txt"), autoResponder);
+        mustWrite(TextFile::writeAll(QStringLiteral("\\Настройки\\Автоответчик.txt"), autoResponder));
     f->engine->setBotMode(mode);
     f->process(User, QStringLiteral("привет как дела"));
     QCOMPARE(f->sent, (QList<SentMessage>{{1, reply, User}}));
@@ -462,8 +463,8 @@ void tst_AnswerEngine::redirect()
     QFETCH(QString, file);
     QFETCH(bool, forwarded);
     QFETCH(bool, answered);
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
-    TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"), file);
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"), file));
     f->process(User, QStringLiteral("привет"), 2);
     QList<SentMessage> expected;
     if (forwarded)
@@ -579,7 +580,7 @@ void tst_AnswerEngine::chatTakesTheMessage()
 
 void tst_AnswerEngine::chatAnswerTakesPartInTheLookup()
 {
-    TextFile::writeAll(Common, rec("история", "из базы"));
+    mustWrite(TextFile::writeAll(Common, rec("история", "из базы")));
     EngineHooks hooks;
     hooks.handleChatMessage = [](MessageState &state) {
         state.ReplyText = QStringLiteral("История чата:");
@@ -593,7 +594,7 @@ void tst_AnswerEngine::chatAnswerTakesPartInTheLookup()
 
 void tst_AnswerEngine::quotationsSkipTheSignature()
 {
-    TextFile::writeAll(Signature, QStringLiteral("1\r\nvbcrlf\r\nS\r\n"));
+    mustWrite(TextFile::writeAll(Signature, QStringLiteral("1\r\nvbcrlf\r\nS\r\n")));
     EngineHooks hooks;
     hooks.handleQuotationRequest = [](MessageState &state) {
         state.ReplyText = QStringLiteral("цитата");
@@ -627,7 +628,7 @@ void tst_AnswerEngine::powerCommands()
     QFETCH(QString, input);
     QFETCH(int, kind);
     if (!admin.isEmpty())
-        TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), admin);
+        mustWrite(TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), admin));
     QList<int> calls;
     EngineHooks hooks;
     hooks.shutdownSystem = [&calls](int k) { calls.append(k); };
@@ -659,13 +660,13 @@ void tst_AnswerEngine::programAnswer()
     QFETCH(QString, file);
     QFETCH(QString, output);
     QFETCH(QString, reply);
-    TextFile::writeAll(Groups, User + QStringLiteral(":Друзья"));
+    mustWrite(TextFile::writeAll(Groups, User + QStringLiteral(":Друзья")));
     // Arguments with a blank inside quotes reach the program whole; no shell runs.
-    TextFile::writeAll(file,
+    mustWrite(TextFile::writeAll(file,
                        rec("прог", "'Ответ из файла, генерирующегося программой'\r\ncp \"исходный файл.txt\" "
-                                   "вывод.txt\r\n1\r\nвывод.txt"));
+                                   "вывод.txt\r\n1\r\nвывод.txt")));
     if (!output.isEmpty())
-        TextFile::writeAll(QStringLiteral("\\исходный файл.txt"), output);
+        mustWrite(TextFile::writeAll(QStringLiteral("\\исходный файл.txt"), output));
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     f->process(User, QStringLiteral("прог"), 3);
     QCOMPARE(f->engine->pendingDeferred(), 1);
@@ -680,9 +681,9 @@ void tst_AnswerEngine::downloadAnswer()
     LocalHttpServer server({LocalHttpServer::ok(
         QByteArray("\xce\xf2\xe2\xe5\xf2 \xe8\xe7 \xf1\xe5\xf2\xe8"))}); // "Ответ из сети"
     QVERIFY(server.isListening());
-    TextFile::writeAll(Common,
-                       rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + server.url()));
-    TextFile::writeAll(Signature, QStringLiteral("1\r\nvbcrlf\r\nS\r\n"));
+    mustWrite(TextFile::writeAll(Common,
+                       rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + server.url())));
+    mustWrite(TextFile::writeAll(Signature, QStringLiteral("1\r\nvbcrlf\r\nS\r\n")));
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     f->process(User, QStringLiteral("скачать"), 4);
     QVERIFY(queued.wait(30000));
@@ -709,8 +710,8 @@ void tst_AnswerEngine::failedDownloadGivesTheEmptyAnswerPath()
     server.setResponse(QStringLiteral("/mute"), {200, "never", LocalHttpServer::Held, "text/plain"});
     const QString url = server.url(silent ? QStringLiteral("/mute") : QStringLiteral("/answer.txt"));
     // An older download must not be served again.
-    TextFile::writeAll(AnswerEngine::DownloadedAnswerPath, QStringLiteral("старый ответ"));
-    TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + url));
+    mustWrite(TextFile::writeAll(AnswerEngine::DownloadedAnswerPath, QStringLiteral("старый ответ")));
+    mustWrite(TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + url)));
     f->engine->setDownloadTimeout(600);
     f->engine->setDownloadRetryInterval(100);
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
@@ -733,11 +734,11 @@ void tst_AnswerEngine::downloadFromNoWebAddress_data()
 void tst_AnswerEngine::downloadFromNoWebAddress()
 {
     QFETCH(QString, url);
-    TextFile::writeAll(QStringLiteral("\\секрет.txt"), QStringLiteral("секрет"));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\секрет.txt"), QStringLiteral("секрет")));
     if (url == QLatin1String("local file"))
         url = QUrl::fromLocalFile(ProgramFolder::path(QStringLiteral("\\секрет.txt"))).toString();
-    TextFile::writeAll(AnswerEngine::DownloadedAnswerPath, QStringLiteral("старый ответ"));
-    TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + url));
+    mustWrite(TextFile::writeAll(AnswerEngine::DownloadedAnswerPath, QStringLiteral("старый ответ")));
+    mustWrite(TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + url)));
     // Never fetched, and not tried again for the whole wait: the empty answer comes at once.
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     f->process(User, QStringLiteral("скачать"));
@@ -760,7 +761,7 @@ void tst_AnswerEngine::failedDownloadIsTriedAgain()
     QFETCH(QByteArray, first);
     LocalHttpServer server({first, first, LocalHttpServer::ok("ready")});
     QVERIFY(server.isListening());
-    TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + server.url()));
+    mustWrite(TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + server.url())));
     f->engine->setDownloadRetryInterval(50);
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     f->process(User, QStringLiteral("скачать"), 2);
@@ -773,9 +774,9 @@ void tst_AnswerEngine::deferredAnswerKeepsItsOwnUser()
 {
     LocalHttpServer held; // answers only when the test says so
     held.setResponse(QStringLiteral("/x"), {200, "late", LocalHttpServer::Held, "text/plain"});
-    TextFile::writeAll(Common,
+    mustWrite(TextFile::writeAll(Common,
                        rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + held.url(QStringLiteral("/x"))) +
-                           rec("текст", "сразу"));
+                           rec("текст", "сразу")));
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     f->process(User, QStringLiteral("скачать"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(held.requests.size(), 1, 30000);
@@ -792,8 +793,8 @@ void tst_AnswerEngine::deferredAnswersPerUserAreBounded()
     LocalHttpServer held; // accepts and never answers
     held.setResponse(QStringLiteral("/x"), {200, "never", LocalHttpServer::Held, "text/plain"});
     const auto connections = [&held] { return held.connections(); };
-    TextFile::writeAll(Common,
-                       rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + held.url(QStringLiteral("/x"))));
+    mustWrite(TextFile::writeAll(Common,
+                       rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + held.url(QStringLiteral("/x")))));
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     for (int k = 0; k < AnswerEngine::MaxDeferredPerUser; ++k)
         f->process(User, QStringLiteral("скачать"));
@@ -829,10 +830,10 @@ void tst_AnswerEngine::jointLookupWithDeferredAnswer()
     LocalHttpServer server({LocalHttpServer::ok("net")});
     QVERIFY(server.isListening());
     const QString download = QStringLiteral("'Ответ из файла, скаченного из интернета'\r\n") + server.url();
-    TextFile::writeAll(Options, options);
-    TextFile::writeAll(Groups, User + QStringLiteral(":Друзья"));
-    TextFile::writeAll(QStringLiteral("\\Команды\\Друзья.txt"), rec("оба", groupDeferred ? download : QStringLiteral("групповой")));
-    TextFile::writeAll(Common, rec("оба", groupDeferred ? QStringLiteral("общий") : download));
+    mustWrite(TextFile::writeAll(Options, options));
+    mustWrite(TextFile::writeAll(Groups, User + QStringLiteral(":Друзья")));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Друзья.txt"), rec("оба", groupDeferred ? download : QStringLiteral("групповой"))));
+    mustWrite(TextFile::writeAll(Common, rec("оба", groupDeferred ? QStringLiteral("общий") : download)));
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     f->process(User, QStringLiteral("оба"), 5);
     QVERIFY(queued.wait(30000));

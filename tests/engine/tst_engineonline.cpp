@@ -1,5 +1,6 @@
 // The answer engine behind a real session on the local OSCAR server: users write to the
 // main bot (no secondary bots) and get their answers over the wire.
+#include "support/mustwrite.h"
 #include "support/enginefixture.h"
 
 #include "core/cp1251.h"
@@ -128,11 +129,11 @@ void tst_EngineOnline::bannedSenderRefusedOnce()
     QFETCH(QString, file);
     QFETCH(QString, line);
     QFETCH(QString, refusal);
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
-    TextFile::writeLines(file, {line});
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
+    mustWrite(TextFile::writeLines(file, {line}));
     const bool powerWord = QByteArray(QTest::currentDataTag()) == "power word";
     if (powerWord)
-        TextFile::writeLines(AdminFile::FilePath, {User, QString()});
+        mustWrite(TextFile::writeLines(AdminFile::FilePath, {User, QString()}));
     // A command the base would answer, so anything past the ban would show.
     const QString text = powerWord ? QStringLiteral("!выключить") : QStringLiteral("привет");
 
@@ -148,7 +149,7 @@ void tst_EngineOnline::bannedSenderRefusedOnce()
 
 void tst_EngineOnline::burstAnswersLeaveWhileReading()
 {
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     QVERIFY(GeneralSettings::MergeSettings({{QStringLiteral("AI"), QStringLiteral("1")}, {QStringLiteral("AITime"), QStringLiteral("1")}}));
     // How many answers the server had received each time the bot took a message.
     QList<qsizetype> answeredBefore;
@@ -206,10 +207,10 @@ void tst_EngineOnline::burstPacedWithinRateLimit()
 
 void tst_EngineOnline::commandsAnswered()
 {
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
-    TextFile::writeAll(QStringLiteral("\\Команды\\Друзья.txt"), rec("свой", "для друзей"));
-    TextFile::writeAll(QStringLiteral("\\Группы\\Номера.txt"), User + QStringLiteral(":Друзья\r\n"));
-    TextFile::writeAll(QStringLiteral("\\Команды\\Подпись.txt"), QStringLiteral("1\r\n-- \r\nKorvane\r\n"));
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Друзья.txt"), rec("свой", "для друзей")));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Группы\\Номера.txt"), User + QStringLiteral(":Друзья\r\n")));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Подпись.txt"), QStringLiteral("1\r\n-- \r\nKorvane\r\n")));
 
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 1, Timeout);
@@ -227,7 +228,7 @@ void tst_EngineOnline::commandsAnswered()
 void tst_EngineOnline::longAnswerAndTwoUsers()
 {
     const QString longAnswer = QString(4500, QChar(0x0416)); // "Ж"
-    TextFile::writeAll(Common, rec("длинный", longAnswer) + rec("короткий", "коротко"));
+    mustWrite(TextFile::writeAll(Common, rec("длинный", longAnswer) + rec("короткий", "коротко")));
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("длинный")));
     QVERIFY(m_bot->server().injectText(Other, Bot, QStringLiteral("короткий")));
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 3, Timeout);
@@ -249,9 +250,9 @@ void tst_EngineOnline::answerKinds()
     m_engine->setDownloadTimeout(1000);
     m_engine->setDownloadRetryInterval(100);
 
-    TextFile::writeAll(QStringLiteral("\\ответ.txt"), QStringLiteral("из файла"));
-    TextFile::writeAll(QStringLiteral("\\источник.txt"), QStringLiteral("от программы"));
-    TextFile::writeAll(
+    mustWrite(TextFile::writeAll(QStringLiteral("\\ответ.txt"), QStringLiteral("из файла")));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\источник.txt"), QStringLiteral("от программы")));
+    mustWrite(TextFile::writeAll(
         Common, rec("файл", "'Ответ из файла'\r\nответ.txt") +
                     rec("случай", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nединственный\r\n#") +
                     rec("сеть", "'Ответ из файла, скаченного из интернета'\r\n" + http.url()) +
@@ -259,7 +260,7 @@ void tst_EngineOnline::answerKinds()
                                                "http://127.0.0.1:%1/x")
                                     .arg(deadPort)) +
                     rec("прог", "'Ответ из файла, генерирующегося программой'\r\ncp источник.txt "
-                                "вывод.txt\r\n1\r\nвывод.txt"));
+                                "вывод.txt\r\n1\r\nвывод.txt")));
     const QStringList requests{"файл", "случай", "сеть", "мимо", "прог"};
     for (const QString &request : requests)
         QVERIFY(m_bot->server().injectText(User, Bot, request));
@@ -274,13 +275,13 @@ void tst_EngineOnline::answerKinds()
 
 void tst_EngineOnline::bansStatisticsAndLog()
 {
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     const QString today = DateTexts::dateText(m_clock.today());
     const QString tomorrow = DateTexts::dateText(m_clock.today().addDays(1));
     const QString yesterday = DateTexts::dateText(m_clock.today().addDays(-1));
-    TextFile::writeLines(UserBlacklist::FilePath,
+    mustWrite(TextFile::writeLines(UserBlacklist::FilePath,
                          {User + QStringLiteral(":^:") + tomorrow + QStringLiteral(":^:спам"),
-                          Other + QStringLiteral(":^:") + yesterday + QStringLiteral(":^:было")});
+                          Other + QStringLiteral(":^:") + yesterday + QStringLiteral(":^:было")}));
 
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
     QVERIFY(m_bot->server().injectText(Other, Bot, QStringLiteral("привет")));

@@ -8,6 +8,7 @@
 #include "engine/answerengine.h"
 #include "engine/bancheck.h"
 #include "records/messagerecords.h"
+#include "support/mustwrite.h"
 #include "support/programhome.h"
 
 #include <QFile>
@@ -133,9 +134,9 @@ void tst_Records::bans()
     QFETCH(QString, reply);
     QFETCH(QString, blacklistAfter);
     if (!chat.isEmpty())
-        TextFile::writeAll(ChatBans, chat);
+        mustWrite(TextFile::writeAll(ChatBans, chat));
     if (!blacklist.isEmpty())
-        TextFile::writeAll(Blacklist, blacklist);
+        mustWrite(TextFile::writeAll(Blacklist, blacklist));
     MessageState state = message(sender);
     QCOMPARE(CheckBans(state), banned);
     QCOMPARE(state.SenderBanned, banned);
@@ -168,7 +169,7 @@ void tst_Records::statisticsOfADay()
 
 void tst_Records::newUserReported()
 {
-    TextFile::writeAll(Records::UsersPath, QStringLiteral("1\r\n2\r\n"));
+    mustWrite(TextFile::writeAll(Records::UsersPath, QStringLiteral("1\r\n2\r\n")));
     QVERIFY(!RecordStatistics(message(QStringLiteral("2"))));
     QCOMPARE(TextFile::readAll(Records::UsersPath), QStringLiteral("1\r\n2\r\n"));
     QVERIFY(RecordStatistics(message(QStringLiteral("3"))));
@@ -177,8 +178,8 @@ void tst_Records::newUserReported()
 
 void tst_Records::hintsScanStopsAtEmptyLine()
 {
-    TextFile::writeAll(Day + QStringLiteral("\\Хинты.txt"), QStringLiteral("1\r\n\r\n123\r\n"));
-    TextFile::writeAll(Day + QStringLiteral("\\Обращения.txt"), QStringLiteral(" 41 \r\n"));
+    mustWrite(TextFile::writeAll(Day + QStringLiteral("\\Хинты.txt"), QStringLiteral("1\r\n\r\n123\r\n")));
+    mustWrite(TextFile::writeAll(Day + QStringLiteral("\\Обращения.txt"), QStringLiteral(" 41 \r\n")));
     RecordStatistics(message(QStringLiteral("123")));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Хинты.txt")),
              QStringLiteral("1\r\n\r\n123\r\n123\r\n"));
@@ -217,7 +218,7 @@ void tst_Records::messageLogKeepsEveryByte()
     for (int b = 0; b < 256; ++b)
         old.append(char(b));
     old += "\r\n";
-    TextFile::writeBytes(Records::MessageLogPath, old);
+    mustWrite(TextFile::writeBytes(Records::MessageLogPath, old));
     LogMessage(message(QStringLiteral("1"), QStringLiteral("ё")));
     QCOMPARE(TextFile::readBytes(Records::MessageLogPath),
              QByteArray("05.03.2008 - 9:05:07 - 1 : \xb8\r\n") + old + "\r\n");
@@ -225,7 +226,7 @@ void tst_Records::messageLogKeepsEveryByte()
 
 void tst_Records::messageLogAfterKillAndRestart()
 {
-    TextFile::writeBytes(Records::MessageLogPath, "05.03.2008 - 9:00:00 - 9 : old\r\n");
+    mustWrite(TextFile::writeBytes(Records::MessageLogPath, "05.03.2008 - 9:00:00 - 9 : old\r\n"));
     // The expected log: one whole rewrite per message, as the log has always been kept.
     QByteArray expected = TextFile::readBytes(Records::MessageLogPath);
     const auto logged = [&](const QString &uin, const QString &text) {
@@ -286,8 +287,8 @@ void tst_Records::refusedWriteKeepsAnswering()
         return true;
     });
     timer1.setInterval(1);
-    TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
-                       QStringLiteral("Команда: привет\r\nДействие: здравствуй\r\n====\r\n"));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
+                       QStringLiteral("Команда: привет\r\nДействие: здравствуй\r\n====\r\n")));
     for (int i = 0; i < 3; ++i) {
         MessageState state = message(QStringLiteral("123"), QStringLiteral("привет"));
         state.slot = 1;
@@ -310,7 +311,7 @@ void tst_Records::editedCommandBaseChangesNextAnswer()
     });
     timer1.setInterval(1);
     const QString common = QStringLiteral("\\Команды\\Общая.txt");
-    TextFile::writeAll(common, QStringLiteral("Команда: привет\r\nДействие: первый\r\n====\r\n"));
+    mustWrite(TextFile::writeAll(common, QStringLiteral("Команда: привет\r\nДействие: первый\r\n====\r\n")));
     const auto ask = [&] {
         MessageState state = message(QStringLiteral("123"), QStringLiteral("привет"));
         state.slot = 1;

@@ -22,6 +22,7 @@
 #include "session/socketcontrol.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
+#include "support/mustwrite.h"
 #include "support/frames.h"
 #include "support/programhome.h"
 
@@ -96,10 +97,10 @@ void tst_IcqOnline::init()
     m_server->addAccount(User, UserPassword);
     QVERIFY2(m_server->listen(QHostAddress::LocalHost), qPrintable(m_server->errorString()));
 
-    TextFile::writeLines(GeneralSettings::FilePath,
-                         {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(m_server->loginPort())});
-    TextFile::writeLines(QStringLiteral("\\Настройки\\Распределение.txt"),
-                         {QStringLiteral("2 %1 %2 0").arg(Secondary, QString::fromUtf8(SecondaryPassword))});
+    mustWrite(TextFile::writeLines(GeneralSettings::FilePath,
+                         {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(m_server->loginPort())}));
+    mustWrite(TextFile::writeLines(QStringLiteral("\\Настройки\\Распределение.txt"),
+                         {QStringLiteral("2 %1 %2 0").arg(Secondary, QString::fromUtf8(SecondaryPassword))}));
     m_session = std::make_unique<IcqSession>();
 }
 
@@ -153,8 +154,8 @@ void tst_IcqOnline::mainBotLogsInFromWindow()
     QVERIFY(loginTap.listen());
     QVERIFY(sessionTap.listen());
     m_server->setAdvertisedSessionAddress(QStringLiteral("127.0.0.1:%1").arg(sessionTap.port()));
-    TextFile::writeLines(GeneralSettings::FilePath,
-                         {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(loginTap.port())});
+    mustWrite(TextFile::writeLines(GeneralSettings::FilePath,
+                         {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(loginTap.port())}));
     QSignalSpy signedOn(m_session.get(), &IcqSession::signedOn);
 
     fMain window(*m_session);

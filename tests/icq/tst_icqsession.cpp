@@ -16,6 +16,7 @@
 #include "session/signon.h"
 #include "session/socketcontrol.h"
 #include "session/statuschange.h"
+#include "support/mustwrite.h"
 #include "support/frames.h"
 #include "support/programhome.h"
 
@@ -502,7 +503,7 @@ void tst_IcqSession::contactReaders()
 
 void tst_IcqSession::signOnSequence()
 {
-    TextFile::writeLines(QStringLiteral("\\видимый список.txt"), {"", "123456789", "", "4242"});
+    mustWrite(TextFile::writeLines(QStringLiteral("\\видимый список.txt"), {"", "123456789", "", "4242"}));
     QSignalSpy traces(m_session.get(), &IcqSession::traced);
     QSignalSpy signedOn(m_session.get(), &IcqSession::signedOn);
     QList<int> postLoginSlots;

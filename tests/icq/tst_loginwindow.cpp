@@ -10,6 +10,7 @@
 #include "session/loginform.h"
 #include "session/login_window.h"
 #include "session/socketcontrol.h"
+#include "support/mustwrite.h"
 #include "support/programhome.h"
 
 #include <QApplication>
@@ -73,9 +74,9 @@ void tst_LoginWindow::init()
     Dialogs::setInstance(m_dialogs.get());
     m_loginServer = std::make_unique<QTcpServer>();
     QVERIFY(m_loginServer->listen(QHostAddress::LocalHost, 0));
-    TextFile::writeLines(GeneralSettings::FilePath,
-                         {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(m_loginServer->serverPort())});
-    TextFile::writeLines(Distribution, {"2 222222 pw2 0", "3 333333 pw3 0"});
+    mustWrite(TextFile::writeLines(GeneralSettings::FilePath,
+                         {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(m_loginServer->serverPort())}));
+    mustWrite(TextFile::writeLines(Distribution, {"2 222222 pw2 0", "3 333333 pw3 0"}));
 }
 
 void tst_LoginWindow::cleanup()
@@ -259,9 +260,9 @@ void tst_LoginWindow::loginServer()
     QFETCH(QString, addressFile);
     TextFile::remove(GeneralSettings::FilePath);
     if (!settings.isEmpty())
-        TextFile::writeLines(GeneralSettings::FilePath, settings);
+        mustWrite(TextFile::writeLines(GeneralSettings::FilePath, settings));
     if (!addressFile.isEmpty())
-        TextFile::writeLines(Addresses::FilePath, {addressFile});
+        mustWrite(TextFile::writeLines(Addresses::FilePath, {addressFile}));
     const LoginForm::Server server = LoginForm::loginServer();
     QTEST(server.host, "host");
     QTEST(int(server.port), "port");
@@ -315,9 +316,9 @@ void tst_LoginWindow::rememberedLogin()
     QFETCH(QString, number);
     QFETCH(QString, password);
     if (!remembered.isEmpty())
-        TextFile::writeLines(RememberedLogin::FilePath, remembered);
+        mustWrite(TextFile::writeLines(RememberedLogin::FilePath, remembered));
     if (!stored.isEmpty())
-        TextFile::writeLines(StoredLogin::FilePath, stored);
+        mustWrite(TextFile::writeLines(StoredLogin::FilePath, stored));
 
     IcqSession session;
     fMain window(session);
@@ -333,7 +334,7 @@ void tst_LoginWindow::rememberedLogin()
 
 void tst_LoginWindow::showLogin()
 {
-    RememberedLogin::write(QStringLiteral("111111"), QStringLiteral("pw"));
+    mustWrite(RememberedLogin::write(QStringLiteral("111111"), QStringLiteral("pw")));
     IcqSession session;
     fMain window(session);
 
@@ -377,7 +378,7 @@ void tst_LoginWindow::storedLoginDecoding()
 
 void tst_LoginWindow::activationFillsBoxes()
 {
-    TextFile::writeLines(RememberedLogin::FilePath, {"111111", "pw"});
+    mustWrite(TextFile::writeLines(RememberedLogin::FilePath, {"111111", "pw"}));
     IcqSession session;
     fMain window(session);
     window.show();
@@ -388,7 +389,7 @@ void tst_LoginWindow::activationFillsBoxes()
 
 void tst_LoginWindow::activationInsideMdiArea()
 {
-    TextFile::writeLines(RememberedLogin::FilePath, {"111111", "pw"});
+    mustWrite(TextFile::writeLines(RememberedLogin::FilePath, {"111111", "pw"}));
     IcqSession session;
     QMdiArea area;
     auto *other = area.addSubWindow(new QLabel(QStringLiteral("other")));

@@ -220,8 +220,10 @@ void tst_ModerationFiles::unban_data()
     QTest::addColumn<QString>("after");
     QTest::addColumn<QStringList>("sent");
     const QString unbanned = QStringLiteral("1>1002:") + ChatModeration::UnbannedText;
-    QTest::newRow("missing list") << QString() << "!УБАН Вася" << false << QString() << QStringList{};
-    QTest::newRow("list of empty lines") << "\r\n\r\n" << "!УБАН Вася" << true << "\r\n\r\n" << QStringList{};
+    // A list without bans: the administrator hears there is none.
+    const QString noBan = QStringLiteral("2>1001:") + ChatModeration::NoSuchBanText;
+    QTest::newRow("missing list") << QString() << "!УБАН Вася" << true << QString() << QStringList{noBan};
+    QTest::newRow("list of empty lines") << "\r\n\r\n" << "!УБАН Вася" << true << "\r\n\r\n" << QStringList{noBan};
     QTest::newRow("nick with a colon, whole")
         << "Ва:ся:^:1002:^:1.1.2027 1:00:00:^:x\r\nПетя:^:1005:^:1.1.2027 1:00:00:^:y\r\n"
         << "!УБАН Ва:ся" << true << "Петя:^:1005:^:1.1.2027 1:00:00:^:y\r\n" << QStringList{unbanned};

@@ -20,7 +20,10 @@
 #include "support/filemode.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTest>
+
+#include <optional>
 
 namespace {
 
@@ -40,6 +43,45 @@ const User Premod{QStringLiteral("700003"), QStringLiteral("Премод")};
 const User Borya{QStringLiteral("700004"), QStringLiteral("Боря")};
 const User Vasya{QStringLiteral("700005"), QStringLiteral("Вася")};
 const QList<User> Everybody = {Admin, Moder, Premod, Borya, Vasya};
+
+// While it lives, the file at path cannot be written: "folder" puts a folder in its place
+// (the file comes back afterwards as it was), "full" lets the process write no byte at
+// all (tests run as root, whom a read-only file does not stop).
+class RefusedWrites
+{
+public:
+    RefusedWrites(ProgramHome &home, const QString &mode, const QString &path)
+        : m_folder(mode == QLatin1String("folder") ? home.filePath(path) : QString())
+    {
+        Storage::instance().flushAll();
+        if (!m_folder.isEmpty()) {
+            m_saved = FileProbe::bytes(m_folder);
+            QFile::remove(m_folder);
+            m_ok = QDir().mkpath(m_folder);
+        } else {
+            m_full.emplace(0);
+            m_ok = m_full->ok();
+        }
+    }
+    ~RefusedWrites()
+    {
+        m_full.reset();
+        if (m_folder.isEmpty())
+            return;
+        QDir(m_folder).removeRecursively();
+        if (m_saved != "<missing>")
+            FileProbe::writeBytes(m_folder, m_saved);
+    }
+    RefusedWrites(const RefusedWrites &) = delete;
+    RefusedWrites &operator=(const RefusedWrites &) = delete;
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_folder;
+    QByteArray m_saved;
+    std::optional<FileProbe::FileSizeLimit> m_full;
+    bool m_ok = false;
+};
 
 const User &byName(const QString &name)
 {
@@ -79,6 +121,16 @@ private slots:
     void renameToATakenNick();
     void unwritableBanListBansNobody_data();
     void unwritableBanListBansNobody();
+    void staffCommandsAnswerAnUnwrittenChange_data();
+    void staffCommandsAnswerAnUnwrittenChange();
+    void kickNotStoredWarnsNobody_data();
+    void kickNotStoredWarnsNobody();
+    void chatLineNotQueuedIsAnswered_data();
+    void chatLineNotQueuedIsAnswered();
+    void registrationOutOfTheChatIsNotKept_data();
+    void registrationOutOfTheChatIsNotKept();
+    void unbanOfAListWithoutBans_data();
+    void unbanOfAListWithoutBans();
 
 private:
     void say(const User &user, const QString &text);
@@ -92,6 +144,8 @@ private:
     void enterChat(const User &user);
     NamedTimer *timer(const char *name) const { return m_program.timer(name); }
     ChatBanList::Entry banOf(const QString &uin) const;
+    // The chat's files as they are on disk, to see that a refused change changed nothing.
+    QList<QByteArray> chatFiles() const;
 
     ChatProgram m_program;
     ProgramHome *m_dir = nullptr;
@@ -204,6 +258,17 @@ ChatBanList::Entry tst_ModerationOnline::banOf(const QString &uin) const
             return entry;
     }
     return {};
+}
+
+QList<QByteArray> tst_ModerationOnline::chatFiles() const
+{
+    QList<QByteArray> files;
+    for (const QString &path :
+         {ChatStaff::FilePath, RoomList::FilePath, InvisibleList::FilePath, WarningFile::FilePath,
+          ChatMemberList::FilePath, RegistrationList::FilePath, RoomMembers::filePath(QStringLiteral("0")),
+          ChatLog::FilePath, ChatLog::HistoryPath, ChatStatistics::TotalsPath, ChatBanList::FilePath})
+        files.append(FileProbe::bytes(m_dir->filePath(path)));
+    return files;
 }
 
 void tst_ModerationOnline::commandsByRole_data()
@@ -567,6 +632,172 @@ void tst_ModerationOnline::unwritableBanListBansNobody()
     QVERIFY(ChatMemberList::find(Vasya.uin));
     Storage::instance().flushAll();
     QCOMPARE(ChatStatistics::totalValues().value(2), bansBefore.value(2));
+}
+
+void tst_ModerationOnline::staffCommandsAnswerAnUnwrittenChange_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("before"); // what the sender did first, answered as done
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("refusal");
+    const QString rooms = RoomList::FilePath;
+    const QString invisible = InvisibleList::FilePath;
+    const QString staff = ChatStaff::FilePath;
+    QTest::newRow("room created, folder") << "admin" << "" << "!CRROOM 8 Курилка" << rooms << "folder";
+    QTest::newRow("room created, disk full") << "admin" << "" << "!crroom 8 Курилка" << rooms << "full";
+    QTest::newRow("room deleted, disk full") << "admin" << "" << "!DELROOM 7" << rooms << "full";
+    QTest::newRow("hidden, folder") << "moder" << "" << "!INVIZ ON" << invisible << "folder";
+    QTest::newRow("hidden, disk full") << "admin" << "" << "!inviz on" << invisible << "full";
+    QTest::newRow("shown, disk full") << "moder" << "!INVIZ ON" << "!INVIZ OFF" << invisible << "full";
+    QTest::newRow("role given, disk full") << "admin" << "" << "!SETGROUP MODERATOR Боря" << staff << "full";
+    QTest::newRow("role taken, disk full") << "admin" << "" << "!SETGROUP USER Модер" << staff << "full";
+}
+
+void tst_ModerationOnline::staffCommandsAnswerAnUnwrittenChange()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, before);
+    QFETCH(QString, text);
+    QFETCH(QString, file);
+    QFETCH(QString, refusal);
+    const User &user = byName(sender);
+    if (!before.isEmpty()) {
+        say(user, before);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatModeration::InvisibleOnText), Timeout);
+    }
+    Storage::instance().flushAll();
+    const QList<QByteArray> filesBefore = chatFiles();
+    {
+        RefusedWrites refused(*m_dir, refusal, file);
+        QVERIFY(refused.ok());
+        say(user, text);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatService::SaveFailedText), Timeout);
+    }
+    for (const QString &done : {ChatModeration::RoomCreatedText, ChatModeration::RoomDeletedText,
+                                ChatModeration::InvisibleOnText, ChatModeration::InvisibleOffText,
+                                ChatModeration::NotInvisibleText})
+        QVERIFY2(!gotFresh(user, done), qPrintable(done));
+    QCOMPARE(chatFiles(), filesBefore);
+    // Taken by the command: nothing of it reached the room.
+    roundTrip(Borya, QStringLiteral("после команды"));
+    QVERIFY(!gotFresh(Borya, text));
+    TextFile::remove(InvisibleList::FilePath);
+}
+
+void tst_ModerationOnline::kickNotStoredWarnsNobody_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::addColumn<int>("kicksBefore");
+    QTest::newRow("first kick, folder") << "folder" << 0;
+    QTest::newRow("first kick, disk full") << "full" << 0;
+    QTest::newRow("second kick, disk full") << "full" << 1;
+}
+
+void tst_ModerationOnline::kickNotStoredWarnsNobody()
+{
+    QFETCH(QString, refusal);
+    QFETCH(int, kicksBefore);
+    for (int i = 0; i < kicksBefore; ++i) {
+        say(Moder, QStringLiteral("!КИК Вася"));
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatModeration::WarnedText), Timeout);
+    }
+    Storage::instance().flushAll();
+    const QList<QByteArray> filesBefore = chatFiles();
+    {
+        RefusedWrites refused(*m_dir, refusal, WarningFile::FilePath);
+        QVERIFY(refused.ok());
+        say(Moder, QStringLiteral("!КИК Вася"));
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatService::SaveFailedText), Timeout);
+    }
+    QCOMPARE(chatFiles(), filesBefore);
+    roundTrip(Vasya, QStringLiteral("всё ещё тут"));
+    QVERIFY(!gotFresh(Vasya, ChatModeration::WarnedText));
+    QVERIFY(!gotFresh(Vasya, ChatModeration::BannedText));
+    QCOMPARE(WarningFile::count(Vasya.nick), kicksBefore);
+}
+
+void tst_ModerationOnline::chatLineNotQueuedIsAnswered_data()
+{
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("folder") << "folder";
+    QTest::newRow("disk full") << "full";
+}
+
+void tst_ModerationOnline::chatLineNotQueuedIsAnswered()
+{
+    QFETCH(QString, refusal);
+    const QString line = QStringLiteral("строка, которой не будет");
+    // Whatever was queued before has gone out.
+    roundTrip(Vasya, QStringLiteral("до"));
+    Storage::instance().flushAll();
+    const QList<QByteArray> filesBefore = chatFiles();
+    {
+        RefusedWrites refused(*m_dir, refusal, RoomQueue::filePath(QStringLiteral("0")));
+        QVERIFY(refused.ok());
+        say(Vasya, line);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatService::SaveFailedText), Timeout);
+    }
+    QCOMPARE(chatFiles(), filesBefore);
+    roundTrip(Borya, QStringLiteral("после"));
+    QVERIFY(!gotFresh(Borya, line));
+    QVERIFY(!gotFresh(Vasya, Vasya.nick + QStringLiteral(": ") + line));
+}
+
+void tst_ModerationOnline::registrationOutOfTheChatIsNotKept_data()
+{
+    QTest::addColumn<QString>("uin");
+    QTest::addColumn<QString>("nick");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("member list a folder") << "700011" << "Гена" << "folder";
+    QTest::newRow("disk full") << "700012" << "Жора" << "full";
+}
+
+void tst_ModerationOnline::registrationOutOfTheChatIsNotKept()
+{
+    QFETCH(QString, uin);
+    QFETCH(QString, nick);
+    QFETCH(QString, refusal);
+    m_program.meetBot(uin);
+    auto got = [this, &uin](const QString &text) {
+        return textsSent(*m_server, m_program.botOf(uin), uin).filter(text).size();
+    };
+    Storage::instance().flushAll();
+    const QList<QByteArray> filesBefore = chatFiles();
+    {
+        RefusedWrites refused(*m_dir, refusal, ChatMemberList::FilePath);
+        QVERIFY(refused.ok());
+        QVERIFY(m_server->injectText(uin, m_program.botOf(uin), QStringLiteral("!рег ") + nick));
+        QTRY_COMPARE_WITH_TIMEOUT(got(ChatService::SaveFailedText), 1, Timeout);
+    }
+    QCOMPARE(chatFiles(), filesBefore);
+    QVERIFY(!RegistrationList::find(uin));
+    // A retry is a first registration.
+    QVERIFY(m_server->injectText(uin, m_program.botOf(uin), QStringLiteral("!рег ") + nick));
+    QTRY_COMPARE_WITH_TIMEOUT(got(ChatService::RegisteredLines.first()), 1, Timeout);
+    QCOMPARE(got(ChatService::OneNickText), 0);
+    QCOMPARE(RegistrationList::find(uin)->nick, nick);
+    QVERIFY(ChatMemberList::find(uin));
+}
+
+void tst_ModerationOnline::unbanOfAListWithoutBans_data()
+{
+    QTest::addColumn<QByteArray>("list"); // "<missing>": no file
+    QTest::newRow("missing") << QByteArray("<missing>");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("only empty lines") << QByteArray("\r\n\r\n\r\n");
+}
+
+void tst_ModerationOnline::unbanOfAListWithoutBans()
+{
+    QFETCH(QByteArray, list);
+    if (list != "<missing>")
+        QVERIFY(FileProbe::writeBytes(m_dir->filePath(ChatBanList::FilePath), list));
+    say(Admin, QStringLiteral("!УБАН Вася"));
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Admin, ChatModeration::NoSuchBanText), Timeout);
+    roundTrip(Borya, QStringLiteral("после разбана"));
+    QVERIFY(!gotFresh(Borya, QStringLiteral("!УБАН")));
+    QCOMPARE(FileProbe::bytes(m_dir->filePath(ChatBanList::FilePath)), list);
 }
 
 QTEST_MAIN(tst_ModerationOnline)

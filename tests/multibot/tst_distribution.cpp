@@ -5,6 +5,7 @@
 #include "core/textfile.h"
 #include "session/distribution.h"
 #include "files/distributionlist.h"
+#include "support/mustwrite.h"
 #include "support/badlinereport.h"
 #include "support/programhome.h"
 
@@ -251,7 +252,7 @@ void tst_Distribution::noRoomLeavesFilesAlone()
 void tst_Distribution::assignedUserWritingToMainBot()
 {
     writeList({"2 222222 pw 1", "3 333333 pw 1"});
-    TextFile::writeLines(BotDistribution::AssignmentFile, {"2 12345", "3 5000"});
+    mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 12345", "3 5000"}));
     BotDistribution distribution = makeDistribution();
 
     MessageState state;
@@ -285,9 +286,9 @@ void tst_Distribution::secondaryBotServesOnlyItsOwn()
     QFETCH(bool, letThrough);
     writeList({"2 222222 pw 1", "3 333333 pw 1"});
     if (!assignments.isEmpty())
-        TextFile::writeLines(BotDistribution::AssignmentFile, assignments);
-    TextFile::writeLines(BotDistribution::ActivityFile,
-                         {"1234 31.03.2026 23:00:00", "777 31.03.2026 23:01:00"});
+        mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, assignments));
+    mustWrite(TextFile::writeLines(BotDistribution::ActivityFile,
+                         {"1234 31.03.2026 23:00:00", "777 31.03.2026 23:01:00"}));
     BotDistribution distribution = makeDistribution();
 
     MessageState state;
@@ -307,9 +308,9 @@ void tst_Distribution::secondaryBotServesOnlyItsOwn()
 void tst_Distribution::burstRefreshesOnlyTheWritersLines()
 {
     writeList({"2 222222 pw 2"});
-    TextFile::writeLines(BotDistribution::AssignmentFile, {"2 1234", "2 777"});
-    TextFile::writeLines(BotDistribution::ActivityFile,
-                         {"1234 31.03.2026 23:00:00", "", "777 31.03.2026 23:01:00", "9 31.03.2026 23:02:00"});
+    mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 1234", "2 777"}));
+    mustWrite(TextFile::writeLines(BotDistribution::ActivityFile,
+                         {"1234 31.03.2026 23:00:00", "", "777 31.03.2026 23:01:00", "9 31.03.2026 23:02:00"}));
     BotDistribution distribution = makeDistribution();
     MessageState state;
     state.slot = 2;
@@ -362,9 +363,9 @@ void tst_Distribution::idleRelease()
     QFETCH(QDateTime, now);
     QFETCH(bool, released);
     writeList({"2 222222 pw 2", "3 333333 pw 0"});
-    TextFile::writeLines(BotDistribution::AssignmentFile, {"2 5000", "2 6000"});
-    TextFile::writeLines(BotDistribution::ActivityFile,
-                         {activity, "6000 " + now.toString("dd.MM.yyyy H:mm:ss")});
+    mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 5000", "2 6000"}));
+    mustWrite(TextFile::writeLines(BotDistribution::ActivityFile,
+                         {activity, "6000 " + now.toString("dd.MM.yyyy H:mm:ss")}));
     m_clock.set(now);
 
     makeDistribution().releaseIdle();
@@ -379,9 +380,9 @@ void tst_Distribution::releaseOfLastUsersDeletesFiles()
 {
     // A count already at 0 stays there.
     writeList({"2 222222 pw 0", "3 333333 pw 1"});
-    TextFile::writeLines(BotDistribution::AssignmentFile, {"2 5000", "3 6000"});
-    TextFile::writeLines(BotDistribution::ActivityFile,
-                         {"5000 31.03.2026 23:00:00", "", "6000 31.03.2026 23:10:00"});
+    mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 5000", "3 6000"}));
+    mustWrite(TextFile::writeLines(BotDistribution::ActivityFile,
+                         {"5000 31.03.2026 23:00:00", "", "6000 31.03.2026 23:10:00"}));
 
     makeDistribution().releaseIdle();
 
@@ -432,7 +433,7 @@ void tst_Distribution::ownWritesOfAssignmentsAreNoNews()
     });
     QCOMPARE(BotDistribution::assignedSlot(QStringLiteral("7000")), 2);
     checkOwnWriteIsNoNews(BotDistribution::AssignmentFile, bytes, read, [this] {
-        TextFile::writeLines(BotDistribution::ActivityFile, {"5000 31.03.2026 23:00:00", "6000 31.03.2026 23:49:00"});
+        mustWrite(TextFile::writeLines(BotDistribution::ActivityFile, {"5000 31.03.2026 23:00:00", "6000 31.03.2026 23:49:00"}));
         makeDistribution().releaseIdle();
     });
     QCOMPARE(TextFile::readLines(BotDistribution::AssignmentFile), (QStringList{"мусор", "3 6000"}));

@@ -1,5 +1,6 @@
 // The built-in services stage by stage: each stage object over one message, its files
 // and a recording send.
+#include "support/mustwrite.h"
 #include "support/enginefixture.h"
 
 #include "core/generalsettings.h"
@@ -176,9 +177,9 @@ void tst_Services::notepad()
     QFETCH(QString, reply);
     QFETCH(QString, note);
     if (on)
-        TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n"));
-    TextFile::writeAll(Notepad::notePath(User), QStringLiteral("старая\r\n"));
-    TextFile::writeAll(Notepad::ListPath, User + CrLf);
+        mustWrite(TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n")));
+    mustWrite(TextFile::writeAll(Notepad::notePath(User), QStringLiteral("старая\r\n")));
+    mustWrite(TextFile::writeAll(Notepad::ListPath, User + CrLf));
 
     Notepad service(m_send);
     QCOMPARE(run(service, &Notepad::HandleNotepad, uin, input), reply);
@@ -229,7 +230,7 @@ void tst_Services::adminContact()
     QFETCH(QString, reply);
     QFETCH(QString, to);
     if (!settings.isEmpty())
-        TextFile::writeAll(AdminContact::SettingsPath, settings);
+        mustWrite(TextFile::writeAll(AdminContact::SettingsPath, settings));
 
     AdminContact service(m_send);
     MessageState state;
@@ -279,7 +280,7 @@ void tst_Services::voteDialogue()
     Vote service(m_send);
     QCOMPARE(run(service, &Vote::HandleVote, User, "ГОЛОСОВАНИЕ"), NotTaken); // no vote defined
 
-    TextFile::writeAll(Vote::DefinitionPath, QStringLiteral("Вопрос:^:Один\r\n"));
+    mustWrite(TextFile::writeAll(Vote::DefinitionPath, QStringLiteral("Вопрос:^:Один\r\n")));
     const QString text = QStringLiteral("Вопрос\r\n\r\nВарианты:\r\nОдин\r\n\r\n") + Vote::CancelHint;
     QCOMPARE(Vote::voteText(*Vote::definition()), text);
     QCOMPARE(run(service, &Vote::HandleVote, User, "!ГОЛОСОВАНИЕ"), NotTaken);
@@ -301,10 +302,10 @@ void tst_Services::voteWholeLinesAndManyOptions()
     QStringList options;
     for (int i = 1; i <= 1200; ++i)
         options.append(QStringLiteral("вариант %1").arg(i));
-    TextFile::writeAll(Vote::DefinitionPath,
-                       QStringLiteral("Q:^:") + options.join(QStringLiteral(":^:")) + CrLf);
-    TextFile::writeAll(Vote::VotersPath, QStringLiteral("1234\r\n"));
-    TextFile::writeAll(Vote::PendingPath, QStringLiteral("1234\r\n"));
+    mustWrite(TextFile::writeAll(Vote::DefinitionPath,
+                       QStringLiteral("Q:^:") + options.join(QStringLiteral(":^:")) + CrLf));
+    mustWrite(TextFile::writeAll(Vote::VotersPath, QStringLiteral("1234\r\n")));
+    mustWrite(TextFile::writeAll(Vote::PendingPath, QStringLiteral("1234\r\n")));
 
     Vote service(m_send);
     QCOMPARE(run(service, &Vote::HandleVote, "1234", "ГОЛОСОВАНИЕ"), NotTaken);
@@ -321,13 +322,13 @@ void tst_Services::voteWholeLinesAndManyOptions()
 void tst_Services::refusedWritesAreNotConfirmed()
 {
     // A folder where the file should be refuses the write for every user, root included.
-    TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n"));
+    mustWrite(TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n")));
     QVERIFY(QDir().mkpath(TextFile::filePath(Notepad::notePath(User))));
     Notepad notepad(m_send);
     QCOMPARE(run(notepad, &Notepad::HandleNotepad, User, "!БЛОКНОТ_ЗАПИСЬ\r\nтекст"), Notepad::NotSavedText);
     QVERIFY(!TextFile::readLines(Notepad::ListPath).contains(User));
 
-    TextFile::writeAll(Vote::DefinitionPath, QStringLiteral("Вопрос:^:Один\r\n"));
+    mustWrite(TextFile::writeAll(Vote::DefinitionPath, QStringLiteral("Вопрос:^:Один\r\n")));
     QVERIFY(QDir().mkpath(TextFile::filePath(Vote::ResultsPath)));
     Vote vote(m_send);
     QVERIFY(run(vote, &Vote::HandleVote, User, "ГОЛОСОВАНИЕ").endsWith(Vote::CancelHint));
@@ -390,8 +391,8 @@ void tst_Services::antiSpamSettings()
 
 void tst_Services::antiSpamFirstMessageNeverPasses()
 {
-    TextFile::writeAll(AntiSpam::SettingsPath,
-                       QStringLiteral(" 1 \r\n---\r\nQ\r\n---\r\nA\r\n\r\n---\r\nS\r\n"));
+    mustWrite(TextFile::writeAll(AntiSpam::SettingsPath,
+                       QStringLiteral(" 1 \r\n---\r\nQ\r\n---\r\nA\r\n\r\n---\r\nS\r\n")));
     AntiSpam service(m_send);
     const QString question = QStringLiteral("Q\r\n\r\n") + AntiSpam::NotHandledText;
     QCOMPARE(run(service, &AntiSpam::CheckAntiSpam, User, "A"), question);
@@ -403,7 +404,7 @@ void tst_Services::antiSpamFirstMessageNeverPasses()
     QCOMPARE(TextFile::readLines(AntiSpam::AskedPath), (QStringList{User, "12"}));
     QCOMPARE(TextFile::readLines(AntiSpam::PassedPath), QStringList{User});
 
-    TextFile::writeAll(AntiSpam::SettingsPath, QStringLiteral(" 0 \r\n---\r\nQ\r\n---\r\nA\r\n---\r\nS\r\n"));
+    mustWrite(TextFile::writeAll(AntiSpam::SettingsPath, QStringLiteral(" 0 \r\n---\r\nQ\r\n---\r\nA\r\n---\r\nS\r\n")));
     QCOMPARE(run(service, &AntiSpam::CheckAntiSpam, "99", "x"), NotTaken);
     QCOMPARE(TextFile::readLines(AntiSpam::AskedPath), (QStringList{User, "12"}));
 }
@@ -444,11 +445,11 @@ void tst_Services::addAnswer()
     QFETCH(QString, input);
     QFETCH(StageOutcome, outcome);
     QFETCH(QString, file);
-    TextFile::writeAll(Group, rec("шуткадня", randomBody("2", "длинная\r\n#")) +
+    mustWrite(TextFile::writeAll(Group, rec("шуткадня", randomBody("2", "длинная\r\n#")) +
                                   rec("шутка", randomBody("2", "старая\r\n#")) +
-                                  rec("текст", "просто текст"));
-    TextFile::writeAll(AdditionalAnswers::ListPath,
-                       QStringLiteral("Друзья шутка\r\nДрузья шут\r\nДрузья текст\r\n"));
+                                  rec("текст", "просто текст")));
+    mustWrite(TextFile::writeAll(AdditionalAnswers::ListPath,
+                       QStringLiteral("Друзья шутка\r\nДрузья шут\r\nДрузья текст\r\n")));
 
     AdditionalAnswers service;
     MessageState state;
@@ -460,11 +461,11 @@ void tst_Services::addAnswer()
 
 void tst_Services::addAnswerToFileAndTwice()
 {
-    TextFile::writeAll(Group, rec("цитата", randomBody("1", "цитаты.txt")) +
-                                  rec("шутка", randomBody("2", "а\r\n#")));
-    TextFile::writeAll(QStringLiteral("\\цитаты.txt"), QStringLiteral("первая\r\n#\r\n"));
-    TextFile::writeAll(AdditionalAnswers::ListPath,
-                       QStringLiteral("Друзья цитата\r\nДрузья шутка\r\nДрузья шутка\r\nНет шутка\r\n"));
+    mustWrite(TextFile::writeAll(Group, rec("цитата", randomBody("1", "цитаты.txt")) +
+                                  rec("шутка", randomBody("2", "а\r\n#"))));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\цитаты.txt"), QStringLiteral("первая\r\n#\r\n")));
+    mustWrite(TextFile::writeAll(AdditionalAnswers::ListPath,
+                       QStringLiteral("Друзья цитата\r\nДрузья шутка\r\nДрузья шутка\r\nНет шутка\r\n")));
     const QString groupBefore = TextFile::readAll(Group);
 
     AdditionalAnswers service;
@@ -510,8 +511,8 @@ void tst_Services::eventSounds()
     QFETCH(int, kind);
     QFETCH(QString, played);
     if (!settings.isEmpty())
-        TextFile::writeAll(GeneralSettings::FilePath, settings);
-    TextFile::writeAll(QStringLiteral("\\свой.wav"), QStringLiteral("RIFF"));
+        mustWrite(TextFile::writeAll(GeneralSettings::FilePath, settings));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\свой.wav"), QStringLiteral("RIFF")));
 
     RecordingSound sound;
     EventSounds sounds(&sound);
@@ -549,7 +550,7 @@ void tst_Services::popup()
     QFETCH(bool, topmost);
     QFETCH(int, interval);
     if (!settings.isEmpty())
-        TextFile::writeAll(GeneralSettings::FilePath, settings);
+        mustWrite(TextFile::writeAll(GeneralSettings::FilePath, settings));
 
     NamedTimer timer2(QStringLiteral("Timer2"), 3000);
     FakePopup view;
@@ -572,8 +573,8 @@ void tst_Services::popup()
 
 void tst_Services::popupLatestMessageRestartsTime()
 {
-    TextFile::writeAll(GeneralSettings::FilePath,
-                       QStringLiteral("Message=1\r\nMessageUP=0\r\nMessageTime=400\r\n"));
+    mustWrite(TextFile::writeAll(GeneralSettings::FilePath,
+                       QStringLiteral("Message=1\r\nMessageUP=0\r\nMessageTime=400\r\n")));
     NamedTimer timer2(QStringLiteral("Timer2"), 3000);
     FakePopup view;
     MessagePopup popup(timer2, &view);
@@ -599,7 +600,7 @@ void tst_Services::popupLatestMessageRestartsTime()
 
 void tst_Services::shutdownRefused()
 {
-    TextFile::writeAll(AdminFile::FilePath, Admin + CrLf + CrLf);
+    mustWrite(TextFile::writeAll(AdminFile::FilePath, Admin + CrLf + CrLf));
     RecordingDialogs dialogs;
     Dialogs::setInstance(&dialogs);
     RecordingPower power;

@@ -1,5 +1,6 @@
 // The built-in services behind a real session on the local OSCAR server: users write to
 // the main bot and get the services' answers over the wire.
+#include "support/mustwrite.h"
 #include "support/enginefixture.h"
 
 #include "core/cp1251.h"
@@ -119,13 +120,13 @@ void tst_ServicesOnline::cleanup()
 
 void tst_ServicesOnline::addedAnswerIsPicked()
 {
-    TextFile::writeAll(QStringLiteral("\\Группы\\Номера.txt"), User + QStringLiteral(":Друзья\r\n"));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Группы\\Номера.txt"), User + QStringLiteral(":Друзья\r\n")));
     const QString group = QStringLiteral("\\Команды\\Друзья.txt");
     // A longer name first: only the whole name line counts.
-    TextFile::writeAll(group,
+    mustWrite(TextFile::writeAll(group,
                        rec("шуткадня", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nдлинная\r\n#") +
-                           rec("шутка", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nстарая\r\n#"));
-    TextFile::writeAll(AdditionalAnswers::ListPath, QStringLiteral("Друзья шутка\r\n"));
+                           rec("шутка", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nстарая\r\n#")));
+    mustWrite(TextFile::writeAll(AdditionalAnswers::ListPath, QStringLiteral("Друзья шутка\r\n")));
 
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("!add шутка новая шутка")));
     QTRY_VERIFY_WITH_TIMEOUT(TextFile::readAll(group).contains(QStringLiteral("новая шутка")), Timeout);
@@ -147,7 +148,7 @@ void tst_ServicesOnline::addedAnswerIsPicked()
 
 void tst_ServicesOnline::notepadWrittenAndRead()
 {
-    TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n"));
+    mustWrite(TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n")));
     QCOMPARE(m_bot->ask(User, QStringLiteral("!блокнот")), Notepad::NoNoteText);
     QCOMPARE(m_bot->ask(User, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nкупить хлеба\r\nи молока")), Notepad::CreatedText);
     QCOMPARE(m_bot->ask(User, QStringLiteral("!БЛОКНОТ")), QStringLiteral("купить хлеба\r\nи молока\r\n"));
@@ -161,8 +162,8 @@ void tst_ServicesOnline::notepadWrittenAndRead()
 
 void tst_ServicesOnline::adminContactBothWays()
 {
-    TextFile::writeAll(AdminContact::SettingsPath, QStringLiteral(" 1 \r\n") + Admin + CrLf);
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
+    mustWrite(TextFile::writeAll(AdminContact::SettingsPath, QStringLiteral(" 1 \r\n") + Admin + CrLf));
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
 
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("!админ помогите\r\nпожалуйста")));
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(Admin).size(), 1, Timeout);
@@ -188,8 +189,8 @@ void tst_ServicesOnline::adminContactBothWays()
 
 void tst_ServicesOnline::voteCastOnceAndCounted()
 {
-    TextFile::writeAll(Vote::DefinitionPath, QStringLiteral("Какой цвет?:^:Красный:^:Синий\r\n"));
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
+    mustWrite(TextFile::writeAll(Vote::DefinitionPath, QStringLiteral("Какой цвет?:^:Красный:^:Синий\r\n")));
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     const QString voteText =
         QStringLiteral("Какой цвет?\r\n\r\nВарианты:\r\nКрасный\r\nСиний\r\n\r\n") + Vote::CancelHint;
 
@@ -214,12 +215,12 @@ void tst_ServicesOnline::voteCastOnceAndCounted()
 void tst_ServicesOnline::antiSpamBeforeAnswers()
 {
     // As the anti-spam window writes it with its first texts.
-    TextFile::writeAll(
+    mustWrite(TextFile::writeAll(
         AntiSpam::SettingsPath,
         QStringLiteral(" 1 \r\n---\r\nДвижок какой компании использует этот бот?\r\n\r\n---\r\n"
                        "Plumwerk\r\n\r\n---\r\nВы прошли защиту на спам.\r\nТеперь Вы можете "
-                       "воспользоваться услугами бота.\r\n\r\n"));
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
+                       "воспользоваться услугами бота.\r\n\r\n")));
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     const QString question = QStringLiteral("Движок какой компании использует этот бот?\r\n");
 
     QCOMPARE(m_bot->ask(User, QStringLiteral("Plumwerk")), question + CrLf + CrLf + AntiSpam::NotHandledText);
@@ -235,10 +236,10 @@ void tst_ServicesOnline::antiSpamBeforeAnswers()
 
 void tst_ServicesOnline::switchesOff()
 {
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
-    TextFile::writeAll(AdminContact::SettingsPath, QStringLiteral(" 0 \r\n") + Admin + CrLf);
-    TextFile::writeAll(AntiSpam::SettingsPath,
-                       QStringLiteral(" 0 \r\n---\r\nВопрос\r\n---\r\nответ\r\n---\r\nда\r\n"));
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
+    mustWrite(TextFile::writeAll(AdminContact::SettingsPath, QStringLiteral(" 0 \r\n") + Admin + CrLf));
+    mustWrite(TextFile::writeAll(AntiSpam::SettingsPath,
+                       QStringLiteral(" 0 \r\n---\r\nВопрос\r\n---\r\nответ\r\n---\r\nда\r\n")));
     // No notepad switch file, no vote definition.
 
     QCOMPARE(m_bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
@@ -257,7 +258,7 @@ void tst_ServicesOnline::popupShowsAndHides()
                                             {GeneralSettings::Key::MessageUP, "1"},
                                             {GeneralSettings::Key::MessageTime, "300"}})
                 .ok);
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
     QTRY_VERIFY_WITH_TIMEOUT(m_popup->isVisible(), Timeout);
     QCOMPARE(m_popup->findChild<QLabel *>(QStringLiteral("Label2"))->text(),
@@ -278,7 +279,7 @@ void tst_ServicesOnline::soundsPlayed()
                                             {GeneralSettings::Key::PlaySoundsOpov, ""},
                                             {GeneralSettings::Key::PlaySoundsHello, ""}})
                 .ok);
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     QCOMPARE(m_bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
     QCOMPARE(m_sound.played, QStringList{ProgramFolder::path(QStringLiteral("\\Sounds\\sndMsg.wav"))});
 
@@ -289,7 +290,7 @@ void tst_ServicesOnline::soundsPlayed()
 
 void tst_ServicesOnline::powerOffFromAdminOnly()
 {
-    TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), Admin + CrLf + CrLf);
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), Admin + CrLf + CrLf));
     QCOMPARE(m_bot->ask(User, QStringLiteral("!выключить")), Unknown);
     QVERIFY(m_power.requests.isEmpty());
 

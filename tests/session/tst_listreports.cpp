@@ -37,9 +37,10 @@ void tst_ListReports::junkLinesReportedOncePerContent()
     for (int load = 0; load < 3; ++load)
         QCOMPARE(DistributionList::load().entries().size(), 1);
     lines.append(QStringLiteral("ещё мусор"));
-    TextFile::writeLines(DistributionList::FilePath, lines);
+    const bool rewritten = bool(TextFile::writeLines(DistributionList::FilePath, lines));
     DistributionList::load();
     qInstallMessageHandler(previous);
+    QVERIFY(rewritten);
 
     // One line for the first content, one for the changed file.
     QCOMPARE(g_messages.size(), 2);

@@ -8,6 +8,7 @@
 #include "core/textfile.h"
 #include "engine/answerengine.h"
 #include "session/messagestate.h"
+#include "mustwrite.h"
 #include "support/programhome.h"
 
 #include <QList>
@@ -69,7 +70,7 @@ public:
     static void writeFiles(const QVariantMap &files)
     {
         for (auto it = files.cbegin(); it != files.cend(); ++it)
-            TextFile::writeAll(it.key(), it.value().toString());
+            mustWrite(TextFile::writeAll(it.key(), it.value().toString()));
     }
 
     MessageState message(const QString &uin, const QString &text, int slot = 1) const
