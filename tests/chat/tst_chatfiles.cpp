@@ -335,7 +335,8 @@ void tst_ChatFiles::queueTakenAsTheFileHoldsIt_data()
     QTest::addColumn<QStringList>("taken");
 
     QTest::newRow("plain") << "n" << QByteArray() << QStringList{"1:^:a: x", "  n"};
-    QTest::newRow("line breaks") << "n\r\nm\rk" << QByteArray() << QStringList{"1:^:a: x", "  n", "m", "k"};
+    // A notice's line breaks go in as blanks: they never make queue lines of their own.
+    QTest::newRow("line breaks") << "n\r\nm\rk" << QByteArray() << QStringList{"1:^:a: x", "  n m k"};
     QTest::newRow("outside 1251") << QStringLiteral("ж\u4e2d\U0001F600") << QByteArray()
                                   << QStringList{"1:^:a: x", "  ж??"};
     QTest::newRow("separators") << "a:^:b^&^&c====d" << QByteArray() << QStringList{"1:^:a: x", "  a:^:b^&^&c====d"};

@@ -134,7 +134,7 @@ void tst_RecordWindows::numberStatisticsFilterKeepsItsNumber()
     auto *messages = window<Form17>("Form17");
     QVERIFY(messages);
     QCOMPARE(messages->windowTitle(), QStringLiteral("Статистика 222 за 10.12.2026"));
-    QCOMPARE(messages->Text1->toPlainText(), QStringLiteral("10.12.2026 - 10:00:00 - 222 : утро\nвторая строка\n"
+    QCOMPARE(messages->Text1->toPlainText(), QStringLiteral("10.12.2026 - 10:00:00 - 222 : утро\n вторая строка\n"
                                                             "10.12.2026 - 21:30:05 - 222 : вечер"));
     QCOMPARE(messages->Chart1->days().last().requests, 2);
 
@@ -215,9 +215,10 @@ void tst_RecordWindows::logShowsAllOrOneDay()
     QCOMPARE(log->Text2->text(), QString());
     QSignalSpy loaded(&log->log(), &MessageLogModel::loaded);
     QTRY_VERIFY(!log->log().isLoading());
-    QCOMPARE(log->log().text(), QStringLiteral("10.12.2026 - 10:00:00 - 222 : сегодня\r\nдве строки\r\n"
+    QCOMPARE(log->log().text(), QStringLiteral("10.12.2026 - 10:00:00 - 222 : сегодня\r\n две строки\r\n"
                                                "09.12.2026 - 23:59:59 - 111 : вчера"));
-    QCOMPARE(log->Text1->model()->rowCount(), 3);
+    // The message's second line is in its row.
+    QCOMPARE(log->Text1->model()->rowCount(), 2);
 
     // A line logged after the window opened shows with the next filter.
     write("333", "новое");
@@ -225,7 +226,7 @@ void tst_RecordWindows::logShowsAllOrOneDay()
     click(log->Command1);
     QTRY_VERIFY(!log->log().isLoading());
     QCOMPARE(log->log().text(), QStringLiteral("10.12.2026 - 10:00:00 - 333 : новое\r\n"
-                                               "10.12.2026 - 10:00:00 - 222 : сегодня"));
+                                               "10.12.2026 - 10:00:00 - 222 : сегодня\r\n две строки"));
     log->Text2->clear();
     click(log->Command1);
     QTRY_VERIFY(!log->log().isLoading());

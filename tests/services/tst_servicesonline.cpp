@@ -171,7 +171,7 @@ void tst_ServicesOnline::adminContactBothWays()
              AdminContact::forwardedText(User, QStringLiteral("помогите\r\nпожалуйста")));
     QCOMPARE(m_bot->sentTo(Admin).constFirst(),
              QStringLiteral("Использована функция 'Связь с админом'\r\nПользователь: 424242\r\nПрислал "
-                            "вам:помогите\r\nпожалуйста"));
+                            "вам:помогите\r\n    пожалуйста"));
 
     QVERIFY(m_bot->server().injectText(
         Admin, Bot, QStringLiteral("!пользователь\r\n") + User + QStringLiteral("\r\nответ\r\nадмина")));
