@@ -317,7 +317,7 @@ void tst_AnswerEngine::powerPasswordNeverLogged()
     QFETCH(QString, sender);
     QFETCH(QString, input);
     QFETCH(QString, logged);
-    TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), User + QStringLiteral("\r\nсекрет\r\n"));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), User + QStringLiteral("\r\nсекрет\r\n")));
     EngineHooks hooks;
     hooks.shutdownSystem = [](int) {};
     f->engine->setHooks(hooks);
@@ -485,7 +485,7 @@ void tst_AnswerEngine::redirectedTextCannotForgeAHeader_data()
 void tst_AnswerEngine::redirectedTextCannotForgeAHeader()
 {
     QFETCH(QString, text);
-    TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"), QStringLiteral("777\r\n 2 \r\n"));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"), QStringLiteral("777\r\n 2 \r\n")));
     f->process(User, text, 2);
     f->drainAnswers();
     QCOMPARE(f->sent.size(), 1);

@@ -185,7 +185,7 @@ void tst_EngineOnline::burstPacedWithinRateLimit()
         base += rec(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
         expected << QStringLiteral("ответ %1").arg(i);
     }
-    TextFile::writeAll(Common, base);
+    mustWrite(TextFile::writeAll(Common, base));
     QVERIFY(m_bot->session().ratePacer(1) && m_bot->session().ratePacer(1)->isActive());
 
     // One user's 300 questions at once: their answers fall due together.
@@ -350,18 +350,20 @@ void tst_EngineOnline::downloadDecodedAndCleaned()
     response.body = body;
     response.contentType = contentType;
     http.setResponse(QStringLiteral("/answer.txt"), response);
-    TextFile::writeAll(Common, rec("сеть", "'Ответ из файла, скаченного из интернета'\r\n" + http.url()));
+    mustWrite(TextFile::writeAll(Common, rec("сеть", "'Ответ из файла, скаченного из интернета'\r\n" + http.url())));
 
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("сеть")));
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 1, Timeout);
     QCOMPARE(m_bot->sentTo(User).first(), answer);
     // The downloaded file keeps the bytes as they came.
     QCOMPARE(TextFile::readBytes(AnswerEngine::DownloadedAnswerPath), body);
+}
+
 void tst_EngineOnline::answersGoOnUnderFileSizeLimit()
 {
     // Started under a file-size limit (ulimit -f): the hex log reaches it while users
     // write. The limit's signal would kill the whole test, as it killed the bot.
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     QStringList refused;
     Storage::setReporter([&refused](Storage::Problem problem, const QString &path, const QString &) {
         if (problem == Storage::Problem::Append)

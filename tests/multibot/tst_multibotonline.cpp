@@ -1018,6 +1018,8 @@ void tst_MultiBotOnline::assignmentToNoBotAssignsAgain()
     QCOMPARE(reports.size(), 1);
     QVERIFY2(reports.first().contains(QStringLiteral("Распределение_online.txt")), qPrintable(reports.first()));
     QVERIFY2(reports.first().contains(QStringLiteral("строка 1")), qPrintable(reports.first()));
+}
+
 void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
 {
     startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=1")});

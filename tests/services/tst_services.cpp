@@ -258,7 +258,7 @@ void tst_Services::adminContactCannotForgeABlock_data()
 void tst_Services::adminContactCannotForgeABlock()
 {
     QFETCH(QString, text);
-    TextFile::writeAll(AdminContact::SettingsPath, QStringLiteral(" 1 \r\n") + Admin + CrLf);
+    mustWrite(TextFile::writeAll(AdminContact::SettingsPath, QStringLiteral(" 1 \r\n") + Admin + CrLf));
     AdminContact service(m_send);
     QString sentTo;
     const QString sent = run(service, &AdminContact::HandleAdminContact, User, QStringLiteral("!АДМИН ") + text, &sentTo);

@@ -353,7 +353,7 @@ void tst_ServicesOnline::ownNumbersGetNothing()
     QFETCH(QString, text);
     QFETCH(QVariantMap, files);
     QFETCH(bool, probe);
-    TextFile::writeAll(Common, rec("привет", "Здравствуй!"));
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     EngineFixture::writeFiles(files);
     m_bot->session().setProbeReturned(false);
 
@@ -411,14 +411,14 @@ void tst_ServicesOnline::addWaitsForTheAntiSpamAnswer()
     QFETCH(bool, added);
     QFETCH(QString, reply);
     const QString record = rec("шутка", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nпервая\r\n#");
-    TextFile::writeAll(Common, record + rec("привет", "Здравствуй!"));
-    TextFile::writeLines(AdditionalAnswers::ListPath, {QStringLiteral("Общая шутка")});
+    mustWrite(TextFile::writeAll(Common, record + rec("привет", "Здравствуй!")));
+    mustWrite(TextFile::writeLines(AdditionalAnswers::ListPath, {QStringLiteral("Общая шутка")}));
     if (!antiSpam.isNull())
-        TextFile::writeAll(AntiSpam::SettingsPath, antiSpam);
+        mustWrite(TextFile::writeAll(AntiSpam::SettingsPath, antiSpam));
     if (!asked.isEmpty())
-        TextFile::writeLines(AntiSpam::AskedPath, {asked});
+        mustWrite(TextFile::writeLines(AntiSpam::AskedPath, {asked}));
     if (!passed.isEmpty())
-        TextFile::writeLines(AntiSpam::PassedPath, {passed});
+        mustWrite(TextFile::writeLines(AntiSpam::PassedPath, {passed}));
 
     const QString piece = QString(length - 1, QChar(0x0436)) + QStringLiteral("!"); // "жжж…!"
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("!add шутка ") + piece));
