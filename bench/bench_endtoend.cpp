@@ -468,7 +468,8 @@ struct Scenario
     double pacedCpuSecondsPerMessage = 0;
     double pacedSyscallsPerMessage = 0;
     double pacedAllSyscallsPerMessage = -1;
-    // The bot with nothing to answer, a second: what a paced message also carries.
+    // The bot with nothing to answer, a second (with --paced-rate): what a paced message
+    // also carries.
     double idleCpuSecondsPerSecond = 0;
     double idleSyscallsPerSecond = 0;
 };
@@ -622,8 +623,9 @@ int main(int argc, char **argv)
                 scenario.syscallsPerMessage = double(after.syscalls - before.syscalls) / messages;
                 if (scenario.pacedRate <= 0)
                     continue;
-                {
-                    // The burst's batches are written by now; then nothing for a while.
+                if (pacedRate > 0) {
+                    // At a real rate, what the bot spends doing nothing counts: the burst's
+                    // batches are written by now; then nothing for a while.
                     constexpr int SettleMs = 2500;
                     constexpr int IdleMs = 5000;
                     runUntil([] { return false; }, SettleMs);
@@ -679,13 +681,15 @@ int main(int argc, char **argv)
                             scenario.pacedCpuSecondsPerMessage * 1e6, scenario.pacedSyscallsPerMessage);
                 if (scenario.pacedAllSyscallsPerMessage >= 0)
                     std::printf(", %.1f system calls of all kinds (perf stat)", scenario.pacedAllSyscallsPerMessage);
-                std::printf("; burst: %.0f us CPU and %.1f read/write calls; paced / burst CPU %.1f; idle: %.0f us CPU "
-                            "and %.1f read/write calls a second\n",
+                std::printf("; burst: %.0f us CPU and %.1f read/write calls; paced / burst CPU %.1f",
                             scenario.cpuSecondsPerMessage * 1e6, scenario.syscallsPerMessage,
                             scenario.cpuSecondsPerMessage > 0
                                 ? scenario.pacedCpuSecondsPerMessage / scenario.cpuSecondsPerMessage
-                                : 0.0,
-                            scenario.idleCpuSecondsPerSecond * 1e6, scenario.idleSyscallsPerSecond);
+                                : 0.0);
+                if (pacedRate > 0)
+                    std::printf("; idle: %.0f us CPU and %.1f read/write calls a second",
+                                scenario.idleCpuSecondsPerSecond * 1e6, scenario.idleSyscallsPerSecond);
+                std::printf("\n");
                 printFigures("echo", scenario.pacedEcho);
                 printFigures("korvane", paced);
                 if (parser.isSet(QStringLiteral("strict")) && (paced.lost() != 0 || paced.misdirected != 0))
