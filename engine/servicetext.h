@@ -68,11 +68,25 @@ inline QString quotedLines(const QString &text)
 }
 
 // A direct reply on the bot slot that received the message.
+// A service's reply goes out at once; a long one in the answer sender's parts, marked as
+// its parts are, so no reply is too long to be sent at all.
 inline void send(const SendFunction &sendFn, const MessageState &state, const QString &txt,
                  const QString &toUin)
 {
-    if (sendFn)
+    if (!sendFn)
+        return;
+    if (txt.size() <= AnswerSender::PartLength) {
         sendFn(state.slot, txt, toUin);
+        return;
+    }
+    for (qsizetype at = 0; at < txt.size(); at += AnswerSender::PartLength) {
+        QString part = txt.mid(at, AnswerSender::PartLength);
+        if (at == 0)
+            part.prepend(AnswerSender::FirstPartLead);
+        if (at + AnswerSender::PartLength >= txt.size())
+            part.append(AnswerSender::LastPartTail);
+        sendFn(state.slot, part, toUin);
+    }
 }
 
 } // namespace ServiceText

@@ -68,6 +68,7 @@ private slots:
 
     void notepad_data();
     void notepad();
+    void longNoteReadInParts();
     void adminContact_data();
     void adminContact();
     void adminContactCannotForgeABlock_data();
@@ -188,6 +189,31 @@ void tst_Services::notepad()
     const QStringList list = TextFile::readLines(Notepad::ListPath);
     QCOMPARE(list.contains(uin), uin == User || reply == Notepad::CreatedText);
     QCOMPARE(list.count(uin), list.contains(uin) ? 1 : 0);
+}
+
+// A note longer than one message is read back in the answer sender's parts, in order.
+void tst_Services::longNoteReadInParts()
+{
+    mustWrite(TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n")));
+    QString note;
+    for (int i = 0; note.size() < 4 * AnswerSender::PartLength + 7; ++i)
+        note += QStringLiteral("строка %1\r\n").arg(i);
+    mustWrite(TextFile::writeAll(Notepad::notePath(User), note));
+    mustWrite(TextFile::writeAll(Notepad::ListPath, User + CrLf));
+
+    Notepad service(m_send);
+    run(service, &Notepad::HandleNotepad, User, QStringLiteral("!БЛОКНОТ"));
+    QCOMPARE(m_sent.size(), 5);
+    QString joined;
+    for (const SentMessage &part : std::as_const(m_sent)) {
+        QCOMPARE(part.toUin, User);
+        QVERIFY(part.txt.size() <= AnswerSender::PartLength + AnswerSender::FirstPartLead.size() +
+                                       AnswerSender::LastPartTail.size());
+        joined += part.txt;
+    }
+    QVERIFY(m_sent.constFirst().txt.startsWith(AnswerSender::FirstPartLead));
+    QVERIFY(m_sent.constLast().txt.endsWith(AnswerSender::LastPartTail));
+    QCOMPARE(joined, AnswerSender::FirstPartLead + note + AnswerSender::LastPartTail);
 }
 
 // --- administrator contact -------------------------------------------------------------
@@ -311,8 +337,14 @@ void tst_Services::voteWholeLinesAndManyOptions()
     QCOMPARE(run(service, &Vote::HandleVote, "1234", "ГОЛОСОВАНИЕ"), NotTaken);
     // 123 is not 1234: neither voted nor pending.
     QCOMPARE(run(service, &Vote::HandleVote, "123", "вариант 1100"), NotTaken);
-    QVERIFY(run(service, &Vote::HandleVote, "123", "ГОЛОСОВАНИЕ")
-                .endsWith(QStringLiteral("вариант 1200\r\n\r\n") + Vote::CancelHint));
+    // The list of 1,200 options is longer than one message: it comes in parts.
+    const qsizetype before = m_sent.size();
+    run(service, &Vote::HandleVote, "123", "ГОЛОСОВАНИЕ");
+    QVERIFY(m_sent.size() > before + 1);
+    QString shown;
+    for (qsizetype i = before; i < m_sent.size(); ++i)
+        shown += m_sent.at(i).txt;
+    QVERIFY(shown.endsWith(QStringLiteral("вариант 1200\r\n\r\n") + Vote::CancelHint + AnswerSender::LastPartTail));
     QCOMPARE(run(service, &Vote::HandleVote, "123", "Вариант 1100"), Vote::ThanksText);
     QCOMPARE(TextFile::readAll(Vote::ResultsPath), QStringLiteral("ВАРИАНТ 1100\r\n"));
     QCOMPARE(TextFile::readLines(Vote::VotersPath), (QStringList{"1234", "123"}));
