@@ -53,6 +53,12 @@ void fuzzDistribution(quint8 choices, QByteArrayView list, QByteArrayView assign
         require(reloaded.changeCount(slot, delta));
         const int now = DistributionList::load().entryForSlot(slot)->count;
         require(now >= 0);
+        // A NUL never stays on disk: a rewrite puts a blank in its place, which may split
+        // the field it stood in, so the counts of such a list are not compared.
+        if (list.contains('\0')) {
+            require(!TextFile::readBytes(DistributionList::FilePath).contains('\0'));
+            continue;
+        }
         if (delta > 0)
             require(now >= before);
         else

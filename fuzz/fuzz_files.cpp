@@ -223,7 +223,8 @@ void fuzzMailingList(const QString &number)
     // of its own, except an empty one: its line end only ends that last line.
     const QByteArray old = TextFile::readBytes(SubscriberList::FilePath);
     const bool empty = number.isEmpty() && !old.isEmpty() && !old.endsWith('\n') && !old.endsWith('\r');
-    if (!hasLineBreak(number) && SubscriberList::add(number) && !empty &&
+    // A number that is no one line goes in with its breaks and NULs as blanks.
+    if (TextFile::isOneLine(number) && SubscriberList::add(number) && !empty &&
         readsAsWindows1251(SubscriberList::FilePath)) {
         require(SubscriberList::load().contains(number));
         if (SubscriberList::remove(number))
