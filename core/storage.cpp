@@ -1831,6 +1831,8 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
         // A short write (a full disk) would leave half a line for the next one to glue on.
         ::ftruncate(fd, oldSize);
         ::close(fd);
+        if (writeError == EFBIG)
+            m_sizeLimitAt.insert(path, oldSize);
         reason = errnoText(writeError);
         return fail(Problem::Append);
     }
@@ -1842,7 +1844,10 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
         reason = errnoText(closeError);
         return fail(Problem::Append);
     }
-    resolved(Problem::Append, path);
+    if (auto limit = m_sizeLimitAt.constFind(path); limit == m_sizeLimitAt.cend() || oldSize < *limit) {
+        m_sizeLimitAt.remove(path);
+        resolved(Problem::Append, path);
+    }
     if (stamped) {
         // The lines before the appended ones are as they were.
         if (auto seen = m_badLineReported.find(path); seen != m_badLineReported.end() && *seen == stampFrom(st))

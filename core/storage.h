@@ -276,6 +276,9 @@ private:
     QHash<QString, LaterAppend> m_laterAppends;
     std::map<QString, std::unique_ptr<Journal>> m_journals;
     QHash<QString, int> m_reported; // path -> bit set of Problem
+    // path -> its size when an append met the file-size limit: a smaller append that still
+    // fits is no recovery, only a file that became smaller (rotated, cut) is.
+    QHash<QString, qint64> m_sizeLimitAt;
     QHash<QString, Stamp> m_convertedLogged;
     QHash<QString, Stamp> m_badLineReported; // path -> the version last reported
     QHash<QString, Known> m_known;

@@ -137,26 +137,6 @@ QString linesText(const QStringList &lines)
     return text;
 }
 
-// Every line break of text (CR LF, lone CR, lone LF) replaced by between; NUL by a blank.
-QString joinBreaks(const QString &text, QStringView between)
-{
-    QString out;
-    out.reserve(text.size() + 16);
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            out += between;
-        } else if (c == QChar(0)) {
-            out += QLatin1Char(' ');
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 } // namespace
 
@@ -248,6 +228,26 @@ QString firstLine(const Absolute &file)
 bool isOneLine(QStringView text)
 {
     return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0));
+}
+
+QString joinBreaks(const QString &text, QStringView between)
+{
+    QString out;
+    out.reserve(text.size() + 16);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out += between;
+        } else if (c == QChar(0)) {
+            out += QLatin1Char(' ');
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 QString oneLine(const QString &text)

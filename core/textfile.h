@@ -141,6 +141,8 @@ Result writeBytes(const Absolute &file, const QByteArray &bytes, Options options
 // its own: every line writer below (writeLines, appendLine, appendLineLater) puts each
 // line through oneLine() first.
 
+// Every line break of text (CR LF, lone CR, lone LF) replaced by between; a NUL by a blank.
+QString joinBreaks(const QString &text, QStringView between);
 // The text as one line: a CR LF, a lone CR, a lone LF and a NUL each become one blank.
 // The text itself (shared, not copied) when it holds none of them.
 QString oneLine(const QString &text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/textfile.h"
 #include "engine/answersender.h"
 #include "session/incomingreader.h"
 #include "session/messagestate.h"
@@ -51,20 +52,7 @@ inline bool isUin(const QString &number)
 inline const QString QuoteIndent = QStringLiteral("    ");
 inline QString quotedLines(const QString &text)
 {
-    QString out;
-    out.reserve(text.size() + 16);
-    const qsizetype size = text.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            if (c == QLatin1Char('\r') && i + 1 < size && text.at(i + 1) == QLatin1Char('\n'))
-                ++i;
-            out += CrLf + QuoteIndent;
-        } else {
-            out += c == QChar(0) ? QChar(QLatin1Char(' ')) : c;
-        }
-    }
-    return out;
+    return TextFile::joinBreaks(text, QString(CrLf + QuoteIndent));
 }
 
 // A direct reply on the bot slot that received the message.

@@ -740,10 +740,22 @@ void tst_Storage::fileSizeLimitFailsTheWrite()
     QCOMPARE(bytes.size() % entry.size(), 0);
     QCOMPARE(m_reports.size(), 1);
     QCOMPARE(m_reports.at(0).problem, Storage::Problem::Append);
+    // A short entry that still fits in what is left is no recovery: the file is as much at
+    // its limit as before, and the next refusal is no news.
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const qsizetype room = 10 * 1024 - bytes.size();
+    QVERIFY(room > 2);
+    Storage::instance().appendLater(log, QString(room - 2, QLatin1Char('B')) + QStringLiteral("\r\n"), true);
+    Storage::instance().flushAll();
+    Storage::instance().appendLater(log, entry, true);
+    Storage::instance().flushAll();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    QCOMPARE(onDisk(log).size(), 10 * 1024);
+    QCOMPARE(m_reports.size(), 1);
     // Once there is room again, the log goes on.
     Storage::instance().appendLater(log, entry, true);
     Storage::instance().flushAll();
-    QCOMPARE(onDisk(log).size(), bytes.size() + entry.size());
+    QCOMPARE(onDisk(log).size(), 10 * 1024 + entry.size());
 }
 
 QTEST_GUILESS_MAIN(tst_Storage)
