@@ -2,8 +2,10 @@
 
 #include "core/fileio.h"
 
+#include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
