@@ -37,9 +37,10 @@ class QTimer;
 // paths here are file-system paths.
 //
 // The layer is a façade over its parts: the read cache (FileCache), the folder watch
-// (FolderWatch), text encodings (TextEncoding), the journals of newest-first files
-// (NewestFirstJournal), atomic rewrites (AtomicWrite), appends with roll-back
-// (AppendFile), problem reports (ProblemReports) and owner-only permissions
+// (FolderWatch), stamps and plain file calls (FileStamp, FileIo), text encodings
+// (TextEncoding), the journals of newest-first files (NewestFirstJournal), atomic
+// rewrites (AtomicWrite), appends with roll-back (AppendFile), deferred writes
+// (DeferredWrites), problem reports (ProblemReports) and owner-only permissions
 // (OwnerPermissions). The application owns one instance and installs it with
 // setInstance(); without one, instance() makes a default (tests and tools).
 class Storage : public QObject
@@ -59,6 +60,7 @@ public:
     // What identifies one version of a file on disk.
     using Stamp = FileStamp;
 
+    // The application makes one and installs it (setInstance()).
     Storage();
     // The installed instance, else a default made on first use (tests and tools). Either
     // writes what is pending when the application is about to quit.
