@@ -82,8 +82,8 @@ void Storage::setInstance(Storage *storage)
 {
     if (storage == g_installedStorage)
         return;
-    if (g_installedStorage)
-        QObject::disconnect(QCoreApplication::instance(), nullptr, g_installedStorage, nullptr);
+    if (QCoreApplication *app = QCoreApplication::instance(); app && g_installedStorage)
+        QObject::disconnect(app, &QCoreApplication::aboutToQuit, g_installedStorage, &Storage::flushAll);
     g_installedStorage = storage;
     if (storage)
         flushWhenQuitting(storage);
