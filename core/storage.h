@@ -1,10 +1,15 @@
 #pragma once
 
+#include "core/deferredwrites.h"
+#include "core/filecache.h"
+#include "core/filestamp.h"
+#include "core/folderwatch.h"
+#include "core/problemreports.h"
+#include "core/textencoding.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -13,7 +18,7 @@
 #include <memory>
 #include <optional>
 
-class QSocketNotifier;
+class NewestFirstJournal;
 class QTimer;
 
 // The storage layer under TextFile: every read and write of the program folder goes
@@ -30,6 +35,14 @@ class QTimer;
 // background, so no message pays for a whole-file rewrite or an fsync. A file-size limit
 // (ulimit -f) makes a write fail like a full disk instead of killing the process. All
 // paths here are file-system paths.
+//
+// The layer is a façade over its parts: the read cache (FileCache), the folder watch
+// (FolderWatch), stamps and plain file calls (FileStamp, FileIo), text encodings
+// (TextEncoding), the journals of newest-first files (NewestFirstJournal), atomic
+// rewrites (AtomicWrite), appends with roll-back (AppendFile), deferred writes
+// (DeferredWrites), problem reports (ProblemReports) and owner-only permissions
+// (OwnerPermissions). The application owns one instance and installs it with
+// setInstance(); without one, instance() makes a default (tests and tools).
 class Storage : public QObject
 {
     Q_OBJECT
@@ -42,41 +55,31 @@ public:
 
     // What went wrong, reported once per file and kind until that kind succeeds again;
     // BadLine once per version of the file (see reportBadLine()).
-    enum class Problem {
-        Read,
-        Write,
-        Append,
-        Remove,
-        KeptUnreadable,
-        Damaged, // a journal record that cannot be right was dropped with what followed it
-        BadLine, // a line its parser could not take was skipped
-        Corrected, // the file disagreed with the files it must match and was set right
-    };
-    using Reporter = std::function<void(Problem problem, const QString &path, const QString &error)>;
-
+    using Problem = StorageProblem;
+    using Reporter = ProblemReports::Reporter;
     // What identifies one version of a file on disk.
-    struct Stamp
-    {
-        qint64 size = -1;
-        qint64 mtimeNs = 0;
-        qint64 ctimeNs = 0;
-        quint64 inode = 0;
-        quint64 device = 0;
-        bool operator==(const Stamp &) const = default;
-    };
+    using Stamp = FileStamp;
 
+    // The application makes one and installs it (setInstance()).
+    Storage();
+    // The installed instance, else a default made on first use (tests and tools). Either
+    // writes what is pending when the application is about to quit.
     static Storage &instance();
+    // Makes storage (not owned) the instance; nullptr goes back to the default. The
+    // application installs the one it owns; its destruction uninstalls it.
+    static void setInstance(Storage *storage);
     // Forgets every cache, pending count and journal without writing anything, as a
-    // killed process would; the next instance() starts afresh (tests).
+    // killed process would; the next instance() starts afresh (tests). An installed
+    // instance is uninstalled, its pending work dropped; its owner still destroys it.
     static void discard();
 
     ~Storage() override;
 
     // The stamp of a regular file; nullopt when there is none.
-    static std::optional<Stamp> stampOf(const QString &path);
+    static std::optional<Stamp> stampOf(const QString &path) { return FileStamp::of(path); }
     // True when the file changed so recently that a second change within the same
     // timestamp tick could leave the stamp as it is: such a stamp proves nothing yet.
-    static bool isRecent(const Stamp &stamp);
+    static bool isRecent(const Stamp &stamp) { return stamp.isRecent(); }
     // Counts the instances, so state kept beside the layer can tell a fresh one.
     quint64 generation() const { return m_generation; }
 
@@ -102,13 +105,19 @@ public:
     // File bytes as text: Windows-1251, except a UTF-8 file (a BOM, or valid multi-byte
     // sequences and nothing else) which is decoded as UTF-8; a file whose lines end in a
     // bare LF only reads with CR LF. *converted says whether either applied.
-    static QString decode(const QByteArray &bytes, bool *converted = nullptr);
+    static QString decode(const QByteArray &bytes, bool *converted = nullptr)
+    {
+        return TextEncoding::decode(bytes, converted);
+    }
 
-    enum class Encoding { Cp1251, Utf8, Utf8Bom };
-    static Encoding encodingOf(const QByteArray &bytes);
+    using Encoding = FileEncoding;
+    static Encoding encodingOf(const QByteArray &bytes) { return TextEncoding::of(bytes); }
     // The bytes of text for a file read in the given encoding: a UTF-8 file stays UTF-8
     // unless every character of text fits Windows-1251, so no letter is lost.
-    static QByteArray encodeForRewrite(const QString &text, Encoding encoding);
+    static QByteArray encodeForRewrite(const QString &text, Encoding encoding)
+    {
+        return TextEncoding::encodeForRewrite(text, encoding);
+    }
 
     // --- writing (low level; TextFile wraps these) ------------------------------------
     // Atomic synced rewrite. Refused when the file there cannot be read.
@@ -154,7 +163,7 @@ public:
     // Everything pending goes to disk (the exit sequence).
     void flushAll();
 
-    // A newest-first file whose new lines are journalled beside it (see storage.cpp).
+    // A newest-first file whose new lines are journalled beside it (see NewestFirstJournal).
     // Created on first use; a journal a previous run left is folded at once. Reads of
     // the file see its unfolded lines on top without waiting for a fold; the background
     // fold copies the file a few MiB per turn; a rewrite, an append or flushAll()
@@ -176,11 +185,14 @@ public:
 
     // --- reporting --------------------------------------------------------------------
     // The default writes a warning; the main window adds a non-blocking box.
-    static void setReporter(Reporter reporter);
+    static void setReporter(Reporter reporter) { ProblemReports::setReporter(std::move(reporter)); }
     // The operator's text of a report, in Russian.
-    static QString problemMessage(Problem problem, const QString &path, const QString &error);
-    void report(Problem problem, const QString &path, const QString &error);
-    void resolved(Problem problem, const QString &path);
+    static QString problemMessage(Problem problem, const QString &path, const QString &error)
+    {
+        return ProblemReports::message(problem, path, error);
+    }
+    void report(Problem problem, const QString &path, const QString &error) { m_reports.report(problem, path, error); }
+    void resolved(Problem problem, const QString &path) { m_reports.resolved(problem, path); }
     // A line of the file its parser could not take (see TextFile::reportBadLine()):
     // reported as BadLine once per version of the file, the first such line named.
     void reportBadLine(const QString &path, int lineNumber, const QString &why);
@@ -197,32 +209,13 @@ public:
     void setTickInterval(int ms);
     // System calls the read path has made (stat, open, read, watch): tests and benchmarks
     // count them around their reads.
-    quint64 readSystemCalls() const { return m_readCalls; }
+    quint64 readSystemCalls() const { return m_readCalls + m_watch.systemCalls(); }
     // Instances made after this call work without notifications, as on a network file
     // system (tests).
     static void setNotificationsForTest(bool on);
 
 private:
-    class Journal;
-    struct Entry
-    {
-        Stamp stamp;
-        bool racy = false;
-        QByteArray bytes;
-        std::optional<QString> text;
-        std::optional<QStringList> lines;
-        quint64 lastUse = 0;
-        bool transient = false; // handed out once, not kept
-        std::optional<Encoding> encoding;
-        bool suspect = false; // a notification named it: its stamp is checked once
-        int watch = -1;       // the folder watch that tells of its changes
-        quint64 checkedTurn = 0; // without a watch: the event-loop turn of its last stat
-    };
-    struct Known
-    {
-        bool isFile = false;
-        Stamp stamp; // of the file when isFile (size -1: not known)
-    };
+    using Entry = CachedFile;
     // What the layer's last append to a file left there.
     struct Appended
     {
@@ -231,7 +224,6 @@ private:
         char last = '\n';
     };
 
-    Storage();
     // The file with any unfolded lines of its journal on top.
     Entry *lookup(const QString &path, ReadState &state);
     Entry *lookupFile(const QString &path, ReadState &state);
@@ -239,57 +231,28 @@ private:
     // Runs the deferred work of one path (not the fold of its journal).
     void runDeferred(const QString &path);
     void store(const QString &path, const Stamp &stamp, const QByteArray &bytes, int watch);
-    // Remembers whether a file is there while the watched folder stays unchanged.
-    void remember(const QString &path, int watch, bool isFile, const Stamp &stamp);
     bool stillValid(const Entry &entry);
     bool rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from, bool *stale,
                         bool ownerOnly, QString *error);
-    bool loopRunning() const;
-    quint64 currentTurn();
-    void ensureWatcher();
-    // The watch of the folder that holds path (of its nearest existing ancestor when the
-    // folder is missing); -1 when changes there cannot be notified.
-    int watchFolderOf(const QString &path);
-    void collectNotifications();
-    void notified(int watch, quint32 mask, const QString &name);
-    void changed(const QString &path);
-    void forgetWatched();
     // The bytes come in pieces until an empty one: a long text never exists whole as
     // bytes. wholeLines: the last piece ends with a line end.
     bool appendWith(const QString &path, bool ownerOnly, QString *error, bool wholeLines,
                     const std::function<QByteArray(Encoding)> &nextPiece);
-    void evict();
     void tick();
     // Runs the deferred writes, then eachJournal on every journal; not re-entered.
-    void flushPending(const std::function<void(Journal &)> &eachJournal);
+    void flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal);
     void ensureTimer();
 
-    std::map<QString, Entry> m_cache;
-    qint64 m_cachedBytes = 0;
-    quint64 m_useCounter = 0;
-    QHash<QString, std::function<void()>> m_pending;
-    struct LaterAppend
-    {
-        QString text;
-        bool ownerOnly = false;
-    };
-    QHash<QString, LaterAppend> m_laterAppends;
-    std::map<QString, std::unique_ptr<Journal>> m_journals;
-    QHash<QString, int> m_reported; // path -> bit set of Problem
+    FileCache m_cache;
+    FolderWatch m_watch;
+    ProblemReports m_reports;
+    DeferredWrites m_deferred;
+    std::map<QString, std::unique_ptr<NewestFirstJournal>> m_journals;
     // path -> its size when an append met the file-size limit: a smaller append that still
     // fits is no recovery, only a file that became smaller (rotated, cut) is.
     QHash<QString, qint64> m_sizeLimitAt;
     QHash<QString, Stamp> m_convertedLogged;
-    QHash<QString, Stamp> m_badLineReported; // path -> the version last reported
-    QHash<QString, Known> m_known;
     QHash<QString, Appended> m_appended;
-    int m_inotify = -1;
-    bool m_watcherSetUp = false;
-    QSocketNotifier *m_notifier = nullptr;
-    QHash<QString, int> m_watchOf; // folder -> watch, -1 when it cannot be watched
-    QHash<int, QString> m_folderOf;
-    QHash<int, QSet<QString>> m_dependents; // watch -> paths known through it
-    quint64 m_turn = 1;
     quint64 m_readCalls = 0;
     QTimer *m_timer = nullptr;
     int m_tickMs = 1000;

@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "core/programfolder.h"
+#include "core/storage.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
@@ -18,6 +19,10 @@ int main(int argc, char *argv[])
 {
     SystemClock::settleTimeZone();
     QApplication app(argc, argv);
+    // Every read and write of the program folder goes through this storage layer; what
+    // it holds back is written when the application is about to quit.
+    Storage storage;
+    Storage::setInstance(&storage);
     // The program ends through its exit sequence only, never because the last visible
     // window closed (the main window may be hidden in the tray).
     QApplication::setQuitOnLastWindowClosed(false);

@@ -1,0 +1,580 @@
+#include "core/newestfirstjournal.h"
+
+#include "core/fileio.h"
+#include "core/storage.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The fold of a large file runs less often than the timer, so it never takes more
+// than about a twentieth of the time; the journal is made durable in between.
+constexpr qint64 FoldCostFactor = 20;
+constexpr qint64 MaxFoldIntervalMs = 60'000;
+// A large file is folded once its unfolded lines reach this share of it (1/16), or
+// when the oldest of them has waited this long; a fold copies this much per turn.
+constexpr qint64 FoldGrowthShare = 16;
+constexpr qint64 SmallFoldFile = 1024 * 1024; // folded whenever the interval has passed
+constexpr qint64 MaxJournalAgeMs = 10 * 60'000;
+constexpr qint64 FoldStepBytes = 4 * 1024 * 1024;
+
+quint32 journalChecksum(const char *data, qsizetype size)
+{
+    quint32 hash = 2166136261u; // FNV-1a
+    for (qsizetype i = 0; i < size; ++i) {
+        hash ^= quint8(data[i]);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+} // namespace
+
+QString NewestFirstJournal::pathFor(const QString &path)
+{
+    return path + QStringLiteral(".journal");
+}
+
+bool NewestFirstJournal::foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 ageMs, qint64 intervalMs)
+{
+    if (unfoldedBytes <= 0 && ageMs < MaxJournalAgeMs)
+        return false;
+    // A large file is rewritten only once its journal has grown by a fixed share of it,
+    // so a line costs the same however large the file is.
+    const bool grown = fileSize <= SmallFoldFile || unfoldedBytes * FoldGrowthShare >= fileSize;
+    return (grown && ageMs >= intervalMs) || ageMs >= MaxJournalAgeMs;
+}
+
+NewestFirstJournal::NewestFirstJournal(Storage &storage, QString path, bool ownerOnly)
+    : m_storage(storage)
+    , m_path(std::move(path))
+    , m_journalPath(pathFor(m_path))
+    , m_ownerOnly(ownerOnly)
+{
+    m_sinceFold.start();
+    if (QFileInfo(m_journalPath).isFile())
+        recover();
+}
+
+NewestFirstJournal::~NewestFirstJournal()
+{
+    if (m_out)
+        m_out->cancelWriting();
+    closeFd();
+}
+
+void NewestFirstJournal::add(const QByteArray &line)
+{
+    if (m_broken) {
+        prependDirectly(line);
+        return;
+    }
+    if (!openFd())
+        return prependDirectly(line);
+    const QByteArray record = frame(line);
+    if (!FileIo::writeAll(m_fd, record.constData(), record.size())) {
+        const int error = errno;
+        // A record cut short would hide every record after it.
+        ::ftruncate(m_fd, m_journalSize);
+        m_storage.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(error));
+        return;
+    }
+    m_journalSize += record.size();
+    m_storage.resolved(StorageProblem::Append, m_journalPath);
+    if (m_records.isEmpty())
+        m_sinceFold.restart();
+    m_records.append(line);
+    m_recordBytes += line.size();
+    ++m_version;
+    m_unsynced = true;
+}
+
+void NewestFirstJournal::tick(qint64 tickMs)
+{
+    if (m_unsynced && m_fd >= 0) {
+        ::fdatasync(m_fd);
+        m_unsynced = false;
+    }
+    if (folding() || m_records.isEmpty())
+        return;
+    const qint64 interval =
+        std::clamp(FoldCostFactor * m_foldCostMs, tickMs, MaxFoldIntervalMs);
+    const qint64 age = m_sinceFold.elapsed();
+    const std::optional<FileStamp> stamp = FileStamp::of(m_path);
+    const qint64 fileSize = stamp ? stamp->size : 0;
+    if (foldDue(m_recordBytes, fileSize, age, interval))
+        startBackgroundFold();
+}
+
+bool NewestFirstJournal::fold()
+{
+    if (m_journalStale && !folding())
+        tidyJournal();
+    while (folding())
+        step(std::numeric_limits<qint64>::max());
+    if (m_records.isEmpty())
+        return true;
+    if (!startFold())
+        return false;
+    while (folding())
+        step(std::numeric_limits<qint64>::max());
+    return m_records.isEmpty();
+}
+
+bool NewestFirstJournal::drop()
+{
+    const bool had = !m_records.isEmpty();
+    if (m_out) {
+        m_out->cancelWriting();
+        m_out.reset();
+        m_old.reset();
+    }
+    if (m_stepTimer)
+        m_stepTimer->stop();
+    m_journalStale = false;
+    closeFd();
+    ::unlink(FileIo::nativePath(m_journalPath).constData());
+    m_records.clear();
+    m_recordBytes = 0;
+    m_journalSize = 0;
+    ++m_version;
+    return had;
+}
+
+CachedFile *NewestFirstJournal::view(const QByteArray &fileBytes, const FileStamp &fileStamp)
+{
+    if (m_viewValid && m_viewVersion == m_version && m_viewStamp == fileStamp &&
+        m_viewFile.constData() == fileBytes.constData() && m_viewFile.size() == fileBytes.size())
+        return &m_view;
+    QByteArray bytes;
+    bytes.reserve(fileBytes.size() + m_recordBytes + 2 * m_records.size());
+    for (qsizetype i = m_records.size() - 1; i >= 0; --i)
+        bytes += m_records.at(i);
+    bytes += fileBytes;
+    const qint64 lineEnds = fileBytes.isEmpty() ? m_records.size() - 1 : m_records.size();
+    if (lineEnds > 0)
+        bytes += QByteArray("\r\n").repeated(lineEnds);
+    if (bytes.size() > FileCache::MaxCachedFile) {
+        // Too large to keep: handed out once, like a large file.
+        m_viewValid = false;
+        m_view = CachedFile{};
+        m_viewFile.clear();
+        static CachedFile large;
+        large = CachedFile{};
+        large.stamp = fileStamp;
+        large.racy = true;
+        large.bytes = std::move(bytes);
+        large.transient = true;
+        return &large;
+    }
+    m_view = CachedFile{};
+    m_view.stamp = fileStamp;
+    m_view.bytes = std::move(bytes);
+    m_viewValid = true;
+    m_viewVersion = m_version;
+    m_viewStamp = fileStamp;
+    m_viewFile = fileBytes;
+    return &m_view;
+}
+
+QList<QByteArray> NewestFirstJournal::parse(const QByteArray &bytes, qint64 fileSize, qsizetype &validEnd)
+{
+    QList<QByteArray> pending;
+    qsizetype pos = 0;
+    const qsizetype n = bytes.size();
+    while (pos < n) {
+        const qsizetype lineFeed = bytes.indexOf('\n', pos);
+        if (lineFeed < 0)
+            break;
+        const QByteArray header = bytes.mid(pos + 1, lineFeed - pos - 1);
+        if (bytes.at(pos) == '=') {
+            bool ok = false;
+            const qint64 size = header.toLongLong(&ok);
+            if (!ok)
+                break;
+            if (size == fileSize)
+                pending.clear(); // folded before the previous run ended
+            pos = lineFeed + 1;
+            continue;
+        }
+        if (bytes.at(pos) != '+')
+            break;
+        const qsizetype blank = header.indexOf(' ');
+        bool lengthOk = false;
+        bool sumOk = false;
+        const qint64 length = header.left(blank).toLongLong(&lengthOk);
+        const quint32 sum = header.mid(blank + 1).toUInt(&sumOk, 16);
+        // Compared against what is left, so no length can overflow the sum.
+        if (blank < 0 || !lengthOk || !sumOk || length < 0 || length > n - (lineFeed + 1))
+            break;
+        const char *data = bytes.constData() + lineFeed + 1;
+        if (journalChecksum(data, length) != sum)
+            break;
+        pending.append(QByteArray(data, length));
+        pos = lineFeed + 1 + length;
+    }
+    validEnd = pos;
+    return pending;
+}
+
+QByteArray NewestFirstJournal::frame(const QByteArray &line)
+{
+    return '+' + QByteArray::number(line.size()) + ' ' +
+           QByteArray::number(journalChecksum(line.constData(), line.size()), 16) + '\n' + line;
+}
+
+// A journal a previous run left: its valid records are taken in and folded at once.
+void NewestFirstJournal::recover()
+{
+    QFile journal(m_journalPath);
+    if (!journal.open(QIODevice::ReadOnly)) {
+        // What it holds cannot be taken in, so it is left alone.
+        m_storage.report(StorageProblem::Read, m_journalPath, journal.errorString());
+        m_broken = true;
+        return;
+    }
+    const QByteArray bytes = journal.readAll();
+    journal.close();
+    const std::optional<FileStamp> stamp = FileStamp::of(m_path);
+    qsizetype validEnd = 0;
+    m_records = parse(bytes, stamp ? stamp->size : 0, validEnd);
+    for (const QByteArray &record : std::as_const(m_records))
+        m_recordBytes += record.size();
+    ++m_version;
+    // A torn or damaged tail is cut off before anything is appended after it; what
+    // came before it is folded as usual.
+    if (validEnd != bytes.size()) {
+        m_storage.report(StorageProblem::Damaged, m_journalPath,
+                         QStringLiteral("повреждённая запись с байта %1 отброшена (%2 байт)")
+                             .arg(validEnd)
+                             .arg(bytes.size() - validEnd));
+        ::truncate(FileIo::nativePath(m_journalPath).constData(), validEnd);
+    }
+    m_journalSize = validEnd;
+    if (m_records.isEmpty())
+        removeJournal();
+    else
+        fold();
+}
+
+void NewestFirstJournal::startBackgroundFold()
+{
+    if (folding())
+        return;
+    if (!startFold())
+        return;
+    if (!QCoreApplication::instance()) {
+        fold();
+        return;
+    }
+    if (!m_stepTimer) {
+        m_stepTimer = std::make_unique<QTimer>();
+        m_stepTimer->setInterval(0);
+        QObject::connect(m_stepTimer.get(), &QTimer::timeout, [this] {
+            if (folding())
+                step(FoldStepBytes);
+            else if (m_journalStale)
+                tidyJournal();
+            if (!folding() && !m_journalStale)
+                m_stepTimer->stop();
+        });
+    }
+    m_stepTimer->start();
+}
+
+
+// Writes the marker and the new lines, and opens the old file for the copy.
+bool NewestFirstJournal::startFold()
+{
+    if (m_journalStale)
+        tidyJournal();
+    if (m_records.isEmpty() || m_broken)
+        return true;
+    QElapsedTimer cost;
+    cost.start();
+    struct stat st{};
+    const bool exists = ::stat(FileIo::nativePath(m_path).constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        m_storage.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
+        return false;
+    }
+    const qint64 oldSize = exists ? qint64(st.st_size) : 0;
+    auto old = std::make_unique<QFile>(m_path);
+    if (exists && !old->open(QIODevice::ReadOnly)) {
+        m_storage.report(StorageProblem::KeptUnreadable, m_path, old->errorString());
+        return false;
+    }
+    const qsizetype count = m_records.size();
+    const qint64 lineEnds = oldSize > 0 ? count : count - 1;
+    qint64 newSize = oldSize + 2 * lineEnds;
+    for (qsizetype i = 0; i < count; ++i)
+        newSize += m_records.at(i).size();
+
+    if (!openFd())
+        return false;
+    const QByteArray marker = '=' + QByteArray::number(newSize) + '\n';
+    if (!FileIo::writeAll(m_fd, marker.constData(), marker.size()) || ::fdatasync(m_fd) != 0) {
+        m_storage.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
+        ::ftruncate(m_fd, m_journalSize);
+        return false;
+    }
+    m_journalSize += marker.size();
+    m_unsynced = false;
+
+    QString error;
+    auto out = std::make_unique<QSaveFile>(m_path);
+    bool ok = FileIo::makeParent(m_path, &error);
+    if (ok && !out->open(QIODevice::WriteOnly)) {
+        error = out->errorString();
+        ok = false;
+    }
+    if (ok && m_ownerOnly)
+        out->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    for (qsizetype i = count - 1; ok && i >= 0; --i)
+        ok = out->write(m_records.at(i)) == m_records.at(i).size();
+    if (!ok) {
+        if (error.isEmpty())
+            error = out->errorString();
+        out->cancelWriting();
+        return failFold(error);
+    }
+    m_old = exists && oldSize > 0 ? std::move(old) : nullptr;
+    m_out = std::move(out);
+    m_oldStamp = exists ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
+    m_foldCount = count;
+    m_foldLineEnds = lineEnds;
+    m_copyDone = false;
+    m_dataSynced = false;
+    m_started = 0;
+    m_synced = 0;
+    m_foldCostMs = cost.elapsed();
+    return true;
+}
+
+// Copies up to about budget bytes of the old file; commits when all is copied.
+void NewestFirstJournal::step(qint64 budget)
+{
+    if (!m_out)
+        return;
+    const bool background = budget != std::numeric_limits<qint64>::max();
+    QElapsedTimer cost;
+    cost.start();
+    bool ok = true;
+    if (!m_copyDone) {
+        qint64 done = 0;
+        while (ok && m_old && !m_old->atEnd() && done < budget) {
+            const QByteArray chunk = m_old->read(std::min<qint64>(budget - done, 1 << 20));
+            if (chunk.isEmpty()) {
+                ok = m_old->error() == QFileDevice::NoError && m_old->atEnd();
+                break;
+            }
+            ok = m_out->write(chunk) == chunk.size();
+            done += chunk.size();
+        }
+        if (ok && (!m_old || m_old->atEnd())) {
+            // The line ends of the rewrites go last.
+            if (m_foldLineEnds > 0)
+                ok = m_out->write(QByteArray("\r\n").repeated(m_foldLineEnds)) == 2 * m_foldLineEnds;
+            m_copyDone = true;
+        }
+        if (ok && background && (ok = m_out->flush())) {
+            // This turn's part starts going to the disk now, and the part the
+            // previous turn started is waited for: the commit's sync then finds
+            // little left to write, and no turn waits for the whole file.
+            const int fd = m_out->handle();
+            const qint64 end = m_out->pos();
+            if (m_started > m_synced)
+                ::sync_file_range(fd, m_synced, m_started - m_synced,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER);
+            m_synced = m_started;
+            if (end > m_started)
+                ::sync_file_range(fd, m_started, end - m_started, SYNC_FILE_RANGE_WRITE);
+            m_started = end;
+        }
+        if (!ok) {
+            const QString error = m_out->errorString();
+            m_out->cancelWriting();
+            failFold(error);
+            return;
+        }
+        if (!m_copyDone || background) {
+            m_foldCostMs += cost.elapsed();
+            return;
+        }
+    } else if (background && m_started > m_synced) {
+        ::sync_file_range(m_out->handle(), m_synced, m_started - m_synced,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        m_synced = m_started;
+        m_foldCostMs += cost.elapsed();
+        return;
+    } else if (background && !m_dataSynced) {
+        // The file's own sync gets a turn of its own; the commit's then has
+        // next to nothing left.
+        ::fdatasync(m_out->handle());
+        m_dataSynced = true;
+        m_foldCostMs += cost.elapsed();
+        return;
+    }
+    commit(background);
+    m_foldCostMs += cost.elapsed();
+}
+
+void NewestFirstJournal::commit(bool background)
+{
+    if (!m_out->flush()) {
+        const QString error = m_out->errorString();
+        m_out->cancelWriting();
+        failFold(error);
+        return;
+    }
+    if (FileStamp::of(m_path) != m_oldStamp) {
+        // Someone changed the file while it was copied: its new content is kept and
+        // folded into by a later fold.
+        m_out->cancelWriting();
+        failFold(QString(), false);
+        return;
+    }
+    if (!m_out->commit()) {
+        failFold(m_out->errorString());
+        return;
+    }
+    m_out.reset();
+    m_old.reset();
+    if (m_ownerOnly)
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    m_storage.invalidate(m_path);
+    m_storage.resolved(StorageProblem::Write, m_path);
+    FileIo::syncFolderOf(m_path);
+
+    for (qsizetype i = 0; i < m_foldCount; ++i)
+        m_recordBytes -= m_records.at(i).size();
+    m_records.remove(0, m_foldCount);
+    m_foldCount = 0;
+    ++m_version;
+    // Until the journal is replaced, its marker tells which records the file holds;
+    // in the background that waits for a turn of its own.
+    m_journalStale = true;
+    if (!background)
+        tidyJournal();
+    m_sinceFold.restart();
+}
+
+void NewestFirstJournal::tidyJournal()
+{
+    m_journalStale = false;
+    if (m_records.isEmpty())
+        removeJournal();
+    else
+        rewriteJournal(); // on failure the marker still tells the folded ones
+}
+
+bool NewestFirstJournal::failFold(const QString &error, bool reported)
+{
+    m_out.reset();
+    m_old.reset();
+    m_foldCount = 0;
+    if (reported)
+        m_storage.report(StorageProblem::Write, m_path, error);
+    // The marker goes, so that it cannot be taken for this file's size later.
+    rewriteJournal();
+    m_sinceFold.restart();
+    return false;
+}
+
+// Replaces the journal by one that holds just the unfolded records.
+bool NewestFirstJournal::rewriteJournal()
+{
+    closeFd();
+    QSaveFile journal(m_journalPath);
+    if (!journal.open(QIODevice::WriteOnly))
+        return false;
+    if (m_ownerOnly)
+        journal.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    qint64 size = 0;
+    bool ok = true;
+    for (const QByteArray &record : std::as_const(m_records)) {
+        const QByteArray framed = frame(record);
+        ok = ok && journal.write(framed) == framed.size();
+        size += framed.size();
+    }
+    if (!ok || !journal.flush()) {
+        journal.cancelWriting();
+        return false;
+    }
+    if (!journal.commit())
+        return false;
+    FileIo::syncFolderOf(m_journalPath);
+    m_journalSize = size;
+    m_unsynced = false;
+    return true;
+}
+
+void NewestFirstJournal::removeJournal()
+{
+    closeFd();
+    if (::unlink(FileIo::nativePath(m_journalPath).constData()) != 0 && errno != ENOENT) {
+        // A journal that can neither go nor be emptied would be folded twice.
+        if (::truncate(FileIo::nativePath(m_journalPath).constData(), 0) != 0) {
+            m_storage.report(StorageProblem::Remove, m_journalPath, FileIo::errnoText(errno));
+            m_broken = true;
+        }
+    }
+    m_journalSize = 0;
+    m_unsynced = false;
+}
+
+bool NewestFirstJournal::openFd()
+{
+    if (m_fd >= 0)
+        return true;
+    QString error;
+    if (!FileIo::makeParent(m_journalPath, &error)) {
+        m_storage.report(StorageProblem::Append, m_journalPath, error);
+        return false;
+    }
+    m_fd = ::open(FileIo::nativePath(m_journalPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                  m_ownerOnly ? 0600 : 0666);
+    if (m_fd < 0) {
+        m_storage.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
+        return false;
+    }
+    if (m_ownerOnly)
+        ::fchmod(m_fd, 0600);
+    struct stat st{};
+    if (::fstat(m_fd, &st) == 0)
+        m_journalSize = st.st_size;
+    return true;
+}
+
+void NewestFirstJournal::closeFd()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+// Without a journal: the whole file rewritten per line, as before.
+void NewestFirstJournal::prependDirectly(const QByteArray &line)
+{
+    Storage::ReadState state;
+    const QByteArray previous = m_storage.bytes(m_path, &state);
+    if (state == Storage::ReadState::Unreadable)
+        return;
+    QByteArray log = line;
+    if (!previous.isEmpty())
+        log += previous + "\r\n";
+    QString error;
+    m_storage.rewrite(m_path, log, m_ownerOnly, &error);
+}

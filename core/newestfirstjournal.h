@@ -1,0 +1,123 @@
+#pragma once
+
+#include "core/filecache.h"
+#include "core/filestamp.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QFile;
+class QSaveFile;
+class QTimer;
+class Storage;
+
+// The journal of a newest-first file: new lines go to "<file>.journal", oldest first,
+// each framed as
+//   "+" <length> " " <checksum, hex> LF <the line's bytes>
+// so a record cut by a power loss (or filled with zeros) is recognised and dropped
+// together with anything after it. A fold writes the newest-first file anew exactly as
+// one rewrite per line would have (each line on top, the previous content, one CR LF
+// more per rewrite of a non-empty file), after appending the marker
+//   "=" <size of the folded file> LF
+// to the journal: a journal still found with its marker after a crash was folded when
+// the file already has that size, and is folded again otherwise. Appends are not
+// synced; the timer syncs the small journal about once a second.
+//
+// The background fold copies the old file into the new one a few MiB per turn of the
+// event loop, so the bot never stops for it. Lines that arrive meanwhile go on to the
+// journal after the marker and stay unfolded: after the commit the journal is replaced
+// by one that holds just them (until then the marker says which records the file has
+// taken in). The lines not yet in the file are kept in memory as well, so readers see
+// them on top of the file without waiting for any fold. Reads, rewrites and reports go
+// through the storage layer.
+class NewestFirstJournal
+{
+public:
+    // A journal a previous run left is taken in and folded at once.
+    NewestFirstJournal(Storage &storage, QString path, bool ownerOnly);
+    ~NewestFirstJournal();
+    NewestFirstJournal(const NewestFirstJournal &) = delete;
+    NewestFirstJournal &operator=(const NewestFirstJournal &) = delete;
+
+    // The journal of the file at path.
+    static QString pathFor(const QString &path);
+    // When the timer folds: once the unfolded lines reach a share of the file and the
+    // interval since the last fold has passed, or when they have waited too long.
+    static bool foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 ageMs, qint64 intervalMs);
+    // One record as it stands in the journal.
+    static QByteArray frame(const QByteArray &line);
+    // Valid records still to fold, oldest first. validEnd: where the valid part ends.
+    static QList<QByteArray> parse(const QByteArray &bytes, qint64 fileSize, qsizetype &validEnd);
+
+    void add(const QByteArray &line);
+    bool hasRecords() const { return !m_records.isEmpty(); }
+    bool folding() const { return m_out != nullptr; }
+    // Not in the file yet, oldest first.
+    const QList<QByteArray> &records() const { return m_records; }
+
+    // The background timer's turn (its period tickMs): syncs the journal and starts a
+    // fold when one is due.
+    void tick(qint64 tickMs);
+    // Folds everything now: the fold under way, then the lines that came after it.
+    bool fold();
+    // The file goes away: its unfolded lines and any fold under way go with it.
+    bool drop();
+    void startBackgroundFold();
+
+    // What a reader of the file sees: the unfolded lines on top of the file's bytes,
+    // as the fold will leave them. Small results are kept until a line or the file
+    // changes.
+    CachedFile *view(const QByteArray &fileBytes, const FileStamp &fileStamp);
+
+private:
+    void recover();
+    bool startFold();
+    void step(qint64 budget);
+    void commit(bool background);
+    void tidyJournal();
+    bool failFold(const QString &error, bool reported = true);
+    bool rewriteJournal();
+    void removeJournal();
+    bool openFd();
+    void closeFd();
+    void prependDirectly(const QByteArray &line);
+
+    Storage &m_storage;
+    QString m_path;
+    QString m_journalPath;
+    bool m_ownerOnly = false;
+    int m_fd = -1;
+    qint64 m_journalSize = 0;
+    bool m_unsynced = false;
+    bool m_broken = false;
+    QList<QByteArray> m_records; // not in the file yet, oldest first
+    qint64 m_recordBytes = 0;
+    quint64 m_version = 0;
+    QElapsedTimer m_sinceFold;
+    qint64 m_foldCostMs = 0;
+
+    // The fold under way.
+    std::unique_ptr<QSaveFile> m_out;
+    std::unique_ptr<QFile> m_old;
+    std::optional<FileStamp> m_oldStamp;
+    qsizetype m_foldCount = 0;
+    qint64 m_foldLineEnds = 0;
+    bool m_copyDone = false;
+    bool m_dataSynced = false;
+    bool m_journalStale = false; // still holds the records the file took in
+    qint64 m_started = 0; // written out up to here
+    qint64 m_synced = 0;  // and on the disk up to here
+    std::unique_ptr<QTimer> m_stepTimer;
+
+    // What readers saw last.
+    CachedFile m_view;
+    bool m_viewValid = false;
+    quint64 m_viewVersion = 0;
+    FileStamp m_viewStamp;
+    QByteArray m_viewFile;
+};
