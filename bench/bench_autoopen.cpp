@@ -4,8 +4,8 @@
 // (a 0 ms timer's longest gap), which is what delays the bot's sign-on. Not a timed
 // test: it prints figures. Argument --quick: smaller files, for the smoke run; --only
 // NAME: only that window's cases.
+#include "chat/chatroomsfile.h"
 #include "setupwrite.h"
-#include "chat/chatfiles.h"
 #include "chatwindows/chat_window.h"
 #include "core/programfolder.h"
 #include "core/storage.h"

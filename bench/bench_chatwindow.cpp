@@ -3,8 +3,9 @@
 // Both must stay well under a frame's worth of waiting for the operator.
 #include "setupwrite.h"
 #include "chat/automessagesedit.h"
-#include "chat/chatfiles.h"
+#include "chat/chatmembersfile.h"
 #include "chat/chatservice.h"
+#include "chat/chatswitchfile.h"
 #include "chatwindows/chat_window.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"

@@ -1,9 +1,10 @@
 #include "chat/chatautomessages.h"
 
 #include "chat/chatdelivery.h"
-#include "chat/chatfiles.h"
+#include "chat/chatfilecommon.h"
 #include "chat/chatmembership.h"
 #include "chat/chatreference.h"
+#include "chat/chatroomsfile.h"
 #include "chat/chattexts.h"
 #include "core/random.h"
 #include "core/textfile.h"

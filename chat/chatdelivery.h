@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/chatfiles.h"
+#include "chat/chatroommembersfile.h"
 #include "session/messagestate.h"
 
 #include <QHash>

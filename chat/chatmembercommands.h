@@ -1,7 +1,7 @@
 #pragma once
 
 #include "chat/chatcommand.h"
-#include "chat/chatfiles.h"
+#include "chat/chatmembersfile.h"
 #include "session/messagestate.h"
 #include "session/stageoutcome.h"
 

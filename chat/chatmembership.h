@@ -1,6 +1,7 @@
 #pragma once
 
-#include "chat/chatfiles.h"
+#include "chat/chatmembersfile.h"
+#include "chat/chatnicks.h"
 #include "session/messagestate.h"
 #include "session/stageoutcome.h"
 

@@ -1,6 +1,8 @@
 #include "chat/chatmembersmodel.h"
 
+#include "chat/chatregistrationsfile.h"
 #include "chat/chatservice.h"
+#include "chat/chatswitchfile.h"
 
 #include <QSet>
 

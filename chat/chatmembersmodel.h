@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/chatfiles.h"
+#include "chat/chatmembersfile.h"
 
 #include <QAbstractListModel>
 #include <QList>

@@ -1,8 +1,9 @@
 #include "chat/chatreconnectnotice.h"
 
 #include "chat/chatdelivery.h"
-#include "chat/chatfiles.h"
+#include "chat/chatmembersfile.h"
 #include "chat/chatreference.h"
+#include "chat/chatswitchfile.h"
 #include "chat/chattexts.h"
 #include "core/namedtimer.h"
 

@@ -1,6 +1,7 @@
 #include "chat/chatrecords.h"
 
-#include "chat/chatfiles.h"
+#include "chat/chatfilecommon.h"
+#include "chat/chatroomqueuefile.h"
 #include "core/clock.h"
 #include "core/cp1251.h"
 #include "core/datetexts.h"

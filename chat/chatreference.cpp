@@ -1,6 +1,6 @@
 #include "chat/chatreference.h"
 
-#include "chat/chatfiles.h"
+#include "chat/chatfilecommon.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
 

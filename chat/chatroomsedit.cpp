@@ -1,6 +1,8 @@
 #include "chat/chatroomsedit.h"
 
-#include "chat/chatfiles.h"
+#include "chat/chatfilecommon.h"
+#include "chat/chatroommembersfile.h"
+#include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
 
 #include <QSet>

@@ -3,6 +3,8 @@
 #include "chat/chatcommand.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
+#include "chat/chatroomqueuefile.h"
+#include "chat/chatswitchfile.h"
 #include "core/namedtimer.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "chat/chatmembercommands.h"
 #include "chat/chatmembership.h"
 #include "chat/chatreconnectnotice.h"
+#include "chat/chatroomsfile.h"
 #include "chat/chattexts.h"
 #include "session/messagestate.h"
 #include "session/stageoutcome.h"
@@ -26,7 +27,7 @@ class TimerRegistry;
 // - ChatDelivery: the sends, the room queues and their delivery on "Timer10";
 // - ChatAutoMessages: the auto-messages on "auto_soob";
 // - ChatReconnectNotice: the reconnection notice on "chat_tim".
-// It keeps nothing of a member in memory: the chat files (chat/chatfiles.h) hold the
+// It keeps nothing of a member in memory: the chat files (chat/chatfilecommon.h) hold the
 // state. Commands are read by ChatCommands::parse (chat/chatcommand.h).
 //
 // Everyone who changes the chat's members or rooms (the moderation commands, the chat

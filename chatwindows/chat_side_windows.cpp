@@ -1,8 +1,8 @@
 #include "chatwindows/chat_side_windows.h"
 
 #include "chat/automessagesedit.h"
-#include "chat/chatfiles.h"
 #include "chat/chatoptionsedit.h"
+#include "chat/chatoptionsfile.h"
 #include "chat/chatrecords.h"
 #include "chat/chatservice.h"
 #include "core/clock.h"

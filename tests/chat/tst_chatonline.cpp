@@ -1,7 +1,10 @@
 // The chat in the program as it runs: the main bot and two secondary bots on the local
 // OSCAR server, users spread over the secondary bots, each talking to his own bot. Every
 // test runs in a fresh program folder.
-#include "chat/chatfiles.h"
+#include "chat/chatmembersfile.h"
+#include "chat/chatroommembersfile.h"
+#include "chat/chatroomqueuefile.h"
+#include "chat/chatroomsfile.h"
 #include "chat/install.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"

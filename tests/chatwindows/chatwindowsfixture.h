@@ -1,6 +1,5 @@
 #pragma once
 
-#include "chat/chatfiles.h"
 #include "chat/chatservice.h"
 #include "chatwindows/chat_window.h"
 #include "chatwindows/install.h"

@@ -1,11 +1,13 @@
 // The chat windows' logic over the chat files, without widgets: staff numbers, rooms,
 // obscenity lists, auto-messages, the options example and the member list model.
 #include "chat/automessagesedit.h"
-#include "chat/chatfiles.h"
+#include "chat/chatmembersfile.h"
 #include "chat/chatmembersmodel.h"
 #include "chat/chatoptionsedit.h"
 #include "chat/chatreference.h"
+#include "chat/chatroommembersfile.h"
 #include "chat/chatroomsedit.h"
+#include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
 #include "chat/chatstaffedit.h"
 #include "chat/obscenityedit.h"

@@ -5,8 +5,10 @@
 
 #include "chat/automessagesedit.h"
 #include "chat/chatmembersmodel.h"
+#include "chat/chatoptionsfile.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
+#include "chat/chatswitchfile.h"
 #include "chatwindows/chat_side_windows.h"
 #include "core/showntext.h"
 #include "core/textfile.h"

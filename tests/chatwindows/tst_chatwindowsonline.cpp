@@ -1,7 +1,8 @@
 // The whole program on the local OSCAR server: the chat switched on and off from the chat
 // window changes what a user gets, and the window's member list follows him.
-#include "chat/chatfiles.h"
+#include "chat/chatregistrationsfile.h"
 #include "chat/chatservice.h"
+#include "chat/chatswitchfile.h"
 #include "chatwindows/chat_window.h"
 #include "commands/commandsettings.h"
 #include "core/datetexts.h"

@@ -3,9 +3,17 @@
 // the program as it runs: the main bot and two secondary bots on the local OSCAR server,
 // members who write in UCS-2 as their clients do. The program starts once; every test
 // starts with everybody in the common room under his own nick.
-#include "chat/chatfiles.h"
+#include "chat/chatfilecommon.h"
+#include "chat/chatinvisiblefile.h"
+#include "chat/chatmembersfile.h"
+#include "chat/chatnicks.h"
+#include "chat/chatoptionsfile.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
+#include "chat/chatregistrationsfile.h"
+#include "chat/chatroommembersfile.h"
+#include "chat/chatroomqueuefile.h"
+#include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
 #include "core/cp1251.h"
 #include "core/textfile.h"

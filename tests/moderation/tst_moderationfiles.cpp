@@ -1,8 +1,12 @@
 // Chat moderation over its files with a recording send: the until texts and their
 // expiry, the warning file, the ban line's fields, the timed ban's arguments, rooms and
 // the order of the dispatcher's tests.
-#include "chat/chatfiles.h"
+#include "chat/chatinvisiblefile.h"
+#include "chat/chatmembersfile.h"
 #include "chat/chatreference.h"
+#include "chat/chatregistrationsfile.h"
+#include "chat/chatroommembersfile.h"
+#include "chat/chatroomsfile.h"
 #include "core/clock.h"
 #include "core/storage.h"
 #include "core/textfile.h"

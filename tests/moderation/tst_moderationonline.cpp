@@ -2,9 +2,14 @@
 // local OSCAR server, five chat members who write to their own bots, three of them
 // staff. The program starts once; every test starts from fresh moderation files with
 // everybody back in the chat.
-#include "chat/chatfiles.h"
+#include "chat/chatinvisiblefile.h"
+#include "chat/chatmembersfile.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
+#include "chat/chatregistrationsfile.h"
+#include "chat/chatroommembersfile.h"
+#include "chat/chatroomqueuefile.h"
+#include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
 #include "core/cp1251.h"
 #include "core/datetexts.h"

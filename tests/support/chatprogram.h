@@ -6,7 +6,8 @@
 // the clock stands at 11.12.2026 12:00. Header only: a test that includes it links
 // Korvane::MainWindowUi and Korvane::OscarServer.
 
-#include "chat/chatfiles.h"
+#include "chat/chatoptionsfile.h"
+#include "chat/chatswitchfile.h"
 #include "core/clock.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"

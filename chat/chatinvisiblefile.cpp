@@ -1,0 +1,30 @@
+#include "chat/chatinvisiblefile.h"
+
+#include "chat/chatfilecommon.h"
+#include "core/textfile.h"
+
+QSet<QString> InvisibleList::uins()
+{
+    return ChatFiles::uinSet(FilePath);
+}
+
+bool InvisibleList::contains(const QString &uin)
+{
+    return uins().contains(uin);
+}
+
+bool InvisibleList::add(const QString &uin)
+{
+    if (TextFile::readAll(FilePath).isEmpty())
+        return bool(TextFile::writeAll(FilePath, QStringLiteral("\r\n") + uin + QStringLiteral("\r\n")));
+    return bool(TextFile::appendLine(FilePath, uin));
+}
+
+bool InvisibleList::remove(const QString &uin)
+{
+    QStringList lines = ChatFiles::filledLines(FilePath);
+    if (lines.removeAll(uin) == 0)
+        return false;
+    lines.prepend(QString());
+    return bool(TextFile::writeLines(FilePath, lines, TextFile::Option::KeepsLines));
+}
