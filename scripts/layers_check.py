@@ -86,6 +86,7 @@ class Tree:
 
     def add_sources(self, target, folder, sources):
         for source in sources:
+            source = source.replace("${CMAKE_CURRENT_SOURCE_DIR}/", "")
             if not source.startswith("$"):
                 target["sources"].add(os.path.normpath(os.path.join(folder, source)))
 
