@@ -2,17 +2,17 @@
 // tick, with 10 rooms of 100 members and with 1 room of 1,000, over chat logs of several
 // sizes; and the turns that one large program-folder file costs (a room list, a staff
 // file, an auto-message), with the longest turn measured. Prints peak memory.
-#include "setupwrite.h"
 #include "chat/chatfiles.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
 #include "chat/chatservice.h"
+#include "connection/distribution.h"
 #include "core/cp1251.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
-#include "session/distribution.h"
+#include "setupwrite.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

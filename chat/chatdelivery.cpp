@@ -5,10 +5,10 @@
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
 #include "chat/chattexts.h"
+#include "connection/distribution.h"
 #include "core/namedtimer.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
-#include "session/distribution.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "mainwindow/connectioncommands.h"
 
+#include "connectionwindows/login_window.h"
 #include "core/namedtimer.h"
 #include "core/textfile.h"
 #include "mainwindow/main_window.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
-#include "session/login_window.h"
 
 #include <QAction>
 

@@ -3,6 +3,7 @@
 // human-imitation delay, and the next power command obeys the administrator page.
 #include "settingspagesfixture.h"
 
+#include "connection/autologin.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "engine/answerengine.h"
@@ -12,7 +13,6 @@
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingpower.h"
-#include "session/autologin.h"
 #include "settings/admin_page.h"
 #include "settings/autologin_page.h"
 #include "settings/connection_page.h"

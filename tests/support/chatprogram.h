@@ -7,6 +7,7 @@
 // Korvane::MainWindowUi and Korvane::OscarServer.
 
 #include "chat/chatfiles.h"
+#include "connection/distribution.h"
 #include "core/clock.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
@@ -16,7 +17,6 @@
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingsound.h"
-#include "session/distribution.h"
 #include "session/icqsession.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"

@@ -1,5 +1,7 @@
 // What follows each sign-on, and the saved status it arms, without a server. Every test
 // runs in a fresh program folder.
+#include "connection/postlogin.h"
+#include "connection/savedstatus.h"
 #include "core/clock.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
@@ -8,8 +10,6 @@
 #include "platform/recordingsound.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
-#include "session/postlogin.h"
-#include "session/savedstatus.h"
 #include "support/programhome.h"
 
 #include <QTest>

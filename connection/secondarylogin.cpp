@@ -1,7 +1,7 @@
-#include "session/secondarylogin.h"
+#include "connection/secondarylogin.h"
 
+#include "connection/botpresence.h"
 #include "core/namedtimer.h"
-#include "session/botpresence.h"
 #include "files/distributionlist.h"
 
 #include <QLoggingCategory>

@@ -1,5 +1,7 @@
 // The reconnect watchdog without a server: when it probes, and what a lost probe leads
 // to under each setting. Every test runs in a fresh program folder.
+#include "connection/botpresence.h"
+#include "connection/watchdog.h"
 #include "core/clock.h"
 #include "core/cp1251.h"
 #include "core/generalsettings.h"
@@ -7,11 +9,9 @@
 #include "core/programfolder.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
-#include "platform/recordingdialogs.h"
-#include "session/botpresence.h"
 #include "files/distributionlist.h"
+#include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
-#include "session/watchdog.h"
 #include "support/programhome.h"
 
 #include <QSignalSpy>

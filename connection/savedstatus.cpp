@@ -1,4 +1,4 @@
-#include "session/savedstatus.h"
+#include "connection/savedstatus.h"
 
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"

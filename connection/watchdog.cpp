@@ -1,16 +1,16 @@
-#include "session/watchdog.h"
+#include "connection/watchdog.h"
 
+#include "connection/botpresence.h"
+#include "connection/loginform.h"
 #include "core/clock.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "platform/dialogs.h"
-#include "session/botpresence.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
-#include "session/loginform.h"
 
 #include <QLoggingCategory>
 #include <QTimer>

@@ -1,4 +1,4 @@
-#include "session/postlogin.h"
+#include "connection/postlogin.h"
 
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
