@@ -59,7 +59,8 @@ BotApplication::BotApplication(QObject *parent)
                 [chat] { chat->setNotifyChatAfterLogin(true); });
         connect(&m_multiBot->connectionCommands(), &ConnectionCommands::chatMembersCleared, chat,
                 &ChatService::noteDisconnected);
-        installChatWindows(window, *chat, window.timers(), &window);
+        m_multiBot->connectionCommands().setChatDeliveryTimer(&chat->deliveryTimer());
+        installChatWindows(window, *chat, &window);
     }
     m_moderation = installModeration(window.timers(), *m_chat->service, *m_session);
     m_webMenus = installWebMenus(window, *m_startup, *m_multiBot);

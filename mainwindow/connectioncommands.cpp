@@ -28,8 +28,8 @@ void ConnectionCommands::otkl_m_Click()
     m_session.closeAll();
     if (m_disconnected)
         m_disconnected();
-    if (NamedTimer *timer = m_window.timers().timer(QStringLiteral("Timer10")))
-        timer->setEnabled(false);
+    if (m_chatDelivery)
+        m_chatDelivery->setEnabled(false);
     TextFile::remove(ChatMemberList);
     emit chatMembersCleared();
     ConnectionLog::prepend(ConnectionLog::LogOffText);

@@ -19,6 +19,7 @@
 #include "settings/imitation_page.h"
 #include "settings/pagemessages.h"
 #include "support/commandrecords.h"
+#include "support/namedtimers.h"
 #include "support/onlinebot.h"
 
 #include <QCheckBox>
@@ -202,7 +203,7 @@ void TestSettingsEffect::runningProgramFollowsTheSettingsWindow()
     Power::setInstance(&m_power);
     const auto restorePower = qScopeGuard([] { Power::setInstance(nullptr); });
     BotApplication program;
-    program.mainWindow().timers().timer(QStringLiteral("rasperd"))->setInterval(50);
+    TestTimers::named(program.mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
     program.start();
     MDIForm1 &main = program.mainWindow();
     auto *settings = qobject_cast<Form1 *>(main.showWindow(QStringLiteral("Form1")));

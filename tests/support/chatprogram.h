@@ -18,6 +18,7 @@
 #include "platform/recordingdialogs.h"
 #include "platform/recordingsound.h"
 #include "session/icqsession.h"
+#include "support/namedtimers.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
 #include "tools/server/oscarserver.h"
@@ -116,7 +117,7 @@ public:
     FixedClock &clock() { return m_clock; }
     NamedTimer *timer(const char *name) const
     {
-        return m_bot->mainWindow().timers().timer(QString::fromLatin1(name));
+        return TestTimers::named(m_bot->mainWindow().timers(), QString::fromLatin1(name));
     }
 
 private:
