@@ -11,12 +11,13 @@
 #include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
 #include "chat/chatswitchfile.h"
+#include "connection/distribution.h"
 #include "core/cp1251.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
-#include "session/distribution.h"
+#include "setupwrite.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -53,9 +54,6 @@ struct ChatHome
     ChatHome(int rooms, int members, qint64 logBytes)
     {
         ProgramFolder::setHome(home.path());
-        timers.add(QStringLiteral("Timer10"), 5000);
-        timers.add(QStringLiteral("auto_soob"), 0);
-        timers.add(QStringLiteral("chat_tim"), 10000);
         Bench::must(bool(ChatSwitch::write(true, QStringLiteral("5"))));
         Bench::must(bool(ChatOptions::write({false, true, false, true, false, false, false, false, false, false, false})));
         QStringList roomLines, memberLines, assignments;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/namedtimer.h"
+
 #include <QString>
 
 #include <optional>
@@ -22,6 +24,9 @@ public:
     // the first tick; this reads them now.
     void loadSettings();
     void tick();
+    // "auto_soob", off with no interval until the per-run restore arms it at TickMs;
+    // its owner attaches the tick.
+    NamedTimer &timer() { return m_timer; }
 
 private:
     ChatDelivery &m_delivery;
@@ -31,4 +36,5 @@ private:
     bool m_random = false;
     int m_ticks = 0;
     int m_next = 1;
+    NamedTimer m_timer{TimerName, 0};
 };

@@ -11,16 +11,15 @@
 #include "chat/chatroomqueuefile.h"
 #include "chat/chatswitchfile.h"
 #include "chat/chattexts.h"
+#include "connection/distribution.h"
 #include "core/namedtimer.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
-#include "session/distribution.h"
 
 #include <cmath>
 
-ChatDelivery::ChatDelivery(TimerRegistry &timers, SendFunction send, ChatEvents &events)
-    : m_timers(timers)
-    , m_send(std::move(send))
+ChatDelivery::ChatDelivery(SendFunction send, ChatEvents &events)
+    : m_send(std::move(send))
     , m_events(events)
 {}
 
@@ -185,25 +184,20 @@ std::optional<int> ChatDelivery::deliveryInterval()
 
 void ChatDelivery::start()
 {
-    NamedTimer *timer = m_timers.timer(TimerName);
-    if (!timer)
-        return;
-    if (const std::optional<int> ms = deliveryInterval(); ms && timer->interval() != *ms)
-        timer->setInterval(*ms);
-    timer->setEnabled(true);
+    if (const std::optional<int> ms = deliveryInterval(); ms && m_timer.interval() != *ms)
+        m_timer.setInterval(*ms);
+    m_timer.setEnabled(true);
 }
 
 void ChatDelivery::resume()
 {
-    NamedTimer *timer = m_timers.timer(TimerName);
-    if (timer && !timer->isEnabled())
+    if (!m_timer.isEnabled())
         start();
 }
 
 void ChatDelivery::stop()
 {
-    if (NamedTimer *timer = m_timers.timer(TimerName))
-        timer->setEnabled(false);
+    m_timer.setEnabled(false);
 }
 
 void ChatDelivery::tick()

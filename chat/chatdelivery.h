@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/chatroommembersfile.h"
+#include "core/namedtimer.h"
 #include "session/messagestate.h"
 
 #include <QHash>
@@ -12,7 +13,6 @@
 #include <optional>
 
 class ChatEvents;
-class TimerRegistry;
 
 // The chat's way out: messages sent in parts through the bot that serves a member, the
 // room queues filled with chat lines and notices, and their delivery on "Timer10" to
@@ -29,7 +29,10 @@ public:
     static constexpr int MinDeliverySeconds = 1;
     static constexpr int MaxDeliverySeconds = 3600;
 
-    ChatDelivery(TimerRegistry &timers, SendFunction send, ChatEvents &events);
+    ChatDelivery(SendFunction send, ChatEvents &events);
+
+    // "Timer10", off at DefaultDeliveryMs until start(); its owner attaches the tick.
+    NamedTimer &timer() { return m_timer; }
 
     // --- sending ---------------------------------------------------------------------
     // Sends the text in parts through the slot, a part that cannot go through fallback
@@ -84,7 +87,7 @@ public:
 private:
     int sendViews(int slot, const QList<QStringView> &parts, const QString &toUin, int fallback);
 
-    TimerRegistry &m_timers;
+    NamedTimer m_timer{TimerName, DefaultDeliveryMs};
     SendFunction m_send;
     ChatEvents &m_events;
 };

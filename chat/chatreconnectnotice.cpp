@@ -5,13 +5,11 @@
 #include "chat/chatreference.h"
 #include "chat/chatswitchfile.h"
 #include "chat/chattexts.h"
-#include "core/namedtimer.h"
 
 #include <QSet>
 
-ChatReconnectNotice::ChatReconnectNotice(TimerRegistry &timers, ChatDelivery &delivery)
-    : m_timers(timers)
-    , m_delivery(delivery)
+ChatReconnectNotice::ChatReconnectNotice(ChatDelivery &delivery)
+    : m_delivery(delivery)
 {}
 
 void ChatReconnectNotice::noteSignedOn()
@@ -19,14 +17,12 @@ void ChatReconnectNotice::noteSignedOn()
     if (!m_notifyAfterLogin)
         return;
     m_notifyAfterLogin = false;
-    if (NamedTimer *timer = m_timers.timer(TimerName))
-        timer->setEnabled(true);
+    m_timer.setEnabled(true);
 }
 
 void ChatReconnectNotice::tick()
 {
-    if (NamedTimer *timer = m_timers.timer(TimerName))
-        timer->setEnabled(false);
+    m_timer.setEnabled(false);
     if (!ChatSwitch::holdsOne())
         return;
     // The list is read whole before the first send.

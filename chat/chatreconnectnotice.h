@@ -1,9 +1,10 @@
 #pragma once
 
+#include "core/namedtimer.h"
+
 #include <QString>
 
 class ChatDelivery;
-class TimerRegistry;
 
 // The notice to every member that the chat goes on after the bot lost its connection:
 // the reconnect watchdog's log-in arms it, the next sign-on starts "chat_tim", and its
@@ -14,7 +15,10 @@ public:
     static inline const QString TimerName = QStringLiteral("chat_tim");
     static constexpr int DesignMs = 10000;
 
-    ChatReconnectNotice(TimerRegistry &timers, ChatDelivery &delivery);
+    explicit ChatReconnectNotice(ChatDelivery &delivery);
+
+    // "chat_tim", off at DesignMs; its owner attaches the tick.
+    NamedTimer &timer() { return m_timer; }
 
     void setNotifyAfterLogin(bool notify) { m_notifyAfterLogin = notify; }
     bool notifyAfterLogin() const { return m_notifyAfterLogin; }
@@ -23,7 +27,7 @@ public:
     void tick();
 
 private:
-    TimerRegistry &m_timers;
+    NamedTimer m_timer{TimerName, DesignMs};
     ChatDelivery &m_delivery;
     bool m_notifyAfterLogin = false;
 };

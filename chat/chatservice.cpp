@@ -7,42 +7,23 @@
 #include "chat/chatswitchfile.h"
 #include "core/namedtimer.h"
 
-namespace {
-
-NamedTimer *timerOf(TimerRegistry &timers, const QString &name, int designMs)
-{
-    NamedTimer *timer = timers.timer(name);
-    return timer ? timer : timers.add(name, designMs);
-}
-
-} // namespace
-
 ChatService::ChatService(TimerRegistry &timers, SendFunction send, QObject *parent)
     : ChatEvents(parent)
-    , m_timers(timers)
-    , m_delivery(timers, std::move(send), *this)
+    , m_delivery(std::move(send), *this)
     , m_membership(m_delivery, *this)
     , m_commands(m_delivery, m_membership, *this)
     , m_autoMessages(m_delivery, m_membership)
-    , m_reconnectNotice(timers, m_delivery)
+    , m_reconnectNotice(m_delivery)
 {
-    timerOf(timers, ChatDelivery::TimerName, DefaultDeliveryMs);
-    timerOf(timers, ChatAutoMessages::TimerName, 0);
-    timerOf(timers, ChatReconnectNotice::TimerName, ChatReconnectNotice::DesignMs);
-    timers.attach(ChatDelivery::TimerName, [this] { Timer10_Timer(); });
-    timers.attach(ChatAutoMessages::TimerName, [this] { auto_soob_Timer(); });
-    timers.attach(ChatReconnectNotice::TimerName, [this] { chat_tim_Timer(); });
+    m_delivery.timer().setHandler([this] { Timer10_Timer(); });
+    m_autoMessages.timer().setHandler([this] { auto_soob_Timer(); });
+    m_reconnectNotice.timer().setHandler([this] { chat_tim_Timer(); });
+    for (NamedTimer *timer : {&m_delivery.timer(), &m_autoMessages.timer(), &m_reconnectNotice.timer()})
+        timers.add(*timer);
     ChatLog::open();
 }
 
-ChatService::~ChatService()
-{
-    for (const QString &name :
-         {ChatDelivery::TimerName, ChatAutoMessages::TimerName, ChatReconnectNotice::TimerName}) {
-        if (NamedTimer *timer = m_timers.timer(name))
-            timer->setHandler({});
-    }
-}
+ChatService::~ChatService() = default;
 
 QString ChatService::EncodeLineBreaks(const QString &text)
 {

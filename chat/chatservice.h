@@ -46,8 +46,8 @@ public:
     static constexpr int MinDeliverySeconds = ChatDelivery::MinDeliverySeconds;
     static constexpr int MaxDeliverySeconds = ChatDelivery::MaxDeliverySeconds;
 
-    // timers must hold "Timer10", "auto_soob" and "chat_tim" (added off when missing);
-    // the service attaches their tick handlers.
+    // The service owns "Timer10", "auto_soob" and "chat_tim" with their tick handlers
+    // and lists them in timers.
     ChatService(TimerRegistry &timers, SendFunction send, QObject *parent = nullptr);
     ~ChatService() override;
 
@@ -87,6 +87,9 @@ public:
     void auto_soob_Timer() { m_autoMessages.tick(); }
     // "chat_tim": the reconnection notice.
     void chat_tim_Timer() { m_reconnectNotice.tick(); }
+    NamedTimer &deliveryTimer() { return m_delivery.timer(); }
+    NamedTimer &autoMessageTimer() { return m_autoMessages.timer(); }
+    NamedTimer &reconnectNoticeTimer() { return m_reconnectNotice.timer(); }
 
     // The reconnect watchdog logs in again: the next sign-on arms the notice.
     void setNotifyChatAfterLogin(bool notify) { m_reconnectNotice.setNotifyAfterLogin(notify); }
@@ -123,7 +126,6 @@ private:
     // The moderation stage's outcome when it took the message.
     std::optional<StageOutcome> takenByModeration(MessageState &state);
 
-    TimerRegistry &m_timers;
     Stage m_moderation;
     ChatDelivery m_delivery;
     ChatMembership m_membership;

@@ -21,13 +21,12 @@ std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &sessio
     QObject::connect(&session, &IcqSession::signedOn, service, &ChatService::noteSignedOn);
     parts->stage = [service](MessageState &state) { return service->HandleChatMessage(state); };
     parts->cleanUpPerRun = [service] { service->cleanUpPerRunFiles(); };
-    parts->restorePerRun = [&timers] {
+    parts->restorePerRun = [service] {
         if (!AutoMessages::hasText())
             return;
-        if (NamedTimer *timer = timers.timer(ChatAutoMessages::TimerName)) {
-            timer->setInterval(ChatAutoMessages::TickMs);
-            timer->setEnabled(true);
-        }
+        NamedTimer &timer = service->autoMessageTimer();
+        timer.setInterval(ChatAutoMessages::TickMs);
+        timer.setEnabled(true);
     };
     return parts;
 }

@@ -29,8 +29,8 @@ struct ChatParts
     std::function<void()> restorePerRun;
 };
 
-// Makes the chat service on the main window's timers ("Timer10" delivery, "auto_soob"
-// auto-messages, "chat_tim" reconnection notice), sending through the session on the
+// Makes the chat service with its timers ("Timer10" delivery, "auto_soob" auto-messages,
+// "chat_tim" reconnection notice) listed in timers, sending through the session on the
 // slot each send names, and arms the reconnection notice at the sign-on that follows a
 // watchdog's log-in (the caller sets NotifyChatAfterLogin from the watchdog).
 std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &session);

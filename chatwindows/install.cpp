@@ -9,11 +9,11 @@
 
 #include <QPointer>
 
-void installChatWindows(WindowHost &host, ChatService &service, TimerRegistry &timers, QObject *owner)
+void installChatWindows(WindowHost &host, ChatService &service, QObject *owner)
 {
     const QPointer<ChatService> chat(&service);
     const QPointer<AutoMessagesEditor> autoMessages(new AutoMessagesEditor(owner));
-    const QPointer<NamedTimer> autoTimer(timers.timer(QStringLiteral("auto_soob")));
+    const QPointer<NamedTimer> autoTimer(&service.autoMessageTimer());
     using Placement = WindowHost::Placement;
 
     host.registerFactory(QStringLiteral("Form33"),

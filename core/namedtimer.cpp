@@ -76,29 +76,41 @@ TimerRegistry::TimerRegistry(QObject *parent)
 
 NamedTimer *TimerRegistry::add(const QString &name, int intervalMs)
 {
-    if (NamedTimer *existing = m_timers.value(name))
-        return existing;
+    for (const QPointer<NamedTimer> &timer : std::as_const(m_timers)) {
+        if (timer && timer->parent() == this && timer->name() == name)
+            return timer;
+    }
     auto *timer = new NamedTimer(name, intervalMs, this);
-    m_timers.insert(name, timer);
-    m_order.append(name);
+    m_timers.append(timer);
     return timer;
 }
 
-NamedTimer *TimerRegistry::timer(const QString &name) const
+void TimerRegistry::add(NamedTimer &timer)
 {
-    return m_timers.value(name);
+    if (!m_timers.contains(&timer))
+        m_timers.append(&timer);
 }
 
-bool TimerRegistry::attach(const QString &name, std::function<void()> handler)
+QList<NamedTimer *> TimerRegistry::timers() const
 {
-    NamedTimer *timer = m_timers.value(name);
-    if (!timer)
-        return false;
-    timer->setHandler(std::move(handler));
-    return true;
+    QList<NamedTimer *> live;
+    for (const QPointer<NamedTimer> &timer : m_timers) {
+        if (timer)
+            live.append(timer);
+    }
+    return live;
 }
 
 QStringList TimerRegistry::names() const
 {
-    return m_order;
+    QStringList names;
+    for (const NamedTimer *timer : timers())
+        names.append(timer->name());
+    return names;
+}
+
+void TimerRegistry::disableAll()
+{
+    for (NamedTimer *timer : timers())
+        timer->setEnabled(false);
 }

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <QBasicTimer>
-#include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -53,22 +54,27 @@ private:
     std::function<void()> m_handler;
 };
 
-// The main window's timers, found by name.
+// Every timer of the program, each registered by the part that owns and drives it. The
+// list serves what needs them all at once (the exit sequence's "nothing may tick"); no
+// part finds its timer here, each holds its own. A registered timer leaves the list when
+// it is destroyed.
 class TimerRegistry : public QObject
 {
     Q_OBJECT
 public:
     explicit TimerRegistry(QObject *parent = nullptr);
 
-    // Adds a timer, off, with its design interval. Adding a name twice returns the existing one.
+    // Makes a timer owned by the list, off, with its design interval. Adding a name twice
+    // returns the existing one.
     NamedTimer *add(const QString &name, int intervalMs);
-    // nullptr when no such timer exists.
-    NamedTimer *timer(const QString &name) const;
-    // Attaches the tick handler of a timer; false when no such timer exists.
-    bool attach(const QString &name, std::function<void()> handler);
+    // Lists a timer its owner keeps.
+    void add(NamedTimer &timer);
+    // The live timers in the order they came.
+    QList<NamedTimer *> timers() const;
     QStringList names() const;
+    // Stops every timer: none ticks until its owner enables it again.
+    void disableAll();
 
 private:
-    QHash<QString, NamedTimer *> m_timers;
-    QStringList m_order;
+    QList<QPointer<NamedTimer>> m_timers;
 };

@@ -5,7 +5,7 @@ Run from the tree's root: python3 docs/windowtable.py > docs/windows.md"""
 import glob
 import re
 
-FOLDERS = ['settings', 'commandwindows', 'chatwindows', 'recordwindows', 'mainwindow', 'session',
+FOLDERS = ['settings', 'commandwindows', 'chatwindows', 'recordwindows', 'mainwindow', 'connectionwindows',
            'engine', 'registrar']
 LITERAL = r'(?:QStringLiteral|QString::fromUtf8)?\(?"((?:[^"\\]|\\.)*)"\)?'
 

@@ -67,7 +67,7 @@ public:
     // characters other than CR, LF and tab are dropped: they are no text to send.
     static QString downloadedText(const QByteArray &body, const QByteArray &contentType);
 
-    // timer1 is the main window's answer timer (not owned; must outlive the engine).
+    // timer1 is the answer timer "Timer1" (not owned; must outlive the engine).
     AnswerEngine(NamedTimer &timer1, SendFunction send, QObject *parent = nullptr);
     ~AnswerEngine() override;
 

@@ -21,11 +21,10 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
         return session.sendMessageOn(slot, txt, toUin);
     };
     auto parts = std::make_unique<EngineParts>();
-    NamedTimer *timer1 = timers.timer(QStringLiteral("Timer1"));
-    if (!timer1)
-        timer1 = timers.add(QStringLiteral("Timer1"), 0);
+    parts->timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
+    timers.add(*parts->timer1);
     parts->popup = std::make_unique<Form20>();
-    parts->engine = std::make_unique<AnswerEngine>(*timer1, send);
+    parts->engine = std::make_unique<AnswerEngine>(*parts->timer1, send);
 
     EngineHooks stages;
     ServiceContext services;

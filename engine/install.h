@@ -6,6 +6,7 @@
 
 class Form20;
 class IcqSession;
+class NamedTimer;
 class TimerRegistry;
 class WebServices;
 struct MessageHooks;
@@ -20,12 +21,14 @@ struct EngineParts
     EngineParts(const EngineParts &) = delete;
     EngineParts &operator=(const EngineParts &) = delete;
 
+    // "Timer1", the answer sender's: it outlives the engine that drives it.
+    std::unique_ptr<NamedTimer> timer1;
     std::unique_ptr<Form20> popup;
     std::unique_ptr<WebServices> web;
     std::unique_ptr<AnswerEngine> engine;
 };
 
-// Makes the answer engine on the answer timer Timer1 of timers (added when missing),
+// Makes the answer engine on its own answer timer Timer1, listed in timers,
 // fills its stages with the built-in services and the web sub-bots (Timer2 for the
 // popup), and puts the ban check, the message log and the pipeline into the incoming
 // reader's hooks. Answers and direct replies go out through the session, each on the

@@ -34,7 +34,7 @@ public:
         int timeMs = DefaultTimeMs;
     };
 
-    // timer2 is the main window's Timer2 (not owned); this becomes its tick handler.
+    // timer2 is the popup stage's Timer2 (not owned); this becomes its tick handler.
     // view may be nullptr (no window, the timer still runs).
     // view must outlive this object.
     MessagePopup(NamedTimer &timer2, PopupView *view);

@@ -20,6 +20,17 @@ EngineHooks::Stage stage(std::shared_ptr<Service> service, StageOutcome (Service
     return [service, handler](MessageState &state) { return (service.get()->*handler)(state); };
 }
 
+// The new-message popup with its own "Timer2", which hides it again.
+struct PopupStage
+{
+    explicit PopupStage(PopupView *view)
+        : popup(timer2, view)
+    {}
+
+    NamedTimer timer2{QStringLiteral("Timer2"), MessagePopup::DefaultTimeMs};
+    MessagePopup popup;
+};
+
 } // namespace
 
 void installServiceHooks(EngineHooks &hooks, ServiceContext &context)
@@ -42,10 +53,10 @@ void installServiceHooks(EngineHooks &hooks, ServiceContext &context)
     };
 
     if (context.timers) {
-        NamedTimer *timer2 = context.timers->add(QStringLiteral("Timer2"), MessagePopup::DefaultTimeMs);
-        auto popup = std::make_shared<MessagePopup>(*timer2, context.popup);
+        auto popup = std::make_shared<PopupStage>(context.popup);
+        context.timers->add(popup->timer2);
         hooks.showMessagePopup = [popup](MessageState &state) {
-            popup->ShowMessagePopup(state);
+            popup->popup.ShowMessagePopup(state);
             return StageOutcome::Continue;
         };
     }

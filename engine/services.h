@@ -13,7 +13,7 @@ struct ServiceContext
     SendFunction send;               // direct replies, on the slot that received the message
     Sound *sound = nullptr;          // nullptr: Sound::instance() at each play
     Power *power = nullptr;          // nullptr: Power::instance() at each request
-    TimerRegistry *timers = nullptr; // holds Timer2 (added when missing); nullptr: no popup stage
+    TimerRegistry *timers = nullptr; // lists the popup stage's Timer2; nullptr: no popup stage
     PopupView *popup = nullptr;      // Form20; nullptr: the popup stage only runs Timer2
 };
 

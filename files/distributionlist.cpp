@@ -1,29 +1,14 @@
 #include "files/distributionlist.h"
 
 #include "core/cp1251.h"
+#include "core/loginnumber.h"
 
 #include <algorithm>
 #include <limits>
 
-namespace {
-
-constexpr int kMaxNumberDigits = 10;
-
-} // namespace
-
 std::optional<qint32> DistributionList::loginNumber(const QString &text)
 {
-    if (text.isEmpty() || text.size() > kMaxNumberDigits)
-        return std::nullopt;
-    qint64 number = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        number = number * 10 + (c.unicode() - u'0');
-    }
-    if (number < 1 || number > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return qint32(number);
+    return LoginNumber::fromText(text);
 }
 
 std::optional<DistributionList::PasswordProblem> DistributionList::passwordProblem(const QString &password)

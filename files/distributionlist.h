@@ -47,8 +47,7 @@ public:
         Listed,     // a file with text
     };
 
-    // The number rule of every log-in: 1 to 10 ASCII digits with a value from 1 to
-    // 2147483647 (the login compares the number as a 32-bit value). nullopt otherwise.
+    // The number rule of every log-in (core/loginnumber.h).
     static std::optional<qint32> loginNumber(const QString &text);
     static bool isLoginNumber(const QString &text) { return loginNumber(text).has_value(); }
 

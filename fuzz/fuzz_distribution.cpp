@@ -7,17 +7,17 @@
 // Input: a byte of choices, then the three files' bytes, two with a 2-byte length before
 // them, the last to the end.
 
-#include "setupwrite.h"
 #include "fuzzsupport.h"
+#include "setupwrite.h"
 
 #include "commands/commandsettings.h"
-#include "files/groupnumbers.h"
+#include "connection/distribution.h"
 #include "core/clock.h"
 #include "core/datetexts.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
-#include "session/distribution.h"
 #include "files/distributionlist.h"
+#include "files/groupnumbers.h"
 #include "session/icqsession.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,12 @@
 #include "mainwindow/botapplication.h"
 
-#include "chat/install.h"
 #include "chat/chatservice.h"
+#include "chat/install.h"
 #include "chatwindows/install.h"
 #include "commandwindows/install.h"
+#include "connection/postlogin.h"
+#include "connection/watchdog.h"
+#include "connectionwindows/install.h"
 #include "core/storage.h"
 #include "engine/answerengine.h"
 #include "engine/install.h"
@@ -17,9 +20,6 @@
 #include "platform/dialogs.h"
 #include "recordwindows/install.h"
 #include "session/icqsession.h"
-#include "session/postlogin.h"
-#include "session/install.h"
-#include "session/watchdog.h"
 #include "settings/install.h"
 
 BotApplication::BotApplication(QObject *parent)
@@ -40,7 +40,7 @@ BotApplication::BotApplication(QObject *parent)
     MessageHooks hooks;
     installSettingsWindows(window);
     installCommandWindows(window, &window);
-    installSessionWindows(window, *m_session, [&window] { showDistributionPage(window); });
+    installConnectionWindows(window, *m_session, [&window] { showDistributionPage(window); });
     m_engine = installEngine(window.timers(), *m_session, hooks);
     m_multiBot = installMultiBot(*m_session, window, m_state, *m_engine->engine, hooks);
     m_chat = installChat(window.timers(), *m_session);
@@ -59,7 +59,8 @@ BotApplication::BotApplication(QObject *parent)
                 [chat] { chat->setNotifyChatAfterLogin(true); });
         connect(&m_multiBot->connectionCommands(), &ConnectionCommands::chatMembersCleared, chat,
                 &ChatService::noteDisconnected);
-        installChatWindows(window, *chat, window.timers(), &window);
+        m_multiBot->connectionCommands().setChatDeliveryTimer(&chat->deliveryTimer());
+        installChatWindows(window, *chat, &window);
     }
     m_moderation = installModeration(window.timers(), *m_chat->service, *m_session);
     m_webMenus = installWebMenus(window, *m_startup, *m_multiBot);

@@ -1,11 +1,11 @@
 #include "mainwindow/connectioncommands.h"
 
+#include "connectionwindows/login_window.h"
 #include "core/namedtimer.h"
 #include "core/textfile.h"
 #include "mainwindow/main_window.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
-#include "session/login_window.h"
 
 #include <QAction>
 
@@ -28,8 +28,8 @@ void ConnectionCommands::otkl_m_Click()
     m_session.closeAll();
     if (m_disconnected)
         m_disconnected();
-    if (NamedTimer *timer = m_window.timers().timer(QStringLiteral("Timer10")))
-        timer->setEnabled(false);
+    if (m_chatDelivery)
+        m_chatDelivery->setEnabled(false);
     TextFile::remove(ChatMemberList);
     emit chatMembersCleared();
     ConnectionLog::prepend(ConnectionLog::LogOffText);

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/namedtimer.h"
+
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -21,6 +24,9 @@ public:
     ConnectionCommands(MDIForm1 &window, IcqSession &session, std::function<void()> disconnected,
                        QObject *parent = nullptr);
 
+    // The chat's delivery timer "Timer10", which "Отключиться" stops; none until the chat is installed.
+    void setChatDeliveryTimer(NamedTimer *timer) { m_chatDelivery = timer; }
+
     void otkl_m_Click();
     void pod_m_Click();
     // The two items' enabled state.
@@ -36,4 +42,5 @@ private:
     MDIForm1 &m_window;
     IcqSession &m_session;
     std::function<void()> m_disconnected;
+    QPointer<NamedTimer> m_chatDelivery;
 };

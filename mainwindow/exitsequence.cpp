@@ -67,9 +67,7 @@ void ExitSequence::run()
     Storage::instance().flushAll();
 
     // Nothing may tick once the connections are gone.
-    TimerRegistry &timers = m_window.timers();
-    for (const QString &name : timers.names())
-        timers.timer(name)->setEnabled(false);
+    m_window.timers().disableAll();
     m_session.closeAll();
 
     endProgram();

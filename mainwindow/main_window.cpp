@@ -92,12 +92,13 @@ struct TimerDesign
     int intervalMs;
 };
 
-// Every timer starts off; the interval is the design value that arming code may replace.
+// The main window's own timers: off, with their design intervals, and nothing attached.
+// Every other timer belongs to the part it drives, which lists it here.
 constexpr TimerDesign timerDesigns[] = {
-    {"Timer1", 0},  {"Timer2", 3000},   {"Timer4", 1000},      {"Timer5", 1000},    {"Timer6", 1000},
-    {"Timer7", 0},  {"Timer9", 200},    {"Timer10", 5000},     {"auto_soob", 0},    {"chat_tim", 10000},
-    {"ban", 60000}, {"rasperd", 20000}, {"timer_chat", 60000}, {"perepodk", 60000}, {"perepodk1", 30000},
-    {"news_t", 0},  {"obno_t", 0},
+    {"Timer4", 1000},
+    {"Timer5", 1000},
+    {"Timer6", 1000},
+    {"Timer7", 0},
 };
 
 } // namespace

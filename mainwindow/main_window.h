@@ -29,7 +29,7 @@ public:
     explicit MDIForm1(QWidget *parent = nullptr);
     ~MDIForm1() override;
 
-    // The timers the other subsystems arm, found by name; all off at start.
+    // Every timer of the program, listed by the part that owns it; all off at start.
     TimerRegistry &timers() const { return *m_timers; }
 
     // The windows this frame opens; register real factories here.

@@ -1,20 +1,20 @@
 #include "mainwindow/multibot.h"
 
+#include "connection/botpresence.h"
+#include "connection/distribution.h"
+#include "connection/loginform.h"
+#include "connection/postlogin.h"
+#include "connection/savedstatus.h"
+#include "connection/secondarylogin.h"
+#include "connection/watchdog.h"
+#include "connectionwindows/login_window.h"
 #include "core/namedtimer.h"
 #include "engine/answerengine.h"
 #include "mainwindow/connectioncommands.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/startup.h"
 #include "mainwindow/statuscommands.h"
-#include "session/botpresence.h"
-#include "session/distribution.h"
 #include "session/icqsession.h"
-#include "session/loginform.h"
-#include "session/login_window.h"
-#include "session/postlogin.h"
-#include "session/savedstatus.h"
-#include "session/secondarylogin.h"
-#include "session/watchdog.h"
 #include "settings/install.h"
 
 MultiBot::MultiBot(IcqSession &session, MDIForm1 &window, QObject *parent)
@@ -29,6 +29,8 @@ MultiBot::MultiBot(IcqSession &session, MDIForm1 &window, QObject *parent)
             session.sendMessageOn(slot, text, toUin);
         },
         [presence](int slot) { return presence->isSignedOn(slot); });
+    TimerRegistry &timers = window.timers();
+    timers.add(m_distribution->releaseTimer());
 
     m_statusCommands = std::make_unique<StatusCommands>(window, session);
     m_connectionCommands = std::make_unique<ConnectionCommands>(window, session, [this] {
@@ -48,7 +50,6 @@ MultiBot::MultiBot(IcqSession &session, MDIForm1 &window, QObject *parent)
         else
             window.hide();
     };
-    m_postLogin = std::make_unique<PostLoginActions>(window.timers(), view);
 
     const auto autoLogin = [this](int slot, const Credentials &credentials) {
         if (m_autoLogin)
@@ -57,28 +58,33 @@ MultiBot::MultiBot(IcqSession &session, MDIForm1 &window, QObject *parent)
             startAutoLogin(slot, credentials);
     };
     m_secondaryLogin = std::make_unique<SecondaryLogin>(
-        window.timers(), *m_presence,
+        timers, *m_presence,
         [autoLogin](int slot, const QString &number, const QString &password) {
             autoLogin(slot, Credentials{number, password});
         },
         [this](int slot) { m_session.closeSlot(slot); });
 
-    m_watchdog = std::make_unique<ReconnectWatchdog>(session, *m_presence, window.timers());
+    m_watchdog = std::make_unique<ReconnectWatchdog>(session, *m_presence, timers);
     m_watchdog->setReconnectInterval(ReconnectWatchdog::intervalFromSettings());
     m_watchdog->setRelogin(autoLogin);
     // Every re-login of a bot that went down keeps to the watchdog's back-off.
     m_secondaryLogin->setHoldBack([this](int slot) { return m_watchdog->holdsBack(slot); });
+    m_secondaryLogin->setChainEnded([this] { m_watchdog->startMinuteTick(); });
     connect(m_watchdog.get(), &ReconnectWatchdog::connectionLost, this, &MultiBot::showMainBotGone);
 
-    m_savedStatus = std::make_unique<SavedStatus>(session, window.timers(),
+    m_savedStatus = std::make_unique<SavedStatus>(session, timers,
                                                   [this](int code) { m_statusCommands->showStatus(code); });
 
-    TimerRegistry &timers = window.timers();
-    timers.attach(QStringLiteral("rasperd"), [this] { m_secondaryLogin->rasperdTick(); });
-    timers.attach(QStringLiteral("perepodk"), [this] { m_watchdog->perepodkTick(); });
-    timers.attach(QStringLiteral("perepodk1"), [this] { m_watchdog->perepodk1Tick(); });
-    timers.attach(QStringLiteral("timer_chat"), [this] { m_distribution->releaseIdle(); });
-    timers.attach(QStringLiteral("Timer9"), [this] { m_savedStatus->timer9Tick(); });
+    m_secondaryLogin->rasperdTimer().setHandler([this] { m_secondaryLogin->rasperdTick(); });
+    m_watchdog->perepodkTimer().setHandler([this] { m_watchdog->perepodkTick(); });
+    m_watchdog->perepodk1Timer().setHandler([this] { m_watchdog->perepodk1Tick(); });
+    m_distribution->releaseTimer().setHandler([this] { m_distribution->releaseIdle(); });
+    m_savedStatus->timer().setHandler([this] { m_savedStatus->timer9Tick(); });
+
+    // A log-in arms the idle release, the next secondary log-in and the saved status.
+    const PostLoginTimers armed{&m_distribution->releaseTimer(), &m_secondaryLogin->rasperdTimer(),
+                                &m_savedStatus->timer()};
+    m_postLogin = std::make_unique<PostLoginActions>(armed, view);
 
     session.setPostLoginHook([this](int slot) { m_postLogin->run(slot); });
     connect(&session, &IcqSession::signedOn, this, [this](int slot) {

@@ -21,6 +21,8 @@ WebMenus::WebMenus(MDIForm1 &window, QNetworkAccessManager *network)
     m_downloads->setObjectName(QStringLiteral("DL1"));
     m_updates = new NewsUpdate(*m_downloads, network, this);
     m_tray = new TrayIcon(window, this);
+    m_newsTimer = new NamedTimer(QStringLiteral("news_t"), 0, this);
+    m_updateTimer = new NamedTimer(QStringLiteral("obno_t"), 0, this);
 }
 
 void WebMenus::checkForUpdateAtStartup()
@@ -55,15 +57,18 @@ WebMenus *installWebMenus(MDIForm1 &window, QNetworkAccessManager *network)
     if (QAction *item = window.action(QStringLiteral("v_trey")))
         QObject::connect(item, &QAction::triggered, menus, &WebMenus::hideToTray);
 
-    TimerRegistry &timers = window.timers();
-    timers.attach(QStringLiteral("news_t"), [&timers, updates] {
-        timers.timer(QStringLiteral("news_t"))->setEnabled(false);
+    NamedTimer *news = menus->newsTimer();
+    news->setHandler([news, updates] {
+        news->setEnabled(false);
         updates->news_t_Timer();
     });
-    timers.attach(QStringLiteral("obno_t"), [&timers, updates] {
-        timers.timer(QStringLiteral("obno_t"))->setEnabled(false);
+    NamedTimer *update = menus->updateTimer();
+    update->setHandler([update, updates] {
+        update->setEnabled(false);
         updates->obno_t_Timer();
     });
+    window.timers().add(*news);
+    window.timers().add(*update);
     return menus;
 }
 

@@ -5,6 +5,7 @@
 class DL;
 class MDIForm1;
 class MultiBot;
+class NamedTimer;
 class NewsUpdate;
 class QNetworkAccessManager;
 class StartupSequence;
@@ -22,6 +23,9 @@ public:
     DL &downloads() { return *m_downloads; }
     NewsUpdate &updates() { return *m_updates; }
     TrayIcon &tray() { return *m_tray; }
+    // "news_t" and "obno_t": each runs its check once when armed.
+    NamedTimer *newsTimer() const { return m_newsTimer; }
+    NamedTimer *updateTimer() const { return m_updateTimer; }
 
     // For the start-up: the quiet update check (AutoUpdate 1).
     void checkForUpdateAtStartup();
@@ -35,6 +39,8 @@ private:
     DL *m_downloads = nullptr;
     NewsUpdate *m_updates = nullptr;
     TrayIcon *m_tray = nullptr;
+    NamedTimer *m_newsTimer = nullptr;
+    NamedTimer *m_updateTimer = nullptr;
 };
 
 // Makes the features and connects "Новости", "Посетить сайт", "Посетить форум",

@@ -25,8 +25,9 @@ std::unique_ptr<ModerationParts> installModeration(TimerRegistry &timers, ChatSe
     chat.setModerationStage([moderation](MessageState &state) { return moderation->HandleChatAdminCommand(state); });
     chat.setWarnSender([moderation](MessageState &state) { moderation->WarnChatSender(state); });
 
-    NamedTimer *timer = timers.add(BanTimer, BanTimerMs);
-    timers.attach(BanTimer, [moderation] { moderation->ban_Timer(); });
-    timer->setEnabled(true);
+    parts->banTimer = std::make_unique<NamedTimer>(BanTimer, BanTimerMs);
+    parts->banTimer->setHandler([moderation] { moderation->ban_Timer(); });
+    timers.add(*parts->banTimer);
+    parts->banTimer->setEnabled(true);
     return parts;
 }

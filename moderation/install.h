@@ -5,6 +5,7 @@
 class ChatModeration;
 class ChatService;
 class IcqSession;
+class NamedTimer;
 class TimerRegistry;
 
 // Chat moderation as the main window installs it.
@@ -16,10 +17,12 @@ struct ModerationParts
     ModerationParts &operator=(const ModerationParts &) = delete;
 
     std::unique_ptr<ChatModeration> moderation;
+    // "ban": ends the timed bans, one tick a minute. Goes before the moderation it drives.
+    std::unique_ptr<NamedTimer> banTimer;
 };
 
 // Puts the staff commands into the chat's moderation stage and the warnings behind its
-// forbidden-word test, sending through the session; attaches the expiry of timed bans to
-// the main window's "ban" timer and starts it (one tick a minute). The answer engine's
+// forbidden-word test, sending through the session; runs the expiry of timed bans on its
+// own "ban" timer, listed in timers, and starts it (one tick a minute). The answer engine's
 // ban check reads the same chat ban list (files/chatbanlist.h) that the bans write.
 std::unique_ptr<ModerationParts> installModeration(TimerRegistry &timers, ChatService &chat, IcqSession &session);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "files/distributionlist.h"
+#include "core/loginnumber.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -15,8 +15,7 @@ struct Credentials
 
     bool isEmpty() const { return number.isEmpty(); }
     // The number as an ICQ number, by the rule every log-in shares.
-    std::optional<qint32> uin() const { return uinFromText(number); }
-    static std::optional<qint32> uinFromText(const QString &text) { return DistributionList::loginNumber(text); }
+    std::optional<qint32> uin() const { return LoginNumber::fromText(number); }
     friend bool operator==(const Credentials &, const Credentials &) = default;
 };
 

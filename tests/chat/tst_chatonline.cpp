@@ -9,12 +9,13 @@
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
 #include "chat/chatservice.h"
+#include "chat/install.h"
+#include "connection/watchdog.h"
 #include "core/namedtimer.h"
 #include "core/textfile.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
-#include "session/watchdog.h"
 #include "support/chatprogram.h"
 
 #include <QAction>

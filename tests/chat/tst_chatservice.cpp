@@ -15,14 +15,15 @@
 #include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
 #include "chat/chatswitchfile.h"
+#include "connection/distribution.h"
 #include "core/clock.h"
 #include "core/cp1251.h"
 #include "core/namedtimer.h"
 #include "core/random.h"
 #include "core/storage.h"
 #include "core/textfile.h"
-#include "session/distribution.h"
 #include "support/filemode.h"
+#include "support/namedtimers.h"
 #include "support/programhome.h"
 
 #include <QFile>
@@ -108,7 +109,7 @@ private:
     // The replies to a number since the last call, texts only.
     QStringList repliesTo(const QString &uin);
     void registerMember(const QString &uin, const QString &nick);
-    NamedTimer *timer10() const { return m_timers->timer(QStringLiteral("Timer10")); }
+    NamedTimer *timer10() const { return TestTimers::named(*m_timers, QStringLiteral("Timer10")); }
 
     std::unique_ptr<ProgramHome> m_dir;
     FixedClock m_clock;
@@ -129,9 +130,6 @@ void tst_ChatService::init()
     m_random = ScriptedRandom();
     Random::setInstance(&m_random);
     m_timers = std::make_unique<TimerRegistry>();
-    m_timers->add(QStringLiteral("Timer10"), 5000);
-    m_timers->add(QStringLiteral("auto_soob"), 0);
-    m_timers->add(QStringLiteral("chat_tim"), 10000);
     m_sent.clear();
     m_downSlots.clear();
     m_chat = std::make_unique<ChatService>(*m_timers, [this](int slot, const QString &txt, const QString &to) {
@@ -790,7 +788,7 @@ void tst_ChatService::reconnectionNotice()
     registerMember(Vasya, QStringLiteral("Вася"));
     registerMember(Petya, QStringLiteral("Петя"));
     QVERIFY(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 " + Petya}));
-    NamedTimer *chatTim = m_timers->timer(QStringLiteral("chat_tim"));
+    NamedTimer *chatTim = TestTimers::named(*m_timers, QStringLiteral("chat_tim"));
     m_chat->noteSignedOn(1);
     QVERIFY(!chatTim->isEnabled());
     m_chat->setNotifyChatAfterLogin(true);

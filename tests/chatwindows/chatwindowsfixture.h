@@ -7,6 +7,7 @@
 #include "core/storage.h"
 #include "session/messagestate.h"
 #include "support/mainwindowfixture.h"
+#include "support/namedtimers.h"
 
 #include <QListView>
 #include <QListWidget>
@@ -38,11 +39,11 @@ protected:
                 m_sent.append(Sent{txt, to});
                 return true;
             });
-        installChatWindows(main, *m_chat, main.timers(), &main);
+        installChatWindows(main, *m_chat, &main);
     }
     void tearDown()
     {
-        // The service lets go of the main window's timers before they go.
+        // The service and its timers go before the main window that lists them.
         m_chat.reset();
         m_main.reset();
         Storage::instance().flushAll();
@@ -59,7 +60,7 @@ protected:
         m_chat->HandleChatMessage(state);
     }
     // The delivery tick, as Timer10 runs it.
-    void deliver() { m_main->timers().timer(QStringLiteral("Timer10"))->tick(); }
+    void deliver() { TestTimers::named(m_main->timers(), QStringLiteral("Timer10"))->tick(); }
     QStringList sentTo(const QString &uin) const
     {
         QStringList texts;

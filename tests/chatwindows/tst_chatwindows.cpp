@@ -12,6 +12,7 @@
 #include "chatwindows/chat_side_windows.h"
 #include "core/showntext.h"
 #include "core/textfile.h"
+#include "support/namedtimers.h"
 #include "support/typing.h"
 
 #include <QCheckBox>
@@ -554,7 +555,7 @@ void tst_ChatWindows::autoMessagesPageAndAddWindow()
     registerMember(Vasya, QStringLiteral("Вася"));
     QVERIFY(pick(chat->ListView2, 1, QStringLiteral("Два")));
     QVERIFY(chat->Command25->isEnabled());
-    NamedTimer *autoTimer = m_main->timers().timer(QStringLiteral("auto_soob"));
+    NamedTimer *autoTimer = TestTimers::named(m_main->timers(), QStringLiteral("auto_soob"));
     QTRY_VERIFY_WITH_TIMEOUT((autoTimer->tick(), deliver(),
                               !TextFile::readAll(AutoMessages::FilePath).contains(QStringLiteral("Два"))),
                              20000);

@@ -1,4 +1,5 @@
 #include "core/namedtimer.h"
+#include "support/namedtimers.h"
 
 #include <QAbstractEventDispatcher>
 #include <QEventLoop>
@@ -6,6 +7,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -43,6 +46,7 @@ private Q_SLOTS:
     void handlerDeletesItsTimer();
     void registryAddsOnce();
     void registryAttach();
+    void registryListsOwnedTimers();
 };
 
 void TestNamedTimer::startsOffWithItsInterval()
@@ -327,8 +331,8 @@ void TestNamedTimer::registryAddsOnce()
     QCOMPARE(registry.add("Timer1", 900), timer1);
     QCOMPARE(timer1->interval(), 500);
     NamedTimer *rasperd = registry.add("rasperd", 60000);
-    QCOMPARE(registry.timer("rasperd"), rasperd);
-    QCOMPARE(registry.timer("nothing"), nullptr);
+    QCOMPARE(TestTimers::named(registry, "rasperd"), rasperd);
+    QCOMPARE(TestTimers::named(registry, "nothing"), nullptr);
     QCOMPARE(registry.names(), (QStringList{"Timer1", "rasperd"}));
 }
 
@@ -338,12 +342,40 @@ void TestNamedTimer::registryAttach()
     registry.add("perepodk", 0);
     int first = 0;
     int second = 0;
-    QVERIFY(registry.attach("perepodk", [&] { ++first; }));
-    QVERIFY(registry.attach("perepodk", [&] { ++second; })); // replaces
-    QVERIFY(!registry.attach("missing", [] {}));
-    registry.timer("perepodk")->tick();
+    QVERIFY(TestTimers::attach(registry, "perepodk", [&] { ++first; }));
+    QVERIFY(TestTimers::attach(registry, "perepodk", [&] { ++second; })); // replaces
+    QVERIFY(!TestTimers::attach(registry, "missing", [] {}));
+    TestTimers::named(registry, "perepodk")->tick();
     QCOMPARE(first, 0);
     QCOMPARE(second, 1);
+}
+
+void TestNamedTimer::registryListsOwnedTimers()
+{
+    TimerRegistry registry;
+    NamedTimer *own = registry.add("Timer4", 1000);
+    NamedTimer kept("rasperd", 20000);
+    auto gone = std::make_unique<NamedTimer>("perepodk", 60000);
+    registry.add(kept);
+    registry.add(*gone);
+    registry.add(kept); // listed once
+    QCOMPARE(registry.timers(), (QList<NamedTimer *>{own, &kept, gone.get()}));
+    QCOMPARE(kept.parent(), nullptr);
+    // A name the list owns is made again beside a kept timer of the same name.
+    NamedTimer *second = registry.add("rasperd", 500);
+    QVERIFY(second != &kept);
+    QCOMPARE(second->parent(), &registry);
+
+    for (NamedTimer *timer : {own, &kept, gone.get()}) {
+        timer->setInterval(1);
+        timer->setEnabled(true);
+    }
+    gone.reset();
+    QCOMPARE(registry.names(), (QStringList{"Timer4", "rasperd", "rasperd"}));
+    registry.disableAll();
+    QVERIFY(!own->isEnabled());
+    QVERIFY(!kept.isEnabled());
+    QCOMPARE(kept.interval(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestNamedTimer)

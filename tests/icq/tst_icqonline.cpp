@@ -3,6 +3,8 @@
 // session. Every test runs in a fresh program folder.
 #include "tcptap.h"
 
+#include "connection/loginform.h"
+#include "connectionwindows/login_window.h"
 #include "core/cp1251.h"
 #include "core/generalsettings.h"
 #include "core/programfolder.h"
@@ -15,16 +17,14 @@
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
 #include "session/loginexchange.h"
-#include "session/loginform.h"
-#include "session/login_window.h"
 #include "session/packetreader.h"
 #include "session/signon.h"
 #include "session/socketcontrol.h"
+#include "support/frames.h"
+#include "support/mustwrite.h"
+#include "support/programhome.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
-#include "support/mustwrite.h"
-#include "support/frames.h"
-#include "support/programhome.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,5 +1,7 @@
 // The login window "Вход" and its logic: controls, the distribution-list guard, the
 // number and password checks, the remembered login, the login server and the slot.
+#include "connection/loginform.h"
+#include "connectionwindows/login_window.h"
 #include "core/generalsettings.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
@@ -7,8 +9,6 @@
 #include "files/storedlogin.h"
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
-#include "session/loginform.h"
-#include "session/login_window.h"
 #include "session/socketcontrol.h"
 #include "support/mustwrite.h"
 #include "support/programhome.h"

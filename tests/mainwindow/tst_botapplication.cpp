@@ -8,9 +8,10 @@
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
+#include "support/namedtimers.h"
+#include "support/programhome.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
-#include "support/programhome.h"
 
 #include <QLineEdit>
 #include <QMdiArea>
@@ -36,6 +37,8 @@ private slots:
     void emptyDistributionListOpensSettings();
     void userIsAnsweredFromTheCommandBase();
     void toTrayItemTakesTheWindowAway();
+    void timers_data();
+    void timers();
 
 private:
     void typeLogin(MDIForm1 &window);
@@ -64,6 +67,57 @@ void tst_BotApplication::cleanup()
     m_server.reset();
     Dialogs::setInstance(nullptr);
     m_dir.reset();
+}
+
+// Every timer of the program, listed by the part that owns it, off with its design interval.
+void tst_BotApplication::timers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("interval");
+    // Moderation starts its "ban" timer as it installs it; every other timer starts off.
+    QTest::addColumn<bool>("running");
+
+    QTest::newRow("Timer1") << "Timer1" << 0 << false;
+    QTest::newRow("Timer2") << "Timer2" << 3000 << false;
+    QTest::newRow("Timer4") << "Timer4" << 1000 << false;
+    QTest::newRow("Timer5") << "Timer5" << 1000 << false;
+    QTest::newRow("Timer6") << "Timer6" << 1000 << false;
+    QTest::newRow("Timer7") << "Timer7" << 0 << false;
+    QTest::newRow("Timer9") << "Timer9" << 200 << false;
+    QTest::newRow("Timer10") << "Timer10" << 5000 << false;
+    QTest::newRow("auto_soob") << "auto_soob" << 0 << false;
+    QTest::newRow("chat_tim") << "chat_tim" << 10000 << false;
+    QTest::newRow("ban") << "ban" << 60000 << true;
+    QTest::newRow("rasperd") << "rasperd" << 20000 << false;
+    QTest::newRow("timer_chat") << "timer_chat" << 60000 << false;
+    QTest::newRow("perepodk") << "perepodk" << 60000 << false;
+    QTest::newRow("perepodk1") << "perepodk1" << 30000 << false;
+    QTest::newRow("news_t") << "news_t" << 0 << false;
+    QTest::newRow("obno_t") << "obno_t" << 0 << false;
+}
+
+void tst_BotApplication::timers()
+{
+    QFETCH(QString, name);
+    QFETCH(int, interval);
+    QFETCH(bool, running);
+
+    BotApplication bot;
+    TimerRegistry &registry = bot.mainWindow().timers();
+    QCOMPARE(int(registry.names().size()), 17);
+    QVERIFY(registry.names().contains(name));
+    NamedTimer *timer = TestTimers::named(registry, name);
+    QVERIFY(timer);
+    QCOMPARE(timer->name(), name);
+    QCOMPARE(timer->interval(), interval);
+    QCOMPARE(timer->isEnabled(), running);
+    QCOMPARE(timer->isRunning(), running);
+
+    // Tests reach it by name.
+    int ticks = 0;
+    QVERIFY(TestTimers::attach(registry, name, [&ticks] { ++ticks; }));
+    timer->tick();
+    QCOMPARE(ticks, 1);
 }
 
 void tst_BotApplication::typeLogin(MDIForm1 &window)
@@ -122,7 +176,7 @@ void tst_BotApplication::userIsAnsweredFromTheCommandBase()
                                QStringLiteral("Команда: привет\r\nДействие: Здравствуй!\r\n====\r\n")));
 
     BotApplication bot;
-    bot.mainWindow().timers().timer(QStringLiteral("rasperd"))->setInterval(50);
+    TestTimers::named(bot.mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
     bot.start();
     typeLogin(bot.mainWindow());
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot), Timeout);

@@ -145,9 +145,8 @@ private Q_SLOTS:
     void menusHoldExactlyTheirItems();
     void toolbar();
     void statusPanel();
-    void timers_data();
-    void timers();
 
+    void ownTimers();
     void openers_data();
     void openers();
     void sameWindowFromMenuAndToolbar();
@@ -376,50 +375,12 @@ void TestMainWindow::statusPanel()
     }
 }
 
-void TestMainWindow::timers_data()
+void TestMainWindow::ownTimers()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("interval");
-
-    QTest::newRow("Timer1") << "Timer1" << 0;
-    QTest::newRow("Timer2") << "Timer2" << 3000;
-    QTest::newRow("Timer4") << "Timer4" << 1000;
-    QTest::newRow("Timer5") << "Timer5" << 1000;
-    QTest::newRow("Timer6") << "Timer6" << 1000;
-    QTest::newRow("Timer7") << "Timer7" << 0;
-    QTest::newRow("Timer9") << "Timer9" << 200;
-    QTest::newRow("Timer10") << "Timer10" << 5000;
-    QTest::newRow("auto_soob") << "auto_soob" << 0;
-    QTest::newRow("chat_tim") << "chat_tim" << 10000;
-    QTest::newRow("ban") << "ban" << 60000;
-    QTest::newRow("rasperd") << "rasperd" << 20000;
-    QTest::newRow("timer_chat") << "timer_chat" << 60000;
-    QTest::newRow("perepodk") << "perepodk" << 60000;
-    QTest::newRow("perepodk1") << "perepodk1" << 30000;
-    QTest::newRow("news_t") << "news_t" << 0;
-    QTest::newRow("obno_t") << "obno_t" << 0;
-}
-
-void TestMainWindow::timers()
-{
-    QFETCH(QString, name);
-    QFETCH(int, interval);
-
-    TimerRegistry &registry = m_window->timers();
-    QCOMPARE(int(registry.names().size()), 17);
-    QVERIFY(registry.names().contains(name));
-    NamedTimer *timer = registry.timer(name);
-    QVERIFY(timer);
-    QCOMPARE(timer->name(), name);
-    QCOMPARE(timer->interval(), interval);
-    QVERIFY(!timer->isEnabled());
-    QVERIFY(!timer->isRunning());
-
-    // Subsystems reach it by name.
-    int ticks = 0;
-    QVERIFY(registry.attach(name, [&ticks] { ++ticks; }));
-    timer->tick();
-    QCOMPARE(ticks, 1);
+    // The parts that drive the other timers list them as they are installed.
+    QCOMPARE(m_window->timers().names(), (QStringList{"Timer4", "Timer5", "Timer6", "Timer7"}));
+    for (NamedTimer *timer : m_window->timers().timers())
+        QVERIFY(!timer->isEnabled());
 }
 
 void TestMainWindow::openers_data()

@@ -1,14 +1,21 @@
 // The main bot and two secondary bots on the local OSCAR server, over TCP: the log-in
 // chain, the users' distribution over the bots, the watchdog, the connect, disconnect,
 // status and mode items and the saved status. Every test runs in a fresh program folder.
+#include "connection/botpresence.h"
+#include "connection/distribution.h"
+#include "connection/loginform.h"
+#include "connection/postlogin.h"
+#include "connection/secondarylogin.h"
+#include "connection/watchdog.h"
+#include "connectionwindows/login_window.h"
 #include "core/clock.h"
 #include "core/cp1251.h"
 #include "core/datetexts.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "core/storage.h"
+#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
@@ -19,21 +26,15 @@
 #include "mainwindow/statuscommands.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingsound.h"
-#include "session/botpresence.h"
 #include "session/connectionlog.h"
-#include "session/distribution.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
-#include "session/loginform.h"
-#include "session/login_window.h"
-#include "session/postlogin.h"
-#include "session/secondarylogin.h"
-#include "session/watchdog.h"
-#include "tools/peer/oscarpeer.h"
-#include "tools/server/oscarserver.h"
+#include "support/namedtimers.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
 #include "support/storedlogin.h"
+#include "tools/peer/oscarpeer.h"
+#include "tools/server/oscarserver.h"
 
 #include <QAction>
 #include <QDir>
@@ -129,6 +130,8 @@ private:
     std::unique_ptr<IcqSession> m_session;
     std::unique_ptr<MDIForm1> m_window;
     std::unique_ptr<MultiBot> m_multiBot;
+    // The chat's delivery timer, which "Отключиться" stops; no chat runs here.
+    std::unique_ptr<NamedTimer> m_chatDelivery;
     QList<MessageState> m_processed;
 };
 
@@ -159,6 +162,7 @@ void tst_MultiBotOnline::cleanup()
     const int sequenceErrors = m_server ? m_server->sequenceErrors() : 0;
     m_multiBot.reset();
     m_window.reset();
+    m_chatDelivery.reset();
     m_session.reset();
     m_server.reset();
     Clock::setInstance(nullptr);
@@ -182,6 +186,9 @@ void tst_MultiBotOnline::startBot(const QStringList &extraSettings)
                                  WindowRoster::Placement::Child,
                                  [session](QWidget *parent) { return new fMain(*session, parent); });
     m_multiBot = std::make_unique<MultiBot>(*m_session, *m_window);
+    m_chatDelivery = std::make_unique<NamedTimer>(QStringLiteral("Timer10"), 5000);
+    m_window->timers().add(*m_chatDelivery);
+    m_multiBot->connectionCommands().setChatDeliveryTimer(m_chatDelivery.get());
     MessageHooks hooks;
     m_multiBot->addHooks(hooks);
     hooks.processMessage = [this](MessageState &state) {
@@ -200,7 +207,7 @@ bool tst_MultiBotOnline::logInAll()
     return QTest::qWaitFor(
         [&] {
             return m_server->isOnline(Bot) && m_server->isOnline(First) && m_server->isOnline(Second) &&
-                   m_window->timers().timer(QStringLiteral("perepodk"))->isEnabled();
+                   TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->isEnabled();
         },
         Timeout);
 }
@@ -265,8 +272,8 @@ void tst_MultiBotOnline::allBotsSignOnInTurn()
     QCOMPARE(m_sound.played, QStringList(3, ProgramFolder::path(GeneralSettings::Default::SoundStartup)));
     QVERIFY(!m_window->action(QStringLiteral("pod_m"))->isEnabled());
     QVERIFY(m_window->action(QStringLiteral("otkl_m"))->isEnabled());
-    QVERIFY(m_window->timers().timer(QStringLiteral("timer_chat"))->isEnabled());
-    QVERIFY(!m_window->timers().timer(QStringLiteral("rasperd"))->isEnabled());
+    QVERIFY(TestTimers::named(m_window->timers(), QStringLiteral("timer_chat"))->isEnabled());
+    QVERIFY(!TestTimers::named(m_window->timers(), QStringLiteral("rasperd"))->isEnabled());
     QVERIFY(!m_window->findWindow(QStringLiteral("fMain"))->isVisible());
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -308,7 +315,7 @@ void tst_MultiBotOnline::usersSpreadOverTheBots()
     QVERIFY(m_server->injectText(QStringLiteral("5001"), First, QStringLiteral("help")));
     QTRY_COMPARE_WITH_TIMEOUT(m_processed.size(), 2, Timeout);
     m_clock.set(QDateTime(QDate(2026, 12, 10), QTime(12, 20)));
-    m_window->timers().timer(QStringLiteral("timer_chat"))->tick();
+    TestTimers::named(m_window->timers(), QStringLiteral("timer_chat"))->tick();
     QCOMPARE(BotDistribution::assignedSlot(QStringLiteral("5002")), 0);
     QCOMPARE(BotDistribution::assignedSlot(QStringLiteral("5011")), 0);
     QCOMPARE(BotDistribution::assignedSlot(QStringLiteral("5001")), 2);
@@ -316,7 +323,7 @@ void tst_MultiBotOnline::usersSpreadOverTheBots()
     QCOMPARE(DistributionList::load().entryForSlot(3)->count, 0);
 
     m_clock.set(QDateTime(QDate(2026, 12, 10), QTime(12, 22)));
-    m_window->timers().timer(QStringLiteral("timer_chat"))->tick();
+    TestTimers::named(m_window->timers(), QStringLiteral("timer_chat"))->tick();
     QVERIFY(!TextFile::exists(BotDistribution::AssignmentFile));
     QVERIFY(!TextFile::exists(BotDistribution::ActivityFile));
 }
@@ -394,8 +401,8 @@ void tst_MultiBotOnline::lostMainSessionLogsInAgain()
     ReconnectWatchdog &watchdog = m_multiBot->watchdog();
     QCOMPARE(watchdog.ReconnectInterval(), 2);
     QVERIFY(logInAll());
-    NamedTimer *perepodk = m_window->timers().timer(QStringLiteral("perepodk"));
-    NamedTimer *perepodk1 = m_window->timers().timer(QStringLiteral("perepodk1"));
+    NamedTimer *perepodk = TestTimers::named(m_window->timers(), QStringLiteral("perepodk"));
+    NamedTimer *perepodk1 = TestTimers::named(m_window->timers(), QStringLiteral("perepodk1"));
 
     // A healthy session: the probe comes back, nothing else happens.
     perepodk->tick();
@@ -425,7 +432,7 @@ void tst_MultiBotOnline::lostMainSessionLogsInAgain()
     QVERIFY(m_server->isOnline(Second));
     QCOMPARE(m_server->loginAttempts(First), 1);
     QCOMPARE(m_server->loginAttempts(Second), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(perepodk->isEnabled() && !m_window->timers().timer("rasperd")->isEnabled(),
+    QTRY_VERIFY_WITH_TIMEOUT(perepodk->isEnabled() && !TestTimers::named(m_window->timers(), "rasperd")->isEnabled(),
                              Timeout);
     QCOMPARE(m_server->loginAttempts(First), 1);
     QVERIFY(m_dialogs.shown.isEmpty());
@@ -445,13 +452,13 @@ void tst_MultiBotOnline::freshMainSignOnBringsBackSecondaryBots()
     QTRY_VERIFY_WITH_TIMEOUT(!m_server->isOnline(Bot), Timeout);
     // The secondary bot may already be on its way back by itself; the main bot's new
     // sign-on must bring it back either way, and never log it in twice.
-    m_window->timers().timer(QStringLiteral("perepodk"))->tick();
-    m_window->timers().timer(QStringLiteral("perepodk1"))->tick();
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->tick();
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk1"))->tick();
 
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot) && m_server->isOnline(Second) &&
                                  m_multiBot->presence().isSignedOn(1) && m_multiBot->presence().isSignedOn(3),
                              Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->timers().timer(QStringLiteral("rasperd"))->isEnabled(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!TestTimers::named(m_window->timers(), QStringLiteral("rasperd"))->isEnabled(), Timeout);
     QCOMPARE(m_session->WorkSlotUin(3), Second);
     QCOMPARE(m_server->loginAttempts(Second), 2);
     QCOMPARE(m_server->loginAttempts(First), 1);
@@ -529,7 +536,7 @@ void tst_MultiBotOnline::disconnectClosesEverythingAndConnectReopensTheBoxes()
               QStringLiteral("AutoPassword=") + scrambledPassword(BotPassword)});
     QVERIFY(logInAll());
     QVERIFY(TextFile::writeLines(ConnectionCommands::ChatMemberList, {"5001"}));
-    m_window->timers().timer(QStringLiteral("Timer10"))->setEnabled(true);
+    TestTimers::named(m_window->timers(), QStringLiteral("Timer10"))->setEnabled(true);
     m_clock.set(QDateTime(QDate(2026, 12, 10), QTime(13, 5, 9)));
 
     m_window->action(QStringLiteral("otkl_m"))->trigger();
@@ -537,15 +544,15 @@ void tst_MultiBotOnline::disconnectClosesEverythingAndConnectReopensTheBoxes()
     QVERIFY(m_window->action(QStringLiteral("pod_m"))->isEnabled());
     QVERIFY(!m_window->action(QStringLiteral("otkl_m"))->isEnabled());
     QCOMPARE(m_window->statusText(), QStringLiteral("Статус бота: отсутствует подключение"));
-    QVERIFY(!m_window->timers().timer(QStringLiteral("Timer10"))->isEnabled());
+    QVERIFY(!TestTimers::named(m_window->timers(), QStringLiteral("Timer10"))->isEnabled());
     QVERIFY(!TextFile::exists(ConnectionCommands::ChatMemberList));
     QCOMPARE(TextFile::readLines(ConnectionLog::filePath()).first(),
              QStringLiteral("10.12.2026 - 13:05:09 - Вы отключились от сервера."));
     QCOMPARE(nonEmptyLines(ConnectionLog::filePath()), 4);
 
     // The watchdog stands down until the operator logs in again.
-    m_window->timers().timer(QStringLiteral("perepodk"))->tick();
-    m_window->timers().timer(QStringLiteral("perepodk1"))->tick();
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->tick();
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk1"))->tick();
     QCoreApplication::processEvents(); // any log-in the ticks queued would start now
     QCOMPARE(m_server->loginAttempts(Bot), 1);
 
@@ -576,7 +583,7 @@ void tst_MultiBotOnline::savedStatusRestoredAfterLogin()
     QVERIFY(logInAll());
     for (const QString &uin : {Bot, First, Second})
         QTRY_COMPARE_WITH_TIMEOUT(m_server->statusOf(uin), std::optional<quint32>(Occupied), Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_window->timers().timer(QStringLiteral("Timer9"))->isEnabled(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!TestTimers::named(m_window->timers(), QStringLiteral("Timer9"))->isEnabled(), Timeout);
     QVERIFY(m_window->action(QStringLiteral("zanjat_m_st"))->isChecked());
     QVERIFY(!m_window->action(QStringLiteral("online_m_st"))->isChecked());
     QCOMPARE(m_window->statusText(), QStringLiteral("Статус бота: занят"));
@@ -666,7 +673,7 @@ void tst_MultiBotOnline::droppedMainBotShownOfflineAndBack()
     QVERIFY(logged(event));
     QCoreApplication::processEvents(); // an at-once retry starts now
     QCOMPARE(m_session->loginInProgress(1), atOnce);
-    QVERIFY(m_window->timers().timer(QStringLiteral("perepodk"))->isEnabled());
+    QVERIFY(TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->isEnabled());
     if (atOnce) {
         // That retry finds no server, or stalls at the login server and runs out of
         // time; the watchdog waits for its next tick.
@@ -689,7 +696,7 @@ void tst_MultiBotOnline::droppedMainBotShownOfflineAndBack()
     if (how == QLatin1String("server gone"))
         QVERIFY2(m_server->listen(QHostAddress::LocalHost, loginPort, sessionPort),
                  qPrintable(m_server->errorString()));
-    m_window->timers().timer(QStringLiteral("perepodk"))->tick();
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->tick();
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot) && m_multiBot->presence().isSignedOn(1), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(showsOnline(), Timeout);
     QCOMPARE(m_session->WorkSlotUin(1), Bot);
@@ -764,7 +771,7 @@ void tst_MultiBotOnline::stalledLoginTriedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), Timeout);
     QCOMPARE(failed.first().first().toInt(), slot);
     QVERIFY(logged(event));
-    NamedTimer *perepodk = m_window->timers().timer(QStringLiteral("perepodk"));
+    NamedTimer *perepodk = TestTimers::named(m_window->timers(), QStringLiteral("perepodk"));
     QTRY_VERIFY_WITH_TIMEOUT(perepodk->isEnabled(), Timeout);
     QCOMPARE(m_multiBot->watchdog().slotsDown(), QList<int>{slot});
     if (slot == 1) {
@@ -806,8 +813,8 @@ void tst_MultiBotOnline::reloginUsesLastSuccessfulLogin()
     QTRY_VERIFY_WITH_TIMEOUT(showsOnline(), Timeout);
 
     // A probe that does not come back in time: the same.
-    m_window->timers().timer(QStringLiteral("perepodk"))->tick();
-    m_window->timers().timer(QStringLiteral("perepodk1"))->tick();
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->tick();
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk1"))->tick();
     QVERIFY(logged(QStringLiteral("Пробное сообщение номера 111111 не вернулось: соединение считается потерянным.")));
     QTRY_VERIFY_WITH_TIMEOUT(m_server->loginAttempts(Bot) == 3 && m_server->isOnline(Bot) &&
                                  m_multiBot->presence().isSignedOn(1),
@@ -823,7 +830,7 @@ void tst_MultiBotOnline::everyBotDroppedComesBackAtOnce()
     QVERIFY(logInAll());
     // Every wait here is the clock's and the retry hook's: the minute tick must not come
     // by itself on a machine slow enough to spend a real minute in this test.
-    m_window->timers().timer(QStringLiteral("perepodk"))->setInterval(24 * 60 * 60 * 1000);
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->setInterval(24 * 60 * 60 * 1000);
     const QStringList bots = {Bot, First, Second};
     ReconnectWatchdog &watchdog = m_multiBot->watchdog();
     const auto allBack = [&](int attempts) {
@@ -867,9 +874,9 @@ void tst_MultiBotOnline::quickDropWaitsThroughMainSignOn()
 {
     startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=30")});
     QVERIFY(logInAll());
-    m_window->timers().timer(QStringLiteral("perepodk"))->setInterval(24 * 60 * 60 * 1000);
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->setInterval(24 * 60 * 60 * 1000);
     ReconnectWatchdog &watchdog = m_multiBot->watchdog();
-    NamedTimer *rasperd = m_window->timers().timer(QStringLiteral("rasperd"));
+    NamedTimer *rasperd = TestTimers::named(m_window->timers(), QStringLiteral("rasperd"));
 
     // The first bot held for minutes, came back at once and was dropped again at once:
     // it waits its 10 s.
@@ -1026,8 +1033,8 @@ void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
     // A server strict enough that a backlog of answers waits seconds for its turn.
     m_server->setRateLimit(RateLimit{100, 120, 50, 10, 5, 120});
     QVERIFY(logInAll());
-    NamedTimer *perepodk = m_window->timers().timer(QStringLiteral("perepodk"));
-    NamedTimer *perepodk1 = m_window->timers().timer(QStringLiteral("perepodk1"));
+    NamedTimer *perepodk = TestTimers::named(m_window->timers(), QStringLiteral("perepodk"));
+    NamedTimer *perepodk1 = TestTimers::named(m_window->timers(), QStringLiteral("perepodk1"));
     QSignalSpy lost(&m_multiBot->watchdog(), &ReconnectWatchdog::connectionLost);
     const QString user = QStringLiteral("444444");
     constexpr int Answers = 300;
@@ -1079,7 +1086,7 @@ void tst_MultiBotOnline::serverRestartCostsSeconds()
     startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=30")});
     QVERIFY(logInAll());
     // The minute tick must not come to the rescue: the back-off alone brings the bots back.
-    m_window->timers().timer(QStringLiteral("perepodk"))->setInterval(24 * 60 * 60 * 1000);
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->setInterval(24 * 60 * 60 * 1000);
     // The sessions have held for minutes: the outage is no quick drop.
     clock.advanceSecs(300);
     const QStringList bots = {Bot, First, Second};

@@ -10,6 +10,7 @@
 #include "platform/recordingdialogs.h"
 #include "records/automailing.h"
 #include "recordwindows/automailing_window.h"
+#include "support/namedtimers.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
 #include "support/typing.h"
@@ -105,7 +106,7 @@ void tst_AutoMailingOnline::cleanup()
 // The operator logs the bot in through the login window; the secondary bot follows.
 void tst_AutoMailingOnline::logIn()
 {
-    m_bot->mainWindow().timers().timer(QStringLiteral("rasperd"))->setInterval(50);
+    TestTimers::named(m_bot->mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
     m_bot->start();
     QWidget *login = m_bot->mainWindow().findWindow(QStringLiteral("fMain"));
     QVERIFY(login);

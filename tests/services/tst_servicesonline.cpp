@@ -1,7 +1,7 @@
 // The built-in services behind a real session on the local OSCAR server: users write to
 // the main bot and get the services' answers over the wire.
-#include "support/mustwrite.h"
 #include "support/enginefixture.h"
+#include "support/mustwrite.h"
 
 #include "core/cp1251.h"
 #include "core/generalsettings.h"
@@ -10,17 +10,18 @@
 #include "engine/admincontact.h"
 #include "engine/antispam.h"
 #include "engine/bancheck.h"
-#include "engine/sessionhooks.h"
 #include "engine/message_popup_window.h"
 #include "engine/notepad.h"
-#include "records/messagerecords.h"
 #include "engine/services.h"
+#include "engine/sessionhooks.h"
 #include "engine/vote.h"
 #include "files/distributionlist.h"
-#include "session/incomingreader.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingpower.h"
 #include "platform/recordingsound.h"
+#include "records/messagerecords.h"
+#include "session/incomingreader.h"
+#include "support/namedtimers.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
 
@@ -269,8 +270,8 @@ void tst_ServicesOnline::popupShowsAndHides()
     QVERIFY(m_popup->testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(m_popup->isWindow());
     QTRY_VERIFY_WITH_TIMEOUT(!m_popup->isVisible(), Timeout);
-    QVERIFY(!m_timers->timer(QStringLiteral("Timer2"))->isEnabled());
-    QCOMPARE(m_timers->timer(QStringLiteral("Timer2"))->interval(), 300);
+    QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("Timer2"))->isEnabled());
+    QCOMPARE(TestTimers::named(*m_timers, QStringLiteral("Timer2"))->interval(), 300);
 }
 
 void tst_ServicesOnline::soundsPlayed()

@@ -3,6 +3,7 @@
 // human-imitation delay, and the next power command obeys the administrator page.
 #include "settingspagesfixture.h"
 
+#include "connection/autologin.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "engine/answerengine.h"
@@ -12,13 +13,13 @@
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingpower.h"
-#include "session/autologin.h"
 #include "settings/admin_page.h"
 #include "settings/autologin_page.h"
 #include "settings/connection_page.h"
 #include "settings/imitation_page.h"
 #include "settings/pagemessages.h"
 #include "support/commandrecords.h"
+#include "support/namedtimers.h"
 #include "support/onlinebot.h"
 
 #include <QCheckBox>
@@ -202,7 +203,7 @@ void TestSettingsEffect::runningProgramFollowsTheSettingsWindow()
     Power::setInstance(&m_power);
     const auto restorePower = qScopeGuard([] { Power::setInstance(nullptr); });
     BotApplication program;
-    program.mainWindow().timers().timer(QStringLiteral("rasperd"))->setInterval(50);
+    TestTimers::named(program.mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
     program.start();
     MDIForm1 &main = program.mainWindow();
     auto *settings = qobject_cast<Form1 *>(main.showWindow(QStringLiteral("Form1")));

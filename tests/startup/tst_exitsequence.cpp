@@ -9,6 +9,7 @@
 #include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
 #include "session/icqsession.h"
+#include "support/namedtimers.h"
 #include "tools/server/oscarserver.h"
 
 #include <QAction>
@@ -193,13 +194,13 @@ void tst_ExitSequence::everyConnectionCloses()
     IcqSession &session = bot->session();
     QSignalSpy signedOn(&session, &IcqSession::signedOn);
     // The main bot by hand; the secondary bot follows it from the distribution list.
-    bot->mainWindow().timers().timer(QStringLiteral("rasperd"))->setInterval(50);
+    TestTimers::named(bot->mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
     session.setMainUin(bot1.toInt());
     session.setMainPassword(QStringLiteral("one"));
     session.startLogin(1, bot1, QStringLiteral("127.0.0.1"), server.loginPort());
     QTRY_VERIFY_WITH_TIMEOUT(server.isOnline(bot1) && server.isOnline(bot2), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(signedOn.size(), 2, Timeout);
-    bot->mainWindow().timers().timer(QStringLiteral("Timer10"))->setEnabled(true);
+    TestTimers::named(bot->mainWindow().timers(), QStringLiteral("Timer10"))->setEnabled(true);
 
     QSignalSpy closed(&server, &OscarServer::sessionClosed);
     bot->exitSequence().run();
@@ -209,7 +210,7 @@ void tst_ExitSequence::everyConnectionCloses()
     QVERIFY(!server.isOnline(bot2));
     // Nothing ticks afterwards.
     for (const QString &name : bot->mainWindow().timers().names())
-        QVERIFY2(!bot->mainWindow().timers().timer(name)->isEnabled(), qPrintable(name));
+        QVERIFY2(!TestTimers::named(bot->mainWindow().timers(), name)->isEnabled(), qPrintable(name));
     // The status of the run is kept: no status change reached a bot.
     QVERIFY(m_f->bytes(SettingsFile).contains("SaveStatusMade=0\r\n"));
 }

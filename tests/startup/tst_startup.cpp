@@ -17,6 +17,7 @@
 #include "settings/settings_window.h"
 #include "settings/settingspage.h"
 #include "settings/tutorial.h"
+#include "support/namedtimers.h"
 #include "tools/server/oscarserver.h"
 
 #include <QAction>
@@ -504,7 +505,7 @@ void tst_Startup::autoMessagesArmTheirTimer()
     m_f->write(AutoMessages::FilePath, "600\r\n1\r\nПривет\r\n");
     BotApplication bot;
     QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
-    NamedTimer *timer = bot.mainWindow().timers().timer(QStringLiteral("auto_soob"));
+    NamedTimer *timer = TestTimers::named(bot.mainWindow().timers(), QStringLiteral("auto_soob"));
     QVERIFY(timer->isEnabled());
     QCOMPARE(timer->interval(), 1000);
     // The header is the chat's to read, at its ticks.

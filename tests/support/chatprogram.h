@@ -8,6 +8,7 @@
 
 #include "chat/chatoptionsfile.h"
 #include "chat/chatswitchfile.h"
+#include "connection/distribution.h"
 #include "core/clock.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
@@ -17,8 +18,8 @@
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingsound.h"
-#include "session/distribution.h"
 #include "session/icqsession.h"
+#include "support/namedtimers.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
 #include "tools/server/oscarserver.h"
@@ -117,7 +118,7 @@ public:
     FixedClock &clock() { return m_clock; }
     NamedTimer *timer(const char *name) const
     {
-        return m_bot->mainWindow().timers().timer(QString::fromLatin1(name));
+        return TestTimers::named(m_bot->mainWindow().timers(), QString::fromLatin1(name));
     }
 
 private:

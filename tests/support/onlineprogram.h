@@ -10,6 +10,7 @@
 #include "files/distributionlist.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
+#include "support/namedtimers.h"
 #include "support/typing.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
@@ -42,7 +43,7 @@ inline bool serveBotAndUser(OscarServer &server)
 // The operator logs the bot in through the login window; the secondary bot follows.
 inline void logIn(BotApplication &bot, const OscarServer &server)
 {
-    bot.mainWindow().timers().timer(QStringLiteral("rasperd"))->setInterval(50);
+    TestTimers::named(bot.mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
     bot.start();
     QWidget *login = bot.mainWindow().findWindow(QStringLiteral("fMain"));
     QVERIFY(login);

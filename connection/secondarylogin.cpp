@@ -1,27 +1,16 @@
-#include "session/secondarylogin.h"
+#include "connection/secondarylogin.h"
 
+#include "connection/botpresence.h"
 #include "core/namedtimer.h"
-#include "session/botpresence.h"
 #include "files/distributionlist.h"
 
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcSecondaryLogin, "korvane.secondarylogin", QtInfoMsg)
 
-namespace {
-
-void setTimer(TimerRegistry &timers, const QString &name, bool enabled)
-{
-    if (NamedTimer *timer = timers.timer(name))
-        timer->setEnabled(enabled);
-}
-
-} // namespace
-
 SecondaryLogin::SecondaryLogin(TimerRegistry &timers, const BotPresence &presence, LoginStarter start,
                                LoginAbandoner abandon, QObject *parent)
     : QObject(parent)
-    , m_timers(timers)
     , m_presence(presence)
     , m_start(std::move(start))
     , m_abandon(std::move(abandon))
@@ -29,11 +18,12 @@ SecondaryLogin::SecondaryLogin(TimerRegistry &timers, const BotPresence &presenc
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(SignOnTimeoutMs);
     connect(&m_timeout, &QTimer::timeout, this, &SecondaryLogin::onTimeout);
+    timers.add(m_rasperd);
 }
 
 void SecondaryLogin::rasperdTick()
 {
-    setTimer(m_timers, QStringLiteral("rasperd"), false);
+    m_rasperd.setEnabled(false);
     const DistributionList list = DistributionList::load();
 
     while (!m_retry.isEmpty()) {
@@ -55,7 +45,8 @@ void SecondaryLogin::rasperdTick()
         return;
     }
     // Past the last line (or a line that ends the list): the watchdog takes over.
-    setTimer(m_timers, QStringLiteral("perepodk"), true);
+    if (m_chainEnded)
+        m_chainEnded();
 }
 
 void SecondaryLogin::start(int slot, const QString &number, const QString &password)
@@ -99,7 +90,7 @@ void SecondaryLogin::stop()
     m_timeout.stop();
     m_pendingSlot = 0;
     m_retry.clear();
-    setTimer(m_timers, QStringLiteral("rasperd"), false);
+    m_rasperd.setEnabled(false);
 }
 
 void SecondaryLogin::onTimeout()
@@ -115,8 +106,6 @@ void SecondaryLogin::onTimeout()
 
 void SecondaryLogin::armNextTick()
 {
-    if (NamedTimer *timer = m_timers.timer(QStringLiteral("rasperd"))) {
-        timer->setInterval(100);
-        timer->setEnabled(true);
-    }
+    m_rasperd.setInterval(100);
+    m_rasperd.setEnabled(true);
 }

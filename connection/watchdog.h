@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/namedtimer.h"
 #include "session/credentials.h"
 
 #include <QDateTime>
@@ -51,6 +52,7 @@ public:
     // Logs a bot in again on its slot.
     using Relogin = std::function<void(int slot, const Credentials &credentials)>;
 
+    // The watchdog's two timers are listed in timers; their ticks are attached by the owner.
     ReconnectWatchdog(IcqSession &session, BotPresence &presence, TimerRegistry &timers,
                       QObject *parent = nullptr);
 
@@ -67,6 +69,11 @@ public:
 
     void perepodkTick();
     void perepodk1Tick();
+    // "perepodk", the minute tick, and "perepodk1", the probe's 30 s.
+    NamedTimer &perepodkTimer() { return m_perepodk; }
+    NamedTimer &perepodk1Timer() { return m_perepodk1; }
+    // The log-in chain reached its end: the minute tick runs from now on.
+    void startMinuteTick() { m_perepodk.setEnabled(true); }
 
     // Every sign-on: the main bot's number is what the probe goes to; a disconnect by
     // the operator ends here.
@@ -108,7 +115,6 @@ signals:
     void connectionLost();
 
 private:
-    void setTimer(const QString &name, bool enabled);
     // Logs the given down bots in again, except those signed on, logging in or waiting.
     void retry(const QList<int> &bots);
     void armRetryTimer();
@@ -121,7 +127,8 @@ private:
 
     IcqSession &m_session;
     BotPresence &m_presence;
-    TimerRegistry &m_timers;
+    NamedTimer m_perepodk{QStringLiteral("perepodk"), 60000};
+    NamedTimer m_perepodk1{QStringLiteral("perepodk1"), 30000};
     Relogin m_relogin;
     std::function<bool()> m_agreementAccepted;
     int m_interval = 0;

@@ -1,4 +1,4 @@
-#include "session/loginform.h"
+#include "connection/loginform.h"
 
 #include "core/cp1251.h"
 #include "core/generalsettings.h"
@@ -60,5 +60,5 @@ bool LoginForm::distributionListEmpty()
 
 std::optional<qint32> LoginForm::numberFromText(const QString &text)
 {
-    return Credentials::uinFromText(text);
+    return DistributionList::loginNumber(text);
 }

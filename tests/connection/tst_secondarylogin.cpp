@@ -1,13 +1,14 @@
 // The log-in chain of the secondary bots without a server: which line each tick takes,
 // the end of the list, a log-in that never signs on, and the re-logins after a fresh
 // sign-on of the main bot. Every test runs in a fresh program folder.
+#include "connection/botpresence.h"
+#include "connection/secondarylogin.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
-#include "session/botpresence.h"
 #include "files/distributionlist.h"
 #include "session/icqsession.h"
-#include "session/secondarylogin.h"
+#include "support/namedtimers.h"
 #include "support/programhome.h"
 
 #include <QSignalSpy>
@@ -45,8 +46,8 @@ void tst_SecondaryLogin::init()
     m_session = std::make_unique<IcqSession>();
     m_presence = std::make_unique<BotPresence>(*m_session);
     m_timers = std::make_unique<TimerRegistry>();
-    m_timers->add(QStringLiteral("rasperd"), 20000);
-    m_timers->add(QStringLiteral("perepodk"), 60000);
+    // The watchdog's minute tick, which the chain starts at its end.
+    NamedTimer *perepodk = m_timers->add(QStringLiteral("perepodk"), 60000);
     m_started.clear();
     m_abandoned.clear();
     m_chain = std::make_unique<SecondaryLogin>(
@@ -55,6 +56,7 @@ void tst_SecondaryLogin::init()
             m_started.append(QStringLiteral("%1 %2 %3").arg(slot).arg(number, password));
         },
         [this](int slot) { m_abandoned.append(slot); });
+    m_chain->setChainEnded([perepodk] { perepodk->setEnabled(true); });
 }
 
 void tst_SecondaryLogin::cleanup()
@@ -91,12 +93,12 @@ void tst_SecondaryLogin::ticksTakeTheLines()
     for (int n = 0; n < started.size(); ++n) {
         m_chain->rasperdTick();
         QCOMPARE(m_started.size(), n + 1);
-        QVERIFY(!m_timers->timer(QStringLiteral("perepodk"))->isEnabled());
+        QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("perepodk"))->isEnabled());
     }
     m_chain->rasperdTick();
     QCOMPARE(m_started, started);
-    QVERIFY(m_timers->timer(QStringLiteral("perepodk"))->isEnabled());
-    QVERIFY(!m_timers->timer(QStringLiteral("rasperd"))->isEnabled());
+    QVERIFY(TestTimers::named(*m_timers, QStringLiteral("perepodk"))->isEnabled());
+    QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("rasperd"))->isEnabled());
     QCOMPARE(m_chain->SecondaryLoginCount(), started.size() + 1);
 
     // Later ticks find no further line.
@@ -115,7 +117,7 @@ void tst_SecondaryLogin::logInThatNeverSignsOnMovesOn()
     QVERIFY(timedOut.wait(30000));
     QCOMPARE(timedOut.first().first().toInt(), 2);
     QCOMPARE(m_abandoned, QList<int>{2});
-    NamedTimer *rasperd = m_timers->timer(QStringLiteral("rasperd"));
+    NamedTimer *rasperd = TestTimers::named(*m_timers, QStringLiteral("rasperd"));
     QVERIFY(rasperd->isEnabled());
     QCOMPARE(rasperd->interval(), 100);
 
@@ -144,7 +146,7 @@ void tst_SecondaryLogin::freshMainSignOnLogsInTheMissingBots()
     m_chain->rasperdTick();
     m_chain->rasperdTick();
     QCOMPARE(m_started, (QStringList{"2 222222 pw2", "3 333333 pw3", "2 222222 pw2", "3 333333 pw3"}));
-    QVERIFY(m_timers->timer(QStringLiteral("perepodk"))->isEnabled());
+    QVERIFY(TestTimers::named(*m_timers, QStringLiteral("perepodk"))->isEnabled());
 }
 
 void tst_SecondaryLogin::heldBackBotIsLeftToItsWait()
@@ -170,7 +172,7 @@ void tst_SecondaryLogin::heldBackBotIsLeftToItsWait()
     m_chain->rasperdTick();
     m_chain->rasperdTick();
     QCOMPARE(m_started.mid(2), QStringList{"3 333333 pw3"});
-    QVERIFY(m_timers->timer(QStringLiteral("perepodk"))->isEnabled());
+    QVERIFY(TestTimers::named(*m_timers, QStringLiteral("perepodk"))->isEnabled());
 }
 
 void tst_SecondaryLogin::stopEndsTheChain()
@@ -179,9 +181,9 @@ void tst_SecondaryLogin::stopEndsTheChain()
     m_chain->setSignOnTimeout(50);
     QSignalSpy timedOut(m_chain.get(), &SecondaryLogin::loginTimedOut);
     m_chain->rasperdTick();
-    m_timers->timer(QStringLiteral("rasperd"))->setEnabled(true);
+    TestTimers::named(*m_timers, QStringLiteral("rasperd"))->setEnabled(true);
     m_chain->stop();
-    QVERIFY(!m_timers->timer(QStringLiteral("rasperd"))->isEnabled());
+    QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("rasperd"))->isEnabled());
     QCOMPARE(m_chain->pendingSlot(), 0);
     QVERIFY(!m_chain->signOnTimeoutPending());
 }

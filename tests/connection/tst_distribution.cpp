@@ -1,12 +1,12 @@
 // Users spread over the secondary bots: assignment, referral, activity and release, and
 // the distribution list's own reading and rewriting. Every test runs in a fresh program folder.
+#include "connection/distribution.h"
 #include "core/clock.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
-#include "session/distribution.h"
 #include "files/distributionlist.h"
-#include "support/mustwrite.h"
 #include "support/badlinereport.h"
+#include "support/mustwrite.h"
 #include "support/programhome.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "session/autologin.h"
+#include "connection/autologin.h"
 
+#include "connection/loginform.h"
 #include "session/icqsession.h"
-#include "session/loginform.h"
 
 namespace AutoLogin {
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/namedtimer.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,7 +16,7 @@ class TimerRegistry;
 // of the distribution list on the slot of its index; a completed sign-on arms the next
 // tick. Each line is taken once per run; when the main bot signs on afresh, the lines
 // taken earlier whose bots are not signed on are logged in again. At the end of the list
-// the reconnect watchdog ("perepodk") starts.
+// the reconnect watchdog's minute tick starts (chainEnded).
 class SecondaryLogin : public QObject
 {
     Q_OBJECT
@@ -27,8 +29,14 @@ public:
     // Whether a slot that went down waits for another part's time to log in again.
     using HoldBack = std::function<bool(int slot)>;
 
+    // "rasperd" is listed in timers; its tick is attached by the owner.
     SecondaryLogin(TimerRegistry &timers, const BotPresence &presence, LoginStarter start,
                    LoginAbandoner abandon, QObject *parent = nullptr);
+
+    // "rasperd", off at 20 s until a sign-on arms it at 100 ms.
+    NamedTimer &rasperdTimer() { return m_rasperd; }
+    // What runs when the chain has taken the last line: the watchdog's minute tick.
+    void setChainEnded(std::function<void()> ended) { m_chainEnded = std::move(ended); }
 
     // The tick of "rasperd".
     void rasperdTick();
@@ -59,7 +67,8 @@ private:
     void onTimeout();
     void armNextTick();
 
-    TimerRegistry &m_timers;
+    NamedTimer m_rasperd{QStringLiteral("rasperd"), 20000};
+    std::function<void()> m_chainEnded;
     const BotPresence &m_presence;
     LoginStarter m_start;
     LoginAbandoner m_abandon;

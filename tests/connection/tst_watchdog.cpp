@@ -1,5 +1,7 @@
 // The reconnect watchdog without a server: when it probes, and what a lost probe leads
 // to under each setting. Every test runs in a fresh program folder.
+#include "connection/botpresence.h"
+#include "connection/watchdog.h"
 #include "core/clock.h"
 #include "core/cp1251.h"
 #include "core/generalsettings.h"
@@ -7,11 +9,10 @@
 #include "core/programfolder.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
-#include "platform/recordingdialogs.h"
-#include "session/botpresence.h"
 #include "files/distributionlist.h"
+#include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
-#include "session/watchdog.h"
+#include "support/namedtimers.h"
 #include "support/programhome.h"
 
 #include <QSignalSpy>
@@ -75,8 +76,6 @@ void tst_Watchdog::init()
     m_session = std::make_unique<IcqSession>();
     m_presence = std::make_unique<BotPresence>(*m_session);
     m_timers = std::make_unique<TimerRegistry>();
-    m_timers->add(QStringLiteral("perepodk"), 60000);
-    m_timers->add(QStringLiteral("perepodk1"), 30000);
     m_watchdog = std::make_unique<ReconnectWatchdog>(*m_session, *m_presence, *m_timers);
     m_relogins.clear();
     m_watchdog->setRelogin([this](int slot, const Credentials &credentials) {
@@ -146,7 +145,7 @@ void tst_Watchdog::probeEveryIntervalOnly()
         m_watchdog->perepodkTick();
         QCOMPARE(every3.size(), n / 3);
     }
-    QVERIFY(m_timers->timer(QStringLiteral("perepodk1"))->isEnabled());
+    QVERIFY(TestTimers::named(*m_timers, QStringLiteral("perepodk1"))->isEnabled());
     QVERIFY(!m_session->ProbeReturned());
     // Every probe was meant for the main bot's connection (none is open here).
     QStringList meantFor;
@@ -205,7 +204,7 @@ void tst_Watchdog::lostProbe()
 
     QCOMPARE(lost.size(), 1);
     QVERIFY(m_session->ProbeReturned());
-    QVERIFY(!m_timers->timer(QStringLiteral("perepodk1"))->isEnabled());
+    QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("perepodk1"))->isEnabled());
     QCOMPARE(m_relogins, relogins);
     QCOMPARE(page.size(), box ? 1 : 0);
     QCOMPARE(m_dialogs.shown.size(), box ? 1 : 0);
@@ -228,7 +227,7 @@ void tst_Watchdog::returnedProbeChangesNothing()
     m_session->setProbeReturned(true);
     m_watchdog->perepodk1Tick();
     QCOMPARE(lost.size(), 0);
-    QVERIFY(!m_timers->timer(QStringLiteral("perepodk1"))->isEnabled());
+    QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("perepodk1"))->isEnabled());
 }
 
 void tst_Watchdog::suspendedUntilNextSignOn()
@@ -286,7 +285,7 @@ void tst_Watchdog::lostBotsLogInAgain()
     QVERIFY(TextFile::writeLines(DistributionList::FilePath, {"2 222222 pw 0"}));
     // The probe interval is far off: only the retries act on the ticks.
     m_watchdog->setReconnectInterval(interval == 0 ? 0 : 100);
-    NamedTimer *perepodk = m_timers->timer(QStringLiteral("perepodk"));
+    NamedTimer *perepodk = TestTimers::named(*m_timers, QStringLiteral("perepodk"));
 
     if (event == QLatin1String("failed"))
         m_watchdog->noteLoginFailed(slot);

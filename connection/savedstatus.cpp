@@ -1,4 +1,4 @@
-#include "session/savedstatus.h"
+#include "connection/savedstatus.h"
 
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
@@ -6,9 +6,10 @@
 
 SavedStatus::SavedStatus(IcqSession &session, TimerRegistry &timers, std::function<void(int code)> restored)
     : m_session(session)
-    , m_timers(timers)
     , m_restored(std::move(restored))
-{}
+{
+    timers.add(m_timer9);
+}
 
 int SavedStatus::statusToRestore()
 {
@@ -23,8 +24,7 @@ void SavedStatus::timer9Tick()
         if (m_restored)
             m_restored(code);
     }
-    if (NamedTimer *timer = m_timers.timer(QStringLiteral("Timer9")))
-        timer->setEnabled(false);
+    m_timer9.setEnabled(false);
 }
 
 bool SavedStatus::toggleRemember(bool checked)

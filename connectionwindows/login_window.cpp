@@ -1,4 +1,4 @@
-#include "session/login_window.h"
+#include "connectionwindows/login_window.h"
 
 #include "platform/dialogs.h"
 #include "platform/passwordfield.h"

@@ -1,4 +1,4 @@
-#include "session/postlogin.h"
+#include "connection/postlogin.h"
 
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
@@ -14,9 +14,8 @@ void call(const std::function<void()> &f)
         f();
 }
 
-void enable(TimerRegistry &timers, const QString &name, int intervalMs = 0)
+void enable(NamedTimer *timer, int intervalMs = 0)
 {
-    NamedTimer *timer = timers.timer(name);
     if (!timer)
         return;
     if (intervalMs > 0)
@@ -26,8 +25,8 @@ void enable(TimerRegistry &timers, const QString &name, int intervalMs = 0)
 
 } // namespace
 
-PostLoginActions::PostLoginActions(TimerRegistry &timers, PostLoginView view)
-    : m_timers(timers)
+PostLoginActions::PostLoginActions(PostLoginTimers timers, PostLoginView view)
+    : m_timers(std::move(timers))
     , m_view(std::move(view))
     , m_loginSound(&PostLoginActions::playStartupSound)
 {}
@@ -36,18 +35,18 @@ void PostLoginActions::run(int slot)
 {
     // Any secondary bot, not only slot 2: with fixed slots the first line may have another index.
     if (slot > 1)
-        enable(m_timers, QStringLiteral("timer_chat"));
+        enable(m_timers.release);
     const bool online = slot <= 1 || !m_view.mainSignedOn || m_view.mainSignedOn();
     call(m_view.hideLoginWindow);
     if (online)
         call(m_view.showConnected);
     // The next secondary bot's log-in follows shortly.
-    enable(m_timers, QStringLiteral("rasperd"), 100);
+    enable(m_timers.nextLogin, 100);
     ConnectionLog::prepend(ConnectionLog::LogInText);
     call(m_loginSound);
     if (m_view.setStatusText && online)
         m_view.setStatusText(OnlineText);
-    enable(m_timers, QStringLiteral("Timer9"));
+    enable(m_timers.savedStatus);
     if (m_hideAfterLogin) {
         m_hideAfterLogin = false;
         call(m_view.hideWindows);

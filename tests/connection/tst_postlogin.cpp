@@ -1,5 +1,7 @@
 // What follows each sign-on, and the saved status it arms, without a server. Every test
 // runs in a fresh program folder.
+#include "connection/postlogin.h"
+#include "connection/savedstatus.h"
 #include "core/clock.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
@@ -8,8 +10,7 @@
 #include "platform/recordingsound.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
-#include "session/postlogin.h"
-#include "session/savedstatus.h"
+#include "support/namedtimers.h"
 #include "support/programhome.h"
 
 #include <QTest>
@@ -34,6 +35,13 @@ private slots:
 
 private:
     PostLoginActions makeActions();
+    // The three timers of init(), as their owners hand them to the post-login actions.
+    PostLoginTimers loginTimers() const
+    {
+        return PostLoginTimers{TestTimers::named(*m_timers, QStringLiteral("timer_chat")),
+                               TestTimers::named(*m_timers, QStringLiteral("rasperd")),
+                               TestTimers::named(*m_timers, QStringLiteral("Timer9"))};
+    }
 
     std::unique_ptr<ProgramHome> m_dir;
     std::unique_ptr<TimerRegistry> m_timers;
@@ -71,7 +79,7 @@ PostLoginActions tst_PostLogin::makeActions()
     view.showConnected = [this] { m_calls.append(QStringLiteral("connected")); };
     view.setStatusText = [this](const QString &text) { m_calls.append(text); };
     view.hideWindows = [this] { m_calls.append(QStringLiteral("to tray")); };
-    return PostLoginActions(*m_timers, view);
+    return PostLoginActions(loginTimers(), view);
 }
 
 void tst_PostLogin::actionsAfterEachSignOn_data()
@@ -99,14 +107,14 @@ void tst_PostLogin::actionsAfterEachSignOn()
     view.showConnected = [this] { m_calls.append(QStringLiteral("connected")); };
     view.setStatusText = [this](const QString &text) { m_calls.append(text); };
     view.mainSignedOn = [mainSignedOn] { return mainSignedOn; };
-    PostLoginActions(*m_timers, view).run(slot);
+    PostLoginActions(loginTimers(), view).run(slot);
 
     QCOMPARE(m_calls, calls);
-    QCOMPARE(m_timers->timer(QStringLiteral("timer_chat"))->isEnabled(), releaseTimer);
-    QVERIFY(m_timers->timer(QStringLiteral("rasperd"))->isEnabled());
-    QCOMPARE(m_timers->timer(QStringLiteral("rasperd"))->interval(), 100);
-    QVERIFY(m_timers->timer(QStringLiteral("Timer9"))->isEnabled());
-    QCOMPARE(m_timers->timer(QStringLiteral("Timer9"))->interval(), 200);
+    QCOMPARE(TestTimers::named(*m_timers, QStringLiteral("timer_chat"))->isEnabled(), releaseTimer);
+    QVERIFY(TestTimers::named(*m_timers, QStringLiteral("rasperd"))->isEnabled());
+    QCOMPARE(TestTimers::named(*m_timers, QStringLiteral("rasperd"))->interval(), 100);
+    QVERIFY(TestTimers::named(*m_timers, QStringLiteral("Timer9"))->isEnabled());
+    QCOMPARE(TestTimers::named(*m_timers, QStringLiteral("Timer9"))->interval(), 200);
 }
 
 void tst_PostLogin::connectionLogNewestFirst()
@@ -188,11 +196,12 @@ void tst_PostLogin::restoreTickRunsOnce()
     QVERIFY(TextFile::writeLines(GeneralSettings::FilePath, {"SaveStatus=1", "SaveStatusMade=3"}));
     IcqSession session;
     QList<int> restored;
-    SavedStatus saved(session, *m_timers, [&restored](int code) { restored.append(code); });
-    m_timers->timer(QStringLiteral("Timer9"))->setEnabled(true);
+    TimerRegistry timers;
+    SavedStatus saved(session, timers, [&restored](int code) { restored.append(code); });
+    TestTimers::named(timers, QStringLiteral("Timer9"))->setEnabled(true);
     saved.timer9Tick();
     QCOMPARE(restored, QList<int>{3});
-    QVERIFY(!m_timers->timer(QStringLiteral("Timer9"))->isEnabled());
+    QVERIFY(!TestTimers::named(timers, QStringLiteral("Timer9"))->isEnabled());
 }
 
 QTEST_GUILESS_MAIN(tst_PostLogin)

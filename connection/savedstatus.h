@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/namedtimer.h"
+
 #include <functional>
 
 class IcqSession;
@@ -11,7 +13,11 @@ class SavedStatus
 {
 public:
     // restored gets the status code that was set again (1 online, 2 occupied, 3 invisible).
+    // "Timer9" is listed in timers; its tick is attached by the owner.
     SavedStatus(IcqSession &session, TimerRegistry &timers, std::function<void(int code)> restored);
+
+    // "Timer9", off at 200 ms until a log-in enables it.
+    NamedTimer &timer() { return m_timer9; }
 
     void timer9Tick();
 
@@ -23,6 +29,6 @@ public:
 
 private:
     IcqSession &m_session;
-    TimerRegistry &m_timers;
+    NamedTimer m_timer9{QStringLiteral("Timer9"), 200};
     std::function<void(int)> m_restored;
 };

@@ -1,16 +1,16 @@
-#include "session/watchdog.h"
+#include "connection/watchdog.h"
 
+#include "connection/botpresence.h"
+#include "connection/loginform.h"
 #include "core/clock.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "platform/dialogs.h"
-#include "session/botpresence.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
-#include "session/loginform.h"
 
 #include <QLoggingCategory>
 #include <QTimer>
@@ -26,9 +26,10 @@ ReconnectWatchdog::ReconnectWatchdog(IcqSession &session, BotPresence &presence,
     : QObject(parent)
     , m_session(session)
     , m_presence(presence)
-    , m_timers(timers)
     , m_retryTimer(new QTimer(this))
 {
+    timers.add(m_perepodk);
+    timers.add(m_perepodk1);
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &ReconnectWatchdog::retryWaiting);
     connect(&session, &IcqSession::sessionLost, this, [this](int slot, IcqSession::SessionEnd how) {
@@ -77,7 +78,7 @@ void ReconnectWatchdog::markDown(int slot)
     if (!m_down.contains(slot))
         m_down.append(slot);
     // The minute tick retries; it runs from here on even before the log-in chain ended.
-    setTimer(QStringLiteral("perepodk"), true);
+    m_perepodk.setEnabled(true);
 }
 
 void ReconnectWatchdog::noteSessionLost(int slot, bool atOnce)
@@ -190,12 +191,6 @@ void ReconnectWatchdog::retry(const QList<int> &bots)
     }
 }
 
-void ReconnectWatchdog::setTimer(const QString &name, bool enabled)
-{
-    if (NamedTimer *timer = m_timers.timer(name))
-        timer->setEnabled(enabled);
-}
-
 void ReconnectWatchdog::perepodkTick()
 {
     for (History &history : m_history) {
@@ -220,19 +215,19 @@ void ReconnectWatchdog::perepodkTick()
     m_session.setProbeReturned(false);
     // The main bot's own number, through the main bot's own connection.
     m_session.sendMessageOn(1, IncomingReader::ProbeText, probeNumber());
-    setTimer(QStringLiteral("perepodk1"), true);
+    m_perepodk1.setEnabled(true);
     emit probeSent();
 }
 
 void ReconnectWatchdog::perepodk1Tick()
 {
-    setTimer(QStringLiteral("perepodk1"), false);
+    m_perepodk1.setEnabled(false);
     if (m_session.ProbeReturned())
         return;
     // The probe still waits behind answers the server's rate limits hold back: the
     // session is busy, not lost. Looked at again one check later.
     if (!m_suspended && m_session.pacedFrames(1) > 0) {
-        setTimer(QStringLiteral("perepodk1"), true);
+        m_perepodk1.setEnabled(true);
         return;
     }
     m_session.setProbeReturned(true);

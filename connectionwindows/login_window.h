@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/loginform.h"
+#include "connection/loginform.h"
 
 #include <QWidget>
 

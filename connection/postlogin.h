@@ -1,10 +1,11 @@
 #pragma once
 
+#include "core/namedtimer.h"
+
+#include <QPointer>
 #include <QString>
 
 #include <functional>
-
-class TimerRegistry;
 
 // What the post-login actions change in the windows; the main window fills these in.
 struct PostLoginView
@@ -20,6 +21,14 @@ struct PostLoginView
     std::function<bool()> mainSignedOn;
 };
 
+// The timers a log-in arms, each owned by the part it drives; nullptr: none to arm.
+struct PostLoginTimers
+{
+    QPointer<NamedTimer> release;     // "timer_chat", the distribution's idle release
+    QPointer<NamedTimer> nextLogin;   // "rasperd", the secondary bots' log-in chain
+    QPointer<NamedTimer> savedStatus; // "Timer9", the saved status
+};
+
 // Runs after every bot's sign-on: the main window goes online, the next secondary bot's
 // log-in, the idle release and the saved-status restore are armed, and the log-in is
 // written to the day's connection log.
@@ -28,7 +37,7 @@ class PostLoginActions
 public:
     static inline const QString OnlineText = QStringLiteral("Статус бота: онлайн");
 
-    PostLoginActions(TimerRegistry &timers, PostLoginView view);
+    PostLoginActions(PostLoginTimers timers, PostLoginView view);
 
     void run(int slot);
 
@@ -42,7 +51,7 @@ public:
     static void playStartupSound();
 
 private:
-    TimerRegistry &m_timers;
+    PostLoginTimers m_timers;
     PostLoginView m_view;
     std::function<void()> m_loginSound;
     bool m_hideAfterLogin = false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/namedtimer.h"
 #include "session/messagestate.h"
 
 #include <QList>
@@ -7,7 +8,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <memory>
 #include <memory>
 
 // Spreads the users over the secondary bots: the main bot hands each new user to a
@@ -23,6 +23,8 @@ public:
     static inline const QString ActivityFile = QStringLiteral("\\Настройки\\Таймер_активности.txt");
     static constexpr int UsersPerBot = 10;
     static constexpr int IdleMinutes = 20;
+    static inline const QString ReleaseTimerName = QStringLiteral("timer_chat");
+    static constexpr int ReleaseTimerMs = 60000;
 
     static inline const QString ReferralText = QStringLiteral(
         "Чтобы узнать какой номер свободен и не виснет, пошлите любой сообщение, на этот номер.");
@@ -48,6 +50,8 @@ public:
 
     // The release timer's tick: users idle for 20 minutes lose their bot.
     void releaseIdle();
+    // "timer_chat", off until a secondary bot signs on; its owner attaches releaseIdle.
+    NamedTimer &releaseTimer() { return m_releaseTimer; }
 
     // The slot the user is assigned to, 0 when none. A line whose slot is no bot of the
     // distribution list is no assignment (it is reported once).
@@ -74,6 +78,7 @@ private:
 
     SendFunction m_send;
     SignedOnCheck m_isSignedOn;
+    NamedTimer m_releaseTimer{ReleaseTimerName, ReleaseTimerMs};
     // The activity list as last written while its rewrite waits for the storage layer's
     // next batch: every message refreshes it, so it is not rewritten per message.
     struct PendingActivity

@@ -1,9 +1,9 @@
-#include "session/install.h"
+#include "connectionwindows/install.h"
 
+#include "connectionwindows/login_window.h"
 #include "platform/windowhost.h"
-#include "session/login_window.h"
 
-void installSessionWindows(WindowHost &windows, IcqSession &session, std::function<void()> showDistributionPage)
+void installConnectionWindows(WindowHost &windows, IcqSession &session, std::function<void()> showDistributionPage)
 {
     windows.addWindow(QStringLiteral("fMain"), QStringLiteral("Вход"), WindowHost::Placement::Child,
                       [&session, showDistributionPage](QWidget *parent) -> QWidget * {

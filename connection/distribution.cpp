@@ -1,4 +1,4 @@
-#include "session/distribution.h"
+#include "connection/distribution.h"
 
 #include "core/clock.h"
 #include "core/datetexts.h"

@@ -1,4 +1,4 @@
-#include "session/botpresence.h"
+#include "connection/botpresence.h"
 
 #include "session/icqsession.h"
 
