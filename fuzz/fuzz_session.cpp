@@ -13,10 +13,10 @@
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
-#include "session/flap.h"
 #include "session/framereader.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
+#include "session/packetreader.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -61,19 +61,15 @@ void checkMessage(MessageState &state)
 
 QByteArray snacFrame(int family, int subtype, quint8 flag0, QByteArrayView body)
 {
-    FLAP frame;
-    frame.FLAP_Create(ChannelSnac, 1);
-    frame.FLAP_AppendSNAC(family, subtype, flag0, 0, QByteArrayView("\0\0\0\0", 4));
-    frame.AppendData(body.first(std::min<qsizetype>(body.size(), 0xFFFF - 10)));
-    return frame.FLAP_Send();
+    return PacketWriter()
+        .snac(family, subtype, quint16(flag0 << 8), 0)
+        .bytes(body.first(std::min<qsizetype>(body.size(), 0xFFFF - 10)))
+        .toFlap(ChannelSnac, 1);
 }
 
 QByteArray channelFrame(quint8 channel, QByteArrayView body)
 {
-    FLAP frame;
-    frame.FLAP_Create(channel, 1);
-    frame.AppendData(body.first(std::min<qsizetype>(body.size(), 0xFFFF)));
-    return frame.FLAP_Send();
+    return PacketWriter::flap(channel, 1, body.first(std::min<qsizetype>(body.size(), 0xFFFF)));
 }
 
 void dispatch(int slot, QByteArrayView frame)

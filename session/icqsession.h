@@ -1,10 +1,10 @@
 #pragma once
 
-#include "session/credentials.h"
 #include "files/distributionlist.h"
-#include "session/flap.h"
+#include "session/credentials.h"
 #include "session/framereader.h"
 #include "session/messagestate.h"
+#include "session/packetreader.h"
 #include "session/ratepacer.h"
 #include "session/stageoutcome.h"
 
@@ -237,7 +237,7 @@ private:
         QList<Waiting> paced;
         QTimer *paceTimer = nullptr;
     };
-    using Handler = std::function<void(int slot, const FLAP &frame)>;
+    using Handler = std::function<void(int slot, const SnacView &snac)>;
 
     Slot *findSlot(int slot);
     const Slot *findSlot(int slot) const;
@@ -253,8 +253,8 @@ private:
     void failLogin(int slot, LoginFailure why, std::optional<quint16> errorCode = std::nullopt);
     // The server ended the signed-on session: closes it, writes the connection log, sessionLost.
     void endSession(int slot, SessionEnd how);
-    void onSignOffFrame(int slot, const FLAP &frame);
-    void handleLoginFrame(int slot, const FLAP &frame);
+    void onSignOffFrame(int slot, const FlapFrame &frame);
+    void handleLoginFrame(int slot, const FlapFrame &frame);
     void handOver(int slot, const QByteArray &cookie, const QString &host, quint16 port);
     // Every frame on a login connection carries the number after the previous one's.
     void sendLoginFrame(Slot &slot, quint8 channel, const QByteArray &data);
@@ -263,7 +263,7 @@ private:
     // Handles at most `most` waiting frames of the slot; returns how many.
     int drainSessionFrames(int slot, int most);
     void drainAllSessions();
-    void dispatch(int slot, const FLAP &frame);
+    void dispatch(int slot, const FlapFrame &frame);
     void registerHandler(int family, int subtype, Handler handler);
 
     // A new session connection whose hello has not come: nothing of our own may go out
@@ -275,16 +275,16 @@ private:
     void writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload);
     // Writes the waiting frames whose turn has come; the timer waits for the next one.
     void sendPaced(int slot);
-    void onRateChange(int slot, const FLAP &);
+    void onRateChange(int slot, const SnacView &);
     void sendSnac(int slot, const QByteArray &payload, const QString &trace);
 
     void onSessionHello(int slot);
-    void onServerReady(int slot, const FLAP &);
-    void onVersions(int slot, const FLAP &);
-    void onRateInfo(int slot, const FLAP &);
-    void onPrivacyRights(int slot, const FLAP &);
-    void readIncomingMessage(int slot, const FLAP &frame);
-    void readBuddy(const FLAP &frame, const QString &what);
+    void onServerReady(int slot, const SnacView &);
+    void onVersions(int slot, const SnacView &);
+    void onRateInfo(int slot, const SnacView &);
+    void onPrivacyRights(int slot, const SnacView &);
+    void readIncomingMessage(int slot, const SnacView &frame);
+    void readBuddy(const SnacView &frame, const QString &what);
 
     std::map<int, Slot> m_slots;
     // A zero timer, not posted events, so the answer timer and the sockets get their
@@ -294,7 +294,6 @@ private:
     // The pacers' clock.
     QElapsedTimer m_paceClock;
     QSet<quint32> m_unknownSeen;
-    FLAP m_outFlap;
 
     int m_loginTimeoutMs = DefaultLoginTimeoutMs;
     qint32 m_mainUin = 0;

@@ -181,18 +181,18 @@ void tst_IcqOnline::mainBotLogsInFromWindow()
         PacketWriter::flap(1, 2000, LoginExchange::loginPacket(Bot.toLatin1(), BotPassword));
     QTRY_COMPARE_WITH_TIMEOUT(loginTap.sent(0).toHex(' '),
                               (login + QByteArray::fromHex("2A0407D10000")).toHex(' '), Timeout);
-    const QList<FLAP> loginFrames = framesOf(loginTap.sent(0));
+    const QList<FlapFrame> loginFrames = framesOf(loginTap.sent(0));
     QCOMPARE(loginFrames.size(), 2);
-    QCOMPARE(loginFrames[0].SeqNumber(), 2000);
-    QCOMPARE(loginFrames[1].SeqNumber(), 2001);
+    QCOMPARE(loginFrames[0].sequence(), 2000);
+    QCOMPARE(loginFrames[1].sequence(), 2001);
     QCOMPARE(m_server->sequenceErrors(), 0);
 
     // The session connection: the sign-on frames in order, numbered from 12171.
     QCOMPARE(sessionTap.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(framesOf(sessionTap.sent(0)).size(), 18, Timeout);
-    const QList<FLAP> frames = framesOf(sessionTap.sent(0));
+    const QList<FlapFrame> frames = framesOf(sessionTap.sent(0));
     for (int k = 0; k < frames.size(); ++k)
-        QCOMPARE(frames[k].SeqNumber(), 12171 + k);
+        QCOMPARE(frames[k].sequence(), 12171 + k);
     QCOMPARE(frameNames(frames), (QStringList{"ch 1", "1,17", "1,6", "1,8", "1,E", "2,2", "3,2", "4,4", "9,2", "4,2", "2,4",
                                  "9,7", "1,1E", "1,2", "15,2", "15,2", "15,2", "15,2"}));
     const QByteArray expected[] = {SignOn::serviceVersions(),       SignOn::rateRequest(),
@@ -203,7 +203,7 @@ void tst_IcqOnline::mainBotLogsInFromWindow()
                                    SignOn::addVisible({}),          SignOn::setStatusOnline(),
                                    SignOn::clientReady(),           SignOn::offlineMessagesRequest(111111)};
     for (int k = 0; k < int(std::size(expected)); ++k)
-        QCOMPARE(frames[k + 1].Data().toHex(' '), expected[k].toHex(' '));
+        QCOMPARE(frames[k + 1].data().toHex(' '), expected[k].toHex(' '));
     QCOMPARE(m_server->statusOf(Bot), std::optional<quint32>(0x00030000));
 }
 
