@@ -850,20 +850,20 @@ void IcqSession::readIncomingMessage(int slot, const SnacView &snac)
     }
     if (message->text.isEmpty())
         return;
+    // The text is decoded once; the checks below and the hooks all read this.
+    MessageState state;
+    state.slot = slot;
+    state.SenderUin = QString::fromLatin1(message->sender);
+    state.MessageText = IncomingReader::decodeText(message->text, message->charset);
     // Our own numbers never get an answer, whatever they send: two bots answering each
     // other would never stop. Only the watchdog's probe has a use.
-    if (OwnNumbers::isOwn(QString::fromLatin1(message->sender))) {
-        if (IncomingReader::decodeText(message->text, message->charset) == IncomingReader::ProbeText)
+    if (OwnNumbers::isOwn(state.SenderUin)) {
+        if (state.MessageText == IncomingReader::ProbeText)
             m_probeReturned = true;
         else
             ++m_ownMessagesDropped;
         return;
     }
-
-    MessageState state;
-    state.slot = slot;
-    state.SenderUin = QString::fromLatin1(message->sender);
-    state.MessageText = IncomingReader::decodeText(message->text, message->charset);
     if (state.MessageText.isEmpty())
         return;
 
