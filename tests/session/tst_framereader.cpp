@@ -151,6 +151,9 @@ void tst_FrameReader::damagedStretchCostsOnlyItself_data()
     QTest::newRow("junk with a star") << hex("112A99") << true;
     QTest::newRow("frame cut short") << message.left(9) << false;
     QTest::newRow("header alone") << message.left(6) << false;
+    // Junk holding a marker and a known channel whose length ends on no marker: the
+    // search for the next frame passes it by rather than taking it and the bytes after.
+    QTest::newRow("false header in junk") << hex("112A020000000001FF33") << false;
 }
 
 void tst_FrameReader::damagedStretchCostsOnlyItself()
