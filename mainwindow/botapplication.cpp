@@ -36,6 +36,11 @@ BotApplication::BotApplication(QObject *parent)
         Dialogs::instance().notify(QString(), text, Dialogs::Icon::Warning, QStringLiteral("storage ") + path);
     });
 
+    // The session's error boxes: the login server's refusal and its connections' own.
+    connect(m_session.get(), &IcqSession::alert, this, [](const QString &title, const QString &text, const QString &key) {
+        Dialogs::instance().notify(title, text, Dialogs::Icon::Critical, key);
+    });
+
     MDIForm1 &window = *m_mainWindow;
     MessageHooks hooks;
     installSettingsWindows(window);

@@ -3,9 +3,7 @@
 #include "core/cp1251.h"
 #include "core/softassert.h"
 #include "core/textfile.h"
-#include "files/distributionlist.h"
 #include "files/ownnumbers.h"
-#include "platform/dialogs.h"
 #include "session/connectionlog.h"
 #include "session/databytes.h"
 #include "session/hexlog.h"
@@ -175,16 +173,12 @@ bool IcqSession::lastLoginRefused(int slot) const
     return s && s->attemptRefused;
 }
 
-int IcqSession::slotForNumber(const QString &numberText)
-{
-    return DistributionList::load().slotForNumber(numberText);
-}
-
 SocketControl *IcqSession::loginConnection(int slot)
 {
     Slot &s = slotAt(slot);
     if (!s.net) {
         s.net = new SocketControl(this);
+        connect(s.net, &SocketControl::alert, this, &IcqSession::alert);
         connect(s.net, &SocketControl::DataArrival, this,
                 [this, slot](const QByteArray &data) { onLoginData(slot, data); });
         connect(s.net, &SocketControl::ConnectError, this,
@@ -200,6 +194,7 @@ SocketControl *IcqSession::sessionConnection(int slot)
     Slot &s = slotAt(slot);
     if (!s.work) {
         s.work = new SocketControl(this);
+        connect(s.work, &SocketControl::alert, this, &IcqSession::alert);
         connect(s.work, &SocketControl::DataArrival, this,
                 [this, slot](const QByteArray &data) { onSessionData(slot, data); });
         connect(s.work, &SocketControl::ConnectError, this,
@@ -350,8 +345,7 @@ void IcqSession::handleLoginFrame(int slot, const FlapFrame &frame)
     if (reply.refused) {
         s.loginPending = false;
         s.attemptRefused = true;
-        Dialogs::instance().notify(RefusedTitle, RefusedText, Dialogs::Icon::Critical,
-                                   QStringLiteral("login-refused"));
+        emit alert(RefusedTitle, RefusedText, QStringLiteral("login-refused"));
         emit loginRefused(slot);
         // We close the login connection ourselves: some servers leave it open.
         failLogin(slot, LoginFailure::Refused, reply.errorCode);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "files/distributionlist.h"
 #include "session/credentials.h"
 #include "session/framereader.h"
 #include "session/messagestate.h"
@@ -53,7 +52,8 @@ class IcqSession : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int MaxSlot = DistributionList::MaxSlot;
+    // One slot per line the distribution list may have (DistributionList::MaxSlot).
+    static constexpr int MaxSlot = 32400;
     static constexpr qint32 SequenceStep = 12171;
     // How long a log-in may take from opening the login connection to its sign-on.
     static constexpr int DefaultLoginTimeoutMs = 30000;
@@ -137,10 +137,6 @@ public:
     // Tests call it rather than wait for the timer.
     void loginDeadlinePassed(int slot);
 
-    // The fixed slot of a number: the index of its line in the distribution list
-    // "\Настройки\Распределение.txt" (2 and up), otherwise 1, the main bot.
-    static int slotForNumber(const QString &numberText);
-
     // Opens the slot's login connection to the server. The login packet carries the
     // credentials' number text and password, the reply must name that number. MainUin and
     // MainPassword become the credentials'. A log-in that has not signed on within the
@@ -182,7 +178,10 @@ public:
 
 signals:
     void traced(const QString &line);
-    // The login server refused the log-in on the slot (the box is up already).
+    // An error box for the user: the login server's refusal, or a connection's own
+    // (SocketControl::alert). The window side shows it, critical, under key.
+    void alert(const QString &title, const QString &text, const QString &key);
+    // The login server refused the log-in on the slot (its alert has gone out already).
     void loginRefused(int slot);
     // The login server handed the slot over to a session server.
     void handedOver(int slot);

@@ -22,6 +22,7 @@
 #include "session/socketcontrol.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
+#include "support/alerts.h"
 #include "support/mustwrite.h"
 #include "support/frames.h"
 #include "support/programhome.h"
@@ -102,6 +103,7 @@ void tst_IcqOnline::init()
     mustWrite(TextFile::writeLines(QStringLiteral("\\Настройки\\Распределение.txt"),
                          {QStringLiteral("2 %1 %2 0").arg(Secondary, QString::fromUtf8(SecondaryPassword))}));
     m_session = std::make_unique<IcqSession>();
+    showAlerts(m_session.get());
 }
 
 void tst_IcqOnline::cleanup()
@@ -470,7 +472,7 @@ void tst_IcqOnline::statusOnEachSignedOnSlot()
     m_session->setMainUin(Secondary.toInt());
     m_session->setMainPassword(QString::fromUtf8(SecondaryPassword));
     const LoginForm::Server server = LoginForm::loginServer();
-    m_session->startLogin(IcqSession::slotForNumber(Secondary), Secondary, server.host, server.port);
+    m_session->startLogin(DistributionList::load().slotForNumber(Secondary), Secondary, server.host, server.port);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Secondary), Timeout);
     QCOMPARE(signedOn.first().first().toInt(), 2);
 

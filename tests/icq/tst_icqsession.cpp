@@ -16,6 +16,7 @@
 #include "session/signon.h"
 #include "session/socketcontrol.h"
 #include "session/statuschange.h"
+#include "support/alerts.h"
 #include "support/mustwrite.h"
 #include "support/frames.h"
 #include "support/programhome.h"
@@ -145,6 +146,7 @@ void tst_IcqSession::init()
     QVERIFY(m_login->listen());
     QVERIFY(m_bos->listen());
     m_session = std::make_unique<IcqSession>();
+    showAlerts(m_session.get());
 }
 
 void tst_IcqSession::cleanup()

@@ -271,10 +271,10 @@ void tst_LoginWindow::loginServer()
 void tst_LoginWindow::fixedSlots()
 {
     IcqSession session;
-    QCOMPARE(IcqSession::slotForNumber(QStringLiteral("111111")), 1);
-    QCOMPARE(IcqSession::slotForNumber(QStringLiteral("222222")), 2);
-    QCOMPARE(IcqSession::slotForNumber(QStringLiteral("333333")), 3);
-    QCOMPARE(IcqSession::slotForNumber(QStringLiteral("22222")), 1);
+    QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("111111")), 1);
+    QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("222222")), 2);
+    QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("333333")), 3);
+    QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("22222")), 1);
 
     // A secondary number typed into the box logs in on its own slot.
     fMain window(session);
