@@ -13,6 +13,7 @@
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
+#include "engine/sessionhooks.h"
 #include "session/framereader.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
@@ -132,18 +133,21 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
                          {QStringLiteral("123456"), QStringLiteral("12x"), QString()})));
     g_session = new IcqSession();
     g_session->setMainUin(123456);
-    g_session->setMessageHooks({.checkBans =
-                                    [](MessageState &state) {
-                                        checkMessage(state);
-                                        return StageOutcome::Continue;
-                                    },
-                                .distribute = [](MessageState &) { return StageOutcome::Continue; },
-                                .logMessage = {},
-                                .processMessage =
-                                    [](MessageState &state) {
-                                        require(!state.SenderBanned);
-                                        return StageOutcome::Stop;
-                                    }});
+    MessageHooks hooks{.checkBans =
+                           [](MessageState &state) {
+                               checkMessage(state);
+                               return StageOutcome::Continue;
+                           },
+                       .distribute = [](MessageState &) { return StageOutcome::Continue; },
+                       .logMessage = {},
+                       .processMessage =
+                           [](MessageState &state) {
+                               require(!state.SenderBanned);
+                               return StageOutcome::Stop;
+                           }};
+    // The checks the main window puts first, as it does.
+    addFirstChecks(hooks, *g_session);
+    g_session->setMessageHooks(hooks);
     g_session->setPostLoginHook([](int slot) { require(slot >= 1 && slot <= 3); });
     return 0;
 }

@@ -861,17 +861,12 @@ void IcqSession::readIncomingMessage(int slot, const SnacView &snac)
     if (state.MessageText.isEmpty())
         return;
 
-    if (!IncomingReader::lastCharacterAccepted(state.MessageText)) {
-        sendMessageOn(slot, IncomingReader::RefusalText, state.SenderUin);
-        return;
-    }
-    if (state.MessageText == IncomingReader::ProbeText) {
-        m_probeReturned = true;
-        return;
-    }
-    if (state.MessageText == IncomingReader::VersionQuestion) {
-        sendMessageOn(slot, IncomingReader::VersionAnswer, state.SenderUin);
-        return;
+    if (m_hooks.firstChecks) {
+        const StageOutcome outcome = m_hooks.firstChecks(state);
+        if (outcome == StageOutcome::SendNow)
+            sendMessageOn(slot, state.ReplyText, state.SenderUin);
+        if (outcome != StageOutcome::Continue)
+            return;
     }
     if (m_hooks.checkBans && m_hooks.checkBans(state) != StageOutcome::Continue) {
         // A banned sender gets the ban text and nothing else.

@@ -31,6 +31,9 @@ struct MessageHooks
 {
     using Stage = std::function<StageOutcome(MessageState &)>;
 
+    // The checks every message meets first, before the ban check. SendNow: the reader
+    // sends ReplyText to the sender, and nothing else happens to the message.
+    Stage firstChecks;
     // Stop when the sender is banned: the reader sends him the ban text left in
     // ReplyText, and nothing else happens to the message.
     Stage checkBans;

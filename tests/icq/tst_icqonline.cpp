@@ -7,6 +7,7 @@
 #include "core/generalsettings.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
+#include "engine/sessionhooks.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "platform/recordingdialogs.h"
@@ -402,6 +403,7 @@ void tst_IcqOnline::usersMessagesTakeTheirRoad()
         pipeline.append(state);
         return StageOutcome::Stop;
     };
+    addFirstChecks(hooks, *m_session);
     m_session->setMessageHooks(hooks);
     QVERIFY(logInMainBot());
     OscarPeer user;

@@ -7,6 +7,7 @@
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
+#include "engine/sessionhooks.h"
 #include "platform/recordingdialogs.h"
 #include "session/databytes.h"
 #include "session/hexlog.h"
@@ -739,6 +740,7 @@ void tst_IcqSession::incomingRoad()
         processed.append(state);
         return StageOutcome::Stop;
     };
+    addFirstChecks(hooks, *m_session);
     m_session->setMessageHooks(hooks);
 
     loginLeg(1, "1111");

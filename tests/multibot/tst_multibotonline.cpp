@@ -10,6 +10,7 @@
 #include "core/textfile.h"
 #include "core/storage.h"
 #include "core/vbvalues.h"
+#include "engine/sessionhooks.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "mainwindow/botapplication.h"
@@ -184,6 +185,7 @@ void tst_MultiBotOnline::startBot(const QStringList &extraSettings)
     m_multiBot = std::make_unique<MultiBot>(*m_session, *m_window);
     MessageHooks hooks;
     m_multiBot->addHooks(hooks);
+    addFirstChecks(hooks, *m_session);
     hooks.processMessage = [this](MessageState &state) {
         m_processed.append(state);
         return StageOutcome::Stop;
