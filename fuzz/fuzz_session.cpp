@@ -14,6 +14,7 @@
 #include "core/storage.h"
 #include "core/textfile.h"
 #include "engine/sessionhooks.h"
+#include "files/ownnumbers.h"
 #include "session/framereader.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
@@ -132,6 +133,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     Fuzz::must(bool(TextFile::writeLines(QStringLiteral("\\видимый список.txt"),
                          {QStringLiteral("123456"), QStringLiteral("12x"), QString()})));
     g_session = new IcqSession();
+    g_session->setOwnNumbers({[](const QString &number) { return OwnNumbers::isOwn(number); },
+                              &OwnNumbers::noteLogin, &OwnNumbers::forgetLogin});
     g_session->setMainUin(123456);
     MessageHooks hooks{.checkBans =
                            [](MessageState &state) {

@@ -7,6 +7,7 @@
 #include "core/storage.h"
 #include "engine/answerengine.h"
 #include "engine/install.h"
+#include "files/ownnumbers.h"
 #include "mainwindow/connectioncommands.h"
 #include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
@@ -22,9 +23,22 @@
 #include "session/watchdog.h"
 #include "settings/install.h"
 
+namespace {
+
+// The session with the program's own-number registry.
+std::unique_ptr<IcqSession> makeSession()
+{
+    auto session = std::make_unique<IcqSession>();
+    session->setOwnNumbers({[](const QString &number) { return OwnNumbers::isOwn(number); },
+                            &OwnNumbers::noteLogin, &OwnNumbers::forgetLogin});
+    return session;
+}
+
+} // namespace
+
 BotApplication::BotApplication(QObject *parent)
     : QObject(parent)
-    , m_session(std::make_unique<IcqSession>())
+    , m_session(makeSession())
     , m_mainWindow(std::make_unique<MDIForm1>())
     , m_startup(std::make_unique<StartupSequence>(*m_mainWindow, *m_session, m_state))
     , m_exit(std::make_unique<ExitSequence>(*m_mainWindow, *m_session, m_state))

@@ -3,7 +3,6 @@
 #include "core/cp1251.h"
 #include "core/softassert.h"
 #include "core/textfile.h"
-#include "files/ownnumbers.h"
 #include "session/connectionlog.h"
 #include "session/databytes.h"
 #include "session/hexlog.h"
@@ -82,8 +81,10 @@ IcqSession::IcqSession(QObject *parent)
 
 IcqSession::~IcqSession()
 {
-    for (const QString &number : std::as_const(m_ownNumbers))
-        OwnNumbers::forgetLogin(number);
+    if (m_ownNumberBook.forgetLogin) {
+        for (const QString &number : std::as_const(m_ownNumbers))
+            m_ownNumberBook.forgetLogin(number);
+    }
 }
 
 // --- slots -------------------------------------------------------------------------
@@ -231,7 +232,8 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
     // A number this program logs in with is one of its own from now on.
     if (!m_ownNumbers.contains(credentials.number)) {
         m_ownNumbers.insert(credentials.number);
-        OwnNumbers::noteLogin(credentials.number);
+        if (m_ownNumberBook.noteLogin)
+            m_ownNumberBook.noteLogin(credentials.number);
     }
     s.netUin = credentials.number;
     s.attempt = credentials;
@@ -851,7 +853,7 @@ void IcqSession::readIncomingMessage(int slot, const SnacView &snac)
     state.MessageText = IncomingReader::decodeText(message->text, message->charset);
     // Our own numbers never get an answer, whatever they send: two bots answering each
     // other would never stop. Only the watchdog's probe has a use.
-    if (OwnNumbers::isOwn(state.SenderUin)) {
+    if (m_ownNumberBook.isOwn && m_ownNumberBook.isOwn(state.SenderUin)) {
         if (state.MessageText == IncomingReader::ProbeText)
             m_probeReturned = true;
         else

@@ -43,6 +43,16 @@ struct MessageHooks
     Stage processMessage;
 };
 
+// What the session asks its owner about the bot's own numbers. It notes each number it
+// logs in with, once, and forgets them when it goes; a message from an own number is
+// never answered. Empty functions: no number is the bot's own.
+struct OwnNumberBook
+{
+    std::function<bool(const QString &number)> isOwn;
+    std::function<void(const QString &number)> noteLogin;
+    std::function<void(const QString &number)> forgetLogin;
+};
+
 // The ICQ session of every bot: the slot tables, the login and session connections,
 // the sequence counters, the session handler with its dispatch table, the sender and
 // the status change. It outlives the login window: closing that window drops no bot.
@@ -175,6 +185,8 @@ public:
     void SetStatus(const QString &txt);
 
     // --- hooks ---------------------------------------------------------------------
+    // Set by the owner before the first log-in.
+    void setOwnNumbers(OwnNumberBook book) { m_ownNumberBook = std::move(book); }
     void setMessageHooks(const MessageHooks &hooks) { m_hooks = hooks; }
     // Runs once per sign-on, between the set-status request and client-ready.
     void setPostLoginHook(std::function<void(int slot)> hook) { m_postLogin = std::move(hook); }
@@ -304,8 +316,9 @@ private:
     int m_currentStatus = 0;
     bool m_probeReturned = false;
     int m_ownMessagesDropped = 0;
-    // The numbers this session noted as the bot's own (files/ownnumbers.h).
+    // The numbers this session noted as the bot's own.
     QSet<QString> m_ownNumbers;
+    OwnNumberBook m_ownNumberBook;
     qint32 m_nextSequence = 0;
     QByteArray m_authCookie;
     QString m_bosHost;

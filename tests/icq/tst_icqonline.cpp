@@ -21,6 +21,7 @@
 #include "session/packetreader.h"
 #include "session/signon.h"
 #include "session/socketcontrol.h"
+#include "support/ownnumberbook.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
 #include "support/alerts.h"
@@ -104,6 +105,7 @@ void tst_IcqOnline::init()
     mustWrite(TextFile::writeLines(QStringLiteral("\\Настройки\\Распределение.txt"),
                          {QStringLiteral("2 %1 %2 0").arg(Secondary, QString::fromUtf8(SecondaryPassword))}));
     m_session = std::make_unique<IcqSession>();
+    m_session->setOwnNumbers(programOwnNumbers());
     showAlerts(m_session.get());
 }
 

@@ -20,6 +20,7 @@
 #include "support/alerts.h"
 #include "support/mustwrite.h"
 #include "support/frames.h"
+#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
 #include <QFile>
@@ -147,6 +148,7 @@ void tst_IcqSession::init()
     QVERIFY(m_login->listen());
     QVERIFY(m_bos->listen());
     m_session = std::make_unique<IcqSession>();
+    m_session->setOwnNumbers(programOwnNumbers());
     showAlerts(m_session.get());
 }
 

@@ -30,6 +30,7 @@
 #include "session/postlogin.h"
 #include "session/secondarylogin.h"
 #include "session/watchdog.h"
+#include "support/ownnumberbook.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
 #include "support/onlinebot.h"
@@ -177,6 +178,7 @@ void tst_MultiBotOnline::startBot(const QStringList &extraSettings)
     QVERIFY(TextFile::writeLines(GeneralSettings::FilePath, settings + extraSettings));
 
     m_session = std::make_unique<IcqSession>();
+    m_session->setOwnNumbers(programOwnNumbers());
     m_window = std::make_unique<MDIForm1>();
     IcqSession *session = m_session.get();
     m_window->roster().addWindow(QStringLiteral("fMain"), QStringLiteral("Вход"),

@@ -10,6 +10,7 @@
 #include "session/icqsession.h"
 #include "session/postlogin.h"
 #include "session/savedstatus.h"
+#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
 #include <QTest>
@@ -187,6 +188,7 @@ void tst_PostLogin::restoreTickRunsOnce()
 {
     QVERIFY(TextFile::writeLines(GeneralSettings::FilePath, {"SaveStatus=1", "SaveStatusMade=3"}));
     IcqSession session;
+    session.setOwnNumbers(programOwnNumbers());
     QList<int> restored;
     SavedStatus saved(session, *m_timers, [&restored](int code) { restored.append(code); });
     m_timers->timer(QStringLiteral("Timer9"))->setEnabled(true);

@@ -8,6 +8,7 @@
 #include "files/distributionlist.h"
 #include "session/icqsession.h"
 #include "session/secondarylogin.h"
+#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
 #include <QSignalSpy>
@@ -43,6 +44,7 @@ void tst_SecondaryLogin::init()
     m_dir = std::make_unique<ProgramHome>();
     QVERIFY(m_dir->isValid());
     m_session = std::make_unique<IcqSession>();
+    m_session->setOwnNumbers(programOwnNumbers());
     m_presence = std::make_unique<BotPresence>(*m_session);
     m_timers = std::make_unique<TimerRegistry>();
     m_timers->add(QStringLiteral("rasperd"), 20000);

@@ -12,6 +12,7 @@
 #include "files/distributionlist.h"
 #include "session/icqsession.h"
 #include "session/watchdog.h"
+#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
 #include <QSignalSpy>
@@ -73,6 +74,7 @@ void tst_Watchdog::init()
     m_dialogs.shown.clear();
     Dialogs::setInstance(&m_dialogs);
     m_session = std::make_unique<IcqSession>();
+    m_session->setOwnNumbers(programOwnNumbers());
     m_presence = std::make_unique<BotPresence>(*m_session);
     m_timers = std::make_unique<TimerRegistry>();
     m_timers->add(QStringLiteral("perepodk"), 60000);
