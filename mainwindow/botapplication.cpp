@@ -1,7 +1,7 @@
 #include "mainwindow/botapplication.h"
 
-#include "chat/install.h"
 #include "chat/chatservice.h"
+#include "chat/install.h"
 #include "chatwindows/install.h"
 #include "commandwindows/install.h"
 #include "core/storage.h"
@@ -18,8 +18,8 @@
 #include "platform/dialogs.h"
 #include "recordwindows/install.h"
 #include "session/icqsession.h"
-#include "session/postlogin.h"
 #include "session/install.h"
+#include "session/postlogin.h"
 #include "session/watchdog.h"
 #include "settings/install.h"
 
@@ -51,9 +51,10 @@ BotApplication::BotApplication(QObject *parent)
     });
 
     // The session's error boxes: the login server's refusal and its connections' own.
-    connect(m_session.get(), &IcqSession::alert, this, [](const QString &title, const QString &text, const QString &key) {
-        Dialogs::instance().notify(title, text, Dialogs::Icon::Critical, key);
-    });
+    connect(m_session.get(), &IcqSession::alert, this,
+            [](const QString &title, const QString &text, const QString &key) {
+                Dialogs::instance().notify(title, text, Dialogs::Icon::Critical, key);
+            });
 
     MDIForm1 &window = *m_mainWindow;
     MessageHooks hooks;

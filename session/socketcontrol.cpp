@@ -1,6 +1,5 @@
 #include "session/socketcontrol.h"
 
-
 #include <QAbstractEventDispatcher>
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -357,7 +356,8 @@ void T::failConnect(quint64 generation)
     retireDataSocket();
     const QPointer<T> self(this);
     if (m_alertMode == 0)
-        emit alert(QStringLiteral("Ошибка"), QStringLiteral("Невозможно установить коннект к хосту ") + m_host,
+        emit alert(QStringLiteral("Ошибка"),
+                   QStringLiteral("Невозможно установить коннект к хосту ") + m_host,
                    QStringLiteral("socket-connect"));
     if (!self)
         return;

@@ -15,19 +15,19 @@
 #include "session/framereader.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
+#include "session/login_window.h"
 #include "session/loginexchange.h"
 #include "session/loginform.h"
-#include "session/login_window.h"
 #include "session/packetreader.h"
 #include "session/signon.h"
 #include "session/socketcontrol.h"
+#include "support/alerts.h"
+#include "support/frames.h"
+#include "support/mustwrite.h"
 #include "support/ownnumberbook.h"
+#include "support/programhome.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
-#include "support/alerts.h"
-#include "support/mustwrite.h"
-#include "support/frames.h"
-#include "support/programhome.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -476,7 +476,8 @@ void tst_IcqOnline::statusOnEachSignedOnSlot()
     m_session->setMainUin(Secondary.toInt());
     m_session->setMainPassword(QString::fromUtf8(SecondaryPassword));
     const LoginForm::Server server = LoginForm::loginServer();
-    m_session->startLogin(DistributionList::load().slotForNumber(Secondary), Secondary, server.host, server.port);
+    m_session->startLogin(DistributionList::load().slotForNumber(Secondary), Secondary, server.host,
+                          server.port);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Secondary), Timeout);
     QCOMPARE(signedOn.first().first().toInt(), 2);
 

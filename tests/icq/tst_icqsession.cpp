@@ -18,8 +18,8 @@
 #include "session/socketcontrol.h"
 #include "session/statuschange.h"
 #include "support/alerts.h"
-#include "support/mustwrite.h"
 #include "support/frames.h"
+#include "support/mustwrite.h"
 #include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
