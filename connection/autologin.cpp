@@ -1,6 +1,7 @@
 #include "connection/autologin.h"
 
 #include "connection/loginform.h"
+#include "files/distributionlist.h"
 #include "session/icqsession.h"
 
 namespace AutoLogin {
@@ -8,7 +9,7 @@ namespace AutoLogin {
 int vhod_auto(IcqSession &session, const ::Credentials &credentials)
 {
     // The same server the button uses, so both log-ins reach the same place.
-    const int slot = IcqSession::slotForNumber(credentials.number);
+    const int slot = DistributionList::load().slotForNumber(credentials.number);
     session.startLogin(slot, credentials, LoginForm::loginServer());
     return slot;
 }

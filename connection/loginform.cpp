@@ -19,7 +19,7 @@ LoginForm::Outcome LoginForm::submit(const QString &number, const QString &passw
     if (!numberFromText(number))
         return Outcome::BadNumber;
 
-    m_slot = IcqSession::slotForNumber(number);
+    m_slot = DistributionList::load().slotForNumber(number);
     if (remember)
         // The login goes on; a login the disk refused is the storage layer's report.
         (void)RememberedLogin::write(number, password);

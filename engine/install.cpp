@@ -44,5 +44,6 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
     parts->engine->setHooks(stages);
 
     addEngineHooks(hooks, *parts->engine);
+    addFirstChecks(hooks, session);
     return parts;
 }

@@ -3,6 +3,7 @@
 #include "engine/answerengine.h"
 #include "engine/bancheck.h"
 #include "records/messagerecords.h"
+#include "session/incomingreader.h"
 
 void addEngineHooks(MessageHooks &hooks, AnswerEngine &engine)
 {
@@ -18,5 +19,24 @@ void addEngineHooks(MessageHooks &hooks, AnswerEngine &engine)
     hooks.processMessage = [&engine](MessageState &state) {
         engine.ProcessMessage(state);
         return StageOutcome::Stop;
+    };
+}
+
+void addFirstChecks(MessageHooks &hooks, IcqSession &session)
+{
+    hooks.firstChecks = [&session](MessageState &state) {
+        if (!IncomingReader::lastCharacterAccepted(state.MessageText)) {
+            state.ReplyText = IncomingReader::RefusalText;
+            return StageOutcome::SendNow;
+        }
+        if (state.MessageText == IncomingReader::ProbeText) {
+            session.setProbeReturned(true);
+            return StageOutcome::Stop;
+        }
+        if (state.MessageText == IncomingReader::VersionQuestion) {
+            state.ReplyText = IncomingReader::VersionAnswer;
+            return StageOutcome::SendNow;
+        }
+        return StageOutcome::Continue;
     };
 }

@@ -1,8 +1,7 @@
 // Feeds arbitrary bytes to every parser a server's stream reaches: the frame splitter,
-// the FLAP and TLV readers, the stream's frame reader and the packet cursor.
+// the frame and TLV readers, the stream's frame reader and the packet cursor.
 
 #include "session/databytes.h"
-#include "session/flap.h"
 #include "session/framereader.h"
 #include "session/packetreader.h"
 
@@ -47,47 +46,47 @@ private:
     quint64 m_state = 0x9E3779B97F4A7C15ULL;
 };
 
-void checkParsed(const FLAP &flap)
+void checkTlvs(const QList<TLVEntry> &tlvs)
 {
-    require(flap.GetTLVCount() == flap.tlvs().size());
-    for (int i = 0; i <= flap.GetTLVCount() + 1; ++i) {
-        require(flap.GetTLV_Data(i).size() <= flap.GetTLV_Len(i));
-        (void)flap.GetTLV_Type(i);
-    }
+    for (const TLVEntry &entry : tlvs)
+        require(entry.value.size() <= entry.length);
     QByteArray value;
-    flap.findTLV(1, &value);
-    if (flap.FullPocket())
-        require(flap.Data().size() == flap.DataSize());
-    if (flap.UnSinxronization())
-        require(flap.ChannelID() == 0 && flap.Data().isEmpty());
+    findTlv(tlvs, 1, &value);
+}
+
+void checkParsed(const FlapFrame &frame)
+{
+    checkTlvs(frame.tlvs());
+    const SnacView snac = frame.snac();
+    if (snac.isValid())
+        require(snac.data().size() == frame.data().size() - SnacView::HeaderSize);
+    if (frame.complete())
+        require(frame.data().size() == frame.declaredSize());
+    if (frame.badMarker())
+        require(frame.channel() == 0 && frame.data().isEmpty());
 }
 
 void fuzzFlap(QByteArrayView input)
 {
-    const QList<FLAP> frames = SplitFLAPs(input);
+    const QList<FlapFrame> frames = splitFrames(input);
     require(frames.size() <= input.size() / 6 + 1);
-    for (const FLAP &flap : frames)
-        checkParsed(flap);
+    for (const FlapFrame &frame : frames)
+        checkParsed(frame);
 
-    FLAP whole;
-    whole.ReadFLAP(input);
+    const FlapFrame whole = FlapFrame::read(input);
     checkParsed(whole);
-    if (whole.FullPocket()) {
-        require(input.size() == whole.DataSize() + 6);
-        FLAP rebuilt;
-        rebuilt.FLAP_Create(whole.ChannelID(), whole.SeqNumber());
-        rebuilt.AppendData(whole.Data());
-        require(rebuilt.FLAP_Send() == input);
+    if (whole.complete()) {
+        require(input.size() == whole.declaredSize() + 6);
+        require(PacketWriter::flap(whole.channel(), whole.sequence(), whole.data()) == input);
+        require(whole.bytes() == input);
     }
 
-    whole.ReadAllTLV(input);
-    checkParsed(whole);
-    // Readers walk lists nested inside a value of the same object.
-    if (whole.GetTLVCount() > 0) {
-        whole.ReadAllTLV(whole.tlvs().first().value);
-        checkParsed(whole);
-        whole.ReadFLAP(whole.tlvs().isEmpty() ? QByteArray() : whole.tlvs().last().value);
-        checkParsed(whole);
+    const QList<TLVEntry> tlvs = PacketReader(input).looseTlvs();
+    checkTlvs(tlvs);
+    // Readers walk lists nested inside a value of the list before.
+    if (!tlvs.isEmpty()) {
+        checkTlvs(PacketReader(tlvs.first().value).looseTlvs());
+        checkParsed(FlapFrame::read(tlvs.last().value));
     }
 }
 
@@ -103,9 +102,7 @@ void fuzzFrameReader(QByteArrayView input)
         for (const QByteArray &frame : pieces.feed(input.sliced(p, n))) {
             require(frame.size() >= 6 && frame[0] == 0x2A);
             require(frame.size() == 6 + be16(frame, 4));
-            FLAP flap;
-            flap.ReadFLAP(frame);
-            require(flap.FullPocket());
+            require(FlapFrame::read(frame).complete());
             out += frame;
             piecewise.append(frame);
         }

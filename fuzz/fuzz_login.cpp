@@ -4,8 +4,8 @@
 #include "fuzzsupport.h"
 
 #include "session/databytes.h"
-#include "session/flap.h"
 #include "session/loginexchange.h"
+#include "session/packetreader.h"
 
 #include <cstdint>
 
@@ -37,16 +37,16 @@ void checkAddress(QByteArrayView value)
     require(port == (named ? quint16(digits.toUInt()) : LoginExchange::DefaultPort));
 }
 
-void checkReply(const FLAP &frame, qint32 uin)
+void checkReply(const FlapFrame &frame, qint32 uin)
 {
     const LoginExchange::Reply reply = LoginExchange::readReply(frame, uin);
-    if (frame.ChannelID() != ChannelSignOff) {
+    if (frame.channel() != ChannelSignOff) {
         require(!reply.matched && !reply.hasCookie && !reply.hasAddress);
         return;
     }
     QByteArray value;
-    require(reply.hasCookie == frame.findTLV(6, &value));
-    require(reply.hasAddress == frame.findTLV(5, &value));
+    require(reply.hasCookie == findTlv(frame.tlvs(), 6, &value));
+    require(reply.hasAddress == findTlv(frame.tlvs(), 5, &value));
     if (reply.hasAddress)
         require(reply.port != 0);
     if (reply.handsOver())
@@ -72,8 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::optional<qint32> uin = DataForm::BytesToNumber(number.first(std::min<qsizetype>(number.size(), 4)));
     const QByteArrayView reply = cursor.rest();
 
-    FLAP frame;
-    frame.ReadFLAP(reply);
+    const FlapFrame frame = FlapFrame::read(reply);
     checkReply(frame, uin.value_or(0));
     for (const TLVEntry &tlv : frame.tlvs()) {
         if (tlv.type == 5)
@@ -83,12 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
 
     // The same bytes read as the data part of a channel-4 frame.
-    FLAP built;
-    built.FLAP_Create(ChannelSignOff, LoginExchange::LoginSequence);
-    built.AppendData(reply.first(std::min<qsizetype>(reply.size(), 0xFFFF)));
-    FLAP parsed;
-    parsed.ReadFLAP(built.FLAP_Send());
-    require(parsed.ChannelID() == ChannelSignOff);
+    const FlapFrame parsed =
+        FlapFrame::read(PacketWriter::flap(ChannelSignOff, LoginExchange::LoginSequence,
+                                           reply.first(std::min<qsizetype>(reply.size(), 0xFFFF))));
+    require(parsed.channel() == ChannelSignOff);
     checkReply(parsed, uin.value_or(0));
 
     checkAddress(input);

@@ -13,10 +13,12 @@
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
-#include "session/flap.h"
+#include "engine/sessionhooks.h"
+#include "files/ownnumbers.h"
 #include "session/framereader.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
+#include "session/packetreader.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -61,19 +63,15 @@ void checkMessage(MessageState &state)
 
 QByteArray snacFrame(int family, int subtype, quint8 flag0, QByteArrayView body)
 {
-    FLAP frame;
-    frame.FLAP_Create(ChannelSnac, 1);
-    frame.FLAP_AppendSNAC(family, subtype, flag0, 0, QByteArrayView("\0\0\0\0", 4));
-    frame.AppendData(body.first(std::min<qsizetype>(body.size(), 0xFFFF - 10)));
-    return frame.FLAP_Send();
+    return PacketWriter()
+        .snac(family, subtype, quint16(flag0 << 8), 0)
+        .bytes(body.first(std::min<qsizetype>(body.size(), 0xFFFF - 10)))
+        .toFlap(ChannelSnac, 1);
 }
 
 QByteArray channelFrame(quint8 channel, QByteArrayView body)
 {
-    FLAP frame;
-    frame.FLAP_Create(channel, 1);
-    frame.AppendData(body.first(std::min<qsizetype>(body.size(), 0xFFFF)));
-    return frame.FLAP_Send();
+    return PacketWriter::flap(channel, 1, body.first(std::min<qsizetype>(body.size(), 0xFFFF)));
 }
 
 void dispatch(int slot, QByteArrayView frame)
@@ -135,19 +133,24 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     Fuzz::must(bool(TextFile::writeLines(QStringLiteral("\\видимый список.txt"),
                          {QStringLiteral("123456"), QStringLiteral("12x"), QString()})));
     g_session = new IcqSession();
+    g_session->setOwnNumbers({[](const QString &number) { return OwnNumbers::isOwn(number); },
+                              &OwnNumbers::noteLogin, &OwnNumbers::forgetLogin});
     g_session->setMainUin(123456);
-    g_session->setMessageHooks({.checkBans =
-                                    [](MessageState &state) {
-                                        checkMessage(state);
-                                        return StageOutcome::Continue;
-                                    },
-                                .distribute = [](MessageState &) { return StageOutcome::Continue; },
-                                .logMessage = {},
-                                .processMessage =
-                                    [](MessageState &state) {
-                                        require(!state.SenderBanned);
-                                        return StageOutcome::Stop;
-                                    }});
+    MessageHooks hooks{.checkBans =
+                           [](MessageState &state) {
+                               checkMessage(state);
+                               return StageOutcome::Continue;
+                           },
+                       .distribute = [](MessageState &) { return StageOutcome::Continue; },
+                       .logMessage = {},
+                       .processMessage =
+                           [](MessageState &state) {
+                               require(!state.SenderBanned);
+                               return StageOutcome::Stop;
+                           }};
+    // The checks the main window puts first, as it does.
+    addFirstChecks(hooks, *g_session);
+    g_session->setMessageHooks(hooks);
     g_session->setPostLoginHook([](int slot) { require(slot >= 1 && slot <= 3); });
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/storage.h"
 #include "engine/answerengine.h"
 #include "engine/install.h"
+#include "files/ownnumbers.h"
 #include "mainwindow/connectioncommands.h"
 #include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
@@ -22,9 +23,22 @@
 #include "session/icqsession.h"
 #include "settings/install.h"
 
+namespace {
+
+// The session with the program's own-number registry.
+std::unique_ptr<IcqSession> makeSession()
+{
+    auto session = std::make_unique<IcqSession>();
+    session->setOwnNumbers({[](const QString &number) { return OwnNumbers::isOwn(number); },
+                            &OwnNumbers::noteLogin, &OwnNumbers::forgetLogin});
+    return session;
+}
+
+} // namespace
+
 BotApplication::BotApplication(QObject *parent)
     : QObject(parent)
-    , m_session(std::make_unique<IcqSession>())
+    , m_session(makeSession())
     , m_mainWindow(std::make_unique<MDIForm1>())
     , m_startup(std::make_unique<StartupSequence>(*m_mainWindow, *m_session, m_state))
     , m_exit(std::make_unique<ExitSequence>(*m_mainWindow, *m_session, m_state))
@@ -35,6 +49,12 @@ BotApplication::BotApplication(QObject *parent)
         qWarning("%s", qPrintable(text));
         Dialogs::instance().notify(QString(), text, Dialogs::Icon::Warning, QStringLiteral("storage ") + path);
     });
+
+    // The session's error boxes: the login server's refusal and its connections' own.
+    connect(m_session.get(), &IcqSession::alert, this,
+            [](const QString &title, const QString &text, const QString &key) {
+                Dialogs::instance().notify(title, text, Dialogs::Icon::Critical, key);
+            });
 
     MDIForm1 &window = *m_mainWindow;
     MessageHooks hooks;

@@ -34,6 +34,9 @@
 #include <QPointer>
 #include <QPushButton>
 
+// A slot per distribution line: the session counts them without reading the list.
+static_assert(IcqSession::MaxSlot == DistributionList::MaxSlot);
+
 const QStringList StartupSequence::AutoOpenWindows = {
     QStringLiteral("Form1"),  QStringLiteral("Form2"),  QStringLiteral("Form5"),
     QStringLiteral("Form16"), QStringLiteral("Form9"),  QStringLiteral("Form11"),

@@ -3,16 +3,13 @@
 #include "core/cp1251.h"
 #include "core/softassert.h"
 #include "core/textfile.h"
-#include "files/distributionlist.h"
-#include "files/ownnumbers.h"
-#include "platform/dialogs.h"
 #include "session/connectionlog.h"
 #include "session/databytes.h"
-#include "session/flap.h"
 #include "session/hexlog.h"
 #include "session/incomingreader.h"
 #include "session/loginexchange.h"
 #include "session/messagesender.h"
+#include "session/packetreader.h"
 #include "session/signon.h"
 #include "session/socketcontrol.h"
 #include "session/statuschange.h"
@@ -67,25 +64,27 @@ IcqSession::IcqSession(QObject *parent)
     m_paceClock.start();
     m_drainTimer->setInterval(0);
     connect(m_drainTimer, &QTimer::timeout, this, &IcqSession::drainAllSessions);
-    registerHandler(0x0001, 0x0003, [this](int slot, const FLAP &f) { onServerReady(slot, f); });
-    registerHandler(0x0001, 0x0018, [this](int slot, const FLAP &f) { onVersions(slot, f); });
-    registerHandler(0x0001, 0x0007, [this](int slot, const FLAP &f) { onRateInfo(slot, f); });
-    registerHandler(0x0001, 0x000A, [this](int slot, const FLAP &f) { onRateChange(slot, f); });
+    registerHandler(0x0001, 0x0003, [this](int slot, const SnacView &s) { onServerReady(slot, s); });
+    registerHandler(0x0001, 0x0018, [this](int slot, const SnacView &s) { onVersions(slot, s); });
+    registerHandler(0x0001, 0x0007, [this](int slot, const SnacView &s) { onRateInfo(slot, s); });
+    registerHandler(0x0001, 0x000A, [this](int slot, const SnacView &s) { onRateChange(slot, s); });
     // Own online information and meta replies: nothing in the bot uses them.
-    registerHandler(0x0001, 0x000F, [](int, const FLAP &) {});
-    registerHandler(0x0009, 0x0003, [this](int slot, const FLAP &f) { onPrivacyRights(slot, f); });
-    registerHandler(0x0004, 0x0007, [this](int slot, const FLAP &f) { readIncomingMessage(slot, f); });
+    registerHandler(0x0001, 0x000F, [](int, const SnacView &) {});
+    registerHandler(0x0009, 0x0003, [this](int slot, const SnacView &s) { onPrivacyRights(slot, s); });
+    registerHandler(0x0004, 0x0007, [this](int slot, const SnacView &s) { readIncomingMessage(slot, s); });
     registerHandler(0x0003, 0x000B,
-                    [this](int, const FLAP &f) { readBuddy(f, QStringLiteral(" is OnLine")); });
+                    [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is OnLine")); });
     registerHandler(0x0003, 0x000C,
-                    [this](int, const FLAP &f) { readBuddy(f, QStringLiteral(" is Off-Line")); });
-    registerHandler(0x0015, 0x0003, [](int, const FLAP &) {});
+                    [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is Off-Line")); });
+    registerHandler(0x0015, 0x0003, [](int, const SnacView &) {});
 }
 
 IcqSession::~IcqSession()
 {
-    for (const QString &number : std::as_const(m_ownNumbers))
-        OwnNumbers::forgetLogin(number);
+    if (m_ownNumberBook.forgetLogin) {
+        for (const QString &number : std::as_const(m_ownNumbers))
+            m_ownNumberBook.forgetLogin(number);
+    }
 }
 
 // --- slots -------------------------------------------------------------------------
@@ -175,16 +174,12 @@ bool IcqSession::lastLoginRefused(int slot) const
     return s && s->attemptRefused;
 }
 
-int IcqSession::slotForNumber(const QString &numberText)
-{
-    return DistributionList::load().slotForNumber(numberText);
-}
-
 SocketControl *IcqSession::loginConnection(int slot)
 {
     Slot &s = slotAt(slot);
     if (!s.net) {
         s.net = new SocketControl(this);
+        connect(s.net, &SocketControl::alert, this, &IcqSession::alert);
         connect(s.net, &SocketControl::DataArrival, this,
                 [this, slot](const QByteArray &data) { onLoginData(slot, data); });
         connect(s.net, &SocketControl::ConnectError, this,
@@ -200,6 +195,7 @@ SocketControl *IcqSession::sessionConnection(int slot)
     Slot &s = slotAt(slot);
     if (!s.work) {
         s.work = new SocketControl(this);
+        connect(s.work, &SocketControl::alert, this, &IcqSession::alert);
         connect(s.work, &SocketControl::DataArrival, this,
                 [this, slot](const QByteArray &data) { onSessionData(slot, data); });
         connect(s.work, &SocketControl::ConnectError, this,
@@ -236,7 +232,8 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
     // A number this program logs in with is one of its own from now on.
     if (!m_ownNumbers.contains(credentials.number)) {
         m_ownNumbers.insert(credentials.number);
-        OwnNumbers::noteLogin(credentials.number);
+        if (m_ownNumberBook.noteLogin)
+            m_ownNumberBook.noteLogin(credentials.number);
     }
     s.netUin = credentials.number;
     s.attempt = credentials;
@@ -328,20 +325,18 @@ void IcqSession::onLoginData(int slot, const QByteArray &data)
         // A hand-over closes this connection; whatever followed the reply is of no use.
         if (!findSlot(slot)->loginPending)
             break;
-        FLAP frame;
-        frame.ReadFLAP(bytes);
-        handleLoginFrame(slot, frame);
+        handleLoginFrame(slot, FlapFrame::read(bytes));
     }
 }
 
-void IcqSession::handleLoginFrame(int slot, const FLAP &frame)
+void IcqSession::handleLoginFrame(int slot, const FlapFrame &frame)
 {
     Slot &s = slotAt(slot);
     if (LoginExchange::isHello(frame)) {
         sendLoginFrame(s, ChannelSignOn, LoginExchange::loginPacket(s.loginNumber, s.loginPassword));
         return;
     }
-    if (frame.ChannelID() != ChannelSignOff)
+    if (frame.channel() != ChannelSignOff)
         return;
 
     const LoginExchange::Reply reply = LoginExchange::readReply(frame, s.loginUin);
@@ -352,8 +347,7 @@ void IcqSession::handleLoginFrame(int slot, const FLAP &frame)
     if (reply.refused) {
         s.loginPending = false;
         s.attemptRefused = true;
-        Dialogs::instance().notify(RefusedTitle, RefusedText, Dialogs::Icon::Critical,
-                                   QStringLiteral("login-refused"));
+        emit alert(RefusedTitle, RefusedText, QStringLiteral("login-refused"));
         emit loginRefused(slot);
         // We close the login connection ourselves: some servers leave it open.
         failLogin(slot, LoginFailure::Refused, reply.errorCode);
@@ -394,9 +388,7 @@ void IcqSession::handOver(int slot, const QByteArray &cookie, const QString &hos
 
 void IcqSession::sendLoginFrame(Slot &slot, quint8 channel, const QByteArray &data)
 {
-    m_outFlap.FLAP_Create(channel, slot.loginSequence++);
-    m_outFlap.AppendData(data);
-    slot.net->SendData(m_outFlap.FLAP_Send());
+    slot.net->SendData(PacketWriter::flap(channel, slot.loginSequence++, data));
 }
 
 void IcqSession::onLoginConnectionEnded(int slot, LoginFailure why)
@@ -486,7 +478,7 @@ void IcqSession::endSession(int slot, SessionEnd how)
     emit sessionLost(slot, how);
 }
 
-void IcqSession::onSignOffFrame(int slot, const FLAP &frame)
+void IcqSession::onSignOffFrame(int slot, const FlapFrame &frame)
 {
     // TLV 9 (the reason) 1: the number logged in from another client.
     SessionEnd how = SessionEnd::SignedOff;
@@ -566,10 +558,7 @@ int IcqSession::drainSessionFrames(int slot, int most)
         s = findSlot(slot);
         if (!s || s->sessionGeneration != generation || s->pendingFrames.isEmpty())
             break;
-        const QByteArray bytes = s->pendingFrames.takeFirst();
-        FLAP frame;
-        frame.ReadFLAP(bytes);
-        dispatch(slot, frame);
+        dispatch(slot, FlapFrame::read(s->pendingFrames.takeFirst()));
     }
     s = findSlot(slot);
     if (s && s->work && s->work->readingPaused() && s->pendingFrames.size() < MaxPendingFrames / 2)
@@ -584,16 +573,14 @@ int IcqSession::drainSessionFrames(int slot, int most)
 void IcqSession::dispatchFrame(int slot, QByteArrayView frame)
 {
     KORVANE_ASSERT(isSlot(slot), return );
-    FLAP parsed;
-    parsed.ReadFLAP(frame);
-    dispatch(slot, parsed);
+    dispatch(slot, FlapFrame::read(frame));
 }
 
-void IcqSession::dispatch(int slot, const FLAP &frame)
+void IcqSession::dispatch(int slot, const FlapFrame &frame)
 {
-    SetStatus(
-        QStringLiteral("<== SNAC %1, %2").arg(hexNumber(frame.SNAC_FamID()), hexNumber(frame.SNAC_TipID())));
-    switch (frame.ChannelID()) {
+    const SnacView snac = frame.snac();
+    SetStatus(QStringLiteral("<== SNAC %1, %2").arg(hexNumber(snac.family()), hexNumber(snac.subtype())));
+    switch (frame.channel()) {
     case ChannelSignOff:
         // The server ends the session: the slot is closed and its loss reported.
         SetStatus(QStringLiteral("ERROR"));
@@ -609,18 +596,17 @@ void IcqSession::dispatch(int slot, const FLAP &frame)
         return;
     }
 
-    const quint32 key = snacKey(frame.SNAC_FamID(), frame.SNAC_TipID());
+    const quint32 key = snacKey(snac.family(), snac.subtype());
     const auto handler = m_handlers.constFind(key);
     if (handler != m_handlers.constEnd()) {
-        (*handler)(slot, frame);
+        (*handler)(slot, snac);
         return;
     }
     // Each unknown kind is reported once; the set stays small whatever a server sends.
     if (!m_unknownSeen.contains(key) && m_unknownSeen.size() < 256) {
         m_unknownSeen.insert(key);
-        qCDebug(lcIgnoredSnac).noquote() << "ignoring SNAC"
-                                    << hexNumber(frame.SNAC_FamID()) + QLatin1Char(',') +
-                                           hexNumber(frame.SNAC_TipID());
+        qCDebug(lcIgnoredSnac).noquote()
+            << "ignoring SNAC" << hexNumber(snac.family()) + QLatin1Char(',') + hexNumber(snac.subtype());
     }
 }
 
@@ -670,10 +656,8 @@ bool IcqSession::sendFrame(int slot, quint8 channel, const QByteArray &payload)
 
 void IcqSession::writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload)
 {
-    m_outFlap.FLAP_Create(channel, takeSequence(slot));
-    m_outFlap.AppendData(payload);
     // A closed connection refuses silently; the counter has advanced all the same.
-    s.work->SendData(m_outFlap.FLAP_Send());
+    s.work->SendData(PacketWriter::flap(channel, quint16(takeSequence(slot)), payload));
     if (channel == ChannelSnac && payload.size() >= 4)
         s.pacer.noteSent(qFromBigEndian<quint16>(payload.constData()),
                          qFromBigEndian<quint16>(payload.constData() + 2), m_paceClock.elapsed());
@@ -772,21 +756,20 @@ void IcqSession::onSessionHello(int slot)
     sendFrame(slot, ChannelSignOn, SignOn::sessionHello(s.cookie));
 }
 
-void IcqSession::onServerReady(int slot, const FLAP &)
+void IcqSession::onServerReady(int slot, const SnacView &)
 {
     sendSnac(slot, SignOn::serviceVersions(), QStringLiteral("> SNAC 1,17"));
 }
 
-void IcqSession::onVersions(int slot, const FLAP &)
+void IcqSession::onVersions(int slot, const SnacView &)
 {
     sendSnac(slot, SignOn::rateRequest(), QStringLiteral("> SNAC 1,6"));
 }
 
-void IcqSession::onRateInfo(int slot, const FLAP &frame)
+void IcqSession::onRateInfo(int slot, const SnacView &snac)
 {
     // From here on every SNAC counts against its class, the acknowledgement first.
-    if (const std::optional<RatePacer::Announcement> announcement =
-            RatePacer::parseRateInfo(frame.SNAC_Data()))
+    if (const std::optional<RatePacer::Announcement> announcement = RatePacer::parseRateInfo(snac.data()))
         slotAt(slot).pacer.announce(*announcement, m_paceClock.elapsed());
     else
         SetStatus(QStringLiteral("rate classes unreadable; sending unpaced"));
@@ -798,17 +781,17 @@ void IcqSession::onRateInfo(int slot, const FLAP &frame)
     sendSnac(slot, SignOn::privacyRightsRequest(), QStringLiteral("> SNAC 9,2"));
 }
 
-void IcqSession::onRateChange(int slot, const FLAP &frame)
+void IcqSession::onRateChange(int slot, const SnacView &snac)
 {
     // The server's own count of a class is the one that matters.
-    if (const std::optional<RateClass> rate = RatePacer::parseRateChange(frame.SNAC_Data())) {
+    if (const std::optional<RateClass> rate = RatePacer::parseRateChange(snac.data())) {
         Slot &s = slotAt(slot);
         s.pacer.update(*rate, m_paceClock.elapsed());
         sendPaced(slot);
     }
 }
 
-void IcqSession::onPrivacyRights(int slot, const FLAP &)
+void IcqSession::onPrivacyRights(int slot, const SnacView &)
 {
     sendSnac(slot, SignOn::setMessageParams(), QStringLiteral("> SNAC 4,2"));
     sendSnac(slot, SignOn::setLocationInfo(), QStringLiteral("> SNAC 2,4"));
@@ -847,9 +830,9 @@ void IcqSession::onPrivacyRights(int slot, const FLAP &)
 
 // --- incoming readers --------------------------------------------------------------
 
-void IcqSession::readIncomingMessage(int slot, const FLAP &frame)
+void IcqSession::readIncomingMessage(int slot, const SnacView &snac)
 {
-    const std::optional<IncomingReader::Message> message = IncomingReader::parseMessage(frame.SNAC_Data());
+    const std::optional<IncomingReader::Message> message = IncomingReader::parseMessage(snac.data());
     if (!message) {
         SetStatus(QStringLiteral("incoming message too short; dropped"));
         return;
@@ -863,34 +846,29 @@ void IcqSession::readIncomingMessage(int slot, const FLAP &frame)
     }
     if (message->text.isEmpty())
         return;
+    // The text is decoded once; the checks below and the hooks all read this.
+    MessageState state;
+    state.slot = slot;
+    state.SenderUin = QString::fromLatin1(message->sender);
+    state.MessageText = IncomingReader::decodeText(message->text, message->charset);
     // Our own numbers never get an answer, whatever they send: two bots answering each
     // other would never stop. Only the watchdog's probe has a use.
-    if (OwnNumbers::isOwn(QString::fromLatin1(message->sender))) {
-        if (IncomingReader::decodeText(message->text, message->charset) == IncomingReader::ProbeText)
+    if (m_ownNumberBook.isOwn && m_ownNumberBook.isOwn(state.SenderUin)) {
+        if (state.MessageText == IncomingReader::ProbeText)
             m_probeReturned = true;
         else
             ++m_ownMessagesDropped;
         return;
     }
-
-    MessageState state;
-    state.slot = slot;
-    state.SenderUin = QString::fromLatin1(message->sender);
-    state.MessageText = IncomingReader::decodeText(message->text, message->charset);
     if (state.MessageText.isEmpty())
         return;
 
-    if (!IncomingReader::lastCharacterAccepted(state.MessageText)) {
-        sendMessageOn(slot, IncomingReader::RefusalText, state.SenderUin);
-        return;
-    }
-    if (state.MessageText == IncomingReader::ProbeText) {
-        m_probeReturned = true;
-        return;
-    }
-    if (state.MessageText == IncomingReader::VersionQuestion) {
-        sendMessageOn(slot, IncomingReader::VersionAnswer, state.SenderUin);
-        return;
+    if (m_hooks.firstChecks) {
+        const StageOutcome outcome = m_hooks.firstChecks(state);
+        if (outcome == StageOutcome::SendNow)
+            sendMessageOn(slot, state.ReplyText, state.SenderUin);
+        if (outcome != StageOutcome::Continue)
+            return;
     }
     if (m_hooks.checkBans && m_hooks.checkBans(state) != StageOutcome::Continue) {
         // A banned sender gets the ban text and nothing else.
@@ -904,9 +882,9 @@ void IcqSession::readIncomingMessage(int slot, const FLAP &frame)
     }
 }
 
-void IcqSession::readBuddy(const FLAP &frame, const QString &what)
+void IcqSession::readBuddy(const SnacView &snac, const QString &what)
 {
-    const std::optional<QByteArray> number = IncomingReader::userNumber(frame.SNAC_Data());
+    const std::optional<QByteArray> number = IncomingReader::userNumber(snac.data());
     if (!number || number->isEmpty())
         return;
     SetStatus(QStringLiteral("User ") + Cp1251::decode(*number) + what);

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "session/credentials.h"
-#include "files/distributionlist.h"
-#include "session/flap.h"
 #include "session/framereader.h"
 #include "session/messagestate.h"
+#include "session/packetreader.h"
 #include "session/ratepacer.h"
 #include "session/stageoutcome.h"
 
@@ -32,6 +31,9 @@ struct MessageHooks
 {
     using Stage = std::function<StageOutcome(MessageState &)>;
 
+    // The checks every message meets first, before the ban check. SendNow: the reader
+    // sends ReplyText to the sender, and nothing else happens to the message.
+    Stage firstChecks;
     // Stop when the sender is banned: the reader sends him the ban text left in
     // ReplyText, and nothing else happens to the message.
     Stage checkBans;
@@ -39,6 +41,16 @@ struct MessageHooks
     Stage distribute;
     Stage logMessage;
     Stage processMessage;
+};
+
+// What the session asks its owner about the bot's own numbers. It notes each number it
+// logs in with, once, and forgets them when it goes; a message from an own number is
+// never answered. Empty functions: no number is the bot's own.
+struct OwnNumberBook
+{
+    std::function<bool(const QString &number)> isOwn;
+    std::function<void(const QString &number)> noteLogin;
+    std::function<void(const QString &number)> forgetLogin;
 };
 
 // The ICQ session of every bot: the slot tables, the login and session connections,
@@ -53,7 +65,8 @@ class IcqSession : public QObject
 {
     Q_OBJECT
 public:
-    static constexpr int MaxSlot = DistributionList::MaxSlot;
+    // One slot per line the distribution list may have (DistributionList::MaxSlot).
+    static constexpr int MaxSlot = 32400;
     static constexpr qint32 SequenceStep = 12171;
     // How long a log-in may take from opening the login connection to its sign-on.
     static constexpr int DefaultLoginTimeoutMs = 30000;
@@ -137,10 +150,6 @@ public:
     // Tests call it rather than wait for the timer.
     void loginDeadlinePassed(int slot);
 
-    // The fixed slot of a number: the index of its line in the distribution list
-    // "\Настройки\Распределение.txt" (2 and up), otherwise 1, the main bot.
-    static int slotForNumber(const QString &numberText);
-
     // Opens the slot's login connection to the server. The login packet carries the
     // credentials' number text and password, the reply must name that number. MainUin and
     // MainPassword become the credentials'. A log-in that has not signed on within the
@@ -176,13 +185,18 @@ public:
     void SetStatus(const QString &txt);
 
     // --- hooks ---------------------------------------------------------------------
+    // Set by the owner before the first log-in.
+    void setOwnNumbers(OwnNumberBook book) { m_ownNumberBook = std::move(book); }
     void setMessageHooks(const MessageHooks &hooks) { m_hooks = hooks; }
     // Runs once per sign-on, between the set-status request and client-ready.
     void setPostLoginHook(std::function<void(int slot)> hook) { m_postLogin = std::move(hook); }
 
 signals:
     void traced(const QString &line);
-    // The login server refused the log-in on the slot (the box is up already).
+    // An error box for the user: the login server's refusal, or a connection's own
+    // (SocketControl::alert). The window side shows it, critical, under key.
+    void alert(const QString &title, const QString &text, const QString &key);
+    // The login server refused the log-in on the slot (its alert has gone out already).
     void loginRefused(int slot);
     // The login server handed the slot over to a session server.
     void handedOver(int slot);
@@ -237,7 +251,7 @@ private:
         QList<Waiting> paced;
         QTimer *paceTimer = nullptr;
     };
-    using Handler = std::function<void(int slot, const FLAP &frame)>;
+    using Handler = std::function<void(int slot, const SnacView &snac)>;
 
     Slot *findSlot(int slot);
     const Slot *findSlot(int slot) const;
@@ -253,8 +267,8 @@ private:
     void failLogin(int slot, LoginFailure why, std::optional<quint16> errorCode = std::nullopt);
     // The server ended the signed-on session: closes it, writes the connection log, sessionLost.
     void endSession(int slot, SessionEnd how);
-    void onSignOffFrame(int slot, const FLAP &frame);
-    void handleLoginFrame(int slot, const FLAP &frame);
+    void onSignOffFrame(int slot, const FlapFrame &frame);
+    void handleLoginFrame(int slot, const FlapFrame &frame);
     void handOver(int slot, const QByteArray &cookie, const QString &host, quint16 port);
     // Every frame on a login connection carries the number after the previous one's.
     void sendLoginFrame(Slot &slot, quint8 channel, const QByteArray &data);
@@ -263,7 +277,7 @@ private:
     // Handles at most `most` waiting frames of the slot; returns how many.
     int drainSessionFrames(int slot, int most);
     void drainAllSessions();
-    void dispatch(int slot, const FLAP &frame);
+    void dispatch(int slot, const FlapFrame &frame);
     void registerHandler(int family, int subtype, Handler handler);
 
     // A new session connection whose hello has not come: nothing of our own may go out
@@ -275,16 +289,16 @@ private:
     void writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload);
     // Writes the waiting frames whose turn has come; the timer waits for the next one.
     void sendPaced(int slot);
-    void onRateChange(int slot, const FLAP &);
+    void onRateChange(int slot, const SnacView &);
     void sendSnac(int slot, const QByteArray &payload, const QString &trace);
 
     void onSessionHello(int slot);
-    void onServerReady(int slot, const FLAP &);
-    void onVersions(int slot, const FLAP &);
-    void onRateInfo(int slot, const FLAP &);
-    void onPrivacyRights(int slot, const FLAP &);
-    void readIncomingMessage(int slot, const FLAP &frame);
-    void readBuddy(const FLAP &frame, const QString &what);
+    void onServerReady(int slot, const SnacView &);
+    void onVersions(int slot, const SnacView &);
+    void onRateInfo(int slot, const SnacView &);
+    void onPrivacyRights(int slot, const SnacView &);
+    void readIncomingMessage(int slot, const SnacView &frame);
+    void readBuddy(const SnacView &frame, const QString &what);
 
     std::map<int, Slot> m_slots;
     // A zero timer, not posted events, so the answer timer and the sockets get their
@@ -294,7 +308,6 @@ private:
     // The pacers' clock.
     QElapsedTimer m_paceClock;
     QSet<quint32> m_unknownSeen;
-    FLAP m_outFlap;
 
     int m_loginTimeoutMs = DefaultLoginTimeoutMs;
     qint32 m_mainUin = 0;
@@ -303,8 +316,9 @@ private:
     int m_currentStatus = 0;
     bool m_probeReturned = false;
     int m_ownMessagesDropped = 0;
-    // The numbers this session noted as the bot's own (files/ownnumbers.h).
+    // The numbers this session noted as the bot's own.
     QSet<QString> m_ownNumbers;
+    OwnNumberBook m_ownNumberBook;
     qint32 m_nextSequence = 0;
     QByteArray m_authCookie;
     QString m_bosHost;

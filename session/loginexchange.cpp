@@ -29,9 +29,9 @@ QByteArray loginPacket(QByteArrayView numberText, QByteArrayView password)
         .data();
 }
 
-bool isHello(const FLAP &frame)
+bool isHello(const FlapFrame &frame)
 {
-    return frame.ChannelID() == ChannelSignOn && frame.Data() == DataForm::HexToBytes("00000001");
+    return frame.channel() == ChannelSignOn && frame.data() == QByteArrayView("\0\0\0\1", 4);
 }
 
 bool numberMatches(QByteArrayView value, qint32 uin)
@@ -68,10 +68,10 @@ void splitAddress(QByteArrayView value, QString *host, quint16 *port)
     *port = (digits == 0 || number == 0 || number > 0xFFFF) ? DefaultPort : quint16(number);
 }
 
-Reply readReply(const FLAP &frame, qint32 expectedUin)
+Reply readReply(const FlapFrame &frame, qint32 expectedUin)
 {
     Reply reply;
-    if (frame.ChannelID() != ChannelSignOff)
+    if (frame.channel() != ChannelSignOff)
         return reply;
     for (const TLVEntry &tlv : frame.tlvs()) {
         switch (tlv.type) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/flap.h"
+#include "session/packetreader.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -27,7 +27,7 @@ inline QByteArray goodbye()
 }
 
 // True for the server's hello: channel 1 whose data is exactly 00 00 00 01.
-bool isHello(const FLAP &frame);
+bool isHello(const FlapFrame &frame);
 
 // What a channel-4 reply says, walked whole before anything is done with it.
 struct Reply
@@ -43,7 +43,7 @@ struct Reply
 
     bool handsOver() const { return matched && !refused && hasCookie && hasAddress; }
 };
-Reply readReply(const FLAP &frame, qint32 expectedUin);
+Reply readReply(const FlapFrame &frame, qint32 expectedUin);
 
 // TLV 1's value read as a decimal number ("0123" is 123); false when it is not 1 to 15 digits.
 bool numberMatches(QByteArrayView value, qint32 uin);

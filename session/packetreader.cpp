@@ -2,6 +2,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+
 bool PacketReader::take(qsizetype n, QByteArrayView *out)
 {
     if (m_failed || n < 0 || n > remaining()) {
@@ -117,6 +119,31 @@ QList<TLVEntry> PacketReader::tlvBlock(int count)
     return out;
 }
 
+QList<TLVEntry> PacketReader::looseTlvs()
+{
+    QList<TLVEntry> out;
+    // The sign-on version 00 00 00 01, and anything no longer than a bare TLV header, is no list.
+    if (m_failed || remaining() <= 4) {
+        m_pos = m_data.size();
+        return out;
+    }
+    while (!atEnd()) {
+        const qsizetype left = remaining();
+        TLVEntry entry;
+        if (left < 4) {
+            // A header cut short ends the list as an empty entry.
+            m_pos = m_data.size();
+        } else {
+            entry.type = u16();
+            entry.length = u16();
+            entry.value = m_data.sliced(m_pos, std::min<qsizetype>(entry.length, remaining())).toByteArray();
+            m_pos += entry.value.size();
+        }
+        out.append(entry);
+    }
+    return out;
+}
+
 bool findTlv(const QList<TLVEntry> &tlvs, qint32 type, QByteArray *value)
 {
     for (const TLVEntry &entry : tlvs) {
@@ -204,9 +231,11 @@ PacketWriter &PacketWriter::tlvU32(quint16 type, quint32 value)
     return u16(type).u16(4).u32(value);
 }
 
-PacketWriter &PacketWriter::snac(quint16 family, quint16 subtype, quint16 flags, quint32 requestId)
+PacketWriter &PacketWriter::snac(qint32 family, qint32 subtype, quint16 flags, quint32 requestId)
 {
-    return u16(family).u16(subtype).u16(flags).u32(requestId);
+    if (family < 0 || family > 0xFFFF || subtype < 0 || subtype > 0xFFFF)
+        m_overflow = true;
+    return u16(quint16(family)).u16(quint16(subtype)).u16(flags).u32(requestId);
 }
 
 void PacketWriter::clear()
@@ -230,4 +259,86 @@ QByteArray PacketWriter::flap(quint8 channel, quint16 sequence, QByteArrayView d
     frame.m_data.reserve(6 + data.size());
     frame.u8(0x2A).u8(channel).u16(sequence).u16(quint16(data.size())).bytes(data);
     return frame.m_data;
+}
+
+SnacView::SnacView(QByteArrayView frameData)
+{
+    if (frameData.size() < HeaderSize)
+        return;
+    PacketReader header(frameData);
+    m_family = header.u16();
+    m_subtype = header.u16();
+    m_flags = header.u16();
+    m_requestId = header.u32();
+    m_data = frameData.sliced(HeaderSize);
+    m_valid = true;
+}
+
+FlapFrame FlapFrame::read(const QByteArray &bytes)
+{
+    FlapFrame frame;
+    if (bytes.size() < HeaderSize)
+        return frame;
+    if (bytes[0] != Marker) {
+        frame.m_badMarker = true;
+        return frame;
+    }
+    frame.m_valid = true;
+    PacketReader header(bytes);
+    header.skip(1);
+    frame.m_channel = header.u8();
+    frame.m_sequence = header.u16();
+    frame.m_declaredSize = header.u16();
+    frame.m_complete = bytes.size() == HeaderSize + frame.m_declaredSize;
+    // Shares the caller's bytes when the frame is all of them.
+    frame.m_data = bytes.size() == HeaderSize ? QByteArray() : bytes.sliced(HeaderSize);
+    return frame;
+}
+
+FlapFrame FlapFrame::read(QByteArrayView bytes)
+{
+    // A copy first: the view may point into bytes the caller is about to replace.
+    return read(bytes.toByteArray());
+}
+
+SnacView FlapFrame::snac() const
+{
+    return m_channel == ChannelSnac ? SnacView(QByteArrayView(m_data)) : SnacView();
+}
+
+QList<TLVEntry> FlapFrame::tlvs() const
+{
+    switch (m_channel) {
+    case 1:
+    case 3:
+    case 4:
+        return PacketReader(m_data).looseTlvs();
+    case 2:
+        if (const SnacView view = snac(); view.isValid())
+            return view.reader().looseTlvs();
+        return {};
+    default:
+        return {};
+    }
+}
+
+QByteArray FlapFrame::bytes() const
+{
+    return PacketWriter::flap(m_channel, m_sequence, m_data);
+}
+
+QList<FlapFrame> splitFrames(QByteArrayView chunk)
+{
+    QList<FlapFrame> frames;
+    qsizetype p = 0;
+    while (p < chunk.size()) {
+        // A length field cut after its first byte counts that byte alone.
+        const qsizetype left = chunk.size() - p;
+        const qsizetype size = left >= 6   ? ((quint8(chunk[p + 4]) << 8) | quint8(chunk[p + 5]))
+                               : left == 5 ? quint8(chunk[p + 4])
+                                           : 0;
+        frames.append(FlapFrame::read(chunk.sliced(p, std::min(size + FlapFrame::HeaderSize, left))));
+        p += size + FlapFrame::HeaderSize;
+    }
+    return frames;
 }

@@ -1,10 +1,20 @@
 #pragma once
 
-#include "session/flap.h"
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+
+struct TLVEntry
+{
+    qint32 type = 0;
+    qint32 length = 0; // as the header declares; value may be shorter when the buffer ended early
+    QByteArray value;
+};
+
+// The FLAP channels the bot and the local server use.
+inline constexpr quint8 ChannelSignOn = 1;  // hello, login and cookie
+inline constexpr quint8 ChannelSnac = 2;    // SNACs
+inline constexpr quint8 ChannelSignOff = 4; // login reply, goodbye
 
 // Reads packet fields with a cursor over bytes it does not own (keep them alive).
 // A read past the end sets the sticky failed() flag, moves the cursor to the end and
@@ -37,6 +47,10 @@ public:
     QList<TLVEntry> tlvs();
     // Exactly count TLVs (a block whose count stands before it).
     QList<TLVEntry> tlvBlock(int count);
+    // TLVs up to the end, read the lenient way a sign-on list is: nothing unless more than
+    // a bare TLV header is left; a TLV cut short keeps the value bytes that are there, and a
+    // header cut short is a last, empty entry. Never fails.
+    QList<TLVEntry> looseTlvs();
 
     qsizetype remaining() const { return m_data.size() - m_pos; }
     qsizetype position() const { return m_pos; }
@@ -73,11 +87,14 @@ public:
     PacketWriter &tlv(quint16 type, QByteArrayView value);
     PacketWriter &tlvU16(quint16 type, quint16 value);
     PacketWriter &tlvU32(quint16 type, quint32 value);
-    PacketWriter &snac(quint16 family, quint16 subtype, quint16 flags, quint32 requestId);
+    // A family or subtype outside 0..65535 marks the writer overflowed.
+    PacketWriter &snac(qint32 family, qint32 subtype, quint16 flags, quint32 requestId);
 
     QByteArray data() const { return m_data; }
     qsizetype size() const { return m_data.size(); }
     bool overflowed() const { return m_overflow; }
+    // Whether the bytes make the data part of one frame: nothing overflowed, at most 65535.
+    bool fitsFrame() const { return !m_overflow && m_data.size() <= 0xFFFF; }
     void clear();
 
     // The written bytes as the data part of one FLAP frame; empty when they do not fit.
@@ -88,3 +105,82 @@ private:
     QByteArray m_data;
     bool m_overflow = false;
 };
+
+// A SNAC header and its data, viewed in bytes it does not own (keep them alive). A view of
+// data shorter than the ten header bytes is empty: every field 0, no data.
+class SnacView
+{
+public:
+    static constexpr qsizetype HeaderSize = 10;
+
+    SnacView() = default;
+    explicit SnacView(QByteArrayView frameData);
+    SnacView(QByteArray &&) = delete;
+    SnacView(const QByteArray &&) = delete;
+
+    bool isValid() const { return m_valid; }
+    quint16 family() const { return m_family; }
+    quint16 subtype() const { return m_subtype; }
+    quint16 flags() const { return m_flags; }
+    quint32 requestId() const { return m_requestId; }
+    // The bytes after the header.
+    QByteArrayView data() const { return m_data; }
+    PacketReader reader() const { return PacketReader(m_data); }
+
+private:
+    bool m_valid = false;
+    quint16 m_family = 0;
+    quint16 m_subtype = 0;
+    quint16 m_flags = 0;
+    quint32 m_requestId = 0;
+    QByteArrayView m_data;
+};
+
+// One FLAP frame as read from bytes: its header and everything after the header (not cut
+// at the declared length, so a caller that passed more sees all of it). It owns its bytes.
+// Never reads past its input: input shorter than a header, or without the 0x2A marker,
+// gives a frame whose fields are all 0 and whose data is empty.
+class FlapFrame
+{
+public:
+    static constexpr char Marker = 0x2A;
+    static constexpr qsizetype HeaderSize = 6;
+
+    FlapFrame() = default;
+    static FlapFrame read(const QByteArray &bytes);
+    static FlapFrame read(QByteArrayView bytes);
+
+    // Whether a header was read: six bytes or more, starting with the marker.
+    bool isValid() const { return m_valid; }
+    quint8 channel() const { return m_channel; }
+    quint16 sequence() const { return m_sequence; }
+    // The length the header declares.
+    quint16 declaredSize() const { return m_declaredSize; }
+    const QByteArray &data() const { return m_data; }
+    // Exactly the header and the length it declares.
+    bool complete() const { return m_complete; }
+    // Six bytes or more that do not start with the marker.
+    bool badMarker() const { return m_badMarker; }
+
+    // The SNAC of a channel-2 frame; an empty view for any other frame. A view into this
+    // frame: keep the frame alive while it is used.
+    SnacView snac() const;
+    // The frame's TLV list, read loosely (PacketReader::looseTlvs): the data of channels
+    // 1, 3 and 4, the SNAC data of channel 2, none of other channels.
+    QList<TLVEntry> tlvs() const;
+    // The frame's bytes again: the header with the data's own length, then the data.
+    QByteArray bytes() const;
+
+private:
+    quint8 m_channel = 0;
+    quint16 m_sequence = 0;
+    quint16 m_declaredSize = 0;
+    QByteArray m_data;
+    bool m_valid = false;
+    bool m_complete = false;
+    bool m_badMarker = false;
+};
+
+// Cuts one received chunk into frames, trusting each length field even where the marker
+// is missing; a cut tail gives a last frame that is not complete.
+QList<FlapFrame> splitFrames(QByteArrayView chunk);

@@ -23,6 +23,12 @@ bool isDigits(QStringView text, int minLength, int maxLength)
     return true;
 }
 
+// A SNAC with no data; these sign-on requests carry their subtype as the request id.
+QByteArray bareSnac(quint16 family, quint16 subtype)
+{
+    return PacketWriter().snac(family, subtype, 0, subtype).data();
+}
+
 } // namespace
 
 QByteArray sessionHello(QByteArrayView authCookie)
@@ -32,62 +38,78 @@ QByteArray sessionHello(QByteArrayView authCookie)
 
 QByteArray serviceVersions()
 {
-    return hex("00010017000000000017"
-               "00010003 00020001 00030001 00150001 00040001 00060001 00090001 000A0001");
+    // Family, version pairs.
+    PacketWriter writer;
+    writer.snac(0x0001, 0x0017, 0, 0x0017);
+    for (const quint16 family : {0x0001, 0x0002, 0x0003, 0x0015, 0x0004, 0x0006, 0x0009, 0x000A})
+        writer.u16(family).u16(family == 0x0001 ? 3 : 1);
+    return writer.data();
 }
 
 QByteArray rateRequest()
 {
-    return hex("00010006000000000006");
+    return bareSnac(0x0001, 0x0006);
 }
 
 QByteArray rateAcknowledge()
 {
-    return hex("00010008000000000008 0001 0002 0003 0004 0005");
+    PacketWriter writer;
+    writer.snac(0x0001, 0x0008, 0, 0x0008);
+    for (quint16 rateClass = 1; rateClass <= 5; ++rateClass)
+        writer.u16(rateClass);
+    return writer.data();
 }
 
 QByteArray ownInfoRequest()
 {
-    return hex("0001000E00000000000E");
+    return bareSnac(0x0001, 0x000E);
 }
 
 QByteArray locationRightsRequest()
 {
-    return hex("00020002000000000002");
+    return bareSnac(0x0002, 0x0002);
 }
 
 QByteArray contactRightsRequest()
 {
-    return hex("00030002000000000002");
+    return bareSnac(0x0003, 0x0002);
 }
 
 QByteArray messageParamsRequest()
 {
-    return hex("00040004000000000004");
+    return bareSnac(0x0004, 0x0004);
 }
 
 QByteArray privacyRightsRequest()
 {
-    return hex("00090002000000000002");
+    return bareSnac(0x0009, 0x0002);
 }
 
 QByteArray setMessageParams()
 {
     // Channel 0, flags 3, messages up to 8000 bytes, warning levels up to 999, no minimum interval.
-    return hex("00040002000000000002 0000 00000003 1F40 03E7 03E7 00000000");
+    return PacketWriter()
+        .snac(0x0004, 0x0002, 0, 0x0002)
+        .u16(0)
+        .u32(3)
+        .u16(8000)
+        .u16(999)
+        .u16(999)
+        .u32(0)
+        .data();
 }
 
 QByteArray setLocationInfo()
 {
     const QByteArray capabilities = hex("094613494C7F11D18222444553540000"
                                         "094613444C7F11D18222444553540000");
-    return PacketWriter().bytes(hex("00020004000000000004")).tlv(0x0005, capabilities).data();
+    return PacketWriter().snac(0x0002, 0x0004, 0, 0x0004).tlv(0x0005, capabilities).data();
 }
 
 QByteArray addVisible(const QStringList &numbers)
 {
     PacketWriter writer;
-    writer.bytes(hex("00090007000000000007"));
+    writer.snac(0x0009, 0x0007, 0, 0x0007);
     for (const QString &number : numbers)
         writer.lenBytes8(number.toLatin1());
     return writer.data();
@@ -97,27 +119,34 @@ QByteArray setStatusOnline()
 {
     // Direct-connection block of the sign-on: a private address, port 22997, type 4,
     // protocol 7, our fixed cookie, web port 80, features 3 and the update stamps.
-    const QByteArray directConnection = hex("C0A80002 000059D5 04 0007 5A3C91E7 00000050 00000003"
-                                            "42DF18BF 00000000 42DF18B8 0000");
+    PacketWriter directConnection;
+    directConnection.u32(0xC0A80002)
+        .u32(22997)
+        .u8(4)
+        .u16(7)
+        .u32(0x5A3C91E7)
+        .u32(80)
+        .u32(3)
+        .u32(0x42DF18BF)
+        .u32(0)
+        .u32(0x42DF18B8)
+        .u16(0);
     return PacketWriter()
-        .bytes(hex("0001001E00000000001E"))
-        .tlv(0x0006, hex("00030000"))
-        .tlv(0x0008, hex("0000"))
-        .tlv(0x000C, directConnection)
+        .snac(0x0001, 0x001E, 0, 0x001E)
+        .tlvU32(0x0006, 0x00030000)
+        .tlvU16(0x0008, 0)
+        .tlv(0x000C, directConnection.data())
         .data();
 }
 
 QByteArray clientReady()
 {
-    return hex("00010002000000000002"
-               "0001 0003 0110 028A"
-               "0002 0001 0101 028A"
-               "0003 0001 0110 028A"
-               "0015 0001 0110 028A"
-               "0004 0001 0110 028A"
-               "0006 0001 0110 028A"
-               "0009 0001 0110 028A"
-               "000A 0001 0110 028A");
+    // Family, version, tool id, tool version.
+    PacketWriter writer;
+    writer.snac(0x0001, 0x0002, 0, 0x0002);
+    for (const quint16 family : {0x0001, 0x0002, 0x0003, 0x0015, 0x0004, 0x0006, 0x0009, 0x000A})
+        writer.u16(family).u16(family == 0x0001 ? 3 : 1).u16(family == 0x0002 ? 0x0101 : 0x0110).u16(0x028A);
+    return writer.data();
 }
 
 QByteArray offlineMessagesRequest(qint32 uin)
@@ -125,7 +154,7 @@ QByteArray offlineMessagesRequest(qint32 uin)
     // Meta requests carry little-endian numbers: length 8, the number, type 60, sequence 2.
     PacketWriter meta;
     meta.u16le(8).u32le(quint32(uin)).u16le(0x003C).u16le(2);
-    return PacketWriter().bytes(hex("00150002000000010002")).tlv(0x0001, meta.data()).data();
+    return PacketWriter().snac(0x0015, 0x0002, 0, 0x00010002).tlv(0x0001, meta.data()).data();
 }
 
 QByteArray infoRequest(qint32 uin, int n, const QString &key)

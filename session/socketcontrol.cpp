@@ -1,7 +1,5 @@
 #include "session/socketcontrol.h"
 
-#include "platform/dialogs.h"
-
 #include <QAbstractEventDispatcher>
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -183,9 +181,8 @@ bool T::Listen(int port)
     if (!isPort(port) || !server->listen(QHostAddress::AnyIPv4, quint16(port))) {
         delete server;
         if (m_alertMode == 0)
-            Dialogs::instance().notify(QStringLiteral("Ошибка"),
-                                       QStringLiteral("Невозможно слушать порт, наверное он занят"),
-                                       Dialogs::Icon::Critical, QStringLiteral("socket-listen"));
+            emit alert(QStringLiteral("Ошибка"), QStringLiteral("Невозможно слушать порт, наверное он занят"),
+                       QStringLiteral("socket-listen"));
         return false;
     }
     m_server = server;
@@ -359,9 +356,9 @@ void T::failConnect(quint64 generation)
     retireDataSocket();
     const QPointer<T> self(this);
     if (m_alertMode == 0)
-        Dialogs::instance().notify(QStringLiteral("Ошибка"),
-                                   QStringLiteral("Невозможно установить коннект к хосту ") + m_host,
-                                   Dialogs::Icon::Critical, QStringLiteral("socket-connect"));
+        emit alert(QStringLiteral("Ошибка"),
+                   QStringLiteral("Невозможно установить коннект к хосту ") + m_host,
+                   QStringLiteral("socket-connect"));
     if (!self)
         return;
     emit ConnectError();

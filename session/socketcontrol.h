@@ -70,6 +70,9 @@ signals:
     void Accepted(const QString &remoteIp);
     void Connected(const QString &host, int port);
     void ConnectError();
+    // An error box for the user (AlertMode 0 only); the window side shows it, critical,
+    // with key as its reminder key.
+    void alert(const QString &title, const QString &text, const QString &key);
     // An established connection ended from the other side; not raised for CloseConnection
     // or Connect, which end the old connection without any signal.
     void PeerClosed();

@@ -11,6 +11,7 @@
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "support/namedtimers.h"
+#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
 #include <QTest>
@@ -195,6 +196,7 @@ void tst_PostLogin::restoreTickRunsOnce()
 {
     QVERIFY(TextFile::writeLines(GeneralSettings::FilePath, {"SaveStatus=1", "SaveStatusMade=3"}));
     IcqSession session;
+    session.setOwnNumbers(programOwnNumbers());
     QList<int> restored;
     TimerRegistry timers;
     SavedStatus saved(session, timers, [&restored](int code) { restored.append(code); });

@@ -7,8 +7,10 @@
 #include "core/programfolder.h"
 #include "core/textfile.h"
 #include "files/distributionlist.h"
+#include "connection/botpresence.h"
 #include "session/icqsession.h"
 #include "support/namedtimers.h"
+#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
 #include <QSignalSpy>
@@ -44,6 +46,7 @@ void tst_SecondaryLogin::init()
     m_dir = std::make_unique<ProgramHome>();
     QVERIFY(m_dir->isValid());
     m_session = std::make_unique<IcqSession>();
+    m_session->setOwnNumbers(programOwnNumbers());
     m_presence = std::make_unique<BotPresence>(*m_session);
     m_timers = std::make_unique<TimerRegistry>();
     // The watchdog's minute tick, which the chain starts at its end.

@@ -13,6 +13,7 @@
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
 #include "support/namedtimers.h"
+#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
 #include <QSignalSpy>
@@ -74,6 +75,7 @@ void tst_Watchdog::init()
     m_dialogs.shown.clear();
     Dialogs::setInstance(&m_dialogs);
     m_session = std::make_unique<IcqSession>();
+    m_session->setOwnNumbers(programOwnNumbers());
     m_presence = std::make_unique<BotPresence>(*m_session);
     m_timers = std::make_unique<TimerRegistry>();
     m_watchdog = std::make_unique<ReconnectWatchdog>(*m_session, *m_presence, *m_timers);

@@ -88,6 +88,7 @@ void tst_EngineOnline::init()
     // The wiring the main window does.
     MessageHooks hooks;
     addEngineHooks(hooks, *m_engine);
+    addFirstChecks(hooks, m_bot->session());
     m_bot->session().setMessageHooks(hooks);
 
     // A server that holds its clients to a rate class, strict enough that a burst of
@@ -155,6 +156,7 @@ void tst_EngineOnline::burstAnswersLeaveWhileReading()
     QList<qsizetype> answeredBefore;
     MessageHooks hooks;
     addEngineHooks(hooks, *m_engine);
+    addFirstChecks(hooks, m_bot->session());
     const auto process = hooks.processMessage;
     hooks.processMessage = [&, process](MessageState &state) {
         answeredBefore.append(m_bot->server().messagesSentBy(Bot).size());

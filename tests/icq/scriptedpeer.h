@@ -1,6 +1,5 @@
 #pragma once
 
-#include "session/flap.h"
 #include "session/packetreader.h"
 #include "support/frames.h"
 
@@ -47,7 +46,7 @@ public:
     void close(int i) { m_connections.at(i)->socket->abort(); }
 
     // What the bot sent on connection i, cut into frames.
-    QList<FLAP> frames(int i) const { return framesOf(received(i)); }
+    QList<FlapFrame> frames(int i) const { return framesOf(received(i)); }
 
 private:
     struct Connection
@@ -122,17 +121,17 @@ struct SentMessage
     qint32 sequence = 0;
 };
 
-inline SentMessage readSentMessage(const FLAP &frame)
+inline SentMessage readSentMessage(const FlapFrame &frame)
 {
     SentMessage message;
-    if (frame.ChannelID() != 2 || frame.SNAC_FamID() != 4 || frame.SNAC_TipID() != 6)
+    if (frame.channel() != 2 || frame.snac().family() != 4 || frame.snac().subtype() != 6)
         return message;
-    const QByteArray data = frame.SNAC_Data();
+    const QByteArray data = frame.snac().data().toByteArray();
     PacketReader reader(data);
     reader.skip(8);
     reader.u16();
     message.to = reader.lenBytes8();
-    message.sequence = frame.SeqNumber();
+    message.sequence = frame.sequence();
     for (const TLVEntry &tlv : reader.tlvs()) {
         if (tlv.type != 2)
             continue;

@@ -9,6 +9,7 @@
 #include "core/generalsettings.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
+#include "engine/sessionhooks.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "platform/recordingdialogs.h"
@@ -16,12 +17,15 @@
 #include "session/framereader.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
+#include "connectionwindows/login_window.h"
 #include "session/loginexchange.h"
 #include "session/packetreader.h"
 #include "session/signon.h"
 #include "session/socketcontrol.h"
+#include "support/alerts.h"
 #include "support/frames.h"
 #include "support/mustwrite.h"
+#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
@@ -102,6 +106,8 @@ void tst_IcqOnline::init()
     mustWrite(TextFile::writeLines(QStringLiteral("\\Настройки\\Распределение.txt"),
                          {QStringLiteral("2 %1 %2 0").arg(Secondary, QString::fromUtf8(SecondaryPassword))}));
     m_session = std::make_unique<IcqSession>();
+    m_session->setOwnNumbers(programOwnNumbers());
+    showAlerts(m_session.get());
 }
 
 void tst_IcqOnline::cleanup()
@@ -181,18 +187,18 @@ void tst_IcqOnline::mainBotLogsInFromWindow()
         PacketWriter::flap(1, 2000, LoginExchange::loginPacket(Bot.toLatin1(), BotPassword));
     QTRY_COMPARE_WITH_TIMEOUT(loginTap.sent(0).toHex(' '),
                               (login + QByteArray::fromHex("2A0407D10000")).toHex(' '), Timeout);
-    const QList<FLAP> loginFrames = framesOf(loginTap.sent(0));
+    const QList<FlapFrame> loginFrames = framesOf(loginTap.sent(0));
     QCOMPARE(loginFrames.size(), 2);
-    QCOMPARE(loginFrames[0].SeqNumber(), 2000);
-    QCOMPARE(loginFrames[1].SeqNumber(), 2001);
+    QCOMPARE(loginFrames[0].sequence(), 2000);
+    QCOMPARE(loginFrames[1].sequence(), 2001);
     QCOMPARE(m_server->sequenceErrors(), 0);
 
     // The session connection: the sign-on frames in order, numbered from 12171.
     QCOMPARE(sessionTap.count(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(framesOf(sessionTap.sent(0)).size(), 18, Timeout);
-    const QList<FLAP> frames = framesOf(sessionTap.sent(0));
+    const QList<FlapFrame> frames = framesOf(sessionTap.sent(0));
     for (int k = 0; k < frames.size(); ++k)
-        QCOMPARE(frames[k].SeqNumber(), 12171 + k);
+        QCOMPARE(frames[k].sequence(), 12171 + k);
     QCOMPARE(frameNames(frames), (QStringList{"ch 1", "1,17", "1,6", "1,8", "1,E", "2,2", "3,2", "4,4", "9,2", "4,2", "2,4",
                                  "9,7", "1,1E", "1,2", "15,2", "15,2", "15,2", "15,2"}));
     const QByteArray expected[] = {SignOn::serviceVersions(),       SignOn::rateRequest(),
@@ -203,7 +209,7 @@ void tst_IcqOnline::mainBotLogsInFromWindow()
                                    SignOn::addVisible({}),          SignOn::setStatusOnline(),
                                    SignOn::clientReady(),           SignOn::offlineMessagesRequest(111111)};
     for (int k = 0; k < int(std::size(expected)); ++k)
-        QCOMPARE(frames[k + 1].Data().toHex(' '), expected[k].toHex(' '));
+        QCOMPARE(frames[k + 1].data().toHex(' '), expected[k].toHex(' '));
     QCOMPARE(m_server->statusOf(Bot), std::optional<quint32>(0x00030000));
 }
 
@@ -400,6 +406,7 @@ void tst_IcqOnline::usersMessagesTakeTheirRoad()
         pipeline.append(state);
         return StageOutcome::Stop;
     };
+    addFirstChecks(hooks, *m_session);
     m_session->setMessageHooks(hooks);
     QVERIFY(logInMainBot());
     OscarPeer user;
@@ -470,7 +477,8 @@ void tst_IcqOnline::statusOnEachSignedOnSlot()
     m_session->setMainUin(Secondary.toInt());
     m_session->setMainPassword(QString::fromUtf8(SecondaryPassword));
     const LoginForm::Server server = LoginForm::loginServer();
-    m_session->startLogin(IcqSession::slotForNumber(Secondary), Secondary, server.host, server.port);
+    m_session->startLogin(DistributionList::load().slotForNumber(Secondary), Secondary, server.host,
+                          server.port);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Secondary), Timeout);
     QCOMPARE(signedOn.first().first().toInt(), 2);
 

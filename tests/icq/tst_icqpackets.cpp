@@ -5,7 +5,6 @@
 #include "core/cp1251.h"
 #include "core/random.h"
 #include "session/databytes.h"
-#include "session/flap.h"
 #include "session/incomingreader.h"
 #include "session/loginexchange.h"
 #include "session/messagesender.h"
@@ -18,11 +17,9 @@
 
 namespace {
 
-FLAP parsed(quint8 channel, const QByteArray &data)
+FlapFrame parsed(quint8 channel, const QByteArray &data)
 {
-    FLAP frame;
-    frame.ReadFLAP(PacketWriter::flap(channel, 1, data));
-    return frame;
+    return FlapFrame::read(PacketWriter::flap(channel, 1, data));
 }
 
 } // namespace

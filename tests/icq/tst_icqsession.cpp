@@ -7,6 +7,7 @@
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
+#include "engine/sessionhooks.h"
 #include "platform/recordingdialogs.h"
 #include "session/databytes.h"
 #include "session/hexlog.h"
@@ -16,8 +17,10 @@
 #include "session/signon.h"
 #include "session/socketcontrol.h"
 #include "session/statuschange.h"
-#include "support/mustwrite.h"
+#include "support/alerts.h"
 #include "support/frames.h"
+#include "support/mustwrite.h"
+#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
 #include <QFile>
@@ -66,10 +69,10 @@ QByteArray refusal(const QByteArray &number)
                               tlv(8, QByteArray::fromHex("0005")));
 }
 
-QList<SentMessage> sentMessages(const QList<FLAP> &frames)
+QList<SentMessage> sentMessages(const QList<FlapFrame> &frames)
 {
     QList<SentMessage> messages;
-    for (const FLAP &frame : frames) {
+    for (const FlapFrame &frame : frames) {
         const SentMessage message = readSentMessage(frame);
         if (!message.to.isEmpty())
             messages.append(message);
@@ -145,6 +148,8 @@ void tst_IcqSession::init()
     QVERIFY(m_login->listen());
     QVERIFY(m_bos->listen());
     m_session = std::make_unique<IcqSession>();
+    m_session->setOwnNumbers(programOwnNumbers());
+    showAlerts(m_session.get());
 }
 
 void tst_IcqSession::cleanup()
@@ -280,7 +285,7 @@ void tst_IcqSession::loginBytesInAnyChunks()
 
     QTRY_COMPARE_WITH_TIMEOUT(m_bos->count(), 1, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(m_login->frames(0).size(), 2, Timeout); // one login packet, one goodbye
-    QCOMPARE(m_login->frames(0).last().ChannelID(), quint8(4));
+    QCOMPARE(m_login->frames(0).last().channel(), quint8(4));
     QCOMPARE(m_session->WorkSlotUin(1), QStringLiteral("4242"));
 }
 
@@ -359,7 +364,7 @@ void tst_IcqSession::reloginKeepsSlot()
     QCOMPARE(m_session->Work(3), work);
     QCOMPARE(m_session->slotNumbers(), QList<int>{3});
     sessionHello(second);
-    QCOMPARE(m_bos->frames(second).first().SeqNumber(), 3 * 12171);
+    QCOMPARE(m_bos->frames(second).first().sequence(), 3 * 12171);
     QTRY_VERIFY_WITH_TIMEOUT(m_bos->closedByBot(first), Timeout);
 }
 
@@ -522,15 +527,16 @@ void tst_IcqSession::signOnSequence()
     // Own information and privacy rights in one read.
     writeAndWait(bos, serverSnac(1, 0xF) + serverSnac(9, 3), 18);
 
-    const QList<FLAP> frames = m_bos->frames(bos);
+    const QList<FlapFrame> frames = m_bos->frames(bos);
     QCOMPARE(frameNames(frames),
              (QStringList{"ch 1", "1,17", "1,6", "1,8", "1,E", "2,2", "3,2", "4,4", "9,2", "4,2", "2,4",
                              "9,7", "1,1E", "1,2", "15,2", "15,2", "15,2", "15,2"}));
     for (int k = 0; k < frames.size(); ++k)
-        QCOMPARE(frames[k].SeqNumber(), 12171 + k);
-    QCOMPARE(frames[11].SNAC_Data().toHex(' '), QByteArray("09 31 32 33 34 35 36 37 38 39 04 34 32 34 32"));
-    QCOMPARE(frames[14].Data().toHex(' '), SignOn::offlineMessagesRequest(123456789).toHex(' '));
-    QCOMPARE(frames[17].Data().toHex(' '),
+        QCOMPARE(frames[k].sequence(), 12171 + k);
+    QCOMPARE(frames[11].snac().data().toByteArray().toHex(' '),
+             QByteArray("09 31 32 33 34 35 36 37 38 39 04 34 32 34 32"));
+    QCOMPARE(frames[14].data().toHex(' '), SignOn::offlineMessagesRequest(123456789).toHex(' '));
+    QCOMPARE(frames[17].data().toHex(' '),
              SignOn::infoRequest(123456789, 3, "<key>ChannelsIP</key>").toHex(' '));
 
     // The post-login actions ran between the set-status request and client-ready.
@@ -566,7 +572,7 @@ void tst_IcqSession::sequenceStarts()
     QFETCH(int, slot);
     const int bos = loginLeg(slot, "4242");
     sessionHello(bos);
-    QTEST(m_bos->frames(bos).first().SeqNumber(), "first");
+    QTEST(int(m_bos->frames(bos).first().sequence()), "first");
     QCOMPARE(m_session->SlotSequence(slot), slot * 12171 + 1);
 }
 
@@ -595,9 +601,9 @@ void tst_IcqSession::sendMessageCountsPerSlot()
     QCOMPARE(m_session->SlotSequence(1), 12174);
 
     // Cookies differ and hold no zero byte.
-    const QList<FLAP> frames = m_bos->frames(one);
-    const QByteArray cookieA = frames[1].SNAC_Data().first(8);
-    const QByteArray cookieB = frames[2].SNAC_Data().first(8);
+    const QList<FlapFrame> frames = m_bos->frames(one);
+    const QByteArray cookieA = frames[1].snac().data().toByteArray().first(8);
+    const QByteArray cookieB = frames[2].snac().data().toByteArray().first(8);
     QVERIFY(cookieA != cookieB);
     QVERIFY(!cookieA.contains('\0') && !cookieB.contains('\0'));
 }
@@ -640,12 +646,12 @@ void tst_IcqSession::statusOnEverySignedOnSlot()
     QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(one).size(), 3, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(three).size(), 3, Timeout);
     for (const auto &[connection, start] : {std::pair{one, 12171}, std::pair{three, 36513}}) {
-        const QList<FLAP> frames = m_bos->frames(connection);
+        const QList<FlapFrame> frames = m_bos->frames(connection);
         for (int k = 1; k <= 2; ++k) {
-            QCOMPARE(frames[k].SNAC_FamID(), 1);
-            QCOMPARE(frames[k].SNAC_TipID(), 0x1E);
-            QCOMPARE(frames[k].SeqNumber(), (start + k) & 0xFFFF);
-            QCOMPARE(frames[k].Data().toHex(' '), StatusChange::statusPayload(2)->toHex(' '));
+            QCOMPARE(frames[k].snac().family(), 1);
+            QCOMPARE(frames[k].snac().subtype(), 0x1E);
+            QCOMPARE(frames[k].sequence(), (start + k) & 0xFFFF);
+            QCOMPARE(frames[k].data().toHex(' '), StatusChange::statusPayload(2)->toHex(' '));
         }
     }
 }
@@ -736,6 +742,7 @@ void tst_IcqSession::incomingRoad()
         processed.append(state);
         return StageOutcome::Stop;
     };
+    addFirstChecks(hooks, *m_session);
     m_session->setMessageHooks(hooks);
 
     loginLeg(1, "1111");

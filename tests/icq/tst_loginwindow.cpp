@@ -11,6 +11,7 @@
 #include "session/icqsession.h"
 #include "session/socketcontrol.h"
 #include "support/mustwrite.h"
+#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
 #include <QApplication>
@@ -116,6 +117,7 @@ void tst_LoginWindow::typeAndClick(fMain &window, const QString &number, const Q
 void tst_LoginWindow::controls()
 {
     IcqSession session;
+    session.setOwnNumbers(programOwnNumbers());
     fMain window(session);
     QCOMPARE(window.windowTitle(), QStringLiteral("Вход"));
     QCOMPARE(window.objectName(), QStringLiteral("fMain"));
@@ -138,6 +140,7 @@ void tst_LoginWindow::emptyDistributionList()
 {
     TextFile::remove(Distribution);
     IcqSession session;
+    session.setOwnNumbers(programOwnNumbers());
     fMain window(session);
     QSignalSpy settings(&window, &fMain::distributionPageRequested);
     typeAndClick(window, QStringLiteral("111111"), QStringLiteral("pw"));
@@ -172,6 +175,7 @@ void tst_LoginWindow::badNumber()
 {
     QFETCH(QString, number);
     IcqSession session;
+    session.setOwnNumbers(programOwnNumbers());
     fMain window(session);
     typeAndClick(window, number, QStringLiteral("pw"));
     QCOMPARE(m_dialogs->shown.size(), 1);
@@ -197,6 +201,7 @@ void tst_LoginWindow::passwordLength()
 {
     QFETCH(QString, password);
     IcqSession session;
+    session.setOwnNumbers(programOwnNumbers());
     fMain window(session);
     QSignalSpy started(&window, &fMain::loginStarted);
     typeAndClick(window, QStringLiteral("2147483647"), password);
@@ -212,6 +217,7 @@ void tst_LoginWindow::remembersLogin()
 {
     const QString file = QStringLiteral("\\Настройки\\Автоввод.txt");
     IcqSession session;
+    session.setOwnNumbers(programOwnNumbers());
     {
         fMain window(session);
         typeAndClick(window, QStringLiteral("111111"), QStringLiteral("пароль"), true);
@@ -271,10 +277,11 @@ void tst_LoginWindow::loginServer()
 void tst_LoginWindow::fixedSlots()
 {
     IcqSession session;
-    QCOMPARE(IcqSession::slotForNumber(QStringLiteral("111111")), 1);
-    QCOMPARE(IcqSession::slotForNumber(QStringLiteral("222222")), 2);
-    QCOMPARE(IcqSession::slotForNumber(QStringLiteral("333333")), 3);
-    QCOMPARE(IcqSession::slotForNumber(QStringLiteral("22222")), 1);
+    session.setOwnNumbers(programOwnNumbers());
+    QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("111111")), 1);
+    QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("222222")), 2);
+    QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("333333")), 3);
+    QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("22222")), 1);
 
     // A secondary number typed into the box logs in on its own slot.
     fMain window(session);
@@ -321,6 +328,7 @@ void tst_LoginWindow::rememberedLogin()
         mustWrite(TextFile::writeLines(StoredLogin::FilePath, stored));
 
     IcqSession session;
+    session.setOwnNumbers(programOwnNumbers());
     fMain window(session);
     window.Text1->setText(QStringLiteral("typed"));
     window.Text2->setText(QStringLiteral("typed"));
@@ -336,6 +344,7 @@ void tst_LoginWindow::showLogin()
 {
     mustWrite(RememberedLogin::write(QStringLiteral("111111"), QStringLiteral("pw")));
     IcqSession session;
+    session.setOwnNumbers(programOwnNumbers());
     fMain window(session);
 
     // A log-in the program started: shown, nothing usable, and activation leaves it shown.
@@ -380,6 +389,7 @@ void tst_LoginWindow::activationFillsBoxes()
 {
     mustWrite(TextFile::writeLines(RememberedLogin::FilePath, {"111111", "pw"}));
     IcqSession session;
+    session.setOwnNumbers(programOwnNumbers());
     fMain window(session);
     window.show();
     QApplication::setActiveWindow(&window);
@@ -391,6 +401,7 @@ void tst_LoginWindow::activationInsideMdiArea()
 {
     mustWrite(TextFile::writeLines(RememberedLogin::FilePath, {"111111", "pw"}));
     IcqSession session;
+    session.setOwnNumbers(programOwnNumbers());
     QMdiArea area;
     auto *other = area.addSubWindow(new QLabel(QStringLiteral("other")));
     auto *window = new fMain(session);

@@ -17,6 +17,7 @@
 #include "core/storage.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "engine/sessionhooks.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "mainwindow/botapplication.h"
@@ -31,6 +32,7 @@
 #include "session/incomingreader.h"
 #include "support/namedtimers.h"
 #include "support/onlinebot.h"
+#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 #include "support/storedlogin.h"
 #include "tools/peer/oscarpeer.h"
@@ -180,6 +182,7 @@ void tst_MultiBotOnline::startBot(const QStringList &extraSettings)
     QVERIFY(TextFile::writeLines(GeneralSettings::FilePath, settings + extraSettings));
 
     m_session = std::make_unique<IcqSession>();
+    m_session->setOwnNumbers(programOwnNumbers());
     m_window = std::make_unique<MDIForm1>();
     IcqSession *session = m_session.get();
     m_window->roster().addWindow(QStringLiteral("fMain"), QStringLiteral("Вход"),
@@ -191,6 +194,7 @@ void tst_MultiBotOnline::startBot(const QStringList &extraSettings)
     m_multiBot->connectionCommands().setChatDeliveryTimer(m_chatDelivery.get());
     MessageHooks hooks;
     m_multiBot->addHooks(hooks);
+    addFirstChecks(hooks, *m_session);
     hooks.processMessage = [this](MessageState &state) {
         m_processed.append(state);
         return StageOutcome::Stop;

@@ -5,6 +5,7 @@
 #include "recordwindows/install.h"
 #include "session/icqsession.h"
 #include "support/mainwindowfixture.h"
+#include "support/ownnumberbook.h"
 
 // The people windows inside a real main window over a fresh program folder, boxes
 // recorded, the bot offline. Test classes derive from it and call setUp()/tearDown()
@@ -16,6 +17,7 @@ protected:
     {
         m_statuses.clear();
         m_session = std::make_unique<IcqSession>();
+        m_session->setOwnNumbers(programOwnNumbers());
         m_timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
         m_engine = std::make_unique<AnswerEngine>(*m_timer1,
                                                   [](int, const QString &, const QString &) { return true; });

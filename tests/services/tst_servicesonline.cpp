@@ -103,6 +103,7 @@ void tst_ServicesOnline::init()
     m_engine->setHooks(engineHooks);
     MessageHooks hooks;
     addEngineHooks(hooks, *m_engine);
+    addFirstChecks(hooks, m_bot->session());
     m_bot->session().setMessageHooks(hooks);
 
     QVERIFY(m_bot->logIn());

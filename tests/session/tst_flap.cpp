@@ -1,4 +1,4 @@
-#include "session/flap.h"
+#include "session/packetreader.h"
 #include "support/hex.h"
 
 #include <QTest>
@@ -15,6 +15,17 @@ QString describe(const QList<TLVEntry> &tlvs)
                      .arg(entry.length)
                      .arg(QString::fromLatin1(entry.value.toHex(' ')));
     return parts.join(QStringLiteral("; "));
+}
+
+QByteArray requestBytes(const SnacView &snac)
+{
+    return snac.isValid() ? PacketWriter().u32(snac.requestId()).data() : QByteArray();
+}
+
+// A request id given as bytes: four of them, or none at all.
+quint32 requestIdOf(const QByteArray &bytes)
+{
+    return bytes.size() == 4 ? PacketReader(bytes).u32() : 0;
 }
 
 } // namespace
@@ -85,15 +96,16 @@ void tst_Flap::readFlapHeader()
     QFETCH(bool, full);
     QFETCH(bool, unsync);
 
-    FLAP flap;
-    flap.ReadFLAP(input);
-    QCOMPARE(int(flap.ChannelID()), channel);
-    QCOMPARE(flap.SeqNumber(), seq);
-    QCOMPARE(flap.SeqNumberEx().toHex(' '), seqEx.toHex(' '));
-    QCOMPARE(flap.DataSize(), dataSize);
-    QCOMPARE(flap.Data().toHex(' '), data.toHex(' '));
-    QCOMPARE(flap.FullPocket(), full);
-    QCOMPARE(flap.UnSinxronization(), unsync);
+    const FlapFrame frame = FlapFrame::read(input);
+    const QByteArray sequenceBytes =
+        frame.isValid() ? PacketWriter().u16(frame.sequence()).data() : QByteArray();
+    QCOMPARE(int(frame.channel()), channel);
+    QCOMPARE(int(frame.sequence()), seq);
+    QCOMPARE(sequenceBytes.toHex(' '), seqEx.toHex(' '));
+    QCOMPARE(int(frame.declaredSize()), dataSize);
+    QCOMPARE(frame.data().toHex(' '), data.toHex(' '));
+    QCOMPARE(frame.complete(), full);
+    QCOMPARE(frame.badMarker(), unsync);
 }
 
 void tst_Flap::readTlvs_data()
@@ -151,107 +163,108 @@ void tst_Flap::readTlvs()
     QFETCH(bool, useTlv);
     QFETCH(QString, tlvs);
 
-    FLAP flap;
-    flap.ReadFLAP(input);
-    QVERIFY(!flap.UnSinxronization());
-    QCOMPARE(describe(flap.tlvs()), tlvs);
-    QCOMPARE(flap.UseTLV(), useTlv);
-    QCOMPARE(flap.GetTLVCount(), int(flap.tlvs().size()));
+    const FlapFrame frame = FlapFrame::read(input);
+    QVERIFY(!frame.badMarker());
+    QCOMPARE(describe(frame.tlvs()), tlvs);
+    QCOMPARE(!frame.tlvs().isEmpty(), useTlv);
 }
 
 void tst_Flap::readSnacHeader()
 {
-    FLAP flap;
-    flap.ReadFLAP(hex("2A02000100"
-                      "0C"
-                      "00010007"
-                      "8001"
-                      "00000007"
-                      "ABCD"));
-    QVERIFY(flap.FullPocket());
-    QCOMPARE(flap.SNAC_FamID(), 1);
-    QCOMPARE(flap.SNAC_TipID(), 7);
-    QCOMPARE(int(flap.SNAC_Flag0()), 0x80);
-    QCOMPARE(int(flap.SNAC_Flag1()), 1);
-    QCOMPARE(flap.SNAC_Request().toHex(' '), hex("00000007").toHex(' '));
-    QCOMPARE(flap.SNAC_Data().toHex(' '), hex("ABCD").toHex(' '));
-    QCOMPARE(flap.GetTLVCount(), 0);
+    FlapFrame frame = FlapFrame::read(hex("2A02000100"
+                                          "0C"
+                                          "00010007"
+                                          "8001"
+                                          "00000007"
+                                          "ABCD"));
+    QVERIFY(frame.complete());
+    SnacView snac = frame.snac();
+    QCOMPARE(int(snac.family()), 1);
+    QCOMPARE(int(snac.subtype()), 7);
+    QCOMPARE(int(snac.flags() >> 8), 0x80);
+    QCOMPARE(int(snac.flags() & 0xFF), 1);
+    QCOMPARE(requestBytes(snac).toHex(' '), hex("00000007").toHex(' '));
+    QCOMPARE(snac.data().toByteArray().toHex(' '), hex("ABCD").toHex(' '));
+    QCOMPARE(frame.tlvs().size(), 0);
 
     // Exactly the ten header bytes: no SNAC data, no TLVs.
-    flap.ReadFLAP(hex("2A02000100"
-                      "0A"
-                      "00010007000000000007"));
-    QCOMPARE(flap.SNAC_FamID(), 1);
-    QCOMPARE(flap.SNAC_TipID(), 7);
-    QCOMPARE(flap.SNAC_Request().toHex(' '), hex("00000007").toHex(' '));
-    QCOMPARE(flap.SNAC_Data(), QByteArray());
-    QCOMPARE(flap.GetTLVCount(), 0);
-    QVERIFY(!flap.UseTLV());
+    frame = FlapFrame::read(hex("2A02000100"
+                                "0A"
+                                "00010007000000000007"));
+    snac = frame.snac();
+    QCOMPARE(int(snac.family()), 1);
+    QCOMPARE(int(snac.subtype()), 7);
+    QCOMPARE(requestBytes(snac).toHex(' '), hex("00000007").toHex(' '));
+    QCOMPARE(snac.data().toByteArray(), QByteArray());
+    QCOMPARE(frame.tlvs().size(), 0);
+    QVERIFY(frame.tlvs().isEmpty());
 }
 
 void tst_Flap::tlvGettersOutsideTheList()
 {
-    FLAP flap;
-    QCOMPARE(flap.GetTLVCount(), 0);
-    QCOMPARE(flap.GetTLV_Type(1), 0);
+    FlapFrame frame;
+    QCOMPARE(frame.tlvs().size(), 0);
+    QCOMPARE(frame.tlvs().value(0).type, 0);
 
-    flap.ReadFLAP(hex("2A04000100080001000341424300")); // 1/3/ABC, then one stray byte
-    QCOMPARE(flap.GetTLVCount(), 2);
-    QCOMPARE(flap.GetTLV_Type(1), 1);
-    QCOMPARE(flap.GetTLV_Len(1), 3);
-    QCOMPARE(flap.GetTLV_Data(1), QByteArray("ABC"));
+    frame = FlapFrame::read(hex("2A04000100080001000341424300")); // 1/3/ABC, then one stray byte
+    const QList<TLVEntry> tlvs = frame.tlvs();
+    QCOMPARE(tlvs.size(), 2);
+    QCOMPARE(tlvs.value(0).type, 1);
+    QCOMPARE(tlvs.value(0).length, 3);
+    QCOMPARE(tlvs.value(0).value, QByteArray("ABC"));
+    // Numbered from 1 as a sign-on list is read out: 0 and past the end are no entry.
     for (int index : {0, -1, 3, 65535}) {
-        QCOMPARE(flap.GetTLV_Type(index), 0);
-        QCOMPARE(flap.GetTLV_Len(index), 0);
-        QCOMPARE(flap.GetTLV_Data(index), QByteArray());
+        QCOMPARE(tlvs.value(index - 1).type, 0);
+        QCOMPARE(tlvs.value(index - 1).length, 0);
+        QCOMPARE(tlvs.value(index - 1).value, QByteArray());
     }
 }
 
 void tst_Flap::findTlv()
 {
-    FLAP flap;
-    flap.ReadFLAP(hex("2A040001000E"
-                      "000100014A"
-                      "00050000"
-                      "0001000142"));
+    const FlapFrame frame = FlapFrame::read(hex("2A040001000E"
+                                                "000100014A"
+                                                "00050000"
+                                                "0001000142"));
+    const QList<TLVEntry> tlvs = frame.tlvs();
     QByteArray value("stale");
-    QVERIFY(flap.findTLV(1, &value));
+    QVERIFY(::findTlv(tlvs, 1, &value));
     QCOMPARE(value, QByteArray("J")); // the first of two
-    QVERIFY(flap.findTLV(5, &value));
+    QVERIFY(::findTlv(tlvs, 5, &value));
     QCOMPARE(value, QByteArray());
-    QVERIFY(!flap.findTLV(9, &value));
+    QVERIFY(!::findTlv(tlvs, 9, &value));
     QCOMPARE(value, QByteArray());
-    QVERIFY(flap.findTLV(1, nullptr));
+    QVERIFY(::findTlv(tlvs, 1, nullptr));
 }
 
 void tst_Flap::reparseForgetsTheEarlierSnac()
 {
-    FLAP flap;
-    flap.ReadFLAP(hex("2A020001000C"
-                      "00040007000000000009"
-                      "FFFF"));
-    QCOMPARE(flap.SNAC_FamID(), 4);
-    flap.ReadFLAP(hex("2A0400020000"));
-    QCOMPARE(flap.ChannelID(), quint8(4));
-    QCOMPARE(flap.SNAC_FamID(), 0);
-    QCOMPARE(flap.SNAC_TipID(), 0);
-    QCOMPARE(flap.SNAC_Request(), QByteArray());
-    QCOMPARE(flap.SNAC_Data(), QByteArray());
+    FlapFrame frame = FlapFrame::read(hex("2A020001000C"
+                                          "00040007000000000009"
+                                          "FFFF"));
+    QCOMPARE(int(frame.snac().family()), 4);
+    frame = FlapFrame::read(hex("2A0400020000"));
+    QCOMPARE(frame.channel(), quint8(4));
+    QCOMPARE(int(frame.snac().family()), 0);
+    QCOMPARE(int(frame.snac().subtype()), 0);
+    QCOMPARE(requestBytes(frame.snac()), QByteArray());
+    QCOMPARE(frame.snac().data().toByteArray(), QByteArray());
 }
 
 void tst_Flap::readAllTlvOnItsOwnValue()
 {
-    // Readers walk a TLV list nested in a TLV value of the same object.
-    FLAP flap;
-    flap.ReadFLAP(hex("2A040001000D"
-                      "00050009"
-                      "000100054142434445"));
-    QCOMPARE(flap.GetTLVCount(), 1);
-    QVERIFY(flap.ReadAllTLV(flap.tlvs().first().value));
-    QCOMPARE(describe(flap.tlvs()), QStringLiteral("1/5/41 42 43 44 45"));
-    flap.ReadFLAP(flap.tlvs().first().value); // too short for a frame, and the view dies in the parse
-    QCOMPARE(flap.ChannelID(), quint8(0));
-    QCOMPARE(flap.GetTLVCount(), 0);
+    // Readers walk a TLV list nested in a TLV value of the same frame.
+    FlapFrame frame = FlapFrame::read(hex("2A040001000D"
+                                          "00050009"
+                                          "000100054142434445"));
+    const QList<TLVEntry> outer = frame.tlvs();
+    QCOMPARE(outer.size(), 1);
+    const QList<TLVEntry> inner = PacketReader(outer.first().value).looseTlvs();
+    QVERIFY(!inner.isEmpty());
+    QCOMPARE(describe(inner), QStringLiteral("1/5/41 42 43 44 45"));
+    frame = FlapFrame::read(inner.first().value); // too short for a frame
+    QCOMPARE(frame.channel(), quint8(0));
+    QCOMPARE(frame.tlvs().size(), 0);
 }
 
 void tst_Flap::buildFrame_data()
@@ -281,46 +294,42 @@ void tst_Flap::buildFrame()
     QFETCH(QByteArray, reqId);
     QFETCH(QByteArray, frame);
 
-    FLAP flap;
-    flap.FLAP_Create(quint8(channel), seq);
-    QCOMPARE(flap.DataSize(), 0);
-    flap.FLAP_AppendSNAC(4, 6, 0, 0, reqId);
-    QCOMPARE(flap.DataSize(), 10);
-    QVERIFY(!flap.overflowed());
-    QCOMPARE(flap.FLAP_Send().toHex(' '), frame.toHex(' '));
+    PacketWriter writer;
+    QCOMPARE(writer.size(), 0);
+    writer.snac(4, 6, 0, requestIdOf(reqId));
+    QCOMPARE(writer.size(), 10);
+    QVERIFY(writer.fitsFrame());
+    QCOMPARE(writer.toFlap(quint8(channel), quint16(seq)).toHex(' '), frame.toHex(' '));
 }
 
 void tst_Flap::builtFrameReadsBack()
 {
-    FLAP out;
-    out.FLAP_Create(1, 7);
-    out.AppendData(hex("00000001"));
-    out.FLAP_AppendTLV(1, "424242");
-    out.FLAP_AppendTLV(0x25, QByteArray());
-    QCOMPARE(out.DataSize(), 4 + 4 + 6 + 4);
-    const QByteArray frame = out.FLAP_Send();
+    PacketWriter out;
+    out.bytes(hex("00000001"));
+    out.tlv(1, "424242");
+    out.tlv(0x25, QByteArray());
+    QCOMPARE(out.size(), 4 + 4 + 6 + 4);
+    const QByteArray frame = out.toFlap(1, 7);
     QCOMPARE(frame.toHex(' '), hex("2A0100070012"
                                    "00000001"
                                    "00010006343234323432"
                                    "00250000")
                                    .toHex(' '));
 
-    FLAP in;
-    in.ReadFLAP(frame);
-    QVERIFY(in.FullPocket());
-    QCOMPARE(in.ChannelID(), quint8(1));
-    QCOMPARE(in.SeqNumber(), 7);
-    QCOMPARE(in.Data().toHex(' '), out.Data().toHex(' '));
+    const FlapFrame in = FlapFrame::read(frame);
+    QVERIFY(in.complete());
+    QCOMPARE(in.channel(), quint8(1));
+    QCOMPARE(int(in.sequence()), 7);
+    QCOMPARE(in.data().toHex(' '), out.data().toHex(' '));
 }
 
 void tst_Flap::sendTwiceGivesTheSameBytes()
 {
-    FLAP flap;
-    flap.FLAP_Create(2, 12171);
-    flap.FLAP_AppendSNAC(1, 0x17, 0, 0, hex("00000017"));
-    flap.FLAP_AppendTLV(5, "ab");
-    const QByteArray first = flap.FLAP_Send();
-    QCOMPARE(flap.FLAP_Send().toHex(' '), first.toHex(' '));
+    PacketWriter writer;
+    writer.snac(1, 0x17, 0, requestIdOf(hex("00000017")));
+    writer.tlv(5, "ab");
+    const QByteArray first = writer.toFlap(2, 12171);
+    QCOMPARE(writer.toFlap(2, 12171).toHex(' '), first.toHex(' '));
     QCOMPARE(first.size(), 6 + 10 + 6);
 }
 
@@ -347,35 +356,32 @@ void tst_Flap::overflow()
     QFETCH(int, family);
     QFETCH(bool, overflows);
 
-    FLAP flap;
-    flap.FLAP_Create(2, 1);
-    flap.FLAP_AppendSNAC(family, 6, 0, 0, hex("00000001"));
-    flap.AppendData(QByteArray(dataBytes, 'x'));
+    PacketWriter writer;
+    writer.snac(family, 6, 0, requestIdOf(hex("00000001")));
+    writer.bytes(QByteArray(dataBytes, 'x'));
     if (tlvBytes >= 0)
-        flap.FLAP_AppendTLV(2, QByteArray(tlvBytes, 'y'));
-    QCOMPARE(flap.overflowed(), overflows);
-    const QByteArray frame = flap.FLAP_Send();
+        writer.tlv(2, QByteArray(tlvBytes, 'y'));
+    QCOMPARE(!writer.fitsFrame(), overflows);
+    const QByteArray frame = writer.toFlap(2, 1);
     if (overflows) {
         QVERIFY(frame.isEmpty());
         return;
     }
-    QCOMPARE(frame.size(), 6 + flap.DataSize());
-    FLAP back;
-    back.ReadFLAP(frame);
-    QVERIFY(back.FullPocket());
-    QCOMPARE(back.DataSize(), flap.DataSize());
+    QCOMPARE(frame.size(), 6 + writer.size());
+    const FlapFrame back = FlapFrame::read(frame);
+    QVERIFY(back.complete());
+    QCOMPARE(qsizetype(back.declaredSize()), writer.size());
 }
 
 void tst_Flap::createClearsOverflow()
 {
-    FLAP flap;
-    flap.FLAP_Create(2, 1);
-    flap.AppendData(QByteArray(0x10000, 'x'));
-    QVERIFY(flap.overflowed());
-    flap.FLAP_Create(2, 2);
-    QVERIFY(!flap.overflowed());
-    flap.AppendData("ab");
-    QCOMPARE(flap.FLAP_Send().toHex(' '), hex("2A02000200026162").toHex(' '));
+    PacketWriter writer;
+    writer.bytes(QByteArray(0x10000, 'x'));
+    QVERIFY(!writer.fitsFrame());
+    writer.clear();
+    QVERIFY(writer.fitsFrame());
+    writer.bytes("ab");
+    QCOMPARE(writer.toFlap(2, 2).toHex(' '), hex("2A02000200026162").toHex(' '));
 }
 
 void tst_Flap::splitFlaps_data()
@@ -408,11 +414,11 @@ void tst_Flap::splitFlaps()
     QFETCH(QStringList, frames);
 
     QStringList actual;
-    for (const FLAP &flap : SplitFLAPs(chunk))
+    for (const FlapFrame &frame : splitFrames(chunk))
         actual << QStringLiteral("%1:%2:%3")
-                      .arg(flap.ChannelID())
-                      .arg(int(flap.FullPocket()))
-                      .arg(int(flap.UnSinxronization()));
+                      .arg(frame.channel())
+                      .arg(int(frame.complete()))
+                      .arg(int(frame.badMarker()));
     QCOMPARE(actual, frames);
 }
 

@@ -1,5 +1,5 @@
-#include "session/flap.h"
 #include "session/framereader.h"
+#include "session/packetreader.h"
 #include "support/hex.h"
 
 #include <QFile>
@@ -151,6 +151,9 @@ void tst_FrameReader::damagedStretchCostsOnlyItself_data()
     QTest::newRow("junk with a star") << hex("112A99") << true;
     QTest::newRow("frame cut short") << message.left(9) << false;
     QTest::newRow("header alone") << message.left(6) << false;
+    // Junk holding a marker and a known channel whose length ends on no marker: the
+    // search for the next frame passes it by rather than taking it and the bytes after.
+    QTest::newRow("false header in junk") << hex("112A020000000001FF33") << false;
 }
 
 void tst_FrameReader::damagedStretchCostsOnlyItself()
@@ -241,25 +244,24 @@ void tst_FrameReader::capturedSessions()
         QCOMPARE(reader.buffered(), qsizetype(0));
         QVERIFY2(frames.join() == stream, qPrintable(where)); // every byte, in order, once
         for (const QByteArray &bytes : frames) {
-            FLAP flap;
-            flap.ReadFLAP(bytes);
-            QVERIFY2(flap.FullPocket(), qPrintable(where + QLatin1Char(' ') + bytes.left(16).toHex(' ')));
-            QVERIFY(!flap.UnSinxronization());
-            QCOMPARE(flap.DataSize() + 6, bytes.size());
+            const FlapFrame flap = FlapFrame::read(bytes);
+            QVERIFY2(flap.complete(), qPrintable(where + QLatin1Char(' ') + bytes.left(16).toHex(' ')));
+            QVERIFY(!flap.badMarker());
+            QCOMPARE(flap.declaredSize() + 6, bytes.size());
             // The splitter agrees with the reader on a frame that stands alone.
-            const QList<FLAP> split = SplitFLAPs(bytes);
+            const QList<FlapFrame> split = splitFrames(bytes);
             QCOMPARE(split.size(), 1);
-            QCOMPARE(split[0].ChannelID(), flap.ChannelID());
-            QCOMPARE(split[0].SNAC_FamID(), flap.SNAC_FamID());
-            QCOMPARE(split[0].SNAC_TipID(), flap.SNAC_TipID());
+            QCOMPARE(split[0].channel(), flap.channel());
+            QCOMPARE(split[0].snac().family(), flap.snac().family());
+            QCOMPARE(split[0].snac().subtype(), flap.snac().subtype());
         }
         total += frames.size();
 
         // The whole stream of a connection split in one go gives the same frames.
-        const QList<FLAP> all = SplitFLAPs(stream);
+        const QList<FlapFrame> all = splitFrames(stream);
         QCOMPARE(all.size(), frames.size());
-        for (const FLAP &flap : all)
-            QVERIFY(flap.FullPocket());
+        for (const FlapFrame &flap : all)
+            QVERIFY(flap.complete());
     }
     QCOMPARE(total, frameCount);
 }

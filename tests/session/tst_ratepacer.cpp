@@ -1,5 +1,4 @@
 // The rate classes a server announces and the pace they set for a session's SNACs.
-#include "session/flap.h"
 #include "session/framereader.h"
 #include "session/packetreader.h"
 #include "session/ratepacer.h"
@@ -22,10 +21,9 @@ QList<QByteArray> rateReplies(const QString &fileName)
         if (fields.size() != 3 || fields[1] != "S")
             continue;
         for (const QByteArray &bytes : readers[fields[0].toInt()].feed(QByteArray::fromHex(fields[2]))) {
-            FLAP frame;
-            frame.ReadFLAP(bytes);
-            if (frame.ChannelID() == 2 && frame.SNAC_FamID() == 1 && frame.SNAC_TipID() == 7)
-                bodies.append(frame.SNAC_Data());
+            const FlapFrame frame = FlapFrame::read(bytes);
+            if (frame.channel() == 2 && frame.snac().family() == 1 && frame.snac().subtype() == 7)
+                bodies.append(frame.snac().data().toByteArray());
         }
     }
     return bodies;

@@ -1,5 +1,6 @@
 #include "platform/recordingdialogs.h"
 #include "session/socketcontrol.h"
+#include "support/alerts.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -218,6 +219,7 @@ void tst_SocketControl::connectFailure()
         port = closedPort();
 
     T t;
+    showAlerts(&t);
     t.setAlertMode(alertMode);
     Spies spies(&t);
     t.Connect(host, port);
@@ -533,6 +535,7 @@ void tst_SocketControl::listenOnABusyPort()
     QTcpServer busy;
     QVERIFY(busy.listen(QHostAddress::AnyIPv4, 0));
     T t;
+    showAlerts(&t);
     QVERIFY(!t.Listen(busy.serverPort()));
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown[0].title, QStringLiteral("Ошибка"));

@@ -2,25 +2,26 @@
 
 #include "session/framereader.h"
 
-QList<FLAP> framesOf(const QByteArray &stream)
+QList<FlapFrame> framesOf(const QByteArray &stream)
 {
     FrameReader reader;
-    QList<FLAP> frames;
-    for (const QByteArray &bytes : reader.feed(stream)) {
-        frames.append(FLAP());
-        frames.last().ReadFLAP(bytes);
-    }
+    QList<FlapFrame> frames;
+    for (const QByteArray &bytes : reader.feed(stream))
+        frames.append(FlapFrame::read(bytes));
     return frames;
 }
 
-QString frameName(const FLAP &frame)
+QString frameName(const FlapFrame &frame)
 {
-    if (frame.ChannelID() != 2)
-        return QStringLiteral("ch %1").arg(frame.ChannelID());
-    return QStringLiteral("%1,%2").arg(frame.SNAC_FamID(), 0, 16).arg(frame.SNAC_TipID(), 0, 16).toUpper();
+    if (frame.channel() != 2)
+        return QStringLiteral("ch %1").arg(frame.channel());
+    return QStringLiteral("%1,%2")
+        .arg(frame.snac().family(), 0, 16)
+        .arg(frame.snac().subtype(), 0, 16)
+        .toUpper();
 }
 
-QStringList frameNames(const QList<FLAP> &frames, qsizetype from)
+QStringList frameNames(const QList<FlapFrame> &frames, qsizetype from)
 {
     QStringList out;
     for (qsizetype i = from; i < frames.size(); ++i)

@@ -1,6 +1,7 @@
 #include "support/onlinebot.h"
 
 #include "core/cp1251.h"
+#include "support/ownnumberbook.h"
 
 #include <QHostAddress>
 #include <QTest>
@@ -24,6 +25,7 @@ OnlineBot::OnlineBot(const QString &uin, const QByteArray &password)
     m_server->addAccount(m_uin, m_password);
     m_server->listen(QHostAddress::LocalHost);
     m_session = std::make_unique<IcqSession>();
+    m_session->setOwnNumbers(programOwnNumbers());
 }
 
 bool OnlineBot::logIn()

@@ -148,9 +148,9 @@ void tst_TestSupport::framesAreCutAndNamed()
     const QByteArray stream = PacketWriter::flap(1, 7, hex("00000001")) +
                               PacketWriter::flap(2, 8, PacketWriter().snac(0x15, 0x1E, 0, 0).data()) +
                               PacketWriter::flap(4, 9, {}) + hex("2A02 0001 00"); // a cut tail
-    const QList<FLAP> frames = framesOf(stream);
+    const QList<FlapFrame> frames = framesOf(stream);
     QCOMPARE(frames.size(), 3);
-    QCOMPARE(frames.at(1).SeqNumber(), 8);
+    QCOMPARE(frames.at(1).sequence(), 8);
     QCOMPARE(frameNames(frames), (QStringList{"ch 1", "15,1E", "ch 4"}));
     QCOMPARE(frameNames(frames, 2), QStringList{"ch 4"});
 }

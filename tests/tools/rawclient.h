@@ -1,6 +1,5 @@
 #pragma once
 
-#include "session/flap.h"
 #include "session/packetreader.h"
 #include "support/frames.h"
 #include "tools/wire/oscarlink.h"
@@ -21,24 +20,24 @@ public:
         auto *socket = new QTcpSocket;
         m_link = std::make_unique<OscarLink>(socket);
         QObject::connect(m_link.get(), &OscarLink::frameReceived, m_link.get(),
-                         [this](const FLAP &frame) { m_frames.append(frame); });
+                         [this](const FlapFrame &frame) { m_frames.append(frame); });
         QObject::connect(m_link.get(), &OscarLink::closed, m_link.get(), [this] { m_closed = true; });
         socket->connectToHost(QHostAddress::LocalHost, port);
     }
 
     OscarLink *link() const { return m_link.get(); }
     bool isClosed() const { return m_closed; }
-    const QList<FLAP> &frames() const { return m_frames; }
+    const QList<FlapFrame> &frames() const { return m_frames; }
     qsizetype count() const { return m_frames.size(); }
-    const FLAP &last() const { return m_frames.constLast(); }
+    const FlapFrame &last() const { return m_frames.constLast(); }
 
     // Frames from index `from` on, of one channel-2 SNAC.
-    QList<FLAP> snacs(quint16 family, quint16 subtype, qsizetype from = 0) const
+    QList<FlapFrame> snacs(quint16 family, quint16 subtype, qsizetype from = 0) const
     {
-        QList<FLAP> out;
+        QList<FlapFrame> out;
         for (qsizetype i = from; i < m_frames.size(); ++i) {
-            const FLAP &f = m_frames[i];
-            if (f.ChannelID() == 2 && f.SNAC_FamID() == family && f.SNAC_TipID() == subtype)
+            const FlapFrame &f = m_frames[i];
+            if (f.channel() == 2 && f.snac().family() == family && f.snac().subtype() == subtype)
                 out.append(f);
         }
         return out;
@@ -51,7 +50,7 @@ public:
 
 private:
     std::unique_ptr<OscarLink> m_link;
-    QList<FLAP> m_frames;
+    QList<FlapFrame> m_frames;
     bool m_closed = false;
 };
 

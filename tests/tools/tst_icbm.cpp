@@ -1,6 +1,5 @@
 #include "core/cp1251.h"
 #include "session/databytes.h"
-#include "session/flap.h"
 #include "session/packetreader.h"
 #include "tools/wire/icbm.h"
 
@@ -10,9 +9,8 @@ namespace {
 
 QByteArray snacData(const char *frameHex)
 {
-    FLAP frame;
-    frame.ReadFLAP(DataForm::HexToBytes(frameHex));
-    return frame.SNAC_Data();
+    const FlapFrame frame = FlapFrame::read(DataForm::HexToBytes(frameHex));
+    return frame.snac().data().toByteArray();
 }
 
 QByteArray allByteValues()

@@ -1,4 +1,4 @@
-#include "session/flap.h"
+#include "session/packetreader.h"
 #include "tools/wire/oscarlink.h"
 
 #include <QSignalSpy>
@@ -30,9 +30,10 @@ public:
         m_listener.listen(QHostAddress::LocalHost);
         auto *socket = new QTcpSocket;
         receiver = std::make_unique<OscarLink>(socket);
-        QObject::connect(receiver.get(), &OscarLink::frameReceived, receiver.get(), [this](const FLAP &f) {
-            frames.append({f.ChannelID(), quint16(f.SeqNumber()), f.Data()});
-        });
+        QObject::connect(receiver.get(), &OscarLink::frameReceived, receiver.get(),
+                         [this](const FlapFrame &f) {
+                             frames.append({f.channel(), quint16(f.sequence()), f.data()});
+                         });
         QObject::connect(receiver.get(), &OscarLink::closed, receiver.get(),
                          [this] { receiverClosed = true; });
         socket->connectToHost(QHostAddress::LocalHost, m_listener.serverPort());

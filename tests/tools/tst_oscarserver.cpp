@@ -201,7 +201,7 @@ QByteArray TestOscarServer::cookieFor(const QString &uin, const QByteArray &pass
     if (!QTest::qWaitFor([&] { return login.count() == 2; }, Timeout))
         return {};
     QByteArray cookie;
-    findTlv(tlvsOf(login.last().Data()), 0x0006, &cookie);
+    findTlv(tlvsOf(login.last().data()), 0x0006, &cookie);
     return cookie;
 }
 
@@ -261,16 +261,16 @@ void TestOscarServer::loginReplyLayout()
 
     RawClient client(m_server->loginPort());
     QTRY_COMPARE_WITH_TIMEOUT(client.count(), 1, Timeout);
-    const FLAP hello = client.last();
-    QCOMPARE(hello.ChannelID(), quint8(1));
-    QCOMPARE(hello.Data().toHex(' '), QByteArray("00 00 00 01"));
+    const FlapFrame hello = client.last();
+    QCOMPARE(hello.channel(), quint8(1));
+    QCOMPARE(hello.data().toHex(' '), QByteArray("00 00 00 01"));
 
     client.send(botLoginPacket(Alice, password));
     QTRY_COMPARE_WITH_TIMEOUT(client.count(), 2, Timeout);
-    const FLAP reply = client.last();
-    QCOMPARE(reply.ChannelID(), quint8(4));
-    QCOMPARE(quint16(reply.SeqNumber()), quint16(hello.SeqNumber() + 1));
-    const QList<TLVEntry> tlvs = tlvsOf(reply.Data());
+    const FlapFrame reply = client.last();
+    QCOMPARE(reply.channel(), quint8(4));
+    QCOMPARE(quint16(reply.sequence()), quint16(hello.sequence() + 1));
+    const QList<TLVEntry> tlvs = tlvsOf(reply.data());
     QCOMPARE(::tlvTypes(tlvs), tlvTypes);
     QCOMPARE(tlvs[0].value, Alice.toLatin1());
     QCOMPARE(m_server->loginAttempts(Alice), 1);
@@ -395,23 +395,23 @@ void TestOscarServer::answersTheBotsSignOn()
     RawClient bot(m_server->sessionPort());
     BotCounter counter;
     QTRY_COMPARE_WITH_TIMEOUT(bot.count(), 1, Timeout);
-    QCOMPARE(bot.last().ChannelID(), quint8(1));
-    QCOMPARE(bot.last().Data().toHex(' '), QByteArray("00 00 00 01"));
+    QCOMPARE(bot.last().channel(), quint8(1));
+    QCOMPARE(bot.last().data().toHex(' '), QByteArray("00 00 00 01"));
 
     QSignalSpy opened(m_server.get(), &OscarServer::sessionOpened);
     bot.send(PacketWriter().u32(1).tlv(0x0006, cookie).toFlap(1, quint16(counter.next++)));
     // Server ready, with an unasked message of the day and a SNAC the bot does not know.
     QTRY_COMPARE_WITH_TIMEOUT(frameNames(bot.frames(), 1), (QStringList{"1,3", "1,13", "B,2"}), Timeout);
     QCOMPARE(opened.size(), 1);
-    QVERIFY(bot.last().SNAC_Request()[0] & 0x80);
+    QVERIFY(bot.last().snac().requestId() & 0x80000000);
 
     bot.send(counter.frames(botStep2()));
     QTRY_COMPARE_WITH_TIMEOUT(frameNames(bot.frames(), 4), QStringList{"1,18"}, Timeout);
-    QCOMPARE(bot.last().SNAC_Request().toHex(' '), QByteArray("00 00 00 17"));
+    QCOMPARE(PacketWriter().u32(bot.last().snac().requestId()).data().toHex(' '), QByteArray("00 00 00 17"));
 
     bot.send(counter.frames({DataForm::HexToBytes("00010006000000000006")}));
     QTRY_COMPARE_WITH_TIMEOUT(frameNames(bot.frames(), 5), (QStringList{"1,7", "1,13"}), Timeout);
-    QVERIFY(bot.frames()[5].Data().size() + 6 >= 850); // as long as a real server's rate reply
+    QVERIFY(bot.frames()[5].data().size() + 6 >= 850); // as long as a real server's rate reply
 
     bot.send(counter.frames(botStep4()));
     QTRY_COMPARE_WITH_TIMEOUT(frameNames(bot.frames(), 7), (QStringList{"1,F", "2,3", "3,3", "4,5", "9,3"}),
@@ -427,7 +427,7 @@ void TestOscarServer::answersTheBotsSignOn()
     // The status change is answered with the user's information, each meta request with 15,3.
     QTRY_COMPARE_WITH_TIMEOUT(frameNames(bot.frames(), 12),
                               (QStringList{"1,F", "15,3", "15,3", "15,3", "15,3"}), Timeout);
-    const QByteArray offlineDone = bot.frames()[13].SNAC_Data();
+    const QByteArray offlineDone = bot.frames()[13].snac().data().toByteArray();
     QCOMPARE(offlineDone.toHex(' '),
              (DataForm::HexToBytes("0001 000B 0900") + uinLE(Alice) + DataForm::HexToBytes("4200 0200 00"))
                  .toHex(' '));
@@ -441,7 +441,7 @@ void TestOscarServer::answersTheBotsSignOn()
 
     // One counter for the whole connection, starting anywhere.
     for (qsizetype i = 1; i < bot.count(); ++i)
-        QCOMPARE(quint16(bot.frames()[i].SeqNumber()), quint16(bot.frames()[i - 1].SeqNumber() + 1));
+        QCOMPARE(quint16(bot.frames()[i].sequence()), quint16(bot.frames()[i - 1].sequence() + 1));
     QVERIFY(!bot.isClosed());
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/cp1251.h"
 #include "session/databytes.h"
-#include "session/flap.h"
 #include "session/packetreader.h"
 #include "tools/wire/oscarlink.h"
 
@@ -68,15 +67,15 @@ void OscarPeer::logIn(const QString &host, quint16 port, const QString &uin, con
     socket->connectToHost(host, port);
 }
 
-void OscarPeer::onLoginFrame(const FLAP &frame)
+void OscarPeer::onLoginFrame(const FlapFrame &frame)
 {
     if (m_state != State::LoggingIn)
         return;
-    if (frame.ChannelID() == ChannelSignOff) {
+    if (frame.channel() == ChannelSignOff) {
         onLoginReply(frame);
         return;
     }
-    if (frame.ChannelID() != ChannelSignOn || frame.Data() != DataForm::HexToBytes("00000001"))
+    if (frame.channel() != ChannelSignOn || frame.data() != DataForm::HexToBytes("00000001"))
         return;
     PacketWriter w;
     w.u32(1);
@@ -89,9 +88,9 @@ void OscarPeer::onLoginFrame(const FLAP &frame)
     m_login->sendFrame(ChannelSignOn, w.data());
 }
 
-void OscarPeer::onLoginReply(const FLAP &frame)
+void OscarPeer::onLoginReply(const FlapFrame &frame)
 {
-    const QByteArray data = frame.Data();
+    const QByteArray data = frame.data();
     PacketReader r(data);
     const QList<TLVEntry> tlvs = r.tlvs();
     QByteArray address;
@@ -143,11 +142,11 @@ void OscarPeer::openSession()
     socket->connectToHost(m_sessionHost, m_sessionPort);
 }
 
-void OscarPeer::onSessionFrame(const FLAP &frame)
+void OscarPeer::onSessionFrame(const FlapFrame &frame)
 {
-    switch (frame.ChannelID()) {
+    switch (frame.channel()) {
     case ChannelSignOn:
-        if (m_state == State::SigningOn && frame.Data() == DataForm::HexToBytes("00000001")) {
+        if (m_state == State::SigningOn && frame.data() == DataForm::HexToBytes("00000001")) {
             PacketWriter w;
             w.u32(1).tlv(0x0006, m_cookie);
             m_session->sendFrame(ChannelSignOn, w.data());
@@ -166,12 +165,11 @@ void OscarPeer::onSessionFrame(const FLAP &frame)
     }
 }
 
-void OscarPeer::onSnac(const FLAP &frame)
+void OscarPeer::onSnac(const FlapFrame &frame)
 {
-    const quint16 family = quint16(frame.SNAC_FamID());
-    const quint16 subtype = quint16(frame.SNAC_TipID());
-    const QByteArray requestBytes = frame.SNAC_Request();
-    const quint32 request = PacketReader(requestBytes).u32();
+    const quint16 family = quint16(frame.snac().family());
+    const quint16 subtype = quint16(frame.snac().subtype());
+    const quint32 request = frame.snac().requestId();
     if (family == 0x01 && subtype == 0x03) {
         sendSnac(0x01, 0x17, 0x00000017, DataForm::HexToBytes(ServiceVersions));
     } else if (family == 0x01 && subtype == 0x18) {
@@ -190,7 +188,7 @@ void OscarPeer::onSnac(const FLAP &frame)
             emit signedOn();
         }
     } else if (family == Icbm::Family && subtype == Icbm::ReceiveSubtype) {
-        const std::optional<IcbmText> message = Icbm::parseReceiveBody(frame.SNAC_Data());
+        const std::optional<IcbmText> message = Icbm::parseReceiveBody(frame.snac().data());
         if (!message)
             return;
         const Message received{message->uin, message->decodedText(), message->text, message->charset};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/flap.h"
+#include "session/packetreader.h"
 #include "tools/wire/icbm.h"
 
 #include <QByteArray>
@@ -74,12 +74,12 @@ Q_SIGNALS:
     void closed();
 
 private:
-    void onLoginFrame(const FLAP &frame);
-    void onLoginReply(const FLAP &frame);
+    void onLoginFrame(const FlapFrame &frame);
+    void onLoginReply(const FlapFrame &frame);
     void onLoginClosed();
     void openSession();
-    void onSessionFrame(const FLAP &frame);
-    void onSnac(const FLAP &frame);
+    void onSessionFrame(const FlapFrame &frame);
+    void onSnac(const FlapFrame &frame);
     void onSessionClosed();
     void fail(const QString &reason);
     void sendSnac(quint16 family, quint16 subtype, quint32 requestId, const QByteArray &body);

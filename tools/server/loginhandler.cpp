@@ -1,7 +1,6 @@
 #include "tools/server/loginhandler.h"
 
 #include "session/databytes.h"
-#include "session/flap.h"
 #include "session/packetreader.h"
 #include "tools/server/serverstate.h"
 #include "tools/wire/oscarlink.h"
@@ -47,9 +46,9 @@ LoginHandler::LoginHandler(QTcpSocket *socket, ServerState *state, QObject *pare
 
 LoginHandler::~LoginHandler() = default;
 
-void LoginHandler::onFrame(const FLAP &frame)
+void LoginHandler::onFrame(const FlapFrame &frame)
 {
-    switch (frame.ChannelID()) {
+    switch (frame.channel()) {
     case ChannelSignOn:
         onLogin(frame);
         break;
@@ -58,20 +57,20 @@ void LoginHandler::onFrame(const FLAP &frame)
         m_link->closeWhenWritten();
         break;
     default:
-        if (m_state->firstReport(0x80 | frame.ChannelID(), quint16(frame.SNAC_FamID()),
-                                 quint16(frame.SNAC_TipID())))
+        if (m_state->firstReport(0x80 | frame.channel(), quint16(frame.snac().family()),
+                                 quint16(frame.snac().subtype())))
             qCInfo(lcOscarServer).noquote()
                 << QStringLiteral("login connection: ignoring a channel-%1 frame (SNAC %2,%3)")
-                       .arg(frame.ChannelID())
-                       .arg(frame.SNAC_FamID(), 0, 16)
-                       .arg(frame.SNAC_TipID(), 0, 16);
+                       .arg(frame.channel())
+                       .arg(frame.snac().family(), 0, 16)
+                       .arg(frame.snac().subtype(), 0, 16);
         break;
     }
 }
 
-void LoginHandler::onLogin(const FLAP &frame)
+void LoginHandler::onLogin(const FlapFrame &frame)
 {
-    const QByteArray data = frame.Data();
+    const QByteArray data = frame.data();
     PacketReader r(data);
     const quint32 version = r.u32();
     if (r.atEnd())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/flap.h"
+#include "session/packetreader.h"
 
 #include <QObject>
 #include <QString>
@@ -28,8 +28,8 @@ Q_SIGNALS:
     void closed(LoginHandler *handler);
 
 private:
-    void onFrame(const FLAP &frame);
-    void onLogin(const FLAP &frame);
+    void onFrame(const FlapFrame &frame);
+    void onLogin(const FlapFrame &frame);
 
     ServerState *m_state = nullptr;
     OscarLink *m_link = nullptr;

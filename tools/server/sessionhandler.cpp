@@ -1,7 +1,6 @@
 #include "tools/server/sessionhandler.h"
 
 #include "session/databytes.h"
-#include "session/flap.h"
 #include "session/packetreader.h"
 #include "tools/server/messagerouter.h"
 #include "tools/server/serverstate.h"
@@ -21,12 +20,9 @@ constexpr quint32 key(quint16 family, quint16 subtype)
     return (quint32(family) << 16) | subtype;
 }
 
-quint32 requestIdOf(const FLAP &frame)
+quint32 requestIdOf(const FlapFrame &frame)
 {
-    const QByteArray bytes = frame.SNAC_Request();
-    PacketReader r(bytes);
-    const quint32 id = r.u32();
-    return r.failed() ? 0 : id;
+    return frame.snac().requestId();
 }
 
 qint64 now()
@@ -95,9 +91,9 @@ void SessionHandler::handle(quint16 family, quint16 subtype, SnacHandler handler
     m_handlers.insert(key(family, subtype), handler);
 }
 
-void SessionHandler::onFrame(const FLAP &frame)
+void SessionHandler::onFrame(const FlapFrame &frame)
 {
-    switch (frame.ChannelID()) {
+    switch (frame.channel()) {
     case ChannelSignOn:
         onCookie(frame);
         break;
@@ -108,22 +104,22 @@ void SessionHandler::onFrame(const FLAP &frame)
         m_link->closeWhenWritten();
         break;
     default: // keep-alives (5) and anything else
-        if (m_state->firstReport(frame.ChannelID(), 0, 0))
-            qCInfo(lcOscarServer) << "ignoring session frames on channel" << frame.ChannelID();
+        if (m_state->firstReport(frame.channel(), 0, 0))
+            qCInfo(lcOscarServer) << "ignoring session frames on channel" << frame.channel();
         break;
     }
     if (m_authenticated)
-        emit frameReceived(this, frame.FLAP_Send()); // the parsed frame gives back its bytes
+        emit frameReceived(this, frame.bytes()); // the parsed frame gives back its bytes
 }
 
-void SessionHandler::onCookie(const FLAP &frame)
+void SessionHandler::onCookie(const FlapFrame &frame)
 {
     if (m_authenticated) {
         if (m_state->firstReport(ChannelSignOn, 0, 1))
             qCInfo(lcOscarServer) << "ignoring a second sign-on frame on a session";
         return;
     }
-    const QByteArray data = frame.Data();
+    const QByteArray data = frame.data();
     PacketReader r(data);
     const quint32 version = r.u32();
     const QList<TLVEntry> tlvs = r.tlvs();
@@ -160,16 +156,16 @@ void SessionHandler::refuse(const char *why)
     m_link->closeWhenWritten();
 }
 
-void SessionHandler::onSnac(const FLAP &frame)
+void SessionHandler::onSnac(const FlapFrame &frame)
 {
-    const quint16 family = quint16(frame.SNAC_FamID());
-    const quint16 subtype = quint16(frame.SNAC_TipID());
+    const quint16 family = quint16(frame.snac().family());
+    const quint16 subtype = quint16(frame.snac().subtype());
     if (!m_authenticated) {
         if (m_state->firstReport(ChannelSnac, 0xFFFF, 0))
             qCInfo(lcOscarServer) << "ignoring SNACs sent before the cookie";
         return;
     }
-    if (frame.Data().size() < 10) {
+    if (frame.data().size() < 10) {
         if (m_state->firstReport(ChannelSnac, 0xFFFF, 1))
             qCInfo(lcOscarServer) << "ignoring channel-2 frames too short for a SNAC header";
         return;
@@ -187,7 +183,7 @@ void SessionHandler::onSnac(const FLAP &frame)
     (this->*handler)(frame);
 }
 
-bool SessionHandler::withinRate(const FLAP &frame)
+bool SessionHandler::withinRate(const FlapFrame &frame)
 {
     const RateLimit &limit = *m_state->settings.rateLimit;
     const qint64 nowMs = m_rateClock.elapsed();
@@ -210,7 +206,7 @@ bool SessionHandler::withinRate(const FLAP &frame)
         constexpr quint16 RateLimited = 0x0002;
         PacketWriter error;
         error.u16(RateLimited);
-        reply(frame, quint16(frame.SNAC_FamID()), 0x0001, error.data());
+        reply(frame, quint16(frame.snac().family()), 0x0001, error.data());
         notify(0x01, 0x0A, SignOnReplies::rateChange(3, limit, level));
         return false;
     }
@@ -228,7 +224,7 @@ bool SessionHandler::withinRate(const FLAP &frame)
     return true;
 }
 
-void SessionHandler::reply(const FLAP &request, quint16 family, quint16 subtype, QByteArrayView body)
+void SessionHandler::reply(const FlapFrame &request, quint16 family, quint16 subtype, QByteArrayView body)
 {
     m_link->sendSnac(family, subtype, requestIdOf(request), body);
 }
@@ -278,7 +274,7 @@ void SessionHandler::dropSilently()
     m_link->abort();
 }
 
-void SessionHandler::onClientReady(const FLAP &)
+void SessionHandler::onClientReady(const FlapFrame &)
 {
     if (m_signedOn)
         return;
@@ -286,7 +282,7 @@ void SessionHandler::onClientReady(const FLAP &)
     emit signedOn(this);
 }
 
-void SessionHandler::onRateRequest(const FLAP &request)
+void SessionHandler::onRateRequest(const FlapFrame &request)
 {
     if (const std::optional<RateLimit> &limit = m_state->settings.rateLimit) {
         reply(request, 0x01, 0x07, SignOnReplies::rateInformation(*limit));
@@ -301,7 +297,7 @@ void SessionHandler::onRateRequest(const FLAP &request)
     notify(0x01, 0x13, SignOnReplies::messageOfTheDay(m_state->settings.messageOfTheDay));
 }
 
-void SessionHandler::onOwnInfoRequest(const FLAP &request)
+void SessionHandler::onOwnInfoRequest(const FlapFrame &request)
 {
     if (m_state->settings.ownInfoWithOwnRequestId)
         notify(0x01, 0x0F, SignOnReplies::ownInformation(m_uin, ownUserInfo()));
@@ -309,22 +305,23 @@ void SessionHandler::onOwnInfoRequest(const FLAP &request)
         reply(request, 0x01, 0x0F, SignOnReplies::ownInformation(m_uin, ownUserInfo()));
 }
 
-void SessionHandler::onVersions(const FLAP &request)
+void SessionHandler::onVersions(const FlapFrame &request)
 {
     reply(request, 0x01, 0x18, SignOnReplies::serviceVersions());
 }
 
-void SessionHandler::onSetStatus(const FLAP &request)
+void SessionHandler::onSetStatus(const FlapFrame &request)
 {
-    const QByteArray data = request.SNAC_Data();
+    const QByteArray data = request.snac().data().toByteArray();
     PacketReader r(data);
     QByteArray value;
     if (findTlv(r.tlvs(), 0x0006, &value) && value.size() == 4) {
         m_status = PacketReader(value).u32();
         emit statusChanged(this, *m_status);
     } else if (m_state->firstReport(ChannelSnac, 0x01, 0x1E)) {
-        qCInfo(lcOscarServer).noquote()
-            << "a status SNAC without a readable status:" << DataForm::ShowHex(request.SNAC_Data().left(64));
+        qCInfo(lcOscarServer).noquote() << "a status SNAC without a readable status:"
+                                        << DataForm::ShowHex(request.snac().data().first(
+                                               std::min<qsizetype>(request.snac().data().size(), 64)));
     }
     // Real servers answer a status change with the user's information.
     if (m_state->settings.ownInfoWithOwnRequestId)
@@ -333,28 +330,29 @@ void SessionHandler::onSetStatus(const FLAP &request)
         reply(request, 0x01, 0x0F, SignOnReplies::ownInformation(m_uin, ownUserInfo()));
 }
 
-void SessionHandler::onLocationRights(const FLAP &request)
+void SessionHandler::onLocationRights(const FlapFrame &request)
 {
     reply(request, 0x02, 0x03, SignOnReplies::locationRights());
 }
 
-void SessionHandler::onBuddyListRights(const FLAP &request)
+void SessionHandler::onBuddyListRights(const FlapFrame &request)
 {
     reply(request, 0x03, 0x03, SignOnReplies::buddyListRights());
 }
 
-void SessionHandler::onIcbmParameters(const FLAP &request)
+void SessionHandler::onIcbmParameters(const FlapFrame &request)
 {
     reply(request, 0x04, 0x05, SignOnReplies::icbmParameters());
 }
 
-void SessionHandler::onSendMessage(const FLAP &request)
+void SessionHandler::onSendMessage(const FlapFrame &request)
 {
-    const std::optional<IcbmText> message = Icbm::parseSendBody(request.SNAC_Data());
+    const std::optional<IcbmText> message = Icbm::parseSendBody(request.snac().data());
     if (!message || message->channel != 1) {
         if (m_state->firstReport(ChannelSnac, Icbm::Family, Icbm::SendSubtype))
             qCInfo(lcOscarServer).noquote() << "ignoring a 4,6 that is no channel-1 text:"
-                                            << DataForm::ShowHex(request.SNAC_Data().left(64));
+                                            << DataForm::ShowHex(request.snac().data().first(
+                                                   std::min<qsizetype>(request.snac().data().size(), 64)));
         return;
     }
     if (!m_router->route(m_uin, *message)) {
@@ -366,14 +364,14 @@ void SessionHandler::onSendMessage(const FLAP &request)
     }
 }
 
-void SessionHandler::onPrivacyRights(const FLAP &request)
+void SessionHandler::onPrivacyRights(const FlapFrame &request)
 {
     reply(request, 0x09, 0x03, SignOnReplies::privacyRights());
 }
 
-void SessionHandler::onMetaRequest(const FLAP &request)
+void SessionHandler::onMetaRequest(const FlapFrame &request)
 {
-    const std::optional<QByteArray> answer = SignOnReplies::metaReply(request.SNAC_Data());
+    const std::optional<QByteArray> answer = SignOnReplies::metaReply(request.snac().data());
     if (answer)
         reply(request, 0x15, 0x03, *answer);
     else if (m_state->firstReport(ChannelSnac, 0x15, 0x02))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/flap.h"
+#include "session/packetreader.h"
 #include "tools/wire/icbm.h"
 
 #include <QElapsedTimer>
@@ -52,32 +52,32 @@ Q_SIGNALS:
     void closed(SessionHandler *session);
 
 private:
-    using SnacHandler = void (SessionHandler::*)(const FLAP &);
+    using SnacHandler = void (SessionHandler::*)(const FlapFrame &);
 
     void handle(quint16 family, quint16 subtype, SnacHandler handler);
-    void onFrame(const FLAP &frame);
-    void onCookie(const FLAP &frame);
-    void onSnac(const FLAP &frame);
+    void onFrame(const FlapFrame &frame);
+    void onCookie(const FlapFrame &frame);
+    void onSnac(const FlapFrame &frame);
     void refuse(const char *why);
-    void reply(const FLAP &request, quint16 family, quint16 subtype, QByteArrayView body);
+    void reply(const FlapFrame &request, quint16 family, quint16 subtype, QByteArrayView body);
     void notify(quint16 family, quint16 subtype, QByteArrayView body);
     QList<TLVEntry> ownUserInfo() const;
 
-    void ignore(const FLAP &) {}
-    void onClientReady(const FLAP &request);
-    void onRateRequest(const FLAP &request);
-    void onOwnInfoRequest(const FLAP &request);
-    void onVersions(const FLAP &request);
-    void onSetStatus(const FLAP &request);
-    void onLocationRights(const FLAP &request);
-    void onBuddyListRights(const FLAP &request);
-    void onIcbmParameters(const FLAP &request);
-    void onSendMessage(const FLAP &request);
-    void onPrivacyRights(const FLAP &request);
-    void onMetaRequest(const FLAP &request);
+    void ignore(const FlapFrame &) {}
+    void onClientReady(const FlapFrame &request);
+    void onRateRequest(const FlapFrame &request);
+    void onOwnInfoRequest(const FlapFrame &request);
+    void onVersions(const FlapFrame &request);
+    void onSetStatus(const FlapFrame &request);
+    void onLocationRights(const FlapFrame &request);
+    void onBuddyListRights(const FlapFrame &request);
+    void onIcbmParameters(const FlapFrame &request);
+    void onSendMessage(const FlapFrame &request);
+    void onPrivacyRights(const FlapFrame &request);
+    void onMetaRequest(const FlapFrame &request);
     // Counts the SNAC against the enforced rate class; false when it is refused or the
     // session closed for it.
-    bool withinRate(const FLAP &frame);
+    bool withinRate(const FlapFrame &frame);
 
     ServerState *m_state = nullptr;
     MessageRouter *m_router = nullptr;

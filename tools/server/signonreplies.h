@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/flap.h"
+#include "session/packetreader.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

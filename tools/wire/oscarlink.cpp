@@ -142,10 +142,9 @@ void OscarLink::onReadyRead()
         if (!isOpen())
             return;
         qCDebug(lcLink).noquote() << this << "in:" << DataForm::ShowHex(bytes).trimmed();
-        FLAP frame;
-        frame.ReadFLAP(bytes);
+        const FlapFrame frame = FlapFrame::read(bytes);
         if (m_checkIncoming) {
-            const auto sequence = quint16(frame.SeqNumber());
+            const auto sequence = quint16(frame.sequence());
             if (m_expectedIncoming && sequence != *m_expectedIncoming) {
                 emit sequenceBroken(*m_expectedIncoming, sequence);
                 abort();

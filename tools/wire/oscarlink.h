@@ -1,7 +1,7 @@
 #pragma once
 
-#include "session/flap.h"
 #include "session/framereader.h"
+#include "session/packetreader.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -60,7 +60,7 @@ public:
 
 Q_SIGNALS:
     void connected();
-    void frameReceived(const FLAP &frame);
+    void frameReceived(const FlapFrame &frame);
     // The stream lost the frame marker; the link aborts right after.
     void streamBroken();
     // A frame broke the incoming sequence (when checked); the link aborts right after.

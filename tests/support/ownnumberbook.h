@@ -1,0 +1,11 @@
+#pragma once
+
+#include "files/ownnumbers.h"
+#include "session/icqsession.h"
+
+// The program's own-number registry, as the main window gives it to the session.
+inline OwnNumberBook programOwnNumbers()
+{
+    return {[](const QString &number) { return OwnNumbers::isOwn(number); }, &OwnNumbers::noteLogin,
+            &OwnNumbers::forgetLogin};
+}
