@@ -4,7 +4,6 @@
 #include "core/softassert.h"
 #include "core/textfile.h"
 #include "session/connectionlog.h"
-#include "session/databytes.h"
 #include "session/hexlog.h"
 #include "session/incomingreader.h"
 #include "session/loginexchange.h"
@@ -23,9 +22,6 @@
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcSession, "korvane.session", QtInfoMsg)
-// The routine SNACs a server sends and the bot has no use for; off unless asked for
-// (QT_LOGGING_RULES="korvane.session.ignored.debug=true").
-Q_LOGGING_CATEGORY(lcIgnoredSnac, "korvane.session.ignored", QtWarningMsg)
 
 namespace {
 
@@ -39,11 +35,6 @@ const QString RefusedTitle = QStringLiteral("Ошибка ввода логин�
 const QString RefusedText =
     QStringLiteral("Ошибка подключения. Она могла возникнуть из-за того, что Вы не правильно "
                    "ввели логин или пароль, либо превышен лимит подключений к серверу.");
-
-quint32 snacKey(int family, int subtype)
-{
-    return (quint32(family & 0xFFFF) << 16) | quint32(subtype & 0xFFFF);
-}
 
 QString hexNumber(int n)
 {
@@ -64,46 +55,41 @@ IcqSession::IcqSession(QObject *parent)
     m_paceClock.start();
     m_drainTimer->setInterval(0);
     connect(m_drainTimer, &QTimer::timeout, this, &IcqSession::drainAllSessions);
-    registerHandler(0x0001, 0x0003, [this](int slot, const SnacView &s) { onServerReady(slot, s); });
-    registerHandler(0x0001, 0x0018, [this](int slot, const SnacView &s) { onVersions(slot, s); });
-    registerHandler(0x0001, 0x0007, [this](int slot, const SnacView &s) { onRateInfo(slot, s); });
-    registerHandler(0x0001, 0x000A, [this](int slot, const SnacView &s) { onRateChange(slot, s); });
+    m_snacs.add(0x0001, 0x0003, [this](int slot, const SnacView &s) { onServerReady(slot, s); });
+    m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &s) { onVersions(slot, s); });
+    m_snacs.add(0x0001, 0x0007, [this](int slot, const SnacView &s) { onRateInfo(slot, s); });
+    m_snacs.add(0x0001, 0x000A, [this](int slot, const SnacView &s) { onRateChange(slot, s); });
     // Own online information and meta replies: nothing in the bot uses them.
-    registerHandler(0x0001, 0x000F, [](int, const SnacView &) {});
-    registerHandler(0x0009, 0x0003, [this](int slot, const SnacView &s) { onPrivacyRights(slot, s); });
-    registerHandler(0x0004, 0x0007, [this](int slot, const SnacView &s) { readIncomingMessage(slot, s); });
-    registerHandler(0x0003, 0x000B,
-                    [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is OnLine")); });
-    registerHandler(0x0003, 0x000C,
-                    [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is Off-Line")); });
-    registerHandler(0x0015, 0x0003, [](int, const SnacView &) {});
+    m_snacs.add(0x0001, 0x000F, [](int, const SnacView &) {});
+    m_snacs.add(0x0009, 0x0003, [this](int slot, const SnacView &s) { onPrivacyRights(slot, s); });
+    m_snacs.add(0x0004, 0x0007, [this](int slot, const SnacView &s) { m_intake.read(*this, slot, s); });
+    m_snacs.add(0x0003, 0x000B,
+                [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is OnLine")); });
+    m_snacs.add(0x0003, 0x000C,
+                [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is Off-Line")); });
+    m_snacs.add(0x0015, 0x0003, [](int, const SnacView &) {});
 }
 
 IcqSession::~IcqSession()
 {
-    if (m_ownNumberBook.forgetLogin) {
-        for (const QString &number : std::as_const(m_ownNumbers))
-            m_ownNumberBook.forgetLogin(number);
-    }
+    m_intake.forgetLogins();
 }
 
 // --- slots -------------------------------------------------------------------------
 
 IcqSession::Slot *IcqSession::findSlot(int slot)
 {
-    const auto it = m_slots.find(slot);
-    return it == m_slots.end() ? nullptr : &it->second;
+    return m_slots.find(slot);
 }
 
 const IcqSession::Slot *IcqSession::findSlot(int slot) const
 {
-    const auto it = m_slots.find(slot);
-    return it == m_slots.end() ? nullptr : &it->second;
+    return m_slots.find(slot);
 }
 
 IcqSession::Slot &IcqSession::slotAt(int slot)
 {
-    return m_slots[slot];
+    return m_slots.at(slot);
 }
 
 QString IcqSession::NetSlotUin(int slot) const
@@ -127,7 +113,7 @@ qint32 IcqSession::SlotSequence(int slot) const
 SocketControl *IcqSession::net(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s ? s->net : nullptr;
+    return s ? s->login.socket : nullptr;
 }
 
 SocketControl *IcqSession::Work(int slot) const
@@ -138,10 +124,7 @@ SocketControl *IcqSession::Work(int slot) const
 
 QList<int> IcqSession::slotNumbers() const
 {
-    QList<int> numbers;
-    for (const auto &[number, slot] : m_slots)
-        numbers.append(number);
-    return numbers;
+    return m_slots.numbers();
 }
 
 IcqSession::LoginPhase IcqSession::loginPhase(int slot) const
@@ -177,17 +160,18 @@ bool IcqSession::lastLoginRefused(int slot) const
 SocketControl *IcqSession::loginConnection(int slot)
 {
     Slot &s = slotAt(slot);
-    if (!s.net) {
-        s.net = new SocketControl(this);
-        connect(s.net, &SocketControl::alert, this, &IcqSession::alert);
-        connect(s.net, &SocketControl::DataArrival, this,
+    SocketControl *&net = s.login.socket;
+    if (!net) {
+        net = new SocketControl(this);
+        connect(net, &SocketControl::alert, this, &IcqSession::alert);
+        connect(net, &SocketControl::DataArrival, this,
                 [this, slot](const QByteArray &data) { onLoginData(slot, data); });
-        connect(s.net, &SocketControl::ConnectError, this,
+        connect(net, &SocketControl::ConnectError, this,
                 [this, slot] { onLoginConnectionEnded(slot, LoginFailure::NoConnection); });
-        connect(s.net, &SocketControl::PeerClosed, this,
+        connect(net, &SocketControl::PeerClosed, this,
                 [this, slot] { onLoginConnectionEnded(slot, LoginFailure::LoginClosed); });
     }
-    return s.net;
+    return net;
 }
 
 SocketControl *IcqSession::sessionConnection(int slot)
@@ -230,18 +214,11 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
         m_mainUin = *uin;
     m_mainPassword = credentials.password;
     // A number this program logs in with is one of its own from now on.
-    if (!m_ownNumbers.contains(credentials.number)) {
-        m_ownNumbers.insert(credentials.number);
-        if (m_ownNumberBook.noteLogin)
-            m_ownNumberBook.noteLogin(credentials.number);
-    }
+    m_intake.noteLogin(credentials.number);
     s.netUin = credentials.number;
     s.attempt = credentials;
     s.attemptRefused = false;
-    s.loginPending = true;
-    s.loginUin = m_mainUin;
-    s.loginNumber = Cp1251::encode(credentials.number);
-    s.loginPassword = Cp1251::encode(credentials.password);
+    s.login.begin(m_mainUin, credentials.number, credentials.password);
     s.phase = LoginPhase::LoggingIn;
     m_currentNetSlot = slot;
 
@@ -252,11 +229,8 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
     }
     s.deadline->start(std::max(1, m_loginTimeoutMs));
 
-    SocketControl *connection = loginConnection(slot);
-    connection->CloseConnection();
-    s.loginFrames.clear();
-    s.loginSequence = LoginExchange::LoginSequence;
-    connection->Connect(server.host, server.port);
+    loginConnection(slot);
+    s.login.open(server.host, server.port);
 }
 
 bool IcqSession::loginDeadlinePending(int slot) const
@@ -285,11 +259,7 @@ void IcqSession::closeSlot(int slot)
     s->phase = LoginPhase::Idle;
     if (s->deadline)
         s->deadline->stop();
-    if (s->net) {
-        s->net->CloseConnection();
-        s->loginFrames.clear();
-        s->loginPending = false;
-    }
+    s->login.close();
     if (s->work) {
         s->work->CloseConnection();
         resetSession(*s);
@@ -316,14 +286,13 @@ void IcqSession::onLoginData(int slot, const QByteArray &data)
 {
     m_currentNetSlot = slot;
     SetStatus(QStringLiteral("SERVER SEND: LEN - %1").arg(data.size()));
-    Slot &s = slotAt(slot);
-    const int desyncs = s.loginFrames.desyncCount();
-    const QList<QByteArray> frames = s.loginFrames.feed(data);
-    if (s.loginFrames.desyncCount() != desyncs)
+    bool desynced = false;
+    const QList<QByteArray> frames = slotAt(slot).login.feed(data, &desynced);
+    if (desynced)
         SetStatus(QStringLiteral("login connection %1 lost the frame marker; damaged bytes dropped").arg(slot));
     for (const QByteArray &bytes : frames) {
         // A hand-over closes this connection; whatever followed the reply is of no use.
-        if (!findSlot(slot)->loginPending)
+        if (!findSlot(slot)->login.pending())
             break;
         handleLoginFrame(slot, FlapFrame::read(bytes));
     }
@@ -332,47 +301,39 @@ void IcqSession::onLoginData(int slot, const QByteArray &data)
 void IcqSession::handleLoginFrame(int slot, const FlapFrame &frame)
 {
     Slot &s = slotAt(slot);
-    if (LoginExchange::isHello(frame)) {
-        sendLoginFrame(s, ChannelSignOn, LoginExchange::loginPacket(s.loginNumber, s.loginPassword));
+    LoginExchange::Reply reply;
+    switch (s.login.handle(frame, &reply)) {
+    case LoginConnection::Step::None:
         return;
-    }
-    if (frame.channel() != ChannelSignOff)
-        return;
-
-    const LoginExchange::Reply reply = LoginExchange::readReply(frame, s.loginUin);
-    if (!reply.matched) {
+    case LoginConnection::Step::OtherNumber:
         SetStatus(QStringLiteral("login reply for another number ignored"));
         return;
-    }
-    if (reply.refused) {
-        s.loginPending = false;
+    case LoginConnection::Step::Refused:
         s.attemptRefused = true;
         emit alert(RefusedTitle, RefusedText, QStringLiteral("login-refused"));
         emit loginRefused(slot);
         // We close the login connection ourselves: some servers leave it open.
         failLogin(slot, LoginFailure::Refused, reply.errorCode);
         return;
-    }
-    if (!reply.handsOver()) {
+    case LoginConnection::Step::NoHandOver:
         SetStatus(QStringLiteral("login reply without session address or cookie ignored"));
         return;
+    case LoginConnection::Step::HandOver:
+        handOver(slot, reply.cookie, reply.host, reply.port);
+        return;
     }
-    handOver(slot, reply.cookie, reply.host, reply.port);
 }
 
 void IcqSession::handOver(int slot, const QByteArray &cookie, const QString &host, quint16 port)
 {
     Slot &s = slotAt(slot);
-    s.loginPending = false;
     m_authCookie = cookie;
     m_bosHost = host;
     m_bosPort = port;
     s.cookie = cookie;
 
     // Goodbye on the login connection, which then closes (queued bytes still go out).
-    sendLoginFrame(s, ChannelSignOff, LoginExchange::goodbye());
-    s.net->CloseConnection();
-    s.loginFrames.clear();
+    s.login.finish();
     SetStatus(QStringLiteral("Autorization complite"));
 
     // The bot keeps its slot: the session connection is the login's own slot's.
@@ -386,17 +347,12 @@ void IcqSession::handOver(int slot, const QByteArray &cookie, const QString &hos
     emit handedOver(slot);
 }
 
-void IcqSession::sendLoginFrame(Slot &slot, quint8 channel, const QByteArray &data)
-{
-    slot.net->SendData(PacketWriter::flap(channel, slot.loginSequence++, data));
-}
-
 void IcqSession::onLoginConnectionEnded(int slot, LoginFailure why)
 {
     // After the hand-over or a refusal we closed it ourselves; only a log-in still
     // waiting for its reply is cut by this.
     const Slot *s = findSlot(slot);
-    if (!s || s->phase != LoginPhase::LoggingIn || !s->loginPending)
+    if (!s || s->phase != LoginPhase::LoggingIn || !s->login.pending())
         return;
     failLogin(slot, why);
 }
@@ -494,11 +450,6 @@ void IcqSession::onSignOffFrame(int slot, const FlapFrame &frame)
 
 // --- session connection ------------------------------------------------------------
 
-void IcqSession::registerHandler(int family, int subtype, Handler handler)
-{
-    m_handlers.insert(snacKey(family, subtype), std::move(handler));
-}
-
 void IcqSession::onSessionData(int slot, const QByteArray &data)
 {
     Slot &s = slotAt(slot);
@@ -528,9 +479,10 @@ void IcqSession::drainAllSessions()
         more = false;
         // Slots may be added by a handler: walk a copy of the numbers.
         std::vector<int> busy;
-        for (const auto &[number, slot] : m_slots)
+        m_slots.forEach([&busy](int number, const Slot &slot) {
             if (!slot.pendingFrames.isEmpty())
                 busy.push_back(number);
+        });
         for (const int slot : busy) {
             if (budget <= 0)
                 break;
@@ -541,8 +493,8 @@ void IcqSession::drainAllSessions()
         }
     }
     bool pending = false;
-    for (const auto &[number, slot] : m_slots)
-        pending = pending || !slot.pendingFrames.isEmpty();
+    m_slots.forEach(
+        [&pending](int, const Slot &slot) { pending = pending || !slot.pendingFrames.isEmpty(); });
     if (!pending)
         m_drainTimer->stop();
 }
@@ -596,18 +548,7 @@ void IcqSession::dispatch(int slot, const FlapFrame &frame)
         return;
     }
 
-    const quint32 key = snacKey(snac.family(), snac.subtype());
-    const auto handler = m_handlers.constFind(key);
-    if (handler != m_handlers.constEnd()) {
-        (*handler)(slot, snac);
-        return;
-    }
-    // Each unknown kind is reported once; the set stays small whatever a server sends.
-    if (!m_unknownSeen.contains(key) && m_unknownSeen.size() < 256) {
-        m_unknownSeen.insert(key);
-        qCDebug(lcIgnoredSnac).noquote()
-            << "ignoring SNAC" << hexNumber(snac.family()) + QLatin1Char(',') + hexNumber(snac.subtype());
-    }
+    m_snacs.dispatch(slot, snac);
 }
 
 // --- sending -----------------------------------------------------------------------
@@ -818,7 +759,7 @@ void IcqSession::onPrivacyRights(int slot, const SnacView &)
         m_postLogin(slot);
 
     // The number this slot logged in with, whatever log-in has started since.
-    const qint32 uin = slotAt(slot).loginUin;
+    const qint32 uin = slotAt(slot).login.uin();
     sendSnac(slot, SignOn::clientReady(), QStringLiteral("> SNAC 1,2"));
     sendSnac(slot, SignOn::offlineMessagesRequest(uin), QStringLiteral("> SNAC 15,2 (offline messages)"));
     const QStringList keys = SignOn::infoKeys();
@@ -829,58 +770,6 @@ void IcqSession::onPrivacyRights(int slot, const SnacView &)
 }
 
 // --- incoming readers --------------------------------------------------------------
-
-void IcqSession::readIncomingMessage(int slot, const SnacView &snac)
-{
-    const std::optional<IncomingReader::Message> message = IncomingReader::parseMessage(snac.data());
-    if (!message) {
-        SetStatus(QStringLiteral("incoming message too short; dropped"));
-        return;
-    }
-    if (!IncomingReader::isValidUin(message->sender)) {
-        SetStatus(QStringLiteral("incoming message from a malformed sender number dropped"));
-        qCWarning(lcSession).noquote()
-            << "message from a malformed sender number dropped:"
-            << DataForm::ShowHex(message->sender.first(std::min<qsizetype>(message->sender.size(), 32)));
-        return;
-    }
-    if (message->text.isEmpty())
-        return;
-    // The text is decoded once; the checks below and the hooks all read this.
-    MessageState state;
-    state.slot = slot;
-    state.SenderUin = QString::fromLatin1(message->sender);
-    state.MessageText = IncomingReader::decodeText(message->text, message->charset);
-    // Our own numbers never get an answer, whatever they send: two bots answering each
-    // other would never stop. Only the watchdog's probe has a use.
-    if (m_ownNumberBook.isOwn && m_ownNumberBook.isOwn(state.SenderUin)) {
-        if (state.MessageText == IncomingReader::ProbeText)
-            m_probeReturned = true;
-        else
-            ++m_ownMessagesDropped;
-        return;
-    }
-    if (state.MessageText.isEmpty())
-        return;
-
-    if (m_hooks.firstChecks) {
-        const StageOutcome outcome = m_hooks.firstChecks(state);
-        if (outcome == StageOutcome::SendNow)
-            sendMessageOn(slot, state.ReplyText, state.SenderUin);
-        if (outcome != StageOutcome::Continue)
-            return;
-    }
-    if (m_hooks.checkBans && m_hooks.checkBans(state) != StageOutcome::Continue) {
-        // A banned sender gets the ban text and nothing else.
-        sendMessageOn(slot, state.ReplyText, state.SenderUin);
-        state.SenderBanned = false;
-        return;
-    }
-    for (const MessageHooks::Stage *hook : {&m_hooks.distribute, &m_hooks.logMessage, &m_hooks.processMessage}) {
-        if (*hook && (*hook)(state) != StageOutcome::Continue)
-            return;
-    }
-}
 
 void IcqSession::readBuddy(const SnacView &snac, const QString &what)
 {

@@ -2,20 +2,19 @@
 
 #include "session/credentials.h"
 #include "session/framereader.h"
-#include "session/messagestate.h"
+#include "session/loginconnection.h"
+#include "session/messageintake.h"
 #include "session/packetreader.h"
 #include "session/ratepacer.h"
-#include "session/stageoutcome.h"
+#include "session/slottable.h"
+#include "session/snactable.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
-#include <QHash>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <functional>
-#include <map>
 #include <optional>
 
 namespace Korvane::Socket {
@@ -23,39 +22,11 @@ class T;
 }
 using SocketControl = Korvane::Socket::T; // as session/socketcontrol.h names it
 
-// What the incoming message reader hands on once a message has passed its own checks.
-// The answer engine and the distribution live above this library; the main window
-// fills these in. The reader runs them in this order and stops at the first outcome
-// other than Continue; an empty hook lets the message go on.
-struct MessageHooks
-{
-    using Stage = std::function<StageOutcome(MessageState &)>;
-
-    // The checks every message meets first, before the ban check. SendNow: the reader
-    // sends ReplyText to the sender, and nothing else happens to the message.
-    Stage firstChecks;
-    // Stop when the sender is banned: the reader sends him the ban text left in
-    // ReplyText, and nothing else happens to the message.
-    Stage checkBans;
-    // Stop when the distribution answered the message itself.
-    Stage distribute;
-    Stage logMessage;
-    Stage processMessage;
-};
-
-// What the session asks its owner about the bot's own numbers. It notes each number it
-// logs in with, once, and forgets them when it goes; a message from an own number is
-// never answered. Empty functions: no number is the bot's own.
-struct OwnNumberBook
-{
-    std::function<bool(const QString &number)> isOwn;
-    std::function<void(const QString &number)> noteLogin;
-    std::function<void(const QString &number)> forgetLogin;
-};
-
-// The ICQ session of every bot: the slot tables, the login and session connections,
+// The ICQ session of every bot: the slot table, the login and session connections,
 // the sequence counters, the session handler with its dispatch table, the sender and
 // the status change. It outlives the login window: closing that window drops no bot.
+// Its parts: SlotTable (the records by slot), LoginConnection (each slot's login leg),
+// SnacTable (the dispatch table) and MessageIntake (the incoming message path).
 //
 // Slots are fixed: the main bot is slot 1, the distribution line with index k is slot k,
 // and a bot that logs in again keeps its slot.
@@ -109,10 +80,10 @@ public:
     // 0 until abb has reached a signed-on bot in this run.
     int CurrentStatus() const { return m_currentStatus; }
     // Set when the reconnect watchdog's probe text came back.
-    bool ProbeReturned() const { return m_probeReturned; }
-    void setProbeReturned(bool returned) { m_probeReturned = returned; }
+    bool ProbeReturned() const { return m_intake.probeReturned(); }
+    void setProbeReturned(bool returned) { m_intake.setProbeReturned(returned); }
     // Messages from the bot's own numbers dropped unanswered (the probe not counted).
-    int ownMessagesDropped() const { return m_ownMessagesDropped; }
+    int ownMessagesDropped() const { return m_intake.ownMessagesDropped(); }
     // The cookie of the latest login reply that handed a bot over.
     QByteArray AuthCookie() const { return m_authCookie; }
     QString BosHost() const { return m_bosHost; }
@@ -186,8 +157,8 @@ public:
 
     // --- hooks ---------------------------------------------------------------------
     // Set by the owner before the first log-in.
-    void setOwnNumbers(OwnNumberBook book) { m_ownNumberBook = std::move(book); }
-    void setMessageHooks(const MessageHooks &hooks) { m_hooks = hooks; }
+    void setOwnNumbers(OwnNumberBook book) { m_intake.setOwnNumbers(std::move(book)); }
+    void setMessageHooks(const MessageHooks &hooks) { m_intake.setHooks(hooks); }
     // Runs once per sign-on, between the set-status request and client-ready.
     void setPostLoginHook(std::function<void(int slot)> hook) { m_postLogin = std::move(hook); }
 
@@ -212,9 +183,7 @@ private:
     {
         QString netUin;
         QString workUin;
-        SocketControl *net = nullptr;
         SocketControl *work = nullptr;
-        FrameReader loginFrames;
         FrameReader sessionFrames;
         qint32 sequence = 0;
         LoginPhase phase = LoginPhase::Idle;
@@ -222,13 +191,8 @@ private:
         bool attemptRefused = false;
         std::optional<Credentials> lastGood;
         QTimer *deadline = nullptr; // the log-in time-out
-        // The log-in on this slot's login connection, fixed when it started.
-        bool loginPending = false;
-        qint32 loginUin = 0;
-        QByteArray loginNumber;
-        QByteArray loginPassword;
-        // The number of the next frame on the login connection.
-        quint16 loginSequence = 0;
+        // The login connection and the log-in on it, fixed when it started.
+        LoginConnection login;
         QByteArray cookie;
         // Bumped whenever the session connection is reset, so a pass stops dispatching
         // frames of a connection that a handler closed under it.
@@ -251,7 +215,6 @@ private:
         QList<Waiting> paced;
         QTimer *paceTimer = nullptr;
     };
-    using Handler = std::function<void(int slot, const SnacView &snac)>;
 
     Slot *findSlot(int slot);
     const Slot *findSlot(int slot) const;
@@ -270,15 +233,12 @@ private:
     void onSignOffFrame(int slot, const FlapFrame &frame);
     void handleLoginFrame(int slot, const FlapFrame &frame);
     void handOver(int slot, const QByteArray &cookie, const QString &host, quint16 port);
-    // Every frame on a login connection carries the number after the previous one's.
-    void sendLoginFrame(Slot &slot, quint8 channel, const QByteArray &data);
 
     void onSessionData(int slot, const QByteArray &data);
     // Handles at most `most` waiting frames of the slot; returns how many.
     int drainSessionFrames(int slot, int most);
     void drainAllSessions();
     void dispatch(int slot, const FlapFrame &frame);
-    void registerHandler(int family, int subtype, Handler handler);
 
     // A new session connection whose hello has not come: nothing of our own may go out
     // on it yet.
@@ -297,33 +257,27 @@ private:
     void onVersions(int slot, const SnacView &);
     void onRateInfo(int slot, const SnacView &);
     void onPrivacyRights(int slot, const SnacView &);
-    void readIncomingMessage(int slot, const SnacView &frame);
     void readBuddy(const SnacView &frame, const QString &what);
 
-    std::map<int, Slot> m_slots;
+    SlotTable<Slot> m_slots;
     // A zero timer, not posted events, so the answer timer and the sockets get their
     // turn between the few frames handled per connection each time it fires.
     QTimer *m_drainTimer = nullptr;
-    QHash<quint32, Handler> m_handlers;
+    SnacTable m_snacs;
     // The pacers' clock.
     QElapsedTimer m_paceClock;
-    QSet<quint32> m_unknownSeen;
 
     int m_loginTimeoutMs = DefaultLoginTimeoutMs;
     qint32 m_mainUin = 0;
     QString m_mainPassword;
     int m_currentNetSlot = 0;
     int m_currentStatus = 0;
-    bool m_probeReturned = false;
-    int m_ownMessagesDropped = 0;
-    // The numbers this session noted as the bot's own.
-    QSet<QString> m_ownNumbers;
-    OwnNumberBook m_ownNumberBook;
     qint32 m_nextSequence = 0;
     QByteArray m_authCookie;
     QString m_bosHost;
     quint16 m_bosPort = 0;
 
-    MessageHooks m_hooks;
+    // The incoming message path, with the hooks and the bot's own numbers.
+    MessageIntake m_intake;
     std::function<void(int)> m_postLogin;
 };
