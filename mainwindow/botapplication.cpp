@@ -39,7 +39,7 @@ std::unique_ptr<IcqSession> makeSession()
 BotApplication::BotApplication(QObject *parent)
     : QObject(parent)
     , m_session(makeSession())
-    , m_mainWindow(std::make_unique<MDIForm1>())
+    , m_mainWindow(std::make_unique<MainWindow>())
     , m_startup(std::make_unique<StartupSequence>(*m_mainWindow, *m_session, m_state))
     , m_exit(std::make_unique<ExitSequence>(*m_mainWindow, *m_session, m_state))
 {
@@ -56,7 +56,7 @@ BotApplication::BotApplication(QObject *parent)
                 Dialogs::instance().notify(title, text, Dialogs::Icon::Critical, key);
             });
 
-    MDIForm1 &window = *m_mainWindow;
+    MainWindow &window = *m_mainWindow;
     MessageHooks hooks;
     installSettingsWindows(window);
     installCommandWindows(window, &window);

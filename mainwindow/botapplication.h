@@ -9,7 +9,7 @@
 class AnswerEngine;
 class ExitSequence;
 class IcqSession;
-class MDIForm1;
+class MainWindow;
 class MultiBot;
 class WebMenus;
 struct ChatParts;
@@ -27,7 +27,7 @@ public:
     ~BotApplication() override;
 
     IcqSession &session() const { return *m_session; }
-    MDIForm1 &mainWindow() const { return *m_mainWindow; }
+    MainWindow &mainWindow() const { return *m_mainWindow; }
     ProgramState &state() { return m_state; }
     StartupSequence &startup() const { return *m_startup; }
     ExitSequence &exitSequence() const { return *m_exit; }
@@ -43,7 +43,7 @@ public:
 
 private:
     std::unique_ptr<IcqSession> m_session;
-    std::unique_ptr<MDIForm1> m_mainWindow;
+    std::unique_ptr<MainWindow> m_mainWindow;
     ProgramState m_state;
     std::unique_ptr<StartupSequence> m_startup;
     std::unique_ptr<ExitSequence> m_exit;

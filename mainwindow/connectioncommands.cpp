@@ -9,7 +9,7 @@
 
 #include <QAction>
 
-ConnectionCommands::ConnectionCommands(MDIForm1 &window, IcqSession &session,
+ConnectionCommands::ConnectionCommands(MainWindow &window, IcqSession &session,
                                        std::function<void()> disconnected, QObject *parent)
     : QObject(parent)
     , m_window(window)

@@ -9,7 +9,7 @@
 #include <functional>
 
 class IcqSession;
-class MDIForm1;
+class MainWindow;
 
 // "Подключиться" and "Отключиться" of the "Коннект" menu; exactly one of them is enabled.
 class ConnectionCommands : public QObject
@@ -21,7 +21,7 @@ public:
 
     // disconnected runs after the connections are closed: the log-in chain and the
     // watchdog stand down there.
-    ConnectionCommands(MDIForm1 &window, IcqSession &session, std::function<void()> disconnected,
+    ConnectionCommands(MainWindow &window, IcqSession &session, std::function<void()> disconnected,
                        QObject *parent = nullptr);
 
     // The chat's delivery timer "Timer10", which "Отключиться" stops; none until the chat is installed.
@@ -39,7 +39,7 @@ Q_SIGNALS:
     void chatMembersCleared();
 
 private:
-    MDIForm1 &m_window;
+    MainWindow &m_window;
     IcqSession &m_session;
     std::function<void()> m_disconnected;
     QPointer<NamedTimer> m_chatDelivery;

@@ -8,7 +8,7 @@
 #include <functional>
 
 class IcqSession;
-class MDIForm1;
+class MainWindow;
 class QSocketNotifier;
 struct ProgramState;
 
@@ -26,7 +26,7 @@ public:
     // chat's clean-up, which the program connects to started().
     static const QStringList PerRunFiles;
 
-    ExitSequence(MDIForm1 &window, IcqSession &session, const ProgramState &state, QObject *parent = nullptr);
+    ExitSequence(MainWindow &window, IcqSession &session, const ProgramState &state, QObject *parent = nullptr);
 
     // How the program is ended; tests put their own in. The default leaves the event loop.
     void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }
@@ -53,7 +53,7 @@ private:
     void mergeSettings();
     void logDisconnect();
 
-    MDIForm1 &m_window;
+    MainWindow &m_window;
     IcqSession &m_session;
     const ProgramState &m_state;
     std::function<void()> m_endProgram;

@@ -103,7 +103,7 @@ constexpr TimerDesign timerDesigns[] = {
 
 } // namespace
 
-MDIForm1::MDIForm1(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("MDIForm1"));
@@ -124,11 +124,11 @@ MDIForm1::MDIForm1(QWidget *parent)
     buildStatusBar();
     addTimers();
 
-    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MDIForm1::updateWindowList);
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::updateWindowList);
     resize(960, 680);
 }
 
-MDIForm1::~MDIForm1()
+MainWindow::~MainWindow()
 {
     // Tear the windows down while this object is still whole: their destruction
     // must not reach back into a half-destroyed main window.
@@ -141,7 +141,7 @@ MDIForm1::~MDIForm1()
     m_mdiArea = nullptr;
 }
 
-QWidget *MDIForm1::showWindow(const QString &name)
+QWidget *MainWindow::showWindow(const QString &name)
 {
     if (QWidget *open = findWindow(name)) {
         QWidget *frame = frameOf(name);
@@ -205,17 +205,17 @@ QWidget *MDIForm1::showWindow(const QString &name)
     return widget;
 }
 
-bool MDIForm1::registerFactory(const QString &name, Factory factory)
+bool MainWindow::registerFactory(const QString &name, Factory factory)
 {
     return m_roster.registerFactory(name, std::move(factory));
 }
 
-void MDIForm1::addWindow(const QString &name, const QString &caption, Placement placement, Factory factory)
+void MainWindow::addWindow(const QString &name, const QString &caption, Placement placement, Factory factory)
 {
     m_roster.addWindow(name, caption, placement, std::move(factory));
 }
 
-QWidget *MDIForm1::findWindow(const QString &name) const
+QWidget *MainWindow::findWindow(const QString &name) const
 {
     QWidget *widget = m_openWindows.value(name).data();
     if (!widget)
@@ -229,27 +229,27 @@ QWidget *MDIForm1::findWindow(const QString &name) const
     return frame && frame->testAttribute(Qt::WA_DeleteOnClose) ? widget : nullptr;
 }
 
-QAction *MDIForm1::action(const QString &name) const
+QAction *MainWindow::action(const QString &name) const
 {
     return m_actions.value(name);
 }
 
-QMenu *MDIForm1::menu(const QString &name) const
+QMenu *MainWindow::menu(const QString &name) const
 {
     return m_menus.value(name);
 }
 
-void MDIForm1::setStatusText(const QString &text)
+void MainWindow::setStatusText(const QString &text)
 {
     m_statusPanel->setText(text);
 }
 
-QString MDIForm1::statusText() const
+QString MainWindow::statusText() const
 {
     return m_statusPanel->text();
 }
 
-void MDIForm1::buildMenus()
+void MainWindow::buildMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
@@ -293,12 +293,12 @@ void MDIForm1::buildMenus()
         m_actions.insert(name, action);
     }
 
-    connect(action(QStringLiteral("soft_kask")), &QAction::triggered, this, &MDIForm1::cascadeInsideArea);
+    connect(action(QStringLiteral("soft_kask")), &QAction::triggered, this, &MainWindow::cascadeInsideArea);
     if (m_windowListMenu)
-        connect(m_windowListMenu, &QMenu::aboutToShow, this, &MDIForm1::updateWindowList);
+        connect(m_windowListMenu, &QMenu::aboutToShow, this, &MainWindow::updateWindowList);
 }
 
-void MDIForm1::buildToolbar()
+void MainWindow::buildToolbar()
 {
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
@@ -322,7 +322,7 @@ void MDIForm1::buildToolbar()
     }
 }
 
-void MDIForm1::buildStatusBar()
+void MainWindow::buildStatusBar()
 {
     m_statusBar = new QStatusBar(this);
     m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
@@ -335,14 +335,14 @@ void MDIForm1::buildStatusBar()
     m_statusPanel->installEventFilter(this);
 }
 
-bool MDIForm1::eventFilter(QObject *watched, QEvent *event)
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseButtonDblClick && (watched == m_statusBar || watched == m_statusPanel))
         showWindow(QStringLiteral("Form3"));
     return QMainWindow::eventFilter(watched, event);
 }
 
-void MDIForm1::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     // Unshown, the windows' styles and fonts were not all in place: their sizes come now.
@@ -356,13 +356,13 @@ void MDIForm1::showEvent(QShowEvent *event)
     }
 }
 
-void MDIForm1::addTimers()
+void MainWindow::addTimers()
 {
     for (const TimerDesign &design : timerDesigns)
         m_timers->add(QString::fromLatin1(design.name), design.intervalMs);
 }
 
-void MDIForm1::cascadeInsideArea()
+void MainWindow::cascadeInsideArea()
 {
     // The toolkit's cascade walks on past the bottom of a small frame; this one starts a
     // new run at the top-left whenever the next window would leave the work area.
@@ -386,7 +386,7 @@ void MDIForm1::cascadeInsideArea()
     }
 }
 
-void MDIForm1::updateWindowList()
+void MainWindow::updateWindowList()
 {
     if (!m_windowListMenu)
         return;
@@ -426,7 +426,7 @@ void MDIForm1::updateWindowList()
     }
 }
 
-QWidget *MDIForm1::frameOf(const QString &name) const
+QWidget *MainWindow::frameOf(const QString &name) const
 {
     QWidget *widget = m_openWindows.value(name).data();
     if (!widget)

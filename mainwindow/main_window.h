@@ -22,12 +22,12 @@ class TimerRegistry;
 // bar and the named timers. It creates, finds and raises every other window;
 // what the menu items do beyond opening windows is connected by their owners
 // through action().
-class MDIForm1 : public QMainWindow, public WindowHost
+class MainWindow : public QMainWindow, public WindowHost
 {
     Q_OBJECT
 public:
-    explicit MDIForm1(QWidget *parent = nullptr);
-    ~MDIForm1() override;
+    explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
 
     // Every timer of the program, listed by the part that owns it; all off at start.
     TimerRegistry &timers() const { return *m_timers; }

@@ -17,7 +17,7 @@
 #include "session/icqsession.h"
 #include "settings/install.h"
 
-MultiBot::MultiBot(IcqSession &session, MDIForm1 &window, QObject *parent)
+MultiBot::MultiBot(IcqSession &session, MainWindow &window, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_window(window)
@@ -133,7 +133,7 @@ void MultiBot::hideLoginWindow()
     m_window.hideWindow(QStringLiteral("fMain"));
 }
 
-std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MDIForm1 &window, ProgramState &state,
+std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MainWindow &window, ProgramState &state,
                                           AnswerEngine &engine, MessageHooks &hooks)
 {
     auto multiBot = std::make_unique<MultiBot>(session, window);

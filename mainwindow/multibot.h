@@ -13,7 +13,7 @@ class BotDistribution;
 class BotPresence;
 class ConnectionCommands;
 class IcqSession;
-class MDIForm1;
+class MainWindow;
 class PostLoginActions;
 class ReconnectWatchdog;
 class SavedStatus;
@@ -32,7 +32,7 @@ public:
     // Starts an automatic log-in of a bot on its slot.
     using AutoLogin = std::function<void(int slot, const Credentials &credentials)>;
 
-    MultiBot(IcqSession &session, MDIForm1 &window, QObject *parent = nullptr);
+    MultiBot(IcqSession &session, MainWindow &window, QObject *parent = nullptr);
     ~MultiBot() override;
 
     // Puts the distribution into the incoming reader's hooks.
@@ -59,7 +59,7 @@ private:
     void showMainBotGone();
 
     IcqSession &m_session;
-    MDIForm1 &m_window;
+    MainWindow &m_window;
     AutoLogin m_autoLogin;
     std::function<void()> m_hideMainWindow;
     std::unique_ptr<BotPresence> m_presence;
@@ -76,5 +76,5 @@ private:
 // distribution into the incoming reader's hooks, the watchdog's agreement check and its
 // request for the bot numbers page, and the bot-mode items into the program state and
 // the answer engine.
-std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MDIForm1 &window, ProgramState &state,
+std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MainWindow &window, ProgramState &state,
                                           AnswerEngine &engine, MessageHooks &hooks);

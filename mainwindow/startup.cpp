@@ -55,7 +55,7 @@ bool holdsOne(const QString &text)
     return VbValues::holdsNumber(text.trimmed(), 1);
 }
 
-void setModeMarks(MDIForm1 &window, const QString &mode)
+void setModeMarks(MainWindow &window, const QString &mode)
 {
     const std::pair<const char *, const char *> marks[] = {
         {"rej_auto_m", "2"}, {"rej_kom_m", "1"}, {"rej_zerk_m", "3"}};
@@ -67,7 +67,7 @@ void setModeMarks(MDIForm1 &window, const QString &mode)
 
 } // namespace
 
-StartupSequence::StartupSequence(MDIForm1 &window, IcqSession &session, ProgramState &state, QObject *parent)
+StartupSequence::StartupSequence(MainWindow &window, IcqSession &session, ProgramState &state, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_session(session)

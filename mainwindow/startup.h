@@ -7,7 +7,7 @@
 #include <optional>
 
 class IcqSession;
-class MDIForm1;
+class MainWindow;
 class QWidget;
 
 // The program state the start-up restores and the running bot and the exit read.
@@ -71,7 +71,7 @@ public:
     // The data folders, in the order they are created.
     static const QStringList DataFolders;
 
-    StartupSequence(MDIForm1 &window, IcqSession &session, ProgramState &state, QObject *parent = nullptr);
+    StartupSequence(MainWindow &window, IcqSession &session, ProgramState &state, QObject *parent = nullptr);
 
     Hooks &hooks() { return m_hooks; }
 
@@ -101,7 +101,7 @@ private:
     void purgeBlacklist();
     void playStartupSound();
 
-    MDIForm1 &m_window;
+    MainWindow &m_window;
     IcqSession &m_session;
     ProgramState &m_state;
     Hooks m_hooks;

@@ -26,7 +26,7 @@ constexpr ModeItem modeItems[] = {{"1", "rej_kom_m"}, {"2", "rej_auto_m"}, {"3",
 
 } // namespace
 
-StatusCommands::StatusCommands(MDIForm1 &window, IcqSession &session, QObject *parent)
+StatusCommands::StatusCommands(MainWindow &window, IcqSession &session, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_session(session)

@@ -4,7 +4,7 @@
 #include <QString>
 
 class IcqSession;
-class MDIForm1;
+class MainWindow;
 
 // The "Сменить статус" and "Режим бота" items and "Запоминать статус при выходе".
 class StatusCommands : public QObject
@@ -16,7 +16,7 @@ public:
     static inline const QString AutoResponderTitle = QStringLiteral("Автоответчик");
     static inline const QString AutoResponderPrompt = QStringLiteral("Введите сообщение автответчика");
 
-    StatusCommands(MDIForm1 &window, IcqSession &session, QObject *parent = nullptr);
+    StatusCommands(MainWindow &window, IcqSession &session, QObject *parent = nullptr);
 
     // "Статус бота: ..." of a status code; empty for another code.
     static QString statusText(int code);
@@ -44,7 +44,7 @@ signals:
 private:
     void checkMode(const QString &mode);
 
-    MDIForm1 &m_window;
+    MainWindow &m_window;
     IcqSession &m_session;
     QString m_botMode = QStringLiteral("1");
 };

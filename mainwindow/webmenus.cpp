@@ -12,7 +12,7 @@
 #include <QNetworkAccessManager>
 #include <QTimer>
 
-WebMenus::WebMenus(MDIForm1 &window, QNetworkAccessManager *network)
+WebMenus::WebMenus(MainWindow &window, QNetworkAccessManager *network)
     : QObject(&window)
 {
     if (!network)
@@ -40,7 +40,7 @@ void WebMenus::startInTray()
     QTimer::singleShot(0, m_tray, &TrayIcon::hideToTray);
 }
 
-WebMenus *installWebMenus(MDIForm1 &window, QNetworkAccessManager *network)
+WebMenus *installWebMenus(MainWindow &window, QNetworkAccessManager *network)
 {
     auto *menus = new WebMenus(window, network);
     NewsUpdate *updates = &menus->updates();
@@ -72,7 +72,7 @@ WebMenus *installWebMenus(MDIForm1 &window, QNetworkAccessManager *network)
     return menus;
 }
 
-WebMenus *installWebMenus(MDIForm1 &window, StartupSequence &startup, MultiBot &multiBot)
+WebMenus *installWebMenus(MainWindow &window, StartupSequence &startup, MultiBot &multiBot)
 {
     WebMenus *menus = installWebMenus(window);
     startup.hooks().checkForUpdate = [menus] { menus->checkForUpdateAtStartup(); };

@@ -3,7 +3,7 @@
 #include <QObject>
 
 class DL;
-class MDIForm1;
+class MainWindow;
 class MultiBot;
 class NamedTimer;
 class NewsUpdate;
@@ -18,7 +18,7 @@ class WebMenus : public QObject
     Q_OBJECT
 public:
     // A child of window; network is not owned (nullptr: one of its own).
-    explicit WebMenus(MDIForm1 &window, QNetworkAccessManager *network = nullptr);
+    explicit WebMenus(MainWindow &window, QNetworkAccessManager *network = nullptr);
 
     DL &downloads() { return *m_downloads; }
     NewsUpdate &updates() { return *m_updates; }
@@ -45,8 +45,8 @@ private:
 
 // Makes the features and connects "Новости", "Посетить сайт", "Посетить форум",
 // "Проверить обновление", "В трей" and the timers news_t and obno_t.
-WebMenus *installWebMenus(MDIForm1 &window, QNetworkAccessManager *network = nullptr);
+WebMenus *installWebMenus(MainWindow &window, QNetworkAccessManager *network = nullptr);
 
 // The same, and the start-up's update check and start in the tray, and the hiding of the
 // main window after a log-in, go through the tray and update features.
-WebMenus *installWebMenus(MDIForm1 &window, StartupSequence &startup, MultiBot &multiBot);
+WebMenus *installWebMenus(MainWindow &window, StartupSequence &startup, MultiBot &multiBot);

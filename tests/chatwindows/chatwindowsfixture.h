@@ -32,7 +32,7 @@ protected:
         m_sent.clear();
         MainWindowFixture::setUp();
     }
-    void installWindows(MDIForm1 &main) override
+    void installWindows(MainWindow &main) override
     {
         m_chat =
             std::make_unique<ChatService>(main.timers(), [this](int, const QString &txt, const QString &to) {

@@ -137,7 +137,7 @@ void tst_ChatWindowsOnline::memberHandedToTheBlacklistIsRefused()
         QVERIFY(ask(QStringLiteral("!РЕГ Вася")).startsWith(ChatService::RegisteredLines.first()));
 
         // The entry window is open on another entry, in change mode.
-        MDIForm1 &main = bot.mainWindow();
+        MainWindow &main = bot.mainWindow();
         main.action(QStringLiteral("cher_m"))->trigger();
         auto *list = qobject_cast<Form5 *>(main.findWindow(QStringLiteral("Form5")));
         QVERIFY(list);

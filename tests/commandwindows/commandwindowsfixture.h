@@ -10,5 +10,5 @@
 class CommandWindowsFixture : public MainWindowFixture
 {
 protected:
-    void installWindows(MDIForm1 &main) override { installCommandWindows(main, &main); }
+    void installWindows(MainWindow &main) override { installCommandWindows(main, &main); }
 };

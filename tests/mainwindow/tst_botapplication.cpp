@@ -41,7 +41,7 @@ private slots:
     void timers();
 
 private:
-    void typeLogin(MDIForm1 &window);
+    void typeLogin(MainWindow &window);
 
     std::unique_ptr<ProgramHome> m_dir;
     RecordingDialogs m_dialogs;
@@ -120,7 +120,7 @@ void tst_BotApplication::timers()
     QCOMPARE(ticks, 1);
 }
 
-void tst_BotApplication::typeLogin(MDIForm1 &window)
+void tst_BotApplication::typeLogin(MainWindow &window)
 {
     auto *login = window.findWindow(QStringLiteral("fMain"));
     QVERIFY(login);

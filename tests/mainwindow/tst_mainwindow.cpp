@@ -173,7 +173,7 @@ private:
     void openThroughMenu(const QString &item);
 
     FixedClock m_clock{QDateTime(QDate(2008, 3, 5), QTime(9, 5, 7))};
-    std::unique_ptr<MDIForm1> m_window;
+    std::unique_ptr<MainWindow> m_window;
 };
 
 void TestMainWindow::initTestCase()
@@ -188,7 +188,7 @@ void TestMainWindow::cleanupTestCase()
 
 void TestMainWindow::init()
 {
-    m_window = std::make_unique<MDIForm1>();
+    m_window = std::make_unique<MainWindow>();
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
 }

@@ -74,7 +74,7 @@ private slots:
     void escapeClosesLikeTheCloseButton();
 
 private:
-    MDIForm1 &main() const { return m_bot->mainWindow(); }
+    MainWindow &main() const { return m_bot->mainWindow(); }
     QRect area() const { return main().mdiArea()->viewport()->rect(); }
     // The main window at the size the operator gave it.
     void showMain(const QSize &size);

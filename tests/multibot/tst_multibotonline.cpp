@@ -130,7 +130,7 @@ private:
     FixedClock m_clock;
     std::unique_ptr<OscarServer> m_server;
     std::unique_ptr<IcqSession> m_session;
-    std::unique_ptr<MDIForm1> m_window;
+    std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MultiBot> m_multiBot;
     // The chat's delivery timer, which "Отключиться" stops; no chat runs here.
     std::unique_ptr<NamedTimer> m_chatDelivery;
@@ -183,7 +183,7 @@ void tst_MultiBotOnline::startBot(const QStringList &extraSettings)
 
     m_session = std::make_unique<IcqSession>();
     m_session->setOwnNumbers(programOwnNumbers());
-    m_window = std::make_unique<MDIForm1>();
+    m_window = std::make_unique<MainWindow>();
     IcqSession *session = m_session.get();
     m_window->roster().addWindow(QStringLiteral("fMain"), QStringLiteral("Вход"),
                                  WindowRoster::Placement::Child,

@@ -13,7 +13,7 @@
 class PeopleWindowsFixture : public MainWindowFixture
 {
 protected:
-    void installWindows(MDIForm1 &main) override
+    void installWindows(MainWindow &main) override
     {
         m_statuses.clear();
         m_session = std::make_unique<IcqSession>();

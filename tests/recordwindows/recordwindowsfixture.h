@@ -38,7 +38,7 @@ protected:
         tearDownHome();
     }
 
-    MDIForm1 &main() const { return m_bot->mainWindow(); }
+    MainWindow &main() const { return m_bot->mainWindow(); }
 
     template<typename T = QWidget> T *window(const char *name) const
     {

@@ -171,7 +171,7 @@ void tst_RecordWindowsOnline::banFromTheWindowRefusesTheNextMessage()
     const QString served = user.ask(QStringLiteral("привет"));
     QVERIFY(served != QStringLiteral("<no answer>"));
 
-    MDIForm1 &main = m_bot->mainWindow();
+    MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("cher_m"))->trigger();
     auto *list = qobject_cast<Form5 *>(main.findWindow(QStringLiteral("Form5")));
     QVERIFY(list);
@@ -207,7 +207,7 @@ void tst_RecordWindowsOnline::banAfterAPurgeThatKeptNothingHoldsAtOnce()
 
     User_ user(*m_server, User, "userpw");
     QVERIFY(user.online());
-    MDIForm1 &main = m_bot->mainWindow();
+    MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("cher_m"))->trigger();
     auto *list = qobject_cast<Form5 *>(main.findWindow(QStringLiteral("Form5")));
     QVERIFY(list);
@@ -224,7 +224,7 @@ void tst_RecordWindowsOnline::banAfterAPurgeThatKeptNothingHoldsAtOnce()
 
 void tst_RecordWindowsOnline::windowsShowWhatUsersWrote()
 {
-    MDIForm1 &main = m_bot->mainWindow();
+    MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("spis_pols_m"))->trigger();
     auto *users = qobject_cast<Form28 *>(main.findWindow(QStringLiteral("Form28")));
     QVERIFY(users);
@@ -295,7 +295,7 @@ void tst_RecordWindowsOnline::messageByHandArrivesWithItsCopies()
     QVERIFY(TextFile::writeAll("\\Списки пользователей\\Контакты.txt",
                                QStringLiteral("Вася:^:") + User + QStringLiteral(":^::^::^::^::^:\r\n")));
 
-    MDIForm1 &main = m_bot->mainWindow();
+    MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("posl_m"))->trigger();
     auto *send = qobject_cast<Form2 *>(main.findWindow(QStringLiteral("Form2")));
     QVERIFY(send);

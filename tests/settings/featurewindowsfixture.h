@@ -11,7 +11,7 @@
 class FeatureWindowsFixture : public MainWindowFixture
 {
 protected:
-    void installWindows(MDIForm1 &main) override
+    void installWindows(MainWindow &main) override
     {
         installSettingsWindows(main);
         installCommandWindows(main, &main);

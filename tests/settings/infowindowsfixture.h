@@ -11,7 +11,7 @@
 class InfoWindowsFixture : public MainWindowFixture
 {
 protected:
-    void installWindows(MDIForm1 &main) override { installSettingsWindows(main); }
+    void installWindows(MainWindow &main) override { installSettingsWindows(main); }
 
     // Shown on screen: its frame in the main window's area, or the window itself.
     static bool onScreen(const QWidget *window)

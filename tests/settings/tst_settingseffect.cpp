@@ -205,7 +205,7 @@ void TestSettingsEffect::runningProgramFollowsTheSettingsWindow()
     BotApplication program;
     TestTimers::named(program.mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
     program.start();
-    MDIForm1 &main = program.mainWindow();
+    MainWindow &main = program.mainWindow();
     auto *settings = qobject_cast<Form1 *>(main.showWindow(QStringLiteral("Form1")));
     QVERIFY(settings);
     QTest::mouseClick(settings->nast1, Qt::LeftButton);

@@ -47,7 +47,7 @@ QMessageBox *openQuestion()
     return nullptr;
 }
 
-QStringList modeMarks(MDIForm1 &window)
+QStringList modeMarks(MainWindow &window)
 {
     QStringList checked;
     for (const char *name : {"rej_kom_m", "rej_auto_m", "rej_zerk_m"}) {

@@ -17,7 +17,7 @@ protected:
         setUpHome();
         if (QTest::currentTestFailed())
             return;
-        m_main = std::make_unique<MDIForm1>();
+        m_main = std::make_unique<MainWindow>();
         installWindows(*m_main);
         m_main->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
@@ -29,7 +29,7 @@ protected:
     }
 
     // Registers the windows under test with the main window.
-    virtual void installWindows(MDIForm1 &main) = 0;
+    virtual void installWindows(MainWindow &main) = 0;
 
     // Files by their path below the program folder, "/" separated.
     QString path(const QString &relative) const { return m_home->path() + QLatin1Char('/') + relative; }
@@ -58,5 +58,5 @@ protected:
         return window<T>(name);
     }
 
-    std::unique_ptr<MDIForm1> m_main;
+    std::unique_ptr<MainWindow> m_main;
 };

@@ -111,7 +111,7 @@ private:
 
     std::unique_ptr<ProgramHome> m_home;
     std::unique_ptr<LocalHttpServer> m_server;
-    std::unique_ptr<MDIForm1> m_window;
+    std::unique_ptr<MainWindow> m_window;
     WebMenus *m_menus = nullptr;
     RecordingDialogs m_dialogs;
     RecordingWebOpener m_opener;
@@ -129,7 +129,7 @@ void tst_WebMenus::init()
     m_opener.opened.clear();
     WebOpener::setInstance(&m_opener);
     m_boxes.clear();
-    m_window = std::make_unique<MDIForm1>();
+    m_window = std::make_unique<MainWindow>();
     m_menus = installWebMenus(*m_window);
     m_menus->updates().setTimeout(2000);
     m_menus->downloads().setTimeout(2000);
