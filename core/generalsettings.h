@@ -19,7 +19,7 @@ inline const QString FolderPath = QStringLiteral("\\Настройки");
 
 // The keys, grouped and ordered as their writers append them.
 namespace Key {
-// connection page nast_v
+// connection page ConnectionPage
 inline const QString Server = QStringLiteral("Server");
 inline const QString Port = QStringLiteral("Port");
 inline const QString AutoRun = QStringLiteral("AutoRun");
@@ -27,19 +27,19 @@ inline const QString AutoUpdate = QStringLiteral("AutoUpdate");
 inline const QString HideTray = QStringLiteral("HideTray");
 inline const QString ReConnect = QStringLiteral("ReConnect");
 inline const QString IntervalConnect = QStringLiteral("IntervalConnect");
-// auto-login page nast_a_v
+// auto-login page AutoLoginPage
 inline const QString AutoEnter = QStringLiteral("AutoEnter");
 inline const QString AutoICQNumber = QStringLiteral("AutoICQNumber");
 inline const QString AutoPassword = QStringLiteral("AutoPassword");
-// sounds page nast_b_v ("PlaySounds" = "1" means sounds OFF)
+// sounds page SoundsPage ("PlaySounds" = "1" means sounds OFF)
 inline const QString PlaySounds = QStringLiteral("PlaySounds");
 inline const QString PlaySoundsOpov = QStringLiteral("PlaySoundsOpov");
 inline const QString PlaySoundsHello = QStringLiteral("PlaySoundsHello");
-// popup page nast_c_v
+// popup page PopupPage
 inline const QString Message = QStringLiteral("Message");
 inline const QString MessageUP = QStringLiteral("MessageUP");
 inline const QString MessageTime = QStringLiteral("MessageTime");
-// human-imitation page nast_d_v
+// human-imitation page ImitationPage
 inline const QString AI = QStringLiteral("AI");
 inline const QString AITime = QStringLiteral("AITime");
 // exit sequence

@@ -20,48 +20,50 @@ template<typename Label = QLabel> Label *makeLabel(QWidget *parent, const char *
 
 } // namespace
 
-Form8::Form8(ComposeMessage compose, QWidget *parent)
+AboutWindow::AboutWindow(ComposeMessage compose, QWidget *parent)
     : QWidget(parent)
     , m_compose(std::move(compose))
 {
     setWindowTitle(Caption);
 
-    Label1 = makeLabel(this, "Label1", QStringLiteral("Korvane"));
-    QFont large = Label1->font();
+    m_nameLabel = makeLabel(this, "Label1", QStringLiteral("Korvane"));
+    QFont large = m_nameLabel->font();
     large.setPointSizeF(large.pointSizeF() * 2.5);
     large.setBold(true);
-    Label1->setFont(large);
-    Label2 = makeLabel(this, "Label2", QStringLiteral("Интеллектуальный бот для вас"));
-    Label3 = makeLabel(this, "Label3", QStringLiteral("Версия: 1.9"));
-    Label4 = makeLabel(this, "Label4", QStringLiteral("Версия ядра: 1.0"));
-    Label8 = makeLabel<ClickLabel>(this, "Label8", SupportContacts::shown(SupportContacts::Site));
-    Label10 = makeLabel(this, "Label10",
-                        QStringLiteral("Спасибо всем, кто испытывал бота, находил ошибки и присылал "
-                                       "пожелания."));
-    Label14 = makeLabel(this, "Label14", QStringLiteral("Если вам есть, что предложить обращайтесь на :"));
-    Label15 = makeLabel(this, "Label15", QStringLiteral("ICQ       :"));
-    Label16 = makeLabel<ClickLabel>(this, "Label16", SupportContacts::shown(SupportContacts::AuthorUin));
-    Label18 = makeLabel(this, "Label18",
-                        QStringLiteral("E-mail: ") + SupportContacts::shown(SupportContacts::AuthorMail));
-    Label17 = makeLabel<ClickLabel>(this, "Label17", QStringLiteral("Закрыть"));
+    m_nameLabel->setFont(large);
+    m_sloganLabel = makeLabel(this, "Label2", QStringLiteral("Интеллектуальный бот для вас"));
+    m_versionLabel = makeLabel(this, "Label3", QStringLiteral("Версия: 1.9"));
+    m_coreVersionLabel = makeLabel(this, "Label4", QStringLiteral("Версия ядра: 1.0"));
+    m_siteLink = makeLabel<ClickLabel>(this, "Label8", SupportContacts::shown(SupportContacts::Site));
+    m_thanksLabel = makeLabel(this, "Label10",
+                              QStringLiteral("Спасибо всем, кто испытывал бота, находил ошибки и присылал "
+                                             "пожелания."));
+    m_proposalLabel =
+        makeLabel(this, "Label14", QStringLiteral("Если вам есть, что предложить обращайтесь на :"));
+    m_contactLabel = makeLabel(this, "Label15", QStringLiteral("ICQ       :"));
+    m_authorLink = makeLabel<ClickLabel>(this, "Label16", SupportContacts::shown(SupportContacts::AuthorUin));
+    m_mailLabel = makeLabel(this, "Label18",
+                            QStringLiteral("E-mail: ") + SupportContacts::shown(SupportContacts::AuthorMail));
+    m_closeLink = makeLabel<ClickLabel>(this, "Label17", QStringLiteral("Закрыть"));
 
     auto *contact = new QHBoxLayout;
-    contact->addWidget(Label15);
-    contact->addWidget(Label16, 1);
+    contact->addWidget(m_contactLabel);
+    contact->addWidget(m_authorLink, 1);
     auto *layout = new QVBoxLayout(this);
-    for (QLabel *label : {Label1, Label2, Label3, Label4, static_cast<QLabel *>(Label8), Label10, Label14})
+    for (QLabel *label : {m_nameLabel, m_sloganLabel, m_versionLabel, m_coreVersionLabel,
+                          static_cast<QLabel *>(m_siteLink), m_thanksLabel, m_proposalLabel})
         layout->addWidget(label);
     layout->addLayout(contact);
-    layout->addWidget(Label18);
+    layout->addWidget(m_mailLabel);
     layout->addStretch();
-    layout->addWidget(Label17, 0, Qt::AlignRight);
+    layout->addWidget(m_closeLink, 0, Qt::AlignRight);
 
-    connect(Label16, &ClickLabel::clicked, this, &Form8::Label16_Click);
-    connect(Label17, &ClickLabel::clicked, this, &Form8::Label17_Click);
-    connect(Label8, &ClickLabel::clicked, this, &Form8::Label8_Click);
+    connect(m_authorLink, &ClickLabel::clicked, this, &AboutWindow::writeToAuthor);
+    connect(m_closeLink, &ClickLabel::clicked, this, &AboutWindow::hideWindow);
+    connect(m_siteLink, &ClickLabel::clicked, this, &AboutWindow::openSite);
 }
 
-void Form8::Label16_Click()
+void AboutWindow::writeToAuthor()
 {
     const std::optional<QString> uin = SupportContacts::value(SupportContacts::AuthorUin);
     if (!uin) {
@@ -73,12 +75,12 @@ void Form8::Label16_Click()
         m_compose(SupportTopics::contactDraft(*uin));
 }
 
-void Form8::Label17_Click()
+void AboutWindow::hideWindow()
 {
     WindowKit::hideInFrame(this);
 }
 
-void Form8::Label8_Click()
+void AboutWindow::openSite()
 {
     const std::optional<QString> site = SupportContacts::value(SupportContacts::Site);
     if (!site) {

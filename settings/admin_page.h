@@ -11,36 +11,36 @@ class QPushButton;
 // The administrator page "Администраторский раздел" of the settings window: the number
 // and password of the power commands. It shows AdminSettings; the answer engine obeys
 // what "Применить" stored from the next message on.
-class UserControl4 : public LogicPage<AdminSettings>
+class AdminPage : public LogicPage<AdminSettings>
 {
     Q_OBJECT
 public:
     static inline const QString Title = QStringLiteral("Администраторский раздел");
 
-    explicit UserControl4(QWidget *parent = nullptr);
-
-    // "Применить".
-    void Command1_Click();
-
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label5 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Label7 = nullptr;
-    QLabel *Label8 = nullptr;
-    QLabel *Label9 = nullptr;
-    QLabel *Label10 = nullptr;
-    QLabel *Label11 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QFrame *Shape1 = nullptr;
-    QFrame *Line1 = nullptr;
-    QFrame *Line2 = nullptr;
+    explicit AdminPage(QWidget *parent = nullptr);
 
 private:
+    // "Применить".
+    void storeSettings();
+
     void showValues(const Values &values) override;
     void takeValues(Values &values) const override;
+
+    QLabel *m_title = nullptr;                   // "Label1"
+    QLabel *m_numberLabel = nullptr;             // "Label2"
+    QLineEdit *m_numberBox = nullptr;            // "Text1"
+    QLabel *m_passwordLabel = nullptr;           // "Label3"
+    QLineEdit *m_passwordBox = nullptr;          // "Text2"
+    QLabel *m_noPasswordHint = nullptr;          // "Label4"
+    QLabel *m_passwordHint = nullptr;            // "Label5"
+    QLabel *m_examplesLabel = nullptr;           // "Label6"
+    QLabel *m_powerOffExample = nullptr;         // "Label7"
+    QLabel *m_rebootExample = nullptr;           // "Label8"
+    QLabel *m_powerOffPasswordExample = nullptr; // "Label9"
+    QLabel *m_rebootPasswordExample = nullptr;   // "Label10"
+    QLabel *m_noBlankHint = nullptr;             // "Label11"
+    QPushButton *m_applyButton = nullptr;        // "Command1"
+    QFrame *m_frame = nullptr;                   // "Shape1"
+    QFrame *m_topLine = nullptr;                 // "Line1"
+    QFrame *m_bottomLine = nullptr;              // "Line2"
 };

@@ -21,15 +21,15 @@ void defaultEndProgram()
             app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
-Form48::EndProgram &endProgramHook()
+AgreementWindow::EndProgram &endProgramHook()
 {
-    static Form48::EndProgram hook = defaultEndProgram;
+    static AgreementWindow::EndProgram hook = defaultEndProgram;
     return hook;
 }
 
 } // namespace
 
-const QString Form48::LicenceText = QStringLiteral(
+const QString AgreementWindow::LicenceText = QStringLiteral(
     "ЛИЦЕНЗИОННОЕ СОГЛАШЕНИЕ\n"
     "\n"
     "1. Программа Korvane (далее «программа») предоставляется бесплатно, «как есть», без каких-либо "
@@ -49,41 +49,41 @@ const QString Form48::LicenceText = QStringLiteral(
     "Нажимая «Принимаю условия», вы подтверждаете, что прочитали соглашение и согласны с ним. Если вы не "
     "согласны, нажмите «НЕ Принимаю условия»: программа будет закрыта.");
 
-Form48::Form48(QWidget *parent)
+AgreementWindow::AgreementWindow(QWidget *parent)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("Form48"));
     setWindowTitle(Caption);
     setModal(true);
 
-    Text1 = new QPlainTextEdit(LicenceText, this);
-    Text1->setTabChangesFocus(true);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setReadOnly(true);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_licenceText = new QPlainTextEdit(LicenceText, this);
+    m_licenceText->setTabChangesFocus(true);
+    m_licenceText->setObjectName(QStringLiteral("Text1"));
+    m_licenceText->setReadOnly(true);
+    m_licenceText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
-    Command1 = new QPushButton(QStringLiteral("Принимаю условия"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    Command1->setAutoDefault(false);
-    Command2 = new QPushButton(QStringLiteral("НЕ Принимаю условия"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command2->setAutoDefault(false);
+    m_acceptButton = new QPushButton(QStringLiteral("Принимаю условия"), this);
+    m_acceptButton->setObjectName(QStringLiteral("Command1"));
+    m_acceptButton->setAutoDefault(false);
+    m_declineButton = new QPushButton(QStringLiteral("НЕ Принимаю условия"), this);
+    m_declineButton->setObjectName(QStringLiteral("Command2"));
+    m_declineButton->setAutoDefault(false);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
+    buttons->addWidget(m_acceptButton);
+    buttons->addWidget(m_declineButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Text1, 1);
+    layout->addWidget(m_licenceText, 1);
     layout->addLayout(buttons);
 
-    connect(Command1, &QPushButton::clicked, this, &Form48::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form48::Command2_Click);
+    connect(m_acceptButton, &QPushButton::clicked, this, &AgreementWindow::acceptAgreement);
+    connect(m_declineButton, &QPushButton::clicked, this, &AgreementWindow::declineAgreement);
 
     m_agreementAccepted = false;
 }
 
-void Form48::Command1_Click()
+void AgreementWindow::acceptAgreement()
 {
     if (m_ending)
         return;
@@ -100,30 +100,30 @@ void Form48::Command1_Click()
     endProgram();
 }
 
-void Form48::Command2_Click()
+void AgreementWindow::declineAgreement()
 {
     endProgram();
 }
 
-void Form48::setEndProgram(EndProgram endProgram)
+void AgreementWindow::setEndProgram(EndProgram endProgram)
 {
     endProgramHook() = endProgram ? std::move(endProgram) : EndProgram(defaultEndProgram);
 }
 
-void Form48::closeEvent(QCloseEvent *event)
+void AgreementWindow::closeEvent(QCloseEvent *event)
 {
     if (!m_agreementAccepted)
         endProgram();
     QDialog::closeEvent(event);
 }
 
-void Form48::reject()
+void AgreementWindow::reject()
 {
     endProgram();
     QDialog::reject();
 }
 
-void Form48::endProgram()
+void AgreementWindow::endProgram()
 {
     // Once is enough: closing the window after a button must not end it a second time.
     if (m_ending)

@@ -11,10 +11,10 @@ class QPushButton;
 // The licence window "Лицензионное соглашение", shown modal at start until the user
 // accepts. Accepting writes the agreement marker and ends the program, so the bot runs
 // from the next start; declining or closing the window ends the program too.
-class Form48 : public QDialog
+class AgreementWindow : public QDialog
 {
     Q_OBJECT
-    Q_PROPERTY(bool AgreementAccepted READ AgreementAccepted)
+    Q_PROPERTY(bool agreementAccepted READ agreementAccepted)
 public:
     using EndProgram = std::function<void()>;
 
@@ -25,28 +25,18 @@ public:
                        "и запустите программу ещё раз.");
     static const QString LicenceText;
 
-    explicit Form48(QWidget *parent = nullptr);
+    explicit AgreementWindow(QWidget *parent = nullptr);
 
     // Room to read the agreement.
     QSize sizeHint() const override { return {520, 420}; }
 
     // Set to false when the window loads; the window never sets it, so closing it
     // always ends the program.
-    bool AgreementAccepted() const { return m_agreementAccepted; }
-
-    // "Принимаю условия": the marker, a notice, the end of the program. When the
-    // marker cannot be written the window says so and stays open.
-    void Command1_Click();
-    // "НЕ Принимаю условия": ends the program, writes nothing.
-    void Command2_Click();
+    bool agreementAccepted() const { return m_agreementAccepted; }
 
     // How the program is ended; tests put their own in. nullptr restores the default,
     // which leaves every running event loop and the one started afterwards.
     static void setEndProgram(EndProgram endProgram);
-
-    QPlainTextEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -54,7 +44,17 @@ protected:
     void reject() override;
 
 private:
+    // "Принимаю условия": the marker, a notice, the end of the program. When the
+    // marker cannot be written the window says so and stays open.
+    void acceptAgreement();
+    // "НЕ Принимаю условия": ends the program, writes nothing.
+    void declineAgreement();
+
     void endProgram();
+
+    QPlainTextEdit *m_licenceText = nullptr; // "Text1"
+    QPushButton *m_acceptButton = nullptr;   // "Command1"
+    QPushButton *m_declineButton = nullptr;  // "Command2"
 
     bool m_agreementAccepted = false;
     bool m_ending = false;

@@ -10,58 +10,58 @@
 
 using namespace PageControls;
 
-nast_a_v::nast_a_v(QWidget *parent)
+AutoLoginPage::AutoLoginPage(QWidget *parent)
     : LogicPage(parent)
 {
-    Shape1 = shape("Shape1", this);
-    Label1 = title("Label1", Title, Shape1);
-    Line1 = line("Line1", Shape1);
-    Label2 = label("Label2",
-                   QStringLiteral("Эта функция автоматически подключит вас к серверу (который вы выбрали в "
-                                  "качестве основоного) при запуске программы."),
-                   Shape1);
-    Check1 = checkBox("Check1", QStringLiteral("Включить функцию \"Автовход\""), Shape1);
-    Label3 = label("Label3", QStringLiteral("Номер   :"), Shape1);
-    Text1 = textBox("Text1", Shape1);
-    Label4 = label("Label4", QStringLiteral("Пароль  :"), Shape1);
-    Text2 = textBox("Text2", Shape1);
-    maskWithAsterisks(Text2);
-    Line2 = line("Line2", Shape1);
-    Command1 = button("Command1", QStringLiteral("Применить"), Shape1);
+    m_frame = shape("Shape1", this);
+    m_title = title("Label1", Title, m_frame);
+    m_topLine = line("Line1", m_frame);
+    m_intro = label("Label2",
+                    QStringLiteral("Эта функция автоматически подключит вас к серверу (который вы выбрали в "
+                                   "качестве основоного) при запуске программы."),
+                    m_frame);
+    m_autoLoginBox = checkBox("Check1", QStringLiteral("Включить функцию \"Автовход\""), m_frame);
+    m_numberLabel = label("Label3", QStringLiteral("Номер   :"), m_frame);
+    m_numberBox = textBox("Text1", m_frame);
+    m_passwordLabel = label("Label4", QStringLiteral("Пароль  :"), m_frame);
+    m_passwordBox = textBox("Text2", m_frame);
+    maskWithAsterisks(m_passwordBox);
+    m_bottomLine = line("Line2", m_frame);
+    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
 
     auto *login = new QGridLayout;
-    login->addWidget(Label3, 0, 0);
-    login->addWidget(Text1, 0, 1);
-    login->addWidget(Label4, 1, 0);
-    login->addWidget(Text2, 1, 1);
+    login->addWidget(m_numberLabel, 0, 0);
+    login->addWidget(m_numberBox, 0, 1);
+    login->addWidget(m_passwordLabel, 1, 0);
+    login->addWidget(m_passwordBox, 1, 1);
     login->setColumnStretch(1, 1);
-    QVBoxLayout *inner = startColumn(Shape1, Label1, Line1);
-    inner->addWidget(Label2);
-    inner->addWidget(Check1);
+    QVBoxLayout *inner = startColumn(m_frame, m_title, m_topLine);
+    inner->addWidget(m_intro);
+    inner->addWidget(m_autoLoginBox);
     inner->addLayout(login);
-    finishColumn(this, Shape1, inner, Line2, Command1);
+    finishColumn(this, m_frame, inner, m_bottomLine, m_applyButton);
 
     refresh();
-    follow({Check1});
-    follow({Text1, Text2});
-    connect(Command1, &QPushButton::clicked, this, &nast_a_v::Command1_Click);
+    follow({m_autoLoginBox});
+    follow({m_numberBox, m_passwordBox});
+    connect(m_applyButton, &QPushButton::clicked, this, &AutoLoginPage::storeSettings);
 }
 
-void nast_a_v::Command1_Click()
+void AutoLoginPage::storeSettings()
 {
     (void)apply(); // apply() shows the operator its outcome
 }
 
-void nast_a_v::showValues(const Values &values)
+void AutoLoginPage::showValues(const Values &values)
 {
-    Check1->setChecked(values.autoEnter);
-    Text1->setText(values.number);
-    Text2->setText(values.password);
+    m_autoLoginBox->setChecked(values.autoEnter);
+    m_numberBox->setText(values.number);
+    m_passwordBox->setText(values.password);
 }
 
-void nast_a_v::takeValues(Values &values) const
+void AutoLoginPage::takeValues(Values &values) const
 {
-    values.autoEnter = Check1->isChecked();
-    values.number = Text1->text();
-    values.password = Text2->text();
+    values.autoEnter = m_autoLoginBox->isChecked();
+    values.number = m_numberBox->text();
+    values.password = m_passwordBox->text();
 }

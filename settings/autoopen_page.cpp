@@ -8,7 +8,7 @@
 
 using namespace PageControls;
 
-const QStringList UserControl2::Captions = {
+const QStringList AutoOpenPage::Captions = {
     QStringLiteral("Настройка"),
     QStringLiteral("Послать сообщение"),
     QStringLiteral("Чёрный список"),
@@ -20,45 +20,45 @@ const QStringList UserControl2::Captions = {
     QStringLiteral("Окно пользователей"),
 };
 
-UserControl2::UserControl2(QWidget *parent)
+AutoOpenPage::AutoOpenPage(QWidget *parent)
     : LogicPage(parent)
 {
-    Shape1 = shape("Shape1", this);
-    Label1 = title("Label1", Title, Shape1);
-    Line1 = line("Line1", Shape1);
-    Label2 = label("Label2",
-                   QStringLiteral("Выберите список окон, которые будут открываться при запуске программы"),
-                   Shape1);
-    Line2 = line("Line2", Shape1);
-    Command1 = button("Command1", QStringLiteral("Применить"), Shape1);
+    m_frame = shape("Shape1", this);
+    m_title = title("Label1", Title, m_frame);
+    m_topLine = line("Line1", m_frame);
+    m_intro = label("Label2",
+                    QStringLiteral("Выберите список окон, которые будут открываться при запуске программы"),
+                    m_frame);
+    m_bottomLine = line("Line2", m_frame);
+    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
 
-    QVBoxLayout *inner = startColumn(Shape1, Label1, Line1);
-    inner->addWidget(Label2);
+    QVBoxLayout *inner = startColumn(m_frame, m_title, m_topLine);
+    inner->addWidget(m_intro);
     for (int i = 0; i < AutoOpenSettings::BoxCount; ++i) {
         const QByteArray name = "Check" + QByteArray::number(i + 1);
-        Check[i] = checkBox(name.constData(), Captions.at(i), Shape1);
-        inner->addWidget(Check[i]);
-        follow({Check[i]});
+        m_windowBoxes[i] = checkBox(name.constData(), Captions.at(i), m_frame);
+        inner->addWidget(m_windowBoxes[i]);
+        follow({m_windowBoxes[i]});
     }
-    finishColumn(this, Shape1, inner, Line2, Command1);
+    finishColumn(this, m_frame, inner, m_bottomLine, m_applyButton);
 
     refresh();
-    connect(Command1, &QPushButton::clicked, this, &UserControl2::Command1_Click);
+    connect(m_applyButton, &QPushButton::clicked, this, &AutoOpenPage::storeSettings);
 }
 
-void UserControl2::Command1_Click()
+void AutoOpenPage::storeSettings()
 {
     (void)apply(); // apply() shows the operator its outcome
 }
 
-void UserControl2::showValues(const Values &values)
+void AutoOpenPage::showValues(const Values &values)
 {
     for (int i = 0; i < AutoOpenSettings::BoxCount; ++i)
-        Check[i]->setChecked(values.boxes[i]);
+        m_windowBoxes[i]->setChecked(values.boxes[i]);
 }
 
-void UserControl2::takeValues(Values &values) const
+void AutoOpenPage::takeValues(Values &values) const
 {
     for (int i = 0; i < AutoOpenSettings::BoxCount; ++i)
-        values.boxes[i] = Check[i]->isChecked();
+        values.boxes[i] = m_windowBoxes[i]->isChecked();
 }

@@ -12,7 +12,7 @@ class QPushButton;
 
 // The auto-open page "Автооткрытие окон" of the settings window: the windows the next
 // start opens by themselves. It shows AutoOpenSettings.
-class UserControl2 : public LogicPage<AutoOpenSettings>
+class AutoOpenPage : public LogicPage<AutoOpenSettings>
 {
     Q_OBJECT
 public:
@@ -20,21 +20,21 @@ public:
     // The boxes' captions, in the file's order.
     static const QStringList Captions;
 
-    explicit UserControl2(QWidget *parent = nullptr);
-
-    // "Применить".
-    void Command1_Click();
-
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    // Check1 to Check9.
-    QCheckBox *Check[AutoOpenSettings::BoxCount] = {};
-    QPushButton *Command1 = nullptr;
-    QFrame *Shape1 = nullptr;
-    QFrame *Line1 = nullptr;
-    QFrame *Line2 = nullptr;
+    explicit AutoOpenPage(QWidget *parent = nullptr);
 
 private:
+    // "Применить".
+    void storeSettings();
+
     void showValues(const Values &values) override;
     void takeValues(Values &values) const override;
+
+    QLabel *m_title = nullptr; // "Label1"
+    QLabel *m_intro = nullptr; // "Label2"
+    // "Check1" to "Check9".
+    QCheckBox *m_windowBoxes[AutoOpenSettings::BoxCount] = {};
+    QPushButton *m_applyButton = nullptr; // "Command1"
+    QFrame *m_frame = nullptr;            // "Shape1"
+    QFrame *m_topLine = nullptr;          // "Line1"
+    QFrame *m_bottomLine = nullptr;       // "Line2"
 };

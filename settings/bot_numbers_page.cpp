@@ -12,62 +12,62 @@
 
 using namespace PageControls;
 
-UserControl5::UserControl5(QWidget *parent)
+BotNumbersPage::BotNumbersPage(QWidget *parent)
     : SettingsPage(parent)
 {
-    Shape1 = shape("Shape1", this);
+    m_frame = shape("Shape1", this);
 
-    Label1 = title("Label1", QStringLiteral("Распределение"), Shape1);
+    m_title = title("Label1", QStringLiteral("Распределение"), m_frame);
 
-    Line1 = line("Line1", Shape1);
+    m_topLine = line("Line1", m_frame);
 
-    Label2 = label("Label2",
-                   QStringLiteral("Введите ICQ номера на которые сервер будет переводить пользователей. "
-                                  "Эта функция сделана для разгрузки сервера и его зависания."),
-                   Shape1);
+    m_intro = label("Label2",
+                    QStringLiteral("Введите ICQ номера на которые сервер будет переводить пользователей. "
+                                   "Эта функция сделана для разгрузки сервера и его зависания."),
+                    m_frame);
 
-    List1 = new QListWidget(Shape1);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_numbersList = new QListWidget(m_frame);
+    m_numbersList->setObjectName(QStringLiteral("List1"));
+    m_numbersList->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    Command2 = button("Command2", QStringLiteral("Добавить"), Shape1);
-    Command3 = button("Command3", QStringLiteral("Удалить"), Shape1);
-    Command1 = button("Command1", QStringLiteral("Применить"), Shape1);
+    m_addButton = button("Command2", QStringLiteral("Добавить"), m_frame);
+    m_removeButton = button("Command3", QStringLiteral("Удалить"), m_frame);
+    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
 
-    Line2 = line("Line2", Shape1);
+    m_bottomLine = line("Line2", m_frame);
 
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command3);
+    buttons->addWidget(m_addButton);
+    buttons->addWidget(m_removeButton);
     buttons->addStretch();
-    buttons->addWidget(Command1);
+    buttons->addWidget(m_applyButton);
 
-    QVBoxLayout *inner = startColumn(Shape1, Label1, Line1);
-    inner->addWidget(Label2);
-    inner->addWidget(List1, 1);
-    inner->addWidget(Line2);
+    QVBoxLayout *inner = startColumn(m_frame, m_title, m_topLine);
+    inner->addWidget(m_intro);
+    inner->addWidget(m_numbersList, 1);
+    inner->addWidget(m_bottomLine);
     inner->addLayout(buttons);
 
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(Shape1);
+    outer->addWidget(m_frame);
 
-    connect(&m_numbers, &BotNumbers::rowsChanged, this, &UserControl5::showRows);
+    connect(&m_numbers, &BotNumbers::rowsChanged, this, &BotNumbersPage::showRows);
     connect(&m_numbers, &BotNumbers::rowsChanged, this, &SettingsPage::changed);
-    connect(List1, &QListWidget::itemSelectionChanged, this, &UserControl5::followSelection);
-    connect(Command2, &QPushButton::clicked, this, &UserControl5::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &UserControl5::Command3_Click);
-    connect(Command1, &QPushButton::clicked, this, &UserControl5::Command1_Click);
+    connect(m_numbersList, &QListWidget::itemSelectionChanged, this, &BotNumbersPage::followSelection);
+    connect(m_addButton, &QPushButton::clicked, this, &BotNumbersPage::addBotNumber);
+    connect(m_removeButton, &QPushButton::clicked, this, &BotNumbersPage::removeSelectedNumber);
+    connect(m_applyButton, &QPushButton::clicked, this, &BotNumbersPage::storeSettings);
 
     showRows();
 }
 
-void UserControl5::load()
+void BotNumbersPage::load()
 {
     m_numbers.load();
 }
 
-SettingsPage::SaveResult UserControl5::save()
+SettingsPage::SaveResult BotNumbersPage::save()
 {
     const BotNumbers::SaveResult saved = m_numbers.save();
     switch (saved.outcome) {
@@ -81,17 +81,17 @@ SettingsPage::SaveResult UserControl5::save()
     return SaveResult::saved(SavedTitle, SavedText);
 }
 
-void UserControl5::defaults()
+void BotNumbersPage::defaults()
 {
     m_numbers.defaults();
 }
 
-bool UserControl5::hasChanged() const
+bool BotNumbersPage::hasChanged() const
 {
     return m_numbers.hasChanged();
 }
 
-void UserControl5::Command2_Click()
+void BotNumbersPage::addBotNumber()
 {
     // Both boxes are asked, as the operator expects the pair. A refused pair is passed
     // over without a word, as the page always did; the outcome is still there for tests.
@@ -100,27 +100,27 @@ void UserControl5::Command2_Click()
     m_lastAdd = m_numbers.add(number, password);
 }
 
-void UserControl5::Command3_Click()
+void BotNumbersPage::removeSelectedNumber()
 {
-    const QList<QListWidgetItem *> selected = List1->selectedItems();
+    const QList<QListWidgetItem *> selected = m_numbersList->selectedItems();
     if (selected.isEmpty())
         return;
-    m_numbers.remove(List1->row(selected.constFirst()));
+    m_numbers.remove(m_numbersList->row(selected.constFirst()));
 }
 
-void UserControl5::Command1_Click()
+void BotNumbersPage::storeSettings()
 {
     (void)apply(); // apply() shows the operator its outcome
 }
 
-void UserControl5::showRows()
+void BotNumbersPage::showRows()
 {
-    List1->clear();
-    List1->addItems(m_numbers.rowTexts());
+    m_numbersList->clear();
+    m_numbersList->addItems(m_numbers.rowTexts());
     followSelection();
 }
 
-void UserControl5::followSelection()
+void BotNumbersPage::followSelection()
 {
-    Command3->setEnabled(!List1->selectedItems().isEmpty());
+    m_removeButton->setEnabled(!m_numbersList->selectedItems().isEmpty());
 }

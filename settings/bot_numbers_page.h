@@ -11,7 +11,7 @@ class QPushButton;
 // The bot numbers page "Распределение" of the settings window: the secondary bot
 // numbers and their passwords. It shows BotNumbers and forwards the buttons; the list
 // is read by load(), when the settings window loads, and written only by "Применить".
-class UserControl5 : public SettingsPage
+class BotNumbersPage : public SettingsPage
 {
     Q_OBJECT
 public:
@@ -29,7 +29,7 @@ public:
     static inline const QString PasswordPrompt = QStringLiteral("Введите пароль к боту");
 
     // An empty list until load().
-    explicit UserControl5(QWidget *parent = nullptr);
+    explicit BotNumbersPage(QWidget *parent = nullptr);
 
     BotNumbers &botNumbers() { return m_numbers; }
     // What the last "Добавить" did with the two boxes.
@@ -43,26 +43,26 @@ public:
     void defaults() override;
     bool hasChanged() const override;
 
-    // "Добавить": asks for the number, then the password, and adds the row.
-    void Command2_Click();
-    // "Удалить": removes the selected row.
-    void Command3_Click();
-    // "Применить": writes the distribution list and says how it went.
-    void Command1_Click();
-
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QListWidget *List1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QFrame *Shape1 = nullptr;
-    QFrame *Line1 = nullptr;
-    QFrame *Line2 = nullptr;
-
 private:
+    // "Добавить": asks for the number, then the password, and adds the row.
+    void addBotNumber();
+    // "Удалить": removes the selected row.
+    void removeSelectedNumber();
+    // "Применить": writes the distribution list and says how it went.
+    void storeSettings();
+
     void showRows();
     void followSelection();
+
+    QLabel *m_title = nullptr;             // "Label1"
+    QLabel *m_intro = nullptr;             // "Label2"
+    QListWidget *m_numbersList = nullptr;  // "List1"
+    QPushButton *m_addButton = nullptr;    // "Command2"
+    QPushButton *m_removeButton = nullptr; // "Command3"
+    QPushButton *m_applyButton = nullptr;  // "Command1"
+    QFrame *m_frame = nullptr;             // "Shape1"
+    QFrame *m_topLine = nullptr;           // "Line1"
+    QFrame *m_bottomLine = nullptr;        // "Line2"
 
     BotNumbers m_numbers;
     BotNumbers::AddOutcome m_lastAdd = BotNumbers::AddOutcome::NothingEntered;

@@ -10,91 +10,92 @@
 
 using namespace PageControls;
 
-nast_v::nast_v(QWidget *parent)
+ConnectionPage::ConnectionPage(QWidget *parent)
     : LogicPage(parent)
 {
-    Shape1 = shape("Shape1", this);
-    Label1 = title("Label1", Title, Shape1);
-    Line1 = line("Line1", Shape1);
-    Label3 = label("Label3", QStringLiteral("Выберите основной сервер и порт подключения"), Shape1);
-    Label4 = label("Label4", QStringLiteral("Сервер :"), Shape1);
-    Combo1 = new QComboBox(Shape1);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->addItems(ConnectionSettings::Servers);
+    m_frame = shape("Shape1", this);
+    m_title = title("Label1", Title, m_frame);
+    m_topLine = line("Line1", m_frame);
+    m_serverIntro = label("Label3", QStringLiteral("Выберите основной сервер и порт подключения"), m_frame);
+    m_serverLabel = label("Label4", QStringLiteral("Сервер :"), m_frame);
+    m_serverBox = new QComboBox(m_frame);
+    m_serverBox->setObjectName(QStringLiteral("Combo1"));
+    m_serverBox->setEditable(true);
+    m_serverBox->setInsertPolicy(QComboBox::NoInsert);
+    m_serverBox->addItems(ConnectionSettings::Servers);
     // The prompt is shown in the empty box, never taken as a server.
-    Combo1->lineEdit()->setPlaceholderText(ServerPrompt);
-    Combo1->setCurrentIndex(-1);
-    Combo1->setEditText(QString());
-    Label5 = label("Label5", QStringLiteral("Порт    :"), Shape1);
-    Text2 = textBox("Text2", Shape1);
-    Check5 = checkBox("Check5", QStringLiteral("Переподключаться при потере связи"), Shape1);
-    Label2 = label("Label2", QStringLiteral("Интервал между подключениями"), Shape1);
-    Text1 = textBox("Text1", Shape1);
-    Label6 = label("Label6", QStringLiteral("мин"), Shape1);
-    Check1 = checkBox("Check1", QStringLiteral("Включать вместе с Windows"), Shape1);
-    Check2 = checkBox("Check2", QStringLiteral("Проверять обновления при запуске программы"), Shape1);
-    Check4 = checkBox("Check4", QStringLiteral("Прятать программу в трей, при загрузке."), Shape1);
-    Line2 = line("Line2", Shape1);
-    Command1 = button("Command1", QStringLiteral("Применить"), Shape1);
+    m_serverBox->lineEdit()->setPlaceholderText(ServerPrompt);
+    m_serverBox->setCurrentIndex(-1);
+    m_serverBox->setEditText(QString());
+    m_portLabel = label("Label5", QStringLiteral("Порт    :"), m_frame);
+    m_portBox = textBox("Text2", m_frame);
+    m_reconnectBox = checkBox("Check5", QStringLiteral("Переподключаться при потере связи"), m_frame);
+    m_intervalLabel = label("Label2", QStringLiteral("Интервал между подключениями"), m_frame);
+    m_intervalBox = textBox("Text1", m_frame);
+    m_minutesLabel = label("Label6", QStringLiteral("мин"), m_frame);
+    m_autoStartBox = checkBox("Check1", QStringLiteral("Включать вместе с Windows"), m_frame);
+    m_updateCheckBox =
+        checkBox("Check2", QStringLiteral("Проверять обновления при запуске программы"), m_frame);
+    m_trayBox = checkBox("Check4", QStringLiteral("Прятать программу в трей, при загрузке."), m_frame);
+    m_bottomLine = line("Line2", m_frame);
+    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
 
     auto *server = new QGridLayout;
-    server->addWidget(Label4, 0, 0);
-    server->addWidget(Combo1, 0, 1);
-    server->addWidget(Label5, 1, 0);
-    server->addWidget(Text2, 1, 1);
+    server->addWidget(m_serverLabel, 0, 0);
+    server->addWidget(m_serverBox, 0, 1);
+    server->addWidget(m_portLabel, 1, 0);
+    server->addWidget(m_portBox, 1, 1);
     server->setColumnStretch(1, 1);
     auto *interval = new QHBoxLayout;
-    interval->addWidget(Label2);
-    interval->addWidget(Text1);
-    interval->addWidget(Label6);
+    interval->addWidget(m_intervalLabel);
+    interval->addWidget(m_intervalBox);
+    interval->addWidget(m_minutesLabel);
     interval->addStretch();
-    QVBoxLayout *inner = startColumn(Shape1, Label1, Line1);
-    inner->addWidget(Label3);
+    QVBoxLayout *inner = startColumn(m_frame, m_title, m_topLine);
+    inner->addWidget(m_serverIntro);
     inner->addLayout(server);
-    inner->addWidget(Check5);
+    inner->addWidget(m_reconnectBox);
     inner->addLayout(interval);
-    inner->addWidget(Check1);
-    inner->addWidget(Check2);
-    inner->addWidget(Check4);
-    finishColumn(this, Shape1, inner, Line2, Command1);
+    inner->addWidget(m_autoStartBox);
+    inner->addWidget(m_updateCheckBox);
+    inner->addWidget(m_trayBox);
+    finishColumn(this, m_frame, inner, m_bottomLine, m_applyButton);
 
     refresh();
-    follow(Combo1);
-    follow({Text1, Text2});
-    follow({Check1, Check2, Check4, Check5});
-    connect(Command1, &QPushButton::clicked, this, &nast_v::Command1_Click);
+    follow(m_serverBox);
+    follow({m_intervalBox, m_portBox});
+    follow({m_autoStartBox, m_updateCheckBox, m_trayBox, m_reconnectBox});
+    connect(m_applyButton, &QPushButton::clicked, this, &ConnectionPage::storeSettings);
 }
 
-void nast_v::Command1_Click()
+void ConnectionPage::storeSettings()
 {
     (void)apply(); // apply() shows the operator its outcome
 }
 
-void nast_v::afterSave()
+void ConnectionPage::afterSave()
 {
     refresh();
 }
 
-void nast_v::showValues(const Values &values)
+void ConnectionPage::showValues(const Values &values)
 {
-    Combo1->setEditText(values.server);
-    Text2->setText(values.port);
-    Check1->setChecked(values.autoRun);
-    Check2->setChecked(values.autoUpdate);
-    Check4->setChecked(values.hideTray);
-    Check5->setChecked(values.reconnect);
-    Text1->setText(values.interval);
+    m_serverBox->setEditText(values.server);
+    m_portBox->setText(values.port);
+    m_autoStartBox->setChecked(values.autoRun);
+    m_updateCheckBox->setChecked(values.autoUpdate);
+    m_trayBox->setChecked(values.hideTray);
+    m_reconnectBox->setChecked(values.reconnect);
+    m_intervalBox->setText(values.interval);
 }
 
-void nast_v::takeValues(Values &values) const
+void ConnectionPage::takeValues(Values &values) const
 {
-    values.server = Combo1->currentText();
-    values.port = Text2->text();
-    values.autoRun = Check1->isChecked();
-    values.autoUpdate = Check2->isChecked();
-    values.hideTray = Check4->isChecked();
-    values.reconnect = Check5->isChecked();
-    values.interval = Text1->text();
+    values.server = m_serverBox->currentText();
+    values.port = m_portBox->text();
+    values.autoRun = m_autoStartBox->isChecked();
+    values.autoUpdate = m_updateCheckBox->isChecked();
+    values.hideTray = m_trayBox->isChecked();
+    values.reconnect = m_reconnectBox->isChecked();
+    values.interval = m_intervalBox->text();
 }

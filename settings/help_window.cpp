@@ -5,25 +5,25 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-Form27::Form27(QWidget *parent)
+HelpWindow::HelpWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(Caption);
-    Text1 = new QPlainTextEdit(this);
-    Text1->setTabChangesFocus(true);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setReadOnly(true);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_helpText = new QPlainTextEdit(this);
+    m_helpText->setTabChangesFocus(true);
+    m_helpText->setObjectName(QStringLiteral("Text1"));
+    m_helpText->setReadOnly(true);
+    m_helpText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_helpText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_helpText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Text1);
-    Form_Load();
+    layout->addWidget(m_helpText);
+    loadHelp();
 }
 
-void Form27::Form_Load()
+void HelpWindow::loadHelp()
 {
     const std::optional<QString> text = InfoTexts::helpText();
-    Text1->setPlainText(InfoTexts::lineBreaks(text.value_or(InfoTexts::HelpMissingText)));
+    m_helpText->setPlainText(InfoTexts::lineBreaks(text.value_or(InfoTexts::HelpMissingText)));
 }

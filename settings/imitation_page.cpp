@@ -8,53 +8,53 @@
 
 using namespace PageControls;
 
-nast_d_v::nast_d_v(QWidget *parent)
+ImitationPage::ImitationPage(QWidget *parent)
     : LogicPage(parent)
 {
-    Shape1 = shape("Shape1", this);
-    Label1 = title("Label1", Title, Shape1);
-    Line1 = line("Line1", Shape1);
-    Label2 = label("Label2", QStringLiteral("Старается имитировать человека."), Shape1);
-    Shape2 = shape("Shape2", Shape1);
-    Check1 = checkBox("Check1", QStringLiteral("Включить задержку"), Shape2);
-    Label4 = label("Label4", QStringLiteral("Введите задержку в микросекундах."), Shape2);
-    Text1 = textBox("Text1", Shape2);
-    Label5 = label("Label5", QStringLiteral("мс."), Shape2);
-    Line2 = line("Line2", Shape1);
-    Command1 = button("Command1", QStringLiteral("Применить"), Shape1);
+    m_frame = shape("Shape1", this);
+    m_title = title("Label1", Title, m_frame);
+    m_topLine = line("Line1", m_frame);
+    m_intro = label("Label2", QStringLiteral("Старается имитировать человека."), m_frame);
+    m_optionsFrame = shape("Shape2", m_frame);
+    m_delayBox = checkBox("Check1", QStringLiteral("Включить задержку"), m_optionsFrame);
+    m_timeLabel = label("Label4", QStringLiteral("Введите задержку в микросекундах."), m_optionsFrame);
+    m_timeBox = textBox("Text1", m_optionsFrame);
+    m_unitLabel = label("Label5", QStringLiteral("мс."), m_optionsFrame);
+    m_bottomLine = line("Line2", m_frame);
+    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
 
     auto *time = new QHBoxLayout;
-    time->addWidget(Text1);
-    time->addWidget(Label5);
+    time->addWidget(m_timeBox);
+    time->addWidget(m_unitLabel);
     time->addStretch();
-    auto *boxes = new QVBoxLayout(Shape2);
-    boxes->addWidget(Check1);
-    boxes->addWidget(Label4);
+    auto *boxes = new QVBoxLayout(m_optionsFrame);
+    boxes->addWidget(m_delayBox);
+    boxes->addWidget(m_timeLabel);
     boxes->addLayout(time);
-    QVBoxLayout *inner = startColumn(Shape1, Label1, Line1);
-    inner->addWidget(Label2);
-    inner->addWidget(Shape2);
-    finishColumn(this, Shape1, inner, Line2, Command1);
+    QVBoxLayout *inner = startColumn(m_frame, m_title, m_topLine);
+    inner->addWidget(m_intro);
+    inner->addWidget(m_optionsFrame);
+    finishColumn(this, m_frame, inner, m_bottomLine, m_applyButton);
 
     refresh();
-    follow({Check1});
-    follow({Text1});
-    connect(Command1, &QPushButton::clicked, this, &nast_d_v::Command1_Click);
+    follow({m_delayBox});
+    follow({m_timeBox});
+    connect(m_applyButton, &QPushButton::clicked, this, &ImitationPage::storeSettings);
 }
 
-void nast_d_v::Command1_Click()
+void ImitationPage::storeSettings()
 {
     (void)apply(); // apply() shows the operator its outcome
 }
 
-void nast_d_v::showValues(const Values &values)
+void ImitationPage::showValues(const Values &values)
 {
-    Check1->setChecked(values.on);
-    Text1->setText(values.time);
+    m_delayBox->setChecked(values.on);
+    m_timeBox->setText(values.time);
 }
 
-void nast_d_v::takeValues(Values &values) const
+void ImitationPage::takeValues(Values &values) const
 {
-    values.on = Check1->isChecked();
-    values.time = Text1->text();
+    values.on = m_delayBox->isChecked();
+    values.time = m_timeBox->text();
 }

@@ -19,28 +19,30 @@
 
 void installSettingsWindows(WindowHost &windows)
 {
-    windows.registerFactory(QStringLiteral("Form1"), [](QWidget *parent) -> QWidget * { return new Form1(parent); });
+    windows.registerFactory(QStringLiteral("Form1"),
+                            [](QWidget *parent) -> QWidget * { return new SettingsWindow(parent); });
     windows.registerFactory(QStringLiteral("Form48"),
-                            [](QWidget *parent) -> QWidget * { return new Form48(parent); });
+                            [](QWidget *parent) -> QWidget * { return new AgreementWindow(parent); });
     windows.registerFactory(QStringLiteral("Form44"),
                             [](QWidget *parent) -> QWidget * { return new Form44(parent); });
     windows.registerFactory(QStringLiteral("Form45"),
                             [](QWidget *parent) -> QWidget * { return new Form45(parent); });
     windows.registerFactory(QStringLiteral("Form46"),
                             [](QWidget *parent) -> QWidget * { return new Form46(parent); });
-    windows.registerFactory(QStringLiteral("Form26"),
-                            [&windows](QWidget *parent) -> QWidget * { return new Form26(windows, parent); });
+    windows.registerFactory(QStringLiteral("Form26"), [&windows](QWidget *parent) -> QWidget * {
+        return new TutorialWindow(windows, parent);
+    });
     windows.registerFactory(QStringLiteral("Form4"), [&windows](QWidget *parent) -> QWidget * {
         return new Form4(composeInSendMessageWindow(windows), parent);
     });
     windows.registerFactory(QStringLiteral("Form8"), [&windows](QWidget *parent) -> QWidget * {
-        return new Form8(composeInSendMessageWindow(windows), parent);
+        return new AboutWindow(composeInSendMessageWindow(windows), parent);
     });
     windows.registerFactory(QStringLiteral("Form27"),
-                            [](QWidget *parent) -> QWidget * { return new Form27(parent); });
+                            [](QWidget *parent) -> QWidget * { return new HelpWindow(parent); });
     // Nothing in the program opens the news window by itself.
-    windows.addWindow(QStringLiteral("Form22"), Form22::Caption, WindowHost::Placement::Child,
-                      [](QWidget *parent) -> QWidget * { return new Form22(parent); });
+    windows.addWindow(QStringLiteral("Form22"), NewsWindow::Caption, WindowHost::Placement::Child,
+                      [](QWidget *parent) -> QWidget * { return new NewsWindow(parent); });
     installFeatureWindows(windows);
 }
 
@@ -62,6 +64,6 @@ void installFeatureWindows(WindowHost &windows)
 
 void showDistributionPage(WindowHost &windows)
 {
-    if (auto *settings = windows.show<Form1>(QStringLiteral("Form1")))
+    if (auto *settings = windows.show<SettingsWindow>(QStringLiteral("Form1")))
         settings->showDistributionPage();
 }

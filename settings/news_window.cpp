@@ -5,24 +5,24 @@
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
-Form22::Form22(QWidget *parent)
+NewsWindow::NewsWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(Caption);
-    Text1 = new QPlainTextEdit(this);
-    Text1->setTabChangesFocus(true);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Text1->setReadOnly(true);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_newsText = new QPlainTextEdit(this);
+    m_newsText->setTabChangesFocus(true);
+    m_newsText->setObjectName(QStringLiteral("Text1"));
+    m_newsText->setReadOnly(true);
+    m_newsText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_newsText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Text1);
+    layout->addWidget(m_newsText);
     resize(480, 360);
-    Form_Load();
+    loadNews();
 }
 
-void Form22::Form_Load()
+void NewsWindow::loadNews()
 {
-    Text1->setPlainText(InfoTexts::takeNews());
+    m_newsText->setPlainText(InfoTexts::takeNews());
 }

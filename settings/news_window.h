@@ -6,15 +6,17 @@ class QPlainTextEdit;
 
 // "Новости": the collected news "\all_news.txt"; loading it deletes the downloaded
 // "\news.txt".
-class Form22 : public QWidget
+class NewsWindow : public QWidget
 {
     Q_OBJECT
 public:
     static inline const QString Caption = QStringLiteral("Новости");
 
-    explicit Form22(QWidget *parent = nullptr);
+    explicit NewsWindow(QWidget *parent = nullptr);
 
-    QPlainTextEdit *Text1 = nullptr;
+private:
+    // Reads the collected news into the window.
+    void loadNews();
 
-    void Form_Load();
+    QPlainTextEdit *m_newsText = nullptr; // "Text1"
 };

@@ -8,57 +8,58 @@
 
 using namespace PageControls;
 
-nast_c_v::nast_c_v(QWidget *parent)
+PopupPage::PopupPage(QWidget *parent)
     : LogicPage(parent)
 {
-    Shape1 = shape("Shape1", this);
-    Label1 = title("Label1", Title, Shape1);
-    Line1 = line("Line1", Shape1);
-    Label2 = label("Label2", QStringLiteral("Показывает пришедшие сообщения в нижнем правом углу экрана."), Shape1);
-    Shape2 = shape("Shape2", Shape1);
-    Check1 = checkBox("Check1", QStringLiteral("Включить всплывающее окно"), Shape2);
-    Check2 = checkBox("Check2", QStringLiteral("Поверх всех окон"), Shape2);
-    Label3 = label("Label3", QStringLiteral("Введите задержку на экране:"), Shape2);
-    Text1 = textBox("Text1", Shape2);
-    Label4 = label("Label4", QStringLiteral("мс."), Shape2);
-    Line2 = line("Line2", Shape1);
-    Command1 = button("Command1", QStringLiteral("Применить"), Shape1);
+    m_frame = shape("Shape1", this);
+    m_title = title("Label1", Title, m_frame);
+    m_topLine = line("Line1", m_frame);
+    m_intro = label("Label2", QStringLiteral("Показывает пришедшие сообщения в нижнем правом углу экрана."),
+                    m_frame);
+    m_optionsFrame = shape("Shape2", m_frame);
+    m_popupBox = checkBox("Check1", QStringLiteral("Включить всплывающее окно"), m_optionsFrame);
+    m_topmostBox = checkBox("Check2", QStringLiteral("Поверх всех окон"), m_optionsFrame);
+    m_timeLabel = label("Label3", QStringLiteral("Введите задержку на экране:"), m_optionsFrame);
+    m_timeBox = textBox("Text1", m_optionsFrame);
+    m_unitLabel = label("Label4", QStringLiteral("мс."), m_optionsFrame);
+    m_bottomLine = line("Line2", m_frame);
+    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
 
     auto *time = new QHBoxLayout;
-    time->addWidget(Label3);
-    time->addWidget(Text1);
-    time->addWidget(Label4);
+    time->addWidget(m_timeLabel);
+    time->addWidget(m_timeBox);
+    time->addWidget(m_unitLabel);
     time->addStretch();
-    auto *boxes = new QVBoxLayout(Shape2);
-    boxes->addWidget(Check1);
-    boxes->addWidget(Check2);
+    auto *boxes = new QVBoxLayout(m_optionsFrame);
+    boxes->addWidget(m_popupBox);
+    boxes->addWidget(m_topmostBox);
     boxes->addLayout(time);
-    QVBoxLayout *inner = startColumn(Shape1, Label1, Line1);
-    inner->addWidget(Label2);
-    inner->addWidget(Shape2);
-    finishColumn(this, Shape1, inner, Line2, Command1);
+    QVBoxLayout *inner = startColumn(m_frame, m_title, m_topLine);
+    inner->addWidget(m_intro);
+    inner->addWidget(m_optionsFrame);
+    finishColumn(this, m_frame, inner, m_bottomLine, m_applyButton);
 
     refresh();
-    follow({Check1, Check2});
-    follow({Text1});
-    connect(Command1, &QPushButton::clicked, this, &nast_c_v::Command1_Click);
+    follow({m_popupBox, m_topmostBox});
+    follow({m_timeBox});
+    connect(m_applyButton, &QPushButton::clicked, this, &PopupPage::storeSettings);
 }
 
-void nast_c_v::Command1_Click()
+void PopupPage::storeSettings()
 {
     (void)apply(); // apply() shows the operator its outcome
 }
 
-void nast_c_v::showValues(const Values &values)
+void PopupPage::showValues(const Values &values)
 {
-    Check1->setChecked(values.on);
-    Check2->setChecked(values.topmost);
-    Text1->setText(values.time);
+    m_popupBox->setChecked(values.on);
+    m_topmostBox->setChecked(values.topmost);
+    m_timeBox->setText(values.time);
 }
 
-void nast_c_v::takeValues(Values &values) const
+void PopupPage::takeValues(Values &values) const
 {
-    values.on = Check1->isChecked();
-    values.topmost = Check2->isChecked();
-    values.time = Text1->text();
+    values.on = m_popupBox->isChecked();
+    values.topmost = m_topmostBox->isChecked();
+    values.time = m_timeBox->text();
 }

@@ -26,10 +26,10 @@ SettingsTab::SettingsTab(const QString &name, const QString &caption, const QStr
     setFrameShape(QFrame::StyledPanel);
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(toolTip);
-    Label1 = new QLabel(caption, this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    m_caption = new QLabel(caption, this);
+    m_caption->setObjectName(QStringLiteral("Label1"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
+    layout->addWidget(m_caption);
 }
 
 void SettingsTab::focusInEvent(QFocusEvent *event)
@@ -69,20 +69,20 @@ SettingsPage *makePage(QWidget *parent)
 
 } // namespace
 
-Form1::Form1(QWidget *parent)
-    : Form1(PageFactory(), parent)
+SettingsWindow::SettingsWindow(QWidget *parent)
+    : SettingsWindow(PageFactory(), parent)
 {}
 
-Form1::Form1(const PageFactory &pageFactory, QWidget *parent)
+SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Caption);
 
-    Picture1 = new QFrame(this);
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    Picture1->setFrameShape(QFrame::StyledPanel);
-    auto *tabs = new QVBoxLayout(Picture1);
+    m_tabColumn = new QFrame(this);
+    m_tabColumn->setObjectName(QStringLiteral("Picture1"));
+    m_tabColumn->setFrameShape(QFrame::StyledPanel);
+    auto *tabs = new QVBoxLayout(m_tabColumn);
 
     m_pageArea = new QWidget(this);
     m_pageArea->setObjectName(QStringLiteral("pageArea"));
@@ -100,24 +100,26 @@ Form1::Form1(const PageFactory &pageFactory, QWidget *parent)
         const char *pageName;
         SettingsPage *(*make)(QWidget *parent);
     } rows[] = {
-        {&nast1, "nast1", "Основные ", "Здесь указываються основыне настройки программы.", &nast_v1, "nast_v1",
-         makePage<nast_v>},
-        {&nast_a1, "nast_a1", "Автовход", "Настройки автовхода.", &nast_a_v1, "nast_a_v1", makePage<nast_a_v>},
-        {&nast_b1, "nast_b1", "Звуки", "Настройки звука", &nast_b_v1, "nast_b_v1", makePage<nast_b_v>},
-        {&nast_c1, "nast_c1", "Всплывающее окно", "Настройки всплывающего окна", &nast_c_v1, "nast_c_v1",
-         makePage<nast_c_v>},
-        {&nast_d1, "nast_d1", "Имитация человека", "Настройки имитации человека.", &nast_d_v1, "nast_d_v1",
-         makePage<nast_d_v>},
-        {&UserControl11, "UserControl11", "Автооткрытие окон", "", &UserControl21, "UserControl21",
-         makePage<UserControl2>},
-        {&UserControl31, "UserControl31", "Администраторский раздел", "", &UserControl41, "UserControl41",
-         makePage<UserControl4>},
-        {&UserControl61, "UserControl61", "Распределение пл-лей", "", nullptr, "UserControl51",
-         makePage<UserControl5>},
+        {&m_connectionTab, "nast1", "Основные ", "Здесь указываються основыне настройки программы.",
+         &m_connectionPage, "nast_v1", makePage<ConnectionPage>},
+        {&m_autoLoginTab, "nast_a1", "Автовход", "Настройки автовхода.", &m_autoLoginPage, "nast_a_v1",
+         makePage<AutoLoginPage>},
+        {&m_soundsTab, "nast_b1", "Звуки", "Настройки звука", &m_soundsPage, "nast_b_v1",
+         makePage<SoundsPage>},
+        {&m_popupTab, "nast_c1", "Всплывающее окно", "Настройки всплывающего окна", &m_popupPage, "nast_c_v1",
+         makePage<PopupPage>},
+        {&m_imitationTab, "nast_d1", "Имитация человека", "Настройки имитации человека.", &m_imitationPage,
+         "nast_d_v1", makePage<ImitationPage>},
+        {&m_autoOpenTab, "UserControl11", "Автооткрытие окон", "", &m_autoOpenPage, "UserControl21",
+         makePage<AutoOpenPage>},
+        {&m_adminTab, "UserControl31", "Администраторский раздел", "", &m_adminPage, "UserControl41",
+         makePage<AdminPage>},
+        {&m_botNumbersTab, "UserControl61", "Распределение пл-лей", "", nullptr, "UserControl51",
+         makePage<BotNumbersPage>},
     };
     for (const auto &row : rows) {
         auto *tab = new SettingsTab(QString::fromUtf8(row.name), QString::fromUtf8(row.caption),
-                                    QString::fromUtf8(row.toolTip), Picture1);
+                                    QString::fromUtf8(row.toolTip), m_tabColumn);
         *row.tab = tab;
         tabs->addWidget(tab);
 
@@ -141,24 +143,25 @@ Form1::Form1(const PageFactory &pageFactory, QWidget *parent)
         connect(tab, &SettingsTab::gotFocus, this, [this, page] { showOnlyPage(page); });
         connect(page, &SettingsPage::changed, this, [this, page] { emit pageChanged(page); });
     }
-    UserControl51 = qobject_cast<UserControl5 *>(page(QStringLiteral("UserControl51")));
+    m_botNumbersPage = qobject_cast<BotNumbersPage *>(page(QStringLiteral("UserControl51")));
     tabs->addStretch();
     // The keyboard goes from tab to tab, then into the visible page.
-    const QList<SettingsTab *> tabOrder = Picture1->findChildren<SettingsTab *>(Qt::FindDirectChildrenOnly);
+    const QList<SettingsTab *> tabOrder =
+        m_tabColumn->findChildren<SettingsTab *>(Qt::FindDirectChildrenOnly);
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
     auto *layout = new QHBoxLayout(this);
-    layout->addWidget(Picture1);
+    layout->addWidget(m_tabColumn);
     layout->addWidget(m_pageArea, 1);
 
     // The window's load: every page fills itself from its file, then the main page shows.
     for (SettingsPage *page : std::as_const(m_pages))
         page->load();
-    showOnlyPage(nast_v1);
+    showOnlyPage(m_connectionPage);
 }
 
-void Form1::showOnlyPage(QWidget *page)
+void SettingsWindow::showOnlyPage(QWidget *page)
 {
     const auto found = std::find(m_pages.cbegin(), m_pages.cend(), page);
     if (found == m_pages.cend())
@@ -171,7 +174,7 @@ void Form1::showOnlyPage(QWidget *page)
     page->setVisible(true);
 }
 
-bool Form1::showOnlyPage(const QString &pageName)
+bool SettingsWindow::showOnlyPage(const QString &pageName)
 {
     QWidget *named = page(pageName);
     if (!named)
@@ -180,12 +183,12 @@ bool Form1::showOnlyPage(const QString &pageName)
     return true;
 }
 
-void Form1::showDistributionPage()
+void SettingsWindow::showDistributionPage()
 {
     showOnlyPage(QStringLiteral("UserControl51"));
 }
 
-SettingsPage *Form1::visiblePage() const
+SettingsPage *SettingsWindow::visiblePage() const
 {
     for (SettingsPage *page : m_pages) {
         if (!page->isHidden())
@@ -194,7 +197,7 @@ SettingsPage *Form1::visiblePage() const
     return nullptr;
 }
 
-SettingsPage *Form1::page(const QString &pageName) const
+SettingsPage *SettingsWindow::page(const QString &pageName) const
 {
     for (SettingsPage *page : m_pages) {
         if (page->objectName() == pageName)
@@ -203,7 +206,7 @@ SettingsPage *Form1::page(const QString &pageName) const
     return nullptr;
 }
 
-bool Form1::hasChanged() const
+bool SettingsWindow::hasChanged() const
 {
     for (const SettingsPage *page : m_pages) {
         if (page->hasChanged())

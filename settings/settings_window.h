@@ -9,7 +9,7 @@
 
 class QLabel;
 class SettingsPage;
-class UserControl5;
+class BotNumbersPage;
 
 // One tab of the settings window's left column: a caption in a frame. It does nothing
 // itself; the window switches the page when the tab gets the focus (click or keyboard).
@@ -19,14 +19,15 @@ class SettingsTab : public QFrame
 public:
     SettingsTab(const QString &name, const QString &caption, const QString &toolTip, QWidget *parent);
 
-    QLabel *Label1 = nullptr;
-
 signals:
     void gotFocus();
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+
+private:
+    QLabel *m_caption = nullptr; // "Label1"
 };
 
 // The settings window "Настройки": eight tabs on the left, eight pages lying on top of
@@ -34,7 +35,7 @@ protected:
 // the SettingsPage contract: it makes them, loads every one when it loads, and follows
 // their changes; each page writes its own file by its own "Применить". It opens on
 // "Основные настройки".
-class Form1 : public QWidget
+class SettingsWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -44,8 +45,8 @@ public:
     // that are made elsewhere).
     using PageFactory = std::function<SettingsPage *(const QString &pageName, QWidget *parent)>;
 
-    explicit Form1(QWidget *parent = nullptr);
-    explicit Form1(const PageFactory &pageFactory, QWidget *parent = nullptr);
+    explicit SettingsWindow(QWidget *parent = nullptr);
+    explicit SettingsWindow(const PageFactory &pageFactory, QWidget *parent = nullptr);
 
     // Makes that page visible and the seven others invisible; the tabs stay usable.
     void showOnlyPage(QWidget *page);
@@ -63,31 +64,35 @@ public:
     // True when a page shows something not yet applied.
     bool hasChanged() const;
 
-    QFrame *Picture1 = nullptr;
-    SettingsTab *nast1 = nullptr;
-    SettingsTab *nast_a1 = nullptr;
-    SettingsTab *nast_b1 = nullptr;
-    SettingsTab *nast_c1 = nullptr;
-    SettingsTab *nast_d1 = nullptr;
-    SettingsTab *UserControl11 = nullptr;
-    SettingsTab *UserControl31 = nullptr;
-    SettingsTab *UserControl61 = nullptr;
-
-    SettingsPage *nast_v1 = nullptr;
-    SettingsPage *nast_a_v1 = nullptr;
-    SettingsPage *nast_b_v1 = nullptr;
-    SettingsPage *nast_c_v1 = nullptr;
-    SettingsPage *nast_d_v1 = nullptr;
-    SettingsPage *UserControl21 = nullptr;
-    SettingsPage *UserControl41 = nullptr;
-    // nullptr when a page factory put another page in its place.
-    UserControl5 *UserControl51 = nullptr;
+    // The bot numbers page "UserControl51"; nullptr when a page factory put another page
+    // in its place.
+    BotNumbersPage *botNumbersPage() const { return m_botNumbersPage; }
 
 signals:
     // A page's shown values changed (loaded, edited, reset).
     void pageChanged(SettingsPage *page);
 
 private:
+    QFrame *m_tabColumn = nullptr;          // "Picture1"
+    SettingsTab *m_connectionTab = nullptr; // "nast1"
+    SettingsTab *m_autoLoginTab = nullptr;  // "nast_a1"
+    SettingsTab *m_soundsTab = nullptr;     // "nast_b1"
+    SettingsTab *m_popupTab = nullptr;      // "nast_c1"
+    SettingsTab *m_imitationTab = nullptr;  // "nast_d1"
+    SettingsTab *m_autoOpenTab = nullptr;   // "UserControl11"
+    SettingsTab *m_adminTab = nullptr;      // "UserControl31"
+    SettingsTab *m_botNumbersTab = nullptr; // "UserControl61"
+
+    SettingsPage *m_connectionPage = nullptr; // "nast_v1"
+    SettingsPage *m_autoLoginPage = nullptr;  // "nast_a_v1"
+    SettingsPage *m_soundsPage = nullptr;     // "nast_b_v1"
+    SettingsPage *m_popupPage = nullptr;      // "nast_c_v1"
+    SettingsPage *m_imitationPage = nullptr;  // "nast_d_v1"
+    SettingsPage *m_autoOpenPage = nullptr;   // "UserControl21"
+    SettingsPage *m_adminPage = nullptr;      // "UserControl41"
+    // nullptr when a page factory put another page in its place.
+    BotNumbersPage *m_botNumbersPage = nullptr; // "UserControl51"
+
     QWidget *m_pageArea = nullptr;
     QList<SettingsPage *> m_pages;
 };

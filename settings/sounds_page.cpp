@@ -33,61 +33,62 @@ void widenForPath(QLineEdit *box)
 
 } // namespace
 
-nast_b_v::nast_b_v(QWidget *parent)
+SoundsPage::SoundsPage(QWidget *parent)
     : LogicPage(parent)
 {
-    Shape1 = shape("Shape1", this);
-    Label1 = title("Label1", Title, Shape1);
-    Line1 = line("Line1", Shape1);
-    Label2 = label("Label2", QStringLiteral("Здесь вы можете включить или выключить звуки в программе"), Shape1);
-    Check1 = checkBox("Check1", QStringLiteral("Выключать звуки"), Shape1);
-    Label4 = label("Label4", QStringLiteral("Звук об оповещении принятого сообщения"), Shape1);
-    Text1 = textBox("Text1", Shape1);
-    Command1 = button("Command1", QStringLiteral("..."), Shape1);
-    Label3 = label("Label3", QStringLiteral("Звук загрузки программы"), Shape1);
-    Text2 = textBox("Text2", Shape1);
-    Command2 = button("Command2", QStringLiteral("..."), Shape1);
-    Line2 = line("Line2", Shape1);
-    Command3 = button("Command3", QStringLiteral("Применить"), Shape1);
+    m_frame = shape("Shape1", this);
+    m_title = title("Label1", Title, m_frame);
+    m_topLine = line("Line1", m_frame);
+    m_intro =
+        label("Label2", QStringLiteral("Здесь вы можете включить или выключить звуки в программе"), m_frame);
+    m_soundsOffBox = checkBox("Check1", QStringLiteral("Выключать звуки"), m_frame);
+    m_messageSoundLabel = label("Label4", QStringLiteral("Звук об оповещении принятого сообщения"), m_frame);
+    m_messageSoundBox = textBox("Text1", m_frame);
+    m_browseMessageSoundButton = button("Command1", QStringLiteral("..."), m_frame);
+    m_startupSoundLabel = label("Label3", QStringLiteral("Звук загрузки программы"), m_frame);
+    m_startupSoundBox = textBox("Text2", m_frame);
+    m_browseStartupSoundButton = button("Command2", QStringLiteral("..."), m_frame);
+    m_bottomLine = line("Line2", m_frame);
+    m_applyButton = button("Command3", QStringLiteral("Применить"), m_frame);
 
     auto *files = new QGridLayout;
-    files->addWidget(Label4, 0, 0);
-    files->addWidget(Text1, 0, 1);
-    files->addWidget(Command1, 0, 2);
-    files->addWidget(Label3, 1, 0);
-    files->addWidget(Text2, 1, 1);
-    files->addWidget(Command2, 1, 2);
+    files->addWidget(m_messageSoundLabel, 0, 0);
+    files->addWidget(m_messageSoundBox, 0, 1);
+    files->addWidget(m_browseMessageSoundButton, 0, 2);
+    files->addWidget(m_startupSoundLabel, 1, 0);
+    files->addWidget(m_startupSoundBox, 1, 1);
+    files->addWidget(m_browseStartupSoundButton, 1, 2);
     files->setColumnStretch(1, 1);
-    QVBoxLayout *inner = startColumn(Shape1, Label1, Line1);
-    inner->addWidget(Label2);
-    inner->addWidget(Check1);
+    QVBoxLayout *inner = startColumn(m_frame, m_title, m_topLine);
+    inner->addWidget(m_intro);
+    inner->addWidget(m_soundsOffBox);
     inner->addLayout(files);
-    finishColumn(this, Shape1, inner, Line2, Command3);
+    finishColumn(this, m_frame, inner, m_bottomLine, m_applyButton);
 
     refresh();
-    follow({Check1});
-    follow({Text1, Text2});
-    connect(Command1, &QPushButton::clicked, this, &nast_b_v::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &nast_b_v::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &nast_b_v::Command3_Click);
+    follow({m_soundsOffBox});
+    follow({m_messageSoundBox, m_startupSoundBox});
+    connect(m_browseMessageSoundButton, &QPushButton::clicked, this, &SoundsPage::browseMessageSound);
+    connect(m_browseStartupSoundButton, &QPushButton::clicked, this, &SoundsPage::browseStartupSound);
+    connect(m_applyButton, &QPushButton::clicked, this, &SoundsPage::storeSettings);
 }
 
-void nast_b_v::Command1_Click()
+void SoundsPage::browseMessageSound()
 {
-    browse(Text1);
+    browse(m_messageSoundBox);
 }
 
-void nast_b_v::Command2_Click()
+void SoundsPage::browseStartupSound()
 {
-    browse(Text2);
+    browse(m_startupSoundBox);
 }
 
-void nast_b_v::Command3_Click()
+void SoundsPage::storeSettings()
 {
     (void)apply(); // apply() shows the operator its outcome
 }
 
-void nast_b_v::browse(QLineEdit *box)
+void SoundsPage::browse(QLineEdit *box)
 {
     // The dialog starts where the row's file is; a cancelled dialog leaves the box.
     const QString folder = box->text().isEmpty() ? QString() : QFileInfo(box->text()).absolutePath();
@@ -96,18 +97,18 @@ void nast_b_v::browse(QLineEdit *box)
         box->setText(QFileInfo(chosen).absoluteFilePath());
 }
 
-void nast_b_v::showValues(const Values &values)
+void SoundsPage::showValues(const Values &values)
 {
-    Check1->setChecked(values.soundsOff);
-    Text1->setText(values.messageSound);
-    Text2->setText(values.startupSound);
-    widenForPath(Text1);
-    widenForPath(Text2);
+    m_soundsOffBox->setChecked(values.soundsOff);
+    m_messageSoundBox->setText(values.messageSound);
+    m_startupSoundBox->setText(values.startupSound);
+    widenForPath(m_messageSoundBox);
+    widenForPath(m_startupSoundBox);
 }
 
-void nast_b_v::takeValues(Values &values) const
+void SoundsPage::takeValues(Values &values) const
 {
-    values.soundsOff = Check1->isChecked();
-    values.messageSound = Text1->text();
-    values.startupSound = Text2->text();
+    values.soundsOff = m_soundsOffBox->isChecked();
+    values.messageSound = m_messageSoundBox->text();
+    values.startupSound = m_startupSoundBox->text();
 }

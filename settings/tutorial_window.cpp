@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-const QList<QString> Form26::Texts = {
+const QList<QString> TutorialWindow::Texts = {
     QStringLiteral(
         "Добрый день!\n"
         "Сейчас Вы узнаете, как работать с программой. Обучение расскажет о четырёх вещах: "
@@ -53,7 +53,7 @@ const QList<QString> Form26::Texts = {
         "Обучение пройдено. Нажмите \"Следующий шаг\", чтобы закрыть это окно."),
 };
 
-Form26::Form26(WindowHost &windows, QWidget *parent)
+TutorialWindow::TutorialWindow(WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_windows(windows)
 {
@@ -66,50 +66,50 @@ Form26::Form26(WindowHost &windows, QWidget *parent)
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setMinimumWidth(420);
         layout->addWidget(label, 1);
-        labels.append(label);
+        m_stepLabels.append(label);
     }
-    Line1 = new QFrame(this);
-    Line1->setObjectName(QStringLiteral("Line1"));
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(Line1);
+    m_line = new QFrame(this);
+    m_line->setObjectName(QStringLiteral("Line1"));
+    m_line->setFrameShape(QFrame::HLine);
+    m_line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(m_line);
 
-    Command2 = new QPushButton(QStringLiteral("Назад"), this);
-    Command2->setObjectName(QStringLiteral("Command2"));
-    Command1 = new QPushButton(QStringLiteral("Следующий шаг"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    m_backButton = new QPushButton(QStringLiteral("Назад"), this);
+    m_backButton->setObjectName(QStringLiteral("Command2"));
+    m_nextButton = new QPushButton(QStringLiteral("Следующий шаг"), this);
+    m_nextButton->setObjectName(QStringLiteral("Command1"));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command1);
+    buttons->addWidget(m_backButton);
+    buttons->addWidget(m_nextButton);
     layout->addLayout(buttons);
 
-    connect(Command1, &QPushButton::clicked, this, &Form26::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form26::Command2_Click);
-    Form_Load();
+    connect(m_nextButton, &QPushButton::clicked, this, &TutorialWindow::nextStep);
+    connect(m_backButton, &QPushButton::clicked, this, &TutorialWindow::previousStep);
+    startOver();
 }
 
-void Form26::Form_Load()
+void TutorialWindow::startOver()
 {
     m_tutorial.restart();
     showLabel(0);
-    Command2->setEnabled(false);
+    m_backButton->setEnabled(false);
 }
 
-void Form26::showEvent(QShowEvent *event)
+void TutorialWindow::showEvent(QShowEvent *event)
 {
     // Shown again after its last step: a new tutorial, not a window with nowhere to go.
     if (m_tutorial.finished())
-        Form_Load();
+        startOver();
     QWidget::showEvent(event);
 }
 
-void Form26::Command1_Click()
+void TutorialWindow::nextStep()
 {
     if (m_tutorial.finished())
         return;
     const int step = m_tutorial.next();
-    Command2->setEnabled(true);
+    m_backButton->setEnabled(true);
     if (step == Tutorial::FinalStep) {
         const TextFile::Result written = Tutorial::writeMarker();
         if (!written)
@@ -121,20 +121,20 @@ void Form26::Command1_Click()
     arrive(step);
 }
 
-void Form26::Command2_Click()
+void TutorialWindow::previousStep()
 {
     if (!m_tutorial.canGoBack())
         return;
     const int step = m_tutorial.back();
     if (step == 0) {
         // The text and the windows stay as they are.
-        Command2->setEnabled(false);
+        m_backButton->setEnabled(false);
         return;
     }
     arrive(step);
 }
 
-void Form26::arrive(int step)
+void TutorialWindow::arrive(int step)
 {
     showLabel(step);
     for (const Tutorial::WindowAction &action : Tutorial::arrivalActions(step)) {
@@ -182,7 +182,7 @@ QRect roomBeside(const QRect &area, const QRect &text, const QSize &wanted, cons
 
 } // namespace
 
-void Form26::placeBeside(QWidget *window)
+void TutorialWindow::placeBeside(QWidget *window)
 {
     // The window the text talks about goes next to the text, never over its text or its
     // buttons. Where the text stands leaves no room, the text moves to the area's top-left
@@ -233,8 +233,8 @@ void Form26::placeBeside(QWidget *window)
     own->raise();
 }
 
-void Form26::showLabel(int step)
+void TutorialWindow::showLabel(int step)
 {
-    for (int i = 0; i < labels.size(); ++i)
-        labels.at(i)->setVisible(i == step);
+    for (int i = 0; i < m_stepLabels.size(); ++i)
+        m_stepLabels.at(i)->setVisible(i == step);
 }

@@ -13,7 +13,7 @@ class WindowHost;
 // "Обучение": eight steps through the settings, the commands, the groups and the log-in,
 // each with a text and the window it talks about. The last Next writes the tutorial
 // marker and hides the window; shown again, it starts over.
-class Form26 : public QWidget
+class TutorialWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -25,26 +25,29 @@ public:
     static const QList<QString> Texts; // Label1 to Label8
 
     // windows must outlive the window: it shows and hides the windows the steps talk about.
-    explicit Form26(WindowHost &windows, QWidget *parent = nullptr);
-
-    QList<QLabel *> labels;          // Label1 to Label8
-    QPushButton *Command1 = nullptr; // "Следующий шаг"
-    QPushButton *Command2 = nullptr; // "Назад"
-    QFrame *Line1 = nullptr;
+    explicit TutorialWindow(WindowHost &windows, QWidget *parent = nullptr);
 
     const Tutorial &tutorial() const { return m_tutorial; }
-
-    void Form_Load();
-    void Command1_Click();
-    void Command2_Click();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The first step again: its text, Back off.
+    void startOver();
+    // "Следующий шаг".
+    void nextStep();
+    // "Назад".
+    void previousStep();
+
     void arrive(int step);
     void showLabel(int step);
     void placeBeside(QWidget *window);
+
+    QList<QLabel *> m_stepLabels;        // "Label1" to "Label8"
+    QPushButton *m_nextButton = nullptr; // "Command1": "Следующий шаг"
+    QPushButton *m_backButton = nullptr; // "Command2": "Назад"
+    QFrame *m_line = nullptr;            // "Line1"
 
     WindowHost &m_windows;
     Tutorial m_tutorial;

@@ -756,15 +756,16 @@ void TestMainWindow::settingsWindowFitsEveryPage()
     m_window->resize(1024, 768);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->roster().registerFactory(QStringLiteral("Form1"), [](QWidget *parent) { return new Form1(parent); });
+    m_window->roster().registerFactory(QStringLiteral("Form1"),
+                                       [](QWidget *parent) { return new SettingsWindow(parent); });
     QWidget *settings = m_window->showWindow("Form1");
     QVERIFY(settings);
     const QStringList pages = {"nast_v1", "nast_a_v1", "nast_b_v1", "nast_c_v1", "nast_d_v1",
                                "UserControl21", "UserControl41", "UserControl51"};
-    auto *form1 = qobject_cast<Form1 *>(settings);
-    QVERIFY(form1);
+    auto *settingsWindow = qobject_cast<SettingsWindow *>(settings);
+    QVERIFY(settingsWindow);
     for (const QString &name : pages) {
-        QVERIFY(form1->showOnlyPage(name));
+        QVERIFY(settingsWindow->showOnlyPage(name));
         QWidget *page = settings->findChild<QWidget *>(name);
         QTRY_VERIFY(page->isVisible());
         // Every control of the page lies wholly inside the page, the page inside its frame.

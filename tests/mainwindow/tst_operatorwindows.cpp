@@ -11,6 +11,7 @@
 #include "settings/settings_window.h"
 #include "settings/sounds_page.h"
 #include "settings/tutorial_window.h"
+#include "support/controls.h"
 #include "support/programhome.h"
 
 #include <QAction>
@@ -145,7 +146,7 @@ void tst_OperatorWindows::tutorialKeepsItsTextInSight()
     }
     showMain(size);
     main().action(QStringLiteral("prot_obuc_m"))->trigger();
-    auto *tutorial = qobject_cast<Form26 *>(main().findWindow(QStringLiteral("Form26")));
+    auto *tutorial = qobject_cast<TutorialWindow *>(main().findWindow(QStringLiteral("Form26")));
     QVERIFY(tutorial);
     QWidget *text = frameOf(tutorial);
     QVERIFY(QTest::qWaitForWindowExposed(text));
@@ -153,8 +154,9 @@ void tst_OperatorWindows::tutorialKeepsItsTextInSight()
     const QHash<int, QString> opened = {
         {1, QStringLiteral("Form1")}, {3, QStringLiteral("Form9")}, {6, QStringLiteral("Form11")},
         {7, QStringLiteral("fMain")}};
+    auto *next = control<QPushButton>(tutorial, "Command1");
     for (int step = 1; step <= 7; ++step) {
-        QTest::mouseClick(tutorial->Command1, Qt::LeftButton);
+        QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(tutorial->tutorial().step(), step);
         verifyAllInside();
         if (!opened.contains(step))
@@ -171,9 +173,10 @@ void tst_OperatorWindows::tutorialKeepsItsTextInSight()
         QVERIFY2(area().contains(text->geometry()), where);
         QVERIFY2(!frame->geometry().intersects(text->geometry()), where);
         // The step's text and both buttons are on screen, whole.
-        const QLabel *label = tutorial->labels.at(step);
-        for (const QWidget *shown : {static_cast<const QWidget *>(label), static_cast<const QWidget *>(tutorial->Command1),
-                                     static_cast<const QWidget *>(tutorial->Command2)}) {
+        const QLabel *label = control<QLabel>(tutorial, QStringLiteral("Label%1").arg(step + 1));
+        for (const QWidget *shown :
+             {static_cast<const QWidget *>(label), static_cast<const QWidget *>(next),
+              static_cast<const QWidget *>(control<QPushButton>(tutorial, "Command2"))}) {
             QVERIFY2(shown->isVisible(), where);
             const QRect inArea(shown->mapTo(main().mdiArea()->viewport(), QPoint(0, 0)), shown->size());
             QVERIFY2(text->geometry().contains(inArea), where);
@@ -271,15 +274,15 @@ void tst_OperatorWindows::soundFilesShowWhole()
     // The default files' full paths, on a 1024x768 screen's main window.
     showMain(QSize(1024, 700));
     main().action(QStringLiteral("nast_m"))->trigger();
-    auto *settings = qobject_cast<Form1 *>(main().findWindow(QStringLiteral("Form1")));
+    auto *settings = qobject_cast<SettingsWindow *>(main().findWindow(QStringLiteral("Form1")));
     QVERIFY(settings);
-    auto *tab = settings->findChild<SettingsTab *>(QStringLiteral("nast_b1"));
+    auto *tab = control<SettingsTab>(settings, QStringLiteral("nast_b1"));
     QVERIFY(tab);
     QTest::mouseClick(tab, Qt::LeftButton);
-    auto *page = qobject_cast<nast_b_v *>(settings->visiblePage());
+    auto *page = qobject_cast<SoundsPage *>(settings->visiblePage());
     QVERIFY(page);
     verifyAllInside();
-    for (QLineEdit *box : {page->Text1, page->Text2}) {
+    for (QLineEdit *box : {control<QLineEdit>(page, "Text1"), control<QLineEdit>(page, "Text2")}) {
         QVERIFY(box->text().startsWith(m_home->path()));
         // The box's own hint is room for 17 'x' plus its frame and margins.
         const QFontMetrics metrics = box->fontMetrics();

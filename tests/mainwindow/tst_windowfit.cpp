@@ -11,6 +11,7 @@
 #include "recordwindows/automailing_window.h"
 #include "recordwindows/day_chart.h"
 #include "recordwindows/statistics_windows.h"
+#include "support/controls.h"
 #include "support/programhome.h"
 
 #include <QAbstractButton>
@@ -416,11 +417,11 @@ void tst_WindowFit::answerPageSetsTheHeight()
 
 void tst_WindowFit::tutorialShowsWindowsBesideItsText()
 {
-    auto *tutorial = qobject_cast<Form26 *>(m_bot->mainWindow().showWindow(QStringLiteral("Form26")));
+    auto *tutorial = qobject_cast<TutorialWindow *>(m_bot->mainWindow().showWindow(QStringLiteral("Form26")));
     QVERIFY(tutorial);
     QWidget *text = frameOf(tutorial);
     for (int step = 1; step <= 7; ++step)
-        QTest::mouseClick(tutorial->Command1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(tutorial, "Command1"), Qt::LeftButton);
     QWidget *login = m_bot->mainWindow().findWindow(QStringLiteral("fMain"));
     QVERIFY(login);
     QWidget *loginFrame = frameOf(login);

@@ -5,6 +5,7 @@
 #include "platform/recordingautostart.h"
 #include "settings/settings_window.h"
 #include "settings/settingspage.h"
+#include "support/controls.h"
 #include "support/filemode.h"
 #include "support/typing.h"
 #include "support/windowfixture.h"
@@ -38,10 +39,10 @@ protected:
 
     // Opens the window afresh, as the operator would after closing it: every page reads
     // its file now.
-    Form1 *openWindow()
+    SettingsWindow *openWindow()
     {
         m_window.reset();
-        m_window = std::make_unique<Form1>();
+        m_window = std::make_unique<SettingsWindow>();
         m_window->resize(820, 620);
         m_window->show();
         if (!QTest::qWaitForWindowExposed(m_window.get()))
@@ -53,7 +54,7 @@ protected:
     {
         if (!m_window && !openWindow())
             return nullptr;
-        auto *tab = m_window->findChild<SettingsTab *>(QString::fromLatin1(tabName));
+        auto *tab = control<SettingsTab>(m_window.get(), QString::fromLatin1(tabName));
         if (!tab)
             return nullptr;
         QTest::mouseClick(tab, Qt::LeftButton);
@@ -97,5 +98,5 @@ protected:
     }
 
     RecordingAutostart m_autostart;
-    std::unique_ptr<Form1> m_window;
+    std::unique_ptr<SettingsWindow> m_window;
 };

@@ -2,6 +2,7 @@
 #include "platform/recordingdialogs.h"
 #include "files/agreement.h"
 #include "settings/agreement_window.h"
+#include "support/controls.h"
 #include "support/filemode.h"
 #include "support/programhome.h"
 
@@ -29,9 +30,9 @@ private Q_SLOTS:
 
 private:
     QString markerPath() const { return m_home->path() + "/Разрешение.txt"; }
-    std::unique_ptr<Form48> makeWindow()
+    std::unique_ptr<AgreementWindow> makeWindow()
     {
-        auto window = std::make_unique<Form48>();
+        auto window = std::make_unique<AgreementWindow>();
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
             return nullptr;
@@ -39,7 +40,7 @@ private:
     }
     static QPushButton *button(QWidget *window, const char *name)
     {
-        return window->findChild<QPushButton *>(QString::fromLatin1(name));
+        return control<QPushButton>(window, QString::fromLatin1(name));
     }
 
     std::unique_ptr<ProgramHome> m_home;
@@ -54,12 +55,12 @@ void TestAgreementWindow::init()
     m_dialogs = RecordingDialogs();
     Dialogs::setInstance(&m_dialogs);
     m_ends = 0;
-    Form48::setEndProgram([this] { ++m_ends; });
+    AgreementWindow::setEndProgram([this] { ++m_ends; });
 }
 
 void TestAgreementWindow::cleanup()
 {
-    Form48::setEndProgram(nullptr);
+    AgreementWindow::setEndProgram(nullptr);
     Dialogs::setInstance(nullptr);
     ProgramFolder::setHome(QString());
     m_home.reset();
@@ -67,12 +68,12 @@ void TestAgreementWindow::cleanup()
 
 void TestAgreementWindow::controlsByName()
 {
-    Form48 window;
+    AgreementWindow window;
     QCOMPARE(window.objectName(), "Form48");
     QCOMPARE(window.windowTitle(), "Лицензионное соглашение");
     QVERIFY(window.isModal());
-    QCOMPARE(window.property("AgreementAccepted").toBool(), false);
-    auto *text = window.findChild<QPlainTextEdit *>(QStringLiteral("Text1"));
+    QCOMPARE(window.property("agreementAccepted").toBool(), false);
+    auto *text = control<QPlainTextEdit>(window, QStringLiteral("Text1"));
     QVERIFY(text);
     QVERIFY(text->isReadOnly());
     QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -95,7 +96,7 @@ void TestAgreementWindow::acceptWritesMarkerAndEnds()
     QCOMPARE(m_dialogs.shown.first().text, QString());
     QCOMPARE(m_dialogs.shown.first().icon, Dialogs::Icon::Information);
     QCOMPARE(m_ends, 1);
-    QCOMPARE(window->AgreementAccepted(), false);
+    QCOMPARE(window->agreementAccepted(), false);
 }
 
 void TestAgreementWindow::acceptReplacesOldMarker()

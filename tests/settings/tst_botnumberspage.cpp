@@ -1,6 +1,7 @@
 #include "core/programfolder.h"
 #include "platform/recordingdialogs.h"
 #include "settings/bot_numbers_page.h"
+#include "support/controls.h"
 #include "support/filemode.h"
 #include "support/programhome.h"
 
@@ -40,9 +41,9 @@ private:
         QVERIFY(FileProbe::writeBytes(filePath(), bytes));
     }
     // A shown page, so clicks land where a user's would.
-    std::unique_ptr<UserControl5> makePage()
+    std::unique_ptr<BotNumbersPage> makePage()
     {
-        auto page = std::make_unique<UserControl5>();
+        auto page = std::make_unique<BotNumbersPage>();
         page->load();
         page->resize(480, 360);
         page->show();
@@ -52,12 +53,12 @@ private:
     }
     static QPushButton *button(QWidget *page, const char *name)
     {
-        return page->findChild<QPushButton *>(QString::fromLatin1(name));
+        return control<QPushButton>(page, QString::fromLatin1(name));
     }
     static QStringList listTexts(QWidget *page)
     {
         QStringList texts;
-        auto *list = page->findChild<QListWidget *>(QStringLiteral("List1"));
+        auto *list = control<QListWidget>(page, QStringLiteral("List1"));
         for (int i = 0; list && i < list->count(); ++i)
             texts.append(list->item(i)->text());
         return texts;
@@ -84,7 +85,7 @@ void TestBotNumbersPage::cleanup()
 
 void TestBotNumbersPage::controlsByName()
 {
-    UserControl5 page;
+    BotNumbersPage page;
     const struct
     {
         const char *name;
@@ -95,21 +96,21 @@ void TestBotNumbersPage::controlsByName()
                    "сделана для разгрузки сервера и его зависания."},
     };
     for (const auto &label : labels) {
-        auto *control = page.findChild<QLabel *>(QString::fromLatin1(label.name));
-        QVERIFY2(control, label.name);
-        QCOMPARE(control->text(), QString::fromUtf8(label.text));
+        auto *shown = control<QLabel>(page, QString::fromLatin1(label.name));
+        QVERIFY2(shown, label.name);
+        QCOMPARE(shown->text(), QString::fromUtf8(label.text));
     }
     QCOMPARE(button(&page, "Command2")->text(), "Добавить");
     QCOMPARE(button(&page, "Command3")->text(), "Удалить");
     QCOMPARE(button(&page, "Command1")->text(), "Применить");
     for (const char *name : {"List1", "Shape1", "Line1", "Line2"})
-        QVERIFY2(page.findChild<QWidget *>(QString::fromLatin1(name)), name);
+        QVERIFY2(control<QWidget>(page, QString::fromLatin1(name)), name);
 }
 
 void TestBotNumbersPage::listFilledFromFile()
 {
     writeFile("2 111 aaa 3\r\n3 222 my pass 0\r\n");
-    UserControl5 page;
+    BotNumbersPage page;
     QVERIFY(listTexts(&page).isEmpty());
     page.load();
     QCOMPARE(listTexts(&page), QStringList({"111 aaa", "222 my"}));
@@ -187,7 +188,7 @@ void TestBotNumbersPage::deleteFollowsSelection()
     QTest::mouseClick(remove, Qt::LeftButton);
     QCOMPARE(listTexts(page.get()).size(), 3);
 
-    auto *list = page->findChild<QListWidget *>(QStringLiteral("List1"));
+    auto *list = control<QListWidget>(page.get(), QStringLiteral("List1"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     QVERIFY(remove->isEnabled());
     QTest::mouseClick(remove, Qt::LeftButton);
@@ -224,7 +225,7 @@ void TestBotNumbersPage::applyEmptyListRefused()
     writeFile(old);
     const auto page = makePage();
     QVERIFY(page);
-    auto *list = page->findChild<QListWidget *>(QStringLiteral("List1"));
+    auto *list = control<QListWidget>(page.get(), QStringLiteral("List1"));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
     QTest::mouseClick(button(page.get(), "Command3"), Qt::LeftButton);
     QCOMPARE(list->count(), 0);

@@ -6,6 +6,7 @@
 #include "settings/help_window.h"
 #include "settings/infotexts.h"
 #include "settings/news_window.h"
+#include "support/controls.h"
 #include "support/demohome.h"
 
 #include <QFile>
@@ -40,22 +41,23 @@ void tst_HelpNewsWindows::helpShownWhole()
     // "Помощь" and two more lines, Windows-1251, CR LF.
     QVERIFY(write(QStringLiteral("Помощь.txt"),
                   "\xcf\xee\xec\xee\xf9\xfc\r\n\r\n\xc1\xee\xf2 - \xfd\xf2\xee bot.\r\n"));
-    auto *form = open<Form27>(QStringLiteral("help_m"), QStringLiteral("Form27"));
+    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27"));
     QVERIFY(form);
     QVERIFY(form->isWindow());
     QCOMPARE(form->windowTitle(), QStringLiteral("Помощь"));
-    QCOMPARE(form->Text1->toPlainText(), QStringLiteral("Помощь\n\nБот - это bot.\n"));
-    QVERIFY(form->Text1->isReadOnly());
-    QCOMPARE(form->Text1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(),
+             QStringLiteral("Помощь\n\nБот - это bot.\n"));
+    QVERIFY(control<QPlainTextEdit>(form, "Text1")->isReadOnly());
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QCOMPARE(bytes(QStringLiteral("Помощь.txt")),
              QByteArray("\xcf\xee\xec\xee\xf9\xfc\r\n\r\n\xc1\xee\xf2 - \xfd\xf2\xee bot.\r\n"));
 }
 
 void tst_HelpNewsWindows::helpMissing()
 {
-    auto *form = open<Form27>(QStringLiteral("help_m"), QStringLiteral("Form27"));
+    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27"));
     QVERIFY(form);
-    QCOMPARE(form->Text1->toPlainText(), InfoTexts::HelpMissingText);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), InfoTexts::HelpMissingText);
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes(QStringLiteral("Помощь.txt")), Missing);
 }
@@ -63,16 +65,16 @@ void tst_HelpNewsWindows::helpMissing()
 void tst_HelpNewsWindows::helpReadOncePerOpening()
 {
     QVERIFY(write(QStringLiteral("Помощь.txt"), "first\r\n"));
-    auto *form = open<Form27>(QStringLiteral("help_m"), QStringLiteral("Form27"));
+    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27"));
     QVERIFY(form);
     QVERIFY(write(QStringLiteral("Помощь.txt"), "second\r\n"));
-    QCOMPARE(open<Form27>(QStringLiteral("help_m"), QStringLiteral("Form27")), form);
-    QCOMPARE(form->Text1->toPlainText(), QStringLiteral("first\n"));
+    QCOMPARE(open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27")), form);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QStringLiteral("first\n"));
 
     closeWindow(QStringLiteral("Form27"));
-    form = open<Form27>(QStringLiteral("help_m"), QStringLiteral("Form27"));
+    form = open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27"));
     QVERIFY(form);
-    QCOMPARE(form->Text1->toPlainText(), QStringLiteral("second\n"));
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QStringLiteral("second\n"));
 }
 
 void tst_HelpNewsWindows::shippedHelpFile()
@@ -91,9 +93,9 @@ void tst_HelpNewsWindows::shippedHelpFile()
     QVERIFY(utf8.hasError());
 
     QVERIFY(write(QStringLiteral("Помощь.txt"), shipped));
-    auto *form = open<Form27>(QStringLiteral("help_m"), QStringLiteral("Form27"));
+    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27"));
     QVERIFY(form);
-    const QString shown = form->Text1->toPlainText();
+    const QString shown = control<QPlainTextEdit>(form, "Text1")->toPlainText();
     QVERIFY(shown.contains(QLatin1String("Korvane")));
     QVERIFY(shown.contains(QStringLiteral("Подключиться")));
     QVERIFY(shown.contains(QStringLiteral("!погода название_города")));
@@ -126,9 +128,9 @@ void tst_HelpNewsWindows::newsShown()
     if (news != Missing)
         QVERIFY(write(QStringLiteral("all_news.txt"), news));
     QVERIFY(write(QStringLiteral("news.txt"), "downloaded\r\n"));
-    auto *form = show<Form22>(QStringLiteral("Form22"));
+    auto *form = show<NewsWindow>(QStringLiteral("Form22"));
     QVERIFY(form);
-    QCOMPARE(form->Text1->toPlainText(), shown);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), shown);
     QCOMPARE(bytes(QStringLiteral("news.txt")), Missing);
     QCOMPARE(bytes(QStringLiteral("all_news.txt")), news);
 }
@@ -138,12 +140,12 @@ void tst_HelpNewsWindows::newsWindowListed()
     QVERIFY(m_main->roster().contains(QStringLiteral("Form22")));
     QCOMPARE(m_main->roster().caption(QStringLiteral("Form22")), QStringLiteral("Новости"));
     QCOMPARE(m_main->roster().placement(QStringLiteral("Form22")), WindowHost::Placement::Child);
-    auto *form = show<Form22>(QStringLiteral("Form22"));
+    auto *form = show<NewsWindow>(QStringLiteral("Form22"));
     QVERIFY(form);
     QVERIFY(!form->isWindow());
     QCOMPARE(form->windowTitle(), QStringLiteral("Новости"));
-    QCOMPARE(form->Text1->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(form->Text1->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 }
 
 QTEST_MAIN(tst_HelpNewsWindows)

@@ -97,17 +97,17 @@ void TestSettingsEffect::startEngine()
 
 void TestSettingsEffect::nextLoginUsesTheConnectionPage()
 {
-    auto *connection = openPage<nast_v>("nast1");
+    auto *connection = openPage<ConnectionPage>("nast1");
     QVERIFY(connection);
-    retype(connection->Combo1->lineEdit(), "127.0.0.1");
-    retype(connection->Text2, QString::number(m_bot->server().loginPort()));
-    click(connection->Command1);
-    auto *autoLogin = openPage<nast_a_v>("nast_a1");
+    retype(control<QComboBox>(connection, "Combo1")->lineEdit(), "127.0.0.1");
+    retype(control<QLineEdit>(connection, "Text2"), QString::number(m_bot->server().loginPort()));
+    click(control<QPushButton>(connection, "Command1"));
+    auto *autoLogin = openPage<AutoLoginPage>("nast_a1");
     QVERIFY(autoLogin);
-    click(autoLogin->Check1);
-    typeInto(autoLogin->Text1, m_bot->uin());
-    typeInto(autoLogin->Text2, QString::fromLatin1(OnlineBot::DefaultPassword));
-    click(autoLogin->Command1);
+    click(control<QCheckBox>(autoLogin, "Check1"));
+    typeInto(control<QLineEdit>(autoLogin, "Text1"), m_bot->uin());
+    typeInto(control<QLineEdit>(autoLogin, "Text2"), QString::fromLatin1(OnlineBot::DefaultPassword));
+    click(control<QPushButton>(autoLogin, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
 
     // The log-in without the button, as the start-up and the watchdog run it: the stored
@@ -130,19 +130,19 @@ void TestSettingsEffect::answerDelayFollowsTheImitationPage()
     startEngine();
     constexpr int Delay = 2500;
 
-    auto *page = openPage<nast_d_v>("nast_d1");
+    auto *page = openPage<ImitationPage>("nast_d1");
     QVERIFY(page);
-    click(page->Check1);
-    retype(page->Text1, QString::number(Delay));
-    click(page->Command1);
+    click(control<QCheckBox>(page, "Check1"));
+    retype(control<QLineEdit>(page, "Text1"), QString::number(Delay));
+    click(control<QPushButton>(page, "Command1"));
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(m_bot->ask(User, "привет"), "Здравствуй!");
     QVERIFY2(clock.elapsed() >= Delay, qPrintable(QString::number(clock.elapsed())));
 
     // Switched off, the plain answer timer is back at once.
-    click(page->Check1);
-    click(page->Command1);
+    click(control<QCheckBox>(page, "Check1"));
+    click(control<QPushButton>(page, "Command1"));
     clock.restart();
     QCOMPARE(m_bot->ask(Other, "привет"), "Здравствуй!");
     QVERIFY2(clock.elapsed() < Delay, qPrintable(QString::number(clock.elapsed())));
@@ -171,11 +171,11 @@ void TestSettingsEffect::powerCommandsFollowTheAdministratorPage()
     QTRY_VERIFY_WITH_TIMEOUT(!m_bot->sentTo(User).isEmpty(), Timeout);
     QVERIFY(m_power.requests.isEmpty());
 
-    auto *page = openPage<UserControl4>("UserControl31");
+    auto *page = openPage<AdminPage>("UserControl31");
     QVERIFY(page);
-    typeInto(page->Text1, User);
-    typeInto(page->Text2, password);
-    click(page->Command1);
+    typeInto(control<QLineEdit>(page, "Text1"), User);
+    typeInto(control<QLineEdit>(page, "Text2"), password);
+    click(control<QPushButton>(page, "Command1"));
 
     // Only that number commands, from its next message on.
     const qsizetype answered = m_bot->sentTo(Other).size();
@@ -206,19 +206,19 @@ void TestSettingsEffect::runningProgramFollowsTheSettingsWindow()
     TestTimers::named(program.mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
     program.start();
     MainWindow &main = program.mainWindow();
-    auto *settings = qobject_cast<Form1 *>(main.showWindow(QStringLiteral("Form1")));
+    auto *settings = qobject_cast<SettingsWindow *>(main.showWindow(QStringLiteral("Form1")));
     QVERIFY(settings);
-    QTest::mouseClick(settings->nast1, Qt::LeftButton);
-    auto *connection = qobject_cast<nast_v *>(settings->visiblePage());
+    QTest::mouseClick(control<SettingsTab>(settings, "nast1"), Qt::LeftButton);
+    auto *connection = qobject_cast<ConnectionPage *>(settings->visiblePage());
     QVERIFY(connection);
-    QCOMPARE(connection->Text2->text(), "1");
-    retype(connection->Text2, QString::number(m_bot->server().loginPort()));
-    click(connection->Command1);
-    QTest::mouseClick(settings->UserControl31, Qt::LeftButton);
-    auto *admin = qobject_cast<UserControl4 *>(settings->visiblePage());
+    QCOMPARE(control<QLineEdit>(connection, "Text2")->text(), "1");
+    retype(control<QLineEdit>(connection, "Text2"), QString::number(m_bot->server().loginPort()));
+    click(control<QPushButton>(connection, "Command1"));
+    QTest::mouseClick(control<SettingsTab>(settings, "UserControl31"), Qt::LeftButton);
+    auto *admin = qobject_cast<AdminPage *>(settings->visiblePage());
     QVERIFY(admin);
-    typeInto(admin->Text1, User);
-    click(admin->Command1);
+    typeInto(control<QLineEdit>(admin, "Text1"), User);
+    click(control<QPushButton>(admin, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
 
     QWidget *login = main.findWindow(QStringLiteral("fMain"));
@@ -242,18 +242,18 @@ void TestSettingsEffect::runningProgramFollowsTheSettingsWindow()
 void TestSettingsEffect::pastedLineBreakKeepsThePassword()
 {
     startEngine();
-    auto *page = openPage<UserControl4>("UserControl31");
+    auto *page = openPage<AdminPage>("UserControl31");
     QVERIFY(page);
-    typeInto(page->Text1, User);
-    typeInto(page->Text2, QStringLiteral("tajna"));
-    click(page->Command1);
+    typeInto(control<QLineEdit>(page, "Text1"), User);
+    typeInto(control<QLineEdit>(page, "Text2"), QStringLiteral("tajna"));
+    click(control<QPushButton>(page, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
 
     // The number pasted again with a line break after it: the page refuses it, so the
     // password stays on its line.
-    paste(page->Text1, User + QStringLiteral("\r\n"));
-    QCOMPARE(page->Text1->text(), User + QStringLiteral("\r\n"));
-    click(page->Command1);
+    paste(control<QLineEdit>(page, "Text1"), User + QStringLiteral("\r\n"));
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), User + QStringLiteral("\r\n"));
+    click(control<QPushButton>(page, "Command1"));
     expectBox(PageMessages::ErrorTitle, PageMessages::LineBreakText, Icon::Information);
 
     const qsizetype answered = m_bot->sentTo(User).size();

@@ -159,7 +159,7 @@ void TestSettingsPages::captions()
     QFETCH(QString, page);
     QFETCH(QString, control);
     QFETCH(QString, text);
-    Form1 window;
+    SettingsWindow window;
     SettingsPage *shown = window.page(page);
     QVERIFY(shown);
     QWidget *found = shown->findChild<QWidget *>(control);
@@ -174,20 +174,22 @@ void TestSettingsPages::captions()
 
 void TestSettingsPages::connectionOnFreshFolder()
 {
-    auto *page = openPage<nast_v>("nast1");
+    auto *page = openPage<ConnectionPage>("nast1");
     QVERIFY(page);
-    QCOMPARE(page->Combo1->currentText(), QString());
-    QCOMPARE(page->Combo1->lineEdit()->placeholderText(), "Выберите или введите сервер");
-    QCOMPARE(page->Combo1->count(), ConnectionSettings::Servers.size());
-    QCOMPARE(page->Text2->text(), "5190");
-    QCOMPARE(page->Text1->text(), "5");
-    for (QCheckBox *box : {page->Check1, page->Check2, page->Check4, page->Check5})
+    QCOMPARE(control<QComboBox>(page, "Combo1")->currentText(), QString());
+    QCOMPARE(control<QComboBox>(page, "Combo1")->lineEdit()->placeholderText(),
+             "Выберите или введите сервер");
+    QCOMPARE(control<QComboBox>(page, "Combo1")->count(), ConnectionSettings::Servers.size());
+    QCOMPARE(control<QLineEdit>(page, "Text2")->text(), "5190");
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), "5");
+    for (QCheckBox *box : {control<QCheckBox>(page, "Check1"), control<QCheckBox>(page, "Check2"),
+                           control<QCheckBox>(page, "Check4"), control<QCheckBox>(page, "Check5")})
         QVERIFY(!box->isChecked());
 
-    click(page->Command1);
+    click(control<QPushButton>(page, "Command1"));
     // The prompt is no value: the first server of the list stands in for it.
     QCOMPARE(general(), FreshConnection);
-    QCOMPARE(page->Combo1->currentText(), "login.icq.com");
+    QCOMPARE(control<QComboBox>(page, "Combo1")->currentText(), "login.icq.com");
     QCOMPARE(m_autostart.calls, QList<bool>{false});
     QVERIFY(m_dialogs.shown.isEmpty());
     QVERIFY(!page->hasChanged());
@@ -197,20 +199,20 @@ void TestSettingsPages::connectionThroughControls()
 {
     // A file another page wrote first.
     QVERIFY(write(GeneralFile, StoredLogin123));
-    auto *page = openPage<nast_v>("nast1");
+    auto *page = openPage<ConnectionPage>("nast1");
     QVERIFY(page);
-    page->Combo1->setCurrentIndex(1);
-    QCOMPARE(page->Combo1->currentText(), "login.oscar.aol.com");
-    retype(page->Combo1->lineEdit(), "127.0.0.1");
-    retype(page->Text2, "6000x");
-    click(page->Check5);
-    retype(page->Text1, "10");
-    click(page->Check1);
-    click(page->Check4);
+    control<QComboBox>(page, "Combo1")->setCurrentIndex(1);
+    QCOMPARE(control<QComboBox>(page, "Combo1")->currentText(), "login.oscar.aol.com");
+    retype(control<QComboBox>(page, "Combo1")->lineEdit(), "127.0.0.1");
+    retype(control<QLineEdit>(page, "Text2"), "6000x");
+    click(control<QCheckBox>(page, "Check5"));
+    retype(control<QLineEdit>(page, "Text1"), "10");
+    click(control<QCheckBox>(page, "Check1"));
+    click(control<QCheckBox>(page, "Check4"));
     QVERIFY(page->hasChanged());
     QVERIFY(m_window->hasChanged());
 
-    click(page->Command1);
+    click(control<QPushButton>(page, "Command1"));
     const QByteArray expected = StoredLogin123 + "Server=127.0.0.1\r\nPort=6000x\r\nAutoRun=1\r\nAutoUpdate=0\r\n"
                                                  "HideTray=1\r\nReConnect=1\r\nIntervalConnect=10\r\n";
     QCOMPARE(general(), expected);
@@ -221,24 +223,24 @@ void TestSettingsPages::connectionThroughControls()
     // Opened again, the page shows what it stored; the same Apply leaves the same file.
     page = nullptr;
     QVERIFY(openWindow());
-    page = openPage<nast_v>("nast1");
+    page = openPage<ConnectionPage>("nast1");
     QVERIFY(page);
-    QCOMPARE(page->Combo1->currentText(), "127.0.0.1");
-    QCOMPARE(page->Text2->text(), "6000x");
-    QCOMPARE(page->Text1->text(), "10");
-    QVERIFY(page->Check1->isChecked());
-    QVERIFY(!page->Check2->isChecked());
-    QVERIFY(page->Check4->isChecked());
-    QVERIFY(page->Check5->isChecked());
+    QCOMPARE(control<QComboBox>(page, "Combo1")->currentText(), "127.0.0.1");
+    QCOMPARE(control<QLineEdit>(page, "Text2")->text(), "6000x");
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), "10");
+    QVERIFY(control<QCheckBox>(page, "Check1")->isChecked());
+    QVERIFY(!control<QCheckBox>(page, "Check2")->isChecked());
+    QVERIFY(control<QCheckBox>(page, "Check4")->isChecked());
+    QVERIFY(control<QCheckBox>(page, "Check5")->isChecked());
     QVERIFY(!page->hasChanged());
-    click(page->Check1);
-    click(page->Check1);
-    click(page->Command1);
+    click(control<QCheckBox>(page, "Check1"));
+    click(control<QCheckBox>(page, "Check1"));
+    click(control<QPushButton>(page, "Command1"));
     QCOMPARE(general(), expected);
 
     // Cleared, the autostart entry goes.
-    click(page->Check1);
-    click(page->Command1);
+    click(control<QCheckBox>(page, "Check1"));
+    click(control<QPushButton>(page, "Command1"));
     QCOMPARE(m_autostart.calls, (QList<bool>{true, true, false}));
     QVERIFY(!m_autostart.enabled);
     QVERIFY(general().contains("\r\nAutoRun=0\r\n"));
@@ -248,10 +250,10 @@ void TestSettingsPages::connectionThroughControls()
 void TestSettingsPages::connectionAutostartRefused()
 {
     m_autostart.result = false;
-    auto *page = openPage<nast_v>("nast1");
+    auto *page = openPage<ConnectionPage>("nast1");
     QVERIFY(page);
-    click(page->Check1);
-    click(page->Command1);
+    click(control<QCheckBox>(page, "Check1"));
+    click(control<QPushButton>(page, "Command1"));
     expectBox(PageMessages::ErrorTitle, PageMessages::AutostartRefusedText, Icon::Warning);
     // The settings themselves are stored.
     QCOMPARE(general(), QByteArray(FreshConnection).replace("AutoRun=0", "AutoRun=1"));
@@ -259,36 +261,36 @@ void TestSettingsPages::connectionAutostartRefused()
 
 void TestSettingsPages::autoLoginStoresScrambled()
 {
-    auto *page = openPage<nast_a_v>("nast_a1");
+    auto *page = openPage<AutoLoginPage>("nast_a1");
     QVERIFY(page);
-    QVERIFY(!page->Check1->isChecked());
-    QCOMPARE(page->Text1->text(), QString());
-    QCOMPARE(page->Text2->text(), QString());
-    QCOMPARE(page->Text2->echoMode(), QLineEdit::Password);
+    QVERIFY(!control<QCheckBox>(page, "Check1")->isChecked());
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), QString());
+    QCOMPARE(control<QLineEdit>(page, "Text2")->text(), QString());
+    QCOMPARE(control<QLineEdit>(page, "Text2")->echoMode(), QLineEdit::Password);
 
-    click(page->Check1);
-    typeInto(page->Text1, "123456789");
-    typeInto(page->Text2, "pass1");
-    click(page->Command1);
+    click(control<QCheckBox>(page, "Check1"));
+    typeInto(control<QLineEdit>(page, "Text1"), "123456789");
+    typeInto(control<QLineEdit>(page, "Text2"), "pass1");
+    click(control<QPushButton>(page, "Command1"));
     QCOMPARE(general(), StoredLogin123);
     QVERIFY(m_dialogs.shown.isEmpty());
 
     QVERIFY(openWindow());
-    page = openPage<nast_a_v>("nast_a1");
+    page = openPage<AutoLoginPage>("nast_a1");
     QVERIFY(page);
-    QVERIFY(page->Check1->isChecked());
-    QCOMPARE(page->Text1->text(), "123456789");
-    QCOMPARE(page->Text2->text(), "pass1");
+    QVERIFY(control<QCheckBox>(page, "Check1")->isChecked());
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), "123456789");
+    QCOMPARE(control<QLineEdit>(page, "Text2")->text(), "pass1");
 
     // A Cyrillic password goes by its Windows-1251 codes and comes back whole.
-    retype(page->Text2, "пароль");
-    click(page->Check1);
-    click(page->Command1);
+    retype(control<QLineEdit>(page, "Text2"), "пароль");
+    click(control<QCheckBox>(page, "Check1"));
+    click(control<QPushButton>(page, "Command1"));
     QCOMPARE(general(), QByteArray("AutoEnter=0\r\nAutoICQNumber=18930041.18\r\n"
                                    "AutoPassword=024002260241024002360254\r\n"));
     QVERIFY(openWindow());
-    page = openPage<nast_a_v>("nast_a1");
-    QCOMPARE(page->Text2->text(), "пароль");
+    page = openPage<AutoLoginPage>("nast_a1");
+    QCOMPARE(control<QLineEdit>(page, "Text2")->text(), "пароль");
 }
 
 void TestSettingsPages::autoLoginRefusesBadNumber_data()
@@ -312,20 +314,20 @@ void TestSettingsPages::autoLoginRefusesBadNumber()
     QFETCH(QString, password);
     QFETCH(QString, text);
     QVERIFY(write(GeneralFile, "Server=x\r\n" + StoredLogin123));
-    auto *page = openPage<nast_a_v>("nast_a1");
+    auto *page = openPage<AutoLoginPage>("nast_a1");
     QVERIFY(page);
-    retype(page->Text1, number);
-    retype(page->Text2, password);
-    click(page->Command1);
+    retype(control<QLineEdit>(page, "Text1"), number);
+    retype(control<QLineEdit>(page, "Text2"), password);
+    click(control<QPushButton>(page, "Command1"));
     expectBox(PageMessages::ErrorTitle, text, Icon::Information);
     // The stored login is never wiped.
     QCOMPARE(general(), "Server=x\r\n" + StoredLogin123);
     QVERIFY(page->hasChanged());
 
     // The largest number the log-in takes goes through.
-    retype(page->Text1, "2147483647");
-    retype(page->Text2, "pass1");
-    click(page->Command1);
+    retype(control<QLineEdit>(page, "Text1"), "2147483647");
+    retype(control<QLineEdit>(page, "Text2"), "pass1");
+    click(control<QPushButton>(page, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QVERIFY(general().contains("AutoICQNumber=" + StoredLogin::ScrambleNumber(2147483647.0).toLatin1() + "\r\n"));
 }
@@ -333,11 +335,11 @@ void TestSettingsPages::autoLoginRefusesBadNumber()
 void TestSettingsPages::autoLoginReadsEitherSeparator()
 {
     QVERIFY(write(GeneralFile, "AutoEnter=1\r\nAutoICQNumber=18930041,18\r\nAutoPassword=01130099011601170050\r\n"));
-    auto *page = openPage<nast_a_v>("nast_a1");
+    auto *page = openPage<AutoLoginPage>("nast_a1");
     QVERIFY(page);
-    QCOMPARE(page->Text1->text(), "123456789");
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), "123456789");
     // Stored again, the number is written with a point.
-    click(page->Command1);
+    click(control<QPushButton>(page, "Command1"));
     QCOMPARE(general(), StoredLogin123);
 }
 
@@ -345,37 +347,37 @@ void TestSettingsPages::soundsDefaultsAndBrowse()
 {
     const QString message = m_home->path() + "/Sounds/sndMsg.wav";
     const QString startup = m_home->path() + "/Sounds/sndStartup.wav";
-    auto *page = openPage<nast_b_v>("nast_b1");
+    auto *page = openPage<SoundsPage>("nast_b1");
     QVERIFY(page);
-    QVERIFY(!page->Check1->isChecked());
-    QCOMPARE(page->Text1->text(), message);
-    QCOMPARE(page->Text2->text(), startup);
+    QVERIFY(!control<QCheckBox>(page, "Check1")->isChecked());
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), message);
+    QCOMPARE(control<QLineEdit>(page, "Text2")->text(), startup);
 
     // The second "..." fills only its own row; a cancelled dialog changes nothing.
     m_dialogs.queueText("/media/sounds/alarm.wav");
-    click(page->Command2);
-    QCOMPARE(page->Text2->text(), "/media/sounds/alarm.wav");
-    QCOMPARE(page->Text1->text(), message);
-    click(page->Command1);
-    QCOMPARE(page->Text1->text(), message);
+    click(control<QPushButton>(page, "Command2"));
+    QCOMPARE(control<QLineEdit>(page, "Text2")->text(), "/media/sounds/alarm.wav");
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), message);
+    click(control<QPushButton>(page, "Command1"));
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), message);
     QCOMPARE(m_dialogs.shown.size(), 2);
     QCOMPARE(m_dialogs.shown.at(0).kind, RecordingDialogs::Kind::OpenFile);
     m_dialogs.shown.clear();
 
-    click(page->Check1);
-    click(page->Command3);
+    click(control<QCheckBox>(page, "Check1"));
+    click(control<QPushButton>(page, "Command3"));
     QCOMPARE(general(), ("PlaySounds=1\r\nPlaySoundsOpov=" + message + "\r\nPlaySoundsHello=/media/sounds/alarm.wav\r\n")
                             .toUtf8());
 
     // An emptied box stores an empty value; the page shows the default again.
-    page->Text1->clear();
-    click(page->Check1);
-    click(page->Command3);
+    control<QLineEdit>(page, "Text1")->clear();
+    click(control<QCheckBox>(page, "Check1"));
+    click(control<QPushButton>(page, "Command3"));
     QCOMPARE(general(), QByteArray("PlaySounds=0\r\nPlaySoundsOpov=\r\nPlaySoundsHello=/media/sounds/alarm.wav\r\n"));
     QVERIFY(openWindow());
-    page = openPage<nast_b_v>("nast_b1");
-    QCOMPARE(page->Text1->text(), message);
-    QCOMPARE(page->Text2->text(), "/media/sounds/alarm.wav");
+    page = openPage<SoundsPage>("nast_b1");
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), message);
+    QCOMPARE(control<QLineEdit>(page, "Text2")->text(), "/media/sounds/alarm.wav");
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
@@ -402,37 +404,37 @@ void TestSettingsPages::popupFilled()
     QFETCH(QString, time);
     if (!file.isEmpty())
         QVERIFY(write(GeneralFile, file));
-    auto *page = openPage<nast_c_v>("nast_c1");
+    auto *page = openPage<PopupPage>("nast_c1");
     QVERIFY(page);
-    QCOMPARE(page->Check1->isChecked(), on);
-    QCOMPARE(page->Check2->isChecked(), topmost);
-    QCOMPARE(page->Text1->text(), time);
+    QCOMPARE(control<QCheckBox>(page, "Check1")->isChecked(), on);
+    QCOMPARE(control<QCheckBox>(page, "Check2")->isChecked(), topmost);
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), time);
 }
 
 void TestSettingsPages::popupAndImitationApply()
 {
     QVERIFY(write(GeneralFile, "Server=a\r\nPort=5190\r\n"));
-    auto *popup = openPage<nast_c_v>("nast_c1");
+    auto *popup = openPage<PopupPage>("nast_c1");
     QVERIFY(popup);
-    click(popup->Check1);
-    retype(popup->Text1, "2500");
-    click(popup->Command1);
+    click(control<QCheckBox>(popup, "Check1"));
+    retype(control<QLineEdit>(popup, "Text1"), "2500");
+    click(control<QPushButton>(popup, "Command1"));
     const QByteArray afterPopup = "Server=a\r\nPort=5190\r\nMessage=1\r\nMessageUP=0\r\nMessageTime=2500\r\n";
     QCOMPARE(general(), afterPopup);
 
-    auto *imitation = openPage<nast_d_v>("nast_d1");
+    auto *imitation = openPage<ImitationPage>("nast_d1");
     QVERIFY(imitation);
-    QVERIFY(!imitation->Check1->isChecked());
-    QCOMPARE(imitation->Text1->text(), "400");
-    click(imitation->Check1);
-    click(imitation->Command1);
+    QVERIFY(!control<QCheckBox>(imitation, "Check1")->isChecked());
+    QCOMPARE(control<QLineEdit>(imitation, "Text1")->text(), "400");
+    click(control<QCheckBox>(imitation, "Check1"));
+    click(control<QPushButton>(imitation, "Command1"));
     QCOMPARE(general(), afterPopup + "AI=1\r\nAITime=400\r\n");
     QCOMPARE(bytes(ImitationSettings::CopyPath), QByteArray(" 1 \r\n400\r\n"));
 
     // No check of the time: it is stored as typed (the engine falls back to 500 ms).
-    click(imitation->Check1);
-    retype(imitation->Text1, "1.5");
-    click(imitation->Command1);
+    click(control<QCheckBox>(imitation, "Check1"));
+    retype(control<QLineEdit>(imitation, "Text1"), "1.5");
+    click(control<QPushButton>(imitation, "Command1"));
     QCOMPARE(general(), afterPopup + "AI=0\r\nAITime=1.5\r\n");
     QCOMPARE(bytes(ImitationSettings::CopyPath), QByteArray(" 0 \r\n1.5\r\n"));
     QVERIFY(m_dialogs.shown.isEmpty());
@@ -454,41 +456,41 @@ void TestSettingsPages::adminApply()
     QFETCH(QString, password);
     QFETCH(QByteArray, file);
     // A fresh folder: not even "\Настройки" exists.
-    auto *page = openPage<UserControl4>("UserControl31");
+    auto *page = openPage<AdminPage>("UserControl31");
     QVERIFY(page);
-    QCOMPARE(page->Text1->text(), QString());
-    QCOMPARE(page->Text2->echoMode(), QLineEdit::Password);
-    typeInto(page->Text1, number);
-    typeInto(page->Text2, password);
-    click(page->Command1);
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), QString());
+    QCOMPARE(control<QLineEdit>(page, "Text2")->echoMode(), QLineEdit::Password);
+    typeInto(control<QLineEdit>(page, "Text1"), number);
+    typeInto(control<QLineEdit>(page, "Text2"), password);
+    click(control<QPushButton>(page, "Command1"));
     QCOMPARE(bytes(AdminFile::FilePath), file);
     QCOMPARE(FileProbe::unixMode(path(AdminFile::FilePath)), 0600);
     QVERIFY(m_dialogs.shown.isEmpty());
 
     QVERIFY(openWindow());
-    page = openPage<UserControl4>("UserControl31");
-    QCOMPARE(page->Text1->text(), number);
-    QCOMPARE(page->Text2->text(), password);
+    page = openPage<AdminPage>("UserControl31");
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), number);
+    QCOMPARE(control<QLineEdit>(page, "Text2")->text(), password);
 }
 
 void TestSettingsPages::adminFilledFromShortFile()
 {
     QVERIFY(write(AdminFile::FilePath, "555\r\n"));
-    auto *page = openPage<UserControl4>("UserControl31");
+    auto *page = openPage<AdminPage>("UserControl31");
     QVERIFY(page);
-    QCOMPARE(page->Text1->text(), "555");
-    QCOMPARE(page->Text2->text(), QString());
+    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), "555");
+    QCOMPARE(control<QLineEdit>(page, "Text2")->text(), QString());
 }
 
 void TestSettingsPages::autoOpenApply()
 {
-    auto *page = openPage<UserControl2>("UserControl11");
+    auto *page = openPage<AutoOpenPage>("UserControl11");
     QVERIFY(page);
-    for (QCheckBox *box : page->Check)
-        QVERIFY(!box->isChecked());
-    click(page->Check[3]);
-    click(page->Check[7]);
-    click(page->Command1);
+    for (int i = 0; i < AutoOpenSettings::BoxCount; ++i)
+        QVERIFY(!control<QCheckBox>(page, QStringLiteral("Check%1").arg(i + 1))->isChecked());
+    click(control<QCheckBox>(page, "Check4"));
+    click(control<QCheckBox>(page, "Check8"));
+    click(control<QPushButton>(page, "Command1"));
     QCOMPARE(bytes(AutoOpenSettings::FilePath),
              QByteArray(" 0 \r\n 0 \r\n 0 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n 0 \r\n"));
     QVERIFY(m_dialogs.shown.isEmpty());
@@ -497,11 +499,11 @@ void TestSettingsPages::autoOpenApply()
 void TestSettingsPages::autoOpenFilledFromShortFile()
 {
     QVERIFY(write(AutoOpenSettings::FilePath, " 1 \r\n0\r\n1\r\nx\r\n 1 \r\n"));
-    auto *page = openPage<UserControl2>("UserControl11");
+    auto *page = openPage<AutoOpenPage>("UserControl11");
     QVERIFY(page);
     const bool expected[AutoOpenSettings::BoxCount] = {true, false, true, false, true, false, false, false, false};
     for (int i = 0; i < AutoOpenSettings::BoxCount; ++i)
-        QCOMPARE(page->Check[i]->isChecked(), expected[i]);
+        QCOMPARE(control<QCheckBox>(page, QStringLiteral("Check%1").arg(i + 1))->isChecked(), expected[i]);
 }
 
 void TestSettingsPages::writeFailureReported_data()
@@ -527,8 +529,8 @@ void TestSettingsPages::writeFailureReported()
     auto *page = openPage<SettingsPage>(tab.toLatin1().constData());
     QVERIFY(page);
     // The auto-login page needs a number it would store.
-    if (auto *autoLogin = qobject_cast<nast_a_v *>(page))
-        typeInto(autoLogin->Text1, "123456");
+    if (auto *autoLogin = qobject_cast<AutoLoginPage *>(page))
+        typeInto(control<QLineEdit>(autoLogin, "Text1"), "123456");
     auto *apply = page->findChild<QPushButton *>(button);
     QVERIFY(apply);
     {
@@ -629,20 +631,20 @@ void TestSettingsPages::pagesShareTheGeneralFile()
 {
     // Each page on the file the previous ones wrote: its keys after theirs, in its order.
     QVERIFY(openWindow());
-    auto *sounds = openPage<nast_b_v>("nast_b1");
-    click(sounds->Command3);
-    auto *imitation = openPage<nast_d_v>("nast_d1");
-    click(imitation->Command1);
-    auto *connection = openPage<nast_v>("nast1");
-    retype(connection->Combo1->lineEdit(), "10.0.0.1");
-    click(connection->Command1);
-    auto *popup = openPage<nast_c_v>("nast_c1");
-    click(popup->Command1);
-    auto *autoLogin = openPage<nast_a_v>("nast_a1");
-    typeInto(autoLogin->Text1, "123456789");
-    typeInto(autoLogin->Text2, "pass1");
-    click(autoLogin->Check1);
-    click(autoLogin->Command1);
+    auto *sounds = openPage<SoundsPage>("nast_b1");
+    click(control<QPushButton>(sounds, "Command3"));
+    auto *imitation = openPage<ImitationPage>("nast_d1");
+    click(control<QPushButton>(imitation, "Command1"));
+    auto *connection = openPage<ConnectionPage>("nast1");
+    retype(control<QComboBox>(connection, "Combo1")->lineEdit(), "10.0.0.1");
+    click(control<QPushButton>(connection, "Command1"));
+    auto *popup = openPage<PopupPage>("nast_c1");
+    click(control<QPushButton>(popup, "Command1"));
+    auto *autoLogin = openPage<AutoLoginPage>("nast_a1");
+    typeInto(control<QLineEdit>(autoLogin, "Text1"), "123456789");
+    typeInto(control<QLineEdit>(autoLogin, "Text2"), "pass1");
+    click(control<QCheckBox>(autoLogin, "Check1"));
+    click(control<QPushButton>(autoLogin, "Command1"));
     const QByteArray soundLines = ("PlaySounds=0\r\nPlaySoundsOpov=" + m_home->path() +
                                    "/Sounds/sndMsg.wav\r\nPlaySoundsHello=" + m_home->path() +
                                    "/Sounds/sndStartup.wav\r\n")
@@ -652,10 +654,10 @@ void TestSettingsPages::pagesShareTheGeneralFile()
                             "Message=0\r\nMessageUP=0\r\nMessageTime=3000\r\n" + StoredLogin123);
 
     // A second Apply replaces the page's lines where they stand.
-    QCOMPARE(openPage<nast_d_v>("nast_d1"), imitation);
-    click(imitation->Check1);
-    retype(imitation->Text1, "1200");
-    click(imitation->Command1);
+    QCOMPARE(openPage<ImitationPage>("nast_d1"), imitation);
+    click(control<QCheckBox>(imitation, "Check1"));
+    retype(control<QLineEdit>(imitation, "Text1"), "1200");
+    click(control<QPushButton>(imitation, "Command1"));
     QCOMPARE(general(), soundLines + "AI=1\r\nAITime=1200\r\n" + connectionLines +
                             "Message=0\r\nMessageUP=0\r\nMessageTime=3000\r\n" + StoredLogin123);
     QVERIFY(m_dialogs.shown.isEmpty());

@@ -5,6 +5,7 @@
 #include "settings/install.h"
 #include "settings/settingspage.h"
 #include "settings/settings_window.h"
+#include "support/controls.h"
 #include "support/filemode.h"
 #include "support/programhome.h"
 
@@ -97,9 +98,9 @@ private Q_SLOTS:
     void installRegistersWindowsAndShowsDistributionPage();
 
 private:
-    std::unique_ptr<Form1> makeWindow()
+    std::unique_ptr<SettingsWindow> makeWindow()
     {
-        auto window = std::make_unique<Form1>();
+        auto window = std::make_unique<SettingsWindow>();
         window->resize(720, 480);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get()))
@@ -107,7 +108,7 @@ private:
         return window;
     }
     // The names of the pages a user sees.
-    static QStringList visiblePages(const Form1 &window)
+    static QStringList visiblePages(const SettingsWindow &window)
     {
         QStringList names;
         for (const QString &name : pageNames) {
@@ -183,15 +184,15 @@ void TestSettingsWindow::tabs()
     QFETCH(QString, caption);
     QFETCH(QString, toolTip);
     QFETCH(QString, page);
-    Form1 window;
+    SettingsWindow window;
     QCOMPARE(window.objectName(), "Form1");
     QCOMPARE(window.windowTitle(), "Настройки");
-    auto *picture = window.findChild<QWidget *>(QStringLiteral("Picture1"));
+    auto *picture = control<QWidget>(window, QStringLiteral("Picture1"));
     QVERIFY(picture);
-    auto *control = picture->findChild<SettingsTab *>(tab);
-    QVERIFY(control);
-    QCOMPARE(control->findChild<QLabel *>(QStringLiteral("Label1"))->text(), caption);
-    QCOMPARE(control->toolTip(), toolTip);
+    auto *tabFrame = control<SettingsTab>(picture, tab);
+    QVERIFY(tabFrame);
+    QCOMPARE(control<QLabel>(tabFrame, QStringLiteral("Label1"))->text(), caption);
+    QCOMPARE(tabFrame->toolTip(), toolTip);
     QVERIFY(window.page(page));
     QCOMPARE(window.findChild<QWidget *>(page), window.page(page));
 }
@@ -201,7 +202,7 @@ void TestSettingsWindow::opensOnMainPage()
     const auto window = makeWindow();
     QVERIFY(window);
     QCOMPARE(visiblePages(*window), QStringList{"nast_v1"});
-    QCOMPARE(window->visiblePage(), window->nast_v1);
+    QCOMPARE(window->visiblePage(), window->page("nast_v1"));
 }
 
 void TestSettingsWindow::tabClickShowsItsPageOnly_data()
@@ -217,7 +218,7 @@ void TestSettingsWindow::tabClickShowsItsPageOnly()
     QVERIFY(window);
     // Start elsewhere, so every row switches.
     window->showOnlyPage(page == "nast_d_v1" ? "nast_c_v1" : "nast_d_v1");
-    QTest::mouseClick(window->findChild<SettingsTab *>(tab), Qt::LeftButton);
+    QTest::mouseClick(control<SettingsTab>(window.get(), tab), Qt::LeftButton);
     QCOMPARE(visiblePages(*window), QStringList{page});
 }
 
@@ -227,11 +228,12 @@ void TestSettingsWindow::keyboardFocusSwitchesPage()
     QVERIFY(window);
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
-    window->nast_b1->setFocus(Qt::TabFocusReason);
+    auto *soundsTab = control<SettingsTab>(window.get(), "nast_b1");
+    soundsTab->setFocus(Qt::TabFocusReason);
     QCOMPARE(visiblePages(*window), QStringList{"nast_b_v1"});
     // The next tab by the keyboard.
-    QTest::keyClick(window->nast_b1, Qt::Key_Tab);
-    QCOMPARE(window->focusWidget(), window->nast_c1);
+    QTest::keyClick(soundsTab, Qt::Key_Tab);
+    QCOMPARE(window->focusWidget(), control<SettingsTab>(window.get(), "nast_c1"));
     QCOMPARE(visiblePages(*window), QStringList{"nast_c_v1"});
 }
 
@@ -239,7 +241,7 @@ void TestSettingsWindow::clickOnVisiblePageTabChangesNothing()
 {
     const auto window = makeWindow();
     QVERIFY(window);
-    QTest::mouseClick(window->nast1, Qt::LeftButton);
+    QTest::mouseClick(control<SettingsTab>(window.get(), "nast1"), Qt::LeftButton);
     QCOMPARE(visiblePages(*window), QStringList{"nast_v1"});
 }
 
@@ -252,7 +254,7 @@ void TestSettingsWindow::distributionPageAlone()
     QCOMPARE(visiblePages(*window), QStringList{"UserControl51"});
     QCOMPARE(window->visiblePage(), window->findChild<QWidget *>("UserControl51"));
     // Before the window is shown it works the same.
-    Form1 hidden;
+    SettingsWindow hidden;
     QVERIFY(hidden.showOnlyPage("UserControl51"));
     QCOMPARE(hidden.visiblePage(), hidden.findChild<QWidget *>("UserControl51"));
 }
@@ -262,22 +264,23 @@ void TestSettingsWindow::distributionPageThenAutoLoginTab()
     const auto window = makeWindow();
     QVERIFY(window);
     window->showDistributionPage();
-    QTest::mouseClick(window->findChild<SettingsTab *>("nast_a1"), Qt::LeftButton);
+    QTest::mouseClick(control<SettingsTab>(window.get(), "nast_a1"), Qt::LeftButton);
     QCOMPARE(visiblePages(*window), QStringList{"nast_a_v1"});
 }
 
 void TestSettingsWindow::activationKeepsChosenPage()
 {
     // The login paths choose the page right after showing the window, before it is active.
-    Form1 window;
+    SettingsWindow window;
     window.show();
     window.showDistributionPage();
     window.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&window));
     QCOMPARE(visiblePages(window), QStringList{"UserControl51"});
     // Focus the program hands to a tab is not the operator's choice either.
-    window.nast1->setFocus();
-    QCOMPARE(window.focusWidget(), window.nast1);
+    auto *connectionTab = control<SettingsTab>(window, "nast1");
+    connectionTab->setFocus();
+    QCOMPARE(window.focusWidget(), connectionTab);
     QCOMPARE(visiblePages(window), QStringList{"UserControl51"});
 }
 
@@ -294,8 +297,8 @@ void TestSettingsWindow::distributionPageFilledWhenWindowMade()
 {
     QVERIFY(QDir(m_home->path()).mkpath("Настройки"));
     QVERIFY(FileProbe::writeBytes(m_home->path() + "/Настройки/Распределение.txt", "2 111 aaa 0\r\n"));
-    Form1 window;
-    auto *list = window.findChild<QWidget *>("UserControl51")->findChild<QListWidget *>("List1");
+    SettingsWindow window;
+    auto *list = control<QListWidget>(window.findChild<QWidget *>("UserControl51"), "List1");
     QVERIFY(list);
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), "111 aaa");
@@ -304,7 +307,7 @@ void TestSettingsWindow::distributionPageFilledWhenWindowMade()
 void TestSettingsWindow::windowLoadsEveryPageOnce()
 {
     QList<FakePage *> made;
-    Form1 window([&made](const QString &name, QWidget *parent) -> SettingsPage * {
+    SettingsWindow window([&made](const QString &name, QWidget *parent) -> SettingsPage * {
         if (name == QLatin1String("UserControl51"))
             return nullptr; // the real bot numbers page
         auto *page = new FakePage(parent);
@@ -320,24 +323,24 @@ void TestSettingsWindow::windowLoadsEveryPageOnce()
     }
     // A page from the factory takes its row's name, place and tab.
     QCOMPARE(window.pages().first(), made.first());
-    QCOMPARE(window.nast_v1, made.first());
+    QCOMPARE(window.page("nast_v1"), made.first());
     QCOMPARE(made.first()->objectName(), "nast_v1");
     QCOMPARE(window.visiblePage(), made.first());
-    QVERIFY(window.UserControl51);
+    QVERIFY(window.botNumbersPage());
     QVERIFY(!window.hasChanged());
 }
 
 void TestSettingsWindow::windowFollowsPageChanges()
 {
     FakePage *fake = nullptr;
-    Form1 window([&fake](const QString &name, QWidget *parent) -> SettingsPage * {
+    SettingsWindow window([&fake](const QString &name, QWidget *parent) -> SettingsPage * {
         if (name != QLatin1String("nast_b_v1"))
             return nullptr;
         fake = new FakePage(parent);
         return fake;
     });
     QVERIFY(fake);
-    QSignalSpy changed(&window, &Form1::pageChanged);
+    QSignalSpy changed(&window, &SettingsWindow::pageChanged);
     fake->edit(QStringLiteral("typed"));
     QCOMPARE(changed.size(), 1);
     QCOMPARE(changed.first().first().value<SettingsPage *>(), fake);
@@ -378,7 +381,7 @@ void TestSettingsWindow::applyReportsTheSaveResult()
     QFETCH(int, icon);
     QFETCH(bool, stillChanged);
     FakePage *fake = nullptr;
-    Form1 window([&fake](const QString &name, QWidget *parent) -> SettingsPage * {
+    SettingsWindow window([&fake](const QString &name, QWidget *parent) -> SettingsPage * {
         if (name != QLatin1String("nast_v1"))
             return nullptr;
         fake = new FakePage(parent);
@@ -404,14 +407,14 @@ void TestSettingsWindow::botNumbersPageThroughTheContract()
     QVERIFY(QDir(m_home->path()).mkpath("Настройки"));
     const QString file = m_home->path() + "/Настройки/Распределение.txt";
     QVERIFY(FileProbe::writeBytes(file, "2 111 aaa 0\r\n"));
-    Form1 window;
+    SettingsWindow window;
     SettingsPage *page = window.page(QStringLiteral("UserControl51"));
-    QCOMPARE(page, window.UserControl51);
-    auto *list = page->findChild<QListWidget *>("List1");
+    QCOMPARE(page, window.botNumbersPage());
+    auto *list = control<QListWidget>(page, "List1");
     QCOMPARE(list->count(), 1);
     QVERIFY(!window.hasChanged());
 
-    QSignalSpy changed(&window, &Form1::pageChanged);
+    QSignalSpy changed(&window, &SettingsWindow::pageChanged);
     page->defaults();
     QCOMPARE(changed.size(), 1);
     QCOMPARE(list->count(), 0);
@@ -420,19 +423,19 @@ void TestSettingsWindow::botNumbersPageThroughTheContract()
     // An empty list is refused and the file stays.
     const SettingsPage::SaveResult refused = page->save();
     QCOMPARE(refused.outcome, SettingsPage::SaveResult::Outcome::Refused);
-    QCOMPARE(refused.text, UserControl5::EmptyListText);
+    QCOMPARE(refused.text, BotNumbersPage::EmptyListText);
     QCOMPARE(FileProbe::bytes(file), QByteArray("2 111 aaa 0\r\n"));
 
     page->load();
     QCOMPARE(list->count(), 1);
     QVERIFY(!window.hasChanged());
-    QVERIFY(window.UserControl51->botNumbers().add(QStringLiteral("222"), QStringLiteral("bbb")) ==
+    QVERIFY(window.botNumbersPage()->botNumbers().add(QStringLiteral("222"), QStringLiteral("bbb")) ==
             BotNumbers::AddOutcome::Added);
     QVERIFY(window.hasChanged());
     const SettingsPage::SaveResult saved = page->save();
     QVERIFY(saved);
-    QCOMPARE(saved.title, UserControl5::SavedTitle);
-    QCOMPARE(saved.text, UserControl5::SavedText);
+    QCOMPARE(saved.title, BotNumbersPage::SavedTitle);
+    QCOMPARE(saved.text, BotNumbersPage::SavedText);
     QVERIFY(!window.hasChanged());
     QCOMPARE(FileProbe::bytes(file), QByteArray("2 111 aaa 0\r\n3 222 bbb 0\r\n"));
     // save() itself says nothing; only the button's apply() does.
@@ -447,7 +450,7 @@ void TestSettingsWindow::installRegistersWindowsAndShowsDistributionPage()
     QVERIFY(host.factories.value("Form48"));
 
     showDistributionPage(host);
-    auto *settings = qobject_cast<Form1 *>(host.findWindow("Form1"));
+    auto *settings = qobject_cast<SettingsWindow *>(host.findWindow("Form1"));
     QVERIFY(settings);
     QCOMPARE(visiblePages(*settings), QStringList{"UserControl51"});
     // Asked again with the window open: the same window, still on that page.

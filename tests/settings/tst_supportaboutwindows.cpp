@@ -9,6 +9,7 @@
 #include "settings/about_window.h"
 #include "settings/support_window.h"
 #include "settings/supportcontacts.h"
+#include "support/controls.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -236,20 +237,21 @@ void tst_SupportAboutWindows::topicWithoutSupportNumber()
 void tst_SupportAboutWindows::aboutWindowTexts()
 {
     configure(true);
-    auto *form = open<Form8>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
+    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("О программе"));
-    QCOMPARE(form->Label2->text(), QStringLiteral("Интеллектуальный бот для вас"));
-    QCOMPARE(form->Label3->text(), QStringLiteral("Версия: 1.9"));
-    QCOMPARE(form->Label4->text(), QStringLiteral("Версия ядра: 1.0"));
-    QCOMPARE(form->Label8->text(), Site);
-    QCOMPARE(form->Label14->text(), QStringLiteral("Если вам есть, что предложить обращайтесь на :"));
-    QCOMPARE(form->Label15->text(), QStringLiteral("ICQ       :"));
-    QCOMPARE(form->Label16->text(), AuthorUin);
-    QCOMPARE(form->Label17->text(), QStringLiteral("Закрыть"));
+    QCOMPARE(control<QLabel>(form, "Label2")->text(), QStringLiteral("Интеллектуальный бот для вас"));
+    QCOMPARE(control<QLabel>(form, "Label3")->text(), QStringLiteral("Версия: 1.9"));
+    QCOMPARE(control<QLabel>(form, "Label4")->text(), QStringLiteral("Версия ядра: 1.0"));
+    QCOMPARE(control<ClickLabel>(form, "Label8")->text(), Site);
+    QCOMPARE(control<QLabel>(form, "Label14")->text(),
+             QStringLiteral("Если вам есть, что предложить обращайтесь на :"));
+    QCOMPARE(control<QLabel>(form, "Label15")->text(), QStringLiteral("ICQ       :"));
+    QCOMPARE(control<ClickLabel>(form, "Label16")->text(), AuthorUin);
+    QCOMPARE(control<ClickLabel>(form, "Label17")->text(), QStringLiteral("Закрыть"));
     // The toolbar's button opens the same window.
     m_main->action(QStringLiteral("et5"))->trigger();
-    QCOMPARE(window<Form8>(QStringLiteral("Form8")), form);
+    QCOMPARE(window<AboutWindow>(QStringLiteral("Form8")), form);
 }
 
 void tst_SupportAboutWindows::contactKeepsTheMessage()
@@ -259,9 +261,9 @@ void tst_SupportAboutWindows::contactKeepsTheMessage()
     QVERIFY(sendWindow);
     sendWindow->findChild<QPlainTextEdit *>(QStringLiteral("Text4"))
         ->setPlainText(QStringLiteral("уже набрано"));
-    auto *form = open<Form8>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
+    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
     QVERIFY(form);
-    clickLabel(form->Label16);
+    clickLabel(control<ClickLabel>(form, "Label16"));
     QVERIFY(onScreen(sendWindow));
     QCOMPARE(recipient(), AuthorUin);
     QCOMPARE(subject(), QStringLiteral("Обращение в тех. поддержку"));
@@ -269,18 +271,18 @@ void tst_SupportAboutWindows::contactKeepsTheMessage()
 
     // Without a configured number the operator is told, and nothing is filled.
     QVERIFY(Addresses::setValues({{SupportContacts::AuthorUin, QStringLiteral("не номер")}}));
-    clickLabel(form->Label16);
+    clickLabel(control<ClickLabel>(form, "Label16"));
     expectBox(QString(), SupportContacts::NoAuthorUinText);
 }
 
 void tst_SupportAboutWindows::closeHidesAndReopensAsItWas()
 {
     configure(true);
-    auto *form = open<Form8>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
+    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
     QVERIFY(form);
-    clickLabel(form->Label17);
+    clickLabel(control<ClickLabel>(form, "Label17"));
     QVERIFY(!onScreen(form));
-    QCOMPARE(open<Form8>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8")), form);
+    QCOMPARE(open<AboutWindow>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8")), form);
     QVERIFY(onScreen(form));
 }
 
@@ -307,10 +309,10 @@ void tst_SupportAboutWindows::siteOpensInTheBrowser()
     QFETCH(QString, boxText);
     configure(configured);
     m_opener.result = opens;
-    auto *form = open<Form8>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
+    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
     QVERIFY(form);
     const QStringList before = QDir(m_home->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    clickLabel(form->Label8);
+    clickLabel(control<ClickLabel>(form, "Label8"));
     QCOMPARE(m_opener.opened, opened);
     if (boxText.isEmpty())
         QVERIFY(m_dialogs.shown.isEmpty());

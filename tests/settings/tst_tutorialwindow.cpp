@@ -3,9 +3,11 @@
 #include "infowindowsfixture.h"
 
 #include "settings/tutorial_window.h"
+#include "support/controls.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 
 namespace {
 const QByteArray Missing = "<missing>";
@@ -32,10 +34,12 @@ private slots:
     void markerFailureIsTold();
 
 private:
-    Form26 *openTutorial();
-    int visibleLabel(const Form26 *form) const;
+    TutorialWindow *openTutorial();
+    int visibleLabel(const TutorialWindow *form) const;
+    // The step's text: "Label1" for step 0.
+    static QLabel *stepLabel(const TutorialWindow *form, int step);
     QStringList windowsOnScreen() const;
-    void next(Form26 *form, int times = 1);
+    void next(TutorialWindow *form, int times = 1);
 };
 
 void tst_TutorialWindow::init()
@@ -46,22 +50,27 @@ void tst_TutorialWindow::init()
         m_main->addWindow(QString::fromLatin1(name), QString::fromLatin1(name), WindowHost::Placement::Child);
 }
 
-Form26 *tst_TutorialWindow::openTutorial()
+TutorialWindow *tst_TutorialWindow::openTutorial()
 {
-    return open<Form26>(QStringLiteral("prot_obuc_m"), QStringLiteral("Form26"));
+    return open<TutorialWindow>(QStringLiteral("prot_obuc_m"), QStringLiteral("Form26"));
 }
 
-int tst_TutorialWindow::visibleLabel(const Form26 *form) const
+int tst_TutorialWindow::visibleLabel(const TutorialWindow *form) const
 {
     int found = -1;
-    for (int i = 0; i < form->labels.size(); ++i) {
-        if (!form->labels.at(i)->isHidden()) {
+    for (int i = 0; i < TutorialWindow::Texts.size(); ++i) {
+        if (!stepLabel(form, i)->isHidden()) {
             if (found >= 0)
                 return -2; // more than one
             found = i;
         }
     }
     return found;
+}
+
+QLabel *tst_TutorialWindow::stepLabel(const TutorialWindow *form, int step)
+{
+    return control<QLabel>(form, QStringLiteral("Label%1").arg(step + 1));
 }
 
 QStringList tst_TutorialWindow::windowsOnScreen() const
@@ -74,20 +83,20 @@ QStringList tst_TutorialWindow::windowsOnScreen() const
     return shown;
 }
 
-void tst_TutorialWindow::next(Form26 *form, int times)
+void tst_TutorialWindow::next(TutorialWindow *form, int times)
 {
     for (int i = 0; i < times; ++i)
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
 }
 
 void tst_TutorialWindow::opensAtTheWelcome()
 {
-    Form26 *form = openTutorial();
+    TutorialWindow *form = openTutorial();
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Обучение"));
-    QCOMPARE(form->Command1->text(), QStringLiteral("Следующий шаг"));
-    QCOMPARE(form->Command2->text(), QStringLiteral("Назад"));
-    QVERIFY(!form->Command2->isEnabled());
+    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QStringLiteral("Следующий шаг"));
+    QCOMPARE(control<QPushButton>(form, "Command2")->text(), QStringLiteral("Назад"));
+    QVERIFY(!control<QPushButton>(form, "Command2")->isEnabled());
     QCOMPARE(visibleLabel(form), 0);
     const QStringList headings = {"Добрый день!",
                                   "Настрой программы.",
@@ -97,12 +106,12 @@ void tst_TutorialWindow::opensAtTheWelcome()
                                   "Изменение/удаление команды.",
                                   "Добавление/удаление группы.",
                                   "Запуск программы."};
-    QCOMPARE(form->labels.size(), 8);
+    QCOMPARE(form->findChildren<QLabel *>(QRegularExpression(QStringLiteral("^Label\\d+$"))).size(), 8);
     for (int i = 0; i < 8; ++i) {
-        QCOMPARE(form->labels.at(i)->objectName(), QStringLiteral("Label%1").arg(i + 1));
-        QCOMPARE(form->labels.at(i)->text().section(QLatin1Char('\n'), 0, 0), headings.at(i));
+        QCOMPARE(stepLabel(form, i)->objectName(), QStringLiteral("Label%1").arg(i + 1));
+        QCOMPARE(stepLabel(form, i)->text().section(QLatin1Char('\n'), 0, 0), headings.at(i));
     }
-    QVERIFY(form->labels.at(0)->text().contains(QStringLiteral("Помощь.txt")));
+    QVERIFY(stepLabel(form, 0)->text().contains(QStringLiteral("Помощь.txt")));
     QVERIFY(windowsOnScreen().isEmpty());
 }
 
@@ -123,13 +132,13 @@ void tst_TutorialWindow::nextWalksThroughTheWindows()
 {
     QFETCH(int, clicks);
     QFETCH(QStringList, onScreen);
-    Form26 *form = openTutorial();
+    TutorialWindow *form = openTutorial();
     QVERIFY(form);
     next(form, clicks);
     QCOMPARE(form->tutorial().step(), clicks);
     QCOMPARE(visibleLabel(form), clicks);
     QCOMPARE(windowsOnScreen(), onScreen);
-    QVERIFY(form->Command2->isEnabled());
+    QVERIFY(control<QPushButton>(form, "Command2")->isEnabled());
     QVERIFY(this->onScreen(form));
     QCOMPARE(bytes(Marker), Missing);
 }
@@ -146,7 +155,7 @@ void tst_TutorialWindow::lastStepWritesTheMarkerAndHides()
     QFETCH(QByteArray, before);
     if (before != Missing)
         QVERIFY(write(Marker, before));
-    Form26 *form = openTutorial();
+    TutorialWindow *form = openTutorial();
     QVERIFY(form);
     next(form, 7);
     QCOMPARE(bytes(Marker), before);
@@ -154,48 +163,49 @@ void tst_TutorialWindow::lastStepWritesTheMarkerAndHides()
     QCOMPARE(bytes(Marker), QByteArray(" 1 \r\n"));
     QVERIFY(!onScreen(form));
     // Hidden, not closed.
-    QCOMPARE(window<Form26>(QStringLiteral("Form26")), form);
+    QCOMPARE(window<TutorialWindow>(QStringLiteral("Form26")), form);
     QCOMPARE(windowsOnScreen(), QStringList{"fMain"});
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
 void tst_TutorialWindow::backRepeatsArrivalAndKeepsLaterWindows()
 {
-    Form26 *form = openTutorial();
+    TutorialWindow *form = openTutorial();
     QVERIFY(form);
+    auto *back = control<QPushButton>(form, "Command2");
     next(form, 4);
     QCOMPARE(windowsOnScreen(), QStringList{"Form9"});
 
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    QTest::mouseClick(back, Qt::LeftButton);
     QCOMPARE(form->tutorial().step(), 3);
     QCOMPARE(visibleLabel(form), 3);
     QCOMPARE(windowsOnScreen(), QStringList{"Form9"});
 
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    QTest::mouseClick(back, Qt::LeftButton);
     QCOMPARE(visibleLabel(form), 2);
     QCOMPARE(windowsOnScreen(), QStringList{"Form9"});
 
     // Arriving at step 1 shows the settings again; the command manager stays open.
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    QTest::mouseClick(back, Qt::LeftButton);
     QCOMPARE(visibleLabel(form), 1);
     QCOMPARE(windowsOnScreen(), (QStringList{"Form1", "Form9"}));
-    QVERIFY(form->Command2->isEnabled());
+    QVERIFY(back->isEnabled());
 
     // Step 0 changes neither the text nor the windows, and Back turns itself off.
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    QTest::mouseClick(back, Qt::LeftButton);
     QCOMPARE(form->tutorial().step(), 0);
-    QVERIFY(!form->Command2->isEnabled());
+    QVERIFY(!back->isEnabled());
     QCOMPARE(visibleLabel(form), 1);
     QCOMPARE(windowsOnScreen(), (QStringList{"Form1", "Form9"}));
 
     next(form);
     QCOMPARE(form->tutorial().step(), 1);
-    QVERIFY(form->Command2->isEnabled());
+    QVERIFY(back->isEnabled());
 }
 
 void tst_TutorialWindow::shownAgainStartsOver()
 {
-    Form26 *form = openTutorial();
+    TutorialWindow *form = openTutorial();
     QVERIFY(form);
     next(form, 8);
     QVERIFY(!onScreen(form));
@@ -204,14 +214,14 @@ void tst_TutorialWindow::shownAgainStartsOver()
     QVERIFY(onScreen(form));
     QCOMPARE(form->tutorial().step(), 0);
     QCOMPARE(visibleLabel(form), 0);
-    QVERIFY(!form->Command2->isEnabled());
+    QVERIFY(!control<QPushButton>(form, "Command2")->isEnabled());
     next(form);
     QCOMPARE(visibleLabel(form), 1);
 }
 
 void tst_TutorialWindow::reopenedAfterClosingStartsOver()
 {
-    Form26 *form = openTutorial();
+    TutorialWindow *form = openTutorial();
     QVERIFY(form);
     next(form, 5);
     closeWindow(QStringLiteral("Form26"));
@@ -221,12 +231,12 @@ void tst_TutorialWindow::reopenedAfterClosingStartsOver()
     QVERIFY(form);
     QCOMPARE(form->tutorial().step(), 0);
     QCOMPARE(visibleLabel(form), 0);
-    QVERIFY(!form->Command2->isEnabled());
+    QVERIFY(!control<QPushButton>(form, "Command2")->isEnabled());
 }
 
 void tst_TutorialWindow::markerFailureIsTold()
 {
-    Form26 *form = openTutorial();
+    TutorialWindow *form = openTutorial();
     QVERIFY(form);
     next(form, 7);
     {

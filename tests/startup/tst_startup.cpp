@@ -127,7 +127,7 @@ void tst_Startup::emptyFolderAsksForBotNumbers()
              QStringLiteral("Бот с версии 1.9 является многономерным. Теперь для входа нужно не только "
                             "ввести номер главно бота, но и как минимум 1 второстепенный."));
     QCOMPARE(box.icon, Dialogs::Icon::Information);
-    auto *settings = qobject_cast<Form1 *>(bot.mainWindow().findWindow(QStringLiteral("Form1")));
+    auto *settings = qobject_cast<SettingsWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form1")));
     QVERIFY(settings);
     QCOMPARE(settings->pages().size(), 8);
     for (QWidget *page : settings->pages())
