@@ -23,73 +23,74 @@
 
 using WindowKit::named;
 
-// --- Form6 -----------------------------------------------------------------------------
+// --- BlacklistEntryWindow --------------------------------------------------------------
 
-Form6::Form6(BlacklistBook &blacklist, DatePicker &picker, WindowHost &windows, QWidget *parent)
+BlacklistEntryWindow::BlacklistEntryWindow(BlacklistBook &blacklist, DatePicker &picker, WindowHost &windows,
+                                           QWidget *parent)
     : QWidget(parent)
     , m_blacklist(blacklist)
     , m_picker(picker)
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Добавление в чёрный список"));
-    Label1 = named(new QLabel(QStringLiteral("UIN                :"), this), "Label1");
-    Text1 = named(new QLineEdit(this), "Text1");
-    Label2 = named(new QLabel(QStringLiteral("Забанить до   :"), this), "Label2");
-    Text2 = named(new QLineEdit(this), "Text2");
-    Command2 = named(new QPushButton(QStringLiteral("Выбрать дату"), this), "Command2");
-    Label3 = named(new QLabel(QStringLiteral("Причина         :"), this), "Label3");
-    Text3 = named(new QLineEdit(this), "Text3");
+    m_numberLabel = named(new QLabel(QStringLiteral("UIN                :"), this), "Label1");
+    m_numberEdit = named(new QLineEdit(this), "Text1");
+    m_untilLabel = named(new QLabel(QStringLiteral("Забанить до   :"), this), "Label2");
+    m_untilEdit = named(new QLineEdit(this), "Text2");
+    m_pickDateButton = named(new QPushButton(QStringLiteral("Выбрать дату"), this), "Command2");
+    m_reasonLabel = named(new QLabel(QStringLiteral("Причина         :"), this), "Label3");
+    m_reasonEdit = named(new QLineEdit(this), "Text3");
     // A reason of a hand-edited file may be longer than a line box keeps by default: a
     // change must not cut it.
-    Text3->setMaxLength(std::numeric_limits<int>::max());
-    Command1 = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
+    m_reasonEdit->setMaxLength(std::numeric_limits<int>::max());
+    m_saveButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(Label1, 0, 0);
-    grid->addWidget(Text1, 0, 1, 1, 2);
-    grid->addWidget(Label2, 1, 0);
-    grid->addWidget(Text2, 1, 1);
-    grid->addWidget(Command2, 1, 2);
-    grid->addWidget(Label3, 2, 0);
-    grid->addWidget(Text3, 2, 1, 1, 2);
-    grid->addWidget(Command1, 3, 0, 1, 3);
+    grid->addWidget(m_numberLabel, 0, 0);
+    grid->addWidget(m_numberEdit, 0, 1, 1, 2);
+    grid->addWidget(m_untilLabel, 1, 0);
+    grid->addWidget(m_untilEdit, 1, 1);
+    grid->addWidget(m_pickDateButton, 1, 2);
+    grid->addWidget(m_reasonLabel, 2, 0);
+    grid->addWidget(m_reasonEdit, 2, 1, 1, 2);
+    grid->addWidget(m_saveButton, 3, 0, 1, 3);
 
-    connect(Command1, &QPushButton::clicked, this, &Form6::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form6::Command2_Click);
+    connect(m_saveButton, &QPushButton::clicked, this, &BlacklistEntryWindow::saveEntry);
+    connect(m_pickDateButton, &QPushButton::clicked, this, &BlacklistEntryWindow::pickDate);
 
-    Text2->setText(DateTexts::dateText(Clock::instance().today().addDays(1)));
+    m_untilEdit->setText(DateTexts::dateText(Clock::instance().today().addDays(1)));
 }
 
-void Form6::openForChange(const BlacklistBook::Row &row)
+void BlacklistEntryWindow::openForChange(const BlacklistBook::Row &row)
 {
-    Text1->setEnabled(false);
-    Text1->setText(row.number);
-    Text2->setText(row.until);
-    Text3->setText(row.reason);
-    Command1->setText(QStringLiteral("Изменить"));
+    m_numberEdit->setEnabled(false);
+    m_numberEdit->setText(row.number);
+    m_untilEdit->setText(row.until);
+    m_reasonEdit->setText(row.reason);
+    m_saveButton->setText(QStringLiteral("Изменить"));
 }
 
-void Form6::openForChatMember(const QString &number)
+void BlacklistEntryWindow::openForChatMember(const QString &number)
 {
     // Whatever entry the window showed, the member is added: a change of another
     // number would write nothing.
-    Command1->setText(QStringLiteral("Добавить"));
-    Text1->setText(number);
-    Text1->setEnabled(false);
-    Text2->setText(DateTexts::dateText(Clock::instance().today().addDays(1)));
-    Text3->setText(ChatReason);
+    m_saveButton->setText(QStringLiteral("Добавить"));
+    m_numberEdit->setText(number);
+    m_numberEdit->setEnabled(false);
+    m_untilEdit->setText(DateTexts::dateText(Clock::instance().today().addDays(1)));
+    m_reasonEdit->setText(ChatReason);
 }
 
-void Form6::setPickedDate(const QString &dateText)
+void BlacklistEntryWindow::setPickedDate(const QString &dateText)
 {
-    Text2->setText(dateText);
+    m_untilEdit->setText(dateText);
 }
 
-void Form6::Command1_Click()
+void BlacklistEntryWindow::saveEntry()
 {
-    const auto mode = Command1->text() == QStringLiteral("Добавить") ? BlacklistBook::SaveMode::Add
-                                                                      : BlacklistBook::SaveMode::Change;
-    switch (m_blacklist.save(mode, Text1->text(), Text2->text(), Text3->text())) {
+    const auto mode = m_saveButton->text() == QStringLiteral("Добавить") ? BlacklistBook::SaveMode::Add
+                                                                         : BlacklistBook::SaveMode::Change;
+    switch (m_blacklist.save(mode, m_numberEdit->text(), m_untilEdit->text(), m_reasonEdit->text())) {
     case BlacklistBook::SaveOutcome::FieldsMissing:
         Dialogs::instance().message(QStringLiteral("Ошибка"), BlacklistBook::FieldsMissingText);
         break;
@@ -111,62 +112,64 @@ void Form6::Command1_Click()
     }
 }
 
-void Form6::Command2_Click()
+void BlacklistEntryWindow::pickDate()
 {
     m_picker.request(DatePicker::Requester::BlacklistEntry);
-    m_windows.show<Form30>(QStringLiteral("Form30"));
+    m_windows.show<CalendarWindow>(QStringLiteral("Form30"));
 }
 
-// --- Form5 -----------------------------------------------------------------------------
+// --- BlacklistWindow -------------------------------------------------------------------
 
-Form5::Form5(BlacklistBook &blacklist, WindowHost &windows, QWidget *parent)
+BlacklistWindow::BlacklistWindow(BlacklistBook &blacklist, WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_blacklist(blacklist)
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Чёрный список"));
-    ListView1 = named(new QTreeView(this), "ListView1");
-    m_model = new TextRowsModel({QStringLiteral("Номер ICQ"), QStringLiteral("Забанён до"), QStringLiteral("Причина")},
-                                ListView1);
-    ListView1->setModel(m_model);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setItemsExpandable(false);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Label1 = named(new QLabel(QStringLiteral("Введите номер который хотите найти:"), this), "Label1");
-    Text1 = named(new QLineEdit(this), "Text1");
-    Command4 = named(new QPushButton(QStringLiteral("Поиск"), this), "Command4");
-    Command1 = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
-    Command2 = named(new QPushButton(QStringLiteral("Изменить"), this), "Command2");
-    Command3 = named(new QPushButton(QStringLiteral("Удалить"), this), "Command3");
-    Command2->setEnabled(false);
-    Command3->setEnabled(false);
+    m_entriesView = named(new QTreeView(this), "ListView1");
+    m_model = new TextRowsModel(
+        {QStringLiteral("Номер ICQ"), QStringLiteral("Забанён до"), QStringLiteral("Причина")},
+        m_entriesView);
+    m_entriesView->setModel(m_model);
+    m_entriesView->setRootIsDecorated(false);
+    m_entriesView->setItemsExpandable(false);
+    m_entriesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_entriesView->setUniformRowHeights(true);
+    m_entriesView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_searchLabel = named(new QLabel(QStringLiteral("Введите номер который хотите найти:"), this), "Label1");
+    m_searchEdit = named(new QLineEdit(this), "Text1");
+    m_searchButton = named(new QPushButton(QStringLiteral("Поиск"), this), "Command4");
+    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
+    m_changeButton = named(new QPushButton(QStringLiteral("Изменить"), this), "Command2");
+    m_removeButton = named(new QPushButton(QStringLiteral("Удалить"), this), "Command3");
+    m_changeButton->setEnabled(false);
+    m_removeButton->setEnabled(false);
 
     auto *search = new QHBoxLayout;
-    search->addWidget(Label1);
-    search->addWidget(Text1, 1);
-    search->addWidget(Command4);
+    search->addWidget(m_searchLabel);
+    search->addWidget(m_searchEdit, 1);
+    search->addWidget(m_searchButton);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command3);
+    buttons->addWidget(m_addButton);
+    buttons->addWidget(m_changeButton);
+    buttons->addWidget(m_removeButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(ListView1, 1);
+    layout->addWidget(m_entriesView, 1);
     layout->addLayout(search);
     layout->addLayout(buttons);
 
-    connect(ListView1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Form5::updateButtons);
-    connect(Command1, &QPushButton::clicked, this, &Form5::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form5::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form5::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form5::Command4_Click);
-    connect(&blacklist, &BlacklistBook::changed, this, &Form5::refill);
+    connect(m_entriesView->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &BlacklistWindow::updateButtons);
+    connect(m_addButton, &QPushButton::clicked, this, &BlacklistWindow::addEntry);
+    connect(m_changeButton, &QPushButton::clicked, this, &BlacklistWindow::changeSelectedEntry);
+    connect(m_removeButton, &QPushButton::clicked, this, &BlacklistWindow::removeSelectedEntry);
+    connect(m_searchButton, &QPushButton::clicked, this, &BlacklistWindow::searchNumber);
+    connect(&blacklist, &BlacklistBook::changed, this, &BlacklistWindow::refill);
 
     refill();
 }
 
-void Form5::refill()
+void BlacklistWindow::refill()
 {
     // The selected row stays selected when it is still listed.
     const int selected = selectedRow();
@@ -187,51 +190,51 @@ void Form5::refill()
     updateButtons();
 }
 
-void Form5::selectRow(int row)
+void BlacklistWindow::selectRow(int row)
 {
     const QModelIndex index = m_model->index(row, 0);
-    ListView1->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
-                                                            QItemSelectionModel::Rows);
-    ListView1->scrollTo(index);
+    m_entriesView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect |
+                                                                QItemSelectionModel::Rows);
+    m_entriesView->scrollTo(index);
 }
 
-int Form5::selectedRow() const
+int BlacklistWindow::selectedRow() const
 {
-    const QModelIndexList selected = ListView1->selectionModel()->selectedRows();
+    const QModelIndexList selected = m_entriesView->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return -1;
     const int row = selected.first().row();
     return row >= 0 && row < m_rows.size() ? row : -1;
 }
 
-void Form5::updateButtons()
+void BlacklistWindow::updateButtons()
 {
     const int row = selectedRow();
     const bool chosen = row >= 0 && !m_rows.at(row).number.isEmpty();
     // A chat ban is changed by the chat's own commands, never through the entry window.
-    Command2->setEnabled(chosen && !m_rows.at(row).chatBan);
-    Command3->setEnabled(chosen);
+    m_changeButton->setEnabled(chosen && !m_rows.at(row).chatBan);
+    m_removeButton->setEnabled(chosen);
 }
 
-void Form5::Command1_Click()
+void BlacklistWindow::addEntry()
 {
-    m_windows.show<Form6>(QStringLiteral("Form6"));
+    m_windows.show<BlacklistEntryWindow>(QStringLiteral("Form6"));
 }
 
-void Form5::openForChange(const BlacklistBook::Row &row)
+void BlacklistWindow::openForChange(const BlacklistBook::Row &row)
 {
-    if (Form6 *entry = m_windows.show<Form6>(QStringLiteral("Form6")))
+    if (BlacklistEntryWindow *entry = m_windows.show<BlacklistEntryWindow>(QStringLiteral("Form6")))
         entry->openForChange(row);
 }
 
-void Form5::Command2_Click()
+void BlacklistWindow::changeSelectedEntry()
 {
     const int row = selectedRow();
     if (row >= 0 && !m_rows.at(row).chatBan)
         openForChange(m_rows.at(row));
 }
 
-void Form5::Command3_Click()
+void BlacklistWindow::removeSelectedEntry()
 {
     const int row = selectedRow();
     if (row < 0)
@@ -240,10 +243,10 @@ void Form5::Command3_Click()
     m_blacklist.remove(m_rows.at(row));
 }
 
-void Form5::Command4_Click()
+void BlacklistWindow::searchNumber()
 {
     const QString title = QStringLiteral("Поиск");
-    const QString number = Text1->text();
+    const QString number = m_searchEdit->text();
     int from = 0;
     while (const std::optional<int> found = BlacklistBook::find(m_rows, number, from)) {
         const BlacklistBook::Row row = m_rows.at(*found);

@@ -15,11 +15,12 @@ class WindowHost;
 
 // "Добавление в чёрный список": adds a user blacklist entry, or changes one when an
 // opener has put it into change mode (the button then reads "Изменить").
-class Form6 : public QWidget
+class BlacklistEntryWindow : public QWidget
 {
     Q_OBJECT
 public:
-    Form6(BlacklistBook &blacklist, DatePicker &picker, WindowHost &windows, QWidget *parent = nullptr);
+    BlacklistEntryWindow(BlacklistBook &blacklist, DatePicker &picker, WindowHost &windows,
+                         QWidget *parent = nullptr);
 
     static inline const QString ChatReason = QStringLiteral("Забанён(а) в чате, администратором.");
 
@@ -31,19 +32,19 @@ public:
     // The date picker's answer.
     void setPickedDate(const QString &dateText);
 
-    void Command1_Click(); // "Добавить" / "Изменить"
-    void Command2_Click(); // "Выбрать дату"
-
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *Text3 = nullptr;
-    QPushButton *Command1 = nullptr;
-
 private:
+    void saveEntry(); // "Добавить" / "Изменить"
+    void pickDate();  // "Выбрать дату"
+
+    QLabel *m_numberLabel = nullptr;
+    QLineEdit *m_numberEdit = nullptr;
+    QLabel *m_untilLabel = nullptr;
+    QLineEdit *m_untilEdit = nullptr;
+    QPushButton *m_pickDateButton = nullptr;
+    QLabel *m_reasonLabel = nullptr;
+    QLineEdit *m_reasonEdit = nullptr;
+    QPushButton *m_saveButton = nullptr;
+
     BlacklistBook &m_blacklist;
     DatePicker &m_picker;
     WindowHost &m_windows;
@@ -51,29 +52,29 @@ private:
 
 // "Чёрный список": the user blacklist and the chat ban list in one list; add, change,
 // delete and search. The list refills from both files whenever one of them was saved.
-class Form5 : public QWidget
+class BlacklistWindow : public QWidget
 {
     Q_OBJECT
 public:
-    Form5(BlacklistBook &blacklist, WindowHost &windows, QWidget *parent = nullptr);
-
-    void Command1_Click(); // "Добавить"
-    void Command2_Click(); // "Изменить"
-    void Command3_Click(); // "Удалить"
-    void Command4_Click(); // "Поиск"
+    BlacklistWindow(BlacklistBook &blacklist, WindowHost &windows, QWidget *parent = nullptr);
 
     // The rows as listed.
     QList<BlacklistBook::Row> rows() const { return m_rows; }
 
-    QTreeView *ListView1 = nullptr; // over a model: lists of any length open at once
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *Command4 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
-
 private:
+    void addEntry();            // "Добавить"
+    void changeSelectedEntry(); // "Изменить"
+    void removeSelectedEntry(); // "Удалить"
+    void searchNumber();        // "Поиск"
+
+    QTreeView *m_entriesView = nullptr; // over a model: lists of any length open at once
+    QLabel *m_searchLabel = nullptr;
+    QLineEdit *m_searchEdit = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QPushButton *m_changeButton = nullptr;
+    QPushButton *m_removeButton = nullptr;
+
     void refill();
     void updateButtons();
     int selectedRow() const;

@@ -7,24 +7,24 @@
 #include <QCalendarWidget>
 #include <QVBoxLayout>
 
-Form30::Form30(DatePicker &picker, QWidget *parent)
+CalendarWindow::CalendarWindow(DatePicker &picker, QWidget *parent)
     : QWidget(parent)
     , m_picker(picker)
 {
     setWindowTitle(QStringLiteral("Календарь"));
-    Calendar1 = WindowKit::named(new QCalendarWidget(this), "Calendar1");
-    Calendar1->setSelectedDate(Clock::instance().today());
-    Calendar1->setFirstDayOfWeek(Qt::Monday);
+    m_calendar = WindowKit::named(new QCalendarWidget(this), "Calendar1");
+    m_calendar->setSelectedDate(Clock::instance().today());
+    m_calendar->setFirstDayOfWeek(Qt::Monday);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Calendar1);
-    connect(Calendar1, &QCalendarWidget::clicked, this, &Form30::Calendar1_Click);
-    connect(Calendar1, &QCalendarWidget::activated, this, &Form30::Calendar1_Click);
+    layout->addWidget(m_calendar);
+    connect(m_calendar, &QCalendarWidget::clicked, this, &CalendarWindow::pickSelectedDate);
+    connect(m_calendar, &QCalendarWidget::activated, this, &CalendarWindow::pickSelectedDate);
 }
 
-void Form30::Calendar1_Click()
+void CalendarWindow::pickSelectedDate()
 {
-    const QDate date = Calendar1->selectedDate();
+    const QDate date = m_calendar->selectedDate();
     WindowKit::hideInFrame(this);
     m_picker.pick(date);
 }

@@ -8,16 +8,17 @@ class DatePicker;
 // "Календарь": the one date picker. A click on a date hands it to the window that asked
 // last (through the hub's DatePicker) and hides the calendar; it stays loaded, so it
 // keeps the date picked last.
-class Form30 : public QWidget
+class CalendarWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form30(DatePicker &picker, QWidget *parent = nullptr);
+    explicit CalendarWindow(DatePicker &picker, QWidget *parent = nullptr);
 
-    void Calendar1_Click();
-
-    QCalendarWidget *Calendar1 = nullptr;
+    // A click on a date: the selected date goes to the asker, the calendar hides.
+    void pickSelectedDate();
 
 private:
+    QCalendarWidget *m_calendar = nullptr;
+
     DatePicker &m_picker;
 };

@@ -25,91 +25,93 @@ constexpr int LineRole = Qt::UserRole;
 
 } // namespace
 
-// --- Form37 ------------------------------------------------------------------------------
+// --- ContactBookWindow -------------------------------------------------------------------
 
-const QString Form37::SearchPrompt = QStringLiteral("Человек с такими данными найден.\r\n"
-                                                    "Выберите действие:\r\n"
-                                                    "1 - просомтреть/редактировать данные контакта\r\n"
-                                                    "2 - удалить контакт\r\n"
-                                                    "3 - продолжить поиск");
+const QString ContactBookWindow::SearchPrompt =
+    QStringLiteral("Человек с такими данными найден.\r\n"
+                   "Выберите действие:\r\n"
+                   "1 - просомтреть/редактировать данные контакта\r\n"
+                   "2 - удалить контакт\r\n"
+                   "3 - продолжить поиск");
 
-Form37::Form37(ContactBook &book, WindowHost &windows, QWidget *parent)
+ContactBookWindow::ContactBookWindow(ContactBook &book, WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_book(book)
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Контактная книга"));
-    Label1 = named(new QLabel(QStringLiteral("Введите номер который хотите найти:"), this), "Label1");
-    Text1 = named(new QLineEdit(this), "Text1");
-    Option1 = named(new QRadioButton(QStringLiteral("Искать по ФИО"), this), "Option1");
-    Option2 = named(new QRadioButton(QStringLiteral("Искать по ICQ номеру"), this), "Option2");
-    Command4 = named(new QPushButton(QStringLiteral("Поиск"), this), "Command4");
-    ListView1 = named(new QTreeWidget(this), "ListView1");
-    ListView1->setRootIsDecorated(false);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    ListView1->setHeaderLabels({QStringLiteral("ФИО"), QStringLiteral("Номер ICQ"), QStringLiteral("Телефон"),
-                                QStringLiteral("e-mail"), QStringLiteral("Возраст"), QStringLiteral("Работа"),
-                                QStringLiteral("Домашний адрес")});
-    ListView1->viewport()->installEventFilter(this);
-    Command1 = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
-    Command2 = named(new QPushButton(QStringLiteral("Изменить"), this), "Command2");
-    Command3 = named(new QPushButton(QStringLiteral("Удалить"), this), "Command3");
-    Command2->setEnabled(false);
-    Command3->setEnabled(false);
+    m_searchLabel = named(new QLabel(QStringLiteral("Введите номер который хотите найти:"), this), "Label1");
+    m_searchEdit = named(new QLineEdit(this), "Text1");
+    m_byNameOption = named(new QRadioButton(QStringLiteral("Искать по ФИО"), this), "Option1");
+    m_byNumberOption = named(new QRadioButton(QStringLiteral("Искать по ICQ номеру"), this), "Option2");
+    m_searchButton = named(new QPushButton(QStringLiteral("Поиск"), this), "Command4");
+    m_contactsList = named(new QTreeWidget(this), "ListView1");
+    m_contactsList->setRootIsDecorated(false);
+    m_contactsList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_contactsList->setHeaderLabels({QStringLiteral("ФИО"), QStringLiteral("Номер ICQ"),
+                                     QStringLiteral("Телефон"), QStringLiteral("e-mail"),
+                                     QStringLiteral("Возраст"), QStringLiteral("Работа"),
+                                     QStringLiteral("Домашний адрес")});
+    m_contactsList->viewport()->installEventFilter(this);
+    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
+    m_changeButton = named(new QPushButton(QStringLiteral("Изменить"), this), "Command2");
+    m_removeButton = named(new QPushButton(QStringLiteral("Удалить"), this), "Command3");
+    m_changeButton->setEnabled(false);
+    m_removeButton->setEnabled(false);
 
     auto *search = new QGridLayout;
-    search->addWidget(Label1, 0, 0, 1, 3);
-    search->addWidget(Text1, 1, 0, 1, 2);
-    search->addWidget(Command4, 1, 2);
-    search->addWidget(Option1, 2, 0);
-    search->addWidget(Option2, 2, 1);
+    search->addWidget(m_searchLabel, 0, 0, 1, 3);
+    search->addWidget(m_searchEdit, 1, 0, 1, 2);
+    search->addWidget(m_searchButton, 1, 2);
+    search->addWidget(m_byNameOption, 2, 0);
+    search->addWidget(m_byNumberOption, 2, 1);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
-    buttons->addWidget(Command3);
+    buttons->addWidget(m_addButton);
+    buttons->addWidget(m_changeButton);
+    buttons->addWidget(m_removeButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(search);
-    layout->addWidget(ListView1, 1);
+    layout->addWidget(m_contactsList, 1);
     layout->addLayout(buttons);
     resize(720, 420);
 
-    connect(Command1, &QPushButton::clicked, this, &Form37::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form37::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form37::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form37::Command4_Click);
-    connect(&m_book, &ContactBook::changed, this, &Form37::refill);
+    connect(m_addButton, &QPushButton::clicked, this, &ContactBookWindow::addContact);
+    connect(m_changeButton, &QPushButton::clicked, this, &ContactBookWindow::changeSelectedContact);
+    connect(m_removeButton, &QPushButton::clicked, this, &ContactBookWindow::removeSelectedContact);
+    connect(m_searchButton, &QPushButton::clicked, this, &ContactBookWindow::searchContacts);
+    connect(&m_book, &ContactBook::changed, this, &ContactBookWindow::refill);
 
     TextFile::ensureFolder(ContactBook::FolderPath);
     refill();
 }
 
-void Form37::refill()
+void ContactBookWindow::refill()
 {
-    ListView1->clear();
+    m_contactsList->clear();
     for (const ContactEntry &entry : ContactBook::entries()) {
-        auto *row = new QTreeWidgetItem(ListView1, entry.contact.fields());
+        auto *row = new QTreeWidgetItem(m_contactsList, entry.contact.fields());
         row->setData(0, LineRole, entry.line);
     }
 }
 
-bool Form37::eventFilter(QObject *watched, QEvent *event)
+bool ContactBookWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonRelease)
-        ListView1_Click();
+    if (watched == m_contactsList->viewport() && event->type() == QEvent::MouseButtonRelease)
+        enableButtonsByFirstRow();
     return QWidget::eventFilter(watched, event);
 }
 
-void Form37::ListView1_Click()
+void ContactBookWindow::enableButtonsByFirstRow()
 {
-    const QTreeWidgetItem *first = ListView1->topLevelItem(0);
+    const QTreeWidgetItem *first = m_contactsList->topLevelItem(0);
     const bool enable = first && !first->text(0).isEmpty();
-    Command2->setEnabled(enable);
-    Command3->setEnabled(enable);
+    m_changeButton->setEnabled(enable);
+    m_removeButton->setEnabled(enable);
 }
 
-std::optional<ContactEntry> Form37::selectedEntry() const
+std::optional<ContactEntry> ContactBookWindow::selectedEntry() const
 {
-    const QList<QTreeWidgetItem *> selected = ListView1->selectedItems();
+    const QList<QTreeWidgetItem *> selected = m_contactsList->selectedItems();
     if (selected.isEmpty())
         return std::nullopt;
     QTreeWidgetItem *row = selected.first();
@@ -119,45 +121,45 @@ std::optional<ContactEntry> Form37::selectedEntry() const
     return ContactEntry{row->data(0, LineRole).toInt(), Contact::fromFields(fields)};
 }
 
-void Form37::Command1_Click()
+void ContactBookWindow::addContact()
 {
-    if (auto *entry = m_windows.show<Form38>(QStringLiteral("Form38")))
+    if (auto *entry = m_windows.show<ContactEntryWindow>(QStringLiteral("Form38")))
         entry->startAdding();
 }
 
-void Form37::Command2_Click()
+void ContactBookWindow::changeSelectedContact()
 {
     if (const std::optional<ContactEntry> entry = selectedEntry())
         openEntryWindow(*entry);
 }
 
-void Form37::openEntryWindow(const ContactEntry &entry)
+void ContactBookWindow::openEntryWindow(const ContactEntry &entry)
 {
-    if (auto *window = m_windows.show<Form38>(QStringLiteral("Form38")))
+    if (auto *window = m_windows.show<ContactEntryWindow>(QStringLiteral("Form38")))
         window->startChanging(entry);
 }
 
-void Form37::Command3_Click()
+void ContactBookWindow::removeSelectedContact()
 {
     if (const std::optional<ContactEntry> entry = selectedEntry())
         removeEntry(*entry);
 }
 
-void Form37::removeEntry(const ContactEntry &entry)
+void ContactBookWindow::removeEntry(const ContactEntry &entry)
 {
     const ContactBook::Result result = m_book.remove(entry.line, entry.contact);
     if (result == ContactBook::Result::WriteFailed)
         refill();
-    if (ListView1->topLevelItemCount() == 0) {
-        Command2->setEnabled(false);
-        Command3->setEnabled(false);
+    if (m_contactsList->topLevelItemCount() == 0) {
+        m_changeButton->setEnabled(false);
+        m_removeButton->setEnabled(false);
     }
 }
 
-void Form37::Command4_Click()
+void ContactBookWindow::searchContacts()
 {
-    const ContactBook::Key key = Option1->isChecked() ? ContactBook::Key::Fio : ContactBook::Key::Uin;
-    const QString text = Text1->text();
+    const ContactBook::Key key = m_byNameOption->isChecked() ? ContactBook::Key::Fio : ContactBook::Key::Uin;
+    const QString text = m_searchEdit->text();
     int after = 0;
     while (const std::optional<ContactEntry> hit = ContactBook::find(text, key, after)) {
         const QString answer = Dialogs::instance().input(SearchTitle, SearchPrompt, QStringLiteral("3"));
@@ -180,88 +182,89 @@ void Form37::Command4_Click()
     Dialogs::instance().message(SearchTitle, NothingMore, Dialogs::Icon::Information);
 }
 
-// --- Form38 ------------------------------------------------------------------------------
+// --- ContactEntryWindow ------------------------------------------------------------------
 
-Form38::Form38(ContactBook &book, QWidget *parent)
+ContactEntryWindow::ContactEntryWindow(ContactBook &book, QWidget *parent)
     : QWidget(parent)
     , m_book(book)
 {
     setWindowTitle(QStringLiteral("Добалвение контакта"));
-    Label1 = named(new QLabel(QStringLiteral("ФИО          :"), this), "Label1");
-    Label2 = named(new QLabel(QStringLiteral("ICQ номер  :"), this), "Label2");
-    Label3 = named(new QLabel(QStringLiteral("Телефон    :"), this), "Label3");
-    Label4 = named(new QLabel(QStringLiteral("e-mail         :"), this), "Label4");
-    Label7 = named(new QLabel(QStringLiteral("Возраст     :"), this), "Label7");
-    Label6 = named(new QLabel(QStringLiteral("Работа       :"), this), "Label6");
-    Label5 = named(new QLabel(QStringLiteral("Дом. адрес:"), this), "Label5");
-    Text1 = named(new QLineEdit(this), "Text1");
-    Text2 = named(new QLineEdit(this), "Text2");
-    Text3 = named(new QLineEdit(this), "Text3");
-    Text4 = named(new QLineEdit(this), "Text4");
-    Text5 = named(new QLineEdit(this), "Text5");
-    Text6 = named(new QLineEdit(this), "Text6");
-    Text7 = named(new QLineEdit(this), "Text7");
-    Label8 = named(new QLabel(QStringLiteral("Label8"), this), "Label8");
-    Label8->hide();
-    Command1 = named(new QPushButton(AddCaption, this), "Command1");
+    m_fioLabel = named(new QLabel(QStringLiteral("ФИО          :"), this), "Label1");
+    m_numberLabel = named(new QLabel(QStringLiteral("ICQ номер  :"), this), "Label2");
+    m_phoneLabel = named(new QLabel(QStringLiteral("Телефон    :"), this), "Label3");
+    m_emailLabel = named(new QLabel(QStringLiteral("e-mail         :"), this), "Label4");
+    m_ageLabel = named(new QLabel(QStringLiteral("Возраст     :"), this), "Label7");
+    m_workLabel = named(new QLabel(QStringLiteral("Работа       :"), this), "Label6");
+    m_addressLabel = named(new QLabel(QStringLiteral("Дом. адрес:"), this), "Label5");
+    m_fioEdit = named(new QLineEdit(this), "Text1");
+    m_numberEdit = named(new QLineEdit(this), "Text2");
+    m_phoneEdit = named(new QLineEdit(this), "Text3");
+    m_emailEdit = named(new QLineEdit(this), "Text4");
+    m_ageEdit = named(new QLineEdit(this), "Text5");
+    m_workEdit = named(new QLineEdit(this), "Text6");
+    m_addressEdit = named(new QLineEdit(this), "Text7");
+    m_lineLabel = named(new QLabel(QStringLiteral("Label8"), this), "Label8");
+    m_lineLabel->hide();
+    m_saveButton = named(new QPushButton(AddCaption, this), "Command1");
 
     auto *grid = new QGridLayout(this);
-    const QList<QPair<QLabel *, QLineEdit *>> rows = {{Label1, Text1}, {Label2, Text2}, {Label3, Text3},
-                                                      {Label4, Text4}, {Label7, Text5}, {Label6, Text6},
-                                                      {Label5, Text7}};
+    const QList<QPair<QLabel *, QLineEdit *>> rows = {
+        {m_fioLabel, m_fioEdit},        {m_numberLabel, m_numberEdit}, {m_phoneLabel, m_phoneEdit},
+        {m_emailLabel, m_emailEdit},    {m_ageLabel, m_ageEdit},       {m_workLabel, m_workEdit},
+        {m_addressLabel, m_addressEdit}};
     for (int row = 0; row < rows.size(); ++row) {
         grid->addWidget(rows.at(row).first, row, 0);
         grid->addWidget(rows.at(row).second, row, 1);
     }
-    grid->addWidget(Command1, int(rows.size()), 0, 1, 2);
+    grid->addWidget(m_saveButton, int(rows.size()), 0, 1, 2);
 
-    connect(Command1, &QPushButton::clicked, this, &Form38::Command1_Click);
+    connect(m_saveButton, &QPushButton::clicked, this, &ContactEntryWindow::saveContact);
 }
 
-Contact Form38::boxes() const
+Contact ContactEntryWindow::boxes() const
 {
-    return {Text1->text(), Text2->text(), Text3->text(), Text4->text(),
-            Text5->text(), Text6->text(), Text7->text()};
+    return {m_fioEdit->text(), m_numberEdit->text(), m_phoneEdit->text(),  m_emailEdit->text(),
+            m_ageEdit->text(), m_workEdit->text(),   m_addressEdit->text()};
 }
 
-void Form38::setBoxes(const Contact &contact)
+void ContactEntryWindow::setBoxes(const Contact &contact)
 {
-    Text1->setText(contact.fio);
-    Text2->setText(contact.uin);
-    Text3->setText(contact.phone);
-    Text4->setText(contact.email);
-    Text5->setText(contact.age);
-    Text6->setText(contact.work);
-    Text7->setText(contact.address);
+    m_fioEdit->setText(contact.fio);
+    m_numberEdit->setText(contact.uin);
+    m_phoneEdit->setText(contact.phone);
+    m_emailEdit->setText(contact.email);
+    m_ageEdit->setText(contact.age);
+    m_workEdit->setText(contact.work);
+    m_addressEdit->setText(contact.address);
 }
 
-void Form38::startAdding()
+void ContactEntryWindow::startAdding()
 {
     setBoxes(Contact());
-    Text1->setEnabled(true);
-    Label8->setText(QStringLiteral("Label8"));
+    m_fioEdit->setEnabled(true);
+    m_lineLabel->setText(QStringLiteral("Label8"));
     m_original = Contact();
-    Command1->setText(AddCaption);
+    m_saveButton->setText(AddCaption);
 }
 
-void Form38::startChanging(const ContactEntry &entry)
+void ContactEntryWindow::startChanging(const ContactEntry &entry)
 {
-    Label8->setText(QString::number(entry.line));
-    Text1->setEnabled(false);
+    m_lineLabel->setText(QString::number(entry.line));
+    m_fioEdit->setEnabled(false);
     setBoxes(entry.contact);
     m_original = entry.contact;
-    Command1->setText(ChangeCaption);
+    m_saveButton->setText(ChangeCaption);
 }
 
-void Form38::Command1_Click()
+void ContactEntryWindow::saveContact()
 {
     const Contact contact = boxes();
     ContactBook::Result result = ContactBook::Result::Moved;
-    if (Command1->text() == AddCaption) {
+    if (m_saveButton->text() == AddCaption) {
         result = m_book.add(contact);
     } else {
         bool ok = false;
-        const int line = Label8->text().toInt(&ok);
+        const int line = m_lineLabel->text().toInt(&ok);
         if (ok)
             result = m_book.change(line, m_original, contact);
         // A second save rewrites the same line again.

@@ -13,7 +13,7 @@ class WindowHost;
 
 // "Контактная книга": every contact in a table, add, change and delete buttons, and a
 // search by ФИО or number.
-class Form37 : public QWidget
+class ContactBookWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -21,31 +21,31 @@ public:
     static const QString SearchPrompt;
     static inline const QString NothingMore = QStringLiteral("Дальнейший поиск не дал результатов");
 
-    Form37(ContactBook &book, WindowHost &windows, QWidget *parent = nullptr);
-
-    void ListView1_Click();
-    void Command1_Click(); // "Добавить"
-    void Command2_Click(); // "Изменить"
-    void Command3_Click(); // "Удалить"
-    void Command4_Click(); // "Поиск"
+    ContactBookWindow(ContactBook &book, WindowHost &windows, QWidget *parent = nullptr);
 
     // The list again from the file.
     void refill();
-
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QRadioButton *Option1 = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QPushButton *Command4 = nullptr;
-    QTreeWidget *ListView1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void enableButtonsByFirstRow();
+    void addContact();            // "Добавить"
+    void changeSelectedContact(); // "Изменить"
+    void removeSelectedContact(); // "Удалить"
+    void searchContacts();        // "Поиск"
+
+    QLabel *m_searchLabel = nullptr;
+    QLineEdit *m_searchEdit = nullptr;
+    QRadioButton *m_byNameOption = nullptr;
+    QRadioButton *m_byNumberOption = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    QTreeWidget *m_contactsList = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QPushButton *m_changeButton = nullptr;
+    QPushButton *m_removeButton = nullptr;
+
     std::optional<ContactEntry> selectedEntry() const;
     void openEntryWindow(const ContactEntry &entry);
     void removeEntry(const ContactEntry &entry);
@@ -56,7 +56,7 @@ private:
 
 // "Добалвение контакта": the seven fields of one contact, saved as a new contact or
 // over the contact it was opened with.
-class Form38 : public QWidget
+class ContactEntryWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -72,33 +72,33 @@ public:
     static inline const QString NotWritten =
         QStringLiteral("Не удалось записать контактную книгу. Изменения не сохранены.");
 
-    explicit Form38(ContactBook &book, QWidget *parent = nullptr);
+    explicit ContactEntryWindow(ContactBook &book, QWidget *parent = nullptr);
 
     // Empty boxes, the ФИО box open, the button adding.
     void startAdding();
     // The contact's fields, the ФИО box locked, the button changing that line.
     void startChanging(const ContactEntry &entry);
 
-    void Command1_Click(); // save
-
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label7 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Label5 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QLineEdit *Text3 = nullptr;
-    QLineEdit *Text4 = nullptr;
-    QLineEdit *Text5 = nullptr;
-    QLineEdit *Text6 = nullptr;
-    QLineEdit *Text7 = nullptr;
-    QLabel *Label8 = nullptr; // never shown: the line being changed
-    QPushButton *Command1 = nullptr;
-
 private:
+    void saveContact(); // save
+
+    QLabel *m_fioLabel = nullptr;
+    QLabel *m_numberLabel = nullptr;
+    QLabel *m_phoneLabel = nullptr;
+    QLabel *m_emailLabel = nullptr;
+    QLabel *m_ageLabel = nullptr;
+    QLabel *m_workLabel = nullptr;
+    QLabel *m_addressLabel = nullptr;
+    QLineEdit *m_fioEdit = nullptr;
+    QLineEdit *m_numberEdit = nullptr;
+    QLineEdit *m_phoneEdit = nullptr;
+    QLineEdit *m_emailEdit = nullptr;
+    QLineEdit *m_ageEdit = nullptr;
+    QLineEdit *m_workEdit = nullptr;
+    QLineEdit *m_addressEdit = nullptr;
+    QLabel *m_lineLabel = nullptr; // never shown: the line being changed
+    QPushButton *m_saveButton = nullptr;
+
     Contact boxes() const;
     void setBoxes(const Contact &contact);
 

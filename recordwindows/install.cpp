@@ -7,7 +7,7 @@
 #include "recordwindows/blacklist_windows.h"
 #include "recordwindows/calendar_window.h"
 #include "recordwindows/contactbook_window.h"
-#include "recordwindows/log_windows.h"
+#include "recordwindows/log_window.h"
 #include "recordwindows/send_message_window.h"
 #include "recordwindows/statistics_windows.h"
 #include "recordwindows/statuschoice_window.h"
@@ -25,19 +25,19 @@ void deliverDate(WindowHost &host, DatePicker::Requester requester, const QStrin
 {
     switch (requester) {
     case DatePicker::Requester::Statistics:
-        if (auto *window = host.show<Form16>(QStringLiteral("Form16")))
+        if (auto *window = host.show<StatisticsWindow>(QStringLiteral("Form16")))
             window->setPickedDate(dateText);
         break;
     case DatePicker::Requester::Log:
-        if (auto *window = host.show<Form7>(QStringLiteral("Form7")))
+        if (auto *window = host.show<LogWindow>(QStringLiteral("Form7")))
             window->setPickedDate(dateText);
         break;
     case DatePicker::Requester::NumberStatistics:
-        if (auto *window = host.show<Form17>(QStringLiteral("Form17")))
+        if (auto *window = host.show<NumberStatisticsWindow>(QStringLiteral("Form17")))
             window->setPickedDate(dateText);
         break;
     case DatePicker::Requester::BlacklistEntry:
-        if (auto *window = host.show<Form6>(QStringLiteral("Form6")))
+        if (auto *window = host.show<BlacklistEntryWindow>(QStringLiteral("Form6")))
             window->setPickedDate(dateText);
         break;
     case DatePicker::Requester::None:
@@ -59,30 +59,35 @@ void installRecords(WindowHost &host, const RecordsContext &context)
                      });
     host.addWindow(QStringLiteral("Form6"), QStringLiteral("Добавление в чёрный список"), Placement::Child,
                    [blacklist, picker, &host](QWidget *parent) -> QWidget * {
-                       return blacklist && picker ? new Form6(*blacklist, *picker, host, parent) : nullptr;
+                       return blacklist && picker
+                                  ? new BlacklistEntryWindow(*blacklist, *picker, host, parent)
+                                  : nullptr;
                    });
     host.registerFactory(QStringLiteral("Form5"), [blacklist, &host](QWidget *parent) -> QWidget * {
-        return blacklist ? new Form5(*blacklist, host, parent) : nullptr;
+        return blacklist ? new BlacklistWindow(*blacklist, host, parent) : nullptr;
     });
     host.addWindow(QStringLiteral("Form30"), QStringLiteral("Календарь"), Placement::Child,
-                   [picker](QWidget *parent) -> QWidget * { return picker ? new Form30(*picker, parent) : nullptr; });
+                   [picker](QWidget *parent) -> QWidget * {
+                       return picker ? new CalendarWindow(*picker, parent) : nullptr;
+                   });
     IcqSession *session = &context.session;
-    host.registerFactory(QStringLiteral("Form2"),
-                         [session](QWidget *parent) -> QWidget * { return new Form2(*session, parent); });
+    host.registerFactory(QStringLiteral("Form2"), [session](QWidget *parent) -> QWidget * {
+        return new SendMessageWindow(*session, parent);
+    });
     // The statistics window names its day in its caption; the listed caption is today's.
     host.registerFactory(QStringLiteral("Form16"), [picker, &host](QWidget *parent) -> QWidget * {
-        return picker ? new Form16(*picker, host, parent) : nullptr;
+        return picker ? new StatisticsWindow(*picker, host, parent) : nullptr;
     });
     host.addWindow(QStringLiteral("Form17"), QStringLiteral("Статистика UIN за Date"), Placement::Child,
                    [picker, &host](QWidget *parent) -> QWidget * {
-                       return picker ? new Form17(*picker, host, parent) : nullptr;
+                       return picker ? new NumberStatisticsWindow(*picker, host, parent) : nullptr;
                    });
     AnswerEngine *engine = &context.engine;
     host.registerFactory(QStringLiteral("Form28"), [engine, &host](QWidget *parent) -> QWidget * {
-        return new Form28(*engine, host, parent);
+        return new UserListWindow(*engine, host, parent);
     });
     host.registerFactory(QStringLiteral("Form7"), [picker, &host](QWidget *parent) -> QWidget * {
-        return picker ? new Form7(*picker, host, parent) : nullptr;
+        return picker ? new LogWindow(*picker, host, parent) : nullptr;
     });
 }
 
@@ -96,7 +101,7 @@ void installRecordsWindows(WindowHost &host, const RecordsContext &context)
     IcqSession *session = &context.session;
     host.registerFactory(QStringLiteral("Form19"), [session](QWidget *parent) -> QWidget * {
         // The mailing goes out from the main bot.
-        return new Form19(
+        return new AutoMailingWindow(
             [session](const QString &text, const QString &number) {
                 return session->sendMessageOn(1, text, number);
             },
@@ -104,15 +109,16 @@ void installRecordsWindows(WindowHost &host, const RecordsContext &context)
     });
     const QPointer<ContactBook> book(new ContactBook(context.owner));
     host.registerFactory(QStringLiteral("Form37"), [book, &host](QWidget *parent) -> QWidget * {
-        return book ? new Form37(*book, host, parent) : nullptr;
+        return book ? new ContactBookWindow(*book, host, parent) : nullptr;
     });
-    host.addWindow(
-        QStringLiteral("Form38"), QStringLiteral("Добалвение контакта"), WindowHost::Placement::Child,
-        [book](QWidget *parent) -> QWidget * { return book ? new Form38(*book, parent) : nullptr; });
+    host.addWindow(QStringLiteral("Form38"), QStringLiteral("Добалвение контакта"),
+                   WindowHost::Placement::Child, [book](QWidget *parent) -> QWidget * {
+                       return book ? new ContactEntryWindow(*book, parent) : nullptr;
+                   });
     host.registerFactory(QStringLiteral("Form25"),
-                         [](QWidget *parent) -> QWidget * { return new Form25(parent); });
+                         [](QWidget *parent) -> QWidget * { return new VisibleListWindow(parent); });
     host.addWindow(QStringLiteral("Form3"), QStringLiteral("Сменить статус"), WindowHost::Placement::Child,
                    [setStatus = context.setStatus](QWidget *parent) -> QWidget * {
-                       return new Form3(setStatus, parent);
+                       return new StatusChoiceWindow(setStatus, parent);
                    });
 }

@@ -15,7 +15,7 @@ class IcqSession;
 // "Послать сообщение": a message written by hand goes from the main bot to a number,
 // with an optional subject and copies to further numbers.
 // Windows of other libraries (support, about) fill the boxes through MessageDraftTarget.
-class Form2 : public QWidget, public MessageDraftTarget
+class SendMessageWindow : public QWidget, public MessageDraftTarget
 {
     Q_OBJECT
     Q_INTERFACES(MessageDraftTarget)
@@ -25,7 +25,7 @@ public:
     // %1: the number the message or a copy went to; shown under the button.
     static inline const QString SentText = QStringLiteral("Сообщение на номер %1 отправлено.");
 
-    explicit Form2(IcqSession &session, QWidget *parent = nullptr);
+    explicit SendMessageWindow(IcqSession &session, QWidget *parent = nullptr);
 
     // Other windows fill the boxes; the window reads them when the operator sends.
     void setRecipient(const QString &recipient);
@@ -37,27 +37,27 @@ public:
     // Sets the recipient and subject, and the message when the draft has one.
     void takeDraft(const MessageDraft &draft) override;
 
-    void Command1_Click(); // "Отправить сообщение (я)"
-
     OperatorMessage &sender() { return *m_sender; }
 
-    QLabel *Label1 = nullptr;
-    QComboBox *Combo1 = nullptr;
-    QLabel *Label7 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLineEdit *Text3 = nullptr;
-    QLabel *Label5 = nullptr;
-    QPlainTextEdit *Text4 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Label8 = nullptr;
-    QLabel *Label9 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QLabel *sentStatus = nullptr; // what became of the last message or copy
-
 private:
+    void sendMessage(); // "Отправить сообщение (я)"
+
+    QLabel *m_recipientLabel = nullptr;
+    QComboBox *m_recipientBox = nullptr;
+    QLabel *m_recipientMark = nullptr;
+    QLabel *m_copiesLabel = nullptr;
+    QLineEdit *m_copiesEdit = nullptr;
+    QLabel *m_copiesHint = nullptr;
+    QLabel *m_subjectLabel = nullptr;
+    QLineEdit *m_subjectEdit = nullptr;
+    QLabel *m_messageLabel = nullptr;
+    QPlainTextEdit *m_messageEdit = nullptr;
+    QLabel *m_messageMark = nullptr;
+    QLabel *m_requiredMark = nullptr;
+    QLabel *m_requiredLabel = nullptr;
+    QPushButton *m_sendButton = nullptr;
+    QLabel *m_sentStatus = nullptr; // what became of the last message or copy
+
     // The recipient as typed, or the whole contact item chosen (an item may be shown cut).
     QString recipientText() const;
 

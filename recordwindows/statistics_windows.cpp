@@ -38,191 +38,194 @@ QString toEditor(const QString &text)
 
 } // namespace
 
-// --- Form16 ----------------------------------------------------------------------------
+// --- StatisticsWindow ------------------------------------------------------------------
 
-Form16::Form16(DatePicker &picker, WindowHost &windows, QWidget *parent)
+StatisticsWindow::StatisticsWindow(DatePicker &picker, WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_picker(picker)
     , m_windows(windows)
 {
-    Label7 = named(new QLabel(QStringLiteral("Открыть статистику за:"), this), "Label7");
-    Text1 = named(new QLineEdit(this), "Text1");
-    Command1 = named(new QPushButton(QStringLiteral("Открыть"), this), "Command1");
-    Label1 = named(new QLabel(QStringLiteral("Общая информация:"), this), "Label1");
-    Label2 = named(new QLabel(QStringLiteral("Обращений к боту :"), this), "Label2");
-    Label5 = named(new QLabel(this), "Label5");
-    Label3 = named(new QLabel(QStringLiteral("Хинты                   :"), this), "Label3");
-    Label6 = named(new QLabel(this), "Label6");
-    Label4 = named(new QLabel(QStringLiteral("Хинты - какое кол-во различных ICQ-номеров обратилось к боту."), this),
-                   "Label4");
-    Label4->setWordWrap(true);
-    Label8 = named(new QLabel(QStringLiteral("Выберите ICQ-номер:"), this), "Label8");
-    List1 = named(new QListWidget(this), "List1");
-    Label11 = named(new QLabel(QStringLiteral("Просмотреть сообщения за :"), this), "Label11");
-    Text2 = named(new QLineEdit(this), "Text2");
-    Command3 = named(new QPushButton(QStringLiteral("Выбрать дату"), this), "Command3");
-    Command2 = named(new QPushButton(QStringLiteral("Просмотреть сообщения"), this), "Command2");
-    Command2->setEnabled(false);
-    Chart1 = named(new DayChart(this), "Chart1");
+    m_openLabel = named(new QLabel(QStringLiteral("Открыть статистику за:"), this), "Label7");
+    m_openDayEdit = named(new QLineEdit(this), "Text1");
+    m_openButton = named(new QPushButton(QStringLiteral("Открыть"), this), "Command1");
+    m_summaryLabel = named(new QLabel(QStringLiteral("Общая информация:"), this), "Label1");
+    m_requestsLabel = named(new QLabel(QStringLiteral("Обращений к боту :"), this), "Label2");
+    m_requestCount = named(new QLabel(this), "Label5");
+    m_hintsLabel = named(new QLabel(QStringLiteral("Хинты                   :"), this), "Label3");
+    m_hintCount = named(new QLabel(this), "Label6");
+    m_hintsNote = named(
+        new QLabel(QStringLiteral("Хинты - какое кол-во различных ICQ-номеров обратилось к боту."), this),
+        "Label4");
+    m_hintsNote->setWordWrap(true);
+    m_numbersLabel = named(new QLabel(QStringLiteral("Выберите ICQ-номер:"), this), "Label8");
+    m_numbersList = named(new QListWidget(this), "List1");
+    m_messagesDayLabel = named(new QLabel(QStringLiteral("Просмотреть сообщения за :"), this), "Label11");
+    m_messagesDayEdit = named(new QLineEdit(this), "Text2");
+    m_pickDateButton = named(new QPushButton(QStringLiteral("Выбрать дату"), this), "Command3");
+    m_messagesButton = named(new QPushButton(QStringLiteral("Просмотреть сообщения"), this), "Command2");
+    m_messagesButton->setEnabled(false);
+    m_requestsChart = named(new DayChart(this), "Chart1");
 
     auto *open = new QHBoxLayout;
-    open->addWidget(Label7);
-    open->addWidget(Text1, 1);
-    open->addWidget(Command1);
+    open->addWidget(m_openLabel);
+    open->addWidget(m_openDayEdit, 1);
+    open->addWidget(m_openButton);
     auto *numbers = new QGridLayout;
-    numbers->addWidget(Label1, 0, 0, 1, 2);
-    numbers->addWidget(Label2, 1, 0);
-    numbers->addWidget(Label5, 1, 1);
-    numbers->addWidget(Label3, 2, 0);
-    numbers->addWidget(Label6, 2, 1);
-    numbers->addWidget(Label4, 3, 0, 1, 2);
+    numbers->addWidget(m_summaryLabel, 0, 0, 1, 2);
+    numbers->addWidget(m_requestsLabel, 1, 0);
+    numbers->addWidget(m_requestCount, 1, 1);
+    numbers->addWidget(m_hintsLabel, 2, 0);
+    numbers->addWidget(m_hintCount, 2, 1);
+    numbers->addWidget(m_hintsNote, 3, 0, 1, 2);
     numbers->setColumnStretch(1, 1);
     auto *top = new QHBoxLayout;
     top->addLayout(numbers, 1);
-    top->addWidget(Chart1, 2);
+    top->addWidget(m_requestsChart, 2);
     auto *messages = new QHBoxLayout;
-    messages->addWidget(Label11);
-    messages->addWidget(Text2, 1);
-    messages->addWidget(Command3);
+    messages->addWidget(m_messagesDayLabel);
+    messages->addWidget(m_messagesDayEdit, 1);
+    messages->addWidget(m_pickDateButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(open);
     layout->addLayout(top);
-    layout->addWidget(Label8);
-    layout->addWidget(List1, 1);
+    layout->addWidget(m_numbersLabel);
+    layout->addWidget(m_numbersList, 1);
     layout->addLayout(messages);
-    layout->addWidget(Command2);
+    layout->addWidget(m_messagesButton);
 
-    connect(Command1, &QPushButton::clicked, this, &Form16::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form16::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form16::Command3_Click);
-    connect(List1, &QListWidget::itemSelectionChanged, this,
-            [this] { Command2->setEnabled(!List1->selectedItems().isEmpty()); });
+    connect(m_openButton, &QPushButton::clicked, this, &StatisticsWindow::openDay);
+    connect(m_messagesButton, &QPushButton::clicked, this, &StatisticsWindow::showNumberMessages);
+    connect(m_pickDateButton, &QPushButton::clicked, this, &StatisticsWindow::pickDate);
+    connect(m_numbersList, &QListWidget::itemSelectionChanged, this,
+            [this] { m_messagesButton->setEnabled(!m_numbersList->selectedItems().isEmpty()); });
 
     showDay(today());
-    Text1->setText(DateTexts::dateText(Clock::instance().today().addDays(-1)));
-    Text2->setText(today());
+    m_openDayEdit->setText(DateTexts::dateText(Clock::instance().today().addDays(-1)));
+    m_messagesDayEdit->setText(today());
 }
 
-void Form16::showDay(const QString &dateText)
+void StatisticsWindow::showDay(const QString &dateText)
 {
     m_shownDay = dateText;
     setWindowTitle(QStringLiteral("Статистика за : ") + dateText);
-    Label5->setText(StatisticsRecords::requestCount(dateText));
-    List1->clear();
+    m_requestCount->setText(StatisticsRecords::requestCount(dateText));
+    m_numbersList->clear();
     const QStringList numbers = StatisticsRecords::numbers(dateText);
-    List1->addItems(numbers);
-    Label6->setText(QString::number(numbers.size()));
-    Command2->setEnabled(false);
+    m_numbersList->addItems(numbers);
+    m_hintCount->setText(QString::number(numbers.size()));
+    m_messagesButton->setEnabled(false);
     if (const std::optional<QDate> day = DateTexts::parseDate(dateText))
-        Chart1->setDays(StatisticsRecords::requestsPerDay(day->addDays(1 - ChartDays), *day));
+        m_requestsChart->setDays(StatisticsRecords::requestsPerDay(day->addDays(1 - ChartDays), *day));
     else
-        Chart1->setDays({});
+        m_requestsChart->setDays({});
 }
 
-void Form16::setPickedDate(const QString &dateText)
+void StatisticsWindow::setPickedDate(const QString &dateText)
 {
-    Text2->setText(dateText);
+    m_messagesDayEdit->setText(dateText);
 }
 
-void Form16::Command1_Click()
+void StatisticsWindow::openDay()
 {
-    const QString day = Text1->text();
+    const QString day = m_openDayEdit->text();
     if (day.size() != 10) {
-        List1->clear();
-        Command2->setEnabled(false);
+        m_numbersList->clear();
+        m_messagesButton->setEnabled(false);
         return;
     }
-    Text2->setText(day);
+    m_messagesDayEdit->setText(day);
     showDay(day);
-    Text1->setText(today());
+    m_openDayEdit->setText(today());
 }
 
-void Form16::Command2_Click()
+void StatisticsWindow::showNumberMessages()
 {
-    const QList<QListWidgetItem *> selected = List1->selectedItems();
+    const QList<QListWidgetItem *> selected = m_numbersList->selectedItems();
     if (selected.isEmpty())
         return;
     const QString uin = selected.first()->text();
-    const QString date = Text2->text();
-    if (Form17 *messages = m_windows.show<Form17>(QStringLiteral("Form17")))
+    const QString date = m_messagesDayEdit->text();
+    if (NumberStatisticsWindow *messages = m_windows.show<NumberStatisticsWindow>(QStringLiteral("Form17")))
         messages->openMessages(uin, date);
 }
 
-void Form16::Command3_Click()
+void StatisticsWindow::pickDate()
 {
     m_picker.request(DatePicker::Requester::Statistics);
-    m_windows.show<Form30>(QStringLiteral("Form30"));
+    m_windows.show<CalendarWindow>(QStringLiteral("Form30"));
 }
 
-// --- Form17 ----------------------------------------------------------------------------
+// --- NumberStatisticsWindow ------------------------------------------------------------
 
-Form17::Form17(DatePicker &picker, WindowHost &windows, QWidget *parent)
+NumberStatisticsWindow::NumberStatisticsWindow(DatePicker &picker, WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_picker(picker)
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Статистика UIN за Date"));
-    Label1 = named(new QLabel(QStringLiteral("Просмотреть сообщения за:"), this), "Label1");
-    Text2 = named(new QLineEdit(this), "Text2");
-    Command2 = named(new QPushButton(QStringLiteral("Выбрать дату"), this), "Command2");
-    Label2 = named(new QLabel(QStringLiteral("Если хотите точный результат по времени, укажите время :"), this),
-                   "Label2");
-    Text3 = named(new QLineEdit(this), "Text3");
-    Command1 = named(new QPushButton(QStringLiteral("Поиск"), this), "Command1");
-    Text1 = named(new QPlainTextEdit(this), "Text1");
-    Text1->setTabChangesFocus(true);
-    Text1->setReadOnly(true);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Chart1 = named(new DayChart(this), "Chart1");
+    m_dayLabel = named(new QLabel(QStringLiteral("Просмотреть сообщения за:"), this), "Label1");
+    m_dayEdit = named(new QLineEdit(this), "Text2");
+    m_pickDateButton = named(new QPushButton(QStringLiteral("Выбрать дату"), this), "Command2");
+    m_timeLabel =
+        named(new QLabel(QStringLiteral("Если хотите точный результат по времени, укажите время :"), this),
+              "Label2");
+    m_timeEdit = named(new QLineEdit(this), "Text3");
+    m_searchButton = named(new QPushButton(QStringLiteral("Поиск"), this), "Command1");
+    m_messagesView = named(new QPlainTextEdit(this), "Text1");
+    m_messagesView->setTabChangesFocus(true);
+    m_messagesView->setReadOnly(true);
+    m_messagesView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_messagesView->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_messagesChart = named(new DayChart(this), "Chart1");
 
     auto *date = new QHBoxLayout;
-    date->addWidget(Label1);
-    date->addWidget(Text2, 1);
-    date->addWidget(Command2);
+    date->addWidget(m_dayLabel);
+    date->addWidget(m_dayEdit, 1);
+    date->addWidget(m_pickDateButton);
     auto *time = new QHBoxLayout;
-    time->addWidget(Label2);
-    time->addWidget(Text3, 1);
-    time->addWidget(Command1);
+    time->addWidget(m_timeLabel);
+    time->addWidget(m_timeEdit, 1);
+    time->addWidget(m_searchButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(date);
     layout->addLayout(time);
-    layout->addWidget(Text1, 2);
-    layout->addWidget(Chart1, 1);
+    layout->addWidget(m_messagesView, 2);
+    layout->addWidget(m_messagesChart, 1);
 
-    connect(Command1, &QPushButton::clicked, this, &Form17::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form17::Command2_Click);
+    connect(m_searchButton, &QPushButton::clicked, this, &NumberStatisticsWindow::searchMessages);
+    connect(m_pickDateButton, &QPushButton::clicked, this, &NumberStatisticsWindow::pickDate);
 }
 
-void Form17::openMessages(const QString &uin, const QString &dateText)
+void NumberStatisticsWindow::openMessages(const QString &uin, const QString &dateText)
 {
     m_uin = uin;
     setWindowTitle(QStringLiteral("Статистика ") + uin + QStringLiteral(" за ") + dateText);
-    Text1->setPlainText(toEditor(StatisticsRecords::messagesText(dateText, uin)));
+    m_messagesView->setPlainText(toEditor(StatisticsRecords::messagesText(dateText, uin)));
     updateChart(dateText);
 }
 
-void Form17::setPickedDate(const QString &dateText)
+void NumberStatisticsWindow::setPickedDate(const QString &dateText)
 {
-    Text2->setText(dateText);
+    m_dayEdit->setText(dateText);
 }
 
-void Form17::updateChart(const QString &dateText)
+void NumberStatisticsWindow::updateChart(const QString &dateText)
 {
     if (const std::optional<QDate> day = DateTexts::parseDate(dateText))
-        Chart1->setDays(StatisticsRecords::messagesPerDay(m_uin, day->addDays(1 - Form16::ChartDays), *day));
+        m_messagesChart->setDays(
+            StatisticsRecords::messagesPerDay(m_uin, day->addDays(1 - StatisticsWindow::ChartDays), *day));
 }
 
-void Form17::Command1_Click()
+void NumberStatisticsWindow::searchMessages()
 {
-    Text1->clear();
-    const QStringList lines = StatisticsRecords::filterMessages(Text2->text(), m_uin, Text3->text());
-    Text1->setPlainText(lines.join(QLatin1Char('\n')));
-    updateChart(Text2->text());
+    m_messagesView->clear();
+    const QStringList lines = StatisticsRecords::filterMessages(m_dayEdit->text(), m_uin, m_timeEdit->text());
+    m_messagesView->setPlainText(lines.join(QLatin1Char('\n')));
+    updateChart(m_dayEdit->text());
 }
 
-void Form17::Command2_Click()
+void NumberStatisticsWindow::pickDate()
 {
     m_picker.request(DatePicker::Requester::NumberStatistics);
-    m_windows.show<Form30>(QStringLiteral("Form30"));
+    m_windows.show<CalendarWindow>(QStringLiteral("Form30"));
 }

@@ -14,11 +14,11 @@ class WindowHost;
 
 // "Статистика за : <date>": one day's requests and distinct numbers, a chart of the
 // requests of the two weeks up to that day, and a number's messages of a chosen date.
-class Form16 : public QWidget
+class StatisticsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    Form16(DatePicker &picker, WindowHost &windows, QWidget *parent = nullptr);
+    StatisticsWindow(DatePicker &picker, WindowHost &windows, QWidget *parent = nullptr);
 
     static constexpr int ChartDays = 14;
 
@@ -27,28 +27,28 @@ public:
     // The day on show.
     QString shownDay() const { return m_shownDay; }
 
-    void Command1_Click(); // "Открыть"
-    void Command2_Click(); // "Просмотреть сообщения"
-    void Command3_Click(); // "Выбрать дату"
-
-    QLabel *Label7 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label5 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label6 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label8 = nullptr;
-    QListWidget *List1 = nullptr;
-    QLabel *Label11 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QPushButton *Command2 = nullptr;
-    DayChart *Chart1 = nullptr;
-
 private:
+    void openDay();            // "Открыть"
+    void showNumberMessages(); // "Просмотреть сообщения"
+    void pickDate();           // "Выбрать дату"
+
+    QLabel *m_openLabel = nullptr;
+    QLineEdit *m_openDayEdit = nullptr;
+    QPushButton *m_openButton = nullptr;
+    QLabel *m_summaryLabel = nullptr;
+    QLabel *m_requestsLabel = nullptr;
+    QLabel *m_requestCount = nullptr;
+    QLabel *m_hintsLabel = nullptr;
+    QLabel *m_hintCount = nullptr;
+    QLabel *m_hintsNote = nullptr;
+    QLabel *m_numbersLabel = nullptr;
+    QListWidget *m_numbersList = nullptr;
+    QLabel *m_messagesDayLabel = nullptr;
+    QLineEdit *m_messagesDayEdit = nullptr;
+    QPushButton *m_pickDateButton = nullptr;
+    QPushButton *m_messagesButton = nullptr;
+    DayChart *m_requestsChart = nullptr;
+
     void showDay(const QString &dateText);
 
     DatePicker &m_picker;
@@ -58,11 +58,11 @@ private:
 
 // "Статистика <number> за <date>": one number's messages, narrowed to a date and an
 // exact time. It keeps the number it was opened for.
-class Form17 : public QWidget
+class NumberStatisticsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    Form17(DatePicker &picker, WindowHost &windows, QWidget *parent = nullptr);
+    NumberStatisticsWindow(DatePicker &picker, WindowHost &windows, QWidget *parent = nullptr);
 
     // The statistics and user list windows: that number's messages of that date.
     void openMessages(const QString &uin, const QString &dateText);
@@ -70,19 +70,19 @@ public:
     // The date picker's answer.
     void setPickedDate(const QString &dateText);
 
-    void Command1_Click(); // "Поиск"
-    void Command2_Click(); // "Выбрать дату"
-
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *Text3 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPlainTextEdit *Text1 = nullptr;
-    DayChart *Chart1 = nullptr;
-
 private:
+    void searchMessages(); // "Поиск"
+    void pickDate();       // "Выбрать дату"
+
+    QLabel *m_dayLabel = nullptr;
+    QLineEdit *m_dayEdit = nullptr;
+    QPushButton *m_pickDateButton = nullptr;
+    QLabel *m_timeLabel = nullptr;
+    QLineEdit *m_timeEdit = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    QPlainTextEdit *m_messagesView = nullptr;
+    DayChart *m_messagesChart = nullptr;
+
     void updateChart(const QString &dateText);
 
     DatePicker &m_picker;

@@ -6,26 +6,26 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Form3::Form3(SetStatus setStatus, QWidget *parent)
+StatusChoiceWindow::StatusChoiceWindow(SetStatus setStatus, QWidget *parent)
     : QWidget(parent)
     , m_setStatus(std::move(setStatus))
 {
     setWindowTitle(QStringLiteral("Сменить статус"));
-    Combo1 = new QComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Combo1->addItems(StatusChoice::names());
-    Combo1->setCurrentIndex(-1);
-    Command1 = new QPushButton(QStringLiteral("Сменить статус"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    m_statusBox = new QComboBox(this);
+    m_statusBox->setObjectName(QStringLiteral("Combo1"));
+    m_statusBox->addItems(StatusChoice::names());
+    m_statusBox->setCurrentIndex(-1);
+    m_changeButton = new QPushButton(QStringLiteral("Сменить статус"), this);
+    m_changeButton->setObjectName(QStringLiteral("Command1"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Combo1);
-    layout->addWidget(Command1);
-    connect(Command1, &QPushButton::clicked, this, &Form3::Command1_Click);
+    layout->addWidget(m_statusBox);
+    layout->addWidget(m_changeButton);
+    connect(m_changeButton, &QPushButton::clicked, this, &StatusChoiceWindow::changeStatus);
 }
 
-void Form3::Command1_Click()
+void StatusChoiceWindow::changeStatus()
 {
-    const int code = StatusChoice::choose(Combo1->currentText());
+    const int code = StatusChoice::choose(m_statusBox->currentText());
     const int botStatus = StatusChoice::botStatusOf(code);
     if (botStatus != 0 && m_setStatus)
         m_setStatus(botStatus);

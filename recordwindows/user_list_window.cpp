@@ -17,75 +17,75 @@
 
 using WindowKit::named;
 
-Form28::Form28(AnswerEngine &engine, WindowHost &windows, QWidget *parent)
+UserListWindow::UserListWindow(AnswerEngine &engine, WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Список пользователей"));
-    List1 = named(new QListWidget(this), "List1");
-    Line1 = named(new QFrame(this), "Line1");
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Sunken);
-    Command1 = named(new QPushButton(QStringLiteral("Просмотреть историю"), this), "Command1");
-    Command2 = named(new QPushButton(QStringLiteral("Написать сообщение"), this), "Command2");
+    m_usersList = named(new QListWidget(this), "List1");
+    m_separator = named(new QFrame(this), "Line1");
+    m_separator->setFrameShape(QFrame::HLine);
+    m_separator->setFrameShadow(QFrame::Sunken);
+    m_historyButton = named(new QPushButton(QStringLiteral("Просмотреть историю"), this), "Command1");
+    m_messageButton = named(new QPushButton(QStringLiteral("Написать сообщение"), this), "Command2");
 
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
+    buttons->addWidget(m_historyButton);
+    buttons->addWidget(m_messageButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(List1, 1);
-    layout->addWidget(Line1);
+    layout->addWidget(m_usersList, 1);
+    layout->addWidget(m_separator);
     layout->addLayout(buttons);
 
-    connect(List1, &QListWidget::itemSelectionChanged, this, &Form28::updateButtons);
-    connect(Command1, &QPushButton::clicked, this, &Form28::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form28::Command2_Click);
+    connect(m_usersList, &QListWidget::itemSelectionChanged, this, &UserListWindow::updateButtons);
+    connect(m_historyButton, &QPushButton::clicked, this, &UserListWindow::showHistory);
+    connect(m_messageButton, &QPushButton::clicked, this, &UserListWindow::writeMessage);
     // While the window is open every new number shows at once.
-    connect(&engine, &AnswerEngine::userListChanged, this, &Form28::refill);
+    connect(&engine, &AnswerEngine::userListChanged, this, &UserListWindow::refill);
 
     refill();
 }
 
-void Form28::refill()
+void UserListWindow::refill()
 {
     const QString selected = selectedNumber();
-    List1->clear();
-    List1->addItems(StatisticsRecords::usersSinceStart());
+    m_usersList->clear();
+    m_usersList->addItems(StatisticsRecords::usersSinceStart());
     if (!selected.isEmpty()) {
-        const QList<QListWidgetItem *> same = List1->findItems(selected, Qt::MatchExactly);
+        const QList<QListWidgetItem *> same = m_usersList->findItems(selected, Qt::MatchExactly);
         if (!same.isEmpty())
-            List1->setCurrentItem(same.first());
+            m_usersList->setCurrentItem(same.first());
     }
     updateButtons();
 }
 
-QString Form28::selectedNumber() const
+QString UserListWindow::selectedNumber() const
 {
-    const QList<QListWidgetItem *> selected = List1->selectedItems();
+    const QList<QListWidgetItem *> selected = m_usersList->selectedItems();
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
-void Form28::updateButtons()
+void UserListWindow::updateButtons()
 {
     const bool chosen = !selectedNumber().isEmpty();
-    Command1->setEnabled(chosen);
-    Command2->setEnabled(chosen);
+    m_historyButton->setEnabled(chosen);
+    m_messageButton->setEnabled(chosen);
 }
 
-void Form28::Command1_Click()
+void UserListWindow::showHistory()
 {
     const QString uin = selectedNumber();
     if (uin.isEmpty())
         return;
-    if (Form17 *messages = m_windows.show<Form17>(QStringLiteral("Form17")))
+    if (NumberStatisticsWindow *messages = m_windows.show<NumberStatisticsWindow>(QStringLiteral("Form17")))
         messages->openMessages(uin, DateTexts::dateText(Clock::instance().today()));
 }
 
-void Form28::Command2_Click()
+void UserListWindow::writeMessage()
 {
     const QString uin = selectedNumber();
     if (uin.isEmpty())
         return;
-    if (Form2 *message = m_windows.show<Form2>(QStringLiteral("Form2")))
+    if (SendMessageWindow *message = m_windows.show<SendMessageWindow>(QStringLiteral("Form2")))
         message->setRecipient(uin);
 }

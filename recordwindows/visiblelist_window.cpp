@@ -12,39 +12,39 @@
 
 using WindowKit::named;
 
-Form25::Form25(QWidget *parent)
+VisibleListWindow::VisibleListWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Настройки видимого списка"));
-    Label1 = named(new QLabel(QStringLiteral("Список видимых пользователей"), this), "Label1");
-    List1 = named(new QListWidget(this), "List1");
-    Command1 = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
-    Command2 = named(new QPushButton(QStringLiteral("Удалить"), this), "Command2");
+    m_listLabel = named(new QLabel(QStringLiteral("Список видимых пользователей"), this), "Label1");
+    m_numbersList = named(new QListWidget(this), "List1");
+    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
+    m_removeButton = named(new QPushButton(QStringLiteral("Удалить"), this), "Command2");
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Command1);
-    buttons->addWidget(Command2);
+    buttons->addWidget(m_addButton);
+    buttons->addWidget(m_removeButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(List1);
+    layout->addWidget(m_listLabel);
+    layout->addWidget(m_numbersList);
     layout->addLayout(buttons);
 
-    connect(Command1, &QPushButton::clicked, this, &Form25::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form25::Command2_Click);
+    connect(m_addButton, &QPushButton::clicked, this, &VisibleListWindow::addNumber);
+    connect(m_removeButton, &QPushButton::clicked, this, &VisibleListWindow::removeSelectedNumber);
     refill();
 }
 
-void Form25::refill()
+void VisibleListWindow::refill()
 {
-    List1->clear();
-    List1->addItems(VisibleList::load());
+    m_numbersList->clear();
+    m_numbersList->addItems(VisibleList::load());
 }
 
-void Form25::Command1_Click()
+void VisibleListWindow::addNumber()
 {
     const QString entry = Dialogs::instance().input(InputTitle, InputPrompt);
     switch (VisibleList::add(entry)) {
     case VisibleList::AddResult::Added:
-        List1->addItem(entry);
+        m_numbersList->addItem(entry);
         break;
     case VisibleList::AddResult::Duplicate:
         Dialogs::instance().message(DuplicateTitle, Duplicate, Dialogs::Icon::Information);
@@ -55,9 +55,9 @@ void Form25::Command1_Click()
     }
 }
 
-void Form25::Command2_Click()
+void VisibleListWindow::removeSelectedNumber()
 {
-    const QListWidgetItem *selected = List1->currentItem();
+    const QListWidgetItem *selected = m_numbersList->currentItem();
     const QString entry = selected && selected->isSelected() ? selected->text() : QString();
     VisibleList::remove(entry);
     refill();

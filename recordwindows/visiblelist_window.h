@@ -8,7 +8,7 @@ class QPushButton;
 
 // "Настройки видимого списка": the numbers the bot shows itself to, as the sign-on
 // sends them.
-class Form25 : public QWidget
+class VisibleListWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -17,16 +17,16 @@ public:
     static inline const QString DuplicateTitle = QStringLiteral("Ошибка");
     static inline const QString Duplicate = QStringLiteral("Такой номер уже существует");
 
-    explicit Form25(QWidget *parent = nullptr);
-
-    void Command1_Click(); // "Добавить"
-    void Command2_Click(); // "Удалить"
-
-    QLabel *Label1 = nullptr;
-    QListWidget *List1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
+    explicit VisibleListWindow(QWidget *parent = nullptr);
 
 private:
+    void addNumber();            // "Добавить"
+    void removeSelectedNumber(); // "Удалить"
+
+    QLabel *m_listLabel = nullptr;
+    QListWidget *m_numbersList = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QPushButton *m_removeButton = nullptr;
+
     void refill();
 };

@@ -11,6 +11,7 @@
 #include "core/textfile.h"
 #include "mainwindow/botapplication.h"
 #include "platform/recordingdialogs.h"
+#include "support/controls.h"
 #include "support/onlineprogram.h"
 #include "support/programhome.h"
 #include "support/typing.h"
@@ -139,15 +140,17 @@ void tst_ChatWindowsOnline::memberHandedToTheBlacklistIsRefused()
         // The entry window is open on another entry, in change mode.
         MainWindow &main = bot.mainWindow();
         main.action(QStringLiteral("cher_m"))->trigger();
-        auto *list = qobject_cast<Form5 *>(main.findWindow(QStringLiteral("Form5")));
+        auto *list = qobject_cast<BlacklistWindow *>(main.findWindow(QStringLiteral("Form5")));
         QVERIFY(list);
-        const QModelIndex row = list->ListView1->model()->index(0, 0);
+        auto *entriesView = control<QTreeView>(list, "ListView1");
+        const QModelIndex row = entriesView->model()->index(0, 0);
         QVERIFY(row.isValid());
-        QTest::mouseClick(list->ListView1->viewport(), Qt::LeftButton, {}, list->ListView1->visualRect(row).center());
-        QTest::mouseClick(list->Command2, Qt::LeftButton);
-        auto *entry = qobject_cast<Form6 *>(main.findWindow(QStringLiteral("Form6")));
+        QTest::mouseClick(entriesView->viewport(), Qt::LeftButton, {}, entriesView->visualRect(row).center());
+        QTest::mouseClick(control<QPushButton>(list, "Command2"), Qt::LeftButton);
+        auto *entry = qobject_cast<BlacklistEntryWindow *>(main.findWindow(QStringLiteral("Form6")));
         QVERIFY(entry);
-        QCOMPARE(entry->Command1->text(), QStringLiteral("Изменить"));
+        auto *saveButton = control<QPushButton>(entry, "Command1");
+        QCOMPARE(saveButton->text(), QStringLiteral("Изменить"));
 
         // The chat window hands the member over.
         main.action(QStringLiteral("chat_menu"))->trigger();
@@ -158,17 +161,18 @@ void tst_ChatWindowsOnline::memberHandedToTheBlacklistIsRefused()
         QTest::mouseClick(chat->List1->viewport(), Qt::LeftButton, {}, chat->List1->visualRect(member).center());
         QVERIFY(chat->Command1->isEnabled());
         QTest::mouseClick(chat->Command1, Qt::LeftButton);
-        QCOMPARE(entry->Command1->text(), QStringLiteral("Добавить"));
-        QCOMPARE(entry->Text1->text(), User);
-        const QString until = entry->Text2->text();
+        QCOMPARE(saveButton->text(), QStringLiteral("Добавить"));
+        QCOMPARE(control<QLineEdit>(entry, "Text1")->text(), User);
+        const QString until = control<QLineEdit>(entry, "Text2")->text();
         QCOMPARE(until, DateTexts::dateText(QDate::currentDate().addDays(1)));
-        QTest::mouseClick(entry->Command1, Qt::LeftButton);
+        QTest::mouseClick(saveButton, Qt::LeftButton);
         QVERIFY(dialogs.shown.isEmpty());
         QCOMPARE(TextFile::readAll(UserBlacklist::FilePath),
-                 other + User + QStringLiteral(":^:") + until + QStringLiteral(":^:") + Form6::ChatReason +
-                     QStringLiteral("\r\n"));
+                 other + User + QStringLiteral(":^:") + until + QStringLiteral(":^:") +
+                     BlacklistEntryWindow::ChatReason + QStringLiteral("\r\n"));
         QCOMPARE(ask(QStringLiteral("привет")), QStringLiteral("Вы забанены до: ") + until +
-                                                    QStringLiteral("\r\nПричина бана: ") + Form6::ChatReason);
+                                                    QStringLiteral("\r\nПричина бана: ") +
+                                                    BlacklistEntryWindow::ChatReason);
     }
 }
 

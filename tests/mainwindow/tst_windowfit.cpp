@@ -362,13 +362,14 @@ void tst_WindowFit::chartLabelsStandApart_data()
 void tst_WindowFit::chartLabelsStandApart()
 {
     QFETCH(qint64, most);
-    auto *statistics = qobject_cast<Form16 *>(m_bot->mainWindow().showWindow(QStringLiteral("Form16")));
+    auto *statistics =
+        qobject_cast<StatisticsWindow *>(m_bot->mainWindow().showWindow(QStringLiteral("Form16")));
     QVERIFY(statistics);
     QList<StatisticsRecords::DayCount> days;
     const QDate last(2024, 11, 30);
-    for (int i = Form16::ChartDays - 1; i >= 0; --i)
+    for (int i = StatisticsWindow::ChartDays - 1; i >= 0; --i)
         days.append({last.addDays(-i), i % 3 == 0 ? most : most / 2 + i});
-    DayChart *chart = statistics->Chart1;
+    DayChart *chart = control<DayChart>(statistics, "Chart1");
     chart->setDays(days);
     QWidget *frame = frameOf(statistics);
     QVERIFY(QTest::qWaitForWindowExposed(frame));
@@ -444,11 +445,12 @@ void tst_WindowFit::tutorialShowsWindowsBesideItsText()
 
 void tst_WindowFit::emptyMailingHasNoStatus()
 {
-    auto *mailing = qobject_cast<Form19 *>(m_bot->mainWindow().showWindow(QStringLiteral("Form19")));
+    auto *mailing =
+        qobject_cast<AutoMailingWindow *>(m_bot->mainWindow().showWindow(QStringLiteral("Form19")));
     QVERIFY(mailing);
-    QCOMPARE(mailing->ProgressBar1->text(), QString());
-    QCOMPARE(mailing->Label6->text(), QString());
-    QCOMPARE(mailing->Label7->text(), QString());
+    QCOMPARE(control<QProgressBar>(mailing, "ProgressBar1")->text(), QString());
+    QCOMPARE(control<QLabel>(mailing, "Label6")->text(), QString());
+    QCOMPARE(control<QLabel>(mailing, "Label7")->text(), QString());
 }
 
 QTEST_MAIN(tst_WindowFit)

@@ -10,6 +10,7 @@
 #include "platform/recordingdialogs.h"
 #include "records/automailing.h"
 #include "recordwindows/automailing_window.h"
+#include "support/controls.h"
 #include "support/namedtimers.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
@@ -65,7 +66,7 @@ private:
     // The bot's texts to these numbers on the server, in order: number and time.
     QStringList mailedTo(const QStringList &targets) const;
     void logIn();
-    Form19 *openMailing();
+    AutoMailingWindow *openMailing();
 
     std::unique_ptr<ProgramHome> m_home;
     RecordingDialogs m_dialogs;
@@ -117,10 +118,10 @@ void tst_AutoMailingOnline::logIn()
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Secondary), Timeout);
 }
 
-Form19 *tst_AutoMailingOnline::openMailing()
+AutoMailingWindow *tst_AutoMailingOnline::openMailing()
 {
     m_bot->mainWindow().action(QStringLiteral("pod_auto_ras"))->trigger();
-    return qobject_cast<Form19 *>(m_bot->mainWindow().findWindow(QStringLiteral("Form19")));
+    return qobject_cast<AutoMailingWindow *>(m_bot->mainWindow().findWindow(QStringLiteral("Form19")));
 }
 
 QStringList tst_AutoMailingOnline::mailedTo(const QStringList &targets) const
@@ -163,15 +164,16 @@ void tst_AutoMailingOnline::listMailingIsPacedAnswersInBetweenAndStops()
                     mailedAt.append(clock.elapsed());
             });
 
-    Form19 *form = openMailing();
+    AutoMailingWindow *form = openMailing();
     QVERIFY(form);
-    QCOMPARE(form->List1->model()->rowCount(), file.size());
+    auto *sendButton = control<QPushButton>(form, "Command1");
+    QCOMPARE(control<QListView>(form, "List1")->model()->rowCount(), file.size());
     form->setPause(Pause);
-    click(form->Option2);
-    typeInto(form->Text1, Text);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    click(control<QRadioButton>(form, "Option2"));
+    typeInto(control<QPlainTextEdit>(form, "Text1"), Text);
+    QTest::mouseClick(sendButton, Qt::LeftButton);
     QVERIFY(m_dialogs.shown.isEmpty());
-    QVERIFY(!form->Command1->isEnabled());
+    QVERIFY(!sendButton->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(!read.isEmpty(), Timeout);
     QCOMPARE(read.first().at(0).toString(), Bot);
@@ -186,14 +188,14 @@ void tst_AutoMailingOnline::listMailingIsPacedAnswersInBetweenAndStops()
     QVERIFY(mailingRanAtAnswer);
 
     // The operator stops it: no later message goes out.
-    QTest::mouseClick(form->Command4, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command4"), Qt::LeftButton);
     QVERIFY(!form->mailing().isRunning());
-    QVERIFY(form->Command1->isEnabled());
+    QVERIFY(sendButton->isEnabled());
     const qint64 sent = form->mailing().sentCount();
     QVERIFY2(sent >= 1 && sent < subscribers.size(), qPrintable(QString::number(sent)));
-    QCOMPARE(form->ProgressBar1->format(), QStringLiteral("%1 из 6").arg(sent));
+    QCOMPARE(control<QProgressBar>(form, "ProgressBar1")->format(), QStringLiteral("%1 из 6").arg(sent));
     // The selection shows the subscriber last mailed to.
-    QCOMPARE(form->List1->currentIndex().row(), rows.at(int(sent - 1)));
+    QCOMPARE(control<QListView>(form, "List1")->currentIndex().row(), rows.at(int(sent - 1)));
 
     // An answer takes longer than a pause: had a message been due, it would be there by now.
     answered.clear();
@@ -211,26 +213,26 @@ void tst_AutoMailingOnline::listMailingIsPacedAnswersInBetweenAndStops()
 void tst_AutoMailingOnline::rangeMailingReachesEveryNumber()
 {
     const QStringList range = numbers(600001, 4);
-    Form19 *form = openMailing();
+    AutoMailingWindow *form = openMailing();
     QVERIFY(form);
     // The range needs no subscriber.
-    QCOMPARE(form->List1->model()->rowCount(), 0);
+    QCOMPARE(control<QListView>(form, "List1")->model()->rowCount(), 0);
     form->setPause(30);
-    click(form->Option1);
-    typeInto(form->Text1, Text);
-    typeInto(form->Text2, range.first());
-    typeInto(form->Text3, range.last());
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    click(control<QRadioButton>(form, "Option1"));
+    typeInto(control<QPlainTextEdit>(form, "Text1"), Text);
+    typeInto(control<QLineEdit>(form, "Text2"), range.first());
+    typeInto(control<QLineEdit>(form, "Text3"), range.last());
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QVERIFY(m_dialogs.shown.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!form->mailing().isRunning(), Timeout);
     QCOMPARE(form->mailing().sentCount(), qint64(4));
     QTRY_COMPARE_WITH_TIMEOUT(mailedTo(range), range, Timeout);
     for (const QString &number : range)
         QCOMPARE(textsSent(*m_server, Bot, number), QStringList({Text}));
-    QCOMPARE(form->Label6->text(), range.last());
-    QCOMPARE(form->ProgressBar1->format(), QStringLiteral("4 из 4"));
-    QCOMPARE(form->ProgressBar1->value(), 4);
-    QVERIFY(form->Command1->isEnabled());
+    QCOMPARE(control<QLabel>(form, "Label6")->text(), range.last());
+    QCOMPARE(control<QProgressBar>(form, "ProgressBar1")->format(), QStringLiteral("4 из 4"));
+    QCOMPARE(control<QProgressBar>(form, "ProgressBar1")->value(), 4);
+    QVERIFY(control<QPushButton>(form, "Command1")->isEnabled());
 }
 
 void tst_AutoMailingOnline::closingTheWindowEndsTheMailing()
@@ -241,14 +243,14 @@ void tst_AutoMailingOnline::closingTheWindowEndsTheMailing()
     user.logIn(QStringLiteral("127.0.0.1"), m_server->loginPort(), User, "userpw");
     QTRY_VERIFY_WITH_TIMEOUT(user.isOnline(), Timeout);
 
-    Form19 *form = openMailing();
+    AutoMailingWindow *form = openMailing();
     QVERIFY(form);
     form->setPause(400);
-    click(form->Option1);
-    typeInto(form->Text1, Text);
-    typeInto(form->Text2, range.first());
-    typeInto(form->Text3, range.last());
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    click(control<QRadioButton>(form, "Option1"));
+    typeInto(control<QPlainTextEdit>(form, "Text1"), Text);
+    typeInto(control<QLineEdit>(form, "Text2"), range.first());
+    typeInto(control<QLineEdit>(form, "Text3"), range.last());
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!mailedTo(range).isEmpty(), Timeout);
     const qsizetype sent = mailedTo(range).size();
     m_dialogs.shown.clear();
@@ -258,7 +260,8 @@ void tst_AutoMailingOnline::closingTheWindowEndsTheMailing()
     QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.shown.size(), 1, Timeout);
     QCOMPARE(m_dialogs.shown.first().kind, RecordingDialogs::Kind::Notify);
     const QString told = m_dialogs.shown.first().text;
-    const QString head = Form19::ClosedDuringMailing.left(Form19::ClosedDuringMailing.indexOf(QLatin1String("%1")));
+    const QString head = AutoMailingWindow::ClosedDuringMailing.left(
+        AutoMailingWindow::ClosedDuringMailing.indexOf(QLatin1String("%1")));
     QVERIFY2(told.startsWith(head) && told.endsWith(QStringLiteral(" из %1.").arg(range.size())), qPrintable(told));
 
     // An answer takes longer than a pause: a message still due would be there by now.

@@ -1,6 +1,7 @@
 // The auto-mailing window offline: its subscriber list and what it refuses to send.
 #include "peoplewindowsfixture.h"
 #include "recordwindows/automailing_window.h"
+#include "support/controls.h"
 #include "support/filemode.h"
 #include "support/typing.h"
 
@@ -37,29 +38,30 @@ private:
 void tst_AutoMailingWindow::opensFromTheMenuWithTheFile()
 {
     QVERIFY(write(List, "555\r\n\r\n777\r\n"));
-    auto *form = open<Form19>("pod_auto_ras", "Form19");
+    auto *form = open<AutoMailingWindow>("pod_auto_ras", "Form19");
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Авторассылка"));
-    QCOMPARE(items(form->List1), QStringList({"555", "", "777"}));
-    QCOMPARE(form->Option1->text(), QStringLiteral("Расслать по димапозону"));
-    QCOMPARE(form->Option2->text(), QStringLiteral("Выслать из списка"));
-    QVERIFY(!form->Option1->isChecked());
-    QVERIFY(!form->Option2->isChecked());
+    QCOMPARE(items(control<QListView>(form, "List1")), QStringList({"555", "", "777"}));
+    QCOMPARE(control<QRadioButton>(form, "Option1")->text(), QStringLiteral("Расслать по димапозону"));
+    QCOMPARE(control<QRadioButton>(form, "Option2")->text(), QStringLiteral("Выслать из списка"));
+    QVERIFY(!control<QRadioButton>(form, "Option1")->isChecked());
+    QVERIFY(!control<QRadioButton>(form, "Option2")->isChecked());
 }
 
 void tst_AutoMailingWindow::addAsksAndAppends()
 {
-    auto *form = show<Form19>("Form19");
+    auto *form = show<AutoMailingWindow>("Form19");
     QVERIFY(form);
+    auto *addButton = control<QPushButton>(form, "Command2");
     m_dialogs.queueText(QStringLiteral("555"));
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
-    expectInput(Form19::AddTitle, Form19::AddPrompt);
+    QTest::mouseClick(addButton, Qt::LeftButton);
+    expectInput(AutoMailingWindow::AddTitle, AutoMailingWindow::AddPrompt);
     // Cancel gives an empty answer: nothing added.
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    QTest::mouseClick(addButton, Qt::LeftButton);
     m_dialogs.shown.clear();
     m_dialogs.queueText(QStringLiteral("555"));
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
-    QCOMPARE(items(form->List1), QStringList({"555", "555"}));
+    QTest::mouseClick(addButton, Qt::LeftButton);
+    QCOMPARE(items(control<QListView>(form, "List1")), QStringList({"555", "555"}));
     QCOMPARE(bytes(List), QByteArray("555\r\n555\r\n"));
 }
 
@@ -68,9 +70,9 @@ void tst_AutoMailingWindow::addShowsOnlyWhatTheFileTook_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<bool>("refuseWrites");
     QTest::addColumn<QString>("box");
-    QTest::newRow("disk refuses") << "555" << true << Form19::NotAdded;
-    QTest::newRow("line break") << "555\r\n666" << false << Form19::NotStorable;
-    QTest::newRow("outside Windows-1251") << "555é" << false << Form19::NotStorable;
+    QTest::newRow("disk refuses") << "555" << true << AutoMailingWindow::NotAdded;
+    QTest::newRow("line break") << "555\r\n666" << false << AutoMailingWindow::NotStorable;
+    QTest::newRow("outside Windows-1251") << "555é" << false << AutoMailingWindow::NotStorable;
 }
 
 void tst_AutoMailingWindow::addShowsOnlyWhatTheFileTook()
@@ -79,7 +81,7 @@ void tst_AutoMailingWindow::addShowsOnlyWhatTheFileTook()
     QFETCH(bool, refuseWrites);
     QFETCH(QString, box);
     QVERIFY(write(List, "111\r\n"));
-    auto *form = show<Form19>("Form19");
+    auto *form = show<AutoMailingWindow>("Form19");
     QVERIFY(form);
     m_dialogs.queueText(number);
     {
@@ -88,26 +90,26 @@ void tst_AutoMailingWindow::addShowsOnlyWhatTheFileTook()
             refused.emplace();
             QVERIFY(refused->active());
         }
-        QTest::mouseClick(form->Command2, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, "Command2"), Qt::LeftButton);
     }
     QCOMPARE(m_dialogs.shown.size(), 2);
     QCOMPARE(m_dialogs.shown.at(1).kind, RecordingDialogs::Kind::Message);
     QCOMPARE(m_dialogs.shown.at(1).text, box);
-    QCOMPARE(items(form->List1), QStringList{"111"});
+    QCOMPARE(items(control<QListView>(form, "List1")), QStringList{"111"});
     QCOMPARE(bytes(List), QByteArray("111\r\n"));
 }
 
 void tst_AutoMailingWindow::deleteTakesEveryEqualEntry()
 {
     QVERIFY(write(List, "555\r\n111\r\n555\r\n222"));
-    auto *form = show<Form19>("Form19");
+    auto *form = show<AutoMailingWindow>("Form19");
     QVERIFY(form);
     // Nothing selected: nothing goes.
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
     QCOMPARE(bytes(List), QByteArray("555\r\n111\r\n555\r\n222"));
-    QVERIFY(pick(form->List1, QStringLiteral("555")));
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
-    QCOMPARE(items(form->List1), QStringList({"111", "222"}));
+    QVERIFY(pick(control<QListView>(form, "List1"), QStringLiteral("555")));
+    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
+    QCOMPARE(items(control<QListView>(form, "List1")), QStringList({"111", "222"}));
     QCOMPARE(bytes(List), QByteArray("111\r\n222\r\n"));
 }
 
@@ -115,25 +117,26 @@ void tst_AutoMailingWindow::longLineShownCutDeletedWhole()
 {
     const QByteArray huge(300000, '7');
     QVERIFY(write(List, "111\r\n" + huge + "\r\n222\r\n"));
-    auto *form = show<Form19>("Form19");
+    auto *form = show<AutoMailingWindow>("Form19");
     QVERIFY(form);
-    const QStringList shown = items(form->List1);
+    auto *subscribersView = control<QListView>(form, "List1");
+    const QStringList shown = items(subscribersView);
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.at(1), QString::fromLatin1(huge.left(1000)) + QChar(0x2026));
-    QVERIFY(pick(form->List1, shown.at(1)));
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
-    QCOMPARE(items(form->List1), QStringList({"111", "222"}));
+    QVERIFY(pick(subscribersView, shown.at(1)));
+    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
+    QCOMPARE(items(subscribersView), QStringList({"111", "222"}));
     QCOMPARE(bytes(List), QByteArray("111\r\n222\r\n"));
 }
 
 void tst_AutoMailingWindow::deletingTheLastSubscriberDeletesTheFile()
 {
     QVERIFY(write(List, "555\r\n"));
-    auto *form = show<Form19>("Form19");
+    auto *form = show<AutoMailingWindow>("Form19");
     QVERIFY(form);
-    QVERIFY(pick(form->List1, QStringLiteral("555")));
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
-    QCOMPARE(form->List1->model()->rowCount(), 0);
+    QVERIFY(pick(control<QListView>(form, "List1"), QStringLiteral("555")));
+    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
+    QCOMPARE(control<QListView>(form, "List1")->model()->rowCount(), 0);
     QCOMPARE(bytes(List), QByteArray("<missing>"));
 }
 
@@ -153,23 +156,23 @@ void tst_AutoMailingWindow::refusals_data()
     QTest::newRow("list without subscribers") << QByteArray() << "list"
                                               << "Привет"
                                               << ""
-                                              << "" << Form19::NothingToSend;
+                                              << "" << AutoMailingWindow::NothingToSend;
     QTest::newRow("list without text") << QByteArray("555\r\n") << "list"
                                        << ""
                                        << ""
-                                       << "" << Form19::NothingToSend;
+                                       << "" << AutoMailingWindow::NothingToSend;
     QTest::newRow("range without text") << QByteArray() << "range"
                                         << ""
                                         << "1"
-                                        << "5" << Form19::NothingToSend;
+                                        << "5" << AutoMailingWindow::NothingToSend;
     QTest::newRow("range bound not a number") << QByteArray() << "range"
                                               << "Привет"
                                               << "1"
-                                              << "5x" << Form19::BadRange;
+                                              << "5x" << AutoMailingWindow::BadRange;
     QTest::newRow("range bound empty") << QByteArray() << "range"
                                        << "Привет"
                                        << ""
-                                       << "5" << Form19::BadRange;
+                                       << "5" << AutoMailingWindow::BadRange;
     QTest::newRow("range backwards") << QByteArray() << "range"
                                      << "Привет"
                                      << "105"
@@ -187,43 +190,44 @@ void tst_AutoMailingWindow::refusals()
     QFETCH(QString, box);
     if (!subscribers.isEmpty())
         QVERIFY(write(List, subscribers));
-    auto *form = show<Form19>("Form19");
+    auto *form = show<AutoMailingWindow>("Form19");
     QVERIFY(form);
     if (option == QLatin1String("list"))
-        click(form->Option2);
+        click(control<QRadioButton>(form, "Option2"));
     else if (option == QLatin1String("range"))
-        click(form->Option1);
-    typeInto(form->Text1, text);
-    typeInto(form->Text2, from);
-    typeInto(form->Text3, to);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+        click(control<QRadioButton>(form, "Option1"));
+    typeInto(control<QPlainTextEdit>(form, "Text1"), text);
+    typeInto(control<QLineEdit>(form, "Text2"), from);
+    typeInto(control<QLineEdit>(form, "Text3"), to);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     if (box.isEmpty())
         QVERIFY(m_dialogs.shown.isEmpty());
     else
         expectBox(QString(), box, Icon::NoIcon);
     QVERIFY(!form->mailing().isRunning());
-    QVERIFY(form->Command1->isEnabled());
+    QVERIFY(control<QPushButton>(form, "Command1")->isEnabled());
 }
 
 // The bot is not logged in: the first message cannot go, and the mailing says so and ends.
 void tst_AutoMailingWindow::offlineMailingStopsAtTheFirstMessage()
 {
-    auto *form = show<Form19>("Form19");
+    auto *form = show<AutoMailingWindow>("Form19");
     QVERIFY(form);
-    click(form->Option1);
-    typeInto(form->Text1, QStringLiteral("Привет"));
-    typeInto(form->Text2, QStringLiteral("100"));
-    typeInto(form->Text3, QStringLiteral("102"));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    auto *sendButton = control<QPushButton>(form, "Command1");
+    click(control<QRadioButton>(form, "Option1"));
+    typeInto(control<QPlainTextEdit>(form, "Text1"), QStringLiteral("Привет"));
+    typeInto(control<QLineEdit>(form, "Text2"), QStringLiteral("100"));
+    typeInto(control<QLineEdit>(form, "Text3"), QStringLiteral("102"));
+    QTest::mouseClick(sendButton, Qt::LeftButton);
     QVERIFY(form->mailing().isRunning());
-    QVERIFY(!form->Command1->isEnabled());
+    QVERIFY(!sendButton->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!form->mailing().isRunning(), 30000);
-    QVERIFY(form->Command1->isEnabled());
+    QVERIFY(sendButton->isEnabled());
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.first().kind, RecordingDialogs::Kind::Notify);
-    QCOMPARE(m_dialogs.shown.first().text, Form19::SendFailed.arg(QStringLiteral("100")));
+    QCOMPARE(m_dialogs.shown.first().text, AutoMailingWindow::SendFailed.arg(QStringLiteral("100")));
     QCOMPARE(form->mailing().sentCount(), qint64(0));
-    QCOMPARE(form->Label6->text(), QString());
+    QCOMPARE(control<QLabel>(form, "Label6")->text(), QString());
 }
 
 QTEST_MAIN(tst_AutoMailingWindow)

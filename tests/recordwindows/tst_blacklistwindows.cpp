@@ -7,8 +7,9 @@
 #include "files/userblacklist.h"
 #include "recordwindows/blacklist_windows.h"
 #include "recordwindows/calendar_window.h"
-#include "recordwindows/log_windows.h"
+#include "recordwindows/log_window.h"
 #include "recordwindowsfixture.h"
+#include "support/controls.h"
 #include "support/filemode.h"
 #include "support/typing.h"
 
@@ -52,15 +53,15 @@ private slots:
     void calendarAnswersTheLastAsker();
 
 private:
-    Form5 *openBlacklist();
+    BlacklistWindow *openBlacklist();
     void writeLists();
     void pickDate(const QDate &date);
 };
 
-Form5 *tst_BlacklistWindows::openBlacklist()
+BlacklistWindow *tst_BlacklistWindows::openBlacklist()
 {
     main().action(QStringLiteral("cher_m"))->trigger();
-    return window<Form5>("Form5");
+    return window<BlacklistWindow>("Form5");
 }
 
 void tst_BlacklistWindows::writeLists()
@@ -71,11 +72,11 @@ void tst_BlacklistWindows::writeLists()
 
 void tst_BlacklistWindows::pickDate(const QDate &date)
 {
-    auto *calendar = window<Form30>("Form30");
+    auto *calendar = window<CalendarWindow>("Form30");
     QVERIFY(calendar);
     QVERIFY(calendar->isVisible());
-    calendar->Calendar1->setSelectedDate(date);
-    auto *view = calendar->Calendar1->findChild<QTableView *>();
+    control<QCalendarWidget>(calendar, "Calendar1")->setSelectedDate(date);
+    auto *view = control<QCalendarWidget>(calendar, "Calendar1")->findChild<QTableView *>();
     QVERIFY(view);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Return);
@@ -84,38 +85,42 @@ void tst_BlacklistWindows::pickDate(const QDate &date)
 void tst_BlacklistWindows::listsBothFiles()
 {
     writeLists();
-    Form5 *list = openBlacklist();
+    BlacklistWindow *list = openBlacklist();
     QVERIFY(list);
+    auto *entriesView = control<QTreeView>(list, "ListView1");
     QCOMPARE(list->windowTitle(), QStringLiteral("Чёрный список"));
-    QCOMPARE(list->ListView1->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Номер ICQ"));
-    QCOMPARE(list->ListView1->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Забанён до"));
-    QCOMPARE(list->ListView1->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Причина"));
-    QCOMPARE(rows(list->ListView1), QStringList({"123 | 01.01.2030 | spam", "456 | 02.02.2030 | мат:^:флуд",
-                                                 "123 | 01.01.2030 10:00:00 | flood", "789 | 1.1.2030 1:1:01 | x"}));
-    QVERIFY(!list->Command2->isEnabled());
-    QVERIFY(!list->Command3->isEnabled());
+    QCOMPARE(entriesView->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Номер ICQ"));
+    QCOMPARE(entriesView->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Забанён до"));
+    QCOMPARE(entriesView->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Причина"));
+    QCOMPARE(rows(entriesView),
+             QStringList({"123 | 01.01.2030 | spam", "456 | 02.02.2030 | мат:^:флуд",
+                          "123 | 01.01.2030 10:00:00 | flood", "789 | 1.1.2030 1:1:01 | x"}));
+    QVERIFY(!control<QPushButton>(list, "Command2")->isEnabled());
+    QVERIFY(!control<QPushButton>(list, "Command3")->isEnabled());
 }
 
 void tst_BlacklistWindows::addThroughTheEntryWindow()
 {
     QVERIFY(TextFile::writeAll(ChatBanList::FilePath, Chat));
-    Form5 *list = openBlacklist();
-    click(list->Command1);
-    auto *entry = window<Form6>("Form6");
+    BlacklistWindow *list = openBlacklist();
+    click(control<QPushButton>(list, "Command1"));
+    auto *entry = window<BlacklistEntryWindow>("Form6");
     QVERIFY(entry);
+    auto *saveButton = control<QPushButton>(entry, "Command1");
     QCOMPARE(entry->windowTitle(), QStringLiteral("Добавление в чёрный список"));
-    QCOMPARE(entry->Text2->text(), QStringLiteral("11.12.2026")); // tomorrow
-    QCOMPARE(entry->Command1->text(), QStringLiteral("Добавить"));
-    typeInto(entry->Text1, QStringLiteral("555"));
-    typeInto(entry->Text3, QStringLiteral("реклама"));
-    click(entry->Command1);
+    QCOMPARE(control<QLineEdit>(entry, "Text2")->text(), QStringLiteral("11.12.2026")); // tomorrow
+    QCOMPARE(saveButton->text(), QStringLiteral("Добавить"));
+    typeInto(control<QLineEdit>(entry, "Text1"), QStringLiteral("555"));
+    typeInto(control<QLineEdit>(entry, "Text3"), QStringLiteral("реклама"));
+    click(saveButton);
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath), QStringLiteral("555:^:11.12.2026:^:реклама\r\n"));
     // The list refilled from both files at once.
-    QCOMPARE(rows(list->ListView1), QStringList({"555 | 11.12.2026 | реклама", "123 | 01.01.2030 10:00:00 | flood",
-                                                 "789 | 1.1.2030 1:1:01 | x"}));
+    QCOMPARE(rows(control<QTreeView>(list, "ListView1")),
+             QStringList({"555 | 11.12.2026 | реклама", "123 | 01.01.2030 10:00:00 | flood",
+                          "789 | 1.1.2030 1:1:01 | x"}));
     // The window stays open as it was; the same number again is refused.
-    click(entry->Command1);
+    click(saveButton);
     expectBox(QStringLiteral("Чёрный список"), QStringLiteral("Такой UIN уже есть."));
     QCOMPARE(fileText(UserBlacklist::FilePath), QStringLiteral("555:^:11.12.2026:^:реклама\r\n"));
 }
@@ -124,12 +129,12 @@ void tst_BlacklistWindows::chatMemberBarredWithTheChatReason()
 {
     // What the chat window's "Перенести в чёрный список" does: the member's number
     // locked, the chat reason, tomorrow's date; the operator saves.
-    auto *entry = show<Form6>("Form6");
+    auto *entry = show<BlacklistEntryWindow>("Form6");
     QVERIFY(entry);
     QVERIFY(ChatWindows::handToBlacklistWindow(entry, QStringLiteral("777")));
-    QVERIFY(!entry->Text1->isEnabled());
-    QCOMPARE(entry->Command1->text(), QStringLiteral("Добавить"));
-    click(entry->Command1);
+    QVERIFY(!control<QLineEdit>(entry, "Text1")->isEnabled());
+    QCOMPARE(control<QPushButton>(entry, "Command1")->text(), QStringLiteral("Добавить"));
+    click(control<QPushButton>(entry, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath),
              QStringLiteral("777:^:11.12.2026:^:Забанён(а) в чате, администратором.\r\n"));
@@ -139,26 +144,28 @@ void tst_BlacklistWindows::chatHandOverOverAnotherEntry()
 {
     // The entry window shows another entry in change mode, with a date of its own.
     writeLists();
-    Form5 *list = openBlacklist();
-    QVERIFY(pickRow(list->ListView1, 0));
-    click(list->Command2);
-    auto *entry = window<Form6>("Form6");
+    BlacklistWindow *list = openBlacklist();
+    QVERIFY(pickRow(control<QTreeView>(list, "ListView1"), 0));
+    click(control<QPushButton>(list, "Command2"));
+    auto *entry = window<BlacklistEntryWindow>("Form6");
     QVERIFY(entry);
-    QCOMPARE(entry->Command1->text(), QStringLiteral("Изменить"));
+    auto *saveButton = control<QPushButton>(entry, "Command1");
+    QCOMPARE(saveButton->text(), QStringLiteral("Изменить"));
     // The chat window hands its member over through its own button.
     QVERIFY(TextFile::writeAll(ChatMemberList::FilePath, QStringLiteral("777 - Вася - 0\r\n")));
     main().action(QStringLiteral("chat_menu"))->trigger();
-    auto *chat = window<Form33>("Form33");
+    QWidget *chat = window("Form33");
     QVERIFY(chat);
-    const QModelIndex member = chat->List1->model()->index(0, 0);
-    QTest::mouseClick(chat->List1->viewport(), Qt::LeftButton, {}, chat->List1->visualRect(member).center());
-    click(chat->Command1);
-    QCOMPARE(entry->Command1->text(), QStringLiteral("Добавить"));
-    QCOMPARE(entry->Text1->text(), QStringLiteral("777"));
-    QVERIFY(!entry->Text1->isEnabled());
-    QCOMPARE(entry->Text2->text(), QStringLiteral("11.12.2026"));
-    QCOMPARE(entry->Text3->text(), Form6::ChatReason);
-    click(entry->Command1);
+    auto *members = control<QListView>(chat, "List1");
+    const QModelIndex member = members->model()->index(0, 0);
+    QTest::mouseClick(members->viewport(), Qt::LeftButton, {}, members->visualRect(member).center());
+    click(control<QPushButton>(chat, "Command1"));
+    QCOMPARE(saveButton->text(), QStringLiteral("Добавить"));
+    QCOMPARE(control<QLineEdit>(entry, "Text1")->text(), QStringLiteral("777"));
+    QVERIFY(!control<QLineEdit>(entry, "Text1")->isEnabled());
+    QCOMPARE(control<QLineEdit>(entry, "Text2")->text(), QStringLiteral("11.12.2026"));
+    QCOMPARE(control<QLineEdit>(entry, "Text3")->text(), BlacklistEntryWindow::ChatReason);
+    click(saveButton);
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath),
              Users + QStringLiteral("777:^:11.12.2026:^:Забанён(а) в чате, администратором.\r\n"));
@@ -181,24 +188,24 @@ void tst_BlacklistWindows::saveThatWritesNothingSaysSo()
 {
     QFETCH(QString, usersMeanwhile);
     writeLists();
-    Form5 *list = openBlacklist();
-    QVERIFY(pickRow(list->ListView1, 0));
-    click(list->Command2);
-    auto *entry = window<Form6>("Form6");
+    BlacklistWindow *list = openBlacklist();
+    QVERIFY(pickRow(control<QTreeView>(list, "ListView1"), 0));
+    click(control<QPushButton>(list, "Command2"));
+    auto *entry = window<BlacklistEntryWindow>("Form6");
     QVERIFY(entry);
     if (usersMeanwhile == QStringLiteral("<gone>"))
         QVERIFY(TextFile::remove(UserBlacklist::FilePath));
     else
         QVERIFY(TextFile::writeAll(UserBlacklist::FilePath, usersMeanwhile));
-    entry->Text3->clear();
-    typeInto(entry->Text3, QStringLiteral("новая причина"));
+    control<QLineEdit>(entry, "Text3")->clear();
+    typeInto(control<QLineEdit>(entry, "Text3"), QStringLiteral("новая причина"));
     {
         std::optional<FileProbe::NoNewFiles> refused;
         if (QTest::currentDataTag() == QByteArray("disk refuses the rewrite")) {
             refused.emplace();
             QVERIFY(refused->active());
         }
-        click(entry->Command1);
+        click(control<QPushButton>(entry, "Command1"));
     }
     QFETCH(QString, title);
     QFETCH(QString, text);
@@ -218,11 +225,11 @@ void tst_BlacklistWindows::addAfterAPurgeThatKeptNothing()
     QVERIFY(TextFile::writeAll(UserBlacklist::FilePath, QStringLiteral("1:^:01.01.2000:^:old\r\n")));
     UserBlacklist::purgeExpired(Start.date());
     QCOMPARE(fileText(UserBlacklist::FilePath), QStringLiteral("<gone>"));
-    auto *entry = show<Form6>("Form6");
+    auto *entry = show<BlacklistEntryWindow>("Form6");
     QVERIFY(entry);
-    typeInto(entry->Text1, QStringLiteral("555"));
-    typeInto(entry->Text3, QStringLiteral("спам"));
-    click(entry->Command1);
+    typeInto(control<QLineEdit>(entry, "Text1"), QStringLiteral("555"));
+    typeInto(control<QLineEdit>(entry, "Text3"), QStringLiteral("спам"));
+    click(control<QPushButton>(entry, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath), QStringLiteral("555:^:11.12.2026:^:спам\r\n"));
     QVERIFY(UserBlacklist::banOf(QStringLiteral("555")));
@@ -247,70 +254,74 @@ void tst_BlacklistWindows::refusedEntries()
     QFETCH(QString, number);
     QFETCH(QString, until);
     QFETCH(QString, reason);
-    auto *entry = show<Form6>("Form6");
+    auto *entry = show<BlacklistEntryWindow>("Form6");
     QVERIFY(entry);
-    typeInto(entry->Text1, number);
-    entry->Text2->clear();
-    typeInto(entry->Text2, until);
-    typeInto(entry->Text3, reason);
-    click(entry->Command1);
+    typeInto(control<QLineEdit>(entry, "Text1"), number);
+    control<QLineEdit>(entry, "Text2")->clear();
+    typeInto(control<QLineEdit>(entry, "Text2"), until);
+    typeInto(control<QLineEdit>(entry, "Text3"), reason);
+    click(control<QPushButton>(entry, "Command1"));
     expectBox(QStringLiteral("Ошибка"), QStringLiteral("Одно из полей не заполнено."));
     QCOMPARE(fileText(UserBlacklist::FilePath), QStringLiteral("<gone>"));
-    QCOMPARE(entry->Text1->text(), number);
+    QCOMPARE(control<QLineEdit>(entry, "Text1")->text(), number);
 }
 
 void tst_BlacklistWindows::changeKeepsThePlaceAndRefillsBothLists()
 {
     writeLists();
-    Form5 *list = openBlacklist();
-    QVERIFY(pickRow(list->ListView1, 0));
-    QVERIFY(list->Command2->isEnabled());
-    click(list->Command2);
-    auto *entry = window<Form6>("Form6");
+    BlacklistWindow *list = openBlacklist();
+    auto *entriesView = control<QTreeView>(list, "ListView1");
+    auto *changeButton = control<QPushButton>(list, "Command2");
+    QVERIFY(pickRow(entriesView, 0));
+    QVERIFY(changeButton->isEnabled());
+    click(changeButton);
+    auto *entry = window<BlacklistEntryWindow>("Form6");
     QVERIFY(entry);
-    QVERIFY(!entry->Text1->isEnabled());
-    QCOMPARE(entry->Text1->text(), QStringLiteral("123"));
-    QCOMPARE(entry->Text2->text(), QStringLiteral("01.01.2030"));
-    QCOMPARE(entry->Text3->text(), QStringLiteral("spam"));
-    QCOMPARE(entry->Command1->text(), QStringLiteral("Изменить"));
-    entry->Text3->clear();
-    typeInto(entry->Text3, QStringLiteral("спам и флуд"));
-    click(entry->Command1);
+    auto *reasonEdit = control<QLineEdit>(entry, "Text3");
+    QVERIFY(!control<QLineEdit>(entry, "Text1")->isEnabled());
+    QCOMPARE(control<QLineEdit>(entry, "Text1")->text(), QStringLiteral("123"));
+    QCOMPARE(control<QLineEdit>(entry, "Text2")->text(), QStringLiteral("01.01.2030"));
+    QCOMPARE(reasonEdit->text(), QStringLiteral("spam"));
+    QCOMPARE(control<QPushButton>(entry, "Command1")->text(), QStringLiteral("Изменить"));
+    reasonEdit->clear();
+    typeInto(reasonEdit, QStringLiteral("спам и флуд"));
+    click(control<QPushButton>(entry, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath),
              QStringLiteral("123:^:01.01.2030:^:спам и флуд\r\n456:^:02.02.2030:^:мат:^:флуд\r\n"));
     QCOMPARE(fileText(ChatBanList::FilePath), Chat);
-    QCOMPARE(rows(list->ListView1), QStringList({"123 | 01.01.2030 | спам и флуд", "456 | 02.02.2030 | мат:^:флуд",
-                                                 "123 | 01.01.2030 10:00:00 | flood", "789 | 1.1.2030 1:1:01 | x"}));
+    QCOMPARE(rows(entriesView),
+             QStringList({"123 | 01.01.2030 | спам и флуд", "456 | 02.02.2030 | мат:^:флуд",
+                          "123 | 01.01.2030 10:00:00 | flood", "789 | 1.1.2030 1:1:01 | x"}));
     // The changed row is still the selected one.
-    QVERIFY(list->ListView1->selectionModel()->isRowSelected(0));
-    QVERIFY(list->Command2->isEnabled());
+    QVERIFY(entriesView->selectionModel()->isRowSelected(0));
+    QVERIFY(changeButton->isEnabled());
 }
 
 void tst_BlacklistWindows::chatBanRowsAreNotChanged()
 {
     writeLists();
-    Form5 *list = openBlacklist();
-    QVERIFY(pickRow(list->ListView1, 2));
-    QVERIFY(!list->Command2->isEnabled());
-    QVERIFY(list->Command3->isEnabled());
+    BlacklistWindow *list = openBlacklist();
+    QVERIFY(pickRow(control<QTreeView>(list, "ListView1"), 2));
+    QVERIFY(!control<QPushButton>(list, "Command2")->isEnabled());
+    QVERIFY(control<QPushButton>(list, "Command3")->isEnabled());
 }
 
 void tst_BlacklistWindows::longReasonShownCutChangedWhole()
 {
     const QString reason(200000, QChar(0x0436)); // "ж"
     QVERIFY(TextFile::writeAll(UserBlacklist::FilePath, QStringLiteral("123:^:01.01.2030:^:") + reason + "\r\n"));
-    Form5 *list = openBlacklist();
-    QCOMPARE(rows(list->ListView1),
+    BlacklistWindow *list = openBlacklist();
+    QCOMPARE(rows(control<QTreeView>(list, "ListView1")),
              QStringList{QStringLiteral("123 | 01.01.2030 | ") + reason.left(1000) + QChar(0x2026)});
-    QVERIFY(pickRow(list->ListView1, 0));
-    click(list->Command2);
-    auto *entry = window<Form6>("Form6");
+    QVERIFY(pickRow(control<QTreeView>(list, "ListView1"), 0));
+    click(control<QPushButton>(list, "Command2"));
+    auto *entry = window<BlacklistEntryWindow>("Form6");
     QVERIFY(entry);
-    QCOMPARE(entry->Text3->text(), reason);
-    entry->Text2->clear();
-    typeInto(entry->Text2, QStringLiteral("02.02.2031"));
-    click(entry->Command1);
+    QCOMPARE(control<QLineEdit>(entry, "Text3")->text(), reason);
+    control<QLineEdit>(entry, "Text2")->clear();
+    typeInto(control<QLineEdit>(entry, "Text2"), QStringLiteral("02.02.2031"));
+    click(control<QPushButton>(entry, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath), QStringLiteral("123:^:02.02.2031:^:") + reason + "\r\n");
 }
@@ -339,10 +350,11 @@ void tst_BlacklistWindows::deleteRows()
         QVERIFY(TextFile::writeAll(UserBlacklist::FilePath, users));
     if (!chat.isEmpty())
         QVERIFY(TextFile::writeAll(ChatBanList::FilePath, chat));
-    Form5 *list = openBlacklist();
-    const int before = list->ListView1->model()->rowCount();
-    QVERIFY(pickRow(list->ListView1, row));
-    click(list->Command3);
+    BlacklistWindow *list = openBlacklist();
+    auto *entriesView = control<QTreeView>(list, "ListView1");
+    const int before = entriesView->model()->rowCount();
+    QVERIFY(pickRow(entriesView, row));
+    click(control<QPushButton>(list, "Command3"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QFETCH(QString, usersAfter);
     QFETCH(QString, chatAfter);
@@ -350,9 +362,9 @@ void tst_BlacklistWindows::deleteRows()
         QCOMPARE(fileText(UserBlacklist::FilePath), usersAfter);
     if (!chat.isEmpty())
         QCOMPARE(fileText(ChatBanList::FilePath), chatAfter);
-    QCOMPARE(list->ListView1->model()->rowCount(), before - 1);
-    QTEST(list->Command2->isEnabled(), "buttonsAfter");
-    QTEST(list->Command3->isEnabled(), "buttonsAfter");
+    QCOMPARE(entriesView->model()->rowCount(), before - 1);
+    QTEST(control<QPushButton>(list, "Command2")->isEnabled(), "buttonsAfter");
+    QTEST(control<QPushButton>(list, "Command3")->isEnabled(), "buttonsAfter");
 }
 
 void tst_BlacklistWindows::search_data()
@@ -382,11 +394,11 @@ void tst_BlacklistWindows::search()
     QFETCH(bool, entryOpened);
     QFETCH(bool, notFound);
     writeLists();
-    Form5 *list = openBlacklist();
+    BlacklistWindow *list = openBlacklist();
     for (const QString &answer : answers)
         m_dialogs.queueText(answer);
-    typeInto(list->Text1, number);
-    click(list->Command4);
+    typeInto(control<QLineEdit>(list, "Text1"), number);
+    click(control<QPushButton>(list, "Command4"));
     int shownPrompts = 0;
     for (const RecordingDialogs::Shown &box : std::as_const(m_dialogs.shown)) {
         if (box.kind != RecordingDialogs::Kind::Input)
@@ -404,39 +416,39 @@ void tst_BlacklistWindows::search()
     QCOMPARE(notFoundShown, notFound);
     QTEST(fileText(UserBlacklist::FilePath), "usersAfter");
     QTEST(fileText(ChatBanList::FilePath), "chatAfter");
-    auto *entry = window<Form6>("Form6");
+    auto *entry = window<BlacklistEntryWindow>("Form6");
     QCOMPARE(entry != nullptr, entryOpened);
     if (entry) {
-        QCOMPARE(entry->Command1->text(), QStringLiteral("Изменить"));
-        QCOMPARE(entry->Text3->text(), QStringLiteral("spam"));
+        QCOMPARE(control<QPushButton>(entry, "Command1")->text(), QStringLiteral("Изменить"));
+        QCOMPARE(control<QLineEdit>(entry, "Text3")->text(), QStringLiteral("spam"));
     }
 }
 
 void tst_BlacklistWindows::calendarAnswersTheLastAsker()
 {
-    auto *entry = show<Form6>("Form6");
+    auto *entry = show<BlacklistEntryWindow>("Form6");
     QVERIFY(entry);
     // The log window asks first, then the entry window: only the entry window gets it.
-    auto *log = show<Form7>("Form7");
+    auto *log = show<LogWindow>("Form7");
     QVERIFY(log);
-    click(log->Command2);
-    click(entry->Command2);
+    click(control<QPushButton>(log, "Command2"));
+    click(control<QPushButton>(entry, "Command2"));
     pickDate(QDate(2027, 3, 5));
-    QCOMPARE(entry->Text2->text(), QStringLiteral("05.03.2027"));
-    QCOMPARE(log->Text2->text(), QString());
-    QVERIFY(!window<Form30>("Form30")->isVisible());
+    QCOMPARE(control<QLineEdit>(entry, "Text2")->text(), QStringLiteral("05.03.2027"));
+    QCOMPARE(control<QLineEdit>(log, "Text2")->text(), QString());
+    QVERIFY(!window<CalendarWindow>("Form30")->isVisible());
     // A pick with no request only hides the calendar.
-    show<Form30>("Form30");
+    show<CalendarWindow>("Form30");
     pickDate(QDate(2027, 4, 1));
-    QCOMPARE(entry->Text2->text(), QStringLiteral("05.03.2027"));
-    QCOMPARE(log->Text2->text(), QString());
+    QCOMPARE(control<QLineEdit>(entry, "Text2")->text(), QStringLiteral("05.03.2027"));
+    QCOMPARE(control<QLineEdit>(log, "Text2")->text(), QString());
     // A window closed meanwhile gets the date when it is made again.
-    click(log->Command2);
+    click(control<QPushButton>(log, "Command2"));
     close("Form7");
     pickDate(QDate(2027, 5, 9));
-    log = window<Form7>("Form7");
+    log = window<LogWindow>("Form7");
     QVERIFY(log);
-    QCOMPARE(log->Text2->text(), QStringLiteral("09.05.2027"));
+    QCOMPARE(control<QLineEdit>(log, "Text2")->text(), QStringLiteral("09.05.2027"));
 }
 
 QTEST_MAIN(tst_BlacklistWindows)

@@ -17,11 +17,12 @@
 #include "recordwindows/day_chart.h"
 #include "core/namedtimer.h"
 #include "recordwindows/blacklist_windows.h"
-#include "recordwindows/log_windows.h"
+#include "recordwindows/log_window.h"
 #include "recordwindows/send_message_window.h"
 #include "recordwindows/statistics_windows.h"
 #include "recordwindows/user_list_window.h"
 #include "settings/tutorial.h"
+#include "support/controls.h"
 #include "support/onlineprogram.h"
 #include "support/programhome.h"
 #include "support/typing.h"
@@ -173,25 +174,26 @@ void tst_RecordWindowsOnline::banFromTheWindowRefusesTheNextMessage()
 
     MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("cher_m"))->trigger();
-    auto *list = qobject_cast<Form5 *>(main.findWindow(QStringLiteral("Form5")));
+    auto *list = qobject_cast<BlacklistWindow *>(main.findWindow(QStringLiteral("Form5")));
     QVERIFY(list);
-    click(list->Command1);
-    auto *entry = qobject_cast<Form6 *>(main.findWindow(QStringLiteral("Form6")));
+    auto *entriesView = control<QTreeView>(list, "ListView1");
+    click(control<QPushButton>(list, "Command1"));
+    auto *entry = qobject_cast<BlacklistEntryWindow *>(main.findWindow(QStringLiteral("Form6")));
     QVERIFY(entry);
-    typeInto(entry->Text1, User);
-    typeInto(entry->Text3, QStringLiteral("флуд"));
-    const QString until = entry->Text2->text();
-    click(entry->Command1);
-    QCOMPARE(list->ListView1->model()->rowCount(), 1);
+    typeInto(control<QLineEdit>(entry, "Text1"), User);
+    typeInto(control<QLineEdit>(entry, "Text3"), QStringLiteral("флуд"));
+    const QString until = control<QLineEdit>(entry, "Text2")->text();
+    click(control<QPushButton>(entry, "Command1"));
+    QCOMPARE(entriesView->model()->rowCount(), 1);
 
     QCOMPARE(user.ask(QStringLiteral("привет")),
              QStringLiteral("Вы забанены до: ") + until + QStringLiteral("\r\nПричина бана: флуд"));
 
     // Deleted in the window, the ban is gone and the user is served again.
-    QTest::mouseClick(list->ListView1->viewport(), Qt::LeftButton, {},
-                      list->ListView1->visualRect(list->ListView1->model()->index(0, 0)).center());
-    click(list->Command3);
-    QCOMPARE(list->ListView1->model()->rowCount(), 0);
+    QTest::mouseClick(entriesView->viewport(), Qt::LeftButton, {},
+                      entriesView->visualRect(entriesView->model()->index(0, 0)).center());
+    click(control<QPushButton>(list, "Command3"));
+    QCOMPARE(entriesView->model()->rowCount(), 0);
     QCOMPARE(user.ask(QStringLiteral("привет")), served);
 }
 
@@ -209,15 +211,15 @@ void tst_RecordWindowsOnline::banAfterAPurgeThatKeptNothingHoldsAtOnce()
     QVERIFY(user.online());
     MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("cher_m"))->trigger();
-    auto *list = qobject_cast<Form5 *>(main.findWindow(QStringLiteral("Form5")));
+    auto *list = qobject_cast<BlacklistWindow *>(main.findWindow(QStringLiteral("Form5")));
     QVERIFY(list);
-    click(list->Command1);
-    auto *entry = qobject_cast<Form6 *>(main.findWindow(QStringLiteral("Form6")));
+    click(control<QPushButton>(list, "Command1"));
+    auto *entry = qobject_cast<BlacklistEntryWindow *>(main.findWindow(QStringLiteral("Form6")));
     QVERIFY(entry);
-    typeInto(entry->Text1, User);
-    typeInto(entry->Text3, QStringLiteral("флуд"));
-    const QString until = entry->Text2->text();
-    click(entry->Command1);
+    typeInto(control<QLineEdit>(entry, "Text1"), User);
+    typeInto(control<QLineEdit>(entry, "Text3"), QStringLiteral("флуд"));
+    const QString until = control<QLineEdit>(entry, "Text2")->text();
+    click(control<QPushButton>(entry, "Command1"));
     QCOMPARE(user.ask(QStringLiteral("привет")),
              QStringLiteral("Вы забанены до: ") + until + QStringLiteral("\r\nПричина бана: флуд"));
 }
@@ -226,64 +228,67 @@ void tst_RecordWindowsOnline::windowsShowWhatUsersWrote()
 {
     MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("spis_pols_m"))->trigger();
-    auto *users = qobject_cast<Form28 *>(main.findWindow(QStringLiteral("Form28")));
+    auto *users = qobject_cast<UserListWindow *>(main.findWindow(QStringLiteral("Form28")));
     QVERIFY(users);
-    QVERIFY(items(users->List1).isEmpty());
+    auto *usersList = control<QListWidget>(users, "List1");
+    QVERIFY(items(usersList).isEmpty());
 
     User_ user(*m_server, User, "userpw");
     User_ other(*m_server, Other, "otherpw");
     QVERIFY(user.online());
     QVERIFY(other.online());
     QVERIFY(user.ask(QStringLiteral("первое")) != QStringLiteral("<no answer>"));
-    QTRY_COMPARE_WITH_TIMEOUT(items(users->List1), QStringList{User}, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(items(usersList), QStringList{User}, Timeout);
     QVERIFY(other.ask(QStringLiteral("чужое")) != QStringLiteral("<no answer>"));
     QVERIFY(user.ask(QStringLiteral("второе")) != QStringLiteral("<no answer>"));
-    QTRY_COMPARE_WITH_TIMEOUT(items(users->List1), QStringList({User, Other}), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(items(usersList), QStringList({User, Other}), Timeout);
 
     const QString today = DateTexts::dateText(QDate::currentDate());
     main.action(QStringLiteral("stat_Mm"))->trigger();
-    auto *stats = qobject_cast<Form16 *>(main.findWindow(QStringLiteral("Form16")));
+    auto *stats = qobject_cast<StatisticsWindow *>(main.findWindow(QStringLiteral("Form16")));
     QVERIFY(stats);
-    QCOMPARE(stats->Label5->text(), QStringLiteral("3"));
-    QCOMPARE(items(stats->List1), QStringList({User, Other}));
-    QCOMPARE(stats->Chart1->days().last().requests, 3);
-    QVERIFY(pick(stats->List1, User));
-    click(stats->Command2);
-    auto *messages = qobject_cast<Form17 *>(main.findWindow(QStringLiteral("Form17")));
+    QCOMPARE(control<QLabel>(stats, "Label5")->text(), QStringLiteral("3"));
+    QCOMPARE(items(control<QListWidget>(stats, "List1")), QStringList({User, Other}));
+    QCOMPARE(control<DayChart>(stats, "Chart1")->days().last().requests, 3);
+    QVERIFY(pick(control<QListWidget>(stats, "List1"), User));
+    click(control<QPushButton>(stats, "Command2"));
+    auto *messages = qobject_cast<NumberStatisticsWindow *>(main.findWindow(QStringLiteral("Form17")));
     QVERIFY(messages);
-    const QStringList lines = messages->Text1->toPlainText().split(QLatin1Char('\n'));
+    auto *messagesView = control<QPlainTextEdit>(messages, "Text1");
+    const QStringList lines = messagesView->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines.at(0).startsWith(today + QStringLiteral(" - ")));
     QVERIFY(lines.at(0).endsWith(QStringLiteral(" - ") + User + QStringLiteral(" : первое")));
     QVERIFY(lines.at(1).endsWith(QStringLiteral(" - ") + User + QStringLiteral(" : второе")));
     // The filter by date and the exact time of the second message.
     const QString secondTime = lines.at(1).section(QStringLiteral(" - "), 1, 1);
-    typeInto(messages->Text2, today);
-    typeInto(messages->Text3, secondTime);
-    click(messages->Command1);
-    QVERIFY(messages->Text1->toPlainText().endsWith(QStringLiteral(" : второе")));
-    QVERIFY(!messages->Text1->toPlainText().contains(QStringLiteral("первое")) ||
+    typeInto(control<QLineEdit>(messages, "Text2"), today);
+    typeInto(control<QLineEdit>(messages, "Text3"), secondTime);
+    click(control<QPushButton>(messages, "Command1"));
+    QVERIFY(messagesView->toPlainText().endsWith(QStringLiteral(" : второе")));
+    QVERIFY(!messagesView->toPlainText().contains(QStringLiteral("первое")) ||
             lines.at(0).section(QStringLiteral(" - "), 1, 1) == secondTime);
 
     // The log, newest first, all of it and today's.
     main.action(QStringLiteral("log_m"))->trigger();
-    auto *log = qobject_cast<Form7 *>(main.findWindow(QStringLiteral("Form7")));
+    auto *log = qobject_cast<LogWindow *>(main.findWindow(QStringLiteral("Form7")));
     QVERIFY(log);
+    auto *dayEdit = control<QLineEdit>(log, "Text2");
     QTRY_VERIFY(!log->log().isLoading());
     QStringList logged = log->log().text().split(QStringLiteral("\r\n"));
     QCOMPARE(logged.size(), 3);
     QVERIFY(logged.at(0).endsWith(User + QStringLiteral(" : второе")));
     QVERIFY(logged.at(1).endsWith(Other + QStringLiteral(" : чужое")));
     QVERIFY(logged.at(2).endsWith(User + QStringLiteral(" : первое")));
-    typeInto(log->Text2, today);
-    click(log->Command1);
+    typeInto(dayEdit, today);
+    click(control<QPushButton>(log, "Command1"));
     QTRY_VERIFY(!log->log().isLoading());
-    QCOMPARE(log->Text1->model()->rowCount(), 3);
-    log->Text2->clear();
-    typeInto(log->Text2, DateTexts::dateText(QDate::currentDate().addDays(-1)));
-    click(log->Command1);
+    QCOMPARE(control<QTreeView>(log, "Text1")->model()->rowCount(), 3);
+    dayEdit->clear();
+    typeInto(dayEdit, DateTexts::dateText(QDate::currentDate().addDays(-1)));
+    click(control<QPushButton>(log, "Command1"));
     QTRY_VERIFY(!log->log().isLoading());
-    QCOMPARE(log->Text1->model()->rowCount(), 0);
+    QCOMPARE(control<QTreeView>(log, "Text1")->model()->rowCount(), 0);
 }
 
 void tst_RecordWindowsOnline::messageByHandArrivesWithItsCopies()
@@ -297,21 +302,22 @@ void tst_RecordWindowsOnline::messageByHandArrivesWithItsCopies()
 
     MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("posl_m"))->trigger();
-    auto *send = qobject_cast<Form2 *>(main.findWindow(QStringLiteral("Form2")));
+    auto *send = qobject_cast<SendMessageWindow *>(main.findWindow(QStringLiteral("Form2")));
     QVERIFY(send);
-    QCOMPARE(send->Combo1->count(), 1);
-    QCOMPARE(send->Combo1->itemText(0), User + QStringLiteral(" - Вася"));
-    send->Combo1->setCurrentIndex(0);
-    typeInto(send->Text2, Other + QStringLiteral("; мусор"));
-    typeInto(send->Text3, QStringLiteral("Новости"));
-    typeInto(send->Text4, QStringLiteral("Бот работает\nкруглосуточно"));
+    auto *recipientBox = control<QComboBox>(send, "Combo1");
+    QCOMPARE(recipientBox->count(), 1);
+    QCOMPARE(recipientBox->itemText(0), User + QStringLiteral(" - Вася"));
+    recipientBox->setCurrentIndex(0);
+    typeInto(control<QLineEdit>(send, "Text2"), Other + QStringLiteral("; мусор"));
+    typeInto(control<QLineEdit>(send, "Text3"), QStringLiteral("Новости"));
+    typeInto(control<QPlainTextEdit>(send, "Text4"), QStringLiteral("Бот работает\nкруглосуточно"));
     QSignalSpy done(&send->sender(), &OperatorMessage::copiesDone);
     user.clear();
     other.clear();
-    click(send->Command1);
+    click(control<QPushButton>(send, "Command1"));
     // The window says where the message went.
-    QCOMPARE(send->sentStatus->text(), Form2::SentText.arg(User));
-    QCOMPARE(send->Text2->text(), Other + QStringLiteral("; мусор;"));
+    QCOMPARE(control<QLabel>(send, "sentStatus")->text(), SendMessageWindow::SentText.arg(User));
+    QCOMPARE(control<QLineEdit>(send, "Text2")->text(), Other + QStringLiteral("; мусор;"));
     const QString expected = QStringLiteral("Тема письма: Новости\r\nСообщение: Бот работает\r\nкруглосуточно");
     const QList<QList<QVariant>> toUser = user.waitForMessages(1);
     QCOMPARE(toUser.size(), 1);

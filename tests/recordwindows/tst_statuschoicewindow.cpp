@@ -2,6 +2,7 @@
 #include "peoplewindowsfixture.h"
 #include "records/statuschoice.h"
 #include "recordwindows/statuschoice_window.h"
+#include "support/controls.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -36,16 +37,17 @@ void tst_StatusChoiceWindow::choice()
     QFETCH(QString, name);
     QFETCH(QByteArray, file);
     QFETCH(QList<int>, botStatuses);
-    auto *form = show<Form3>("Form3");
+    auto *form = show<StatusChoiceWindow>("Form3");
     QVERIFY(form);
+    auto *statusBox = control<QComboBox>(form, "Combo1");
     QCOMPARE(form->windowTitle(), QStringLiteral("Сменить статус"));
-    QCOMPARE(form->Combo1->count(), 6);
-    QCOMPARE(form->Combo1->currentText(), QString());
-    form->Combo1->setFocus();
-    const int index = form->Combo1->findText(name);
+    QCOMPARE(statusBox->count(), 6);
+    QCOMPARE(statusBox->currentText(), QString());
+    statusBox->setFocus();
+    const int index = statusBox->findText(name);
     QVERIFY(index >= 0);
-    form->Combo1->setCurrentIndex(index);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    statusBox->setCurrentIndex(index);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(bytes(StatusChoice::FilePath), file);
     QCOMPARE(m_statuses, botStatuses);
 }
@@ -53,9 +55,9 @@ void tst_StatusChoiceWindow::choice()
 void tst_StatusChoiceWindow::nothingChosenWritesNothing()
 {
     QVERIFY(write(StatusChoice::FilePath, "4\r\n"));
-    auto *form = show<Form3>("Form3");
+    auto *form = show<StatusChoiceWindow>("Form3");
     QVERIFY(form);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(bytes(StatusChoice::FilePath), QByteArray("4\r\n"));
     QVERIFY(m_statuses.isEmpty());
 }
@@ -66,7 +68,7 @@ void tst_StatusChoiceWindow::opensFromTheStatusBar()
     auto *panel = m_main->findChild<QWidget *>(QStringLiteral("Panel1"));
     QVERIFY(panel);
     QTest::mouseDClick(panel, Qt::LeftButton);
-    QVERIFY(window<Form3>("Form3"));
+    QVERIFY(window<StatusChoiceWindow>("Form3"));
 }
 
 QTEST_MAIN(tst_StatusChoiceWindow)

@@ -3,6 +3,7 @@
 #include "peoplewindowsfixture.h"
 #include "recordwindows/visiblelist_window.h"
 #include "session/signon.h"
+#include "support/controls.h"
 #include "support/onlinebot.h"
 
 #include <QLabel>
@@ -28,32 +29,33 @@ private:
 void tst_VisibleListWindow::opensFromTheMenuWithEveryLine()
 {
     QVERIFY(write(File, "123456\r\n\r\n 777\r\n"));
-    auto *form = open<Form25>("nastr_vid_spis", "Form25");
+    auto *form = open<VisibleListWindow>("nastr_vid_spis", "Form25");
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Настройки видимого списка"));
-    QCOMPARE(form->Label1->text(), QStringLiteral("Список видимых пользователей"));
-    QCOMPARE(items(form->List1), QStringList({"123456", "", " 777"}));
+    QCOMPARE(control<QLabel>(form, "Label1")->text(), QStringLiteral("Список видимых пользователей"));
+    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"123456", "", " 777"}));
 }
 
 void tst_VisibleListWindow::addRefusesADuplicateAndAnEmptyAnswer()
 {
-    auto *form = show<Form25>("Form25");
+    auto *form = show<VisibleListWindow>("Form25");
     QVERIFY(form);
+    auto *addButton = control<QPushButton>(form, "Command1");
     m_dialogs.queueText(QStringLiteral("123456"));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
-    expectInput(Form25::InputTitle, Form25::InputPrompt);
+    QTest::mouseClick(addButton, Qt::LeftButton);
+    expectInput(VisibleListWindow::InputTitle, VisibleListWindow::InputPrompt);
     m_dialogs.queueText(QStringLiteral("123456"));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(addButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.shown.size(), 2);
     m_dialogs.shown.removeFirst();
-    expectBox(Form25::DuplicateTitle, Form25::Duplicate);
+    expectBox(VisibleListWindow::DuplicateTitle, VisibleListWindow::Duplicate);
     // Cancel: nothing stored.
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(addButton, Qt::LeftButton);
     QCOMPARE(m_dialogs.shown.size(), 1);
     m_dialogs.shown.clear();
     m_dialogs.queueText(QStringLiteral(" 123456"));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
-    QCOMPARE(items(form->List1), QStringList({"123456", " 123456"}));
+    QTest::mouseClick(addButton, Qt::LeftButton);
+    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"123456", " 123456"}));
     QCOMPARE(bytes(File), QByteArray("123456\r\n 123456\r\n"));
 }
 
@@ -77,27 +79,27 @@ void tst_VisibleListWindow::removeTakesEveryEqualLine()
     QFETCH(QByteArray, after);
     QFETCH(QStringList, shown);
     QVERIFY(write(File, before));
-    auto *form = show<Form25>("Form25");
+    auto *form = show<VisibleListWindow>("Form25");
     QVERIFY(form);
     if (!selected.isEmpty())
-        QVERIFY(pick(form->List1, selected));
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
+        QVERIFY(pick(control<QListWidget>(form, "List1"), selected));
+    QTest::mouseClick(control<QPushButton>(form, "Command2"), Qt::LeftButton);
     QCOMPARE(bytes(File), after);
-    QCOMPARE(items(form->List1), shown);
+    QCOMPARE(items(control<QListWidget>(form, "List1")), shown);
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
 // What the operator keeps here is what the bot sends as its visible list when it signs on.
 void tst_VisibleListWindow::theSignOnSendsTheList()
 {
-    auto *form = show<Form25>("Form25");
+    auto *form = show<VisibleListWindow>("Form25");
     QVERIFY(form);
     for (const QString &entry : {QStringLiteral("123456"), QStringLiteral("4242"), QStringLiteral("777")}) {
         m_dialogs.queueText(entry);
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     }
-    QVERIFY(pick(form->List1, QStringLiteral("4242")));
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
+    QVERIFY(pick(control<QListWidget>(form, "List1"), QStringLiteral("4242")));
+    QTest::mouseClick(control<QPushButton>(form, "Command2"), Qt::LeftButton);
 
     OnlineBot bot;
     QVERIFY2(bot.isListening(), qPrintable(bot.errorString()));
