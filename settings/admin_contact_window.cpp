@@ -15,68 +15,70 @@
 
 #include <utility>
 
-Form24::Form24(WindowHost &windows, QWidget *parent)
+AdminContactWindow::AdminContactWindow(WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Связь с админом"));
-    Label1 = WindowKit::named(new QLabel(QStringLiteral("Эта функция реализует общение пользователя с вами через бота."), this),
-                   "Label1");
-    Label1->setWordWrap(true);
-    Check1 = WindowKit::named(new QCheckBox(QStringLiteral("Включить фнукцию"), this), "Check1");
-    Line1 = WindowKit::line("Line1", this);
-    Frame1 = WindowKit::named(new QFrame(this), "Frame1");
-    Frame1->setFrameShape(QFrame::StyledPanel);
-    Label2 = WindowKit::named(new QLabel(QStringLiteral("Введите ваш UIN:"), Frame1), "Label2");
-    Text1 = WindowKit::named(new QLineEdit(Frame1), "Text1");
-    Label3 = WindowKit::named(new QLabel(QStringLiteral("Если UIN находиться в \"Чёрном списке\", то он не сможет к вам "
-                                             "обратиться."),
-                              this),
-                   "Label3");
-    Label3->setWordWrap(true);
-    Line2 = WindowKit::line("Line2", this);
-    Command1 = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command1");
-    Command2 = WindowKit::named(new QPushButton(EmbedHelpCaption, this), "Command2");
+    m_descriptionLabel = WindowKit::named(
+        new QLabel(QStringLiteral("Эта функция реализует общение пользователя с вами через бота."), this),
+        "Label1");
+    m_descriptionLabel->setWordWrap(true);
+    m_enabledBox = WindowKit::named(new QCheckBox(QStringLiteral("Включить фнукцию"), this), "Check1");
+    m_topLine = WindowKit::line("Line1", this);
+    m_numberFrame = WindowKit::named(new QFrame(this), "Frame1");
+    m_numberFrame->setFrameShape(QFrame::StyledPanel);
+    m_numberLabel = WindowKit::named(new QLabel(QStringLiteral("Введите ваш UIN:"), m_numberFrame), "Label2");
+    m_numberEdit = WindowKit::named(new QLineEdit(m_numberFrame), "Text1");
+    m_blackListLabel = WindowKit::named(
+        new QLabel(QStringLiteral("Если UIN находиться в \"Чёрном списке\", то он не сможет к вам "
+                                  "обратиться."),
+                   this),
+        "Label3");
+    m_blackListLabel->setWordWrap(true);
+    m_bottomLine = WindowKit::line("Line2", this);
+    m_applyButton = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command1");
+    m_helpButton = WindowKit::named(new QPushButton(EmbedHelpCaption, this), "Command2");
 
-    auto *frameLayout = new QVBoxLayout(Frame1);
-    frameLayout->addWidget(Label2);
-    frameLayout->addWidget(Text1);
+    auto *frameLayout = new QVBoxLayout(m_numberFrame);
+    frameLayout->addWidget(m_numberLabel);
+    frameLayout->addWidget(m_numberEdit);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Check1);
-    layout->addWidget(Line1);
-    layout->addWidget(Frame1);
-    layout->addWidget(Label3);
-    layout->addWidget(Command1, 0, Qt::AlignRight);
-    layout->addWidget(Line2);
-    layout->addWidget(Command2);
+    layout->addWidget(m_descriptionLabel);
+    layout->addWidget(m_enabledBox);
+    layout->addWidget(m_topLine);
+    layout->addWidget(m_numberFrame);
+    layout->addWidget(m_blackListLabel);
+    layout->addWidget(m_applyButton, 0, Qt::AlignRight);
+    layout->addWidget(m_bottomLine);
+    layout->addWidget(m_helpButton);
 
-    connect(Command1, &QPushButton::clicked, this, &Form24::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form24::Command2_Click);
-    Form_Load();
+    connect(m_applyButton, &QPushButton::clicked, this, &AdminContactWindow::apply);
+    connect(m_helpButton, &QPushButton::clicked, this, &AdminContactWindow::embedHelp);
+    load();
 }
 
-void Form24::Form_Load()
+void AdminContactWindow::load()
 {
     m_setup.load();
-    Check1->setChecked(m_setup.contents.on);
-    Text1->setText(m_setup.contents.admin);
+    m_enabledBox->setChecked(m_setup.contents.on);
+    m_numberEdit->setText(m_setup.contents.admin);
 }
 
-void Form24::Command1_Click()
+void AdminContactWindow::apply()
 {
-    if (OwnNumbers::isBotNumber(Text1->text())) {
-        FeatureBoxes::showBotNumberRefused(Text1->text());
+    if (OwnNumbers::isBotNumber(m_numberEdit->text())) {
+        FeatureBoxes::showBotNumberRefused(m_numberEdit->text());
         return;
     }
-    m_setup.contents.on = Check1->isChecked();
-    m_setup.contents.admin = Text1->text();
+    m_setup.contents.on = m_enabledBox->isChecked();
+    m_setup.contents.admin = m_numberEdit->text();
     const TextFile::Result written = m_setup.save();
     if (!written)
         FeatureBoxes::showWriteFailure(written.error);
 }
 
-void Form24::Command2_Click()
+void AdminContactWindow::embedHelp()
 {
     HelpEmbedding::setKind(HelpEmbedding::AdminContact);
     m_windows.showWindow(QStringLiteral("Form36"));

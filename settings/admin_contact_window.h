@@ -14,30 +14,29 @@ class WindowHost;
 
 // The administrator contact window "Связь с админом": the switch and the number that
 // users' "!АДМИН" messages go to, and the help about it put into a command's answer.
-class Form24 : public QWidget
+class AdminContactWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form24(WindowHost &windows, QWidget *parent = nullptr);
-
-    // "Применить": writes the switch and the number.
-    void Command1_Click();
-    // The help embedding window, set to the administrator contact's help.
-    void Command2_Click();
-
-    QLabel *Label1 = nullptr;
-    QCheckBox *Check1 = nullptr;
-    QFrame *Frame1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QLabel *Label3 = nullptr;
-    QFrame *Line1 = nullptr;
-    QFrame *Line2 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
+    explicit AdminContactWindow(WindowHost &windows, QWidget *parent = nullptr);
 
 private:
-    void Form_Load();
+    void load();
+    // "Применить": writes the switch and the number.
+    void apply();
+    // The help embedding window, set to the administrator contact's help.
+    void embedHelp();
+
+    QLabel *m_descriptionLabel = nullptr; // Label1
+    QCheckBox *m_enabledBox = nullptr;    // Check1
+    QFrame *m_numberFrame = nullptr;      // Frame1
+    QLabel *m_numberLabel = nullptr;      // Label2
+    QLineEdit *m_numberEdit = nullptr;    // Text1
+    QLabel *m_blackListLabel = nullptr;   // Label3
+    QFrame *m_topLine = nullptr;          // Line1
+    QFrame *m_bottomLine = nullptr;       // Line2
+    QPushButton *m_applyButton = nullptr; // Command1
+    QPushButton *m_helpButton = nullptr;  // Command2
 
     WindowHost &m_windows;
     AdminContactSetup m_setup;

@@ -24,61 +24,64 @@ QPlainTextEdit *textBox(QWidget *parent, const char *name)
 
 } // namespace
 
-Form32::Form32(QWidget *parent)
+AntiSpamWindow::AntiSpamWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Анти-спам"));
-    Check1 = WindowKit::named(new QCheckBox(QStringLiteral("Включить анти-спамбот"), this), "Check1");
-    Line1 = WindowKit::named(new QFrame(this), "Line1");
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Sunken);
-    Shape1 = WindowKit::shape("Shape1", this);
-    Shape2 = WindowKit::shape("Shape2", this);
-    Shape3 = WindowKit::shape("Shape3", this);
-    Label1 = WindowKit::named(new QLabel(QStringLiteral("Вопрос:"), Shape1), "Label1");
-    Text1 = textBox(Shape1, "Text1");
-    Label2 = WindowKit::named(new QLabel(QStringLiteral("Ответ:"), Shape2), "Label2");
-    Text2 = textBox(Shape2, "Text2");
-    Label3 = WindowKit::named(new QLabel(QStringLiteral("Сообщение об правильном ответе:"), Shape3), "Label3");
-    Text3 = textBox(Shape3, "Text3");
-    Command1 = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command1");
+    m_enabledBox = WindowKit::named(new QCheckBox(QStringLiteral("Включить анти-спамбот"), this), "Check1");
+    m_line = WindowKit::named(new QFrame(this), "Line1");
+    m_line->setFrameShape(QFrame::HLine);
+    m_line->setFrameShadow(QFrame::Sunken);
+    m_questionShape = WindowKit::shape("Shape1", this);
+    m_answerShape = WindowKit::shape("Shape2", this);
+    m_successShape = WindowKit::shape("Shape3", this);
+    m_questionLabel = WindowKit::named(new QLabel(QStringLiteral("Вопрос:"), m_questionShape), "Label1");
+    m_questionBox = textBox(m_questionShape, "Text1");
+    m_answerLabel = WindowKit::named(new QLabel(QStringLiteral("Ответ:"), m_answerShape), "Label2");
+    m_answerBox = textBox(m_answerShape, "Text2");
+    m_successLabel = WindowKit::named(
+        new QLabel(QStringLiteral("Сообщение об правильном ответе:"), m_successShape), "Label3");
+    m_successBox = textBox(m_successShape, "Text3");
+    m_applyButton = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command1");
 
     const struct
     {
         QFrame *shape;
         QLabel *label;
         QPlainTextEdit *box;
-    } parts[] = {{Shape1, Label1, Text1}, {Shape2, Label2, Text2}, {Shape3, Label3, Text3}};
+    } parts[] = {{m_questionShape, m_questionLabel, m_questionBox},
+                 {m_answerShape, m_answerLabel, m_answerBox},
+                 {m_successShape, m_successLabel, m_successBox}};
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Check1);
-    layout->addWidget(Line1);
+    layout->addWidget(m_enabledBox);
+    layout->addWidget(m_line);
     for (const auto &part : parts) {
         auto *inner = new QVBoxLayout(part.shape);
         inner->addWidget(part.label);
         inner->addWidget(part.box, 1);
         layout->addWidget(part.shape, 1);
     }
-    layout->addWidget(Command1, 0, Qt::AlignRight);
+    layout->addWidget(m_applyButton, 0, Qt::AlignRight);
 
-    connect(Command1, &QPushButton::clicked, this, &Form32::Command1_Click);
-    Form_Load();
+    connect(m_applyButton, &QPushButton::clicked, this, &AntiSpamWindow::apply);
+    load();
 }
 
-void Form32::Form_Load()
+void AntiSpamWindow::load()
 {
     m_setup.load();
-    Check1->setChecked(m_setup.contents.on);
-    FeatureBoxes::setBoxText(Text1, m_setup.contents.question);
-    FeatureBoxes::setBoxText(Text2, m_setup.contents.answer);
-    FeatureBoxes::setBoxText(Text3, m_setup.contents.success);
+    m_enabledBox->setChecked(m_setup.contents.on);
+    FeatureBoxes::setBoxText(m_questionBox, m_setup.contents.question);
+    FeatureBoxes::setBoxText(m_answerBox, m_setup.contents.answer);
+    FeatureBoxes::setBoxText(m_successBox, m_setup.contents.success);
 }
 
-void Form32::Command1_Click()
+void AntiSpamWindow::apply()
 {
-    m_setup.contents.on = Check1->isChecked();
-    m_setup.contents.question = FeatureBoxes::boxText(Text1);
-    m_setup.contents.answer = FeatureBoxes::boxText(Text2);
-    m_setup.contents.success = FeatureBoxes::boxText(Text3);
+    m_setup.contents.on = m_enabledBox->isChecked();
+    m_setup.contents.question = FeatureBoxes::boxText(m_questionBox);
+    m_setup.contents.answer = FeatureBoxes::boxText(m_answerBox);
+    m_setup.contents.success = FeatureBoxes::boxText(m_successBox);
     const AntiSpamSetup::Result saved = m_setup.save();
     if (saved.outcome == AntiSpamSetup::Outcome::Unstorable)
         FeatureBoxes::showError(SeparatorRefusal);

@@ -12,33 +12,32 @@ class QPushButton;
 
 // The anti-spam window "Анти-спам": the switch of the question put to every new sender,
 // the question, the expected answer and the text of a right answer.
-class Form32 : public QWidget
+class AntiSpamWindow : public QWidget
 {
     Q_OBJECT
 public:
     static inline const QString SeparatorRefusal =
         QStringLiteral("Текст не может содержать \"---\": так в файле разделены вопрос, ответ и сообщение.");
 
-    explicit Form32(QWidget *parent = nullptr);
-
-    // "Применить": writes the anti-spam file.
-    void Command1_Click();
-
-    QCheckBox *Check1 = nullptr;
-    QFrame *Shape1 = nullptr;
-    QFrame *Shape2 = nullptr;
-    QFrame *Shape3 = nullptr;
-    QFrame *Line1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QPlainTextEdit *Text1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QPlainTextEdit *Text2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QPlainTextEdit *Text3 = nullptr;
-    QPushButton *Command1 = nullptr;
+    explicit AntiSpamWindow(QWidget *parent = nullptr);
 
 private:
-    void Form_Load();
+    void load();
+    // "Применить": writes the anti-spam file.
+    void apply();
+
+    QCheckBox *m_enabledBox = nullptr;       // Check1
+    QFrame *m_questionShape = nullptr;       // Shape1
+    QFrame *m_answerShape = nullptr;         // Shape2
+    QFrame *m_successShape = nullptr;        // Shape3
+    QFrame *m_line = nullptr;                // Line1
+    QLabel *m_questionLabel = nullptr;       // Label1
+    QPlainTextEdit *m_questionBox = nullptr; // Text1
+    QLabel *m_answerLabel = nullptr;         // Label2
+    QPlainTextEdit *m_answerBox = nullptr;   // Text2
+    QLabel *m_successLabel = nullptr;        // Label3
+    QPlainTextEdit *m_successBox = nullptr;  // Text3
+    QPushButton *m_applyButton = nullptr;    // Command1
 
     AntiSpamSetup m_setup;
 };

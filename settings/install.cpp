@@ -24,16 +24,16 @@ void installSettingsWindows(WindowHost &windows)
     windows.registerFactory(QStringLiteral("Form48"),
                             [](QWidget *parent) -> QWidget * { return new AgreementWindow(parent); });
     windows.registerFactory(QStringLiteral("Form44"),
-                            [](QWidget *parent) -> QWidget * { return new Form44(parent); });
+                            [](QWidget *parent) -> QWidget * { return new WeatherBotWindow(parent); });
     windows.registerFactory(QStringLiteral("Form45"),
-                            [](QWidget *parent) -> QWidget * { return new Form45(parent); });
+                            [](QWidget *parent) -> QWidget * { return new CurrencyBotWindow(parent); });
     windows.registerFactory(QStringLiteral("Form46"),
-                            [](QWidget *parent) -> QWidget * { return new Form46(parent); });
+                            [](QWidget *parent) -> QWidget * { return new QuotationBotWindow(parent); });
     windows.registerFactory(QStringLiteral("Form26"), [&windows](QWidget *parent) -> QWidget * {
         return new TutorialWindow(windows, parent);
     });
     windows.registerFactory(QStringLiteral("Form4"), [&windows](QWidget *parent) -> QWidget * {
-        return new Form4(composeInSendMessageWindow(windows), parent);
+        return new SupportWindow(composeInSendMessageWindow(windows), parent);
     });
     windows.registerFactory(QStringLiteral("Form8"), [&windows](QWidget *parent) -> QWidget * {
         return new AboutWindow(composeInSendMessageWindow(windows), parent);
@@ -49,17 +49,24 @@ void installSettingsWindows(WindowHost &windows)
 void installFeatureWindows(WindowHost &windows)
 {
     // The frame outlives its windows: they show their neighbours through it.
-    windows.registerFactory(QStringLiteral("Form18"), [](QWidget *parent) -> QWidget * { return new Form18(parent); });
-    windows.registerFactory(QStringLiteral("Form23"),
-                            [&windows](QWidget *parent) -> QWidget * { return new Form23(windows, parent); });
-    windows.registerFactory(QStringLiteral("Form24"),
-                            [&windows](QWidget *parent) -> QWidget * { return new Form24(windows, parent); });
-    windows.registerFactory(QStringLiteral("Form32"), [](QWidget *parent) -> QWidget * { return new Form32(parent); });
-    windows.registerFactory(QStringLiteral("Form34"), [](QWidget *parent) -> QWidget * { return new Form34(parent); });
-    windows.registerFactory(QStringLiteral("Form39"),
-                            [&windows](QWidget *parent) -> QWidget * { return new Form39(windows, parent); });
-    windows.addWindow(QStringLiteral("Form40"), QStringLiteral("Результаты голосваний"), WindowHost::Placement::Child,
-                      [](QWidget *parent) -> QWidget * { return new Form40(parent); });
+    windows.registerFactory(QStringLiteral("Form18"),
+                            [](QWidget *parent) -> QWidget * { return new RedirectWindow(parent); });
+    windows.registerFactory(QStringLiteral("Form23"), [&windows](QWidget *parent) -> QWidget * {
+        return new NotepadWindow(windows, parent);
+    });
+    windows.registerFactory(QStringLiteral("Form24"), [&windows](QWidget *parent) -> QWidget * {
+        return new AdminContactWindow(windows, parent);
+    });
+    windows.registerFactory(QStringLiteral("Form32"),
+                            [](QWidget *parent) -> QWidget * { return new AntiSpamWindow(parent); });
+    windows.registerFactory(QStringLiteral("Form34"),
+                            [](QWidget *parent) -> QWidget * { return new SignatureWindow(parent); });
+    windows.registerFactory(QStringLiteral("Form39"), [&windows](QWidget *parent) -> QWidget * {
+        return new VoteWindow(windows, parent);
+    });
+    windows.addWindow(QStringLiteral("Form40"), QStringLiteral("Результаты голосваний"),
+                      WindowHost::Placement::Child,
+                      [](QWidget *parent) -> QWidget * { return new VoteResultsWindow(parent); });
 }
 
 void showDistributionPage(WindowHost &windows)

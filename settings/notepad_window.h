@@ -15,33 +15,32 @@ class WindowHost;
 
 // The notepad window "Блокнот": the notepad's switch, which acts at once, the notes of
 // the users, and the help about the notepad put into a command's answer.
-class Form23 : public QWidget
+class NotepadWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form23(WindowHost &windows, QWidget *parent = nullptr);
-
-    // The box was clicked: the switch file is written or deleted.
-    void Check1_Click();
-    // "Просмотреть": the chosen number's note.
-    void Command1_Click();
-    // The help embedding window, set to the notepad's help.
-    void Command2_Click();
-
-    QLabel *Label1 = nullptr;
-    QCheckBox *Check1 = nullptr;
-    QFrame *Line1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label4 = nullptr;
-    QFrame *Line2 = nullptr;
-    QComboBox *Combo1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPlainTextEdit *Text1 = nullptr;
-    QPushButton *Command2 = nullptr;
+    explicit NotepadWindow(WindowHost &windows, QWidget *parent = nullptr);
 
 private:
-    void Form_Load();
+    void load();
+    // The box was clicked: the switch file is written or deleted.
+    void switchNotepad();
+    // "Просмотреть": the chosen number's note.
+    void showNote();
+    // The help embedding window, set to the notepad's help.
+    void embedHelp();
+
+    QLabel *m_descriptionLabel = nullptr;  // Label1
+    QCheckBox *m_enabledBox = nullptr;     // Check1
+    QFrame *m_topLine = nullptr;           // Line1
+    QLabel *m_usageLabel = nullptr;        // Label2
+    QLabel *m_writeCommandLabel = nullptr; // Label3
+    QLabel *m_readCommandLabel = nullptr;  // Label4
+    QFrame *m_middleLine = nullptr;        // Line2
+    QComboBox *m_ownersBox = nullptr;      // Combo1
+    QPushButton *m_viewButton = nullptr;   // Command1
+    QPlainTextEdit *m_noteBox = nullptr;   // Text1
+    QPushButton *m_helpButton = nullptr;   // Command2
 
     WindowHost &m_windows;
 };

@@ -11,57 +11,61 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-Form18::Form18(QWidget *parent)
+RedirectWindow::RedirectWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Редикет"));
-    Shape1 = WindowKit::named(new QFrame(this), "Shape1");
-    Shape1->setFrameShape(QFrame::StyledPanel);
-    Shape2 = WindowKit::named(new QFrame(this), "Shape2");
-    Shape2->setFrameShape(QFrame::StyledPanel);
+    m_numberShape = WindowKit::named(new QFrame(this), "Shape1");
+    m_numberShape->setFrameShape(QFrame::StyledPanel);
+    m_modeShape = WindowKit::named(new QFrame(this), "Shape2");
+    m_modeShape->setFrameShape(QFrame::StyledPanel);
 
-    Label1 = WindowKit::named(new QLabel(QStringLiteral("Укажите на какой номер будут \"уходить\" сообщения:"), Shape1),
-                   "Label1");
-    Text1 = WindowKit::named(new QLineEdit(Shape1), "Text1");
-    Label2 = WindowKit::named(new QLabel(QStringLiteral("Если Вы хотите отключить редикет, просто оставьте поле пустым."),
-                              Shape1),
-                   "Label2");
-    Label2->setWordWrap(true);
-    Option1 = WindowKit::named(new QRadioButton(QStringLiteral("Обработка + редикет"), Shape2), "Option1");
-    Option2 = WindowKit::named(new QRadioButton(QStringLiteral("Просто редикет"), Shape2), "Option2");
-    Command1 = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command1");
+    m_numberLabel = WindowKit::named(
+        new QLabel(QStringLiteral("Укажите на какой номер будут \"уходить\" сообщения:"), m_numberShape),
+        "Label1");
+    m_numberEdit = WindowKit::named(new QLineEdit(m_numberShape), "Text1");
+    m_offHintLabel = WindowKit::named(
+        new QLabel(QStringLiteral("Если Вы хотите отключить редикет, просто оставьте поле пустым."),
+                   m_numberShape),
+        "Label2");
+    m_offHintLabel->setWordWrap(true);
+    m_answerAndForwardOption =
+        WindowKit::named(new QRadioButton(QStringLiteral("Обработка + редикет"), m_modeShape), "Option1");
+    m_forwardOnlyOption =
+        WindowKit::named(new QRadioButton(QStringLiteral("Просто редикет"), m_modeShape), "Option2");
+    m_applyButton = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command1");
 
-    auto *numberLayout = new QVBoxLayout(Shape1);
-    numberLayout->addWidget(Label1);
-    numberLayout->addWidget(Text1);
-    numberLayout->addWidget(Label2);
-    auto *modeLayout = new QVBoxLayout(Shape2);
-    modeLayout->addWidget(Option1);
-    modeLayout->addWidget(Option2);
+    auto *numberLayout = new QVBoxLayout(m_numberShape);
+    numberLayout->addWidget(m_numberLabel);
+    numberLayout->addWidget(m_numberEdit);
+    numberLayout->addWidget(m_offHintLabel);
+    auto *modeLayout = new QVBoxLayout(m_modeShape);
+    modeLayout->addWidget(m_answerAndForwardOption);
+    modeLayout->addWidget(m_forwardOnlyOption);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Shape1);
-    layout->addWidget(Shape2);
-    layout->addWidget(Command1, 0, Qt::AlignRight);
+    layout->addWidget(m_numberShape);
+    layout->addWidget(m_modeShape);
+    layout->addWidget(m_applyButton, 0, Qt::AlignRight);
 
-    connect(Command1, &QPushButton::clicked, this, &Form18::Command1_Click);
-    Form_Load();
+    connect(m_applyButton, &QPushButton::clicked, this, &RedirectWindow::apply);
+    load();
 }
 
-void Form18::Form_Load()
+void RedirectWindow::load()
 {
     m_setup.load();
-    Text1->setText(m_setup.target);
-    (m_setup.answersToo ? Option1 : Option2)->setChecked(true);
+    m_numberEdit->setText(m_setup.target);
+    (m_setup.answersToo ? m_answerAndForwardOption : m_forwardOnlyOption)->setChecked(true);
 }
 
-void Form18::Command1_Click()
+void RedirectWindow::apply()
 {
-    if (OwnNumbers::isBotNumber(Text1->text())) {
-        FeatureBoxes::showBotNumberRefused(Text1->text());
+    if (OwnNumbers::isBotNumber(m_numberEdit->text())) {
+        FeatureBoxes::showBotNumberRefused(m_numberEdit->text());
         return;
     }
-    m_setup.target = Text1->text();
-    m_setup.answersToo = Option1->isChecked();
+    m_setup.target = m_numberEdit->text();
+    m_setup.answersToo = m_answerAndForwardOption->isChecked();
     const TextFile::Result written = m_setup.save();
     if (!written)
         FeatureBoxes::showWriteFailure(written.error);

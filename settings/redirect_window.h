@@ -12,26 +12,25 @@ class QRadioButton;
 
 // The redirect window "Редикет": the number that receives a copy of every message and
 // whether the bot still answers such messages itself.
-class Form18 : public QWidget
+class RedirectWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form18(QWidget *parent = nullptr);
-
-    // "Применить": writes the redirect file; the window stays open.
-    void Command1_Click();
-
-    QFrame *Shape1 = nullptr;
-    QFrame *Shape2 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QRadioButton *Option1 = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QPushButton *Command1 = nullptr;
+    explicit RedirectWindow(QWidget *parent = nullptr);
 
 private:
-    void Form_Load();
+    void load();
+    // "Применить": writes the redirect file; the window stays open.
+    void apply();
+
+    QFrame *m_numberShape = nullptr;                  // Shape1
+    QFrame *m_modeShape = nullptr;                    // Shape2
+    QLabel *m_numberLabel = nullptr;                  // Label1
+    QLineEdit *m_numberEdit = nullptr;                // Text1
+    QLabel *m_offHintLabel = nullptr;                 // Label2
+    QRadioButton *m_answerAndForwardOption = nullptr; // Option1: "Обработка + редикет"
+    QRadioButton *m_forwardOnlyOption = nullptr;      // Option2: "Просто редикет"
+    QPushButton *m_applyButton = nullptr;             // Command1
 
     RedirectSetup m_setup;
 };

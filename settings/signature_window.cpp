@@ -11,59 +11,64 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-Form34::Form34(QWidget *parent)
+SignatureWindow::SignatureWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Подпись"));
-    Check1 = WindowKit::named(new QCheckBox(QStringLiteral("Включить подпись"), this), "Check1");
-    Line1 = WindowKit::named(new QFrame(this), "Line1");
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Sunken);
-    Shape1 = WindowKit::named(new QFrame(this), "Shape1");
-    Shape1->setFrameShape(QFrame::StyledPanel);
-    Shape2 = WindowKit::named(new QFrame(this), "Shape2");
-    Shape2->setFrameShape(QFrame::StyledPanel);
-    Label1 = WindowKit::named(new QLabel(QStringLiteral("Введите подпись (1 строка = 1 подпись)"), Shape1), "Label1");
-    Text1 = WindowKit::named(new QPlainTextEdit(Shape1), "Text1");
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setTabChangesFocus(true);
-    Label2 = WindowKit::named(new QLabel(QStringLiteral("Разделитель между основынм сообщением и подписью:"), Shape2),
-                   "Label2");
-    Text2 = WindowKit::named(new QLineEdit(Shape2), "Text2");
-    Label3 = WindowKit::named(new QLabel(QStringLiteral("vbcrlf - дополнительный переход на одну строчку"), Shape2), "Label3");
-    Command1 = WindowKit::named(new QPushButton(QStringLiteral("Сохранить и применить"), this), "Command1");
+    m_enabledBox = WindowKit::named(new QCheckBox(QStringLiteral("Включить подпись"), this), "Check1");
+    m_line = WindowKit::named(new QFrame(this), "Line1");
+    m_line->setFrameShape(QFrame::HLine);
+    m_line->setFrameShadow(QFrame::Sunken);
+    m_signaturesShape = WindowKit::named(new QFrame(this), "Shape1");
+    m_signaturesShape->setFrameShape(QFrame::StyledPanel);
+    m_separatorShape = WindowKit::named(new QFrame(this), "Shape2");
+    m_separatorShape->setFrameShape(QFrame::StyledPanel);
+    m_signaturesLabel = WindowKit::named(
+        new QLabel(QStringLiteral("Введите подпись (1 строка = 1 подпись)"), m_signaturesShape), "Label1");
+    m_signaturesBox = WindowKit::named(new QPlainTextEdit(m_signaturesShape), "Text1");
+    m_signaturesBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_signaturesBox->setTabChangesFocus(true);
+    m_separatorLabel = WindowKit::named(
+        new QLabel(QStringLiteral("Разделитель между основынм сообщением и подписью:"), m_separatorShape),
+        "Label2");
+    m_separatorEdit = WindowKit::named(new QLineEdit(m_separatorShape), "Text2");
+    m_lineBreakHintLabel = WindowKit::named(
+        new QLabel(QStringLiteral("vbcrlf - дополнительный переход на одну строчку"), m_separatorShape),
+        "Label3");
+    m_applyButton =
+        WindowKit::named(new QPushButton(QStringLiteral("Сохранить и применить"), this), "Command1");
 
-    auto *signatures = new QVBoxLayout(Shape1);
-    signatures->addWidget(Label1);
-    signatures->addWidget(Text1);
-    auto *separator = new QVBoxLayout(Shape2);
-    separator->addWidget(Label2);
-    separator->addWidget(Text2);
-    separator->addWidget(Label3);
+    auto *signatures = new QVBoxLayout(m_signaturesShape);
+    signatures->addWidget(m_signaturesLabel);
+    signatures->addWidget(m_signaturesBox);
+    auto *separator = new QVBoxLayout(m_separatorShape);
+    separator->addWidget(m_separatorLabel);
+    separator->addWidget(m_separatorEdit);
+    separator->addWidget(m_lineBreakHintLabel);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Check1);
-    layout->addWidget(Line1);
-    layout->addWidget(Shape1, 1);
-    layout->addWidget(Shape2);
-    layout->addWidget(Command1, 0, Qt::AlignRight);
+    layout->addWidget(m_enabledBox);
+    layout->addWidget(m_line);
+    layout->addWidget(m_signaturesShape, 1);
+    layout->addWidget(m_separatorShape);
+    layout->addWidget(m_applyButton, 0, Qt::AlignRight);
 
-    connect(Command1, &QPushButton::clicked, this, &Form34::Command1_Click);
-    Form_Load();
+    connect(m_applyButton, &QPushButton::clicked, this, &SignatureWindow::apply);
+    load();
 }
 
-void Form34::Form_Load()
+void SignatureWindow::load()
 {
     m_setup.load();
-    Check1->setChecked(m_setup.on);
-    Text2->setText(m_setup.separator);
-    FeatureBoxes::setBoxText(Text1, m_setup.signatureText);
+    m_enabledBox->setChecked(m_setup.on);
+    m_separatorEdit->setText(m_setup.separator);
+    FeatureBoxes::setBoxText(m_signaturesBox, m_setup.signatureText);
 }
 
-void Form34::Command1_Click()
+void SignatureWindow::apply()
 {
-    m_setup.on = Check1->isChecked();
-    m_setup.separator = Text2->text();
-    m_setup.signatureText = FeatureBoxes::boxText(Text1);
+    m_setup.on = m_enabledBox->isChecked();
+    m_setup.separator = m_separatorEdit->text();
+    m_setup.signatureText = FeatureBoxes::boxText(m_signaturesBox);
     const SignatureSetup::Result saved = m_setup.save();
     if (saved.outcome == SignatureSetup::Outcome::NoSignature)
         FeatureBoxes::showError(QStringLiteral("Вы не ввели текст"));

@@ -13,28 +13,27 @@ class QPushButton;
 
 // The signature window "Подпись": signatures of which the bot puts one, picked at
 // random, under each answer, after a separator.
-class Form34 : public QWidget
+class SignatureWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form34(QWidget *parent = nullptr);
-
-    // "Сохранить и применить": signatures on write the file, off delete it.
-    void Command1_Click();
-
-    QCheckBox *Check1 = nullptr;
-    QFrame *Shape1 = nullptr;
-    QFrame *Shape2 = nullptr;
-    QFrame *Line1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QPlainTextEdit *Text1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QPushButton *Command1 = nullptr;
+    explicit SignatureWindow(QWidget *parent = nullptr);
 
 private:
-    void Form_Load();
+    void load();
+    // "Сохранить и применить": signatures on write the file, off delete it.
+    void apply();
+
+    QCheckBox *m_enabledBox = nullptr;         // Check1
+    QFrame *m_signaturesShape = nullptr;       // Shape1
+    QFrame *m_separatorShape = nullptr;        // Shape2
+    QFrame *m_line = nullptr;                  // Line1
+    QLabel *m_signaturesLabel = nullptr;       // Label1
+    QPlainTextEdit *m_signaturesBox = nullptr; // Text1
+    QLabel *m_separatorLabel = nullptr;        // Label2
+    QLineEdit *m_separatorEdit = nullptr;      // Text2
+    QLabel *m_lineBreakHintLabel = nullptr;    // Label3: "vbcrlf - ..."
+    QPushButton *m_applyButton = nullptr;      // Command1
 
     SignatureSetup m_setup;
 };

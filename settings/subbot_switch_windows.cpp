@@ -15,53 +15,53 @@ SubBotSwitchWindow::SubBotSwitchWindow(const QString &caption, const QString &ch
 {
     setWindowTitle(caption);
 
-    Check1 = new QCheckBox(checkCaption, this);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    Line1 = new QFrame(this);
-    Line1->setObjectName(QStringLiteral("Line1"));
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Sunken);
+    m_switchBox = new QCheckBox(checkCaption, this);
+    m_switchBox->setObjectName(QStringLiteral("Check1"));
+    m_line = new QFrame(this);
+    m_line->setObjectName(QStringLiteral("Line1"));
+    m_line->setFrameShape(QFrame::HLine);
+    m_line->setFrameShadow(QFrame::Sunken);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Check1);
-    layout->addWidget(Line1);
+    layout->addWidget(m_switchBox);
+    layout->addWidget(m_line);
     for (const LabelText &text : labelTexts) {
         auto *label = new QLabel(text.text, this);
         label->setObjectName(QString::fromLatin1(text.name));
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(label);
-        labels.append(label);
+        m_labels.append(label);
     }
     layout->addStretch();
 
     // Only the operator's click writes: the box set from the file does not.
-    connect(Check1, &QCheckBox::clicked, this, &SubBotSwitchWindow::Check1_Click);
-    Form_Load();
+    connect(m_switchBox, &QCheckBox::clicked, this, &SubBotSwitchWindow::applySwitch);
+    loadSwitch();
 }
 
-void SubBotSwitchWindow::Form_Load()
+void SubBotSwitchWindow::loadSwitch()
 {
     const bool on = m_switch.isOn();
-    const QSignalBlocker blocker(Check1);
-    Check1->setChecked(on);
+    const QSignalBlocker blocker(m_switchBox);
+    m_switchBox->setChecked(on);
     // A checked box writes its file again, in the one form the window writes; the file
     // already says on, so a rewrite the disk refuses changes nothing.
     if (on)
         (void)m_switch.setOn(true);
 }
 
-void SubBotSwitchWindow::Check1_Click()
+void SubBotSwitchWindow::applySwitch()
 {
-    const TextFile::Result written = m_switch.setOn(Check1->isChecked());
+    const TextFile::Result written = m_switch.setOn(m_switchBox->isChecked());
     if (written)
         return;
     Dialogs::instance().message(ErrorTitle, written.error, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
-    const QSignalBlocker blocker(Check1);
-    Check1->setChecked(m_switch.isOn());
+    const QSignalBlocker blocker(m_switchBox);
+    m_switchBox->setChecked(m_switch.isOn());
 }
 
-Form44::Form44(QWidget *parent)
+WeatherBotWindow::WeatherBotWindow(QWidget *parent)
     : SubBotSwitchWindow(Caption, QStringLiteral("Включить погодного подбота"), SubBotSwitch::WeatherPath,
                          {{"Label1", QStringLiteral("Прогнозы погоды берутся с сервиса Gismeteo.")},
                           {"Label2", QStringLiteral("Пример запроса погоды:")},
@@ -70,14 +70,14 @@ Form44::Form44(QWidget *parent)
                          parent)
 {}
 
-Form45::Form45(QWidget *parent)
+CurrencyBotWindow::CurrencyBotWindow(QWidget *parent)
     : SubBotSwitchWindow(
           Caption, QStringLiteral("Включить подбота курса валют"), SubBotSwitch::CurrencyPath,
           {{"Label2", QStringLiteral("Пример запроса курса валют:")}, {"Label3", QStringLiteral("!кв")}},
           parent)
 {}
 
-Form46::Form46(QWidget *parent)
+QuotationBotWindow::QuotationBotWindow(QWidget *parent)
     : SubBotSwitchWindow(
           Caption, QStringLiteral("Включить подбота ") + ServiceName + QStringLiteral(" RSS"),
           SubBotSwitch::QuotationPath,

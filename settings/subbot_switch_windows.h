@@ -25,50 +25,50 @@ public:
         QString text;
     };
 
-    QCheckBox *Check1 = nullptr;
-    QFrame *Line1 = nullptr;
-    QList<QLabel *> labels;
-
     const SubBotSwitch &switchFile() const { return m_switch; }
-
-    // Form_Load: the box shows the file's state.
-    void Form_Load();
-    // The operator's click: the file follows the box. A failed write is told, and the
-    // box goes back to what the file holds.
-    void Check1_Click();
 
 protected:
     SubBotSwitchWindow(const QString &caption, const QString &checkCaption, const QString &switchPath,
                        const QList<LabelText> &labelTexts, QWidget *parent);
 
 private:
+    // The box shows the file's state.
+    void loadSwitch();
+    // The operator's click: the file follows the box. A failed write is told, and the
+    // box goes back to what the file holds.
+    void applySwitch();
+
+    QCheckBox *m_switchBox = nullptr; // Check1
+    QFrame *m_line = nullptr;         // Line1
+    QList<QLabel *> m_labels;         // the example requests, named as each window gives them
+
     SubBotSwitch m_switch;
 };
 
 // "Погодный бот": the weather forecasts.
-class Form44 : public SubBotSwitchWindow
+class WeatherBotWindow : public SubBotSwitchWindow
 {
     Q_OBJECT
 public:
     static inline const QString Caption = QStringLiteral("Погодный бот");
-    explicit Form44(QWidget *parent = nullptr);
+    explicit WeatherBotWindow(QWidget *parent = nullptr);
 };
 
 // "Подбот курса валют": the currency rates.
-class Form45 : public SubBotSwitchWindow
+class CurrencyBotWindow : public SubBotSwitchWindow
 {
     Q_OBJECT
 public:
     static inline const QString Caption = QStringLiteral("Подбот курса валют");
-    explicit Form45(QWidget *parent = nullptr);
+    explicit CurrencyBotWindow(QWidget *parent = nullptr);
 };
 
 // The quotations taken from the quotation service's RSS feed.
-class Form46 : public SubBotSwitchWindow
+class QuotationBotWindow : public SubBotSwitchWindow
 {
     Q_OBJECT
 public:
     static inline const QString ServiceName = QStringLiteral("BASH");
     static inline const QString Caption = QStringLiteral("Подбот ") + ServiceName + QStringLiteral(" RSS");
-    explicit Form46(QWidget *parent = nullptr);
+    explicit QuotationBotWindow(QWidget *parent = nullptr);
 };

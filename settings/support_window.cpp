@@ -20,38 +20,39 @@ QLabel *addLabel(QWidget *parent, QVBoxLayout *layout, const char *name, const Q
 
 } // namespace
 
-Form4::Form4(ComposeMessage compose, QWidget *parent)
+SupportWindow::SupportWindow(ComposeMessage compose, QWidget *parent)
     : QWidget(parent)
     , m_compose(std::move(compose))
 {
     setWindowTitle(Caption);
     auto *layout = new QVBoxLayout(this);
-    Label1 = addLabel(
+    m_invitationLabel = addLabel(
         this, layout, "Label1",
         QStringLiteral("Если у Вас возникли какие-то вопросы или проблемы с программой, обратитесь по "
                        "этим контактам:"));
-    Label2 = addLabel(this, layout, "Label2",
-                      QStringLiteral("ICQ: ") + SupportContacts::shown(SupportContacts::SupportUin));
-    Label3 = addLabel(this, layout, "Label3",
-                      QStringLiteral("Форум: ") + SupportContacts::shown(SupportContacts::SupportForum));
-    Label4 = addLabel(this, layout, "Label4",
-                      QStringLiteral("E-mail: ") + SupportContacts::shown(SupportContacts::SupportMail));
-    Label9 = addLabel(this, layout, "Label9",
-                      QStringLiteral("Щёлкните чтобы отправить сообщение, по ниже следующей теме:"));
+    m_icqLabel = addLabel(this, layout, "Label2",
+                          QStringLiteral("ICQ: ") + SupportContacts::shown(SupportContacts::SupportUin));
+    m_forumLabel =
+        addLabel(this, layout, "Label3",
+                 QStringLiteral("Форум: ") + SupportContacts::shown(SupportContacts::SupportForum));
+    m_mailLabel = addLabel(this, layout, "Label4",
+                           QStringLiteral("E-mail: ") + SupportContacts::shown(SupportContacts::SupportMail));
+    m_topicHintLabel =
+        addLabel(this, layout, "Label9",
+                 QStringLiteral("Щёлкните чтобы отправить сообщение, по ниже следующей теме:"));
 
-    ClickLabel **topicLabels[] = {&Label5, &Label6, &Label7, &Label8};
     const QList<SupportTopic> &topics = SupportTopics::all();
     for (int i = 0; i < topics.size(); ++i) {
         auto *label = new ClickLabel(topics.at(i).caption, this);
         label->setObjectName(QString::fromLatin1(topics.at(i).label));
         layout->addWidget(label);
-        *topicLabels[i] = label;
-        connect(label, &ClickLabel::clicked, this, [this, i] { topicClicked(i); });
+        m_topicLabels.append(label);
+        connect(label, &ClickLabel::clicked, this, [this, i] { composeTopic(i); });
     }
     layout->addStretch();
 }
 
-void Form4::topicClicked(int topic)
+void SupportWindow::composeTopic(int topic)
 {
     const std::optional<QString> uin = SupportContacts::value(SupportContacts::SupportUin);
     if (!uin) {

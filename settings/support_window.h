@@ -10,31 +10,24 @@ class QLabel;
 
 // "Тех. поддержка": the support contacts and four topics; a click on a topic fills the
 // send-message window to the support with the topic's subject and message template.
-class Form4 : public QWidget
+class SupportWindow : public QWidget
 {
     Q_OBJECT
 public:
     static inline const QString Caption = QStringLiteral("Тех. поддержка");
 
-    explicit Form4(ComposeMessage compose, QWidget *parent = nullptr);
-
-    QLabel *Label1 = nullptr; // the invitation
-    QLabel *Label2 = nullptr; // ICQ
-    QLabel *Label3 = nullptr; // forum
-    QLabel *Label4 = nullptr; // e-mail
-    QLabel *Label9 = nullptr; // "Щёлкните ..."
-    ClickLabel *Label5 = nullptr;
-    ClickLabel *Label6 = nullptr;
-    ClickLabel *Label7 = nullptr;
-    ClickLabel *Label8 = nullptr;
-
-    void Label5_Click() { topicClicked(0); }
-    void Label6_Click() { topicClicked(1); }
-    void Label7_Click() { topicClicked(2); }
-    void Label8_Click() { topicClicked(3); }
+    explicit SupportWindow(ComposeMessage compose, QWidget *parent = nullptr);
 
 private:
-    void topicClicked(int topic);
+    // The topic's draft into the send-message window to the support.
+    void composeTopic(int topic);
+
+    QLabel *m_invitationLabel = nullptr; // Label1: the invitation
+    QLabel *m_icqLabel = nullptr;        // Label2: ICQ
+    QLabel *m_forumLabel = nullptr;      // Label3: forum
+    QLabel *m_mailLabel = nullptr;       // Label4: e-mail
+    QLabel *m_topicHintLabel = nullptr;  // Label9: "Щёлкните ..."
+    QList<ClickLabel *> m_topicLabels;   // Label5 to Label8
 
     ComposeMessage m_compose;
 };

@@ -16,101 +16,103 @@
 
 #include <utility>
 
-Form39::Form39(WindowHost &windows, QWidget *parent)
+VoteWindow::VoteWindow(WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Голосования"));
-    Shape1 = WindowKit::named(new QFrame(this), "Shape1");
-    Shape1->setFrameShape(QFrame::StyledPanel);
-    Shape2 = WindowKit::named(new QFrame(this), "Shape2");
-    Shape2->setFrameShape(QFrame::StyledPanel);
-    Line1 = WindowKit::named(new QFrame(this), "Line1");
-    Line1->setFrameShape(QFrame::HLine);
-    Line1->setFrameShadow(QFrame::Sunken);
-    Label1 = WindowKit::named(new QLabel(QStringLiteral("Вопрос (предложение и т.д.):"), Shape1), "Label1");
-    Text1 = WindowKit::named(new QLineEdit(Shape1), "Text1");
-    Label2 = WindowKit::named(new QLabel(QStringLiteral("Варианты ответов:"), Shape2), "Label2");
-    List1 = WindowKit::named(new QListWidget(Shape2), "List1");
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Command1 = WindowKit::named(new QPushButton(QStringLiteral("Добавить"), Shape2), "Command1");
-    Command2 = WindowKit::named(new QPushButton(QStringLiteral("Удалить"), Shape2), "Command2");
-    Command3 = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command3");
-    Command4 = WindowKit::named(new QPushButton(QStringLiteral("Результаты"), this), "Command4");
-    Command5 = WindowKit::named(new QPushButton(QStringLiteral("Закончить голосвание"), this), "Command5");
+    m_questionShape = WindowKit::named(new QFrame(this), "Shape1");
+    m_questionShape->setFrameShape(QFrame::StyledPanel);
+    m_optionsShape = WindowKit::named(new QFrame(this), "Shape2");
+    m_optionsShape->setFrameShape(QFrame::StyledPanel);
+    m_line = WindowKit::named(new QFrame(this), "Line1");
+    m_line->setFrameShape(QFrame::HLine);
+    m_line->setFrameShadow(QFrame::Sunken);
+    m_questionLabel = WindowKit::named(
+        new QLabel(QStringLiteral("Вопрос (предложение и т.д.):"), m_questionShape), "Label1");
+    m_questionEdit = WindowKit::named(new QLineEdit(m_questionShape), "Text1");
+    m_optionsLabel =
+        WindowKit::named(new QLabel(QStringLiteral("Варианты ответов:"), m_optionsShape), "Label2");
+    m_optionsList = WindowKit::named(new QListWidget(m_optionsShape), "List1");
+    m_optionsList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_addButton = WindowKit::named(new QPushButton(QStringLiteral("Добавить"), m_optionsShape), "Command1");
+    m_deleteButton = WindowKit::named(new QPushButton(QStringLiteral("Удалить"), m_optionsShape), "Command2");
+    m_applyButton = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command3");
+    m_resultsButton = WindowKit::named(new QPushButton(QStringLiteral("Результаты"), this), "Command4");
+    m_endButton = WindowKit::named(new QPushButton(QStringLiteral("Закончить голосвание"), this), "Command5");
 
-    auto *questionLayout = new QVBoxLayout(Shape1);
-    questionLayout->addWidget(Label1);
-    questionLayout->addWidget(Text1);
-    auto *optionsLayout = new QGridLayout(Shape2);
-    optionsLayout->addWidget(Label2, 0, 0, 1, 2);
-    optionsLayout->addWidget(List1, 1, 0, 3, 1);
-    optionsLayout->addWidget(Command1, 1, 1);
-    optionsLayout->addWidget(Command2, 2, 1);
+    auto *questionLayout = new QVBoxLayout(m_questionShape);
+    questionLayout->addWidget(m_questionLabel);
+    questionLayout->addWidget(m_questionEdit);
+    auto *optionsLayout = new QGridLayout(m_optionsShape);
+    optionsLayout->addWidget(m_optionsLabel, 0, 0, 1, 2);
+    optionsLayout->addWidget(m_optionsList, 1, 0, 3, 1);
+    optionsLayout->addWidget(m_addButton, 1, 1);
+    optionsLayout->addWidget(m_deleteButton, 2, 1);
     optionsLayout->setRowStretch(3, 1);
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(Command3);
-    buttons->addWidget(Command4);
-    buttons->addWidget(Command5);
+    buttons->addWidget(m_applyButton);
+    buttons->addWidget(m_resultsButton);
+    buttons->addWidget(m_endButton);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Shape1);
-    layout->addWidget(Shape2, 1);
-    layout->addWidget(Line1);
+    layout->addWidget(m_questionShape);
+    layout->addWidget(m_optionsShape, 1);
+    layout->addWidget(m_line);
     layout->addLayout(buttons);
 
-    connect(Command1, &QPushButton::clicked, this, &Form39::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form39::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form39::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form39::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form39::Command5_Click);
-    Form_Load();
+    connect(m_addButton, &QPushButton::clicked, this, &VoteWindow::addOption);
+    connect(m_deleteButton, &QPushButton::clicked, this, &VoteWindow::deleteSelectedOption);
+    connect(m_applyButton, &QPushButton::clicked, this, &VoteWindow::startVote);
+    connect(m_resultsButton, &QPushButton::clicked, this, &VoteWindow::showResults);
+    connect(m_endButton, &QPushButton::clicked, this, &VoteWindow::endVote);
+    load();
 }
 
-void Form39::Form_Load()
+void VoteWindow::load()
 {
     m_setup.load();
     showRunning(m_setup.running);
     if (!m_setup.running)
         return;
-    Text1->setText(m_setup.question);
-    List1->addItems(m_setup.options);
+    m_questionEdit->setText(m_setup.question);
+    m_optionsList->addItems(m_setup.options);
 }
 
-void Form39::showRunning(bool running)
+void VoteWindow::showRunning(bool running)
 {
-    Command1->setEnabled(!running);
-    Command2->setEnabled(!running);
-    Command3->setEnabled(!running);
-    Command4->setEnabled(running);
-    Command5->setEnabled(running);
+    m_addButton->setEnabled(!running);
+    m_deleteButton->setEnabled(!running);
+    m_applyButton->setEnabled(!running);
+    m_resultsButton->setEnabled(running);
+    m_endButton->setEnabled(running);
 }
 
-QStringList Form39::options() const
+QStringList VoteWindow::options() const
 {
     QStringList result;
-    for (int row = 0; row < List1->count(); ++row)
-        result.append(List1->item(row)->text());
+    for (int row = 0; row < m_optionsList->count(); ++row)
+        result.append(m_optionsList->item(row)->text());
     return result;
 }
 
-void Form39::Command1_Click()
+void VoteWindow::addOption()
 {
     // An empty answer, a cancelled box's too, is an option like any other.
-    List1->addItem(Dialogs::instance().input(QStringLiteral("Вариант ответа"),
-                                             QStringLiteral("Введите новый вариант ответа")));
+    m_optionsList->addItem(Dialogs::instance().input(QStringLiteral("Вариант ответа"),
+                                                     QStringLiteral("Введите новый вариант ответа")));
 }
 
-void Form39::Command2_Click()
+void VoteWindow::deleteSelectedOption()
 {
-    const QList<QListWidgetItem *> selected = List1->selectedItems();
+    const QList<QListWidgetItem *> selected = m_optionsList->selectedItems();
     if (selected.isEmpty())
         return;
-    delete List1->takeItem(List1->row(selected.first()));
+    delete m_optionsList->takeItem(m_optionsList->row(selected.first()));
 }
 
-void Form39::Command3_Click()
+void VoteWindow::startVote()
 {
-    m_setup.question = Text1->text();
+    m_setup.question = m_questionEdit->text();
     m_setup.options = options();
     const VoteSetup::Result applied = m_setup.apply();
     if (applied.outcome == VoteSetup::Outcome::Unstorable) {
@@ -124,14 +126,14 @@ void Form39::Command3_Click()
     showRunning(true);
 }
 
-void Form39::Command4_Click()
+void VoteWindow::showResults()
 {
     const QString text = VoteSetup::resultsText();
-    if (auto *results = m_windows.show<Form40>(QStringLiteral("Form40")))
+    if (auto *results = m_windows.show<VoteResultsWindow>(QStringLiteral("Form40")))
         results->setText(text);
 }
 
-void Form39::Command5_Click()
+void VoteWindow::endVote()
 {
     const Dialogs::Button answer = Dialogs::instance().message(
         QStringLiteral("Удаление резульатов"),
@@ -141,32 +143,32 @@ void Form39::Command5_Click()
     if (answer != Dialogs::Button::Yes)
         return;
     m_setup.end();
-    Command2->setEnabled(false);
-    Command3->setEnabled(false);
-    List1->clear();
-    Text1->clear();
+    m_deleteButton->setEnabled(false);
+    m_applyButton->setEnabled(false);
+    m_optionsList->clear();
+    m_questionEdit->clear();
 }
 
-Form40::Form40(QWidget *parent)
+VoteResultsWindow::VoteResultsWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Результаты голосваний"));
-    Text1 = WindowKit::named(new QPlainTextEdit(this), "Text1");
-    Text1->setTabChangesFocus(true);
-    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_resultsBox = WindowKit::named(new QPlainTextEdit(this), "Text1");
+    m_resultsBox->setTabChangesFocus(true);
+    m_resultsBox->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_resultsBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_resultsBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(Text1);
+    layout->addWidget(m_resultsBox);
 }
 
-void Form40::setText(const QString &text)
+void VoteResultsWindow::setText(const QString &text)
 {
-    FeatureBoxes::setBoxText(Text1, text);
+    FeatureBoxes::setBoxText(m_resultsBox, text);
 }
 
-QString Form40::text() const
+QString VoteResultsWindow::text() const
 {
-    return FeatureBoxes::boxText(Text1);
+    return FeatureBoxes::boxText(m_resultsBox);
 }

@@ -296,7 +296,7 @@ void tst_RecordWindows::supportTopicFillsTheSendMessageWindow()
 {
     QVERIFY(Addresses::setValues({{SupportContacts::SupportUin, QStringLiteral("123456789")}}));
     main().action(QStringLiteral("tech_m"))->trigger();
-    auto *support = window<Form4>("Form4");
+    auto *support = window<SupportWindow>("Form4");
     QVERIFY(support);
     auto *topic = support->findChild<ClickLabel *>(QStringLiteral("Label6"));
     QVERIFY(topic);

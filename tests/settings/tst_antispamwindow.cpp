@@ -1,6 +1,7 @@
 // The anti-spam window driven through its controls: the seven items of its file.
 #include "featurewindowsfixture.h"
 #include "settings/antispam_window.h"
+#include "support/controls.h"
 #include "support/typing.h"
 
 #include <QCheckBox>
@@ -41,22 +42,23 @@ private slots:
 // Without a file: the design texts, switched off; applying writes them as they stand.
 void tst_AntiSpamWindow::designState()
 {
-    auto *form = open<Form32>("anti_spam_m", "Form32");
+    auto *form = open<AntiSpamWindow>("anti_spam_m", "Form32");
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Анти-спам"));
-    QCOMPARE(form->Check1->text(), QString("Включить анти-спамбот"));
-    QCOMPARE(form->Label1->text(), QString("Вопрос:"));
-    QCOMPARE(form->Label2->text(), QString("Ответ:"));
-    QCOMPARE(form->Label3->text(), QString("Сообщение об правильном ответе:"));
-    QCOMPARE(form->Command1->text(), QString("Применить"));
-    QVERIFY(!form->Check1->isChecked());
-    QCOMPARE(form->Text1->toPlainText(), QString("Движок какой компании использует этот бот?\n"));
-    QCOMPARE(form->Text2->toPlainText(), QString("Plumwerk\n"));
-    QCOMPARE(form->Text3->toPlainText(),
+    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QString("Включить анти-спамбот"));
+    QCOMPARE(control<QLabel>(form, "Label1")->text(), QString("Вопрос:"));
+    QCOMPARE(control<QLabel>(form, "Label2")->text(), QString("Ответ:"));
+    QCOMPARE(control<QLabel>(form, "Label3")->text(), QString("Сообщение об правильном ответе:"));
+    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Применить"));
+    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(),
+             QString("Движок какой компании использует этот бот?\n"));
+    QCOMPARE(control<QPlainTextEdit>(form, "Text2")->toPlainText(), QString("Plumwerk\n"));
+    QCOMPARE(control<QPlainTextEdit>(form, "Text3")->toPlainText(),
              QString("Вы прошли защиту на спам.\nТеперь Вы можете воспользоваться услугами бота.\n"));
     QCOMPARE(bytes(FilePath), QByteArray("<missing>"));
 
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), cp1251(DesignFile));
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -85,24 +87,24 @@ void tst_AntiSpamWindow::applies()
     QFETCH(QString, success);
     QFETCH(QString, expected);
 
-    auto *form = open<Form32>("anti_spam_m", "Form32");
+    auto *form = open<AntiSpamWindow>("anti_spam_m", "Form32");
     QVERIFY(form);
     if (on)
-        click(form->Check1);
-    retype(form->Text1, question);
-    retype(form->Text2, answer);
-    retype(form->Text3, success);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+        click(control<QCheckBox>(form, "Check1"));
+    retype(control<QPlainTextEdit>(form, "Text1"), question);
+    retype(control<QPlainTextEdit>(form, "Text2"), answer);
+    retype(control<QPlainTextEdit>(form, "Text3"), success);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), cp1251(expected));
     QVERIFY(m_dialogs.shown.isEmpty());
 
     // Opened again: the texts as typed, line ends and all.
     QVERIFY(closeWindow("Form32"));
-    form = open<Form32>("anti_spam_m", "Form32");
-    QCOMPARE(form->Check1->isChecked(), on);
-    QCOMPARE(form->Text1->toPlainText(), question);
-    QCOMPARE(form->Text2->toPlainText(), answer);
-    QCOMPARE(form->Text3->toPlainText(), success);
+    form = open<AntiSpamWindow>("anti_spam_m", "Form32");
+    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), on);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), question);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text2")->toPlainText(), answer);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text3")->toPlainText(), success);
 }
 
 void tst_AntiSpamWindow::roundTripKeepsTheFile_data()
@@ -119,9 +121,9 @@ void tst_AntiSpamWindow::roundTripKeepsTheFile()
 {
     QFETCH(QString, file);
     QVERIFY(write(FilePath, cp1251(file)));
-    auto *form = open<Form32>("anti_spam_m", "Form32");
+    auto *form = open<AntiSpamWindow>("anti_spam_m", "Form32");
     QVERIFY(form);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), cp1251(file));
 }
 
@@ -139,13 +141,14 @@ void tst_AntiSpamWindow::separatorRefused()
     QFETCH(int, box);
     const QByteArray before = " 1 \r\n---\r\nQ\r\n---\r\nA\r\n---\r\nS\r\n";
     QVERIFY(write(FilePath, before));
-    auto *form = open<Form32>("anti_spam_m", "Form32");
+    auto *form = open<AntiSpamWindow>("anti_spam_m", "Form32");
     QVERIFY(form);
-    QPlainTextEdit *boxes[] = {form->Text1, form->Text2, form->Text3};
+    QPlainTextEdit *boxes[] = {control<QPlainTextEdit>(form, "Text1"), control<QPlainTextEdit>(form, "Text2"),
+                               control<QPlainTextEdit>(form, "Text3")};
     typeInto(boxes[box - 1], QStringLiteral(" --- "));
-    click(form->Check1);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
-    expectBox("Ошибка", Form32::SeparatorRefusal);
+    click(control<QCheckBox>(form, "Check1"));
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    expectBox("Ошибка", AntiSpamWindow::SeparatorRefusal);
     QCOMPARE(bytes(FilePath), before);
 }
 

@@ -8,6 +8,7 @@
 #include "settings/redirect_window.h"
 #include "settings/signature_window.h"
 #include "settings/vote_window.h"
+#include "support/controls.h"
 #include "support/onlineprogram.h"
 #include "support/programhome.h"
 
@@ -108,19 +109,19 @@ void tst_FeatureWindowsOnline::cleanup()
 // an empty number: no copy.
 void tst_FeatureWindowsOnline::redirectOnAndOff()
 {
-    auto *form = open<Form18>("pod_red", "Form18");
+    auto *form = open<RedirectWindow>("pod_red", "Form18");
     QVERIFY(form);
-    typeInto(form->Text1, Target);
-    click(form->Option2);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    typeInto(control<QLineEdit>(form, "Text1"), Target);
+    click(control<QRadioButton>(form, "Option2"));
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
 
     m_peer->sendText(Secondary, QStringLiteral("первое"));
     QTRY_COMPARE_WITH_TIMEOUT(textsTo(Target).size(), 1, Timeout);
     QCOMPARE(textsTo(Target).first(), QStringLiteral("Вам написал : ") + User + CrLf +
                                           QStringLiteral("Сообщение : первое"));
 
-    click(form->Option1);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    click(control<QRadioButton>(form, "Option1"));
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     const QString answer = ask(QStringLiteral("второе"));
     QVERIFY2(answer != "<no answer>", qPrintable(answer));
     QCOMPARE(textsTo(Target).size(), 2);
@@ -128,8 +129,8 @@ void tst_FeatureWindowsOnline::redirectOnAndOff()
     // The forwarded-only message was never answered: this is the user's only answer.
     QCOMPARE(m_received->size(), 1);
 
-    form->Text1->clear();
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    control<QLineEdit>(form, "Text1")->clear();
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(ask(QStringLiteral("третье")), answer);
     QCOMPARE(textsTo(Target).size(), 2);
 }
@@ -140,34 +141,34 @@ void tst_FeatureWindowsOnline::notepadSwitchedOn()
     const QString unknown = ask(QStringLiteral("!блокнот"));
     QVERIFY(unknown != "<no answer>");
 
-    auto *form = open<Form23>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
     QVERIFY(form);
-    click(form->Check1);
+    click(control<QCheckBox>(form, "Check1"));
     QCOMPARE(ask(write), QStringLiteral("Ваша запись создана"));
     QCOMPARE(ask(QStringLiteral("!блокнот")), QStringLiteral("купить хлеб") + CrLf);
 
     // The window, opened again, lists the user and shows his note.
     m_bot->mainWindow().findWindow("Form23")->close();
     QTRY_VERIFY(!m_bot->mainWindow().findWindow("Form23"));
-    form = open<Form23>("blocnot_m", "Form23");
-    QCOMPARE(form->Combo1->count(), 1);
-    QCOMPARE(form->Combo1->itemText(0), User);
-    form->Combo1->setCurrentIndex(0);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
-    QCOMPARE(form->Text1->toPlainText(), QString("купить хлеб\n"));
+    form = open<NotepadWindow>("blocnot_m", "Form23");
+    QCOMPARE(control<QComboBox>(form, "Combo1")->count(), 1);
+    QCOMPARE(control<QComboBox>(form, "Combo1")->itemText(0), User);
+    control<QComboBox>(form, "Combo1")->setCurrentIndex(0);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString("купить хлеб\n"));
 
     // Off again: the command is an ordinary message once more.
-    click(form->Check1);
+    click(control<QCheckBox>(form, "Check1"));
     QCOMPARE(ask(QStringLiteral("!блокнот")), unknown);
 }
 
 void tst_FeatureWindowsOnline::adminContactSwitchedOn()
 {
-    auto *form = open<Form24>("svaz_m", "Form24");
+    auto *form = open<AdminContactWindow>("svaz_m", "Form24");
     QVERIFY(form);
-    click(form->Check1);
-    typeInto(form->Text1, Target);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    click(control<QCheckBox>(form, "Check1"));
+    typeInto(control<QLineEdit>(form, "Text1"), Target);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     m_peer->sendText(Secondary, QStringLiteral("!админ помогите"));
     QTRY_COMPARE_WITH_TIMEOUT(textsTo(Target).size(), 1, Timeout);
     QVERIFY2(textsTo(Target).first().contains(User), qPrintable(textsTo(Target).first()));
@@ -176,13 +177,13 @@ void tst_FeatureWindowsOnline::adminContactSwitchedOn()
 
 void tst_FeatureWindowsOnline::antiSpamQuestion()
 {
-    auto *form = open<Form32>("anti_spam_m", "Form32");
+    auto *form = open<AntiSpamWindow>("anti_spam_m", "Form32");
     QVERIFY(form);
-    click(form->Check1);
-    form->Text1->setPlainText(QStringLiteral("Сколько будет 2+2?"));
-    form->Text2->setPlainText(QStringLiteral("4"));
-    form->Text3->setPlainText(QStringLiteral("Верно."));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    click(control<QCheckBox>(form, "Check1"));
+    control<QPlainTextEdit>(form, "Text1")->setPlainText(QStringLiteral("Сколько будет 2+2?"));
+    control<QPlainTextEdit>(form, "Text2")->setPlainText(QStringLiteral("4"));
+    control<QPlainTextEdit>(form, "Text3")->setPlainText(QStringLiteral("Верно."));
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
 
     QCOMPARE(ask(QStringLiteral("привет")),
              QStringLiteral("Сколько будет 2+2?") + CrLf + CrLf +
@@ -200,40 +201,41 @@ void tst_FeatureWindowsOnline::signatureUnderAnswers()
     const QString plain = ask(QStringLiteral("привет"));
     QVERIFY(plain != "<no answer>");
 
-    auto *form = open<Form34>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", "Form34");
     QVERIFY(form);
-    click(form->Check1);
-    form->Text1->setPlainText(QStringLiteral("-- ваш бот"));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    click(control<QCheckBox>(form, "Check1"));
+    control<QPlainTextEdit>(form, "Text1")->setPlainText(QStringLiteral("-- ваш бот"));
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(ask(QStringLiteral("привет")), plain + CrLf + CrLf + QStringLiteral("-- ваш бот"));
 
-    form->Text2->setText(QStringLiteral("~"));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    control<QLineEdit>(form, "Text2")->setText(QStringLiteral("~"));
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(ask(QStringLiteral("привет")), plain + CrLf + QStringLiteral("~-- ваш бот"));
 
-    click(form->Check1);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    click(control<QCheckBox>(form, "Check1"));
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(ask(QStringLiteral("привет")), plain);
 }
 
 void tst_FeatureWindowsOnline::voteCastAndCounted()
 {
-    auto *form = open<Form39>("golos_m", "Form39");
+    auto *form = open<VoteWindow>("golos_m", "Form39");
     QVERIFY(form);
-    typeInto(form->Text1, QStringLiteral("Какой цвет?"));
+    typeInto(control<QLineEdit>(form, "Text1"), QStringLiteral("Какой цвет?"));
     for (const QString &option : {QStringLiteral("Red"), QStringLiteral("blue")}) {
         m_dialogs.queueText(option);
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     }
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
 
     const QString offer = ask(QStringLiteral("голосование"));
     QVERIFY2(offer.startsWith(QStringLiteral("Какой цвет?")), qPrintable(offer));
     QVERIFY(offer.contains(QStringLiteral("Red") + CrLf + QStringLiteral("blue")));
     QCOMPARE(ask(QStringLiteral("BLUE")), QStringLiteral("Спасибо за голос"));
 
-    QTest::mouseClick(form->Command4, Qt::LeftButton);
-    auto *results = qobject_cast<Form40 *>(m_bot->mainWindow().findWindow(QStringLiteral("Form40")));
+    QTest::mouseClick(control<QPushButton>(form, "Command4"), Qt::LeftButton);
+    auto *results =
+        qobject_cast<VoteResultsWindow *>(m_bot->mainWindow().findWindow(QStringLiteral("Form40")));
     QVERIFY(results);
     QVERIFY(results->isVisible());
     QCOMPARE(results->text(), QStringLiteral("Результаты голосваний:") + CrLf + CrLf + QStringLiteral("blue: 1") +
@@ -241,7 +243,7 @@ void tst_FeatureWindowsOnline::voteCastAndCounted()
 
     // Ended: the vote is gone for the users too.
     m_dialogs.queueButton(Dialogs::Button::Yes);
-    QTest::mouseClick(form->Command5, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command5"), Qt::LeftButton);
     const QString after = ask(QStringLiteral("голосование"));
     QVERIFY2(!after.startsWith(QStringLiteral("Какой цвет?")) && after != "<no answer>", qPrintable(after));
 }

@@ -6,6 +6,7 @@
 #include "settings/admin_contact_window.h"
 #include "settings/notepad_window.h"
 #include "support/commandrecords.h"
+#include "support/controls.h"
 #include "support/typing.h"
 
 #include <QCheckBox>
@@ -50,30 +51,33 @@ private slots:
 
 void tst_NotepadWindows::notepadCaptions()
 {
-    auto *form = open<Form23>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Блокнот"));
-    QCOMPARE(form->Label1->text(),
-             QString("Эта функция позволяет хранить вашим пользователям нужную им информацию у вас на сервере."));
-    QCOMPARE(form->Check1->text(), QString("Включить функцию"));
-    QCOMPARE(form->Label2->text(), QString("Информация как пользоваться:"));
-    QCOMPARE(form->Label3->text(), QString("!блокнот_запись - повзоляет делать запись у вас на боте."));
-    QCOMPARE(form->Label4->text(), QString("!блокнот - показывает записи, сохранёные у вас."));
-    QCOMPARE(form->Command1->text(), QString("Просмотреть"));
-    QCOMPARE(form->Command2->text(), HelpCaption);
+    QCOMPARE(
+        control<QLabel>(form, "Label1")->text(),
+        QString("Эта функция позволяет хранить вашим пользователям нужную им информацию у вас на сервере."));
+    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QString("Включить функцию"));
+    QCOMPARE(control<QLabel>(form, "Label2")->text(), QString("Информация как пользоваться:"));
+    QCOMPARE(control<QLabel>(form, "Label3")->text(),
+             QString("!блокнот_запись - повзоляет делать запись у вас на боте."));
+    QCOMPARE(control<QLabel>(form, "Label4")->text(),
+             QString("!блокнот - показывает записи, сохранёные у вас."));
+    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Просмотреть"));
+    QCOMPARE(control<QPushButton>(form, "Command2")->text(), HelpCaption);
 }
 
 // Every click acts at once: on writes " 1 ", off deletes the file.
 void tst_NotepadWindows::notepadSwitch()
 {
-    auto *form = open<Form23>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
     QVERIFY(form);
-    QVERIFY(!form->Check1->isChecked());
-    click(form->Check1);
-    QVERIFY(form->Check1->isChecked());
+    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
+    click(control<QCheckBox>(form, "Check1"));
+    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
     QCOMPARE(bytes(SwitchPath), QByteArray(" 1 \r\n"));
-    click(form->Check1);
-    QVERIFY(!form->Check1->isChecked());
+    click(control<QCheckBox>(form, "Check1"));
+    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
     QCOMPARE(bytes(SwitchPath), QByteArray("<missing>"));
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -82,10 +86,10 @@ void tst_NotepadWindows::notepadSwitch()
 void tst_NotepadWindows::notepadSwitchFailureShown()
 {
     QVERIFY(QDir().mkpath(path(SwitchPath)));
-    auto *form = open<Form23>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
     QVERIFY(form);
-    click(form->Check1);
-    QVERIFY(!form->Check1->isChecked());
+    click(control<QCheckBox>(form, "Check1"));
+    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.first().title, QString("Ошибка"));
     QVERIFY(m_dialogs.shown.first().text.startsWith("Не удалось сохранить настройки: "));
@@ -107,9 +111,9 @@ void tst_NotepadWindows::notepadOpensAsTheFileSays()
     QFETCH(QByteArray, file);
     QFETCH(bool, on);
     QVERIFY(write(SwitchPath, file));
-    auto *form = open<Form23>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
     QVERIFY(form);
-    QCOMPARE(form->Check1->isChecked(), on);
+    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), on);
     QCOMPARE(bytes(SwitchPath), file);
 }
 
@@ -118,18 +122,18 @@ void tst_NotepadWindows::notesViewed()
     QVERIFY(write("Блокноты/Список.txt", "111\r\n222\r\n"));
     QVERIFY(write("Блокноты/111.txt", cp1251("Купить хлеб\r\nи молоко\r\n")));
     QVERIFY(write("Блокноты/222.txt", "second\r\n"));
-    auto *form = open<Form23>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
     QVERIFY(form);
-    QCOMPARE(form->Combo1->count(), 2);
-    QCOMPARE(form->Combo1->itemText(0), QString("111"));
-    QCOMPARE(form->Combo1->itemText(1), QString("222"));
+    QCOMPARE(control<QComboBox>(form, "Combo1")->count(), 2);
+    QCOMPARE(control<QComboBox>(form, "Combo1")->itemText(0), QString("111"));
+    QCOMPARE(control<QComboBox>(form, "Combo1")->itemText(1), QString("222"));
 
-    form->Combo1->setCurrentIndex(0);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
-    QCOMPARE(form->Text1->toPlainText(), QString("Купить хлеб\nи молоко\n"));
-    form->Combo1->setCurrentIndex(1);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
-    QCOMPARE(form->Text1->toPlainText(), QString("second\n"));
+    control<QComboBox>(form, "Combo1")->setCurrentIndex(0);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString("Купить хлеб\nи молоко\n"));
+    control<QComboBox>(form, "Combo1")->setCurrentIndex(1);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString("second\n"));
     // Viewing writes nothing back.
     QCOMPARE(bytes("Блокноты/111.txt"), cp1251("Купить хлеб\r\nи молоко\r\n"));
     QVERIFY(m_dialogs.shown.isEmpty());
@@ -137,11 +141,11 @@ void tst_NotepadWindows::notesViewed()
 
 void tst_NotepadWindows::viewWithoutNotesDoesNothing()
 {
-    auto *form = open<Form23>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
     QVERIFY(form);
-    QCOMPARE(form->Combo1->count(), 0);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
-    QCOMPARE(form->Text1->toPlainText(), QString());
+    QCOMPARE(control<QComboBox>(form, "Combo1")->count(), 0);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString());
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
@@ -149,12 +153,12 @@ void tst_NotepadWindows::viewWithoutNotesDoesNothing()
 void tst_NotepadWindows::vanishedNoteReported()
 {
     QVERIFY(write("Блокноты/Список.txt", "111\r\n"));
-    auto *form = open<Form23>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
     QVERIFY(form);
-    form->Combo1->setCurrentIndex(0);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    control<QComboBox>(form, "Combo1")->setCurrentIndex(0);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     expectBox("Ошибка", "Записи номера 111 нет.");
-    QCOMPARE(form->Text1->toPlainText(), QString());
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString());
 }
 
 void tst_NotepadWindows::helpEmbedded_data()
@@ -177,9 +181,9 @@ void tst_NotepadWindows::helpEmbedded()
 
     QPushButton *help = nullptr;
     if (form == "Form23")
-        help = open<Form23>("blocnot_m", "Form23")->Command2;
+        help = control<QPushButton>(open<NotepadWindow>("blocnot_m", "Form23"), "Command2");
     else
-        help = open<Form24>("svaz_m", "Form24")->Command2;
+        help = control<QPushButton>(open<AdminContactWindow>("svaz_m", "Form24"), "Command2");
     QTest::mouseClick(help, Qt::LeftButton);
     QCOMPARE(HelpEmbedding::kind(), kind);
     auto *embed = window<Form36>("Form36");
@@ -196,16 +200,17 @@ void tst_NotepadWindows::helpEmbedded()
 
 void tst_NotepadWindows::contactCaptions()
 {
-    auto *form = open<Form24>("svaz_m", "Form24");
+    auto *form = open<AdminContactWindow>("svaz_m", "Form24");
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Связь с админом"));
-    QCOMPARE(form->Label1->text(), QString("Эта функция реализует общение пользователя с вами через бота."));
-    QCOMPARE(form->Check1->text(), QString("Включить фнукцию"));
-    QCOMPARE(form->Label2->text(), QString("Введите ваш UIN:"));
-    QCOMPARE(form->Label3->text(),
+    QCOMPARE(control<QLabel>(form, "Label1")->text(),
+             QString("Эта функция реализует общение пользователя с вами через бота."));
+    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QString("Включить фнукцию"));
+    QCOMPARE(control<QLabel>(form, "Label2")->text(), QString("Введите ваш UIN:"));
+    QCOMPARE(control<QLabel>(form, "Label3")->text(),
              QString("Если UIN находиться в \"Чёрном списке\", то он не сможет к вам обратиться."));
-    QCOMPARE(form->Command1->text(), QString("Применить"));
-    QCOMPARE(form->Command2->text(), HelpCaption);
+    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Применить"));
+    QCOMPARE(control<QPushButton>(form, "Command2")->text(), HelpCaption);
 }
 
 void tst_NotepadWindows::contactLoads_data()
@@ -227,10 +232,10 @@ void tst_NotepadWindows::contactLoads()
     QFETCH(QString, number);
     if (!file.isNull())
         QVERIFY(write(ContactPath, file));
-    auto *form = open<Form24>("svaz_m", "Form24");
+    auto *form = open<AdminContactWindow>("svaz_m", "Form24");
     QVERIFY(form);
-    QCOMPARE(form->Check1->isChecked(), on);
-    QCOMPARE(form->Text1->text(), number);
+    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), on);
+    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), number);
     QCOMPARE(bytes(ContactPath), file.isNull() ? QByteArray("<missing>") : file);
 }
 
@@ -250,21 +255,21 @@ void tst_NotepadWindows::contactApplies()
     QFETCH(bool, on);
     QFETCH(QString, number);
     QFETCH(QByteArray, expected);
-    auto *form = open<Form24>("svaz_m", "Form24");
+    auto *form = open<AdminContactWindow>("svaz_m", "Form24");
     QVERIFY(form);
     if (on)
-        click(form->Check1);
-    typeInto(form->Text1, number);
+        click(control<QCheckBox>(form, "Check1"));
+    typeInto(control<QLineEdit>(form, "Text1"), number);
     // Nothing is written before the button.
     QCOMPARE(bytes(ContactPath), QByteArray("<missing>"));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(bytes(ContactPath), expected);
     QVERIFY(m_dialogs.shown.isEmpty());
 
     QVERIFY(closeWindow("Form24"));
-    form = open<Form24>("svaz_m", "Form24");
-    QCOMPARE(form->Check1->isChecked(), on);
-    QCOMPARE(form->Text1->text(), number);
+    form = open<AdminContactWindow>("svaz_m", "Form24");
+    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), on);
+    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), number);
 }
 
 QTEST_MAIN(tst_NotepadWindows)

@@ -2,6 +2,7 @@
 #include "featurewindowsfixture.h"
 #include "settings/admin_contact_window.h"
 #include "settings/redirect_window.h"
+#include "support/controls.h"
 #include "support/typing.h"
 
 #include <QDir>
@@ -35,14 +36,16 @@ private slots:
 
 void tst_RedirectWindow::captions()
 {
-    auto *form = open<Form18>("pod_red", "Form18");
+    auto *form = open<RedirectWindow>("pod_red", "Form18");
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Редикет"));
-    QCOMPARE(form->Label1->text(), QString("Укажите на какой номер будут \"уходить\" сообщения:"));
-    QCOMPARE(form->Label2->text(), QString("Если Вы хотите отключить редикет, просто оставьте поле пустым."));
-    QCOMPARE(form->Option1->text(), QString("Обработка + редикет"));
-    QCOMPARE(form->Option2->text(), QString("Просто редикет"));
-    QCOMPARE(form->Command1->text(), QString("Применить"));
+    QCOMPARE(control<QLabel>(form, "Label1")->text(),
+             QString("Укажите на какой номер будут \"уходить\" сообщения:"));
+    QCOMPARE(control<QLabel>(form, "Label2")->text(),
+             QString("Если Вы хотите отключить редикет, просто оставьте поле пустым."));
+    QCOMPARE(control<QRadioButton>(form, "Option1")->text(), QString("Обработка + редикет"));
+    QCOMPARE(control<QRadioButton>(form, "Option2")->text(), QString("Просто редикет"));
+    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Применить"));
 }
 
 void tst_RedirectWindow::loads_data()
@@ -67,11 +70,11 @@ void tst_RedirectWindow::loads()
     if (!file.isNull())
         QVERIFY(write(FilePath, file));
 
-    auto *form = open<Form18>("pod_red", "Form18");
+    auto *form = open<RedirectWindow>("pod_red", "Form18");
     QVERIFY(form);
-    QCOMPARE(form->Text1->text(), number);
-    QCOMPARE(form->Option1->isChecked(), answersToo);
-    QCOMPARE(form->Option2->isChecked(), !answersToo);
+    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), number);
+    QCOMPARE(control<QRadioButton>(form, "Option1")->isChecked(), answersToo);
+    QCOMPARE(control<QRadioButton>(form, "Option2")->isChecked(), !answersToo);
     // Opening writes nothing.
     QCOMPARE(bytes(FilePath), file.isNull() ? QByteArray("<missing>") : file);
 }
@@ -95,31 +98,31 @@ void tst_RedirectWindow::applies()
     QFETCH(QByteArray, expected);
     QVERIFY(write(FilePath, "999\r\n 1 \r\n"));
 
-    auto *form = open<Form18>("pod_red", "Form18");
+    auto *form = open<RedirectWindow>("pod_red", "Form18");
     QVERIFY(form);
-    form->Text1->clear();
-    typeInto(form->Text1, number);
-    click(answersToo ? form->Option1 : form->Option2);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    control<QLineEdit>(form, "Text1")->clear();
+    typeInto(control<QLineEdit>(form, "Text1"), number);
+    click(answersToo ? control<QRadioButton>(form, "Option1") : control<QRadioButton>(form, "Option2"));
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), expected);
     QVERIFY(m_dialogs.shown.isEmpty());
     QVERIFY(form->isVisible());
 
     // Opened again, the window shows what it wrote.
     QVERIFY(closeWindow("Form18"));
-    form = open<Form18>("pod_red", "Form18");
-    QCOMPARE(form->Text1->text(), number);
-    QCOMPARE(form->Option1->isChecked(), answersToo);
+    form = open<RedirectWindow>("pod_red", "Form18");
+    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), number);
+    QCOMPARE(control<QRadioButton>(form, "Option1")->isChecked(), answersToo);
 }
 
 void tst_RedirectWindow::writeFailureIsReported()
 {
-    auto *form = open<Form18>("pod_red", "Form18");
+    auto *form = open<RedirectWindow>("pod_red", "Form18");
     QVERIFY(form);
-    typeInto(form->Text1, QStringLiteral("123456"));
+    typeInto(control<QLineEdit>(form, "Text1"), QStringLiteral("123456"));
     // A folder where the file should be: the write cannot succeed.
     QVERIFY(QDir().mkpath(path(FilePath)));
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.first().title, QString("Ошибка"));
     QVERIFY(m_dialogs.shown.first().text.startsWith("Не удалось сохранить настройки: "));
@@ -162,15 +165,15 @@ void tst_RedirectWindow::botNumberRefused()
     QLineEdit *number = nullptr;
     QPushButton *apply = nullptr;
     if (redirect) {
-        auto *window = open<Form18>("pod_red", "Form18");
+        auto *window = open<RedirectWindow>("pod_red", "Form18");
         QVERIFY(window);
-        number = window->Text1;
-        apply = window->Command1;
+        number = control<QLineEdit>(window, "Text1");
+        apply = control<QPushButton>(window, "Command1");
     } else {
-        auto *window = open<Form24>("svaz_m", "Form24");
+        auto *window = open<AdminContactWindow>("svaz_m", "Form24");
         QVERIFY(window);
-        number = window->Text1;
-        apply = window->Command1;
+        number = control<QLineEdit>(window, "Text1");
+        apply = control<QPushButton>(window, "Command1");
     }
     number->clear();
     typeInto(number, typed);

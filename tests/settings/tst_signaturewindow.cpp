@@ -2,6 +2,7 @@
 // signatures are on.
 #include "featurewindowsfixture.h"
 #include "settings/signature_window.h"
+#include "support/controls.h"
 #include "support/typing.h"
 
 #include <QCheckBox>
@@ -33,17 +34,19 @@ private slots:
 
 void tst_SignatureWindow::designState()
 {
-    auto *form = open<Form34>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", "Form34");
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Подпись"));
-    QCOMPARE(form->Check1->text(), QString("Включить подпись"));
-    QCOMPARE(form->Label1->text(), QString("Введите подпись (1 строка = 1 подпись)"));
-    QCOMPARE(form->Label2->text(), QString("Разделитель между основынм сообщением и подписью:"));
-    QCOMPARE(form->Label3->text(), QString("vbcrlf - дополнительный переход на одну строчку"));
-    QCOMPARE(form->Command1->text(), QString("Сохранить и применить"));
-    QVERIFY(!form->Check1->isChecked());
-    QCOMPARE(form->Text2->text(), QString("vbcrlf"));
-    QCOMPARE(form->Text1->toPlainText(), QString());
+    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QString("Включить подпись"));
+    QCOMPARE(control<QLabel>(form, "Label1")->text(), QString("Введите подпись (1 строка = 1 подпись)"));
+    QCOMPARE(control<QLabel>(form, "Label2")->text(),
+             QString("Разделитель между основынм сообщением и подписью:"));
+    QCOMPARE(control<QLabel>(form, "Label3")->text(),
+             QString("vbcrlf - дополнительный переход на одну строчку"));
+    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Сохранить и применить"));
+    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
+    QCOMPARE(control<QLineEdit>(form, "Text2")->text(), QString("vbcrlf"));
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString());
 }
 
 void tst_SignatureWindow::applies_data()
@@ -64,23 +67,23 @@ void tst_SignatureWindow::applies()
     QFETCH(QString, signatures);
     QFETCH(QByteArray, expected);
 
-    auto *form = open<Form34>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", "Form34");
     QVERIFY(form);
-    click(form->Check1);
-    form->Text2->clear();
-    typeInto(form->Text2, separator);
-    typeInto(form->Text1, signatures);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    click(control<QCheckBox>(form, "Check1"));
+    control<QLineEdit>(form, "Text2")->clear();
+    typeInto(control<QLineEdit>(form, "Text2"), separator);
+    typeInto(control<QPlainTextEdit>(form, "Text1"), signatures);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), expected);
     QVERIFY(m_dialogs.shown.isEmpty());
 
     QVERIFY(closeWindow("Form34"));
-    form = open<Form34>("podpis_m", "Form34");
-    QVERIFY(form->Check1->isChecked());
-    QCOMPARE(form->Text2->text(), separator);
-    QCOMPARE(form->Text1->toPlainText(), signatures);
+    form = open<SignatureWindow>("podpis_m", "Form34");
+    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
+    QCOMPARE(control<QLineEdit>(form, "Text2")->text(), separator);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), signatures);
     // Applied again without a change: the same file.
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), expected);
 }
 
@@ -104,11 +107,11 @@ void tst_SignatureWindow::loads()
     QFETCH(QString, separator);
     QFETCH(QString, signatures);
     QVERIFY(write(FilePath, file));
-    auto *form = open<Form34>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", "Form34");
     QVERIFY(form);
-    QCOMPARE(form->Check1->isChecked(), on);
-    QCOMPARE(form->Text2->text(), separator);
-    QCOMPARE(form->Text1->toPlainText(), signatures);
+    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), on);
+    QCOMPARE(control<QLineEdit>(form, "Text2")->text(), separator);
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), signatures);
     QCOMPARE(bytes(FilePath), file);
 }
 
@@ -116,32 +119,32 @@ void tst_SignatureWindow::loads()
 void tst_SignatureWindow::switchedOffDeletesTheFile()
 {
     QVERIFY(write(FilePath, " 1 \r\n--\r\none\r\n"));
-    auto *form = open<Form34>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", "Form34");
     QVERIFY(form);
-    QVERIFY(form->Check1->isChecked());
-    click(form->Check1);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
+    click(control<QCheckBox>(form, "Check1"));
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), QByteArray("<missing>"));
     QVERIFY(m_dialogs.shown.isEmpty());
     // A second time, with no file, is no error.
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     QVERIFY(m_dialogs.shown.isEmpty());
 
     QVERIFY(closeWindow("Form34"));
-    form = open<Form34>("podpis_m", "Form34");
-    QVERIFY(!form->Check1->isChecked());
-    QCOMPARE(form->Text2->text(), QString("vbcrlf"));
-    QCOMPARE(form->Text1->toPlainText(), QString());
+    form = open<SignatureWindow>("podpis_m", "Form34");
+    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
+    QCOMPARE(control<QLineEdit>(form, "Text2")->text(), QString("vbcrlf"));
+    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString());
 }
 
 void tst_SignatureWindow::noSignatureRefused()
 {
     const QByteArray before = " 1 \r\n--\r\none\r\n";
     QVERIFY(write(FilePath, before));
-    auto *form = open<Form34>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", "Form34");
     QVERIFY(form);
-    form->Text1->clear();
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    control<QPlainTextEdit>(form, "Text1")->clear();
+    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
     expectBox("Ошибка", "Вы не ввели текст");
     QCOMPARE(bytes(FilePath), before);
 }

@@ -8,6 +8,7 @@
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
 #include "settings/subbot_switch_windows.h"
+#include "support/controls.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
 
@@ -89,20 +90,23 @@ void tst_SubBotSwitchesOnline::answerFollowsTheBox()
 
     std::unique_ptr<SubBotSwitchWindow> form;
     if (name == QLatin1String("Form44"))
-        form = std::make_unique<Form44>();
+        form = std::make_unique<WeatherBotWindow>();
     else if (name == QLatin1String("Form45"))
-        form = std::make_unique<Form45>();
+        form = std::make_unique<CurrencyBotWindow>();
     else
-        form = std::make_unique<Form46>();
+        form = std::make_unique<QuotationBotWindow>();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
+    auto *box = control<QCheckBox>(form.get(), "Check1");
+    QVERIFY(box);
+
     QCOMPARE(m_bot->ask(User, request), offText);
-    QTest::mouseClick(form->Check1, Qt::LeftButton, {}, QPoint(6, form->Check1->height() / 2));
-    QVERIFY(form->Check1->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    QVERIFY(box->isChecked());
     QCOMPARE(m_bot->ask(User, request), onText);
-    QTest::mouseClick(form->Check1, Qt::LeftButton, {}, QPoint(6, form->Check1->height() / 2));
-    QVERIFY(!form->Check1->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+    QVERIFY(!box->isChecked());
     QCOMPARE(m_bot->ask(User, request), offText);
 }
 

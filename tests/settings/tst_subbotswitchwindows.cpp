@@ -3,6 +3,7 @@
 #include "infowindowsfixture.h"
 
 #include "settings/subbot_switch_windows.h"
+#include "support/controls.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -129,13 +130,13 @@ void tst_SubBotSwitchWindows::clicksWriteAndDelete()
     QVERIFY(form);
     QCOMPARE(bytes(file), Missing);
 
-    click(form->Check1);
-    QVERIFY(form->Check1->isChecked());
+    click(control<QCheckBox>(form, "Check1"));
+    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
     QCOMPARE(bytes(file), QByteArray("1\r\n"));
-    click(form->Check1);
-    QVERIFY(!form->Check1->isChecked());
+    click(control<QCheckBox>(form, "Check1"));
+    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
     QCOMPARE(bytes(file), Missing);
-    click(form->Check1);
+    click(control<QCheckBox>(form, "Check1"));
     QCOMPARE(bytes(file), QByteArray("1\r\n"));
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -194,44 +195,44 @@ void tst_SubBotSwitchWindows::opensAsTheFileSays()
         QVERIFY(write(file, content));
     SubBotSwitchWindow *form = openRow();
     QVERIFY(form);
-    QCOMPARE(form->Check1->isChecked(), checked);
+    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), checked);
     QCOMPARE(bytes(file), after);
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
 void tst_SubBotSwitchWindows::reopenedWindowShowsTheFile()
 {
-    auto *form = open<Form44>(QStringLiteral("pogodbot_m"), QStringLiteral("Form44"));
+    auto *form = open<WeatherBotWindow>(QStringLiteral("pogodbot_m"), QStringLiteral("Form44"));
     QVERIFY(form);
-    click(form->Check1);
+    click(control<QCheckBox>(form, "Check1"));
     closeWindow(QStringLiteral("Form44"));
 
-    form = open<Form44>(QStringLiteral("pogodbot_m"), QStringLiteral("Form44"));
+    form = open<WeatherBotWindow>(QStringLiteral("pogodbot_m"), QStringLiteral("Form44"));
     QVERIFY(form);
-    QVERIFY(form->Check1->isChecked());
+    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
     closeWindow(QStringLiteral("Form44"));
 
     // Deleted behind the window's back: off when it opens next.
     QVERIFY(QFile::remove(path(QStringLiteral("Подпрограммы/Погода.txt"))));
-    form = open<Form44>(QStringLiteral("pogodbot_m"), QStringLiteral("Form44"));
+    form = open<WeatherBotWindow>(QStringLiteral("pogodbot_m"), QStringLiteral("Form44"));
     QVERIFY(form);
-    QVERIFY(!form->Check1->isChecked());
+    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
 }
 
 void tst_SubBotSwitchWindows::failedWriteIsTold()
 {
-    auto *form = open<Form45>(QStringLiteral("botkursval_m"), QStringLiteral("Form45"));
+    auto *form = open<CurrencyBotWindow>(QStringLiteral("botkursval_m"), QStringLiteral("Form45"));
     QVERIFY(form);
     {
         FileProbe::NoNewFiles noFiles;
         QVERIFY(noFiles.active());
-        click(form->Check1);
+        click(control<QCheckBox>(form, "Check1"));
     }
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.first().title, QStringLiteral("Ошибка"));
     QVERIFY(!m_dialogs.shown.first().text.isEmpty());
     // The box shows what the bot will do: off.
-    QVERIFY(!form->Check1->isChecked());
+    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
     QCOMPARE(bytes(QStringLiteral("Подпрограммы/Курс валют.txt")), Missing);
 }
 

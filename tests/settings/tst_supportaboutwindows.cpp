@@ -157,16 +157,16 @@ QString tst_SupportAboutWindows::message() const
 void tst_SupportAboutWindows::supportWindowTexts()
 {
     configure(true);
-    auto *form = open<Form4>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
+    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Тех. поддержка"));
-    QCOMPARE(form->Label1->text(),
+    QCOMPARE(control<QLabel>(form, "Label1")->text(),
              QStringLiteral("Если у Вас возникли какие-то вопросы или проблемы с программой, "
                             "обратитесь по этим контактам:"));
-    QVERIFY(form->Label2->text().contains(SupportUin));
-    QVERIFY(form->Label3->text().contains(QLatin1String("forum.example.org")));
-    QVERIFY(form->Label4->text().contains(QLatin1String("help@example.org")));
-    QCOMPARE(form->Label9->text(),
+    QVERIFY(control<QLabel>(form, "Label2")->text().contains(SupportUin));
+    QVERIFY(control<QLabel>(form, "Label3")->text().contains(QLatin1String("forum.example.org")));
+    QVERIFY(control<QLabel>(form, "Label4")->text().contains(QLatin1String("help@example.org")));
+    QCOMPARE(control<QLabel>(form, "Label9")->text(),
              QStringLiteral("Щёлкните чтобы отправить сообщение, по ниже следующей теме:"));
     const QStringList captions = {"Найдена ошибка", "Найдена грамматическая ошибка", "Вопрос по программе",
                                   "Предложение по программе или сайту"};
@@ -211,7 +211,7 @@ void tst_SupportAboutWindows::topicFillsSendMessageWindow()
     sendWindow->findChild<QLineEdit *>(QStringLiteral("Text3"))->setText(QStringLiteral("тема"));
     sendWindow->findChild<QPlainTextEdit *>(QStringLiteral("Text4"))->setPlainText(QStringLiteral("текст"));
 
-    auto *form = open<Form4>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
+    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
     QVERIFY(form);
     clickLabel(form->findChild<ClickLabel *>(label));
     QCOMPARE(window(QStringLiteral("Form2")), sendWindow);
@@ -226,10 +226,10 @@ void tst_SupportAboutWindows::topicFillsSendMessageWindow()
 void tst_SupportAboutWindows::topicWithoutSupportNumber()
 {
     configure(false);
-    auto *form = open<Form4>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
+    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
     QVERIFY(form);
-    QVERIFY(form->Label2->text().contains(SupportContacts::NotConfigured));
-    clickLabel(form->Label5);
+    QVERIFY(control<QLabel>(form, "Label2")->text().contains(SupportContacts::NotConfigured));
+    clickLabel(control<ClickLabel>(form, "Label5"));
     expectBox(QString(), SupportContacts::NoSupportUinText);
     QVERIFY(!window(QStringLiteral("Form2")));
 }
@@ -327,9 +327,9 @@ void tst_SupportAboutWindows::plainSendMessageWindowGetsTheDraft()
     configure(true);
     // A send-message window without the named boxes still receives the draft.
     m_main->registerFactory(QStringLiteral("Form2"), [](QWidget *parent) { return new DraftKeeper(parent); });
-    auto *form = open<Form4>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
+    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
     QVERIFY(form);
-    clickLabel(form->Label7);
+    clickLabel(control<ClickLabel>(form, "Label7"));
     auto *sendWindow = qobject_cast<DraftKeeper *>(window(QStringLiteral("Form2")));
     QVERIFY(sendWindow);
     const MessageDraft expected{SupportUin, QStringLiteral("Вопросы по программе"), QStringLiteral("Вопрос: ")};

@@ -2,6 +2,7 @@
 // file, the counts of the results file and the end of a vote.
 #include "featurewindowsfixture.h"
 #include "settings/vote_window.h"
+#include "support/controls.h"
 #include "support/typing.h"
 
 #include <QLabel>
@@ -41,29 +42,32 @@ private slots:
     void endDeletesTheVote();
 
 private:
-    Form39 *openVote() { return open<Form39>("golos_m", "Form39"); }
-    static QList<bool> buttons(const Form39 *form)
+    VoteWindow *openVote() { return open<VoteWindow>("golos_m", "Form39"); }
+    static QList<bool> buttons(const VoteWindow *form)
     {
-        return {form->Command1->isEnabled(), form->Command2->isEnabled(), form->Command3->isEnabled(),
-                form->Command4->isEnabled(), form->Command5->isEnabled()};
+        return {control<QPushButton>(form, "Command1")->isEnabled(),
+                control<QPushButton>(form, "Command2")->isEnabled(),
+                control<QPushButton>(form, "Command3")->isEnabled(),
+                control<QPushButton>(form, "Command4")->isEnabled(),
+                control<QPushButton>(form, "Command5")->isEnabled()};
     }
-    void addOption(Form39 *form, const QString &text)
+    void addOption(VoteWindow *form, const QString &text)
     {
         m_dialogs.queueText(text);
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
         QCOMPARE(m_dialogs.shown.size(), 1);
         QCOMPARE(m_dialogs.shown.first().kind, RecordingDialogs::Kind::Input);
         QCOMPARE(m_dialogs.shown.first().title, QString("Вариант ответа"));
         QCOMPARE(m_dialogs.shown.first().text, QString("Введите новый вариант ответа"));
         m_dialogs.shown.clear();
     }
-    QString resultsText(Form39 *form)
+    QString resultsText(VoteWindow *form)
     {
-        QTest::mouseClick(form->Command4, Qt::LeftButton);
-        auto *results = window<Form40>("Form40");
+        QTest::mouseClick(control<QPushButton>(form, "Command4"), Qt::LeftButton);
+        auto *results = window<VoteResultsWindow>("Form40");
         if (!results || !results->isVisible())
             return QStringLiteral("<no results window>");
-        return results->Text1->toPlainText();
+        return control<QPlainTextEdit>(results, "Text1")->toPlainText();
     }
 };
 
@@ -75,16 +79,16 @@ void tst_VoteWindow::editingState()
     auto *form = openVote();
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Голосования"));
-    QCOMPARE(form->Label1->text(), QString("Вопрос (предложение и т.д.):"));
-    QCOMPARE(form->Label2->text(), QString("Варианты ответов:"));
-    QCOMPARE(form->Command1->text(), QString("Добавить"));
-    QCOMPARE(form->Command2->text(), QString("Удалить"));
-    QCOMPARE(form->Command3->text(), QString("Применить"));
-    QCOMPARE(form->Command4->text(), QString("Результаты"));
-    QCOMPARE(form->Command5->text(), QString("Закончить голосвание"));
+    QCOMPARE(control<QLabel>(form, "Label1")->text(), QString("Вопрос (предложение и т.д.):"));
+    QCOMPARE(control<QLabel>(form, "Label2")->text(), QString("Варианты ответов:"));
+    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Добавить"));
+    QCOMPARE(control<QPushButton>(form, "Command2")->text(), QString("Удалить"));
+    QCOMPARE(control<QPushButton>(form, "Command3")->text(), QString("Применить"));
+    QCOMPARE(control<QPushButton>(form, "Command4")->text(), QString("Результаты"));
+    QCOMPARE(control<QPushButton>(form, "Command5")->text(), QString("Закончить голосвание"));
     QCOMPARE(buttons(form), Editing);
-    QCOMPARE(form->Text1->text(), QString());
-    QCOMPARE(form->List1->count(), 0);
+    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QString());
+    QCOMPARE(control<QListWidget>(form, "List1")->count(), 0);
 }
 
 void tst_VoteWindow::applies_data()
@@ -111,23 +115,23 @@ void tst_VoteWindow::applies()
 
     auto *form = openVote();
     QVERIFY(form);
-    typeInto(form->Text1, question);
+    typeInto(control<QLineEdit>(form, "Text1"), question);
     for (const QString &option : options) {
         addOption(form, option);
         if (QTest::currentTestFailed())
             return;
     }
-    QCOMPARE(items(form->List1), options);
+    QCOMPARE(items(control<QListWidget>(form, "List1")), options);
     QCOMPARE(bytes(VotePath), QByteArray("<missing>"));
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
     QCOMPARE(bytes(VotePath), expected);
     QCOMPARE(buttons(form), Running);
     QVERIFY(m_dialogs.shown.isEmpty());
 
     QVERIFY(closeWindow("Form39"));
     form = openVote();
-    QCOMPARE(form->Text1->text(), question);
-    QCOMPARE(items(form->List1), reopened);
+    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), question);
+    QCOMPARE(items(control<QListWidget>(form, "List1")), reopened);
     QCOMPARE(buttons(form), Running);
 }
 
@@ -136,8 +140,8 @@ void tst_VoteWindow::opensARunningVote()
     QVERIFY(write(VotePath, cp1251("Вопрос:^:да:^:нет\r\n")));
     auto *form = openVote();
     QVERIFY(form);
-    QCOMPARE(form->Text1->text(), QString("Вопрос"));
-    QCOMPARE(items(form->List1), QStringList({"да", "нет"}));
+    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QString("Вопрос"));
+    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"да", "нет"}));
     QCOMPARE(buttons(form), Running);
 }
 
@@ -149,11 +153,11 @@ void tst_VoteWindow::deleteTakesTheSelectedOption()
     addOption(form, "b");
     addOption(form, "c");
     // Nothing selected: nothing happens.
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
-    QCOMPARE(items(form->List1), QStringList({"a", "b", "c"}));
-    QVERIFY(pick(form->List1, 1));
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
-    QCOMPARE(items(form->List1), QStringList({"a", "c"}));
+    QTest::mouseClick(control<QPushButton>(form, "Command2"), Qt::LeftButton);
+    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"a", "b", "c"}));
+    QVERIFY(pick(control<QListWidget>(form, "List1"), 1));
+    QTest::mouseClick(control<QPushButton>(form, "Command2"), Qt::LeftButton);
+    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"a", "c"}));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes(VotePath), QByteArray("<missing>"));
 }
@@ -173,10 +177,10 @@ void tst_VoteWindow::separatorRefused()
     QFETCH(QString, option);
     auto *form = openVote();
     QVERIFY(form);
-    typeInto(form->Text1, question);
+    typeInto(control<QLineEdit>(form, "Text1"), question);
     addOption(form, option);
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
-    expectBox("Ошибка", Form39::SeparatorRefusal);
+    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
+    expectBox("Ошибка", VoteWindow::SeparatorRefusal);
     QCOMPARE(bytes(VotePath), QByteArray("<missing>"));
     QCOMPARE(buttons(form), Editing);
 }
@@ -211,7 +215,7 @@ void tst_VoteWindow::results()
     auto *form = openVote();
     QVERIFY(form);
     QCOMPARE(resultsText(form), expected);
-    QCOMPARE(window<Form40>("Form40")->windowTitle(), QString("Результаты голосваний"));
+    QCOMPARE(window<VoteResultsWindow>("Form40")->windowTitle(), QString("Результаты голосваний"));
     // The files stay as they were.
     QCOMPARE(bytes(VotePath), vote);
     QCOMPARE(bytes(ResultsPath), results.isNull() ? QByteArray("<missing>") : results);
@@ -234,12 +238,12 @@ void tst_VoteWindow::endDeclined()
     auto *form = openVote();
     QVERIFY(form);
     m_dialogs.queueButton(Dialogs::Button::No);
-    QTest::mouseClick(form->Command5, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command5"), Qt::LeftButton);
     expectBox("Удаление резульатов", EndQuestion, Icon::Information, Buttons::YesNo);
     QCOMPARE(bytes(VotePath), QByteArray("Q:^:A\r\n"));
     QCOMPARE(bytes(ResultsPath), QByteArray("A\r\n"));
     QCOMPARE(buttons(form), Running);
-    QCOMPARE(items(form->List1), QStringList({"A"}));
+    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"A"}));
 }
 
 void tst_VoteWindow::endDeletesTheVote()
@@ -250,13 +254,13 @@ void tst_VoteWindow::endDeletesTheVote()
     auto *form = openVote();
     QVERIFY(form);
     m_dialogs.queueButton(Dialogs::Button::Yes);
-    QTest::mouseClick(form->Command5, Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, "Command5"), Qt::LeftButton);
     expectBox("Удаление резульатов", EndQuestion, Icon::Information, Buttons::YesNo);
     for (const char *file : {VotePath, ResultsPath, VotersPath, PendingPath})
         QCOMPARE(bytes(file), QByteArray("<missing>"));
     QCOMPARE(buttons(form), QList<bool>({false, false, false, true, true}));
-    QCOMPARE(form->List1->count(), 0);
-    QCOMPARE(form->Text1->text(), QString());
+    QCOMPARE(control<QListWidget>(form, "List1")->count(), 0);
+    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QString());
 
     // Opened again: no vote, editing.
     QVERIFY(closeWindow("Form39"));
