@@ -120,11 +120,11 @@ StartupSequence::Outcome BotApplication::run()
 {
     const StartupSequence::Outcome outcome = m_startup->run();
     // What the start-up restored; the stored login's sign-on is still to come.
-    m_multiBot->watchdog().setReconnectInterval(m_state.ReconnectInterval);
-    m_multiBot->postLogin().setHideAfterLogin(m_state.HideAfterLogin);
-    if (!m_state.BotMode.isEmpty()) {
-        m_multiBot->statusCommands().setBotMode(m_state.BotMode);
-        engine().setBotMode(m_state.BotMode);
+    m_multiBot->watchdog().setReconnectInterval(m_state.reconnectInterval);
+    m_multiBot->postLogin().setHideAfterLogin(m_state.hideAfterLogin);
+    if (!m_state.botMode.isEmpty()) {
+        m_multiBot->statusCommands().setBotMode(m_state.botMode);
+        engine().setBotMode(m_state.botMode);
     }
     if (outcome == StartupSequence::Outcome::Unreadable) {
         // The box has told which file; the program cannot go on without it. Queued: the

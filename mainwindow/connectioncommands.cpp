@@ -17,12 +17,12 @@ ConnectionCommands::ConnectionCommands(MainWindow &window, IcqSession &session,
     , m_disconnected(std::move(disconnected))
 {
     if (QAction *action = window.action(QStringLiteral("otkl_m")))
-        connect(action, &QAction::triggered, this, &ConnectionCommands::otkl_m_Click);
+        connect(action, &QAction::triggered, this, &ConnectionCommands::disconnectBots);
     if (QAction *action = window.action(QStringLiteral("pod_m")))
-        connect(action, &QAction::triggered, this, &ConnectionCommands::pod_m_Click);
+        connect(action, &QAction::triggered, this, &ConnectionCommands::showLoginWindow);
 }
 
-void ConnectionCommands::otkl_m_Click()
+void ConnectionCommands::disconnectBots()
 {
     // Every slot that has connections, gaps included.
     m_session.closeAll();
@@ -42,7 +42,7 @@ void ConnectionCommands::showDisconnected()
     m_window.setStatusText(DisconnectedText);
 }
 
-void ConnectionCommands::pod_m_Click()
+void ConnectionCommands::showLoginWindow()
 {
     // After the showing: the window fills in a remembered login as it becomes active.
     // An automatic log-in may have left the boxes and the button off; the operator logs

@@ -27,8 +27,10 @@ public:
     // The chat's delivery timer "Timer10", which "Отключиться" stops; none until the chat is installed.
     void setChatDeliveryTimer(NamedTimer *timer) { m_chatDelivery = timer; }
 
-    void otkl_m_Click();
-    void pod_m_Click();
+    // "Отключиться": every bot's connections closed.
+    void disconnectBots();
+    // "Подключиться": the login window, where the operator logs in.
+    void showLoginWindow();
     // The two items' enabled state.
     void showConnected(bool connected);
     // The items and the status bar as after "Отключиться".

@@ -9,13 +9,13 @@
 #include <QSaveFile>
 #include <QUrl>
 
-DL::DL(QNetworkAccessManager *network, QObject *parent)
+DownloadControl::DownloadControl(QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_network(network ? network : new QNetworkAccessManager(this))
     , m_timeoutMs(WebAddresses::TimeoutMs)
 {}
 
-DL::~DL()
+DownloadControl::~DownloadControl()
 {
     // Pending downloads must not call back into a half-destroyed control; a destroyed
     // get reports nothing, and a file never committed leaves its destination alone.
@@ -26,17 +26,17 @@ DL::~DL()
     }
 }
 
-QString DL::Download(const QString &sWWWFile, const QString &sDestination, const QString &sID)
+QString DownloadControl::download(const QString &address, const QString &destination, const QString &wantedId)
 {
-    const QString id = sID.isEmpty() ? QStringLiteral("download-%1").arg(m_nextId++) : sID;
-    const QUrl url(sWWWFile, QUrl::StrictMode);
+    const QString id = wantedId.isEmpty() ? QStringLiteral("download-%1").arg(m_nextId++) : wantedId;
+    const QUrl url(address, QUrl::StrictMode);
     if (isPending(id) || !url.isValid() ||
         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")) ||
-        sDestination.isEmpty())
+        destination.isEmpty())
         return QString();
 
-    QDir().mkpath(QFileInfo(sDestination).absolutePath());
-    auto *file = new QSaveFile(sDestination);
+    QDir().mkpath(QFileInfo(destination).absolutePath());
+    auto *file = new QSaveFile(destination);
     if (!file->open(QIODevice::WriteOnly)) {
         delete file;
         return QString();
@@ -47,7 +47,7 @@ QString DL::Download(const QString &sWWWFile, const QString &sDestination, const
     // The body goes to the file as it arrives, so a large download is never held whole.
     get->setSink([file](const QByteArray &piece) { return file->write(piece) == piece.size(); });
     connect(get, &HttpGet::progressed, this,
-            [this, id](qint64 received, qint64 total) { Q_EMIT Progress(id, received, total); });
+            [this, id](qint64 received, qint64 total) { Q_EMIT progress(id, received, total); });
     connect(get, &HttpGet::finished, this, [this, id](const HttpGet::Result &result) {
         finish(id, result.ok(), result.errorText);
     });
@@ -55,16 +55,16 @@ QString DL::Download(const QString &sWWWFile, const QString &sDestination, const
     return id;
 }
 
-void DL::CancelDownload(const QString &sID)
+void DownloadControl::cancelDownload(const QString &id)
 {
-    const auto it = m_pending.find(sID);
+    const auto it = m_pending.find(id);
     if (it != m_pending.end())
         it->second.get->cancel();
 }
 
-void DL::finish(const QString &sID, bool ok, const QString &error)
+void DownloadControl::finish(const QString &id, bool ok, const QString &error)
 {
-    const auto it = m_pending.find(sID);
+    const auto it = m_pending.find(id);
     if (it == m_pending.end())
         return;
     const Pending pending = it->second;
@@ -84,7 +84,7 @@ void DL::finish(const QString &sID, bool ok, const QString &error)
     delete pending.file;
 
     if (reason.isEmpty())
-        Q_EMIT Completed(sID, bytes);
+        Q_EMIT completed(id, bytes);
     else
-        Q_EMIT Failed(sID, reason);
+        Q_EMIT failed(id, reason);
 }

@@ -138,10 +138,10 @@ std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MainWindow &windo
 {
     auto multiBot = std::make_unique<MultiBot>(session, window);
     multiBot->addHooks(hooks);
-    multiBot->watchdog().setAgreementCheck([&state] { return state.AgreementAccepted == 1; });
+    multiBot->watchdog().setAgreementCheck([&state] { return state.agreementAccepted == 1; });
     QObject::connect(&multiBot->statusCommands(), &StatusCommands::botModeChanged, multiBot.get(),
                      [&state, &engine](const QString &mode) {
-                         state.BotMode = mode;
+                         state.botMode = mode;
                          engine.setBotMode(mode);
                      });
     QObject::connect(&multiBot->watchdog(), &ReconnectWatchdog::distributionPageRequested, multiBot.get(),

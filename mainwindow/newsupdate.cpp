@@ -53,7 +53,7 @@ void openBox(const QString &title, const QString &text, Dialogs::Buttons buttons
 
 } // namespace
 
-NewsUpdate::NewsUpdate(DL &downloads, QNetworkAccessManager *network, QObject *parent)
+NewsUpdate::NewsUpdate(DownloadControl &downloads, QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_downloads(downloads)
     , m_network(network ? network : new QNetworkAccessManager(this))
@@ -119,7 +119,7 @@ std::optional<QList<NewsUpdate::Announcement>> NewsUpdate::parseVersionFile(cons
     return announcements;
 }
 
-void NewsUpdate::OpenWebPage(const QString &address)
+void NewsUpdate::openWebPage(const QString &address)
 {
     WebOpener::instance().open(address);
 }
@@ -137,7 +137,7 @@ std::optional<QString> NewsUpdate::siteAddress(const QString &path, bool tellOpe
     return url->toString(QUrl::FullyEncoded);
 }
 
-void NewsUpdate::obnov_m_Click()
+void NewsUpdate::checkForUpdate()
 {
     check(false);
 }
@@ -208,42 +208,42 @@ void NewsUpdate::showNextBox()
               m_boxOpen = false;
               if (offersDownload && button == Dialogs::Button::Yes) {
                   if (const std::optional<QString> address = siteAddress(NewVersionPath, false))
-                      OpenWebPage(*address);
+                      openWebPage(*address);
               }
               showNextBox();
           });
 }
 
-void NewsUpdate::pos_site_m_Click()
+void NewsUpdate::openSite()
 {
     if (const std::optional<QString> address = siteAddress(QString(), true))
-        OpenWebPage(*address);
+        openWebPage(*address);
 }
 
-void NewsUpdate::pos_forum_m_Click()
+void NewsUpdate::openForum()
 {
     if (const std::optional<QString> address = siteAddress(ForumPath, true))
-        OpenWebPage(*address);
+        openWebPage(*address);
 }
 
 void NewsUpdate::download(const QString &path, const QString &file)
 {
     if (const std::optional<QString> address = siteAddress(path, false))
-        m_downloads.Download(*address, ProgramFolder::path(file));
+        m_downloads.download(*address, ProgramFolder::path(file));
 }
 
-void NewsUpdate::news_bot_Click()
+void NewsUpdate::downloadNews()
 {
     if (const std::optional<QString> address = siteAddress(NewsPath, true))
-        m_downloads.Download(*address, ProgramFolder::path(NewsFile));
+        m_downloads.download(*address, ProgramFolder::path(NewsFile));
 }
 
-void NewsUpdate::news_t_Timer()
+void NewsUpdate::downloadNewsQuietly()
 {
     download(NewsPath, NewsFile);
 }
 
-void NewsUpdate::obno_t_Timer()
+void NewsUpdate::downloadUpdateNotice()
 {
     TextFile::remove(NoticeFile);
     download(NoticePath, NoticeFile);

@@ -10,7 +10,7 @@
 #include <functional>
 #include <optional>
 
-class DL;
+class DownloadControl;
 class QNetworkAccessManager;
 
 // The "О программе" items that reach the program's web site: the update check (from the
@@ -42,23 +42,28 @@ public:
                                    std::function<void(Dialogs::Button)> answered)>;
 
     // downloads is not owned and must outlive this; network likewise (nullptr: own one).
-    NewsUpdate(DL &downloads, QNetworkAccessManager *network = nullptr, QObject *parent = nullptr);
+    NewsUpdate(DownloadControl &downloads, QNetworkAccessManager *network = nullptr,
+               QObject *parent = nullptr);
 
     // Replaces the box; the default is a message box shown with open().
     void setBox(Box box) { m_box = std::move(box); }
     void setTimeout(int ms) { m_timeoutMs = ms; }
 
-    void obnov_m_Click();
+    // "Проверить обновление".
+    void checkForUpdate();
     // The start-up's quiet check (AutoUpdate 1): only a newer version shows a box.
     void checkAtStartup();
-    void pos_site_m_Click();
-    void pos_forum_m_Click();
-    void news_bot_Click();
-    void news_t_Timer();
-    void obno_t_Timer();
+    // "Посетить сайт" and "Посетить форум".
+    void openSite();
+    void openForum();
+    // "Новости": the news file from the site.
+    void downloadNews();
+    // The timers news_t and obno_t: the news and the update notice, without a box.
+    void downloadNewsQuietly();
+    void downloadUpdateNotice();
 
     // Opens an address in the operator's browser without waiting.
-    static void OpenWebPage(const QString &address);
+    static void openWebPage(const QString &address);
 
     // Compares dot-separated versions part by part as numbers (a missing part counts
     // as 0): negative, zero or positive as a is older, the same or newer than b.
@@ -90,7 +95,7 @@ private:
     std::optional<QString> siteAddress(const QString &path, bool tellOperator) const;
     void download(const QString &path, const QString &file);
 
-    DL &m_downloads;
+    DownloadControl &m_downloads;
     QNetworkAccessManager *m_network = nullptr;
     Box m_box;
     int m_timeoutMs;

@@ -120,7 +120,7 @@ StartupSequence::Outcome StartupSequence::run()
     openChosenWindows();
     purgeBlacklist();
     if (reconnectOn) {
-        m_state.HideAfterLogin = true;
+        m_state.hideAfterLogin = true;
         if (m_hooks.hideToTray)
             m_hooks.hideToTray();
     }
@@ -165,8 +165,8 @@ void StartupSequence::cleanUpAfterUncleanEnd()
 
 bool StartupSequence::agreementAccepted()
 {
-    m_state.AgreementAccepted = Agreement::isAccepted() ? 1 : 0;
-    return m_state.AgreementAccepted == 1;
+    m_state.agreementAccepted = Agreement::isAccepted() ? 1 : 0;
+    return m_state.agreementAccepted == 1;
 }
 
 void StartupSequence::createFolders()
@@ -194,15 +194,15 @@ bool StartupSequence::loadSettings(bool &reconnectOn)
     }
     reconnectOn = settings.reconnectOn();
     if (reconnectOn)
-        m_state.ReconnectInterval = settings.reconnectMinutes();
+        m_state.reconnectInterval = settings.reconnectMinutes();
     if (loaded->autoEnter)
-        m_state.AutoEnterOn = *loaded->autoEnter;
-    if (m_state.AutoEnterOn == 1 &&
+        m_state.autoEnterOn = *loaded->autoEnter;
+    if (m_state.autoEnterOn == 1 &&
         !autoLogin(loaded->autoICQNumber.value_or(QString()), loaded->autoPassword.value_or(QString())))
         return false;
 
-    m_state.BotMode = Settings::botMode(loaded->saveRejim);
-    setModeMarks(m_window, m_state.BotMode);
+    m_state.botMode = Settings::botMode(loaded->saveRejim);
+    setModeMarks(m_window, m_state.botMode);
     return true;
 }
 
@@ -231,8 +231,8 @@ void StartupSequence::offerTutorial()
 {
     if (holdsOne(TextFile::firstLine(Tutorial::MarkerPath)))
         return;
-    m_state.BotMode = QStringLiteral("1");
-    setModeMarks(m_window, m_state.BotMode);
+    m_state.botMode = QStringLiteral("1");
+    setModeMarks(m_window, m_state.botMode);
 
     const QPointer<StartupSequence> self(this);
     auto answered = [self](bool yes) {

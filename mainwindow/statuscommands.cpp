@@ -44,7 +44,7 @@ StatusCommands::StatusCommands(MainWindow &window, IcqSession &session, QObject 
     if (QAction *action = window.action(QStringLiteral("rej_auto_m")))
         connect(action, &QAction::triggered, this, &StatusCommands::chooseAutoResponder);
     if (QAction *action = window.action(QStringLiteral("zap_st_m")))
-        connect(action, &QAction::triggered, this, &StatusCommands::zap_st_m_Click);
+        connect(action, &QAction::triggered, this, &StatusCommands::toggleRememberStatus);
 }
 
 QString StatusCommands::statusText(int code)
@@ -121,7 +121,7 @@ void StatusCommands::setBotMode(const QString &mode)
     checkMode(mode);
 }
 
-void StatusCommands::zap_st_m_Click()
+void StatusCommands::toggleRememberStatus()
 {
     QAction *action = m_window.action(QStringLiteral("zap_st_m"));
     if (!action)

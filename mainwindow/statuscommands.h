@@ -31,12 +31,12 @@ public:
     void chooseMode(const QString &mode);
     // "Автоответчик": asks for the text; an empty answer changes nothing.
     void chooseAutoResponder();
-    QString BotMode() const { return m_botMode; }
+    QString botMode() const { return m_botMode; }
     // The mode restored at start: the check marks follow, no file is written.
     void setBotMode(const QString &mode);
 
     // "Запоминать статус при выходе".
-    void zap_st_m_Click();
+    void toggleRememberStatus();
 
 signals:
     void botModeChanged(const QString &mode);

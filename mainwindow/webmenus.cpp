@@ -17,7 +17,7 @@ WebMenus::WebMenus(MainWindow &window, QNetworkAccessManager *network)
 {
     if (!network)
         network = new QNetworkAccessManager(this);
-    m_downloads = new DL(network, this);
+    m_downloads = new DownloadControl(network, this);
     m_downloads->setObjectName(QStringLiteral("DL1"));
     m_updates = new NewsUpdate(*m_downloads, network, this);
     m_tray = new TrayIcon(window, this);
@@ -45,10 +45,10 @@ WebMenus *installWebMenus(MainWindow &window, QNetworkAccessManager *network)
     auto *menus = new WebMenus(window, network);
     NewsUpdate *updates = &menus->updates();
     const std::pair<const char *, void (NewsUpdate::*)()> items[] = {
-        {"news_bot", &NewsUpdate::news_bot_Click},
-        {"pos_site_m", &NewsUpdate::pos_site_m_Click},
-        {"pos_forum_m", &NewsUpdate::pos_forum_m_Click},
-        {"obnov_m", &NewsUpdate::obnov_m_Click},
+        {"news_bot", &NewsUpdate::downloadNews},
+        {"pos_site_m", &NewsUpdate::openSite},
+        {"pos_forum_m", &NewsUpdate::openForum},
+        {"obnov_m", &NewsUpdate::checkForUpdate},
     };
     for (const auto &[name, slot] : items) {
         if (QAction *item = window.action(QString::fromLatin1(name)))
@@ -60,12 +60,12 @@ WebMenus *installWebMenus(MainWindow &window, QNetworkAccessManager *network)
     NamedTimer *news = menus->newsTimer();
     news->setHandler([news, updates] {
         news->setEnabled(false);
-        updates->news_t_Timer();
+        updates->downloadNewsQuietly();
     });
     NamedTimer *update = menus->updateTimer();
     update->setHandler([update, updates] {
         update->setEnabled(false);
-        updates->obno_t_Timer();
+        updates->downloadUpdateNotice();
     });
     window.timers().add(*news);
     window.timers().add(*update);

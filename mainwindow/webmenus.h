@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-class DL;
+class DownloadControl;
 class MainWindow;
 class MultiBot;
 class NamedTimer;
@@ -20,7 +20,7 @@ public:
     // A child of window; network is not owned (nullptr: one of its own).
     explicit WebMenus(MainWindow &window, QNetworkAccessManager *network = nullptr);
 
-    DL &downloads() { return *m_downloads; }
+    DownloadControl &downloads() { return *m_downloads; }
     NewsUpdate &updates() { return *m_updates; }
     TrayIcon &tray() { return *m_tray; }
     // "news_t" and "obno_t": each runs its check once when armed.
@@ -36,7 +36,7 @@ public:
     void startInTray();
 
 private:
-    DL *m_downloads = nullptr;
+    DownloadControl *m_downloads = nullptr;
     NewsUpdate *m_updates = nullptr;
     TrayIcon *m_tray = nullptr;
     NamedTimer *m_newsTimer = nullptr;

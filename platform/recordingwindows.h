@@ -19,7 +19,7 @@ public:
     RecordingWindows &operator=(const RecordingWindows &) = delete;
     ~RecordingWindows() override
     {
-        for (const QPointer<QWidget> &window : std::as_const(open))
+        for (const QPointer<QWidget> &window : std::as_const(m_open))
             delete window.data();
     }
 
@@ -44,13 +44,15 @@ public:
         QWidget *window = factories.value(name)(nullptr);
         if (!window)
             return nullptr;
-        open.insert(name, window);
+        m_open.insert(name, window);
         window->show();
         return window;
     }
-    QWidget *findWindow(const QString &name) const override { return open.value(name).data(); }
+    QWidget *findWindow(const QString &name) const override { return m_open.value(name).data(); }
 
     QStringList shown;
     QHash<QString, Factory> factories;
-    QHash<QString, QPointer<QWidget>> open;
+
+private:
+    QHash<QString, QPointer<QWidget>> m_open;
 };

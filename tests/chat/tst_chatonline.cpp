@@ -282,7 +282,7 @@ void tst_ChatOnline::autoMessagesAndReconnectionNotice()
     // members hear that the chat goes on, each through his own bot.
     ReconnectWatchdog &watchdog = m_bot->multiBot().watchdog();
     watchdog.setReconnectInterval(1);
-    m_bot->state().AgreementAccepted = 1;
+    m_bot->state().agreementAccepted = 1;
     QVERIFY(m_server->closeSessionSilently(Bot));
     QTRY_VERIFY_WITH_TIMEOUT(!m_server->isOnline(Bot), Timeout);
     timer("perepodk")->tick();

@@ -509,7 +509,7 @@ void tst_MultiBotOnline::modeItemsWriteTheirFiles()
 
     m_window->action(QStringLiteral("rej_zerk_m"))->trigger();
     QCOMPARE(TextFile::readAll(StatusCommands::ModeFile), QStringLiteral("3\r\n"));
-    QCOMPARE(m_multiBot->statusCommands().BotMode(), QStringLiteral("3"));
+    QCOMPARE(m_multiBot->statusCommands().botMode(), QStringLiteral("3"));
     QCOMPARE(checked(), QStringList{"rej_zerk_m"});
 
     m_dialogs.queueText(QStringLiteral("Я отошёл, напишите позже"));
@@ -527,7 +527,7 @@ void tst_MultiBotOnline::modeItemsWriteTheirFiles()
     // Cancel changes nothing.
     m_window->action(QStringLiteral("rej_zerk_m"))->trigger();
     m_window->action(QStringLiteral("rej_auto_m"))->trigger();
-    QCOMPARE(m_multiBot->statusCommands().BotMode(), QStringLiteral("3"));
+    QCOMPARE(m_multiBot->statusCommands().botMode(), QStringLiteral("3"));
     QCOMPARE(checked(), QStringList{"rej_zerk_m"});
     QCOMPARE(TextFile::readLines(StatusCommands::AutoResponderFile).last(), "Я отошёл, напишите позже");
     QCOMPARE(modes.size(), 4);

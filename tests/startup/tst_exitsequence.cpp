@@ -113,7 +113,7 @@ void tst_ExitSequence::settingsKeysMerged()
 
     for (int run = 0; run < 2; ++run) {
         auto bot = makeBot();
-        bot->state().BotMode = QStringLiteral("2");
+        bot->state().botMode = QStringLiteral("2");
         bot->exitSequence().run();
         // A second exit with the same mode and status leaves the same file.
         QCOMPARE(m_f->bytes(SettingsFile), after);

@@ -233,11 +233,11 @@ void tst_Startup::noAgreementShowsTheAgreementWindow()
     QVERIFY(agreement);
     QVERIFY(agreement->isVisible());
     QCOMPARE(agreement->windowModality(), Qt::ApplicationModal);
-    QCOMPARE(bot.state().AgreementAccepted, quint8(0));
+    QCOMPARE(bot.state().agreementAccepted, quint8(0));
     // Step 2 ran, nothing after step 3 did.
     QVERIFY(!m_f->exists(ChatList));
     QVERIFY(!TextFile::folderExists(QStringLiteral("\\Логи")));
-    QVERIFY(bot.state().BotMode.isEmpty());
+    QVERIFY(bot.state().botMode.isEmpty());
     QVERIFY(!bot.mainWindow().findWindow(QStringLiteral("fMain")));
     QVERIFY(m_f->dialogs.shown.isEmpty());
 }
@@ -285,11 +285,11 @@ void tst_Startup::settingsAppliedInOrder()
     QCOMPARE(effects, (QStringList{"update", "update", "tray"}));
     QCOMPARE(m_f->sound.played, QStringList{m_f->path(QStringLiteral("\\Sounds\\sndStartup.wav"))});
     QVERIFY(!bot.mainWindow().action(QStringLiteral("zap_st_m"))->isChecked());
-    QCOMPARE(state.ReconnectInterval, qint16(10));
-    QCOMPARE(state.AutoEnterOn, quint8(0));
-    QCOMPARE(state.BotMode, QStringLiteral("2"));
+    QCOMPARE(state.reconnectInterval, qint16(10));
+    QCOMPARE(state.autoEnterOn, quint8(0));
+    QCOMPARE(state.botMode, QStringLiteral("2"));
     QCOMPARE(modeMarks(bot.mainWindow()), QStringList{"rej_auto_m"});
-    QVERIFY(state.HideAfterLogin);
+    QVERIFY(state.hideAfterLogin);
     for (const QString &folder : StartupSequence::DataFolders)
         QVERIFY2(TextFile::folderExists(folder), qPrintable(folder));
     QCOMPARE(startup.autoLoginSlot(), 0);
@@ -300,11 +300,11 @@ void tst_Startup::missingSettingsKeepDesignState()
     prepareRunnableFolder();
     BotApplication bot;
     QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
-    QVERIFY(bot.state().BotMode.isEmpty());
+    QVERIFY(bot.state().botMode.isEmpty());
     QCOMPARE(modeMarks(bot.mainWindow()), QStringList{"rej_kom_m"});
     QVERIFY(bot.mainWindow().action(QStringLiteral("zap_st_m"))->isChecked());
-    QCOMPARE(bot.state().ReconnectInterval, qint16(0));
-    QVERIFY(!bot.state().HideAfterLogin);
+    QCOMPARE(bot.state().reconnectInterval, qint16(0));
+    QVERIFY(!bot.state().hideAfterLogin);
     QVERIFY(m_f->sound.played.isEmpty());
 }
 
@@ -345,7 +345,7 @@ void tst_Startup::undecodableStoredNumberLeavesLoginUsable()
     m_f->write(SettingsFile, "AutoEnter=1\r\nAutoICQNumber=\r\nAutoPassword=0113\r\n");
     BotApplication bot;
     QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
-    QCOMPARE(bot.state().AutoEnterOn, quint8(1));
+    QCOMPARE(bot.state().autoEnterOn, quint8(1));
     QCOMPARE(bot.startup().autoLoginSlot(), 0);
     QVERIFY(bot.session().NetSlotUin(1).isEmpty());
     QWidget *login = bot.mainWindow().findWindow(QStringLiteral("fMain"));
@@ -410,7 +410,7 @@ void tst_Startup::tutorial()
         if (expected.at(i).kind == RecordingDialogs::Kind::Message)
             QCOMPARE(m_f->dialogs.shown.at(i).buttons, expected.at(i).buttons);
     }
-    QCOMPARE(bot.state().BotMode, mode);
+    QCOMPARE(bot.state().botMode, mode);
     // The check marks follow the mode the tutorial sets.
     QCOMPARE(modeMarks(bot.mainWindow()), QStringList{mode == "1" ? "rej_kom_m" : "rej_zerk_m"});
     QCOMPARE(bool(bot.mainWindow().findWindow(QStringLiteral("Form26"))), tutorialOpen);

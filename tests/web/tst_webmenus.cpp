@@ -292,7 +292,7 @@ void tst_WebMenus::newsReplacesFile()
     m_server->setResponse(NewsUpdate::NewsPath, {200, news, 0, "text/plain"});
     QVERIFY(TextFile::writeAll(NewsUpdate::NewsFile, QStringLiteral("старые новости\r\n")));
 
-    QSignalSpy completed(&m_menus->downloads(), &DL::Completed);
+    QSignalSpy completed(&m_menus->downloads(), &DownloadControl::completed);
     m_window->action(QStringLiteral("news_bot"))->trigger();
     QVERIFY(completed.wait(30000));
     QCOMPARE(completed.first().at(1).toLongLong(), news.size());
@@ -321,9 +321,9 @@ void tst_WebMenus::failedDownloadKeepsFile()
         m_server->close();
     QVERIFY(TextFile::writeAll(NewsUpdate::NewsFile, QStringLiteral("old")));
 
-    QSignalSpy failed(&m_menus->downloads(), &DL::Failed);
-    QSignalSpy completed(&m_menus->downloads(), &DL::Completed);
-    m_menus->updates().news_bot_Click();
+    QSignalSpy failed(&m_menus->downloads(), &DownloadControl::failed);
+    QSignalSpy completed(&m_menus->downloads(), &DownloadControl::completed);
+    m_menus->updates().downloadNews();
     QVERIFY(failed.wait(30000));
     QCOMPARE(completed.size(), 0);
     QCOMPARE(TextFile::readAll(NewsUpdate::NewsFile), QStringLiteral("old"));
@@ -335,16 +335,16 @@ void tst_WebMenus::twoDownloads()
 {
     m_server->setResponse("/a.txt", {200, "first", 200, "text/plain"});
     m_server->setResponse("/b.txt", {200, "second", 0, "text/plain"});
-    DL &dl = m_menus->downloads();
-    QSignalSpy completed(&dl, &DL::Completed);
+    DownloadControl &dl = m_menus->downloads();
+    QSignalSpy completed(&dl, &DownloadControl::completed);
     const QString a = m_home->path() + "/sub/a.txt";
     const QString b = m_home->path() + "/b.txt";
-    QCOMPARE(dl.Download(site() + "/a.txt", a, "one"), QStringLiteral("one"));
-    QCOMPARE(dl.Download(site() + "/b.txt", b, "one"), QString()); // still pending
-    const QString second = dl.Download(site() + "/b.txt", b);
+    QCOMPARE(dl.download(site() + "/a.txt", a, "one"), QStringLiteral("one"));
+    QCOMPARE(dl.download(site() + "/b.txt", b, "one"), QString()); // still pending
+    const QString second = dl.download(site() + "/b.txt", b);
     QVERIFY(!second.isEmpty());
-    QCOMPARE(dl.Download("file:///etc/passwd", b), QString());
-    dl.CancelDownload("unknown");
+    QCOMPARE(dl.download("file:///etc/passwd", b), QString());
+    dl.cancelDownload("unknown");
     QCOMPARE(dl.pendingCount(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 2, 30000);
     QCOMPARE(TextFile::readBytes(TextFile::Absolute{a}), QByteArray("first"));
@@ -358,7 +358,7 @@ void tst_WebMenus::closedDuringDownload()
     setSite();
     m_server->setResponse(NewsUpdate::NewsPath, {200, "new news", LocalHttpServer::Held, "text/plain"});
     QVERIFY(TextFile::writeAll(NewsUpdate::NewsFile, QStringLiteral("old")));
-    m_menus->updates().news_bot_Click();
+    m_menus->updates().downloadNews();
     QTRY_COMPARE_WITH_TIMEOUT(m_server->paths.size(), 1, 30000);
     m_window.reset();
     QCOMPARE(TextFile::readAll(NewsUpdate::NewsFile), QStringLiteral("old"));
