@@ -34,7 +34,7 @@ void BM_OpenManager(benchmark::State &state)
     qsizetype listed = 0;
     RecordingWindows windows;
     for (auto _ : state) {
-        Form9 manager(wizard, windows);
+        CommandManagerWindow manager(wizard, windows);
         listed = manager.commandNames().size();
     }
     state.counters["listed"] = double(listed);
@@ -49,12 +49,18 @@ void BM_FilterKeystroke(benchmark::State &state)
     writeGroup(int(state.range(0)));
     CommandWizard wizard;
     RecordingWindows windows;
-    Form9 manager(wizard, windows);
+    CommandManagerWindow manager(wizard, windows);
     const QStringList typed = {QStringLiteral("к"), QStringLiteral("команда9"), QStringLiteral("команда99"),
                                QString()};
+    // The quick search box, found as the operator's documentation names it.
+    auto *search = manager.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    if (!search) {
+        std::fprintf(stderr, "bench: the manager has no quick search box\n");
+        std::abort();
+    }
     qsizetype i = 0;
     for (auto _ : state)
-        manager.Text1->setText(typed.at(i++ % typed.size()));
+        search->setText(typed.at(i++ % typed.size()));
     state.SetLabel(std::to_string(state.range(0)) + " commands");
 }
 BENCHMARK(BM_FilterKeystroke)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecond);

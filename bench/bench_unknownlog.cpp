@@ -60,7 +60,7 @@ void BM_OpenUnknownLog(benchmark::State &state)
         gap.start();
         ticker.start();
         // Opening the window is one turn of the loop too.
-        auto window = std::make_unique<Form29>();
+        auto window = std::make_unique<UnknownCommandLogWindow>();
         window->resize(600, 400);
         window->show();
         turn();

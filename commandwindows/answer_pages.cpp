@@ -66,244 +66,250 @@ void AnswerPage::save()
 
 // --- text ------------------------------------------------------------------------------
 
-add_t::add_t(CommandWizard &wizard, QWidget *parent)
+TextAnswerPage::TextAnswerPage(CommandWizard &wizard, QWidget *parent)
     : AnswerPage(wizard, parent)
 {
-    Text1 = named(new QPlainTextEdit(this), "Text1");
-    Text1->setTabChangesFocus(true);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Command1 = saveButton("Command1");
+    m_answerEdit = named(new QPlainTextEdit(this), "Text1");
+    m_answerEdit->setTabChangesFocus(true);
+    m_answerEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_saveButton = saveButton("Command1");
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Text1, 1);
-    layout->addWidget(Command1, 0, Qt::AlignRight);
+    layout->addWidget(m_answerEdit, 1);
+    layout->addWidget(m_saveButton, 0, Qt::AlignRight);
 }
 
-Answer add_t::answer() const
+Answer TextAnswerPage::answer() const
 {
     Answer values;
-    values.text = CommandEditor::fromEditorText(Text1->toPlainText());
+    values.text = CommandEditor::fromEditorText(m_answerEdit->toPlainText());
     return values;
 }
 
-void add_t::setAnswer(const Answer &answer)
+void TextAnswerPage::setAnswer(const Answer &answer)
 {
-    Text1->setPlainText(CommandEditor::toEditorText(answer.text));
+    m_answerEdit->setPlainText(CommandEditor::toEditorText(answer.text));
 }
 
 // --- file ------------------------------------------------------------------------------
 
-add_fr::add_fr(CommandWizard &wizard, QWidget *parent)
+FileAnswerPage::FileAnswerPage(CommandWizard &wizard, QWidget *parent)
     : AnswerPage(wizard, parent)
 {
-    Label1 = named(new QLabel(QStringLiteral("Введите или выберите путь к файлу:"), this), "Label1");
-    Text1 = named(new QLineEdit(this), "Text1");
-    Command1 = named(new QPushButton(QStringLiteral("..."), this), "Command1");
-    Label2 = named(new QLabel(ExtensionsNote, this), "Label2");
-    Command2 = saveButton("Command2");
+    m_pathLabel = named(new QLabel(QStringLiteral("Введите или выберите путь к файлу:"), this), "Label1");
+    m_pathBox = named(new QLineEdit(this), "Text1");
+    m_browseButton = named(new QPushButton(QStringLiteral("..."), this), "Command1");
+    m_extensionsNote = named(new QLabel(ExtensionsNote, this), "Label2");
+    m_saveButton = saveButton("Command2");
     auto *layout = new QGridLayout(this);
-    layout->addWidget(Label1, 0, 0, 1, 2);
-    layout->addWidget(Text1, 1, 0);
-    layout->addWidget(Command1, 1, 1);
-    layout->addWidget(Label2, 2, 0, 1, 2);
+    layout->addWidget(m_pathLabel, 0, 0, 1, 2);
+    layout->addWidget(m_pathBox, 1, 0);
+    layout->addWidget(m_browseButton, 1, 1);
+    layout->addWidget(m_extensionsNote, 2, 0, 1, 2);
     layout->setRowStretch(3, 1);
-    layout->addWidget(Command2, 4, 0, 1, 2, Qt::AlignRight);
-    connect(Command1, &QPushButton::clicked, this, [this] { pickFileInto(Text1); });
+    layout->addWidget(m_saveButton, 4, 0, 1, 2, Qt::AlignRight);
+    connect(m_browseButton, &QPushButton::clicked, this, [this] { pickFileInto(m_pathBox); });
 }
 
-Answer add_fr::answer() const
+Answer FileAnswerPage::answer() const
 {
     Answer values;
     values.kind = AnswerKind::File;
-    values.path = Text1->text();
+    values.path = m_pathBox->text();
     return values;
 }
 
-void add_fr::setAnswer(const Answer &answer)
+void FileAnswerPage::setAnswer(const Answer &answer)
 {
-    Text1->setText(answer.path);
+    m_pathBox->setText(answer.path);
 }
 
 // --- program ---------------------------------------------------------------------------
 
-add_frp::add_frp(CommandWizard &wizard, QWidget *parent)
+ProgramAnswerPage::ProgramAnswerPage(CommandWizard &wizard, QWidget *parent)
     : AnswerPage(wizard, parent)
 {
-    Label1 = named(new QLabel(QStringLiteral("Введите путь к запускаемой программе"), this), "Label1");
-    Text1 = named(new QLineEdit(this), "Text1");
-    Command1 = named(new QPushButton(QStringLiteral("..."), this), "Command1");
-    Label2 = named(new QLabel(QStringLiteral("Время действия программы (после чего считывается ответ)"), this),
-                   "Label2");
-    Text2 = named(new QLineEdit(this), "Text2");
-    Text2->setMaximumWidth(80);
-    Label4 = named(new QLabel(QStringLiteral("сек."), this), "Label4");
-    Label3 = named(new QLabel(QStringLiteral("Путь к файлу-ответу"), this), "Label3");
-    Text3 = named(new QLineEdit(this), "Text3");
-    Command2 = named(new QPushButton(QStringLiteral("..."), this), "Command2");
-    Command3 = saveButton("Command3");
+    m_programLabel =
+        named(new QLabel(QStringLiteral("Введите путь к запускаемой программе"), this), "Label1");
+    m_programBox = named(new QLineEdit(this), "Text1");
+    m_browseProgramButton = named(new QPushButton(QStringLiteral("..."), this), "Command1");
+    m_secondsLabel =
+        named(new QLabel(QStringLiteral("Время действия программы (после чего считывается ответ)"), this),
+              "Label2");
+    m_secondsBox = named(new QLineEdit(this), "Text2");
+    m_secondsBox->setMaximumWidth(80);
+    m_secondsUnitLabel = named(new QLabel(QStringLiteral("сек."), this), "Label4");
+    m_answerFileLabel = named(new QLabel(QStringLiteral("Путь к файлу-ответу"), this), "Label3");
+    m_answerFileBox = named(new QLineEdit(this), "Text3");
+    m_browseAnswerFileButton = named(new QPushButton(QStringLiteral("..."), this), "Command2");
+    m_saveButton = saveButton("Command3");
     auto *layout = new QGridLayout(this);
-    layout->addWidget(Label1, 0, 0, 1, 2);
-    layout->addWidget(Text1, 1, 0);
-    layout->addWidget(Command1, 1, 1);
-    layout->addWidget(Label2, 2, 0, 1, 2);
+    layout->addWidget(m_programLabel, 0, 0, 1, 2);
+    layout->addWidget(m_programBox, 1, 0);
+    layout->addWidget(m_browseProgramButton, 1, 1);
+    layout->addWidget(m_secondsLabel, 2, 0, 1, 2);
     auto *seconds = new QHBoxLayout;
-    seconds->addWidget(Text2);
-    seconds->addWidget(Label4);
+    seconds->addWidget(m_secondsBox);
+    seconds->addWidget(m_secondsUnitLabel);
     seconds->addStretch(1);
     layout->addLayout(seconds, 3, 0, 1, 2);
-    layout->addWidget(Label3, 4, 0, 1, 2);
-    layout->addWidget(Text3, 5, 0);
-    layout->addWidget(Command2, 5, 1);
+    layout->addWidget(m_answerFileLabel, 4, 0, 1, 2);
+    layout->addWidget(m_answerFileBox, 5, 0);
+    layout->addWidget(m_browseAnswerFileButton, 5, 1);
     layout->setRowStretch(6, 1);
-    layout->addWidget(Command3, 7, 0, 1, 2, Qt::AlignRight);
-    connect(Command1, &QPushButton::clicked, this, [this] { pickFileInto(Text1); });
-    connect(Command2, &QPushButton::clicked, this, [this] { pickFileInto(Text3); });
+    layout->addWidget(m_saveButton, 7, 0, 1, 2, Qt::AlignRight);
+    connect(m_browseProgramButton, &QPushButton::clicked, this, [this] { pickFileInto(m_programBox); });
+    connect(m_browseAnswerFileButton, &QPushButton::clicked, this, [this] { pickFileInto(m_answerFileBox); });
 }
 
-Answer add_frp::answer() const
+Answer ProgramAnswerPage::answer() const
 {
     Answer values;
     values.kind = AnswerKind::Program;
-    values.program = Text1->text();
-    values.seconds = Text2->text();
-    values.answerFile = Text3->text();
+    values.program = m_programBox->text();
+    values.seconds = m_secondsBox->text();
+    values.answerFile = m_answerFileBox->text();
     return values;
 }
 
-void add_frp::setAnswer(const Answer &answer)
+void ProgramAnswerPage::setAnswer(const Answer &answer)
 {
-    Text1->setText(answer.program);
-    Text2->setText(answer.seconds);
-    Text3->setText(answer.answerFile);
+    m_programBox->setText(answer.program);
+    m_secondsBox->setText(answer.seconds);
+    m_answerFileBox->setText(answer.answerFile);
 }
 
 // --- download --------------------------------------------------------------------------
 
-add_rdi::add_rdi(CommandWizard &wizard, QWidget *parent)
+DownloadAnswerPage::DownloadAnswerPage(CommandWizard &wizard, QWidget *parent)
     : AnswerPage(wizard, parent)
 {
-    Label1 = named(new QLabel(QStringLiteral("Введите ссылку на файл:"), this), "Label1");
-    Text1 = named(new QLineEdit(this), "Text1");
-    Label2 = named(new QLabel(ExtensionsNote, this), "Label2");
-    Label3 = named(new QLabel(QStringLiteral("Если программа не смогла скачать файл в течении 20 секунд, то команда "
-                                             "обрывается и посылается ответ пользователю, что файл не может быть "
-                                             "обработан."),
-                              this),
-                   "Label3");
-    Label3->setWordWrap(true);
-    Command2 = saveButton("Command2");
+    m_urlLabel = named(new QLabel(QStringLiteral("Введите ссылку на файл:"), this), "Label1");
+    m_urlBox = named(new QLineEdit(this), "Text1");
+    m_extensionsNote = named(new QLabel(ExtensionsNote, this), "Label2");
+    m_timeoutNote = named(
+        new QLabel(QStringLiteral("Если программа не смогла скачать файл в течении 20 секунд, то команда "
+                                  "обрывается и посылается ответ пользователю, что файл не может быть "
+                                  "обработан."),
+                   this),
+        "Label3");
+    m_timeoutNote->setWordWrap(true);
+    m_saveButton = saveButton("Command2");
     auto *layout = new QVBoxLayout(this);
-    for (QWidget *widget : {static_cast<QWidget *>(Label1), static_cast<QWidget *>(Text1),
-                            static_cast<QWidget *>(Label2), static_cast<QWidget *>(Label3)})
+    for (QWidget *widget : {static_cast<QWidget *>(m_urlLabel), static_cast<QWidget *>(m_urlBox),
+                            static_cast<QWidget *>(m_extensionsNote), static_cast<QWidget *>(m_timeoutNote)})
         layout->addWidget(widget);
     layout->addStretch(1);
-    layout->addWidget(Command2, 0, Qt::AlignRight);
+    layout->addWidget(m_saveButton, 0, Qt::AlignRight);
 }
 
-Answer add_rdi::answer() const
+Answer DownloadAnswerPage::answer() const
 {
     Answer values;
     values.kind = AnswerKind::Download;
-    values.url = Text1->text();
+    values.url = m_urlBox->text();
     return values;
 }
 
-void add_rdi::setAnswer(const Answer &answer)
+void DownloadAnswerPage::setAnswer(const Answer &answer)
 {
-    Text1->setText(answer.url);
+    m_urlBox->setText(answer.url);
 }
 
 // --- random ----------------------------------------------------------------------------
 
-add_so::add_so(CommandWizard &wizard, QWidget *parent)
+RandomAnswerPage::RandomAnswerPage(CommandWizard &wizard, QWidget *parent)
     : AnswerPage(wizard, parent)
 {
-    SeparatorLabel = named(new QLabel(QStringLiteral("Разделитель между ответами:"), this), "SeparatorLabel");
-    Text2 = named(new QLineEdit(this), "Text2");
-    CountLabel = named(new QLabel(QStringLiteral("Кол-во посылаемых ответов:"), this), "CountLabel");
-    Text4 = named(new QLineEdit(QStringLiteral("1"), this), "Text4");
-    Label4 = named(new QLabel(QStringLiteral("Не рекомендуется ипользовать \"====\" в сообщениях, т.к. может привести "
-                                             "к сбоям"),
-                              this),
-                   "Label4");
-    Label4->setWordWrap(true);
-    Option1 = named(new QRadioButton(QStringLiteral("Использовать файл в качестве ответов"), this), "Option1");
-    Picture2 = named(new QWidget(this), "Picture2");
-    Label1 = named(new QLabel(QStringLiteral("Добавить текст из файла:"), Picture2), "Label1");
-    Text1 = named(new QLineEdit(Picture2), "Text1");
-    Command1 = named(new QPushButton(QStringLiteral("Использовать файл..."), Picture2), "Command1");
-    Label2 = named(new QLabel(ExtensionsNote, Picture2), "Label2");
-    Option2 = named(new QRadioButton(QStringLiteral("Использовать текствое поле"), this), "Option2");
-    Picture1 = named(new QWidget(this), "Picture1");
-    Text3 = named(new QPlainTextEdit(Picture1), "Text3");
-    Text3->setTabChangesFocus(true);
-    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Command2 = saveButton("Command2");
+    m_separatorLabel =
+        named(new QLabel(QStringLiteral("Разделитель между ответами:"), this), "SeparatorLabel");
+    m_separatorBox = named(new QLineEdit(this), "Text2");
+    m_countLabel = named(new QLabel(QStringLiteral("Кол-во посылаемых ответов:"), this), "CountLabel");
+    m_countBox = named(new QLineEdit(QStringLiteral("1"), this), "Text4");
+    m_separatorWarning = named(
+        new QLabel(QStringLiteral("Не рекомендуется ипользовать \"====\" в сообщениях, т.к. может привести "
+                                  "к сбоям"),
+                   this),
+        "Label4");
+    m_separatorWarning->setWordWrap(true);
+    m_fromFileOption =
+        named(new QRadioButton(QStringLiteral("Использовать файл в качестве ответов"), this), "Option1");
+    m_fileFrame = named(new QWidget(this), "Picture2");
+    m_fileLabel = named(new QLabel(QStringLiteral("Добавить текст из файла:"), m_fileFrame), "Label1");
+    m_fileBox = named(new QLineEdit(m_fileFrame), "Text1");
+    m_browseButton = named(new QPushButton(QStringLiteral("Использовать файл..."), m_fileFrame), "Command1");
+    m_fileExtensionsNote = named(new QLabel(ExtensionsNote, m_fileFrame), "Label2");
+    m_inRecordOption = named(new QRadioButton(QStringLiteral("Использовать текствое поле"), this), "Option2");
+    m_textFrame = named(new QWidget(this), "Picture1");
+    m_answersEdit = named(new QPlainTextEdit(m_textFrame), "Text3");
+    m_answersEdit->setTabChangesFocus(true);
+    m_answersEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_saveButton = saveButton("Command2");
 
-    auto *fileBox = new QGridLayout(Picture2);
+    auto *fileBox = new QGridLayout(m_fileFrame);
     fileBox->setContentsMargins(16, 0, 0, 0);
-    fileBox->addWidget(Label1, 0, 0, 1, 2);
-    fileBox->addWidget(Text1, 1, 0);
-    fileBox->addWidget(Command1, 1, 1);
-    fileBox->addWidget(Label2, 2, 0, 1, 2);
-    auto *textBox = new QVBoxLayout(Picture1);
+    fileBox->addWidget(m_fileLabel, 0, 0, 1, 2);
+    fileBox->addWidget(m_fileBox, 1, 0);
+    fileBox->addWidget(m_browseButton, 1, 1);
+    fileBox->addWidget(m_fileExtensionsNote, 2, 0, 1, 2);
+    auto *textBox = new QVBoxLayout(m_textFrame);
     textBox->setContentsMargins(16, 0, 0, 0);
-    textBox->addWidget(Text3);
+    textBox->addWidget(m_answersEdit);
 
     auto *layout = new QGridLayout(this);
-    layout->addWidget(SeparatorLabel, 0, 0);
-    layout->addWidget(Text2, 0, 1);
-    layout->addWidget(CountLabel, 1, 0);
-    layout->addWidget(Text4, 1, 1);
-    layout->addWidget(Label4, 2, 0, 1, 2);
-    layout->addWidget(Option1, 3, 0, 1, 2);
-    layout->addWidget(Picture2, 4, 0, 1, 2);
-    layout->addWidget(Option2, 5, 0, 1, 2);
-    layout->addWidget(Picture1, 6, 0, 1, 2);
+    layout->addWidget(m_separatorLabel, 0, 0);
+    layout->addWidget(m_separatorBox, 0, 1);
+    layout->addWidget(m_countLabel, 1, 0);
+    layout->addWidget(m_countBox, 1, 1);
+    layout->addWidget(m_separatorWarning, 2, 0, 1, 2);
+    layout->addWidget(m_fromFileOption, 3, 0, 1, 2);
+    layout->addWidget(m_fileFrame, 4, 0, 1, 2);
+    layout->addWidget(m_inRecordOption, 5, 0, 1, 2);
+    layout->addWidget(m_textFrame, 6, 0, 1, 2);
     layout->setRowStretch(6, 1);
-    layout->addWidget(Command2, 7, 0, 1, 2, Qt::AlignRight);
+    layout->addWidget(m_saveButton, 7, 0, 1, 2, Qt::AlignRight);
 
-    connect(Option1, &QRadioButton::clicked, this, &add_so::Option1_Click);
-    connect(Option2, &QRadioButton::clicked, this, &add_so::Option2_Click);
-    connect(Command1, &QPushButton::clicked, this, [this] { pickFileInto(Text1); });
+    connect(m_fromFileOption, &QRadioButton::clicked, this, &RandomAnswerPage::useAnswersFile);
+    connect(m_inRecordOption, &QRadioButton::clicked, this, &RandomAnswerPage::useAnswersText);
+    connect(m_browseButton, &QPushButton::clicked, this, [this] { pickFileInto(m_fileBox); });
     Answer design;
     design.kind = AnswerKind::Random;
     setAnswer(design);
 }
 
-void add_so::Option1_Click()
+void RandomAnswerPage::useAnswersFile()
 {
-    Option1->setChecked(true);
-    Picture2->setEnabled(true);
-    Picture1->setEnabled(false);
+    m_fromFileOption->setChecked(true);
+    m_fileFrame->setEnabled(true);
+    m_textFrame->setEnabled(false);
 }
 
-void add_so::Option2_Click()
+void RandomAnswerPage::useAnswersText()
 {
-    Option2->setChecked(true);
-    Picture1->setEnabled(true);
-    Picture2->setEnabled(false);
+    m_inRecordOption->setChecked(true);
+    m_textFrame->setEnabled(true);
+    m_fileFrame->setEnabled(false);
 }
 
-Answer add_so::answer() const
+Answer RandomAnswerPage::answer() const
 {
     Answer values;
     values.kind = AnswerKind::Random;
-    values.separator = Text2->text();
-    values.count = Text4->text();
-    values.answersInRecord = Option2->isChecked();
-    values.answersPath = Text1->text();
-    values.answers = CommandEditor::fromEditorText(Text3->toPlainText());
+    values.separator = m_separatorBox->text();
+    values.count = m_countBox->text();
+    values.answersInRecord = m_inRecordOption->isChecked();
+    values.answersPath = m_fileBox->text();
+    values.answers = CommandEditor::fromEditorText(m_answersEdit->toPlainText());
     return values;
 }
 
-void add_so::setAnswer(const Answer &answer)
+void RandomAnswerPage::setAnswer(const Answer &answer)
 {
-    Text2->setText(answer.separator);
-    Text4->setText(answer.count);
-    Text1->setText(answer.answersPath);
-    Text3->setPlainText(CommandEditor::toEditorText(answer.answers));
+    m_separatorBox->setText(answer.separator);
+    m_countBox->setText(answer.count);
+    m_fileBox->setText(answer.answersPath);
+    m_answersEdit->setPlainText(CommandEditor::toEditorText(answer.answers));
     if (answer.answersInRecord)
-        Option2_Click();
+        useAnswersText();
     else
-        Option1_Click();
+        useAnswersFile();
 }

@@ -40,96 +40,102 @@ protected:
 };
 
 // The text answer page.
-class add_t : public AnswerPage
+class TextAnswerPage : public AnswerPage
 {
     Q_OBJECT
 public:
-    add_t(CommandWizard &wizard, QWidget *parent = nullptr);
+    TextAnswerPage(CommandWizard &wizard, QWidget *parent = nullptr);
     CommandWizard::Answer answer() const override;
     void setAnswer(const CommandWizard::Answer &answer) override;
 
-    QPlainTextEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr;
+private:
+    QPlainTextEdit *m_answerEdit = nullptr;
+    QPushButton *m_saveButton = nullptr;
 };
 
 // The file answer page: the path of a file whose content is the answer.
-class add_fr : public AnswerPage
+class FileAnswerPage : public AnswerPage
 {
     Q_OBJECT
 public:
-    add_fr(CommandWizard &wizard, QWidget *parent = nullptr);
+    FileAnswerPage(CommandWizard &wizard, QWidget *parent = nullptr);
     CommandWizard::Answer answer() const override;
     void setAnswer(const CommandWizard::Answer &answer) override;
 
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QPushButton *Command2 = nullptr;
+private:
+    QLabel *m_pathLabel = nullptr;
+    QLineEdit *m_pathBox = nullptr;
+    QPushButton *m_browseButton = nullptr;
+    QLabel *m_extensionsNote = nullptr;
+    QPushButton *m_saveButton = nullptr;
 };
 
 // The program answer page: what to start, how long to wait, where the answer lands.
-class add_frp : public AnswerPage
+class ProgramAnswerPage : public AnswerPage
 {
     Q_OBJECT
 public:
-    add_frp(CommandWizard &wizard, QWidget *parent = nullptr);
+    ProgramAnswerPage(CommandWizard &wizard, QWidget *parent = nullptr);
     CommandWizard::Answer answer() const override;
     void setAnswer(const CommandWizard::Answer &answer) override;
 
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *Text3 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
+private:
+    QLabel *m_programLabel = nullptr;
+    QLineEdit *m_programBox = nullptr;
+    QPushButton *m_browseProgramButton = nullptr;
+    QLabel *m_secondsLabel = nullptr;
+    QLineEdit *m_secondsBox = nullptr;
+    QLabel *m_secondsUnitLabel = nullptr;
+    QLabel *m_answerFileLabel = nullptr;
+    QLineEdit *m_answerFileBox = nullptr;
+    QPushButton *m_browseAnswerFileButton = nullptr;
+    QPushButton *m_saveButton = nullptr;
 };
 
 // The download answer page: the address of a file whose content is the answer.
-class add_rdi : public AnswerPage
+class DownloadAnswerPage : public AnswerPage
 {
     Q_OBJECT
 public:
-    add_rdi(CommandWizard &wizard, QWidget *parent = nullptr);
+    DownloadAnswerPage(CommandWizard &wizard, QWidget *parent = nullptr);
     CommandWizard::Answer answer() const override;
     void setAnswer(const CommandWizard::Answer &answer) override;
 
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QPushButton *Command2 = nullptr;
+private:
+    QLabel *m_urlLabel = nullptr;
+    QLineEdit *m_urlBox = nullptr;
+    QLabel *m_extensionsNote = nullptr;
+    QLabel *m_timeoutNote = nullptr;
+    QPushButton *m_saveButton = nullptr;
 };
 
 // The random answer page: answers in a file (type 1) or typed in (type 2).
-class add_so : public AnswerPage
+class RandomAnswerPage : public AnswerPage
 {
     Q_OBJECT
 public:
-    add_so(CommandWizard &wizard, QWidget *parent = nullptr);
+    RandomAnswerPage(CommandWizard &wizard, QWidget *parent = nullptr);
     CommandWizard::Answer answer() const override;
     void setAnswer(const CommandWizard::Answer &answer) override;
 
-    void Option1_Click();
-    void Option2_Click();
+private:
+    // The two sources of the answers; the other one's controls are disabled.
+    void useAnswersFile();
+    void useAnswersText();
 
-    QLabel *SeparatorLabel = nullptr;
-    QLineEdit *Text2 = nullptr;
-    QLabel *CountLabel = nullptr;
-    QLineEdit *Text4 = nullptr;
-    QLabel *Label4 = nullptr;
-    QRadioButton *Option1 = nullptr;
-    QWidget *Picture2 = nullptr;
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QWidget *Picture1 = nullptr;
-    QPlainTextEdit *Text3 = nullptr;
-    QPushButton *Command2 = nullptr;
+    QLabel *m_separatorLabel = nullptr;
+    QLineEdit *m_separatorBox = nullptr;
+    QLabel *m_countLabel = nullptr;
+    QLineEdit *m_countBox = nullptr;
+    QLabel *m_separatorWarning = nullptr;
+    QRadioButton *m_fromFileOption = nullptr;
+    QWidget *m_fileFrame = nullptr;
+    QLabel *m_fileLabel = nullptr;
+    QLineEdit *m_fileBox = nullptr;
+    QPushButton *m_browseButton = nullptr;
+    QLabel *m_fileExtensionsNote = nullptr;
+    QRadioButton *m_inRecordOption = nullptr;
+    QWidget *m_textFrame = nullptr;
+    QPlainTextEdit *m_answersEdit = nullptr;
+    QPushButton *m_saveButton = nullptr;
 };

@@ -8,51 +8,53 @@
 
 using CommandBase::AnswerKind;
 
-Form14::Form14(CommandWizard &wizard, QWidget *parent)
+AnswerPagesWindow::AnswerPagesWindow(CommandWizard &wizard, QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Добавление команды. Шаг 2."));
-    add_so1 = new add_so(wizard, this);
-    add_rdi1 = new add_rdi(wizard, this);
-    add_frp1 = new add_frp(wizard, this);
-    add_fr1 = new add_fr(wizard, this);
-    add_t1 = new add_t(wizard, this);
+    m_randomPage = new RandomAnswerPage(wizard, this);
+    m_downloadPage = new DownloadAnswerPage(wizard, this);
+    m_programPage = new ProgramAnswerPage(wizard, this);
+    m_filePage = new FileAnswerPage(wizard, this);
+    m_textPage = new TextAnswerPage(wizard, this);
     auto *layout = new QVBoxLayout(this);
     const std::pair<AnswerPage *, const char *> pages[] = {
-        {add_so1, "add_so1"}, {add_rdi1, "add_rdi1"}, {add_frp1, "add_frp1"}, {add_fr1, "add_fr1"}, {add_t1, "add_t1"},
+        {m_randomPage, "add_so1"}, {m_downloadPage, "add_rdi1"}, {m_programPage, "add_frp1"},
+        {m_filePage, "add_fr1"},   {m_textPage, "add_t1"},
     };
     for (const auto &[page, name] : pages) {
         WindowKit::named(page, name);
         layout->addWidget(page);
         connect(page, &AnswerPage::saved, this, [this] { WindowKit::hideInFrame(this); });
         // One page at a time; the text page until the wizard picks another.
-        page->setVisible(page == add_t1);
+        page->setVisible(page == m_textPage);
     }
 }
 
-AnswerPage *Form14::page(AnswerKind kind) const
+AnswerPage *AnswerPagesWindow::page(AnswerKind kind) const
 {
     switch (kind) {
     case AnswerKind::Text:
-        return add_t1;
+        return m_textPage;
     case AnswerKind::File:
-        return add_fr1;
+        return m_filePage;
     case AnswerKind::Program:
-        return add_frp1;
+        return m_programPage;
     case AnswerKind::Download:
-        return add_rdi1;
+        return m_downloadPage;
     case AnswerKind::Random:
-        return add_so1;
+        return m_randomPage;
     }
-    return add_t1;
+    return m_textPage;
 }
 
-void Form14::showPage(const CommandWizard::Handover &handover, AnswerKind kind)
+void AnswerPagesWindow::showPage(const CommandWizard::Handover &handover, AnswerKind kind)
 {
     AnswerPage *shown = page(kind);
-    for (AnswerPage *each : {static_cast<AnswerPage *>(add_so1), static_cast<AnswerPage *>(add_rdi1),
-                             static_cast<AnswerPage *>(add_frp1), static_cast<AnswerPage *>(add_fr1),
-                             static_cast<AnswerPage *>(add_t1)})
+    for (AnswerPage *each :
+         {static_cast<AnswerPage *>(m_randomPage), static_cast<AnswerPage *>(m_downloadPage),
+          static_cast<AnswerPage *>(m_programPage), static_cast<AnswerPage *>(m_filePage),
+          static_cast<AnswerPage *>(m_textPage)})
         each->setVisible(each == shown);
 
     shown->setHandover(handover);

@@ -23,7 +23,7 @@
 
 using namespace CommandWindows;
 
-Form9::Form9(CommandWizard &wizard, WindowHost &windows, QWidget *parent)
+CommandManagerWindow::CommandManagerWindow(CommandWizard &wizard, WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_wizard(wizard)
     , m_windows(windows)
@@ -32,122 +32,137 @@ Form9::Form9(CommandWizard &wizard, WindowHost &windows, QWidget *parent)
     buildControls();
 
     loadOptions();
-    Combo1->addItems(CommandEditor::groupNames());
+    m_groupBox->addItems(CommandEditor::groupNames());
     if (CommandEditor::groupListEmpty())
-        Command5->setEnabled(false);
+        m_importButton->setEnabled(false);
     listGroup(CommandBase::CommonGroup);
-    Combo1->setCurrentIndex(0);
-    Combo1->setEditText(CommandBase::CommonGroup);
+    m_groupBox->setCurrentIndex(0);
+    m_groupBox->setEditText(CommandBase::CommonGroup);
 
-    connect(&m_wizard, &CommandWizard::commandAdded, this, &Form9::commandAdded);
-    connect(&m_wizard, &CommandWizard::commandDeleted, this, &Form9::commandDeleted);
-    connect(&m_wizard, &CommandWizard::commandChanged, this, &Form9::commandChanged);
+    connect(&m_wizard, &CommandWizard::commandAdded, this, &CommandManagerWindow::commandAdded);
+    connect(&m_wizard, &CommandWizard::commandDeleted, this, &CommandManagerWindow::commandDeleted);
+    connect(&m_wizard, &CommandWizard::commandChanged, this, &CommandManagerWindow::commandChanged);
     connect(&m_wizard, &CommandWizard::groupListChanged, this,
-            [this] { Command5->setEnabled(!CommandEditor::groupListEmpty()); });
+            [this] { m_importButton->setEnabled(!CommandEditor::groupListEmpty()); });
 }
 
-void Form9::buildControls()
+void CommandManagerWindow::buildControls()
 {
-    Combo1 = new QComboBox(this);
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    m_groupBox = new QComboBox(this);
+    m_groupBox->setEditable(true);
+    m_groupBox->setInsertPolicy(QComboBox::NoInsert);
     m_names = new QStringListModel(this);
     m_filter = new QSortFilterProxyModel(this);
     m_filter->setSourceModel(m_names);
     m_filter->setFilterCaseSensitivity(Qt::CaseInsensitive);
-    List1 = new QListView(this);
-    List1->setModel(m_filter);
-    List1->setUniformItemSizes(true);
-    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Label1 = new QLabel(QStringLiteral("Поиск команды :"), this);
-    Text1 = new QLineEdit(this);
-    Label2 = new ClickLabel(QStringLiteral("Расширенный поиск"), this);
-    Text2 = new QPlainTextEdit(this);
-    Text2->setTabChangesFocus(true);
-    Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Command3 = new QPushButton(QStringLiteral("Сохранить"), this);
-    Command1 = new QPushButton(QStringLiteral("Добавить"), this);
-    Command2 = new QPushButton(QStringLiteral("Изменить\\удалить"), this);
-    Command5 = new QPushButton(QStringLiteral("Импорт команд"), this);
-    Check1 = new QCheckBox(QStringLiteral("Не учитывать регистр"), this);
-    Option1 = new QRadioButton(QStringLiteral("Совместная обработка групп - команда будет обрабатываться по группе, в "
-                                              "которой находится контакт, а так же по \"Общей\" группе"),
-                               this);
-    Option2 = new QRadioButton(QStringLiteral("Приоритет группы - команда будет обрабатываться  только по группе, в "
-                                              "которой находится контакт"),
-                               this);
-    Check2 = new QCheckBox(QStringLiteral("Игнорировать пробелы и переходы на след. строку в конце команды"), this);
-    Command4 = new QPushButton(QStringLiteral("Применить"), this);
-    Command3->setEnabled(false);
-    Command2->setEnabled(false);
+    m_commandList = new QListView(this);
+    m_commandList->setModel(m_filter);
+    m_commandList->setUniformItemSizes(true);
+    m_commandList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_commandList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_searchLabel = new QLabel(QStringLiteral("Поиск команды :"), this);
+    m_searchBox = new QLineEdit(this);
+    m_advancedSearchLink = new ClickLabel(QStringLiteral("Расширенный поиск"), this);
+    m_answerEdit = new QPlainTextEdit(this);
+    m_answerEdit->setTabChangesFocus(true);
+    m_answerEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_saveButton = new QPushButton(QStringLiteral("Сохранить"), this);
+    m_addButton = new QPushButton(QStringLiteral("Добавить"), this);
+    m_changeButton = new QPushButton(QStringLiteral("Изменить\\удалить"), this);
+    m_importButton = new QPushButton(QStringLiteral("Импорт команд"), this);
+    m_ignoreCaseCheck = new QCheckBox(QStringLiteral("Не учитывать регистр"), this);
+    m_jointOption = new QRadioButton(
+        QStringLiteral("Совместная обработка групп - команда будет обрабатываться по группе, в "
+                       "которой находится контакт, а так же по \"Общей\" группе"),
+        this);
+    m_groupPriorityOption = new QRadioButton(
+        QStringLiteral("Приоритет группы - команда будет обрабатываться  только по группе, в "
+                       "которой находится контакт"),
+        this);
+    m_trimCheck = new QCheckBox(
+        QStringLiteral("Игнорировать пробелы и переходы на след. строку в конце команды"), this);
+    m_applyButton = new QPushButton(QStringLiteral("Применить"), this);
+    m_saveButton->setEnabled(false);
+    m_changeButton->setEnabled(false);
 
     const std::pair<QWidget *, const char *> names[] = {
-        {Combo1, "Combo1"},     {List1, "List1"},       {Label1, "Label1"},     {Text1, "Text1"},
-        {Label2, "Label2"},     {Text2, "Text2"},       {Command3, "Command3"}, {Command1, "Command1"},
-        {Command2, "Command2"}, {Command5, "Command5"}, {Check1, "Check1"},     {Option1, "Option1"},
-        {Option2, "Option2"},   {Check2, "Check2"},     {Command4, "Command4"},
+        {m_groupBox, "Combo1"},
+        {m_commandList, "List1"},
+        {m_searchLabel, "Label1"},
+        {m_searchBox, "Text1"},
+        {m_advancedSearchLink, "Label2"},
+        {m_answerEdit, "Text2"},
+        {m_saveButton, "Command3"},
+        {m_addButton, "Command1"},
+        {m_changeButton, "Command2"},
+        {m_importButton, "Command5"},
+        {m_ignoreCaseCheck, "Check1"},
+        {m_jointOption, "Option1"},
+        {m_groupPriorityOption, "Option2"},
+        {m_trimCheck, "Check2"},
+        {m_applyButton, "Command4"},
     };
     for (const auto &[widget, name] : names)
         WindowKit::named(widget, name);
 
     auto *layout = new QGridLayout(this);
     auto *left = new QVBoxLayout;
-    left->addWidget(Combo1);
-    left->addWidget(List1, 1);
+    left->addWidget(m_groupBox);
+    left->addWidget(m_commandList, 1);
     auto *search = new QHBoxLayout;
-    search->addWidget(Label1);
-    search->addWidget(Text1, 1);
+    search->addWidget(m_searchLabel);
+    search->addWidget(m_searchBox, 1);
     left->addLayout(search);
-    left->addWidget(Label2);
+    left->addWidget(m_advancedSearchLink);
     auto *right = new QVBoxLayout;
-    right->addWidget(Text2, 1);
+    right->addWidget(m_answerEdit, 1);
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *button : {Command3, Command1, Command2, Command5})
+    for (QPushButton *button : {m_saveButton, m_addButton, m_changeButton, m_importButton})
         buttons->addWidget(button);
     right->addLayout(buttons);
     layout->addLayout(left, 0, 0);
     layout->addLayout(right, 0, 1);
     auto *options = new QVBoxLayout;
-    for (QWidget *widget : {static_cast<QWidget *>(Check1), static_cast<QWidget *>(Option1),
-                            static_cast<QWidget *>(Option2), static_cast<QWidget *>(Check2),
-                            static_cast<QWidget *>(Command4)})
+    for (QWidget *widget : {static_cast<QWidget *>(m_ignoreCaseCheck), static_cast<QWidget *>(m_jointOption),
+                            static_cast<QWidget *>(m_groupPriorityOption),
+                            static_cast<QWidget *>(m_trimCheck), static_cast<QWidget *>(m_applyButton)})
         options->addWidget(widget);
     layout->addLayout(options, 1, 0, 1, 2);
     layout->setColumnStretch(1, 1);
 
-    connect(Combo1, &QComboBox::activated, this, [this] { Combo1_Click(); });
-    connect(Combo1->lineEdit(), &QLineEdit::returnPressed, this, [this] { Combo1_Click(); });
-    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this, &Form9::selectionChanged);
-    connect(Text1, &QLineEdit::textChanged, this, &Form9::Text1_Change);
-    connect(Command3, &QPushButton::clicked, this, &Form9::Command3_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form9::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form9::Command2_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form9::Command5_Click);
-    connect(Label2, &ClickLabel::clicked, this, &Form9::Label2_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form9::Command4_Click);
+    connect(m_groupBox, &QComboBox::activated, this, [this] { listChosenGroup(); });
+    connect(m_groupBox->lineEdit(), &QLineEdit::returnPressed, this, [this] { listChosenGroup(); });
+    connect(m_commandList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CommandManagerWindow::selectionChanged);
+    connect(m_searchBox, &QLineEdit::textChanged, this, &CommandManagerWindow::quickSearch);
+    connect(m_saveButton, &QPushButton::clicked, this, &CommandManagerWindow::saveAnswer);
+    connect(m_addButton, &QPushButton::clicked, this, &CommandManagerWindow::addCommand);
+    connect(m_changeButton, &QPushButton::clicked, this, &CommandManagerWindow::changeSelectedCommand);
+    connect(m_importButton, &QPushButton::clicked, this, &CommandManagerWindow::openImport);
+    connect(m_advancedSearchLink, &ClickLabel::clicked, this, &CommandManagerWindow::openAdvancedSearch);
+    connect(m_applyButton, &QPushButton::clicked, this, &CommandManagerWindow::applyOptions);
 }
 
-void Form9::loadOptions()
+void CommandManagerWindow::loadOptions()
 {
     const CommandOptions options = CommandEditor::loadOptions();
-    Check1->setChecked(options.upperCase);
-    (options.joint ? Option1 : Option2)->setChecked(true);
-    Check2->setChecked(options.trim);
+    m_ignoreCaseCheck->setChecked(options.upperCase);
+    (options.joint ? m_jointOption : m_groupPriorityOption)->setChecked(true);
+    m_trimCheck->setChecked(options.trim);
 }
 
-QStringList Form9::commandNames() const
+QStringList CommandManagerWindow::commandNames() const
 {
     return m_names->stringList();
 }
 
-QString Form9::selectedCommand() const
+QString CommandManagerWindow::selectedCommand() const
 {
-    const QModelIndexList selected = List1->selectionModel()->selectedIndexes();
+    const QModelIndexList selected = m_commandList->selectionModel()->selectedIndexes();
     return selected.isEmpty() ? QString() : selected.first().data().toString();
 }
 
-bool Form9::listGroup(const QString &group)
+bool CommandManagerWindow::listGroup(const QString &group)
 {
     CommandEditor::Result failure;
     const std::optional<QString> text = CommandEditor::readGroupText(group, &failure);
@@ -156,36 +171,36 @@ bool Form9::listGroup(const QString &group)
         return false;
     }
     m_group = group;
-    List1->selectionModel()->clear();
+    m_commandList->selectionModel()->clear();
     m_shownCommand.clear();
-    Text2->clear();
+    m_answerEdit->clear();
     m_names->setStringList(CommandEditor::commandNames(*text));
     return true;
 }
 
-void Form9::Combo1_Click()
+void CommandManagerWindow::listChosenGroup()
 {
-    const QString group = Combo1->currentText();
+    const QString group = m_groupBox->currentText();
     if (!listGroup(group)) {
         // The list still shows the previous group; so does the box.
-        Combo1->setEditText(m_group);
+        m_groupBox->setEditText(m_group);
     }
 }
 
-void Form9::selectionChanged()
+void CommandManagerWindow::selectionChanged()
 {
-    const bool selected = List1->selectionModel()->hasSelection();
-    Command3->setEnabled(selected);
-    Command2->setEnabled(selected);
+    const bool selected = m_commandList->selectionModel()->hasSelection();
+    m_saveButton->setEnabled(selected);
+    m_changeButton->setEnabled(selected);
     if (selected)
-        List1_Click();
+        showSelectedAnswer();
     else {
         m_shownCommand.clear();
-        Text2->clear();
+        m_answerEdit->clear();
     }
 }
 
-void Form9::List1_Click()
+void CommandManagerWindow::showSelectedAnswer()
 {
     const QString name = selectedCommand();
     CommandEditor::Result failure;
@@ -197,17 +212,17 @@ void Form9::List1_Click()
     const std::optional<QString> body = CommandEditor::rawBody(*text, name);
     if (!body) {
         m_shownCommand.clear();
-        Text2->clear();
+        m_answerEdit->clear();
         showFailure({CommandEditor::Outcome::NotFound, {}});
         return;
     }
     m_shownCommand = name;
-    Text2->setPlainText(CommandEditor::toEditorText(*body));
+    m_answerEdit->setPlainText(CommandEditor::toEditorText(*body));
 }
 
-void Form9::Text1_Change()
+void CommandManagerWindow::quickSearch()
 {
-    const QString typed = Text1->text();
+    const QString typed = m_searchBox->text();
     m_filter->setFilterFixedString(typed);
     if (typed.isEmpty())
         return;
@@ -216,20 +231,21 @@ void Form9::Text1_Change()
         for (int row = 0; row < m_filter->rowCount(); ++row) {
             const QModelIndex index = m_filter->index(row, 0);
             if (index.data().toString().compare(typed, sensitivity) == 0) {
-                if (List1->currentIndex() != index || !List1->selectionModel()->isSelected(index))
-                    List1->setCurrentIndex(index);
+                if (m_commandList->currentIndex() != index ||
+                    !m_commandList->selectionModel()->isSelected(index))
+                    m_commandList->setCurrentIndex(index);
                 return;
             }
         }
     }
 }
 
-void Form9::Command3_Click()
+void CommandManagerWindow::saveAnswer()
 {
     const QString name = selectedCommand();
-    if (!List1->selectionModel()->hasSelection() || name != m_shownCommand)
+    if (!m_commandList->selectionModel()->hasSelection() || name != m_shownCommand)
         return;
-    const QString body = CommandEditor::fromEditorText(Text2->toPlainText());
+    const QString body = CommandEditor::fromEditorText(m_answerEdit->toPlainText());
     if (body.contains(CommandBase::Terminator)) {
         showError(CommandWizard::EmptyOrForbiddenText);
         return;
@@ -242,43 +258,43 @@ void Form9::Command3_Click()
     showFailure(result);
 }
 
-void Form9::Command1_Click()
+void CommandManagerWindow::addCommand()
 {
     if (CommandEditor::groupListEmpty())
-        Command5->setEnabled(false);
-    if (auto *wizard = m_windows.show<Form12>(QStringLiteral("Form12")))
-        wizard->StartAddCommand(m_group);
+        m_importButton->setEnabled(false);
+    if (auto *wizard = m_windows.show<CommandWizardWindow>(QStringLiteral("Form12")))
+        wizard->startAddCommand(m_group);
 }
 
-void Form9::Command2_Click()
+void CommandManagerWindow::changeSelectedCommand()
 {
-    if (!List1->selectionModel()->hasSelection())
+    if (!m_commandList->selectionModel()->hasSelection())
         return;
     const QString name = selectedCommand();
-    if (auto *wizard = m_windows.show<Form12>(QStringLiteral("Form12")))
-        wizard->StartChangeCommand(m_group, name);
+    if (auto *wizard = m_windows.show<CommandWizardWindow>(QStringLiteral("Form12")))
+        wizard->startChangeCommand(m_group, name);
 }
 
-void Form9::Command5_Click()
+void CommandManagerWindow::openImport()
 {
     m_windows.showWindow(QStringLiteral("Form31"));
 }
 
-void Form9::Label2_Click()
+void CommandManagerWindow::openAdvancedSearch()
 {
     m_windows.showWindow(QStringLiteral("Form15"));
 }
 
-void Form9::Command4_Click()
+void CommandManagerWindow::applyOptions()
 {
     CommandOptions options;
-    options.upperCase = Check1->isChecked();
-    options.joint = Option1->isChecked();
-    options.trim = Check2->isChecked();
+    options.upperCase = m_ignoreCaseCheck->isChecked();
+    options.joint = m_jointOption->isChecked();
+    options.trim = m_trimCheck->isChecked();
     showFailure(CommandEditor::applyOptions(options));
 }
 
-void Form9::commandAdded(const QString &group, const QString &name)
+void CommandManagerWindow::commandAdded(const QString &group, const QString &name)
 {
     if (group != m_group)
         return;
@@ -287,14 +303,14 @@ void Form9::commandAdded(const QString &group, const QString &name)
     m_names->setData(m_names->index(row, 0), name);
 }
 
-void Form9::commandChanged(const QString &group, const QString &name)
+void CommandManagerWindow::commandChanged(const QString &group, const QString &name)
 {
     // The answer box shows the file again, so "Сохранить" cannot put the old answer back.
     if (group == m_group && !m_shownCommand.isEmpty() && name == m_shownCommand)
-        List1_Click();
+        showSelectedAnswer();
 }
 
-void Form9::commandDeleted(const QString &group, const QString &name)
+void CommandManagerWindow::commandDeleted(const QString &group, const QString &name)
 {
     if (group != m_group)
         return;
@@ -305,5 +321,5 @@ void Form9::commandDeleted(const QString &group, const QString &name)
         return;
     m_names->removeRows(int(row), 1);
     // Nothing is selected after a delete, as after a group change.
-    List1->selectionModel()->clear();
+    m_commandList->selectionModel()->clear();
 }

@@ -9,35 +9,35 @@
 #include <QPushButton>
 #include <QTreeWidget>
 
-Form15::Form15(QWidget *parent)
+CommandSearchWindow::CommandSearchWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Расширенный поиск команд"));
-    Label1 = new QLabel(QStringLiteral("Название команды  :"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Command1 = new QPushButton(QStringLiteral("Поиск"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
-    ListView1 = new QTreeWidget(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setColumnCount(2);
-    ListView1->setHeaderLabels({QStringLiteral("Группа"), QStringLiteral("Команда")});
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
+    m_nameLabel = new QLabel(QStringLiteral("Название команды  :"), this);
+    m_nameLabel->setObjectName(QStringLiteral("Label1"));
+    m_nameBox = new QLineEdit(this);
+    m_nameBox->setObjectName(QStringLiteral("Text1"));
+    m_searchButton = new QPushButton(QStringLiteral("Поиск"), this);
+    m_searchButton->setObjectName(QStringLiteral("Command1"));
+    m_resultsList = new QTreeWidget(this);
+    m_resultsList->setObjectName(QStringLiteral("ListView1"));
+    m_resultsList->setColumnCount(2);
+    m_resultsList->setHeaderLabels({QStringLiteral("Группа"), QStringLiteral("Команда")});
+    m_resultsList->setRootIsDecorated(false);
+    m_resultsList->setUniformRowHeights(true);
 
     auto *layout = new QGridLayout(this);
-    layout->addWidget(Label1, 0, 0);
-    layout->addWidget(Text1, 0, 1);
-    layout->addWidget(Command1, 0, 2);
-    layout->addWidget(ListView1, 1, 0, 1, 3);
-    connect(Command1, &QPushButton::clicked, this, &Form15::Command1_Click);
-    connect(Text1, &QLineEdit::returnPressed, this, &Form15::Command1_Click);
+    layout->addWidget(m_nameLabel, 0, 0);
+    layout->addWidget(m_nameBox, 0, 1);
+    layout->addWidget(m_searchButton, 0, 2);
+    layout->addWidget(m_resultsList, 1, 0, 1, 3);
+    connect(m_searchButton, &QPushButton::clicked, this, &CommandSearchWindow::search);
+    connect(m_nameBox, &QLineEdit::returnPressed, this, &CommandSearchWindow::search);
 }
 
-void Form15::Command1_Click()
+void CommandSearchWindow::search()
 {
-    const QList<CommandEditor::SearchRow> rows = CommandEditor::search(Text1->text());
+    const QList<CommandEditor::SearchRow> rows = CommandEditor::search(m_nameBox->text());
     for (const CommandEditor::SearchRow &row : rows)
-        ListView1->addTopLevelItem(new QTreeWidgetItem(QStringList{row.group, row.command}));
+        m_resultsList->addTopLevelItem(new QTreeWidgetItem(QStringList{row.group, row.command}));
 }

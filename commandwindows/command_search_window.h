@@ -9,16 +9,17 @@ class QTreeWidget;
 
 // The command search "Расширенный поиск команд": in which group a command is stored.
 // Each search appends its rows; the window writes nothing.
-class Form15 : public QWidget
+class CommandSearchWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form15(QWidget *parent = nullptr);
+    explicit CommandSearchWindow(QWidget *parent = nullptr);
 
-    void Command1_Click(); // "Поиск"
+private:
+    void search(); // "Поиск"
 
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QTreeWidget *ListView1 = nullptr;
+    QLabel *m_nameLabel = nullptr;
+    QLineEdit *m_nameBox = nullptr;
+    QPushButton *m_searchButton = nullptr;
+    QTreeWidget *m_resultsList = nullptr;
 };

@@ -21,141 +21,156 @@
 using namespace CommandWindows;
 using CommandBase::AnswerKind;
 
-Form12::Form12(CommandWizard &wizard, WindowHost &windows, QWidget *parent)
+CommandWizardWindow::CommandWizardWindow(CommandWizard &wizard, WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_wizard(wizard)
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Добавление команды. Шаг 1."));
-    Label1 = new QLabel(QStringLiteral("Название команды  :"), this);
-    Text1 = new QLineEdit(this);
-    Label2 = new QLabel(QStringLiteral("Выберите группу     :"), this);
-    Combo1 = new QComboBox(this);
-    Label4 = new QLabel(QStringLiteral("Запрещается использовать спец символы (кроме \"!\"). Команды со спец. "
-                                       "символами обрабатываться не будут."),
-                        this);
-    Label3 = new QLabel(QStringLiteral("Если команда находить в группе \"Общая\", то эта команда будет доступна "
-                                       "для всех пользователей и для всех групп"),
-                        this);
-    Option1 = new QRadioButton(QStringLiteral("Текст"), this);
-    Option2 = new QRadioButton(QStringLiteral("Ответ из файла"), this);
-    Option4 = new QRadioButton(QStringLiteral("Скачать файл-ответ из интернета"), this);
-    Option3 = new QRadioButton(QStringLiteral("Запуск программ и считывание ответов после работы программы."), this);
-    Option8 = new QRadioButton(QStringLiteral("Случайный ответ"), this);
-    Option7 = new QRadioButton(QStringLiteral("Удалить (только при нажатии кнопки Удалить/изменить)"), this);
-    Command1 = new QPushButton(ContinueCaption, this);
-    Option7->setEnabled(false);
-    Label4->setWordWrap(true);
-    Label3->setWordWrap(true);
+    m_nameLabel = new QLabel(QStringLiteral("Название команды  :"), this);
+    m_nameBox = new QLineEdit(this);
+    m_groupLabel = new QLabel(QStringLiteral("Выберите группу     :"), this);
+    m_groupBox = new QComboBox(this);
+    m_specialCharactersNote =
+        new QLabel(QStringLiteral("Запрещается использовать спец символы (кроме \"!\"). Команды со спец. "
+                                  "символами обрабатываться не будут."),
+                   this);
+    m_commonGroupNote =
+        new QLabel(QStringLiteral("Если команда находить в группе \"Общая\", то эта команда будет доступна "
+                                  "для всех пользователей и для всех групп"),
+                   this);
+    m_textOption = new QRadioButton(QStringLiteral("Текст"), this);
+    m_fileOption = new QRadioButton(QStringLiteral("Ответ из файла"), this);
+    m_downloadOption = new QRadioButton(QStringLiteral("Скачать файл-ответ из интернета"), this);
+    m_programOption = new QRadioButton(
+        QStringLiteral("Запуск программ и считывание ответов после работы программы."), this);
+    m_randomOption = new QRadioButton(QStringLiteral("Случайный ответ"), this);
+    m_deleteOption =
+        new QRadioButton(QStringLiteral("Удалить (только при нажатии кнопки Удалить/изменить)"), this);
+    m_proceedButton = new QPushButton(ContinueCaption, this);
+    m_deleteOption->setEnabled(false);
+    m_specialCharactersNote->setWordWrap(true);
+    m_commonGroupNote->setWordWrap(true);
 
     const std::pair<QWidget *, const char *> names[] = {
-        {Label1, "Label1"},   {Text1, "Text1"},     {Label2, "Label2"},   {Combo1, "Combo1"},
-        {Label4, "Label4"},   {Label3, "Label3"},   {Option1, "Option1"}, {Option2, "Option2"},
-        {Option4, "Option4"}, {Option3, "Option3"}, {Option8, "Option8"}, {Option7, "Option7"},
-        {Command1, "Command1"},
+        {m_nameLabel, "Label1"},
+        {m_nameBox, "Text1"},
+        {m_groupLabel, "Label2"},
+        {m_groupBox, "Combo1"},
+        {m_specialCharactersNote, "Label4"},
+        {m_commonGroupNote, "Label3"},
+        {m_textOption, "Option1"},
+        {m_fileOption, "Option2"},
+        {m_downloadOption, "Option4"},
+        {m_programOption, "Option3"},
+        {m_randomOption, "Option8"},
+        {m_deleteOption, "Option7"},
+        {m_proceedButton, "Command1"},
     };
     for (const auto &[widget, name] : names)
         WindowKit::named(widget, name);
 
     m_options = new QButtonGroup(this);
-    for (QRadioButton *option : {Option1, Option2, Option4, Option3, Option8, Option7})
+    for (QRadioButton *option :
+         {m_textOption, m_fileOption, m_downloadOption, m_programOption, m_randomOption, m_deleteOption})
         m_options->addButton(option);
 
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
-    form->addRow(Label1, Text1);
-    form->addRow(Label2, Combo1);
+    form->addRow(m_nameLabel, m_nameBox);
+    form->addRow(m_groupLabel, m_groupBox);
     layout->addLayout(form);
-    layout->addWidget(Label4);
-    layout->addWidget(Label3);
-    for (QRadioButton *option : {Option1, Option2, Option4, Option3, Option8, Option7})
+    layout->addWidget(m_specialCharactersNote);
+    layout->addWidget(m_commonGroupNote);
+    for (QRadioButton *option :
+         {m_textOption, m_fileOption, m_downloadOption, m_programOption, m_randomOption, m_deleteOption})
         layout->addWidget(option);
-    layout->addWidget(Command1, 0, Qt::AlignRight);
+    layout->addWidget(m_proceedButton, 0, Qt::AlignRight);
 
     fillGroups(CommandBase::CommonGroup);
     TextFile::ensureFolder(CommandBase::Folder);
 
-    connect(Text1, &QLineEdit::textChanged, this, &Form12::updateCommand1);
-    connect(Combo1, &QComboBox::currentTextChanged, this, &Form12::updateCommand1);
+    connect(m_nameBox, &QLineEdit::textChanged, this, &CommandWizardWindow::updateProceedButton);
+    connect(m_groupBox, &QComboBox::currentTextChanged, this, &CommandWizardWindow::updateProceedButton);
     connect(m_options, &QButtonGroup::buttonToggled, this, [this](QAbstractButton *button, bool checked) {
         if (checked)
             optionChosen(static_cast<QRadioButton *>(button));
-        updateCommand1();
+        updateProceedButton();
     });
-    connect(Command1, &QPushButton::clicked, this, &Form12::Command1_Click);
-    updateCommand1();
+    connect(m_proceedButton, &QPushButton::clicked, this, &CommandWizardWindow::proceed);
+    updateProceedButton();
 }
 
-void Form12::fillGroups(const QString &group)
+void CommandWizardWindow::fillGroups(const QString &group)
 {
-    const QSignalBlocker blocker(Combo1);
-    Combo1->clear();
+    const QSignalBlocker blocker(m_groupBox);
+    m_groupBox->clear();
     QStringList groups = CommandEditor::groupNames();
     // The caller's group stays the wizard's group, also one the list does not hold (yet).
     if (!groups.contains(group))
         groups.append(group);
-    Combo1->addItems(groups);
-    Combo1->setCurrentIndex(int(groups.indexOf(group)));
+    m_groupBox->addItems(groups);
+    m_groupBox->setCurrentIndex(int(groups.indexOf(group)));
 }
 
-void Form12::clearDeleteChoice()
+void CommandWizardWindow::clearDeleteChoice()
 {
-    if (!Option7->isChecked())
+    if (!m_deleteOption->isChecked())
         return;
     m_options->setExclusive(false);
-    Option7->setChecked(false);
+    m_deleteOption->setChecked(false);
     m_options->setExclusive(true);
 }
 
-void Form12::StartAddCommand(const QString &group)
+void CommandWizardWindow::startAddCommand(const QString &group)
 {
     m_wizard.startAdd(group);
     clearDeleteChoice();
     fillGroups(group);
-    Text1->clear();
-    Combo1->setEnabled(true);
-    Text1->setEnabled(true);
-    Command1->setText(ContinueCaption);
-    Option7->setEnabled(false);
-    updateCommand1();
+    m_nameBox->clear();
+    m_groupBox->setEnabled(true);
+    m_nameBox->setEnabled(true);
+    m_proceedButton->setText(ContinueCaption);
+    m_deleteOption->setEnabled(false);
+    updateProceedButton();
 }
 
-void Form12::StartChangeCommand(const QString &group, const QString &name)
+void CommandWizardWindow::startChangeCommand(const QString &group, const QString &name)
 {
     m_wizard.startChange(group, name);
     clearDeleteChoice();
-    Text1->setEnabled(false);
-    Combo1->setEnabled(false);
-    Text1->setText(name);
+    m_nameBox->setEnabled(false);
+    m_groupBox->setEnabled(false);
+    m_nameBox->setText(name);
     fillGroups(group);
-    Option7->setEnabled(true);
-    Command1->setText(ChangeCaption);
-    updateCommand1();
+    m_deleteOption->setEnabled(true);
+    m_proceedButton->setText(ChangeCaption);
+    updateProceedButton();
 }
 
-void Form12::optionChosen(QRadioButton *option)
+void CommandWizardWindow::optionChosen(QRadioButton *option)
 {
-    if (option == Option7)
-        Command1->setText(DeleteCaption);
+    if (option == m_deleteOption)
+        m_proceedButton->setText(DeleteCaption);
     else if (m_wizard.mode() == CommandWizard::Mode::Change)
-        Command1->setText(ChangeCaption);
+        m_proceedButton->setText(ChangeCaption);
 }
 
-void Form12::updateCommand1()
+void CommandWizardWindow::updateProceedButton()
 {
-    Command1->setEnabled(!Text1->text().isEmpty() && !Combo1->currentText().isEmpty() &&
-                         m_options->checkedButton() != nullptr);
+    m_proceedButton->setEnabled(!m_nameBox->text().isEmpty() && !m_groupBox->currentText().isEmpty() &&
+                                m_options->checkedButton() != nullptr);
 }
 
-void Form12::Command1_Click()
+void CommandWizardWindow::proceed()
 {
-    if (!Command1->isEnabled())
+    if (!m_proceedButton->isEnabled())
         return;
-    const QString group = Combo1->currentText();
-    const QString name = Text1->text();
+    const QString group = m_groupBox->currentText();
+    const QString name = m_nameBox->text();
     const bool changeMode = m_wizard.mode() == CommandWizard::Mode::Change;
 
-    if (Option7->isChecked()) {
+    if (m_deleteOption->isChecked()) {
         // The delete exists only in change mode, for the command the caller named.
         if (!changeMode)
             return;
@@ -180,7 +195,7 @@ void Form12::Command1_Click()
     }
     const QString refusal = CommandWizard::reservedNameRefusal(name);
     if (!refusal.isEmpty()) {
-        Text1->setText(VbValues::upperCase(name));
+        m_nameBox->setText(VbValues::upperCase(name));
         Dialogs::instance().message(CommandWizard::WarningTitle, refusal, Dialogs::Icon::Information,
                                     Dialogs::Buttons::Ok);
         return;
@@ -196,18 +211,18 @@ void Form12::Command1_Click()
     }
 
     AnswerKind kind = AnswerKind::Text;
-    if (Option2->isChecked())
+    if (m_fileOption->isChecked())
         kind = AnswerKind::File;
-    else if (Option3->isChecked())
+    else if (m_programOption->isChecked())
         kind = AnswerKind::Program;
-    else if (Option4->isChecked())
+    else if (m_downloadOption->isChecked())
         kind = AnswerKind::Download;
-    else if (Option8->isChecked())
+    else if (m_randomOption->isChecked())
         kind = AnswerKind::Random;
 
     const CommandWizard::Handover handover = m_wizard.handOver(
         changeMode ? m_wizard.groupName() : group, changeMode ? m_wizard.commandName() : name, overwrite);
     WindowKit::hideInFrame(this);
-    if (auto *step2 = m_windows.show<Form14>(QStringLiteral("Form14")))
+    if (auto *step2 = m_windows.show<AnswerPagesWindow>(QStringLiteral("Form14")))
         step2->showPage(handover, kind);
 }

@@ -63,113 +63,117 @@ bool usableFileName(const QString &name)
 
 } // namespace
 
-// --- Form11 ------------------------------------------------------------------------------
+// --- GroupManagerWindow ------------------------------------------------------------------
 
-Form11::Form11(CommandWizard &wizard, WindowHost &windows, QWidget *parent)
+GroupManagerWindow::GroupManagerWindow(CommandWizard &wizard, WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_wizard(wizard)
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Управление группами"));
-    Label1 = named(new QLabel(QStringLiteral("Выберите группу"), this), "Label1");
-    List1 = named(new QListWidget(this), "List1");
-    Command5 = named(new QPushButton(QStringLiteral("Добавить"), this), "Command5");
-    Command6 = named(new QPushButton(QStringLiteral("Удалить группу"), this), "Command6");
-    Label2 = named(new QLabel(QStringLiteral("Номера ICQ"), this), "Label2");
-    List2 = named(new QListWidget(this), "List2");
-    Command1 = named(new QPushButton(QStringLiteral("Добавить номер"), this), "Command1");
-    Command2 = named(new QPushButton(QStringLiteral("Удалить номер"), this), "Command2");
-    Label3 = named(new QLabel(QStringLiteral("Команды"), this), "Label3");
-    List3 = named(new QListWidget(this), "List3");
-    Command3 = named(new QPushButton(QStringLiteral("Добавить команду в список"), this), "Command3");
-    Command4 = named(new QPushButton(QStringLiteral("Удалить команду из списка"), this), "Command4");
+    m_groupsLabel = named(new QLabel(QStringLiteral("Выберите группу"), this), "Label1");
+    m_groupList = named(new QListWidget(this), "List1");
+    m_addGroupButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command5");
+    m_deleteGroupButton = named(new QPushButton(QStringLiteral("Удалить группу"), this), "Command6");
+    m_numbersLabel = named(new QLabel(QStringLiteral("Номера ICQ"), this), "Label2");
+    m_numberList = named(new QListWidget(this), "List2");
+    m_addNumberButton = named(new QPushButton(QStringLiteral("Добавить номер"), this), "Command1");
+    m_deleteNumberButton = named(new QPushButton(QStringLiteral("Удалить номер"), this), "Command2");
+    m_commandsLabel = named(new QLabel(QStringLiteral("Команды"), this), "Label3");
+    m_commandList = named(new QListWidget(this), "List3");
+    m_addCommandButton =
+        named(new QPushButton(QStringLiteral("Добавить команду в список"), this), "Command3");
+    m_removeCommandButton =
+        named(new QPushButton(QStringLiteral("Удалить команду из списка"), this), "Command4");
 
     auto *layout = new QGridLayout(this);
-    layout->addWidget(Label1, 0, 0);
-    layout->addWidget(List1, 1, 0);
-    layout->addWidget(Command5, 2, 0);
-    layout->addWidget(Command6, 3, 0);
-    layout->addWidget(Label2, 0, 1);
-    layout->addWidget(List2, 1, 1);
-    layout->addWidget(Command1, 2, 1);
-    layout->addWidget(Command2, 3, 1);
-    layout->addWidget(Label3, 0, 2);
-    layout->addWidget(List3, 1, 2);
-    layout->addWidget(Command3, 2, 2);
-    layout->addWidget(Command4, 3, 2);
+    layout->addWidget(m_groupsLabel, 0, 0);
+    layout->addWidget(m_groupList, 1, 0);
+    layout->addWidget(m_addGroupButton, 2, 0);
+    layout->addWidget(m_deleteGroupButton, 3, 0);
+    layout->addWidget(m_numbersLabel, 0, 1);
+    layout->addWidget(m_numberList, 1, 1);
+    layout->addWidget(m_addNumberButton, 2, 1);
+    layout->addWidget(m_deleteNumberButton, 3, 1);
+    layout->addWidget(m_commandsLabel, 0, 2);
+    layout->addWidget(m_commandList, 1, 2);
+    layout->addWidget(m_addCommandButton, 2, 2);
+    layout->addWidget(m_removeCommandButton, 3, 2);
 
-    for (QPushButton *button : {Command6, Command1, Command2, Command3, Command4})
+    for (QPushButton *button : {m_deleteGroupButton, m_addNumberButton, m_deleteNumberButton,
+                                m_addCommandButton, m_removeCommandButton})
         button->setEnabled(false);
 
-    connect(List1, &QListWidget::itemSelectionChanged, this, &Form11::List1_Click);
-    connect(List2, &QListWidget::itemSelectionChanged, this, &Form11::List2_Click);
-    connect(List3, &QListWidget::itemSelectionChanged, this, &Form11::List3_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form11::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form11::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form11::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form11::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form11::Command5_Click);
-    connect(Command6, &QPushButton::clicked, this, &Form11::Command6_Click);
-    connect(&m_wizard, &CommandWizard::commandAdded, this, &Form11::commandAdded);
-    connect(&m_wizard, &CommandWizard::commandDeleted, this, &Form11::commandDeleted);
+    connect(m_groupList, &QListWidget::itemSelectionChanged, this, &GroupManagerWindow::groupSelected);
+    connect(m_numberList, &QListWidget::itemSelectionChanged, this, &GroupManagerWindow::numberSelected);
+    connect(m_commandList, &QListWidget::itemSelectionChanged, this, &GroupManagerWindow::commandSelected);
+    connect(m_addNumberButton, &QPushButton::clicked, this, &GroupManagerWindow::addNumber);
+    connect(m_deleteNumberButton, &QPushButton::clicked, this, &GroupManagerWindow::deleteSelectedNumber);
+    connect(m_addCommandButton, &QPushButton::clicked, this, &GroupManagerWindow::addCommand);
+    connect(m_removeCommandButton, &QPushButton::clicked, this, &GroupManagerWindow::changeSelectedCommand);
+    connect(m_addGroupButton, &QPushButton::clicked, this, &GroupManagerWindow::addGroup);
+    connect(m_deleteGroupButton, &QPushButton::clicked, this, &GroupManagerWindow::deleteSelectedGroup);
+    connect(&m_wizard, &CommandWizard::commandAdded, this, &GroupManagerWindow::commandAdded);
+    connect(&m_wizard, &CommandWizard::commandDeleted, this, &GroupManagerWindow::commandDeleted);
 
     fillGroups();
 }
 
-QString Form11::selectedGroup() const
+QString GroupManagerWindow::selectedGroup() const
 {
-    return selectedText(List1);
+    return selectedText(m_groupList);
 }
 
-void Form11::fillGroups()
+void GroupManagerWindow::fillGroups()
 {
-    const QSignalBlocker blocker(List1);
-    List1->clear();
-    List1->addItems(groupLines());
+    const QSignalBlocker blocker(m_groupList);
+    m_groupList->clear();
+    m_groupList->addItems(groupLines());
 }
 
-void Form11::fillNumbers(const QString &group)
+void GroupManagerWindow::fillNumbers(const QString &group)
 {
-    const QSignalBlocker blocker(List2);
-    List2->clear();
-    List2->addItems(GroupNumbers::numbersOf(group));
-    Command2->setEnabled(false);
+    const QSignalBlocker blocker(m_numberList);
+    m_numberList->clear();
+    m_numberList->addItems(GroupNumbers::numbersOf(group));
+    m_deleteNumberButton->setEnabled(false);
 }
 
-void Form11::List1_Click()
+void GroupManagerWindow::groupSelected()
 {
-    for (QPushButton *button : {Command2, Command4, Command1, Command3, Command6})
+    for (QPushButton *button : {m_deleteNumberButton, m_removeCommandButton, m_addNumberButton,
+                                m_addCommandButton, m_deleteGroupButton})
         button->setEnabled(false);
     {
-        const QSignalBlocker numbers(List2);
-        const QSignalBlocker commands(List3);
-        List2->clear();
-        List3->clear();
+        const QSignalBlocker numbers(m_numberList);
+        const QSignalBlocker commands(m_commandList);
+        m_numberList->clear();
+        m_commandList->clear();
     }
     const QString group = selectedGroup();
     if (group.isEmpty())
         return;
-    for (QPushButton *button : {Command1, Command3, Command6})
+    for (QPushButton *button : {m_addNumberButton, m_addCommandButton, m_deleteGroupButton})
         button->setEnabled(true);
     fillNumbers(group);
     const std::optional<QString> text = CommandEditor::readGroupText(group);
     if (text) {
-        const QSignalBlocker commands(List3);
-        List3->addItems(CommandEditor::commandNames(*text));
+        const QSignalBlocker commands(m_commandList);
+        m_commandList->addItems(CommandEditor::commandNames(*text));
     }
 }
 
-void Form11::List2_Click()
+void GroupManagerWindow::numberSelected()
 {
-    Command2->setEnabled(!selectedText(List2).isEmpty());
+    m_deleteNumberButton->setEnabled(!selectedText(m_numberList).isEmpty());
 }
 
-void Form11::List3_Click()
+void GroupManagerWindow::commandSelected()
 {
-    Command4->setEnabled(!selectedText(List3).isEmpty());
+    m_removeCommandButton->setEnabled(!selectedText(m_commandList).isEmpty());
 }
 
-void Form11::Command1_Click()
+void GroupManagerWindow::addNumber()
 {
     const QString group = selectedGroup();
     if (group.isEmpty())
@@ -187,13 +191,13 @@ void Form11::Command1_Click()
         writeFailed(GroupNumbers::FilePath);
         return;
     }
-    const QSignalBlocker blocker(List2);
-    List2->addItem(number);
+    const QSignalBlocker blocker(m_numberList);
+    m_numberList->addItem(number);
 }
 
-void Form11::Command2_Click()
+void GroupManagerWindow::deleteSelectedNumber()
 {
-    const QString number = selectedText(List2);
+    const QString number = selectedText(m_numberList);
     if (number.isEmpty())
         return;
     if (!GroupNumbers::removeNumber(number))
@@ -201,26 +205,26 @@ void Form11::Command2_Click()
     fillNumbers(selectedGroup());
 }
 
-void Form11::Command3_Click()
+void GroupManagerWindow::addCommand()
 {
     const QString group = selectedGroup();
     if (group.isEmpty())
         return;
-    if (auto *wizard = m_windows.show<Form12>(QStringLiteral("Form12")))
-        wizard->StartAddCommand(group);
+    if (auto *wizard = m_windows.show<CommandWizardWindow>(QStringLiteral("Form12")))
+        wizard->startAddCommand(group);
 }
 
-void Form11::Command4_Click()
+void GroupManagerWindow::changeSelectedCommand()
 {
     const QString group = selectedGroup();
-    const QString name = selectedText(List3);
+    const QString name = selectedText(m_commandList);
     if (group.isEmpty() || name.isEmpty())
         return;
-    if (auto *wizard = m_windows.show<Form12>(QStringLiteral("Form12")))
-        wizard->StartChangeCommand(group, name);
+    if (auto *wizard = m_windows.show<CommandWizardWindow>(QStringLiteral("Form12")))
+        wizard->startChangeCommand(group, name);
 }
 
-void Form11::Command5_Click()
+void GroupManagerWindow::addGroup()
 {
     const QString name =
         Dialogs::instance().input(QStringLiteral("Добавление группы"), QStringLiteral("Введите название группы"));
@@ -236,9 +240,9 @@ void Form11::Command5_Click()
         box(GroupTitle, BadNameText);
         return;
     }
-    for (int row = 0; row < List1->count(); ++row) {
-        if (List1->item(row)->text() == name) {
-            List1->setCurrentRow(row);
+    for (int row = 0; row < m_groupList->count(); ++row) {
+        if (m_groupList->item(row)->text() == name) {
+            m_groupList->setCurrentRow(row);
             box(GroupTitle, DuplicateText);
             return;
         }
@@ -258,12 +262,12 @@ void Form11::Command5_Click()
         writeFailed(CommandEditor::GroupListPath);
         return;
     }
-    const QSignalBlocker blocker(List1);
-    List1->addItem(name);
+    const QSignalBlocker blocker(m_groupList);
+    m_groupList->addItem(name);
     Q_EMIT m_wizard.groupListChanged();
 }
 
-void Form11::Command6_Click()
+void GroupManagerWindow::deleteSelectedGroup()
 {
     const QString group = selectedGroup();
     if (group.isEmpty()) {
@@ -290,39 +294,40 @@ void Form11::Command6_Click()
     }
     fillGroups();
     // No group is selected now: nothing can be added to one.
-    List1_Click();
+    groupSelected();
     Q_EMIT m_wizard.groupListChanged();
 }
 
-void Form11::commandAdded(const QString &group, const QString &name)
+void GroupManagerWindow::commandAdded(const QString &group, const QString &name)
 {
     if (group == selectedGroup())
-        List3->addItem(name);
+        m_commandList->addItem(name);
 }
 
-void Form11::commandDeleted(const QString &group, const QString &name)
+void GroupManagerWindow::commandDeleted(const QString &group, const QString &name)
 {
     if (group != selectedGroup())
         return;
-    const QList<QListWidgetItem *> found = List3->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    const QList<QListWidgetItem *> found =
+        m_commandList->findItems(name, Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (!found.isEmpty())
         delete found.first();
-    Command4->setEnabled(!selectedText(List3).isEmpty());
+    m_removeCommandButton->setEnabled(!selectedText(m_commandList).isEmpty());
 }
 
-// --- Form31 ------------------------------------------------------------------------------
+// --- CommandImportWindow -----------------------------------------------------------------
 
-Form31::Form31(QWidget *parent)
+CommandImportWindow::CommandImportWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(Title);
-    Combo1 = named(new QComboBox(this), "Combo1");
-    List1 = named(new QListWidget(this), "List1");
-    Command1 = named(new QPushButton(QStringLiteral(">>>"), this), "Command1");
-    Command2 = named(new QPushButton(QStringLiteral("<<<"), this), "Command2");
-    Combo2 = named(new QComboBox(this), "Combo2");
-    List2 = named(new QListWidget(this), "List2");
-    for (QComboBox *combo : {Combo1, Combo2}) {
+    m_leftGroupBox = named(new QComboBox(this), "Combo1");
+    m_leftList = named(new QListWidget(this), "List1");
+    m_copyRightButton = named(new QPushButton(QStringLiteral(">>>"), this), "Command1");
+    m_copyLeftButton = named(new QPushButton(QStringLiteral("<<<"), this), "Command2");
+    m_rightGroupBox = named(new QComboBox(this), "Combo2");
+    m_rightList = named(new QListWidget(this), "List2");
+    for (QComboBox *combo : {m_leftGroupBox, m_rightGroupBox}) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItem(CommandBase::CommonGroup);
@@ -330,56 +335,56 @@ Form31::Form31(QWidget *parent)
         combo->setCurrentIndex(-1);
         combo->setEditText(QString());
     }
-    m_left = {Combo1, List1, {}};
-    m_right = {Combo2, List2, {}};
+    m_left = {m_leftGroupBox, m_leftList, {}};
+    m_right = {m_rightGroupBox, m_rightList, {}};
 
     auto *layout = new QGridLayout(this);
-    layout->addWidget(Combo1, 0, 0);
-    layout->addWidget(List1, 1, 0, 3, 1);
-    layout->addWidget(Command1, 1, 1);
-    layout->addWidget(Command2, 2, 1);
-    layout->addWidget(Combo2, 0, 2);
-    layout->addWidget(List2, 1, 2, 3, 1);
+    layout->addWidget(m_leftGroupBox, 0, 0);
+    layout->addWidget(m_leftList, 1, 0, 3, 1);
+    layout->addWidget(m_copyRightButton, 1, 1);
+    layout->addWidget(m_copyLeftButton, 2, 1);
+    layout->addWidget(m_rightGroupBox, 0, 2);
+    layout->addWidget(m_rightList, 1, 2, 3, 1);
 
-    connect(Combo1, &QComboBox::activated, this, &Form31::Combo1_Click);
-    connect(Combo2, &QComboBox::activated, this, &Form31::Combo2_Click);
-    connect(Command1, &QPushButton::clicked, this, &Form31::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form31::Command2_Click);
+    connect(m_leftGroupBox, &QComboBox::activated, this, &CommandImportWindow::chooseLeftGroup);
+    connect(m_rightGroupBox, &QComboBox::activated, this, &CommandImportWindow::chooseRightGroup);
+    connect(m_copyRightButton, &QPushButton::clicked, this, &CommandImportWindow::copyToRight);
+    connect(m_copyLeftButton, &QPushButton::clicked, this, &CommandImportWindow::copyToLeft);
 }
 
-QString Form31::indexFile(const QString &group)
+QString CommandImportWindow::indexFile(const QString &group)
 {
     return commandFile(group, IndexName);
 }
 
-QString Form31::commandFile(const QString &group, const QString &name)
+QString CommandImportWindow::commandFile(const QString &group, const QString &name)
 {
     if (!usableFileName(group) || !usableFileName(name))
         return {};
     return CommandBase::Folder + QLatin1Char('\\') + group + QLatin1Char('\\') + name + QStringLiteral(".txt");
 }
 
-void Form31::Combo1_Click()
+void CommandImportWindow::chooseLeftGroup()
 {
     choose(m_left, m_right);
 }
 
-void Form31::Combo2_Click()
+void CommandImportWindow::chooseRightGroup()
 {
     choose(m_right, m_left);
 }
 
-void Form31::Command1_Click()
+void CommandImportWindow::copyToRight()
 {
     copy(m_left, m_right);
 }
 
-void Form31::Command2_Click()
+void CommandImportWindow::copyToLeft()
 {
     copy(m_right, m_left);
 }
 
-void Form31::choose(Side &side, const Side &other)
+void CommandImportWindow::choose(Side &side, const Side &other)
 {
     const QString group = side.combo->currentText();
     if (group == other.combo->currentText()) {
@@ -398,7 +403,7 @@ void Form31::choose(Side &side, const Side &other)
     }
 }
 
-void Form31::copy(Side &from, Side &to)
+void CommandImportWindow::copy(Side &from, Side &to)
 {
     const QString name = selectedText(from.list);
     const QString source = from.combo->currentText();

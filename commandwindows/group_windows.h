@@ -12,7 +12,7 @@ class WindowHost;
 // "Управление группами": the user groups, the numbers of the selected group and the
 // names of its commands; the command wizard opens on the selected group. The group
 // files are read again on every selection and change.
-class Form11 : public QWidget
+class GroupManagerWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -26,39 +26,40 @@ public:
     static inline const QString BadNameText = QStringLiteral("Недопустимое название группы.");
     static inline const QString BadNumberText = QStringLiteral("Номер ICQ должен состоять только из цифр.");
 
-    Form11(CommandWizard &wizard, WindowHost &windows, QWidget *parent = nullptr);
+    GroupManagerWindow(CommandWizard &wizard, WindowHost &windows, QWidget *parent = nullptr);
 
     // The selected group; empty when none.
     QString selectedGroup() const;
 
-    void List1_Click();
-    void List2_Click();
-    void List3_Click();
-    void Command1_Click(); // "Добавить номер"
-    void Command2_Click(); // "Удалить номер"
-    void Command3_Click(); // "Добавить команду в список"
-    void Command4_Click(); // "Удалить команду из списка"
-    void Command5_Click(); // "Добавить": a group
-    void Command6_Click(); // "Удалить группу"
-
-    QLabel *Label1 = nullptr;
-    QListWidget *List1 = nullptr;
-    QPushButton *Command5 = nullptr;
-    QPushButton *Command6 = nullptr;
-    QLabel *Label2 = nullptr;
-    QListWidget *List2 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QListWidget *List3 = nullptr;
-    QPushButton *Command3 = nullptr;
-    QPushButton *Command4 = nullptr;
-
 private:
+    void groupSelected();
+    void numberSelected();
+    void commandSelected();
+    void addNumber();            // "Добавить номер"
+    void deleteSelectedNumber(); // "Удалить номер"
+    void addCommand();           // "Добавить команду в список"
+    // "Удалить команду из списка": the wizard on the selected command, where the delete
+    // is one of its choices.
+    void changeSelectedCommand();
+    void addGroup();            // "Добавить": a group
+    void deleteSelectedGroup(); // "Удалить группу"
     void fillGroups();
     void fillNumbers(const QString &group);
     void commandAdded(const QString &group, const QString &name);
     void commandDeleted(const QString &group, const QString &name);
+
+    QLabel *m_groupsLabel = nullptr;
+    QListWidget *m_groupList = nullptr;
+    QPushButton *m_addGroupButton = nullptr;
+    QPushButton *m_deleteGroupButton = nullptr;
+    QLabel *m_numbersLabel = nullptr;
+    QListWidget *m_numberList = nullptr;
+    QPushButton *m_addNumberButton = nullptr;
+    QPushButton *m_deleteNumberButton = nullptr;
+    QLabel *m_commandsLabel = nullptr;
+    QListWidget *m_commandList = nullptr;
+    QPushButton *m_addCommandButton = nullptr;
+    QPushButton *m_removeCommandButton = nullptr;
 
     CommandWizard &m_wizard;
     WindowHost &m_windows;
@@ -66,7 +67,7 @@ private:
 
 // "Импорт команд": copies single commands between the folders of two groups, each
 // "\Команды\<group>\" with its index "Команды.txt" and one file per command.
-class Form31 : public QWidget
+class CommandImportWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -75,25 +76,18 @@ public:
     static inline const QString NoSourceText = QStringLiteral("Файл команды не найден.");
     static inline const QString IndexName = QStringLiteral("Команды");
 
-    explicit Form31(QWidget *parent = nullptr);
+    explicit CommandImportWindow(QWidget *parent = nullptr);
 
     // "\Команды\<group>\<name>.txt"; empty when either cannot name a file.
     static QString commandFile(const QString &group, const QString &name);
     static QString indexFile(const QString &group);
 
-    void Combo1_Click();
-    void Combo2_Click();
-    void Command1_Click(); // ">>>"
-    void Command2_Click(); // "<<<"
-
-    QComboBox *Combo1 = nullptr;
-    QListWidget *List1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QComboBox *Combo2 = nullptr;
-    QListWidget *List2 = nullptr;
-
 private:
+    void chooseLeftGroup();
+    void chooseRightGroup();
+    void copyToRight(); // ">>>"
+    void copyToLeft();  // "<<<"
+
     struct Side
     {
         QComboBox *combo = nullptr;
@@ -102,6 +96,13 @@ private:
     };
     void choose(Side &side, const Side &other);
     void copy(Side &from, Side &to);
+
+    QComboBox *m_leftGroupBox = nullptr;
+    QListWidget *m_leftList = nullptr;
+    QPushButton *m_copyRightButton = nullptr;
+    QPushButton *m_copyLeftButton = nullptr;
+    QComboBox *m_rightGroupBox = nullptr;
+    QListWidget *m_rightList = nullptr;
 
     Side m_left;
     Side m_right;

@@ -17,36 +17,40 @@ CommandWizard *installCommandWindows(WindowHost &roster, QObject *owner)
     auto *wizard = new CommandWizard(owner);
     const QPointer<CommandWizard> shared(wizard);
     roster.registerFactory(QStringLiteral("Form9"), [shared, &roster](QWidget *parent) -> QWidget * {
-        return shared ? new Form9(*shared, roster, parent) : nullptr;
+        return shared ? new CommandManagerWindow(*shared, roster, parent) : nullptr;
     });
     roster.addWindow(QStringLiteral("Form12"), QStringLiteral("Добавление команды. Шаг 1."),
                      WindowHost::Placement::Child, [shared, &roster](QWidget *parent) -> QWidget * {
-                         return shared ? new Form12(*shared, roster, parent) : nullptr;
+                         return shared ? new CommandWizardWindow(*shared, roster, parent) : nullptr;
                      });
     roster.addWindow(QStringLiteral("Form14"), QStringLiteral("Добавление команды. Шаг 2."),
                      WindowHost::Placement::Child, [shared](QWidget *parent) -> QWidget * {
-                         return shared ? new Form14(*shared, parent) : nullptr;
+                         return shared ? new AnswerPagesWindow(*shared, parent) : nullptr;
                      });
     roster.addWindow(QStringLiteral("Form15"), QStringLiteral("Расширенный поиск команд"),
                      WindowHost::Placement::Child,
-                     [](QWidget *parent) -> QWidget * { return new Form15(parent); });
-    roster.registerFactory(QStringLiteral("Form10"), [](QWidget *parent) -> QWidget * { return new Form10(parent); });
-    roster.registerFactory(QStringLiteral("Form29"), [](QWidget *parent) -> QWidget * { return new Form29(parent); });
-    roster.registerFactory(QStringLiteral("Form35"), [](QWidget *parent) -> QWidget * { return new Form35(parent); });
+                     [](QWidget *parent) -> QWidget * { return new CommandSearchWindow(parent); });
+    roster.registerFactory(QStringLiteral("Form10"),
+                           [](QWidget *parent) -> QWidget * { return new UnknownReplyWindow(parent); });
+    roster.registerFactory(QStringLiteral("Form29"),
+                           [](QWidget *parent) -> QWidget * { return new UnknownCommandLogWindow(parent); });
+    roster.registerFactory(QStringLiteral("Form35"),
+                           [](QWidget *parent) -> QWidget * { return new BotInfoWindow(parent); });
     const QPointer<AdditionalCommandsList> additional(new AdditionalCommandsList(owner));
     roster.registerFactory(QStringLiteral("Form49"), [additional, &roster](QWidget *parent) -> QWidget * {
-        return additional ? new Form49(*additional, roster, parent) : nullptr;
+        return additional ? new AdditionalCommandsWindow(*additional, roster, parent) : nullptr;
     });
     roster.addWindow(QStringLiteral("Form50"), QStringLiteral("Добавить команду в список"),
                      WindowHost::Placement::Child, [additional](QWidget *parent) -> QWidget * {
-                         return additional ? new Form50(*additional, parent) : nullptr;
+                         return additional ? new AddAdditionalCommandWindow(*additional, parent) : nullptr;
                      });
-    roster.addWindow(QStringLiteral("Form36"), QStringLiteral("Встроить помощь"), WindowHost::Placement::Child,
-                     [](QWidget *parent) -> QWidget * { return new Form36(parent); });
+    roster.addWindow(QStringLiteral("Form36"), QStringLiteral("Встроить помощь"),
+                     WindowHost::Placement::Child,
+                     [](QWidget *parent) -> QWidget * { return new HelpEmbeddingWindow(parent); });
     roster.registerFactory(QStringLiteral("Form11"), [shared, &roster](QWidget *parent) -> QWidget * {
-        return shared ? new Form11(*shared, roster, parent) : nullptr;
+        return shared ? new GroupManagerWindow(*shared, roster, parent) : nullptr;
     });
-    roster.addWindow(QStringLiteral("Form31"), Form31::Title, WindowHost::Placement::Child,
-                     [](QWidget *parent) -> QWidget * { return new Form31(parent); });
+    roster.addWindow(QStringLiteral("Form31"), CommandImportWindow::Title, WindowHost::Placement::Child,
+                     [](QWidget *parent) -> QWidget * { return new CommandImportWindow(parent); });
     return wizard;
 }

@@ -23,31 +23,31 @@
 
 using WindowKit::named;
 
-// --- Form10 ------------------------------------------------------------------------------
+// --- UnknownReplyWindow ------------------------------------------------------------------
 
-Form10::Form10(QWidget *parent)
+UnknownReplyWindow::UnknownReplyWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Ответ на неизвестную команду"));
-    Text1 = named(new QPlainTextEdit(this), "Text1");
-    Text1->setTabChangesFocus(true);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Text1->setToolTip(
+    m_replyEdit = named(new QPlainTextEdit(this), "Text1");
+    m_replyEdit->setTabChangesFocus(true);
+    m_replyEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_replyEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_replyEdit->setToolTip(
         QStringLiteral("Впишите текст, указывающий что ответа на заданную команду не существует."));
-    Command1 = named(new QPushButton(QStringLiteral("Сохранить"), this), "Command1");
+    m_saveButton = named(new QPushButton(QStringLiteral("Сохранить"), this), "Command1");
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Text1);
-    layout->addWidget(Command1);
-    connect(Command1, &QPushButton::clicked, this, &Form10::Command1_Click);
+    layout->addWidget(m_replyEdit);
+    layout->addWidget(m_saveButton);
+    connect(m_saveButton, &QPushButton::clicked, this, &UnknownReplyWindow::saveReply);
 
     const std::optional<QString> stored = UnknownReply::load();
-    Text1->setPlainText(CommandEditor::toEditorText(stored ? *stored : UnknownReply::DefaultText));
+    m_replyEdit->setPlainText(CommandEditor::toEditorText(stored ? *stored : UnknownReply::DefaultText));
 }
 
-void Form10::Command1_Click()
+void UnknownReplyWindow::saveReply()
 {
-    const QString text = CommandEditor::fromEditorText(Text1->toPlainText());
+    const QString text = CommandEditor::fromEditorText(m_replyEdit->toPlainText());
     if (text.isEmpty()) {
         CommandWindows::showError(UnknownReply::EmptyText);
         return;
@@ -60,60 +60,60 @@ void Form10::Command1_Click()
     (void)UnknownReply::save(text);
 }
 
-// --- Form29 ------------------------------------------------------------------------------
+// --- UnknownCommandLogWindow -------------------------------------------------------------
 
-Form29::Form29(QWidget *parent)
+UnknownCommandLogWindow::UnknownCommandLogWindow(QWidget *parent)
     : QWidget(parent)
     , m_log(new LineFileModel(this))
 {
     setWindowTitle(QStringLiteral("Логи не известных команд"));
-    Text1 = named(new QListView(this), "Text1");
+    m_logView = named(new QListView(this), "Text1");
     // Rows of one height, laid out a batch per turn: a view that measured every row at
     // once would freeze on a large log.
-    Text1->setUniformItemSizes(true);
-    Text1->setLayoutMode(QListView::Batched);
-    Text1->setBatchSize(20000);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Text1->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    Text1->setModel(m_log);
+    m_logView->setUniformItemSizes(true);
+    m_logView->setLayoutMode(QListView::Batched);
+    m_logView->setBatchSize(20000);
+    m_logView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_logView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_logView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_logView->setModel(m_log);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Text1);
+    layout->addWidget(m_logView);
 
     TextFile::ensureFolder(QStringLiteral("\\Логи"));
     m_log->load(Records::UnknownLogPath);
 }
 
-// --- Form35 ------------------------------------------------------------------------------
+// --- BotInfoWindow -----------------------------------------------------------------------
 
-Form35::Form35(QWidget *parent)
+BotInfoWindow::BotInfoWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Информация о боте"));
-    Label1 = named(new QLabel(QStringLiteral("Введите информацию о боте:"), this), "Label1");
-    Text1 = named(new QPlainTextEdit(this), "Text1");
-    Text1->setTabChangesFocus(true);
-    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Check1 = named(new QCheckBox(QStringLiteral("Позволять видеть информацию о боте пользователям"), this),
-                   "Check1");
-    Command1 = named(new QPushButton(QStringLiteral("Сохранить"), this), "Command1");
+    m_infoLabel = named(new QLabel(QStringLiteral("Введите информацию о боте:"), this), "Label1");
+    m_infoEdit = named(new QPlainTextEdit(this), "Text1");
+    m_infoEdit->setTabChangesFocus(true);
+    m_infoEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_visibleCheck = named(
+        new QCheckBox(QStringLiteral("Позволять видеть информацию о боте пользователям"), this), "Check1");
+    m_saveButton = named(new QPushButton(QStringLiteral("Сохранить"), this), "Command1");
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Text1);
-    layout->addWidget(Check1);
-    layout->addWidget(Command1);
-    connect(Command1, &QPushButton::clicked, this, &Form35::Command1_Click);
+    layout->addWidget(m_infoLabel);
+    layout->addWidget(m_infoEdit);
+    layout->addWidget(m_visibleCheck);
+    layout->addWidget(m_saveButton);
+    connect(m_saveButton, &QPushButton::clicked, this, &BotInfoWindow::saveInfo);
 
     const BotInfo::Info info = BotInfo::load();
-    Check1->setChecked(info.visible);
-    Text1->setPlainText(CommandEditor::toEditorText(info.text));
+    m_visibleCheck->setChecked(info.visible);
+    m_infoEdit->setPlainText(CommandEditor::toEditorText(info.text));
 }
 
-void Form35::Command1_Click()
+void BotInfoWindow::saveInfo()
 {
     BotInfo::Info info;
-    info.visible = Check1->isChecked();
-    info.text = CommandEditor::fromEditorText(Text1->toPlainText());
+    info.visible = m_visibleCheck->isChecked();
+    info.text = CommandEditor::fromEditorText(m_infoEdit->toPlainText());
     if (info.visible && info.text.isEmpty()) {
         Dialogs::instance().message(BotInfo::EmptyTitle, BotInfo::EmptyText, Dialogs::Icon::Information,
                                     Dialogs::Buttons::Ok);
@@ -127,57 +127,59 @@ void Form35::Command1_Click()
     (void)BotInfo::save(info);
 }
 
-// --- Form49 ------------------------------------------------------------------------------
+// --- AdditionalCommandsWindow ------------------------------------------------------------
 
-Form49::Form49(AdditionalCommandsList &list, WindowHost &windows, QWidget *parent)
+AdditionalCommandsWindow::AdditionalCommandsWindow(AdditionalCommandsList &list, WindowHost &windows,
+                                                   QWidget *parent)
     : QWidget(parent)
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Добавочные команды"));
-    Label1 = named(new QLabel(QStringLiteral("Добавочные команды"), this), "Label1");
-    Label2 = named(new QLabel(QStringLiteral("(група - команда)"), this), "Label2");
-    List1 = named(new QListWidget(this), "List1");
-    Command1 = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
-    Command2 = named(new QPushButton(QStringLiteral("Справка"), this), "Command2");
-    Command3 = named(new QPushButton(QStringLiteral("Удалить"), this), "Command3");
+    m_titleLabel = named(new QLabel(QStringLiteral("Добавочные команды"), this), "Label1");
+    m_formatLabel = named(new QLabel(QStringLiteral("(група - команда)"), this), "Label2");
+    m_entriesList = named(new QListWidget(this), "List1");
+    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
+    m_helpButton = named(new QPushButton(QStringLiteral("Справка"), this), "Command2");
+    m_deleteButton = named(new QPushButton(QStringLiteral("Удалить"), this), "Command3");
     auto *layout = new QGridLayout(this);
-    layout->addWidget(Label1, 0, 0, 1, 3);
-    layout->addWidget(Label2, 1, 0, 1, 3);
-    layout->addWidget(List1, 2, 0, 1, 3);
-    layout->addWidget(Command1, 3, 0);
-    layout->addWidget(Command2, 3, 1);
-    layout->addWidget(Command3, 3, 2);
-    connect(Command1, &QPushButton::clicked, this, &Form49::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form49::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form49::Command3_Click);
-    connect(&list, &AdditionalCommandsList::entryAdded, this, [this](const QString &entry) { List1->addItem(entry); });
+    layout->addWidget(m_titleLabel, 0, 0, 1, 3);
+    layout->addWidget(m_formatLabel, 1, 0, 1, 3);
+    layout->addWidget(m_entriesList, 2, 0, 1, 3);
+    layout->addWidget(m_addButton, 3, 0);
+    layout->addWidget(m_helpButton, 3, 1);
+    layout->addWidget(m_deleteButton, 3, 2);
+    connect(m_addButton, &QPushButton::clicked, this, &AdditionalCommandsWindow::openAddWindow);
+    connect(m_helpButton, &QPushButton::clicked, this, &AdditionalCommandsWindow::showHelp);
+    connect(m_deleteButton, &QPushButton::clicked, this, &AdditionalCommandsWindow::deleteSelectedEntry);
+    connect(&list, &AdditionalCommandsList::entryAdded, this,
+            [this](const QString &entry) { m_entriesList->addItem(entry); });
 
-    List1->addItems(AdditionalCommands::entries());
+    m_entriesList->addItems(AdditionalCommands::entries());
 }
 
-void Form49::Command1_Click()
+void AdditionalCommandsWindow::openAddWindow()
 {
     m_windows.showWindow(QStringLiteral("Form50"));
 }
 
-void Form49::Command2_Click()
+void AdditionalCommandsWindow::showHelp()
 {
     Dialogs::instance().message(AdditionalCommands::HelpTitle, AdditionalCommands::helpText(),
                                 Dialogs::Icon::Information, Dialogs::Buttons::Ok);
 }
 
-void Form49::Command3_Click()
+void AdditionalCommandsWindow::deleteSelectedEntry()
 {
     // With nothing selected there is nothing to delete.
-    const QList<QListWidgetItem *> selected = List1->selectedItems();
+    const QList<QListWidgetItem *> selected = m_entriesList->selectedItems();
     if (selected.isEmpty())
         return;
     const QString entry = selected.first()->text();
     if (!AdditionalCommands::remove(entry))
         return;
-    for (int row = List1->count() - 1; row >= 0; --row) {
-        if (List1->item(row)->text() == entry)
-            delete List1->takeItem(row);
+    for (int row = m_entriesList->count() - 1; row >= 0; --row) {
+        if (m_entriesList->item(row)->text() == entry)
+            delete m_entriesList->takeItem(row);
     }
 }
 
@@ -186,62 +188,62 @@ void Form49::Command3_Click()
 GroupCommandPicker::GroupCommandPicker(QWidget *parent)
     : QWidget(parent)
 {
-    Combo1 = named(new QComboBox(this), "Combo1");
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    List1 = named(new QListWidget(this), "List1");
+    m_groupBox = named(new QComboBox(this), "Combo1");
+    m_groupBox->setEditable(true);
+    m_groupBox->setInsertPolicy(QComboBox::NoInsert);
+    m_commandList = named(new QListWidget(this), "List1");
 
-    Combo1->addItems(CommandEditor::groupNames());
+    m_groupBox->addItems(CommandEditor::groupNames());
     // Without user groups there is nothing to choose but the common group.
-    Combo1->setEnabled(!CommandEditor::groupListEmpty());
-    Combo1->setCurrentIndex(0);
-    Combo1->setEditText(CommandBase::CommonGroup);
+    m_groupBox->setEnabled(!CommandEditor::groupListEmpty());
+    m_groupBox->setCurrentIndex(0);
+    m_groupBox->setEditText(CommandBase::CommonGroup);
     listGroup(CommandBase::CommonGroup);
-    connect(Combo1, &QComboBox::editTextChanged, this, &GroupCommandPicker::listGroup);
-    connect(List1, &QListWidget::itemSelectionChanged, this,
+    connect(m_groupBox, &QComboBox::editTextChanged, this, &GroupCommandPicker::listGroup);
+    connect(m_commandList, &QListWidget::itemSelectionChanged, this,
             [this] { Q_EMIT selectionChanged(!selectedCommand().isEmpty()); });
 }
 
 QString GroupCommandPicker::group() const
 {
-    return Combo1->currentText();
+    return m_groupBox->currentText();
 }
 
 QString GroupCommandPicker::selectedCommand() const
 {
-    const QList<QListWidgetItem *> selected = List1->selectedItems();
+    const QList<QListWidgetItem *> selected = m_commandList->selectedItems();
     return selected.isEmpty() ? QString() : selected.first()->text();
 }
 
 void GroupCommandPicker::listGroup(const QString &group)
 {
-    List1->clear();
+    m_commandList->clear();
     const std::optional<QString> text = CommandEditor::readGroupText(group);
     if (text)
-        List1->addItems(CommandEditor::commandNames(*text));
+        m_commandList->addItems(CommandEditor::commandNames(*text));
     Q_EMIT selectionChanged(false);
 }
 
-// --- Form50 ------------------------------------------------------------------------------
+// --- AddAdditionalCommandWindow ----------------------------------------------------------
 
-Form50::Form50(AdditionalCommandsList &list, QWidget *parent)
+AddAdditionalCommandWindow::AddAdditionalCommandWindow(AdditionalCommandsList &list, QWidget *parent)
     : GroupCommandPicker(parent)
     , m_list(list)
 {
     setWindowTitle(QStringLiteral("Добавить команду в список"));
     // Enabled from the start; a click on a listed command sets it by that command's name,
     // and without a pick it adds nothing.
-    Command1 = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
+    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Combo1);
-    layout->addWidget(List1);
-    layout->addWidget(Command1);
-    connect(List1, &QListWidget::itemClicked, this,
-            [this](QListWidgetItem *item) { Command1->setEnabled(!item->text().isEmpty()); });
-    connect(Command1, &QPushButton::clicked, this, &Form50::Command1_Click);
+    layout->addWidget(groupBox());
+    layout->addWidget(commandList());
+    layout->addWidget(m_addButton);
+    connect(commandList(), &QListWidget::itemClicked, this,
+            [this](QListWidgetItem *item) { m_addButton->setEnabled(!item->text().isEmpty()); });
+    connect(m_addButton, &QPushButton::clicked, this, &AddAdditionalCommandWindow::addSelectedCommand);
 }
 
-void Form50::Command1_Click()
+void AddAdditionalCommandWindow::addSelectedCommand()
 {
     const QString command = selectedCommand();
     if (command.isEmpty())
@@ -254,27 +256,27 @@ void Form50::Command1_Click()
     (void)m_list.add(group(), command);
 }
 
-// --- Form36 ------------------------------------------------------------------------------
+// --- HelpEmbeddingWindow -----------------------------------------------------------------
 
-Form36::Form36(QWidget *parent)
+HelpEmbeddingWindow::HelpEmbeddingWindow(QWidget *parent)
     : GroupCommandPicker(parent)
 {
     setWindowTitle(QStringLiteral("Встроить помощь"));
-    Label1 = named(new QLabel(QStringLiteral("Выберете группу:"), this), "Label1");
-    Label2 = named(new QLabel(QStringLiteral("Выберете команду:"), this), "Label2");
-    Command1 = named(new QPushButton(QStringLiteral("Встроить помощь"), this), "Command1");
-    Command1->setEnabled(false);
+    m_groupLabel = named(new QLabel(QStringLiteral("Выберете группу:"), this), "Label1");
+    m_commandLabel = named(new QLabel(QStringLiteral("Выберете команду:"), this), "Label2");
+    m_embedButton = named(new QPushButton(QStringLiteral("Встроить помощь"), this), "Command1");
+    m_embedButton->setEnabled(false);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
-    layout->addWidget(Combo1);
-    layout->addWidget(Label2);
-    layout->addWidget(List1);
-    layout->addWidget(Command1);
-    connect(this, &GroupCommandPicker::selectionChanged, Command1, &QPushButton::setEnabled);
-    connect(Command1, &QPushButton::clicked, this, &Form36::Command1_Click);
+    layout->addWidget(m_groupLabel);
+    layout->addWidget(groupBox());
+    layout->addWidget(m_commandLabel);
+    layout->addWidget(commandList());
+    layout->addWidget(m_embedButton);
+    connect(this, &GroupCommandPicker::selectionChanged, m_embedButton, &QPushButton::setEnabled);
+    connect(m_embedButton, &QPushButton::clicked, this, &HelpEmbeddingWindow::embedHelp);
 }
 
-void Form36::Command1_Click()
+void HelpEmbeddingWindow::embedHelp()
 {
     // A write the disk refused is shown to the operator by the storage layer's box.
     (void)HelpEmbedding::embed(group(), selectedCommand(), HelpEmbedding::kind());

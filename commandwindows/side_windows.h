@@ -14,69 +14,70 @@ class QListView;
 class WindowHost;
 
 // "Ответ на неизвестную команду": the reply a message gets when it matches no command.
-class Form10 : public QWidget
+class UnknownReplyWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form10(QWidget *parent = nullptr);
+    explicit UnknownReplyWindow(QWidget *parent = nullptr);
 
-    void Command1_Click(); // "Сохранить"
+private:
+    void saveReply(); // "Сохранить"
 
-    QPlainTextEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr;
+    QPlainTextEdit *m_replyEdit = nullptr;
+    QPushButton *m_saveButton = nullptr;
 };
 
 // "Логи не известных команд": the messages that matched no command, a row per line of
 // the log. The log only grows and may be large, so it is read a chunk per event-loop
 // turn (the bot goes on answering meanwhile) and a row's text only when it is shown.
-class Form29 : public QWidget
+class UnknownCommandLogWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form29(QWidget *parent = nullptr);
+    explicit UnknownCommandLogWindow(QWidget *parent = nullptr);
 
     LineFileModel &log() { return *m_log; }
 
-    QListView *Text1 = nullptr;
-
 private:
+    QListView *m_logView = nullptr;
     LineFileModel *m_log = nullptr;
 };
 
 // "Информация о боте": the answer to "ИНФОРМАЦИЯ О БОТЕ" and whether users may ask for it.
-class Form35 : public QWidget
+class BotInfoWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form35(QWidget *parent = nullptr);
+    explicit BotInfoWindow(QWidget *parent = nullptr);
 
-    void Command1_Click(); // "Сохранить"
+private:
+    void saveInfo(); // "Сохранить"
 
-    QLabel *Label1 = nullptr;
-    QPlainTextEdit *Text1 = nullptr;
-    QCheckBox *Check1 = nullptr;
-    QPushButton *Command1 = nullptr;
+    QLabel *m_infoLabel = nullptr;
+    QPlainTextEdit *m_infoEdit = nullptr;
+    QCheckBox *m_visibleCheck = nullptr;
+    QPushButton *m_saveButton = nullptr;
 };
 
 // "Добавочные команды": the commands ICQ users may extend with "!add".
-class Form49 : public QWidget
+class AdditionalCommandsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    Form49(AdditionalCommandsList &list, WindowHost &windows, QWidget *parent = nullptr);
-
-    void Command1_Click(); // "Добавить": the add window
-    void Command2_Click(); // "Справка"
-    void Command3_Click(); // "Удалить"
-
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QListWidget *List1 = nullptr;
-    QPushButton *Command1 = nullptr;
-    QPushButton *Command2 = nullptr;
-    QPushButton *Command3 = nullptr;
+    AdditionalCommandsWindow(AdditionalCommandsList &list, WindowHost &windows, QWidget *parent = nullptr);
 
 private:
+    void openAddWindow();       // "Добавить": the add window
+    void showHelp();            // "Справка"
+    void deleteSelectedEntry(); // "Удалить"
+
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_formatLabel = nullptr;
+    QListWidget *m_entriesList = nullptr;
+    QPushButton *m_addButton = nullptr;
+    QPushButton *m_helpButton = nullptr;
+    QPushButton *m_deleteButton = nullptr;
+
     WindowHost &m_windows;
 };
 
@@ -93,41 +94,46 @@ public:
     // The selected command; empty when none is selected.
     QString selectedCommand() const;
 
-    QComboBox *Combo1 = nullptr;
-    QListWidget *List1 = nullptr;
-
 Q_SIGNALS:
     void selectionChanged(bool commandSelected);
 
+protected:
+    // For the windows' own layouts.
+    QComboBox *groupBox() const { return m_groupBox; }
+    QListWidget *commandList() const { return m_commandList; }
+
 private:
     void listGroup(const QString &group);
+
+    QComboBox *m_groupBox = nullptr;
+    QListWidget *m_commandList = nullptr;
 };
 
 // "Добавить команду в список": appends a group and command to the additional commands.
-class Form50 : public GroupCommandPicker
+class AddAdditionalCommandWindow : public GroupCommandPicker
 {
     Q_OBJECT
 public:
-    Form50(AdditionalCommandsList &list, QWidget *parent = nullptr);
-
-    void Command1_Click(); // "Добавить"
-
-    QPushButton *Command1 = nullptr;
+    AddAdditionalCommandWindow(AdditionalCommandsList &list, QWidget *parent = nullptr);
 
 private:
+    void addSelectedCommand(); // "Добавить"
+
+    QPushButton *m_addButton = nullptr;
     AdditionalCommandsList &m_list;
 };
 
 // "Встроить помощь": writes the help of a built-in function into a command's answer.
-class Form36 : public GroupCommandPicker
+class HelpEmbeddingWindow : public GroupCommandPicker
 {
     Q_OBJECT
 public:
-    explicit Form36(QWidget *parent = nullptr);
+    explicit HelpEmbeddingWindow(QWidget *parent = nullptr);
 
-    void Command1_Click(); // "Встроить помощь"
+private:
+    void embedHelp(); // "Встроить помощь"
 
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QPushButton *Command1 = nullptr;
+    QLabel *m_groupLabel = nullptr;
+    QLabel *m_commandLabel = nullptr;
+    QPushButton *m_embedButton = nullptr;
 };

@@ -2,6 +2,7 @@
 // controls: the command manager, the two wizard steps with their pages, the search.
 #include "commandwindowsfixture.h"
 #include "commandwindows/answer_pages_window.h"
+#include "support/controls.h"
 #include "support/filemode.h"
 #include "support/commandrecords.h"
 #include "support/typing.h"
@@ -19,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
@@ -70,36 +72,41 @@ private slots:
     void tenThousandRecords();
 
 private:
-    Form9 *openManager()
+    CommandManagerWindow *openManager()
     {
         m_main->action(QStringLiteral("komand_m"))->trigger();
-        return window<Form9>("Form9");
+        return window<CommandManagerWindow>("Form9");
     }
-    static bool selectCommand(Form9 *manager, const QString &name)
+    static bool selectCommand(CommandManagerWindow *manager, const QString &name)
     {
-        QAbstractItemModel *model = manager->List1->model();
+        auto *list = control<QListView>(manager, "List1");
+        QAbstractItemModel *model = list->model();
         for (int row = 0; row < model->rowCount(); ++row) {
             const QModelIndex index = model->index(row, 0);
             if (index.data().toString() == name) {
-                manager->List1->scrollTo(index);
-                QTest::mouseClick(manager->List1->viewport(), Qt::LeftButton, {},
-                                  manager->List1->visualRect(index).center());
+                list->scrollTo(index);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
                 return manager->selectedCommand() == name;
             }
         }
         return false;
     }
     // Step 1 through the manager's "Добавить": name typed, option chosen, "Продолжить >>".
-    Form12 *startAdd(Form9 *manager, const QString &name, const char *option)
+    CommandWizardWindow *startAdd(CommandManagerWindow *manager, const QString &name, const char *option)
     {
-        click(manager->Command1);
-        Form12 *step1 = window<Form12>("Form12");
+        click(control<QPushButton>(manager, "Command1"));
+        CommandWizardWindow *step1 = window<CommandWizardWindow>("Form12");
         if (!step1)
             return nullptr;
-        typeInto(step1->Text1, name);
+        typeInto(control<QLineEdit>(step1, "Text1"), name);
         click(step1->findChild<QRadioButton *>(QString::fromLatin1(option)));
-        click(step1->Command1);
+        click(control<QPushButton>(step1, "Command1"));
         return step1;
+    }
+    // A control of one of step 2's pages: the page by its object name, then the control in it.
+    template<typename T> static T *pageControl(AnswerPagesWindow *step2, const char *page, const char *name)
+    {
+        return control<T>(control<AnswerPage>(step2, page), name);
     }
     static void fill(QWidget *page, const QStringList &values)
     {
@@ -135,10 +142,10 @@ void tst_CommandWindows::cleanup()
 
 void tst_CommandWindows::captions()
 {
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     QVERIFY(manager);
-    click(manager->Command1);
-    Form12 *step1 = window<Form12>("Form12");
+    click(control<QPushButton>(manager, "Command1"));
+    CommandWizardWindow *step1 = window<CommandWizardWindow>("Form12");
     QVERIFY(step1);
     m_main->showWindow(QStringLiteral("Form14"));
     m_main->showWindow(QStringLiteral("Form15"));
@@ -229,52 +236,52 @@ void tst_CommandWindows::captions()
             text = line->text();
         QCOMPARE(text, QString::fromUtf8(entry.text));
     }
-    auto *results = window<Form15>("Form15")->ListView1;
+    auto *results = control<QTreeWidget>(window<CommandSearchWindow>("Form15"), "ListView1");
     QCOMPARE(results->headerItem()->text(0), "Группа");
     QCOMPARE(results->headerItem()->text(1), "Команда");
     // The random page's design state: answers from a file.
-    auto *random = window<Form14>("Form14")->add_so1;
-    QVERIFY(random->Option1->isChecked());
-    QVERIFY(random->Picture2->isEnabled());
-    QVERIFY(!random->Picture1->isEnabled());
+    auto *random = control<AnswerPage>(window<AnswerPagesWindow>("Form14"), "add_so1");
+    QVERIFY(control<QRadioButton>(random, "Option1")->isChecked());
+    QVERIFY(control<QWidget>(random, "Picture2")->isEnabled());
+    QVERIFY(!control<QWidget>(random, "Picture1")->isEnabled());
 }
 
 void tst_CommandWindows::menuToolbarAndLinkOpenWindows()
 {
     for (const char *opener : {"komand_m", "et3"}) {
         m_main->action(QString::fromLatin1(opener))->trigger();
-        Form9 *manager = window<Form9>("Form9");
+        CommandManagerWindow *manager = window<CommandManagerWindow>("Form9");
         QVERIFY2(manager, opener);
         QVERIFY(manager->isVisible());
         manager->close();
-        QTRY_VERIFY(!window<Form9>("Form9"));
+        QTRY_VERIFY(!window<CommandManagerWindow>("Form9"));
     }
-    Form9 *manager = openManager();
-    QTest::mouseClick(manager->Label2, Qt::LeftButton);
-    QVERIFY(window<Form15>("Form15"));
+    CommandManagerWindow *manager = openManager();
+    QTest::mouseClick(control<QLabel>(manager, "Label2"), Qt::LeftButton);
+    QVERIFY(window<CommandSearchWindow>("Form15"));
 }
 
 void tst_CommandWindows::managerFirstLoad()
 {
     QVERIFY(write("Команды/Общая.txt", rec("привет", "Здравствуй\r\nКоманда: скрытая") + rec("пока", "До встречи")));
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     QVERIFY(manager);
     QCOMPARE(bytes("Команды/Настройки.txt"), QByteArray("0\r\n2\r\n1\r\n"));
-    QVERIFY(!manager->Check1->isChecked());
-    QVERIFY(manager->Option2->isChecked());
-    QVERIFY(manager->Check2->isChecked());
-    QCOMPARE(manager->Combo1->count(), 1);
-    QCOMPARE(manager->Combo1->currentText(), "Общая");
-    QVERIFY(!manager->Command5->isEnabled());
+    QVERIFY(!control<QCheckBox>(manager, "Check1")->isChecked());
+    QVERIFY(control<QRadioButton>(manager, "Option2")->isChecked());
+    QVERIFY(control<QCheckBox>(manager, "Check2")->isChecked());
+    QCOMPARE(control<QComboBox>(manager, "Combo1")->count(), 1);
+    QCOMPARE(control<QComboBox>(manager, "Combo1")->currentText(), "Общая");
+    QVERIFY(!control<QPushButton>(manager, "Command5")->isEnabled());
     QCOMPARE(manager->commandNames(), QStringList({"привет", "пока"}));
-    QVERIFY(!manager->Command3->isEnabled());
-    QVERIFY(!manager->Command2->isEnabled());
-    QVERIFY(manager->Text2->toPlainText().isEmpty());
+    QVERIFY(!control<QPushButton>(manager, "Command3")->isEnabled());
+    QVERIFY(!control<QPushButton>(manager, "Command2")->isEnabled());
+    QVERIFY(control<QPlainTextEdit>(manager, "Text2")->toPlainText().isEmpty());
 
     QVERIFY(selectCommand(manager, "пока"));
-    QVERIFY(manager->Command3->isEnabled());
-    QVERIFY(manager->Command2->isEnabled());
-    QCOMPARE(manager->Text2->toPlainText(), "До встречи\n");
+    QVERIFY(control<QPushButton>(manager, "Command3")->isEnabled());
+    QVERIFY(control<QPushButton>(manager, "Command2")->isEnabled());
+    QCOMPARE(control<QPlainTextEdit>(manager, "Text2")->toPlainText(), "До встречи\n");
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
@@ -311,11 +318,11 @@ void tst_CommandWindows::addEachKind()
     QFETCH(QString, body);
     const QByteArray before = rec("старая", "x");
     QVERIFY(write("Команды/Общая.txt", before));
-    Form9 *manager = openManager();
-    Form12 *step1 = startAdd(manager, "новая", option.toLatin1().constData());
+    CommandManagerWindow *manager = openManager();
+    CommandWizardWindow *step1 = startAdd(manager, "новая", option.toLatin1().constData());
     QVERIFY(step1);
     QVERIFY(!step1->isVisible());
-    Form14 *step2 = window<Form14>("Form14");
+    AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
     QVERIFY(step2);
     QVERIFY(step2->isVisible());
     QWidget *shown = step2->findChild<QWidget *>(page);
@@ -364,9 +371,9 @@ void tst_CommandWindows::pageRefusalsShowBoxes()
     QFETCH(QString, page);
     QFETCH(QStringList, values);
     QFETCH(QString, refusal);
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     QVERIFY(startAdd(manager, "новая", option.toLatin1().constData()));
-    Form14 *step2 = window<Form14>("Form14");
+    AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
     QWidget *shown = step2->findChild<QWidget *>(page);
     fill(shown, values);
     click(shown->findChild<QPushButton *>(page == "add_t1" ? "Command1" : page == "add_frp1" ? "Command3" : "Command2"));
@@ -379,31 +386,31 @@ void tst_CommandWindows::pageRefusalsShowBoxes()
 void tst_CommandWindows::changeShowsCurrentValues()
 {
     QVERIFY(write("Команды/Общая.txt", rec("файл", "'Ответ из файла'\r\nстарый.txt") + rec("текст", "Привет")));
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     // A file answer added for another command leaves its path in the page.
-    Form12 *step1 = startAdd(manager, "другая", "Option2");
-    Form14 *step2 = window<Form14>("Form14");
-    fill(step2->add_fr1, {"Text1=другой.txt"});
-    click(step2->add_fr1->Command2);
+    CommandWizardWindow *step1 = startAdd(manager, "другая", "Option2");
+    AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
+    fill(control<AnswerPage>(step2, "add_fr1"), {"Text1=другой.txt"});
+    click(pageControl<QPushButton>(step2, "add_fr1", "Command2"));
 
     QVERIFY(selectCommand(manager, "файл"));
-    click(manager->Command2);
+    click(control<QPushButton>(manager, "Command2"));
     QVERIFY(step1->isVisible());
-    QCOMPARE(step1->Text1->text(), "файл");
-    QVERIFY(!step1->Text1->isEnabled());
-    QVERIFY(!step1->Combo1->isEnabled());
-    QVERIFY(step1->Option7->isEnabled());
-    QCOMPARE(step1->Command1->text(), "Изменить");
-    click(step1->Option7);
-    QCOMPARE(step1->Command1->text(), "Удалить");
-    click(step1->Option2);
-    QCOMPARE(step1->Command1->text(), "Изменить");
-    click(step1->Command1);
+    QCOMPARE(control<QLineEdit>(step1, "Text1")->text(), "файл");
+    QVERIFY(!control<QLineEdit>(step1, "Text1")->isEnabled());
+    QVERIFY(!control<QComboBox>(step1, "Combo1")->isEnabled());
+    QVERIFY(control<QRadioButton>(step1, "Option7")->isEnabled());
+    QCOMPARE(control<QPushButton>(step1, "Command1")->text(), "Изменить");
+    click(control<QRadioButton>(step1, "Option7"));
+    QCOMPARE(control<QPushButton>(step1, "Command1")->text(), "Удалить");
+    click(control<QRadioButton>(step1, "Option2"));
+    QCOMPARE(control<QPushButton>(step1, "Command1")->text(), "Изменить");
+    click(control<QPushButton>(step1, "Command1"));
 
     QVERIFY(step2->isVisible());
-    QCOMPARE(step2->add_fr1->Text1->text(), "старый.txt");
-    fill(step2->add_fr1, {"Text1=новый.txt"});
-    click(step2->add_fr1->Command2);
+    QCOMPARE(pageControl<QLineEdit>(step2, "add_fr1", "Text1")->text(), "старый.txt");
+    fill(control<AnswerPage>(step2, "add_fr1"), {"Text1=новый.txt"});
+    click(pageControl<QPushButton>(step2, "add_fr1", "Command2"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes("Команды/Общая.txt"),
              cp("Команда: файл\r\nДействие: 'Ответ из файла'\r\nновый.txt====\r\n") + rec("текст", "Привет") +
@@ -412,50 +419,50 @@ void tst_CommandWindows::changeShowsCurrentValues()
 
     // A text command changed through the file page: the page starts empty.
     QVERIFY(selectCommand(manager, "текст"));
-    click(manager->Command2);
-    click(step1->Option2);
-    click(step1->Command1);
-    QVERIFY(step2->add_fr1->Text1->text().isEmpty());
+    click(control<QPushButton>(manager, "Command2"));
+    click(control<QRadioButton>(step1, "Option2"));
+    click(control<QPushButton>(step1, "Command1"));
+    QVERIFY(pageControl<QLineEdit>(step2, "add_fr1", "Text1")->text().isEmpty());
 }
 
 void tst_CommandWindows::deleteRemovesRecordAndEntry()
 {
     QVERIFY(write("Команды/Общая.txt", rec("привет", "раз") + rec("пока", "два")));
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     QVERIFY(selectCommand(manager, "привет"));
-    click(manager->Command2);
-    Form12 *step1 = window<Form12>("Form12");
-    click(step1->Option7);
-    click(step1->Command1);
+    click(control<QPushButton>(manager, "Command2"));
+    CommandWizardWindow *step1 = window<CommandWizardWindow>("Form12");
+    click(control<QRadioButton>(step1, "Option7"));
+    click(control<QPushButton>(step1, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes("Команды/Общая.txt"), rec("пока", "два") + "\r\n");
     QCOMPARE(manager->commandNames(), QStringList({"пока"}));
     QVERIFY(!step1->isVisible());
-    QVERIFY(!manager->Command2->isEnabled());
-    QVERIFY(!manager->Command3->isEnabled());
+    QVERIFY(!control<QPushButton>(manager, "Command2")->isEnabled());
+    QVERIFY(!control<QPushButton>(manager, "Command3")->isEnabled());
 
     // The delete choice never survives into an add.
-    click(manager->Command1);
+    click(control<QPushButton>(manager, "Command1"));
     QVERIFY(step1->isVisible());
-    QVERIFY(!step1->Option7->isChecked());
-    QVERIFY(!step1->Option7->isEnabled());
-    QCOMPARE(step1->Command1->text(), "Продолжить >>");
-    QVERIFY(!step1->Command1->isEnabled());
-    QVERIFY(step1->Text1->text().isEmpty());
+    QVERIFY(!control<QRadioButton>(step1, "Option7")->isChecked());
+    QVERIFY(!control<QRadioButton>(step1, "Option7")->isEnabled());
+    QCOMPARE(control<QPushButton>(step1, "Command1")->text(), "Продолжить >>");
+    QVERIFY(!control<QPushButton>(step1, "Command1")->isEnabled());
+    QVERIFY(control<QLineEdit>(step1, "Text1")->text().isEmpty());
 }
 
 void tst_CommandWindows::deleteOfVanishedRecord()
 {
     QVERIFY(write("Команды/Общая.txt", rec("привет", "раз") + rec("пока", "два")));
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     QVERIFY(selectCommand(manager, "привет"));
-    click(manager->Command2);
+    click(control<QPushButton>(manager, "Command2"));
     // Someone else removed it meanwhile, leaving a longer name behind.
     const QByteArray now = rec("приветствие", "три") + rec("пока", "два");
     QVERIFY(write("Команды/Общая.txt", now));
-    Form12 *step1 = window<Form12>("Form12");
-    click(step1->Option7);
-    click(step1->Command1);
+    CommandWizardWindow *step1 = window<CommandWizardWindow>("Form12");
+    click(control<QRadioButton>(step1, "Option7"));
+    click(control<QPushButton>(step1, "Command1"));
     expectBox("Ошибка удаления команды", "Такой команды нет");
     QCOMPARE(bytes("Команды/Общая.txt"), now);
     QVERIFY(step1->isVisible());
@@ -473,19 +480,19 @@ void tst_CommandWindows::openPageKeepsItsCommand()
 {
     QFETCH(QString, opener);
     QVERIFY(write("Группы/Все группы.txt", cp("Друзья\r\n")));
-    Form9 *manager = openManager();
-    Form12 *step1 = startAdd(manager, "первая", "Option1");
+    CommandManagerWindow *manager = openManager();
+    CommandWizardWindow *step1 = startAdd(manager, "первая", "Option1");
     QVERIFY(step1);
-    Form14 *step2 = window<Form14>("Form14");
-    QVERIFY(step2 && step2->add_t1->isVisible());
-    fill(step2->add_t1, {"Text1=ответ первой"});
+    AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
+    QVERIFY(step2 && control<AnswerPage>(step2, "add_t1")->isVisible());
+    fill(control<AnswerPage>(step2, "add_t1"), {"Text1=ответ первой"});
 
     // A new add for another group starts while the page is still open.
     if (opener == "Form9") {
-        manager->Combo1->setCurrentIndex(1);
-        manager->Combo1_Click();
+        control<QComboBox>(manager, "Combo1")->setCurrentIndex(1);
+        manager->listChosenGroup();
         QCOMPARE(manager->listedGroup(), "Друзья");
-        click(manager->Command1);
+        click(control<QPushButton>(manager, "Command1"));
     } else {
         QWidget *groups = show("Form11");
         QVERIFY(groups);
@@ -494,10 +501,10 @@ void tst_CommandWindows::openPageKeepsItsCommand()
         click(groups->findChild<QPushButton *>("Command3"));
     }
     QVERIFY(step1->isVisible());
-    QCOMPARE(step1->Combo1->currentText(), "Друзья");
-    QVERIFY(step1->Text1->text().isEmpty());
+    QCOMPARE(control<QComboBox>(step1, "Combo1")->currentText(), "Друзья");
+    QVERIFY(control<QLineEdit>(step1, "Text1")->text().isEmpty());
 
-    click(step2->add_t1->Command1);
+    click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes("Команды/Общая.txt"), rec("первая", "ответ первой"));
     QCOMPARE(bytes("Команды/Друзья.txt"), QByteArray("<missing>"));
@@ -508,21 +515,21 @@ void tst_CommandWindows::changeOfAnotherCommandKeepsThePage()
 {
     const QByteArray other = rec("второй", "ответ 2");
     QVERIFY(write("Команды/Общая.txt", rec("первый", "ответ 1") + other));
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     QVERIFY(selectCommand(manager, "первый"));
-    click(manager->Command2);
-    Form12 *step1 = window<Form12>("Form12");
-    click(step1->Option1);
-    click(step1->Command1);
-    Form14 *step2 = window<Form14>("Form14");
-    QCOMPARE(step2->add_t1->Text1->toPlainText(), "ответ 1");
-    fill(step2->add_t1, {"Text1=новый 1"});
+    click(control<QPushButton>(manager, "Command2"));
+    CommandWizardWindow *step1 = window<CommandWizardWindow>("Form12");
+    click(control<QRadioButton>(step1, "Option1"));
+    click(control<QPushButton>(step1, "Command1"));
+    AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
+    QCOMPARE(pageControl<QPlainTextEdit>(step2, "add_t1", "Text1")->toPlainText(), "ответ 1");
+    fill(control<AnswerPage>(step2, "add_t1"), {"Text1=новый 1"});
 
     // The operator turns to the second command, then saves the first one's page.
     QVERIFY(selectCommand(manager, "второй"));
-    click(manager->Command2);
-    QCOMPARE(step1->Text1->text(), "второй");
-    click(step2->add_t1->Command1);
+    click(control<QPushButton>(manager, "Command2"));
+    QCOMPARE(control<QLineEdit>(step1, "Text1")->text(), "второй");
+    click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes("Команды/Общая.txt"), cp("Команда: первый\r\nДействие: новый 1====\r\n") + other + "\r\n");
 }
@@ -530,20 +537,20 @@ void tst_CommandWindows::changeOfAnotherCommandKeepsThePage()
 void tst_CommandWindows::managerAnswerFollowsTheWizard()
 {
     QVERIFY(write("Команды/Общая.txt", rec("привет", "старый") + rec("пока", "два")));
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     QVERIFY(selectCommand(manager, "привет"));
-    QCOMPARE(manager->Text2->toPlainText(), "старый\n");
-    click(manager->Command2);
-    Form12 *step1 = window<Form12>("Form12");
-    click(step1->Option1);
-    click(step1->Command1);
-    Form14 *step2 = window<Form14>("Form14");
-    fill(step2->add_t1, {"Text1=новый"});
-    click(step2->add_t1->Command1);
-    QCOMPARE(manager->Text2->toPlainText(), "новый");
+    QCOMPARE(control<QPlainTextEdit>(manager, "Text2")->toPlainText(), "старый\n");
+    click(control<QPushButton>(manager, "Command2"));
+    CommandWizardWindow *step1 = window<CommandWizardWindow>("Form12");
+    click(control<QRadioButton>(step1, "Option1"));
+    click(control<QPushButton>(step1, "Command1"));
+    AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
+    fill(control<AnswerPage>(step2, "add_t1"), {"Text1=новый"});
+    click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
+    QCOMPARE(control<QPlainTextEdit>(manager, "Text2")->toPlainText(), "новый");
 
     // "Сохранить" now writes what the box shows: the new answer.
-    click(manager->Command3);
+    click(control<QPushButton>(manager, "Command3"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes("Команды/Общая.txt"),
              cp("Команда: привет\r\nДействие: новый====\r\n") + rec("пока", "два") + "\r\n\r\n");
@@ -551,21 +558,21 @@ void tst_CommandWindows::managerAnswerFollowsTheWizard()
 
 void tst_CommandWindows::nameWithLineBreakRefused()
 {
-    Form9 *manager = openManager();
-    click(manager->Command1);
-    Form12 *step1 = window<Form12>("Form12");
-    typeInto(step1->Text1, "привет\r\nДействие: x");
-    click(step1->Option1);
-    click(step1->Command1);
+    CommandManagerWindow *manager = openManager();
+    click(control<QPushButton>(manager, "Command1"));
+    CommandWizardWindow *step1 = window<CommandWizardWindow>("Form12");
+    typeInto(control<QLineEdit>(step1, "Text1"), "привет\r\nДействие: x");
+    click(control<QRadioButton>(step1, "Option1"));
+    click(control<QPushButton>(step1, "Command1"));
     expectBox("Ошибка", CommandEditor::BadNameText);
     QVERIFY(step1->isVisible());
-    QVERIFY(!window<Form14>("Form14"));
+    QVERIFY(!window<AnswerPagesWindow>("Form14"));
 
     // The page shown before any hand-over has no command to write.
-    Form14 *step2 = show<Form14>("Form14");
+    AnswerPagesWindow *step2 = show<AnswerPagesWindow>("Form14");
     QVERIFY(step2);
-    fill(step2->add_t1, {"Text1=ответ"});
-    click(step2->add_t1->Command1);
+    fill(control<AnswerPage>(step2, "add_t1"), {"Text1=ответ"});
+    click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
     expectBox("Ошибка", CommandEditor::BadNameText);
     QCOMPARE(bytes("Команды/Общая.txt"), QByteArray("<missing>"));
 }
@@ -574,14 +581,14 @@ void tst_CommandWindows::groupFileInOtherLetterCase()
 {
     // A command folder copied from Windows: the common group's file in small letters.
     QVERIFY(write("Команды/общая.txt", rec("привет", "раз")));
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     QCOMPARE(manager->commandNames(), QStringList({"привет"}));
     QVERIFY(selectCommand(manager, "привет"));
-    QCOMPARE(manager->Text2->toPlainText(), "раз\n");
+    QCOMPARE(control<QPlainTextEdit>(manager, "Text2")->toPlainText(), "раз\n");
     QVERIFY(startAdd(manager, "пока", "Option1"));
-    Form14 *step2 = window<Form14>("Form14");
-    fill(step2->add_t1, {"Text1=два"});
-    click(step2->add_t1->Command1);
+    AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
+    fill(control<AnswerPage>(step2, "add_t1"), {"Text1=два"});
+    click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes("Команды/общая.txt"), rec("привет", "раз") + rec("пока", "два"));
     QCOMPARE(bytes("Команды/Общая.txt"), QByteArray("<missing>"));
@@ -600,11 +607,11 @@ void tst_CommandWindows::overwriteQuestion()
     QFETCH(bool, yes);
     const QByteArray before = rec("привет", "старый") + rec("пока", "два");
     QVERIFY(write("Команды/Общая.txt", before));
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     m_dialogs.queueButton(yes ? Dialogs::Button::Yes : Dialogs::Button::No);
-    Form12 *step1 = startAdd(manager, "привет", "Option1");
+    CommandWizardWindow *step1 = startAdd(manager, "привет", "Option1");
     expectBox("Перезаписать файл", "Такая команда уже есть. Хотите переписать?", Icon::Information, Buttons::YesNo);
-    Form14 *step2 = window<Form14>("Form14");
+    AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
     if (!yes) {
         QVERIFY(step1->isVisible());
         QVERIFY(!step2);
@@ -613,42 +620,42 @@ void tst_CommandWindows::overwriteQuestion()
     }
     QVERIFY(!step1->isVisible());
     QVERIFY(step2->isVisible());
-    QCOMPARE(step2->add_t1->Text1->toPlainText(), "старый");
-    fill(step2->add_t1, {"Text1=новый"});
-    click(step2->add_t1->Command1);
+    QCOMPARE(pageControl<QPlainTextEdit>(step2, "add_t1", "Text1")->toPlainText(), "старый");
+    fill(control<AnswerPage>(step2, "add_t1"), {"Text1=новый"});
+    click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
     QCOMPARE(bytes("Команды/Общая.txt"), cp("Команда: привет\r\nДействие: новый====\r\n") + rec("пока", "два") + "\r\n");
     QCOMPARE(manager->commandNames(), QStringList({"привет", "пока"}));
 }
 
 void tst_CommandWindows::reservedNameRefused()
 {
-    Form9 *manager = openManager();
-    Form12 *step1 = startAdd(manager, "!Погода москва", "Option1");
+    CommandManagerWindow *manager = openManager();
+    CommandWizardWindow *step1 = startAdd(manager, "!Погода москва", "Option1");
     expectBox("Предупреждение", "Нельзя создать такую команду. Используйте подбота погоды.");
-    QCOMPARE(step1->Text1->text(), "!ПОГОДА МОСКВА");
+    QCOMPARE(control<QLineEdit>(step1, "Text1")->text(), "!ПОГОДА МОСКВА");
     QVERIFY(step1->isVisible());
-    QVERIFY(!window<Form14>("Form14"));
+    QVERIFY(!window<AnswerPagesWindow>("Form14"));
 }
 
 void tst_CommandWindows::managerSavesAnswerInPlace()
 {
     const QByteArray file = rec("приветствие", "Команда: привет\r\nраз") + rec("привет", "строка 1\r\nстрока 2");
     QVERIFY(write("Команды/Общая.txt", file));
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     QCOMPARE(manager->commandNames(), QStringList({"приветствие", "привет"}));
     QVERIFY(selectCommand(manager, "привет"));
-    QCOMPARE(manager->Text2->toPlainText(), "строка 1\nстрока 2\n");
-    click(manager->Command3);
+    QCOMPARE(control<QPlainTextEdit>(manager, "Text2")->toPlainText(), "строка 1\nстрока 2\n");
+    click(control<QPushButton>(manager, "Command3"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes("Команды/Общая.txt"), file + "\r\n");
 
-    manager->Text2->setPlainText("новое");
-    click(manager->Command3);
+    control<QPlainTextEdit>(manager, "Text2")->setPlainText("новое");
+    click(control<QPushButton>(manager, "Command3"));
     QCOMPARE(bytes("Команды/Общая.txt"),
              rec("приветствие", "Команда: привет\r\nраз") + cp("Команда: привет\r\nДействие: новое====\r\n\r\n\r\n"));
 
-    manager->Text2->setPlainText("a\n====\nb");
-    click(manager->Command3);
+    control<QPlainTextEdit>(manager, "Text2")->setPlainText("a\n====\nb");
+    click(control<QPushButton>(manager, "Command3"));
     expectBox("Ошибка", CommandWizard::EmptyOrForbiddenText);
 }
 
@@ -657,36 +664,36 @@ void tst_CommandWindows::typedGroupNotConfirmedIsNotUsed()
     QVERIFY(write("Группы/Все группы.txt", cp("Друзья\r\n")));
     QVERIFY(write("Команды/Общая.txt", rec("общая", "1")));
     QVERIFY(write("Команды/Чужие.txt", rec("чужая", "2")));
-    Form9 *manager = openManager();
-    QVERIFY(manager->Command5->isEnabled());
-    QCOMPARE(manager->Combo1->count(), 2);
+    CommandManagerWindow *manager = openManager();
+    QVERIFY(control<QPushButton>(manager, "Command5")->isEnabled());
+    QCOMPARE(control<QComboBox>(manager, "Combo1")->count(), 2);
     // A group the list does not hold, typed and not confirmed.
-    manager->Combo1->lineEdit()->selectAll();
-    typeInto(manager->Combo1->lineEdit(), "Чужие");
-    click(manager->Command1);
+    control<QComboBox>(manager, "Combo1")->lineEdit()->selectAll();
+    typeInto(control<QComboBox>(manager, "Combo1")->lineEdit(), "Чужие");
+    click(control<QPushButton>(manager, "Command1"));
     QCOMPARE(manager->listedGroup(), "Общая");
     QCOMPARE(manager->commandNames(), QStringList({"общая"}));
-    Form12 *step1 = window<Form12>("Form12");
-    QCOMPARE(step1->Combo1->currentText(), "Общая");
+    CommandWizardWindow *step1 = window<CommandWizardWindow>("Form12");
+    QCOMPARE(control<QComboBox>(step1, "Combo1")->currentText(), "Общая");
 
     // Enter confirms it.
-    manager->Combo1->lineEdit()->selectAll();
-    typeInto(manager->Combo1->lineEdit(), "Чужие");
-    QTest::keyClick(manager->Combo1->lineEdit(), Qt::Key_Return);
+    control<QComboBox>(manager, "Combo1")->lineEdit()->selectAll();
+    typeInto(control<QComboBox>(manager, "Combo1")->lineEdit(), "Чужие");
+    QTest::keyClick(control<QComboBox>(manager, "Combo1")->lineEdit(), Qt::Key_Return);
     QCOMPARE(manager->listedGroup(), "Чужие");
     QCOMPARE(manager->commandNames(), QStringList({"чужая"}));
-    click(manager->Command1);
-    QCOMPARE(step1->Combo1->currentText(), "Чужие");
+    click(control<QPushButton>(manager, "Command1"));
+    QCOMPARE(control<QComboBox>(step1, "Combo1")->currentText(), "Чужие");
 }
 
 void tst_CommandWindows::failedWriteAndForeignTextReported()
 {
-    Form9 *manager = openManager();
-    Form12 *step1 = startAdd(manager, "привет", "Option1");
+    CommandManagerWindow *manager = openManager();
+    CommandWizardWindow *step1 = startAdd(manager, "привет", "Option1");
     Q_UNUSED(step1);
-    Form14 *step2 = window<Form14>("Form14");
-    fill(step2->add_t1, {"Text1=日本"});
-    click(step2->add_t1->Command1);
+    AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
+    fill(control<AnswerPage>(step2, "add_t1"), {"Text1=日本"});
+    click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
     expectBox("Ошибка", "Текст содержит символы, которые нельзя сохранить в кодировке Windows-1251.", Icon::Warning);
     QCOMPARE(bytes("Команды/Общая.txt"), QByteArray("<missing>"));
     QVERIFY(step2->isVisible());
@@ -694,8 +701,8 @@ void tst_CommandWindows::failedWriteAndForeignTextReported()
     // A folder where the file should be: the write fails, the list stays.
     QVERIFY(QDir().mkpath(path("Команды/Общая.txt")));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("cannot write"));
-    fill(step2->add_t1, {"Text1=Здравствуй"});
-    click(step2->add_t1->Command1);
+    fill(control<AnswerPage>(step2, "add_t1"), {"Text1=Здравствуй"});
+    click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
     expectBox("Ошибка", "Не удалось записать файл:\n" + path("Команды/Общая.txt"), Icon::Warning);
     QVERIFY(step2->isVisible());
     QVERIFY(manager->commandNames().isEmpty());
@@ -703,23 +710,23 @@ void tst_CommandWindows::failedWriteAndForeignTextReported()
 
 void tst_CommandWindows::optionsApplied()
 {
-    Form9 *manager = openManager();
-    click(manager->Check1);
-    click(manager->Option1);
-    click(manager->Command4);
+    CommandManagerWindow *manager = openManager();
+    click(control<QCheckBox>(manager, "Check1"));
+    click(control<QRadioButton>(manager, "Option1"));
+    click(control<QPushButton>(manager, "Command4"));
     QCOMPARE(bytes("Команды/Настройки.txt"), QByteArray(" 1 \r\n1\r\n 1 \r\n"));
-    click(manager->Check2);
-    click(manager->Option2);
-    click(manager->Command4);
+    click(control<QCheckBox>(manager, "Check2"));
+    click(control<QRadioButton>(manager, "Option2"));
+    click(control<QPushButton>(manager, "Command4"));
     QCOMPARE(bytes("Команды/Настройки.txt"), QByteArray(" 1 \r\n2\r\n 0 \r\n"));
     QVERIFY(m_dialogs.shown.isEmpty());
 
     manager->close();
-    QTRY_VERIFY(!window<Form9>("Form9"));
+    QTRY_VERIFY(!window<CommandManagerWindow>("Form9"));
     manager = openManager();
-    QVERIFY(manager->Check1->isChecked());
-    QVERIFY(manager->Option2->isChecked());
-    QVERIFY(!manager->Check2->isChecked());
+    QVERIFY(control<QCheckBox>(manager, "Check1")->isChecked());
+    QVERIFY(control<QRadioButton>(manager, "Option2")->isChecked());
+    QVERIFY(!control<QCheckBox>(manager, "Check2")->isChecked());
 }
 
 void tst_CommandWindows::searchAppendsRows()
@@ -728,13 +735,14 @@ void tst_CommandWindows::searchAppendsRows()
     QVERIFY(write("Команды/Общая.txt", rec("привет", "1")));
     QVERIFY(write("Команды/Б.txt", rec("привет", "2")));
     m_main->showWindow(QStringLiteral("Form15"));
-    Form15 *search = window<Form15>("Form15");
-    typeInto(search->Text1, "при");
-    click(search->Command1);
-    click(search->Command1);
+    CommandSearchWindow *search = window<CommandSearchWindow>("Form15");
+    typeInto(control<QLineEdit>(search, "Text1"), "при");
+    click(control<QPushButton>(search, "Command1"));
+    click(control<QPushButton>(search, "Command1"));
     QStringList rows;
-    for (int i = 0; i < search->ListView1->topLevelItemCount(); ++i)
-        rows.append(search->ListView1->topLevelItem(i)->text(0) + "|" + search->ListView1->topLevelItem(i)->text(1));
+    auto *results = control<QTreeWidget>(search, "ListView1");
+    for (int i = 0; i < results->topLevelItemCount(); ++i)
+        rows.append(results->topLevelItem(i)->text(0) + "|" + results->topLevelItem(i)->text(1));
     QCOMPARE(rows, QStringList({"Общая|при", "Б|при", "Общая|при", "Б|при"}));
 }
 
@@ -744,17 +752,17 @@ void tst_CommandWindows::tenThousandRecords()
     for (int i = 0; i < 10000; ++i)
         file += rec(QStringLiteral("команда%1").arg(i), QStringLiteral("ответ %1").arg(i));
     QVERIFY(write("Команды/Общая.txt", file));
-    Form9 *manager = openManager();
+    CommandManagerWindow *manager = openManager();
     QVERIFY(manager);
     QCOMPARE(manager->commandNames().size(), 10000);
     // A model behind the list, filtered through a proxy.
-    QVERIFY(qobject_cast<QSortFilterProxyModel *>(manager->List1->model()));
-    typeInto(manager->Text1, "команда9999");
-    QCOMPARE(manager->List1->model()->rowCount(), 1);
+    QVERIFY(qobject_cast<QSortFilterProxyModel *>(control<QListView>(manager, "List1")->model()));
+    typeInto(control<QLineEdit>(manager, "Text1"), "команда9999");
+    QCOMPARE(control<QListView>(manager, "List1")->model()->rowCount(), 1);
     QCOMPARE(manager->selectedCommand(), "команда9999");
-    QCOMPARE(manager->Text2->toPlainText(), "ответ 9999\n");
-    manager->Text1->clear();
-    QCOMPARE(manager->List1->model()->rowCount(), 10000);
+    QCOMPARE(control<QPlainTextEdit>(manager, "Text2")->toPlainText(), "ответ 9999\n");
+    control<QLineEdit>(manager, "Text1")->clear();
+    QCOMPARE(control<QListView>(manager, "List1")->model()->rowCount(), 10000);
 }
 
 QTEST_MAIN(tst_CommandWindows)

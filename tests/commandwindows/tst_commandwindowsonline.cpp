@@ -2,6 +2,7 @@
 // manager and the wizard is answered to the next user who asks for it; groups, numbers
 // and commands made in the group manager are answered as their files say.
 #include "commandwindows/answer_pages_window.h"
+#include "support/controls.h"
 #include "support/onlineprogram.h"
 #include "support/typing.h"
 #include "support/programhome.h"
@@ -37,6 +38,16 @@
 
 using namespace OnlineProgram;
 
+namespace {
+
+// A control of one of step 2's pages: the page by its object name, then the control in it.
+template<typename T> T *pageControl(AnswerPagesWindow *step2, const char *page, const char *name)
+{
+    return control<T>(control<AnswerPage>(step2, page), name);
+}
+
+} // namespace
+
 class tst_CommandWindowsOnline : public QObject
 {
     Q_OBJECT
@@ -63,18 +74,22 @@ void tst_CommandWindowsOnline::commandAddedInTheWindowIsAnswered()
 
         // The operator adds the command through the menu's command manager.
         bot.mainWindow().action(QStringLiteral("komand_m"))->trigger();
-        auto *manager = qobject_cast<Form9 *>(bot.mainWindow().findWindow(QStringLiteral("Form9")));
+        auto *manager =
+            qobject_cast<CommandManagerWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form9")));
         QVERIFY(manager);
-        QTest::mouseClick(manager->Command1, Qt::LeftButton);
-        auto *step1 = qobject_cast<Form12 *>(bot.mainWindow().findWindow(QStringLiteral("Form12")));
+        QTest::mouseClick(control<QPushButton>(manager, "Command1"), Qt::LeftButton);
+        auto *step1 =
+            qobject_cast<CommandWizardWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form12")));
         QVERIFY(step1);
-        typeInto(step1->Text1, QStringLiteral("погодка"));
-        QTest::mouseClick(step1->Option1, Qt::LeftButton, {}, QPoint(6, step1->Option1->height() / 2));
-        QTest::mouseClick(step1->Command1, Qt::LeftButton);
-        auto *step2 = qobject_cast<Form14 *>(bot.mainWindow().findWindow(QStringLiteral("Form14")));
+        typeInto(control<QLineEdit>(step1, "Text1"), QStringLiteral("погодка"));
+        auto *textOption = control<QRadioButton>(step1, "Option1");
+        QTest::mouseClick(textOption, Qt::LeftButton, {}, QPoint(6, textOption->height() / 2));
+        QTest::mouseClick(control<QPushButton>(step1, "Command1"), Qt::LeftButton);
+        auto *step2 =
+            qobject_cast<AnswerPagesWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form14")));
         QVERIFY(step2);
-        typeInto(step2->add_t1->Text1, QStringLiteral("Солнечно!"));
-        QTest::mouseClick(step2->add_t1->Command1, Qt::LeftButton);
+        typeInto(pageControl<QPlainTextEdit>(step2, "add_t1", "Text1"), QStringLiteral("Солнечно!"));
+        QTest::mouseClick(pageControl<QPushButton>(step2, "add_t1", "Command1"), Qt::LeftButton);
         QVERIFY(dialogs.shown.isEmpty());
         QCOMPARE(manager->commandNames(), QStringList({QStringLiteral("погодка")}));
 
@@ -120,46 +135,53 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
             return;
 
         bot.mainWindow().action(QStringLiteral("grups_m"))->trigger();
-        auto *groups = qobject_cast<Form11 *>(bot.mainWindow().findWindow(QStringLiteral("Form11")));
+        auto *groups =
+            qobject_cast<GroupManagerWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form11")));
         QVERIFY(groups);
         for (const QString &name : {QStringLiteral("Друзья"), QStringLiteral("Чужие")}) {
             dialogs.queueText(name);
-            click(groups->Command5);
+            click(control<QPushButton>(groups, "Command5"));
         }
-        QVERIFY(pick(groups->List1, QStringLiteral("Друзья")));
+        QVERIFY(pick(control<QListWidget>(groups, "List1"), QStringLiteral("Друзья")));
         dialogs.queueText(User);
-        click(groups->Command1);
+        click(control<QPushButton>(groups, "Command1"));
         QCOMPARE(TextFile::readAll(QStringLiteral("\\Группы\\Номера.txt")), User + QStringLiteral(":Друзья\r\n"));
 
         const auto addCommand = [&](QAbstractButton *start, const QString &name, const QString &answer) {
             click(start);
-            auto *step1 = qobject_cast<Form12 *>(bot.mainWindow().findWindow(QStringLiteral("Form12")));
+            auto *step1 =
+                qobject_cast<CommandWizardWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form12")));
             QVERIFY(step1);
-            typeInto(step1->Text1, name);
-            click(step1->Option1);
-            click(step1->Command1);
-            auto *step2 = qobject_cast<Form14 *>(bot.mainWindow().findWindow(QStringLiteral("Form14")));
+            typeInto(control<QLineEdit>(step1, "Text1"), name);
+            click(control<QRadioButton>(step1, "Option1"));
+            click(control<QPushButton>(step1, "Command1"));
+            auto *step2 =
+                qobject_cast<AnswerPagesWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form14")));
             QVERIFY(step2);
-            step2->add_t1->Text1->clear();
-            typeInto(step2->add_t1->Text1, answer);
-            click(step2->add_t1->Command1);
+            pageControl<QPlainTextEdit>(step2, "add_t1", "Text1")->clear();
+            typeInto(pageControl<QPlainTextEdit>(step2, "add_t1", "Text1"), answer);
+            click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
         };
-        addCommand(groups->Command3, QStringLiteral("погодка"), QStringLiteral("Для друзей"));
-        QCOMPARE(groups->List3->count(), 1);
+        addCommand(control<QPushButton>(groups, "Command3"), QStringLiteral("погодка"),
+                   QStringLiteral("Для друзей"));
+        QCOMPARE(control<QListWidget>(groups, "List3")->count(), 1);
         // Help on reaching the admin embedded into the group's command.
         HelpEmbedding::setKind(HelpEmbedding::AdminContact);
-        auto *help = qobject_cast<Form36 *>(bot.mainWindow().showWindow(QStringLiteral("Form36")));
+        auto *help =
+            qobject_cast<HelpEmbeddingWindow *>(bot.mainWindow().showWindow(QStringLiteral("Form36")));
         QVERIFY(help);
-        help->Combo1->lineEdit()->selectAll();
-        help->Combo1->lineEdit()->del();
-        typeInto(help->Combo1->lineEdit(), QStringLiteral("Друзья"));
-        QVERIFY(pick(help->List1, QStringLiteral("погодка")));
-        QTest::mouseClick(help->Command1, Qt::LeftButton);
+        control<QComboBox>(help, "Combo1")->lineEdit()->selectAll();
+        control<QComboBox>(help, "Combo1")->lineEdit()->del();
+        typeInto(control<QComboBox>(help, "Combo1")->lineEdit(), QStringLiteral("Друзья"));
+        QVERIFY(pick(control<QListWidget>(help, "List1"), QStringLiteral("погодка")));
+        QTest::mouseClick(control<QPushButton>(help, "Command1"), Qt::LeftButton);
         bot.mainWindow().action(QStringLiteral("komand_m"))->trigger();
-        auto *manager = qobject_cast<Form9 *>(bot.mainWindow().findWindow(QStringLiteral("Form9")));
+        auto *manager =
+            qobject_cast<CommandManagerWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form9")));
         QVERIFY(manager);
-        QVERIFY(manager->Command5->isEnabled());
-        addCommand(manager->Command1, QStringLiteral("погодка"), QStringLiteral("Для всех"));
+        QVERIFY(control<QPushButton>(manager, "Command5")->isEnabled());
+        addCommand(control<QPushButton>(manager, "Command1"), QStringLiteral("погодка"),
+                   QStringLiteral("Для всех"));
         QVERIFY(dialogs.shown.size() == 3); // the two group names and the number
         QVERIFY(TextFile::exists(QStringLiteral("\\Команды\\Друзья.txt")));
         QVERIFY(!TextFile::exists(QStringLiteral("\\Команды\\Чужие.txt")));
@@ -177,33 +199,37 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
         QVERIFY2(answer.contains(QStringLiteral("---Встроенная функция - Связь с админом---")), qPrintable(answer));
 
         // A random-answer command of the group, opened to "!add" and extended by the user.
-        click(groups->Command3);
-        auto *step1 = qobject_cast<Form12 *>(bot.mainWindow().findWindow(QStringLiteral("Form12")));
+        click(control<QPushButton>(groups, "Command3"));
+        auto *step1 =
+            qobject_cast<CommandWizardWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form12")));
         QVERIFY(step1);
-        typeInto(step1->Text1, QStringLiteral("шутка"));
-        click(step1->Option8);
-        click(step1->Command1);
-        auto *step2 = qobject_cast<Form14 *>(bot.mainWindow().findWindow(QStringLiteral("Form14")));
+        typeInto(control<QLineEdit>(step1, "Text1"), QStringLiteral("шутка"));
+        click(control<QRadioButton>(step1, "Option8"));
+        click(control<QPushButton>(step1, "Command1"));
+        auto *step2 =
+            qobject_cast<AnswerPagesWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form14")));
         QVERIFY(step2);
-        typeInto(step2->add_so1->Text2, QStringLiteral("%%"));
-        click(step2->add_so1->Option2);
+        typeInto(pageControl<QLineEdit>(step2, "add_so1", "Text2"), QStringLiteral("%%"));
+        click(pageControl<QRadioButton>(step2, "add_so1", "Option2"));
         // Every answer stands before a line of the separator, as "!add" adds them.
-        step2->add_so1->Text3->setFocus();
-        step2->add_so1->Text3->insertPlainText(QStringLiteral("раз\n%%"));
-        QTest::mouseClick(step2->add_so1->Command2, Qt::LeftButton);
+        pageControl<QPlainTextEdit>(step2, "add_so1", "Text3")->setFocus();
+        pageControl<QPlainTextEdit>(step2, "add_so1", "Text3")->insertPlainText(QStringLiteral("раз\n%%"));
+        QTest::mouseClick(pageControl<QPushButton>(step2, "add_so1", "Command2"), Qt::LeftButton);
         QCOMPARE(dialogs.shown.size(), 3);
-        QCOMPARE(groups->List3->count(), 2);
+        QCOMPARE(control<QListWidget>(groups, "List3")->count(), 2);
         bot.mainWindow().action(QStringLiteral("dob_kom"))->trigger();
-        auto *additional = qobject_cast<Form49 *>(bot.mainWindow().findWindow(QStringLiteral("Form49")));
+        auto *additional =
+            qobject_cast<AdditionalCommandsWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form49")));
         QVERIFY(additional);
-        QTest::mouseClick(additional->Command1, Qt::LeftButton);
-        auto *addWindow = qobject_cast<Form50 *>(bot.mainWindow().findWindow(QStringLiteral("Form50")));
+        QTest::mouseClick(control<QPushButton>(additional, "Command1"), Qt::LeftButton);
+        auto *addWindow =
+            qobject_cast<AddAdditionalCommandWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form50")));
         QVERIFY(addWindow);
-        addWindow->Combo1->lineEdit()->selectAll();
-        addWindow->Combo1->lineEdit()->del();
-        typeInto(addWindow->Combo1->lineEdit(), QStringLiteral("Друзья"));
-        QVERIFY(pick(addWindow->List1, QStringLiteral("шутка")));
-        QTest::mouseClick(addWindow->Command1, Qt::LeftButton);
+        control<QComboBox>(addWindow, "Combo1")->lineEdit()->selectAll();
+        control<QComboBox>(addWindow, "Combo1")->lineEdit()->del();
+        typeInto(control<QComboBox>(addWindow, "Combo1")->lineEdit(), QStringLiteral("Друзья"));
+        QVERIFY(pick(control<QListWidget>(addWindow, "List1"), QStringLiteral("шутка")));
+        QTest::mouseClick(control<QPushButton>(addWindow, "Command1"), Qt::LeftButton);
         QCOMPARE(TextFile::readAll(QStringLiteral("\\Команды\\Добавочные.txt")), QStringLiteral("Друзья шутка\r\n"));
         peer.sendText(Secondary, QStringLiteral("!add шутка два"));
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -215,11 +241,11 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
         QVERIFY2(joke == QStringLiteral("раз") || joke == QStringLiteral("два"), joke.toUtf8().toPercentEncoding().constData());
 
         // The group's command deleted through the group manager: the common answer.
-        QVERIFY(pick(groups->List3, QStringLiteral("погодка")));
-        click(groups->Command4);
-        click(step1->Option7);
-        click(step1->Command1);
-        QCOMPARE(groups->List3->count(), 1);
+        QVERIFY(pick(control<QListWidget>(groups, "List3"), QStringLiteral("погодка")));
+        click(control<QPushButton>(groups, "Command4"));
+        click(control<QRadioButton>(step1, "Option7"));
+        click(control<QPushButton>(step1, "Command1"));
+        QCOMPARE(control<QListWidget>(groups, "List3")->count(), 1);
         QVERIFY(!TextFile::readAll(QStringLiteral("\\Команды\\Друзья.txt")).contains(QStringLiteral("Для друзей")));
         received.clear();
         peer.sendText(Secondary, QStringLiteral("погодка"));
@@ -227,9 +253,9 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
         QCOMPARE(received.first().at(1).toString(), QStringLiteral("Для всех"));
 
         // Out of the group: the group's commands are unknown to him.
-        QVERIFY(pick(groups->List1, QStringLiteral("Друзья")));
-        QVERIFY(pick(groups->List2, User));
-        click(groups->Command2);
+        QVERIFY(pick(control<QListWidget>(groups, "List1"), QStringLiteral("Друзья")));
+        QVERIFY(pick(control<QListWidget>(groups, "List2"), User));
+        click(control<QPushButton>(groups, "Command2"));
         QVERIFY(!TextFile::exists(QStringLiteral("\\Группы\\Номера.txt")));
         received.clear();
         peer.sendText(Secondary, QStringLiteral("шутка"));

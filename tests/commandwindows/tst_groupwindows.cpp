@@ -11,6 +11,7 @@
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "support/commandrecords.h"
+#include "support/controls.h"
 #include "support/programhome.h"
 #include "support/typing.h"
 
@@ -65,15 +66,15 @@ private slots:
     void importRefusals();
 
 private:
-    Form11 *openGroups()
+    GroupManagerWindow *openGroups()
     {
         m_main->action(QStringLiteral("grups_m"))->trigger();
-        return window<Form11>("Form11");
+        return window<GroupManagerWindow>("Form11");
     }
-    Form31 *openImport()
+    CommandImportWindow *openImport()
     {
         m_main->showWindow(QStringLiteral("Form31"));
-        return window<Form31>("Form31");
+        return window<CommandImportWindow>("Form31");
     }
     // Chooses a group from the box's drop-down list, as a click on the entry does.
     static bool choose(QComboBox *combo, const QString &group)
@@ -85,20 +86,29 @@ private:
         Q_EMIT combo->activated(row);
         return true;
     }
+    // A control of one of step 2's pages: the page by its object name, then the control in it.
+    template<typename T> static T *pageControl(AnswerPagesWindow *step2, const char *page, const char *name)
+    {
+        return control<T>(control<AnswerPage>(step2, page), name);
+    }
     static QString selected(const QListWidget *list)
     {
         const auto chosen = list->selectedItems();
         return chosen.isEmpty() ? QString() : chosen.first()->text();
     }
-    static QList<bool> states(const Form11 *form)
+    static QList<bool> states(const GroupManagerWindow *form)
     {
-        return {form->Command5->isEnabled(), form->Command6->isEnabled(), form->Command1->isEnabled(),
-                form->Command2->isEnabled(), form->Command3->isEnabled(), form->Command4->isEnabled()};
+        return {control<QPushButton>(form, "Command5")->isEnabled(),
+                control<QPushButton>(form, "Command6")->isEnabled(),
+                control<QPushButton>(form, "Command1")->isEnabled(),
+                control<QPushButton>(form, "Command2")->isEnabled(),
+                control<QPushButton>(form, "Command3")->isEnabled(),
+                control<QPushButton>(form, "Command4")->isEnabled()};
     }
-    void addGroup(Form11 *form, const QString &name)
+    void addGroup(GroupManagerWindow *form, const QString &name)
     {
         m_dialogs.queueText(name);
-        click(form->Command5);
+        click(control<QPushButton>(form, "Command5"));
     }
 
 };
@@ -116,19 +126,19 @@ void tst_GroupWindows::cleanup()
 void tst_GroupWindows::opensWithOnlyAddEnabled()
 {
     QVERIFY(write(Groups, cp("А\r\nБ\r\n")));
-    Form11 *form = openGroups();
+    GroupManagerWindow *form = openGroups();
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Управление группами"));
-    QCOMPARE(items(form->List1), (QStringList{"А", "Б"}));
-    QCOMPARE(selected(form->List1), QString());
+    QCOMPARE(items(control<QListWidget>(form, "List1")), (QStringList{"А", "Б"}));
+    QCOMPARE(selected(control<QListWidget>(form, "List1")), QString());
     QCOMPARE(states(form), (QList<bool>{true, false, false, false, false, false}));
-    QVERIFY(pick(form->List1, "Б"));
+    QVERIFY(pick(control<QListWidget>(form, "List1"), "Б"));
     QCOMPARE(states(form), (QList<bool>{true, true, true, false, true, false}));
 }
 
 void tst_GroupWindows::groupsAddedInOrder()
 {
-    Form11 *form = openGroups();
+    GroupManagerWindow *form = openGroups();
     QVERIFY(form);
     addGroup(form, "Друзья");
     addGroup(form, "общая");
@@ -137,7 +147,8 @@ void tst_GroupWindows::groupsAddedInOrder()
     QCOMPARE(m_dialogs.shown.at(0).title, QStringLiteral("Добавление группы"));
     QCOMPARE(m_dialogs.shown.at(0).text, QStringLiteral("Введите название группы"));
     QCOMPARE(bytes(Groups), cp("Друзья\r\nобщая\r\nС пробелом: и двоеточием\r\n"));
-    QCOMPARE(items(form->List1), (QStringList{"Друзья", "общая", "С пробелом: и двоеточием"}));
+    QCOMPARE(items(control<QListWidget>(form, "List1")),
+             (QStringList{"Друзья", "общая", "С пробелом: и двоеточием"}));
     QVERIFY(QFileInfo(path("Команды")).isDir());
     QCOMPARE(bytes("Команды/Друзья.txt"), Missing);
 }
@@ -147,9 +158,11 @@ void tst_GroupWindows::groupRefusals_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    const QString bad = Form11::BadNameText;
-    QTest::newRow("empty") << "" << "Ошибка" << Form11::NoNameText;
-    QTest::newRow("built-in") << "Общая" << "Группа" << Form11::BuiltInText;
+    const QString bad = GroupManagerWindow::BadNameText;
+    QTest::newRow("empty") << ""
+                           << "Ошибка" << GroupManagerWindow::NoNameText;
+    QTest::newRow("built-in") << "Общая"
+                              << "Группа" << GroupManagerWindow::BuiltInText;
     QTest::newRow("slash") << "a/b" << "Группа" << bad;
     QTest::newRow("backslash") << "..\\x" << "Группа" << bad;
     QTest::newRow("dot") << "." << "Группа" << bad;
@@ -167,62 +180,62 @@ void tst_GroupWindows::groupRefusals()
     QFETCH(QString, title);
     QFETCH(QString, text);
     QVERIFY(write(Groups, cp("А\r\n")));
-    Form11 *form = openGroups();
+    GroupManagerWindow *form = openGroups();
     QVERIFY(form);
     addGroup(form, name);
     m_dialogs.shown.removeFirst(); // the input box
     expectBox(title, text);
     QCOMPARE(bytes(Groups), cp("А\r\n"));
-    QCOMPARE(items(form->List1), QStringList{"А"});
+    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList{"А"});
 }
 
 void tst_GroupWindows::duplicateLeavesItSelected()
 {
     QVERIFY(write(Groups, cp("А\r\nБ\r\n")));
     QVERIFY(write(Numbers, cp("7:Б\r\n")));
-    Form11 *form = openGroups();
+    GroupManagerWindow *form = openGroups();
     QVERIFY(form);
     addGroup(form, "А");
     m_dialogs.shown.removeFirst();
-    expectBox("Группа", Form11::DuplicateText);
-    QCOMPARE(selected(form->List1), QStringLiteral("А"));
-    QVERIFY(pick(form->List1, "Б"));
+    expectBox("Группа", GroupManagerWindow::DuplicateText);
+    QCOMPARE(selected(control<QListWidget>(form, "List1")), QStringLiteral("А"));
+    QVERIFY(pick(control<QListWidget>(form, "List1"), "Б"));
     addGroup(form, "В");
     QCOMPARE(bytes(Groups), cp("А\r\nБ\r\nВ\r\n"));
-    QCOMPARE(items(form->List1), (QStringList{"А", "Б", "В"}));
-    QCOMPARE(selected(form->List1), QStringLiteral("Б"));
-    QCOMPARE(items(form->List2), QStringList{"7"});
+    QCOMPARE(items(control<QListWidget>(form, "List1")), (QStringList{"А", "Б", "В"}));
+    QCOMPARE(selected(control<QListWidget>(form, "List1")), QStringLiteral("Б"));
+    QCOMPARE(items(control<QListWidget>(form, "List2")), QStringList{"7"});
 }
 
 void tst_GroupWindows::numbersOfTheSelectedGroup()
 {
     QVERIFY(write(Groups, cp("А\r\nБ\r\n")));
     QVERIFY(write(Numbers, cp("1:Б\r\n123:А\r\n")));
-    Form11 *form = openGroups();
-    QVERIFY(form && pick(form->List1, "А"));
-    QCOMPARE(items(form->List2), QStringList{"123"});
+    GroupManagerWindow *form = openGroups();
+    QVERIFY(form && pick(control<QListWidget>(form, "List1"), "А"));
+    QCOMPARE(items(control<QListWidget>(form, "List2")), QStringList{"123"});
     m_dialogs.queueText(" 555 ");
-    click(form->Command1);
+    click(control<QPushButton>(form, "Command1"));
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.first().kind, RecordingDialogs::Kind::Input);
     QCOMPARE(m_dialogs.shown.first().title, QStringLiteral("Добавление номера"));
     QCOMPARE(m_dialogs.shown.first().text, QStringLiteral("Введите номер"));
     QCOMPARE(bytes(Numbers), cp("1:Б\r\n123:А\r\n555:А\r\n"));
-    QCOMPARE(items(form->List2), (QStringList{"123", "555"}));
-    QVERIFY(!form->Command2->isEnabled());
-    QVERIFY(pick(form->List2, "123"));
-    QVERIFY(form->Command2->isEnabled());
-    click(form->Command2);
+    QCOMPARE(items(control<QListWidget>(form, "List2")), (QStringList{"123", "555"}));
+    QVERIFY(!control<QPushButton>(form, "Command2")->isEnabled());
+    QVERIFY(pick(control<QListWidget>(form, "List2"), "123"));
+    QVERIFY(control<QPushButton>(form, "Command2")->isEnabled());
+    click(control<QPushButton>(form, "Command2"));
     QCOMPARE(bytes(Numbers), cp("1:Б\r\n555:А\r\n"));
-    QCOMPARE(items(form->List2), QStringList{"555"});
-    QVERIFY(!form->Command2->isEnabled());
-    QVERIFY(pick(form->List2, "555"));
-    click(form->Command2);
-    QVERIFY(pick(form->List1, "Б"));
-    QVERIFY(pick(form->List2, "1"));
-    click(form->Command2);
+    QCOMPARE(items(control<QListWidget>(form, "List2")), QStringList{"555"});
+    QVERIFY(!control<QPushButton>(form, "Command2")->isEnabled());
+    QVERIFY(pick(control<QListWidget>(form, "List2"), "555"));
+    click(control<QPushButton>(form, "Command2"));
+    QVERIFY(pick(control<QListWidget>(form, "List1"), "Б"));
+    QVERIFY(pick(control<QListWidget>(form, "List2"), "1"));
+    click(control<QPushButton>(form, "Command2"));
     QCOMPARE(bytes(Numbers), Missing);
-    QCOMPARE(items(form->List2), QStringList());
+    QCOMPARE(items(control<QListWidget>(form, "List2")), QStringList());
 }
 
 void tst_GroupWindows::numberRefusals_data()
@@ -239,14 +252,14 @@ void tst_GroupWindows::numberRefusals()
     QFETCH(QString, typed);
     QVERIFY(write(Groups, cp("А\r\n")));
     QVERIFY(write(Numbers, cp("1:А\r\n")));
-    Form11 *form = openGroups();
-    QVERIFY(form && pick(form->List1, "А"));
+    GroupManagerWindow *form = openGroups();
+    QVERIFY(form && pick(control<QListWidget>(form, "List1"), "А"));
     m_dialogs.queueText(typed);
-    click(form->Command1);
+    click(control<QPushButton>(form, "Command1"));
     m_dialogs.shown.removeFirst();
-    expectBox("Ошибка", Form11::BadNumberText);
+    expectBox("Ошибка", GroupManagerWindow::BadNumberText);
     QCOMPARE(bytes(Numbers), cp("1:А\r\n"));
-    QCOMPARE(items(form->List2), QStringList{"1"});
+    QCOMPARE(items(control<QListWidget>(form, "List2")), QStringList{"1"});
 }
 
 void tst_GroupWindows::numberNotWrittenNotListed()
@@ -254,13 +267,13 @@ void tst_GroupWindows::numberNotWrittenNotListed()
     QVERIFY(write(Groups, cp("А\r\n")));
     // Something that cannot be read stands where the numbers file should be.
     QCOMPARE(::mkfifo(QFile::encodeName(path(Numbers)).constData(), 0600), 0);
-    Form11 *form = openGroups();
-    QVERIFY(form && pick(form->List1, "А"));
+    GroupManagerWindow *form = openGroups();
+    QVERIFY(form && pick(control<QListWidget>(form, "List1"), "А"));
     m_dialogs.queueText("555");
-    click(form->Command1);
+    click(control<QPushButton>(form, "Command1"));
     QCOMPARE(m_dialogs.shown.size(), 2);
     QCOMPARE(m_dialogs.shown.at(1).title, QStringLiteral("Ошибка"));
-    QCOMPARE(items(form->List2), QStringList());
+    QCOMPARE(items(control<QListWidget>(form, "List2")), QStringList());
     QVERIFY(!QFileInfo(path(Numbers)).isFile());
 }
 
@@ -268,12 +281,13 @@ void tst_GroupWindows::deleteNumberFromEveryGroup()
 {
     QVERIFY(write(Groups, cp("А\r\nБ\r\n")));
     QVERIFY(write(Numbers, cp("123:А\r\n5:Б\r\n123:Б\r\n")));
-    Form11 *form = openGroups();
-    QVERIFY(form && pick(form->List1, "А") && pick(form->List2, "123"));
-    click(form->Command2);
+    GroupManagerWindow *form = openGroups();
+    QVERIFY(form && pick(control<QListWidget>(form, "List1"), "А") &&
+            pick(control<QListWidget>(form, "List2"), "123"));
+    click(control<QPushButton>(form, "Command2"));
     QCOMPARE(bytes(Numbers), cp("5:Б\r\n"));
-    QVERIFY(pick(form->List1, "Б"));
-    QCOMPARE(items(form->List2), QStringList{"5"});
+    QVERIFY(pick(control<QListWidget>(form, "List1"), "Б"));
+    QCOMPARE(items(control<QListWidget>(form, "List2")), QStringList{"5"});
 }
 
 void tst_GroupWindows::deleteGroups()
@@ -281,18 +295,18 @@ void tst_GroupWindows::deleteGroups()
     QVERIFY(write(Groups, cp("А\r\nБ\r\nА\r\n")));
     QVERIFY(write(Numbers, cp("1:А\r\n")));
     QVERIFY(write("Команды/А.txt", rec("привет", "'Текст'\r\nздравствуй")));
-    Form11 *form = openGroups();
+    GroupManagerWindow *form = openGroups();
     QVERIFY(form);
-    click(form->Command6);
+    click(control<QPushButton>(form, "Command6"));
     QVERIFY(m_dialogs.shown.isEmpty()); // disabled while no group is selected
-    QVERIFY(pick(form->List1, "А"));
-    click(form->Command6);
+    QVERIFY(pick(control<QListWidget>(form, "List1"), "А"));
+    click(control<QPushButton>(form, "Command6"));
     QCOMPARE(bytes(Groups), cp("Б\r\n"));
-    QCOMPARE(items(form->List1), QStringList{"Б"});
-    QCOMPARE(selected(form->List1), QString());
+    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList{"Б"});
+    QCOMPARE(selected(control<QListWidget>(form, "List1")), QString());
     QCOMPARE(states(form), (QList<bool>{true, false, false, false, false, false}));
-    QVERIFY(pick(form->List1, "Б"));
-    click(form->Command6);
+    QVERIFY(pick(control<QListWidget>(form, "List1"), "Б"));
+    click(control<QPushButton>(form, "Command6"));
     QCOMPARE(bytes(Groups), Missing);
     QVERIFY(QFileInfo(path("Группы")).isDir()); // the numbers file is still there
     QCOMPARE(bytes(Numbers), cp("1:А\r\n"));
@@ -304,74 +318,74 @@ void tst_GroupWindows::commandsOpenTheWizard()
 {
     QVERIFY(write(Groups, cp("А\r\n")));
     QVERIFY(write("Команды/А.txt", rec("первая", "'Текст'\r\nодин") + rec("вторая", "'Текст'\r\nдва")));
-    Form11 *form = openGroups();
-    QVERIFY(form && pick(form->List1, "А"));
-    QCOMPARE(items(form->List3), (QStringList{"первая", "вторая"}));
-    QVERIFY(!form->Command4->isEnabled());
-    click(form->Command3);
-    auto *step1 = window<Form12>("Form12");
+    GroupManagerWindow *form = openGroups();
+    QVERIFY(form && pick(control<QListWidget>(form, "List1"), "А"));
+    QCOMPARE(items(control<QListWidget>(form, "List3")), (QStringList{"первая", "вторая"}));
+    QVERIFY(!control<QPushButton>(form, "Command4")->isEnabled());
+    click(control<QPushButton>(form, "Command3"));
+    auto *step1 = window<CommandWizardWindow>("Form12");
     QVERIFY(step1);
-    QCOMPARE(step1->Combo1->currentText(), QStringLiteral("А"));
-    QCOMPARE(step1->Text1->text(), QString());
-    QVERIFY(step1->Text1->isEnabled());
-    QVERIFY(!step1->Option7->isEnabled());
-    QVERIFY(pick(form->List3, "вторая"));
-    QVERIFY(form->Command4->isEnabled());
-    click(form->Command4);
-    QCOMPARE(step1->Text1->text(), QStringLiteral("вторая"));
-    QCOMPARE(step1->Combo1->currentText(), QStringLiteral("А"));
-    QVERIFY(!step1->Text1->isEnabled());
-    QVERIFY(step1->Option7->isEnabled());
-    QCOMPARE(step1->Command1->text(), Form12::ChangeCaption);
+    QCOMPARE(control<QComboBox>(step1, "Combo1")->currentText(), QStringLiteral("А"));
+    QCOMPARE(control<QLineEdit>(step1, "Text1")->text(), QString());
+    QVERIFY(control<QLineEdit>(step1, "Text1")->isEnabled());
+    QVERIFY(!control<QRadioButton>(step1, "Option7")->isEnabled());
+    QVERIFY(pick(control<QListWidget>(form, "List3"), "вторая"));
+    QVERIFY(control<QPushButton>(form, "Command4")->isEnabled());
+    click(control<QPushButton>(form, "Command4"));
+    QCOMPARE(control<QLineEdit>(step1, "Text1")->text(), QStringLiteral("вторая"));
+    QCOMPARE(control<QComboBox>(step1, "Combo1")->currentText(), QStringLiteral("А"));
+    QVERIFY(!control<QLineEdit>(step1, "Text1")->isEnabled());
+    QVERIFY(control<QRadioButton>(step1, "Option7")->isEnabled());
+    QCOMPARE(control<QPushButton>(step1, "Command1")->text(), CommandWizardWindow::ChangeCaption);
 }
 
 void tst_GroupWindows::wizardKeepsTheListsFresh()
 {
     QVERIFY(write(Groups, cp("А\r\nБ\r\n")));
-    Form11 *form = openGroups();
-    QVERIFY(form && pick(form->List1, "А"));
-    click(form->Command3);
-    auto *step1 = window<Form12>("Form12");
+    GroupManagerWindow *form = openGroups();
+    QVERIFY(form && pick(control<QListWidget>(form, "List1"), "А"));
+    click(control<QPushButton>(form, "Command3"));
+    auto *step1 = window<CommandWizardWindow>("Form12");
     QVERIFY(step1);
-    typeInto(step1->Text1, "новая");
-    click(step1->Option1);
-    click(step1->Command1);
-    auto *step2 = window<Form14>("Form14");
+    typeInto(control<QLineEdit>(step1, "Text1"), "новая");
+    click(control<QRadioButton>(step1, "Option1"));
+    click(control<QPushButton>(step1, "Command1"));
+    auto *step2 = window<AnswerPagesWindow>("Form14");
     QVERIFY(step2);
-    step2->add_t1->Text1->setFocus();
-    step2->add_t1->Text1->insertPlainText(QStringLiteral("ответ"));
-    click(step2->add_t1->Command1);
+    pageControl<QPlainTextEdit>(step2, "add_t1", "Text1")->setFocus();
+    pageControl<QPlainTextEdit>(step2, "add_t1", "Text1")->insertPlainText(QStringLiteral("ответ"));
+    click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
-    QCOMPARE(items(form->List3), QStringList{"новая"});
+    QCOMPARE(items(control<QListWidget>(form, "List3")), QStringList{"новая"});
     QVERIFY(bytes("Команды/А.txt").startsWith(cp("Команда: новая\r\n")));
     QCOMPARE(bytes("Команды/Б.txt"), Missing);
 
-    QVERIFY(pick(form->List3, "новая"));
-    click(form->Command4);
+    QVERIFY(pick(control<QListWidget>(form, "List3"), "новая"));
+    click(control<QPushButton>(form, "Command4"));
     QVERIFY(step1->isVisible());
-    click(step1->Option7);
-    click(step1->Command1);
+    click(control<QRadioButton>(step1, "Option7"));
+    click(control<QPushButton>(step1, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
-    QCOMPARE(items(form->List3), QStringList());
-    QVERIFY(!form->Command4->isEnabled());
+    QCOMPARE(items(control<QListWidget>(form, "List3")), QStringList());
+    QVERIFY(!control<QPushButton>(form, "Command4")->isEnabled());
     QCOMPARE(bytes("Команды/А.txt"), Missing);
 }
 
 void tst_GroupWindows::addingAGroupEnablesImport()
 {
     m_main->action(QStringLiteral("komand_m"))->trigger();
-    auto *manager = window<Form9>("Form9");
+    auto *manager = window<CommandManagerWindow>("Form9");
     QVERIFY(manager);
-    QVERIFY(!manager->Command5->isEnabled());
-    Form11 *form = openGroups();
+    QVERIFY(!control<QPushButton>(manager, "Command5")->isEnabled());
+    GroupManagerWindow *form = openGroups();
     QVERIFY(form);
     addGroup(form, "А");
-    QVERIFY(manager->Command5->isEnabled());
-    QVERIFY(pick(form->List1, "А"));
-    click(form->Command6);
-    QVERIFY(!manager->Command5->isEnabled());
-    click(manager->Command5);
-    QVERIFY(!window<Form31>("Form31"));
+    QVERIFY(control<QPushButton>(manager, "Command5")->isEnabled());
+    QVERIFY(pick(control<QListWidget>(form, "List1"), "А"));
+    click(control<QPushButton>(form, "Command6"));
+    QVERIFY(!control<QPushButton>(manager, "Command5")->isEnabled());
+    click(control<QPushButton>(manager, "Command5"));
+    QVERIFY(!window<CommandImportWindow>("Form31"));
 }
 
 void tst_GroupWindows::importCopies()
@@ -382,26 +396,26 @@ void tst_GroupWindows::importCopies()
     QVERIFY(write("Команды/Общая/Y.txt", cp("игрек")));
     QVERIFY(write("Команды/А/Команды.txt", QByteArray()));
     QVERIFY(write("Команды/А/y.txt", cp("другая")));
-    Form31 *form = openImport();
+    CommandImportWindow *form = openImport();
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Импорт команд"));
-    QCOMPARE(form->Combo1->count(), 2);
-    QCOMPARE(form->Combo1->itemText(0), QStringLiteral("Общая"));
-    QCOMPARE(form->Combo2->itemText(1), QStringLiteral("А"));
-    QVERIFY(choose(form->Combo1, "Общая"));
-    QCOMPARE(items(form->List1), (QStringList{"x", "Y"}));
-    QVERIFY(choose(form->Combo2, "А"));
-    QCOMPARE(items(form->List2), QStringList());
-    QVERIFY(pick(form->List1, "x"));
-    click(form->Command1);
+    QCOMPARE(control<QComboBox>(form, "Combo1")->count(), 2);
+    QCOMPARE(control<QComboBox>(form, "Combo1")->itemText(0), QStringLiteral("Общая"));
+    QCOMPARE(control<QComboBox>(form, "Combo2")->itemText(1), QStringLiteral("А"));
+    QVERIFY(choose(control<QComboBox>(form, "Combo1"), "Общая"));
+    QCOMPARE(items(control<QListWidget>(form, "List1")), (QStringList{"x", "Y"}));
+    QVERIFY(choose(control<QComboBox>(form, "Combo2"), "А"));
+    QCOMPARE(items(control<QListWidget>(form, "List2")), QStringList());
+    QVERIFY(pick(control<QListWidget>(form, "List1"), "x"));
+    click(control<QPushButton>(form, "Command1"));
     QCOMPARE(bytes("Команды/А/Команды.txt"), cp("x\r\n"));
     QCOMPARE(bytes("Команды/А/x.txt"), QByteArray("\x01\xff raw\r\nbytes", 13));
-    QVERIFY(pick(form->List1, "Y"));
-    click(form->Command1);
+    QVERIFY(pick(control<QListWidget>(form, "List1"), "Y"));
+    click(control<QPushButton>(form, "Command1"));
     QCOMPARE(bytes("Команды/А/Команды.txt"), cp("x\r\nY\r\n"));
     QCOMPARE(bytes("Команды/А/Y.txt"), cp("игрек"));
     QCOMPARE(bytes("Команды/А/y.txt"), cp("другая")); // names differ in letter case
-    QCOMPARE(items(form->List2), (QStringList{"x", "Y"}));
+    QCOMPARE(items(control<QListWidget>(form, "List2")), (QStringList{"x", "Y"}));
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
@@ -420,15 +434,16 @@ void tst_GroupWindows::importOverwriteAsks()
     QVERIFY(write("Команды/А/x.txt", cp("новое")));
     QVERIFY(write("Команды/Общая/Команды.txt", cp("x")));
     QVERIFY(write("Команды/Общая/x.txt", cp("старое")));
-    Form31 *form = openImport();
-    QVERIFY(form && choose(form->Combo1, "Общая") && choose(form->Combo2, "А"));
-    QVERIFY(pick(form->List2, "x"));
+    CommandImportWindow *form = openImport();
+    QVERIFY(form && choose(control<QComboBox>(form, "Combo1"), "Общая") &&
+            choose(control<QComboBox>(form, "Combo2"), "А"));
+    QVERIFY(pick(control<QListWidget>(form, "List2"), "x"));
     m_dialogs.queueButton(yes ? Dialogs::Button::Yes : Dialogs::Button::No);
-    click(form->Command2);
+    click(control<QPushButton>(form, "Command2"));
     expectBox("Перезаписать файл", "Такая команда уже есть. Хотите переписать?", Icon::Information, Buttons::YesNo);
     QCOMPARE(bytes("Команды/Общая/Команды.txt"), cp("x"));
     QCOMPARE(bytes("Команды/Общая/x.txt"), cp(yes ? "новое" : "старое"));
-    QCOMPARE(items(form->List1), QStringList{"x"});
+    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList{"x"});
 }
 
 void tst_GroupWindows::importRefusals()
@@ -437,27 +452,28 @@ void tst_GroupWindows::importRefusals()
     QVERIFY(write("Команды/Общая/Команды.txt", cp("x\r\nнет\r\n")));
     QVERIFY(write("Команды/Общая/x.txt", cp("икс")));
     QVERIFY(write("Команды/А/Команды.txt", cp("y\r\n")));
-    Form31 *form = openImport();
-    QVERIFY(form && choose(form->Combo1, "Общая") && choose(form->Combo2, "А"));
+    CommandImportWindow *form = openImport();
+    QVERIFY(form && choose(control<QComboBox>(form, "Combo1"), "Общая") &&
+            choose(control<QComboBox>(form, "Combo2"), "А"));
     // The same group in both boxes: the right side keeps showing its group.
-    QVERIFY(choose(form->Combo2, "Общая"));
-    expectBox("Импорт команд", Form31::SameGroupText);
-    QCOMPARE(items(form->List2), QStringList{"y"});
-    QCOMPARE(form->Combo2->currentText(), QStringLiteral("А"));
+    QVERIFY(choose(control<QComboBox>(form, "Combo2"), "Общая"));
+    expectBox("Импорт команд", CommandImportWindow::SameGroupText);
+    QCOMPARE(items(control<QListWidget>(form, "List2")), QStringList{"y"});
+    QCOMPARE(control<QComboBox>(form, "Combo2")->currentText(), QStringLiteral("А"));
     // A group typed into a box equal to the other one: the copy is refused.
-    form->Combo2->setEditText(QStringLiteral("Общая"));
-    QVERIFY(pick(form->List1, "x"));
-    click(form->Command1);
-    expectBox("Импорт команд", Form31::SameGroupText);
+    control<QComboBox>(form, "Combo2")->setEditText(QStringLiteral("Общая"));
+    QVERIFY(pick(control<QListWidget>(form, "List1"), "x"));
+    click(control<QPushButton>(form, "Command1"));
+    expectBox("Импорт команд", CommandImportWindow::SameGroupText);
     QCOMPARE(bytes("Команды/Общая/Команды.txt"), cp("x\r\nнет\r\n"));
     // A listed command without its file.
-    form->Combo2->setEditText(QStringLiteral("А"));
-    QVERIFY(pick(form->List1, "нет"));
-    click(form->Command1);
-    expectBox("Импорт команд", Form31::NoSourceText);
+    control<QComboBox>(form, "Combo2")->setEditText(QStringLiteral("А"));
+    QVERIFY(pick(control<QListWidget>(form, "List1"), "нет"));
+    click(control<QPushButton>(form, "Command1"));
+    expectBox("Импорт команд", CommandImportWindow::NoSourceText);
     QCOMPARE(bytes("Команды/А/Команды.txt"), cp("y\r\n"));
     QCOMPARE(bytes("Команды/А/нет.txt"), Missing);
-    QCOMPARE(items(form->List2), QStringList{"y"});
+    QCOMPARE(items(control<QListWidget>(form, "List2")), QStringList{"y"});
 }
 
 QTEST_MAIN(tst_GroupWindows)

@@ -217,24 +217,24 @@ void tst_OperatorWindows::answerPageOpensInsideTheArea()
     // The manager and the additional commands open first, from their menu items.
     main().action(QStringLiteral("komand_m"))->trigger();
     main().action(QStringLiteral("dob_kom"))->trigger();
-    auto *manager = qobject_cast<Form9 *>(main().findWindow(QStringLiteral("Form9")));
+    auto *manager = qobject_cast<CommandManagerWindow *>(main().findWindow(QStringLiteral("Form9")));
     QVERIFY(manager);
     QVERIFY(main().findWindow(QStringLiteral("Form49")));
     verifyAllInside();
 
-    QTest::mouseClick(manager->Command1, Qt::LeftButton);
-    auto *step1 = qobject_cast<Form12 *>(main().findWindow(QStringLiteral("Form12")));
+    QTest::mouseClick(control<QPushButton>(manager, "Command1"), Qt::LeftButton);
+    auto *step1 = qobject_cast<CommandWizardWindow *>(main().findWindow(QStringLiteral("Form12")));
     QVERIFY(step1);
     verifyAllInside();
-    QTest::keyClicks(step1->Text1, QStringLiteral("!hello"));
+    QTest::keyClicks(control<QLineEdit>(step1, "Text1"), QStringLiteral("!hello"));
     auto *choice = step1->findChild<QRadioButton *>(option);
     QVERIFY(choice);
     QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(6, choice->height() / 2));
     QVERIFY(choice->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(step1->Command1->isEnabled(), Timeout);
-    QTest::mouseClick(step1->Command1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>(step1, "Command1")->isEnabled(), Timeout);
+    QTest::mouseClick(control<QPushButton>(step1, "Command1"), Qt::LeftButton);
 
-    auto *step2 = qobject_cast<Form14 *>(main().findWindow(QStringLiteral("Form14")));
+    auto *step2 = qobject_cast<AnswerPagesWindow *>(main().findWindow(QStringLiteral("Form14")));
     QVERIFY(step2);
     QWidget *frame = frameOf(step2);
     QTRY_VERIFY_WITH_TIMEOUT(frame->isVisible(), Timeout);

@@ -400,7 +400,7 @@ void tst_WindowFit::chartLabelsStandApart()
 
 void tst_WindowFit::answerPageSetsTheHeight()
 {
-    auto *pages = qobject_cast<Form14 *>(m_bot->mainWindow().showWindow(QStringLiteral("Form14")));
+    auto *pages = qobject_cast<AnswerPagesWindow *>(m_bot->mainWindow().showWindow(QStringLiteral("Form14")));
     QVERIFY(pages);
     QWidget *frame = frameOf(pages);
     // The tallest page first, then a short one: the frame shrinks to it.

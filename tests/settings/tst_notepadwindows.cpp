@@ -186,11 +186,11 @@ void tst_NotepadWindows::helpEmbedded()
         help = control<QPushButton>(open<AdminContactWindow>("svaz_m", "Form24"), "Command2");
     QTest::mouseClick(help, Qt::LeftButton);
     QCOMPARE(HelpEmbedding::kind(), kind);
-    auto *embed = window<Form36>("Form36");
+    auto *embed = window<HelpEmbeddingWindow>("Form36");
     QVERIFY(embed);
     QVERIFY(embed->isVisible());
-    QVERIFY(pick(embed->List1, 0));
-    QTest::mouseClick(embed->Command1, Qt::LeftButton);
+    QVERIFY(pick(control<QListWidget>(embed, "List1"), 0));
+    QTest::mouseClick(control<QPushButton>(embed, "Command1"), Qt::LeftButton);
     QCOMPARE(bytes("Команды/Общая.txt"), cp(head + HelpEmbedding::helpText(kind) + QStringLiteral("====\r\n\r\n")));
     QVERIFY(HelpEmbedding::helpText(kind).contains(kind == HelpEmbedding::Notepad
                                                        ? "---Встроенная функция - Блокнот---"
