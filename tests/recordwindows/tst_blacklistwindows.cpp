@@ -9,6 +9,7 @@
 #include "recordwindows/calendar_window.h"
 #include "recordwindows/log_windows.h"
 #include "recordwindowsfixture.h"
+#include "support/controls.h"
 #include "support/filemode.h"
 #include "support/typing.h"
 
@@ -148,11 +149,12 @@ void tst_BlacklistWindows::chatHandOverOverAnotherEntry()
     // The chat window hands its member over through its own button.
     QVERIFY(TextFile::writeAll(ChatMemberList::FilePath, QStringLiteral("777 - Вася - 0\r\n")));
     main().action(QStringLiteral("chat_menu"))->trigger();
-    auto *chat = window<Form33>("Form33");
+    auto *chat = window<ChatWindow>("Form33");
     QVERIFY(chat);
-    const QModelIndex member = chat->List1->model()->index(0, 0);
-    QTest::mouseClick(chat->List1->viewport(), Qt::LeftButton, {}, chat->List1->visualRect(member).center());
-    click(chat->Command1);
+    auto *members = control<QListView>(chat, "List1");
+    const QModelIndex member = members->model()->index(0, 0);
+    QTest::mouseClick(members->viewport(), Qt::LeftButton, {}, members->visualRect(member).center());
+    click(control<QPushButton>(chat, "Command1"));
     QCOMPARE(entry->Command1->text(), QStringLiteral("Добавить"));
     QCOMPARE(entry->Text1->text(), QStringLiteral("777"));
     QVERIFY(!entry->Text1->isEnabled());
