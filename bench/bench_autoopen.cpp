@@ -152,7 +152,7 @@ int main(int argc, char **argv)
         // The chat window is not opened at start; its rooms page lists the rooms.
         {"Form33", RoomList::FilePath,
          [](int i, qsizetype n) { return QByteArray::number(i + 1) + ' ' + (n ? filler(n) : QByteArray("room")); },
-         [](QWidget *window) { static_cast<Form33 *>(window)->Command13_Click(); }},
+         [](QWidget *window) { static_cast<ChatWindow *>(window)->showRooms(); }},
     };
     std::printf("%-8s %-42s %-16s %s\n", "window", "file", "size",
                 "longest_turn_ms (cold / file read before), wall and this thread's CPU");

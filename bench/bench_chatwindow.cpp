@@ -4,6 +4,7 @@
 #include "setupwrite.h"
 #include "chat/automessagesedit.h"
 #include "chat/chatmembersfile.h"
+#include "chat/chatmembersmodel.h"
 #include "chat/chatservice.h"
 #include "chat/chatswitchfile.h"
 #include "chatwindows/chat_window.h"
@@ -13,7 +14,6 @@
 #include "session/messagestate.h"
 
 #include <QApplication>
-#include <QListView>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -44,8 +44,8 @@ void BM_OpenChatWindow(benchmark::State &state)
     int listed = 0;
     RecordingWindows windows;
     for (auto _ : state) {
-        Form33 window(chat.service, chat.autoMessages, nullptr, windows);
-        listed = window.List1->model()->rowCount();
+        ChatWindow window(chat.service, chat.autoMessages, nullptr, windows);
+        listed = window.members()->rowCount();
     }
     state.counters["listed"] = listed;
     state.SetLabel(std::to_string(state.range(0)) + " members");
@@ -56,8 +56,8 @@ void BM_JoinAndLeaveWhileOpen(benchmark::State &state)
 {
     Chat chat(int(state.range(0)));
     RecordingWindows windows;
-    Form33 window(chat.service, chat.autoMessages, nullptr, windows);
-    window.Command13_Click(); // the rooms page follows the members too
+    ChatWindow window(chat.service, chat.autoMessages, nullptr, windows);
+    window.showRooms(); // the rooms page follows the members too
     const auto say = [&chat](const QString &text) {
         MessageState message;
         message.SenderUin = QStringLiteral("100001");
@@ -71,7 +71,7 @@ void BM_JoinAndLeaveWhileOpen(benchmark::State &state)
         say(QStringLiteral("!ЧАТ"));
         say(QStringLiteral("!EXIT"));
     }
-    state.counters["listed"] = window.List1->model()->rowCount();
+    state.counters["listed"] = window.members()->rowCount();
     state.SetLabel(std::to_string(state.range(0)) + " members");
 }
 BENCHMARK(BM_JoinAndLeaveWhileOpen)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);

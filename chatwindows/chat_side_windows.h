@@ -14,65 +14,64 @@ class QPushButton;
 
 // "Допополнительные настройки чата": the eleven chat options and a live example of the
 // chat line's prefix.
-class Form42 : public QWidget
+class ChatOptionsWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit Form42(QWidget *parent = nullptr);
+    explicit ChatOptionsWindow(QWidget *parent = nullptr);
 
-    void Command1_Click(); // "Применить"
-    void Timer1_Timer();   // rebuilds the example
+private:
+    void apply();         // "Применить"
+    void updateExample(); // rebuilds the example
 
     // The boxes in the order of the option file's lines 1 to 11.
     QList<QCheckBox *> optionBoxes() const;
 
-    QCheckBox *Check1 = nullptr;
-    QCheckBox *Check2 = nullptr;
-    QCheckBox *Check3 = nullptr;
-    QCheckBox *Check4 = nullptr;
-    QCheckBox *Check5 = nullptr;
-    QCheckBox *Check6 = nullptr;
-    QCheckBox *Check7 = nullptr;
-    QCheckBox *Check8 = nullptr;
-    QCheckBox *Check9 = nullptr;
-    QCheckBox *Check10 = nullptr;
-    QCheckBox *Check11 = nullptr;
-    QLabel *Label3 = nullptr; // the example
-    QPushButton *Command1 = nullptr;
-    NamedTimer *Timer1 = nullptr;
+    QCheckBox *m_showDateBox = nullptr;          // "Check1"
+    QCheckBox *m_showTimeBox = nullptr;          // "Check2"
+    QCheckBox *m_showSenderUinBox = nullptr;     // "Check3"
+    QCheckBox *m_showNickBox = nullptr;          // "Check4"
+    QCheckBox *m_joinLeaveNoticesBox = nullptr;  // "Check5"
+    QCheckBox *m_memberListAllowedBox = nullptr; // "Check6"
+    QCheckBox *m_privateMessagesBox = nullptr;   // "Check7"
+    QCheckBox *m_ignoreOwnMessagesBox = nullptr; // "Check8"
+    QCheckBox *m_rememberMembersBox = nullptr;   // "Check9"
+    QCheckBox *m_showMemberUinsBox = nullptr;    // "Check10"
+    QCheckBox *m_historyAllowedBox = nullptr;    // "Check11"
+    QLabel *m_exampleLabel = nullptr;            // "Label3"
+    QPushButton *m_applyButton = nullptr;        // "Command1"
+    NamedTimer *m_exampleTimer = nullptr;        // "Timer1"
 };
 
 // "Лог чата": the chat log as it stood when the window opened, and its deletion.
-class Form43 : public QWidget
+class ChatLogWindow : public QWidget
 {
     Q_OBJECT
 public:
-    Form43(ChatService &service, QWidget *parent = nullptr);
-
-    void Command1_Click(); // "Удалить логи"
-
-    QPlainTextEdit *Text1 = nullptr;
-    QPushButton *Command1 = nullptr;
+    ChatLogWindow(ChatService &service, QWidget *parent = nullptr);
 
 private:
+    void deleteLog(); // "Удалить логи"
+
+    QPlainTextEdit *m_logText = nullptr;   // "Text1"
+    QPushButton *m_deleteButton = nullptr; // "Command1"
     ChatService &m_service;
 };
 
 // "Добавление автосообщения": adds one auto-message entry.
-class Form51 : public QWidget
+class AutoMessageAddWindow : public QWidget
 {
     Q_OBJECT
 public:
-    Form51(AutoMessagesEditor &editor, QWidget *parent = nullptr);
-
-    void Command1_Click(); // "Добавить"
-
-    QLineEdit *Text1 = nullptr; // the text
-    QLineEdit *Text2 = nullptr; // the count
-    QLineEdit *Text3 = nullptr; // hint
-    QLineEdit *Text4 = nullptr; // the direction
-    QPushButton *Command1 = nullptr;
+    AutoMessageAddWindow(AutoMessagesEditor &editor, QWidget *parent = nullptr);
 
 private:
+    void addAutoMessage(); // "Добавить"
+
+    QLineEdit *m_textEdit = nullptr;      // "Text1": the text
+    QLineEdit *m_countEdit = nullptr;     // "Text2": the count
+    QLineEdit *m_hintEdit = nullptr;      // "Text3": hint
+    QLineEdit *m_directionEdit = nullptr; // "Text4": the direction
+    QPushButton *m_addButton = nullptr;   // "Command1"
     AutoMessagesEditor &m_editor;
 };

@@ -10,6 +10,7 @@
 #include "core/showntext.h"
 #include "core/textfile.h"
 #include "core/textrowsmodel.h"
+#include "platform/chatmemberentry.h"
 #include "platform/dialogs.h"
 #include "platform/windowhost.h"
 #include "platform/windowkit.h"
@@ -64,12 +65,15 @@ const QString ToWords = QStringLiteral("Маты");
 bool ChatWindows::handToBlacklistWindow(QWidget *entryWindow, const QString &number)
 {
     // The entry window takes the member through its own method.
-    return entryWindow && entryWindow->metaObject()->indexOfMethod("openForChatMember(QString)") >= 0 &&
-           QMetaObject::invokeMethod(entryWindow, "openForChatMember", Q_ARG(QString, number));
+    auto *entry = dynamic_cast<ChatMemberEntry *>(entryWindow);
+    if (!entry)
+        return false;
+    entry->openForChatMember(number);
+    return true;
 }
 
-Form33::Form33(ChatService &service, AutoMessagesEditor &autoMessages, NamedTimer *autoMessageTimer,
-               WindowHost &windows, QWidget *parent)
+ChatWindow::ChatWindow(ChatService &service, AutoMessagesEditor &autoMessages, NamedTimer *autoMessageTimer,
+                       WindowHost &windows, QWidget *parent)
     : QWidget(parent)
     , m_service(service)
     , m_autoMessages(autoMessages)
@@ -78,118 +82,121 @@ Form33::Form33(ChatService &service, AutoMessagesEditor &autoMessages, NamedTime
     setWindowTitle(QStringLiteral("Чат"));
 
     auto *buttons = new QVBoxLayout;
-    Command3 = named(new QPushButton(QStringLiteral("Кто в чате"), this), "Command3");
-    Command9 = named(new QPushButton(QStringLiteral("Администрация"), this), "Command9");
-    Command7 = named(new QPushButton(QStringLiteral("Настройки"), this), "Command7");
-    Command8 = named(new QPushButton(QStringLiteral("Доп. настройки"), this), "Command8");
-    Command13 = named(new QPushButton(QStringLiteral("Комнаты"), this), "Command13");
-    Command16 = named(new QPushButton(QStringLiteral("Анти-мат"), this), "Command16");
-    Command22 = named(new QPushButton(QStringLiteral("Автосообщения"), this), "Command22");
-    Command10 = named(new QPushButton(QStringLiteral("Логи чата"), this), "Command10");
-    for (QPushButton *button : {Command3, Command9, Command7, Command8, Command13, Command16, Command22})
+    m_membersButton = named(new QPushButton(QStringLiteral("Кто в чате"), this), "Command3");
+    m_staffButton = named(new QPushButton(QStringLiteral("Администрация"), this), "Command9");
+    m_settingsButton = named(new QPushButton(QStringLiteral("Настройки"), this), "Command7");
+    m_optionsButton = named(new QPushButton(QStringLiteral("Доп. настройки"), this), "Command8");
+    m_roomsButton = named(new QPushButton(QStringLiteral("Комнаты"), this), "Command13");
+    m_obscenityButton = named(new QPushButton(QStringLiteral("Анти-мат"), this), "Command16");
+    m_autoMessagesButton = named(new QPushButton(QStringLiteral("Автосообщения"), this), "Command22");
+    m_logButton = named(new QPushButton(QStringLiteral("Логи чата"), this), "Command10");
+    for (QPushButton *button : {m_membersButton, m_staffButton, m_settingsButton, m_optionsButton,
+                                m_roomsButton, m_obscenityButton, m_autoMessagesButton})
         buttons->addWidget(button);
     buttons->addSpacing(24);
-    buttons->addWidget(Command10);
+    buttons->addWidget(m_logButton);
     buttons->addStretch();
 
-    Pages = named(new QStackedWidget(this), "Pages");
-    Picture2 = buildMembersPage();
-    Picture3 = buildStaffPage();
-    Picture1 = buildSettingsPage();
-    Picture4 = buildRoomsPage();
-    Picture5 = buildObscenityPage();
-    Picture6 = buildAutoMessagesPage();
-    for (QWidget *page : {Picture2, Picture3, Picture1, Picture4, Picture5, Picture6})
-        Pages->addWidget(page);
+    m_pages = named(new QStackedWidget(this), "Pages");
+    m_membersPage = buildMembersPage();
+    m_staffPage = buildStaffPage();
+    m_settingsPage = buildSettingsPage();
+    m_roomsPage = buildRoomsPage();
+    m_obscenityPage = buildObscenityPage();
+    m_autoMessagesPage = buildAutoMessagesPage();
+    for (QWidget *page :
+         {m_membersPage, m_staffPage, m_settingsPage, m_roomsPage, m_obscenityPage, m_autoMessagesPage})
+        m_pages->addWidget(page);
 
     auto *layout = new QHBoxLayout(this);
     layout->addLayout(buttons);
-    layout->addWidget(Pages, 1);
+    layout->addWidget(m_pages, 1);
 
-    connect(Command3, &QPushButton::clicked, this, &Form33::Command3_Click);
-    connect(Command9, &QPushButton::clicked, this, &Form33::Command9_Click);
-    connect(Command7, &QPushButton::clicked, this, &Form33::Command7_Click);
-    connect(Command8, &QPushButton::clicked, this, &Form33::Command8_Click);
-    connect(Command13, &QPushButton::clicked, this, &Form33::Command13_Click);
-    connect(Command16, &QPushButton::clicked, this, &Form33::Command16_Click);
-    connect(Command22, &QPushButton::clicked, this, &Form33::Command22_Click);
-    connect(Command10, &QPushButton::clicked, this, &Form33::Command10_Click);
+    connect(m_membersButton, &QPushButton::clicked, this, &ChatWindow::showMembers);
+    connect(m_staffButton, &QPushButton::clicked, this, &ChatWindow::showStaff);
+    connect(m_settingsButton, &QPushButton::clicked, this, &ChatWindow::showSettings);
+    connect(m_optionsButton, &QPushButton::clicked, this, &ChatWindow::openOptionsWindow);
+    connect(m_roomsButton, &QPushButton::clicked, this, &ChatWindow::showRooms);
+    connect(m_obscenityButton, &QPushButton::clicked, this, &ChatWindow::showObscenity);
+    connect(m_autoMessagesButton, &QPushButton::clicked, this, &ChatWindow::showAutoMessages);
+    connect(m_logButton, &QPushButton::clicked, this, &ChatWindow::openLogWindow);
 
     // The lists follow the chat while the window is open.
-    connect(&m_service, &ChatService::roomsChanged, this, &Form33::fillRooms);
-    connect(&m_service, &ChatService::membersChanged, this, &Form33::fillRooms);
-    connect(&m_service, &ChatService::memberRoomChanged, this, &Form33::fillRooms);
-    connect(&m_service, &ChatService::chatSwitched, Check1, &QCheckBox::setChecked);
-    connect(&m_autoMessages, &AutoMessagesEditor::changed, this, &Form33::fillAutoMessages);
+    connect(&m_service, &ChatService::roomsChanged, this, &ChatWindow::fillRooms);
+    connect(&m_service, &ChatService::membersChanged, this, &ChatWindow::fillRooms);
+    connect(&m_service, &ChatService::memberRoomChanged, this, &ChatWindow::fillRooms);
+    connect(&m_service, &ChatService::chatSwitched, m_chatSwitchBox, &QCheckBox::setChecked);
+    connect(&m_autoMessages, &AutoMessagesEditor::changed, this, &ChatWindow::fillAutoMessages);
     if (autoMessageTimer)
-        connect(autoMessageTimer, &NamedTimer::ticked, this, &Form33::autoMessagesTicked);
+        connect(autoMessageTimer, &NamedTimer::ticked, this, &ChatWindow::autoMessagesTicked);
 
     // The window opens on the members page with the settings, members and staff filled.
-    showPage(Picture2);
+    showPage(m_membersPage);
     const ChatSwitchView chatSwitch = ChatSwitchView::read();
-    Check1->setChecked(chatSwitch.on);
-    Text1->setText(chatSwitch.interval);
+    m_chatSwitchBox->setChecked(chatSwitch.on);
+    m_intervalEdit->setText(chatSwitch.interval);
     fillStaffLists();
 }
 
-QWidget *Form33::buildSettingsPage()
+QWidget *ChatWindow::buildSettingsPage()
 {
     auto *page = named(new QWidget(this), "Picture1");
-    Check1 = named(new QCheckBox(QStringLiteral("Включить чат"), page), "Check1");
-    Text1 = named(new QLineEdit(QStringLiteral("20"), page), "Text1");
-    Command6 = named(new QPushButton(QStringLiteral("Применить основыне настройки"), page), "Command6");
+    m_chatSwitchBox = named(new QCheckBox(QStringLiteral("Включить чат"), page), "Check1");
+    m_intervalEdit = named(new QLineEdit(QStringLiteral("20"), page), "Text1");
+    m_applySettingsButton =
+        named(new QPushButton(QStringLiteral("Применить основыне настройки"), page), "Command6");
     auto *grid = new QGridLayout(page);
-    grid->addWidget(Check1, 0, 0, 1, 3);
+    grid->addWidget(m_chatSwitchBox, 0, 0, 1, 3);
     grid->addWidget(label(QStringLiteral("Если галочка стоит, значит чат работает."), page, "Label1"), 1, 0,
                     1, 3);
     grid->addWidget(label(QStringLiteral("Интервал передачи сообщений"), page, "Label3"), 2, 0);
-    grid->addWidget(Text1, 2, 1);
+    grid->addWidget(m_intervalEdit, 2, 1);
     grid->addWidget(label(QStringLiteral("с."), page, "Label4"), 2, 2);
     grid->addWidget(label(QStringLiteral("ЧЕРЕЗ какое время начнётся отсылка сообщений."), page, "Label14"),
                     3, 0, 1, 3);
-    grid->addWidget(Command6, 4, 0, 1, 3);
+    grid->addWidget(m_applySettingsButton, 4, 0, 1, 3);
     grid->setRowStretch(5, 1);
-    connect(Command6, &QPushButton::clicked, this, &Form33::Command6_Click);
+    connect(m_applySettingsButton, &QPushButton::clicked, this, &ChatWindow::applySettings);
     return page;
 }
 
-QWidget *Form33::buildMembersPage()
+QWidget *ChatWindow::buildMembersPage()
 {
     auto *page = named(new QWidget(this), "Picture2");
     m_members = new ChatMembersModel(m_service, this);
-    List1 = named(new QListView(page), "List1");
-    List1->setModel(m_members);
-    List1->setUniformItemSizes(true);
-    List1->setSelectionMode(QAbstractItemView::SingleSelection);
-    List1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView3 = listView({QStringLiteral("ICQ номер"), QStringLiteral("Ник")}, page, "ListView3");
-    ListView3->hide();
-    Command1 = named(new QPushButton(QStringLiteral("Перенести в чёрный список"), page), "Command1");
-    Command2 = named(new QPushButton(QStringLiteral("Удалить пользователя из чата"), page), "Command2");
-    Command11 = named(new QPushButton(QStringLiteral("Кто зарегестрирован"), page), "Command11");
-    Command1->setEnabled(false);
-    Command2->setEnabled(false);
+    m_membersList = named(new QListView(page), "List1");
+    m_membersList->setModel(m_members);
+    m_membersList->setUniformItemSizes(true);
+    m_membersList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_membersList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_registrationsView = listView({QStringLiteral("ICQ номер"), QStringLiteral("Ник")}, page, "ListView3");
+    m_registrationsView->hide();
+    m_banButton = named(new QPushButton(QStringLiteral("Перенести в чёрный список"), page), "Command1");
+    m_kickButton = named(new QPushButton(QStringLiteral("Удалить пользователя из чата"), page), "Command2");
+    m_registrationsButton = named(new QPushButton(QStringLiteral("Кто зарегестрирован"), page), "Command11");
+    m_banButton->setEnabled(false);
+    m_kickButton->setEnabled(false);
 
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(label(QStringLiteral("Сейчас в чате"), page, "Label2"));
-    layout->addWidget(List1, 1);
-    layout->addWidget(ListView3, 1);
+    layout->addWidget(m_membersList, 1);
+    layout->addWidget(m_registrationsView, 1);
     auto *row = new QHBoxLayout;
-    row->addWidget(Command1);
-    row->addWidget(Command2);
-    row->addWidget(Command11);
+    row->addWidget(m_banButton);
+    row->addWidget(m_kickButton);
+    row->addWidget(m_registrationsButton);
     layout->addLayout(row);
 
-    connect(List1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &Form33::updateMemberButtons);
-    connect(m_members, &QAbstractItemModel::modelReset, this, &Form33::updateMemberButtons);
-    connect(Command1, &QPushButton::clicked, this, &Form33::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form33::Command2_Click);
-    connect(Command11, &QPushButton::clicked, this, &Form33::Command11_Click);
+    connect(m_membersList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ChatWindow::updateMemberButtons);
+    connect(m_members, &QAbstractItemModel::modelReset, this, &ChatWindow::updateMemberButtons);
+    connect(m_banButton, &QPushButton::clicked, this, &ChatWindow::banSelectedMember);
+    connect(m_kickButton, &QPushButton::clicked, this, &ChatWindow::kickSelectedMember);
+    connect(m_registrationsButton, &QPushButton::clicked, this, &ChatWindow::showRegistrations);
     return page;
 }
 
-QWidget *Form33::buildStaffPage()
+QWidget *ChatWindow::buildStaffPage()
 {
     auto *page = named(new QWidget(this), "Picture3");
     auto *grid = new QGridLayout(page);
@@ -207,79 +214,80 @@ QWidget *Form33::buildStaffPage()
         grid->addWidget(add, row * 3 + 1, 1);
         grid->addWidget(remove, row * 3 + 2, 1, Qt::AlignTop);
     };
-    group(0, QStringLiteral("Администраторы:"), "Label5", List3, "List3", Command12, "Command12", Command19,
-          "Command19");
-    group(1, QStringLiteral("Модераторы:"), "Label7", List2, "List2", Command4, "Command4", Command5,
-          "Command5");
-    group(2, QStringLiteral("Премодераторы"), "Label6", List4, "List4", Command20, "Command20", Command21,
-          "Command21");
-    connect(Command12, &QPushButton::clicked, this, &Form33::Command12_Click);
-    connect(Command19, &QPushButton::clicked, this, &Form33::Command19_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form33::Command4_Click);
-    connect(Command5, &QPushButton::clicked, this, &Form33::Command5_Click);
-    connect(Command20, &QPushButton::clicked, this, &Form33::Command20_Click);
-    connect(Command21, &QPushButton::clicked, this, &Form33::Command21_Click);
+    group(0, QStringLiteral("Администраторы:"), "Label5", m_administratorsList, "List3",
+          m_addAdministratorButton, "Command12", m_removeAdministratorButton, "Command19");
+    group(1, QStringLiteral("Модераторы:"), "Label7", m_moderatorsList, "List2", m_addModeratorButton,
+          "Command4", m_removeModeratorButton, "Command5");
+    group(2, QStringLiteral("Премодераторы"), "Label6", m_premoderatorsList, "List4", m_addPremoderatorButton,
+          "Command20", m_removePremoderatorButton, "Command21");
+    connect(m_addAdministratorButton, &QPushButton::clicked, this, &ChatWindow::addAdministrator);
+    connect(m_removeAdministratorButton, &QPushButton::clicked, this, &ChatWindow::removeAdministrator);
+    connect(m_addModeratorButton, &QPushButton::clicked, this, &ChatWindow::addModerator);
+    connect(m_removeModeratorButton, &QPushButton::clicked, this, &ChatWindow::removeModerator);
+    connect(m_addPremoderatorButton, &QPushButton::clicked, this, &ChatWindow::addPremoderator);
+    connect(m_removePremoderatorButton, &QPushButton::clicked, this, &ChatWindow::removePremoderator);
     return page;
 }
 
-QWidget *Form33::buildRoomsPage()
+QWidget *ChatWindow::buildRoomsPage()
 {
     auto *page = named(new QWidget(this), "Picture4");
     m_rooms = new TextRowsModel(
         {QStringLiteral("Номер"), QStringLiteral("Название"), QStringLiteral("Кол-во людей (сейчас)")}, this);
-    ListView1 = named(new QTreeView(page), "ListView1");
-    ListView1->setModel(m_rooms);
-    ListView1->setRootIsDecorated(false);
-    ListView1->setUniformRowHeights(true);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
-    Command14 = named(new QPushButton(QStringLiteral("Добавить"), page), "Command14");
-    Command15 = named(new QPushButton(QStringLiteral("Удалить"), page), "Command15");
+    m_roomsView = named(new QTreeView(page), "ListView1");
+    m_roomsView->setModel(m_rooms);
+    m_roomsView->setRootIsDecorated(false);
+    m_roomsView->setUniformRowHeights(true);
+    m_roomsView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_addRoomButton = named(new QPushButton(QStringLiteral("Добавить"), page), "Command14");
+    m_removeRoomButton = named(new QPushButton(QStringLiteral("Удалить"), page), "Command15");
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(label(QStringLiteral("Список комнат:"), page, "Label8"));
-    layout->addWidget(ListView1, 1);
+    layout->addWidget(m_roomsView, 1);
     auto *row = new QHBoxLayout;
-    row->addWidget(Command14);
-    row->addWidget(Command15);
+    row->addWidget(m_addRoomButton);
+    row->addWidget(m_removeRoomButton);
     layout->addLayout(row);
-    connect(Command14, &QPushButton::clicked, this, &Form33::Command14_Click);
-    connect(Command15, &QPushButton::clicked, this, &Form33::Command15_Click);
+    connect(m_addRoomButton, &QPushButton::clicked, this, &ChatWindow::addRoom);
+    connect(m_removeRoomButton, &QPushButton::clicked, this, &ChatWindow::removeSelectedRoom);
     return page;
 }
 
-QWidget *Form33::buildObscenityPage()
+QWidget *ChatWindow::buildObscenityPage()
 {
     auto *page = named(new QWidget(this), "Picture5");
-    Label9 = label(WordsRule, page, "Label9");
-    Text3 = named(new QPlainTextEdit(page), "Text3");
-    Text3->setTabChangesFocus(true);
-    Command17 = named(new QPushButton(QStringLiteral("Сохранить"), page), "Command17");
-    Command18 = named(new QPushButton(ToExceptions, page), "Command18");
+    m_obscenityRuleLabel = label(WordsRule, page, "Label9");
+    m_obscenityEdit = named(new QPlainTextEdit(page), "Text3");
+    m_obscenityEdit->setTabChangesFocus(true);
+    m_saveObscenityButton = named(new QPushButton(QStringLiteral("Сохранить"), page), "Command17");
+    m_switchObscenityButton = named(new QPushButton(ToExceptions, page), "Command18");
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(Label9);
-    layout->addWidget(Text3, 1);
+    layout->addWidget(m_obscenityRuleLabel);
+    layout->addWidget(m_obscenityEdit, 1);
     auto *row = new QHBoxLayout;
-    row->addWidget(Command17);
-    row->addWidget(Command18);
+    row->addWidget(m_saveObscenityButton);
+    row->addWidget(m_switchObscenityButton);
     layout->addLayout(row);
-    connect(Command17, &QPushButton::clicked, this, &Form33::Command17_Click);
-    connect(Command18, &QPushButton::clicked, this, &Form33::Command18_Click);
+    connect(m_saveObscenityButton, &QPushButton::clicked, this, &ChatWindow::saveObscenityList);
+    connect(m_switchObscenityButton, &QPushButton::clicked, this, &ChatWindow::switchObscenityList);
     return page;
 }
 
-QWidget *Form33::buildAutoMessagesPage()
+QWidget *ChatWindow::buildAutoMessagesPage()
 {
     auto *page = named(new QWidget(this), "Picture6");
-    ListView2 = listView({QStringLiteral("ID"), QStringLiteral("Текст"), QStringLiteral("Счётчик"),
-                          QStringLiteral("Тип счётчика")},
-                         page, "ListView2");
-    Text2 = named(new QLineEdit(AutoMessagesEditor::DefaultInterval, page), "Text2");
+    m_autoMessagesView = listView({QStringLiteral("ID"), QStringLiteral("Текст"), QStringLiteral("Счётчик"),
+                                   QStringLiteral("Тип счётчика")},
+                                  page, "ListView2");
+    m_autoMessageIntervalEdit = named(new QLineEdit(AutoMessagesEditor::DefaultInterval, page), "Text2");
     // Only whole seconds the auto-message tick can use.
-    Text2->setValidator(new QIntValidator(AutoMessages::MinInterval, AutoMessages::MaxInterval, Text2));
-    Check2 = named(new QCheckBox(QStringLiteral("В случайном порядке"), page), "Check2");
-    Command23 = named(new QPushButton(QStringLiteral("Применить"), page), "Command23");
-    Command24 = named(new QPushButton(QStringLiteral("+"), page), "Command24");
-    Command25 = named(new QPushButton(QStringLiteral("-"), page), "Command25");
-    Command25->setEnabled(false);
+    m_autoMessageIntervalEdit->setValidator(
+        new QIntValidator(AutoMessages::MinInterval, AutoMessages::MaxInterval, m_autoMessageIntervalEdit));
+    m_randomOrderBox = named(new QCheckBox(QStringLiteral("В случайном порядке"), page), "Check2");
+    m_applyAutoMessagesButton = named(new QPushButton(QStringLiteral("Применить"), page), "Command23");
+    m_addAutoMessageButton = named(new QPushButton(QStringLiteral("+"), page), "Command24");
+    m_removeAutoMessageButton = named(new QPushButton(QStringLiteral("-"), page), "Command25");
+    m_removeAutoMessageButton->setEnabled(false);
 
     auto *layout = new QVBoxLayout(page);
     auto *heading =
@@ -287,142 +295,143 @@ QWidget *Form33::buildAutoMessagesPage()
               "Label10");
     heading->setWordWrap(true);
     layout->addWidget(heading);
-    layout->addWidget(ListView2, 1);
+    layout->addWidget(m_autoMessagesView, 1);
     auto *interval = new QHBoxLayout;
     interval->addWidget(label(QStringLiteral("Интервал:"), page, "Label11"));
-    interval->addWidget(Text2);
+    interval->addWidget(m_autoMessageIntervalEdit);
     interval->addWidget(label(QStringLiteral("сек."), page, "Label12"));
-    interval->addWidget(Check2);
+    interval->addWidget(m_randomOrderBox);
     interval->addStretch();
     layout->addLayout(interval);
     auto *row = new QHBoxLayout;
     row->addWidget(label(QStringLiteral("1 строчка = 1 сообщение"), page, "Label13"));
     row->addStretch();
-    row->addWidget(Command23);
-    row->addWidget(Command24);
-    row->addWidget(Command25);
+    row->addWidget(m_applyAutoMessagesButton);
+    row->addWidget(m_addAutoMessageButton);
+    row->addWidget(m_removeAutoMessageButton);
     layout->addLayout(row);
 
-    connect(ListView2, &QTreeWidget::itemSelectionChanged, this,
-            [this] { Command25->setEnabled(!ListView2->selectedItems().isEmpty()); });
-    connect(Command23, &QPushButton::clicked, this, &Form33::Command23_Click);
-    connect(Command24, &QPushButton::clicked, this, &Form33::Command24_Click);
-    connect(Command25, &QPushButton::clicked, this, &Form33::Command25_Click);
+    connect(m_autoMessagesView, &QTreeWidget::itemSelectionChanged, this, [this] {
+        m_removeAutoMessageButton->setEnabled(!m_autoMessagesView->selectedItems().isEmpty());
+    });
+    connect(m_applyAutoMessagesButton, &QPushButton::clicked, this, &ChatWindow::applyAutoMessages);
+    connect(m_addAutoMessageButton, &QPushButton::clicked, this, &ChatWindow::openAutoMessageAddWindow);
+    connect(m_removeAutoMessageButton, &QPushButton::clicked, this, &ChatWindow::removeSelectedAutoMessage);
     return page;
 }
 
-void Form33::showPage(QWidget *page)
+void ChatWindow::showPage(QWidget *page)
 {
-    Pages->setCurrentWidget(page);
+    m_pages->setCurrentWidget(page);
 }
 
 // --- page buttons ------------------------------------------------------------------------
 
-void Form33::Command3_Click()
+void ChatWindow::showMembers()
 {
-    showPage(Picture2);
+    showPage(m_membersPage);
     // The member list comes back in front of the registrations.
-    ListView3->hide();
-    List1->show();
+    m_registrationsView->hide();
+    m_membersList->show();
     m_members->refill();
     updateMemberButtons();
 }
 
-void Form33::Command9_Click()
+void ChatWindow::showStaff()
 {
-    showPage(Picture3);
+    showPage(m_staffPage);
     // Entries that moderation's commands added meanwhile show too.
     fillStaffLists();
 }
 
-void Form33::Command7_Click()
+void ChatWindow::showSettings()
 {
-    showPage(Picture1);
+    showPage(m_settingsPage);
 }
 
-void Form33::Command13_Click()
+void ChatWindow::showRooms()
 {
-    showPage(Picture4);
+    showPage(m_roomsPage);
     fillRooms();
 }
 
-void Form33::Command16_Click()
+void ChatWindow::showObscenity()
 {
-    showPage(Picture5);
+    showPage(m_obscenityPage);
     showObscenityList(false);
 }
 
-void Form33::Command22_Click()
+void ChatWindow::showAutoMessages()
 {
-    showPage(Picture6);
+    showPage(m_autoMessagesPage);
     fillAutoMessages();
 }
 
-void Form33::Command8_Click()
+void ChatWindow::openOptionsWindow()
 {
     m_windows.showWindow(QStringLiteral("Form42"));
 }
 
-void Form33::Command10_Click()
+void ChatWindow::openLogWindow()
 {
     m_windows.showWindow(QStringLiteral("Form43"));
 }
 
 // --- settings page -----------------------------------------------------------------------
 
-void Form33::Command6_Click()
+void ChatWindow::applySettings()
 {
     // A write the disk refused is shown to the operator by the storage layer's box.
-    (void)m_service.setChatSwitch(Check1->isChecked(), Text1->text());
+    (void)m_service.setChatSwitch(m_chatSwitchBox->isChecked(), m_intervalEdit->text());
 }
 
 // --- members page ------------------------------------------------------------------------
 
-QString Form33::selectedMemberText() const
+QString ChatWindow::selectedMemberText() const
 {
-    const QModelIndexList rows = List1->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_membersList->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return {};
     return rows.first().data().toString();
 }
 
-void Form33::updateMemberButtons()
+void ChatWindow::updateMemberButtons()
 {
     if (m_members->rowCount() == 0) {
-        Command1->setEnabled(false);
-        Command2->setEnabled(false);
+        m_banButton->setEnabled(false);
+        m_kickButton->setEnabled(false);
         return;
     }
     // A selection enables the buttons; they stay so after a removal that leaves members.
     if (!selectedMemberText().isEmpty()) {
-        Command1->setEnabled(true);
-        Command2->setEnabled(true);
+        m_banButton->setEnabled(true);
+        m_kickButton->setEnabled(true);
     }
 }
 
-void Form33::removeSelectedMember()
+void ChatWindow::removeSelectedMember()
 {
-    const QModelIndexList rows = List1->selectionModel()->selectedRows();
+    const QModelIndexList rows = m_membersList->selectionModel()->selectedRows();
     if (rows.isEmpty())
         return;
     const std::optional<ChatMember> member = m_members->member(rows.first().row());
     if (!member)
         return;
     // No row is selected after a removal, not even the one that takes its place.
-    List1->selectionModel()->clear();
+    m_membersList->selectionModel()->clear();
     m_service.removeMember(member->uin);
     m_members->refill();
     updateMemberButtons();
 }
 
-void Form33::Command2_Click()
+void ChatWindow::kickSelectedMember()
 {
     if (selectedMemberText().isEmpty())
         return;
     removeSelectedMember();
 }
 
-void Form33::Command1_Click()
+void ChatWindow::banSelectedMember()
 {
     const QString text = selectedMemberText();
     if (text.isEmpty())
@@ -432,33 +441,33 @@ void Form33::Command1_Click()
     removeSelectedMember();
 }
 
-void Form33::Command11_Click()
+void ChatWindow::showRegistrations()
 {
-    List1->hide();
-    ListView3->show();
-    ListView3->clear();
+    m_membersList->hide();
+    m_registrationsView->show();
+    m_registrationsView->clear();
     QList<QTreeWidgetItem *> items;
     // "Ник" shows the registration line after its number: the dash, a blank and the nick.
     for (const ChatRegistrations::Row &row : ChatRegistrations::rows())
         items.append(new QTreeWidgetItem(QStringList{row.uin, ShownText::cut(QStringLiteral("- ") + row.nick)}));
-    ListView3->addTopLevelItems(items);
+    m_registrationsView->addTopLevelItems(items);
 }
 
 // --- administration page -----------------------------------------------------------------
 
-void Form33::fillStaffLists()
+void ChatWindow::fillStaffLists()
 {
     using Role = ChatStaffEditor::Role;
     const auto fill = [](QListWidget *list, Role role) {
         list->clear();
         list->addItems(ChatStaffEditor::numbers(role));
     };
-    fill(List3, Role::Administrator);
-    fill(List2, Role::Moderator);
-    fill(List4, Role::Premoderator);
+    fill(m_administratorsList, Role::Administrator);
+    fill(m_moderatorsList, Role::Moderator);
+    fill(m_premoderatorsList, Role::Premoderator);
 }
 
-void Form33::addStaff(int role)
+void ChatWindow::addStaff(int role)
 {
     using Role = ChatStaffEditor::Role;
     const Role which = Role(role);
@@ -474,7 +483,7 @@ void Form33::addStaff(int role)
         fillStaffLists();
 }
 
-void Form33::removeStaff(QListWidget *list)
+void ChatWindow::removeStaff(QListWidget *list)
 {
     QListWidgetItem *item = list->currentItem();
     if (!item || !item->isSelected())
@@ -483,39 +492,39 @@ void Form33::removeStaff(QListWidget *list)
         fillStaffLists();
 }
 
-void Form33::Command12_Click()
+void ChatWindow::addAdministrator()
 {
     addStaff(int(ChatStaffEditor::Role::Administrator));
 }
 
-void Form33::Command4_Click()
+void ChatWindow::addModerator()
 {
     addStaff(int(ChatStaffEditor::Role::Moderator));
 }
 
-void Form33::Command20_Click()
+void ChatWindow::addPremoderator()
 {
     addStaff(int(ChatStaffEditor::Role::Premoderator));
 }
 
-void Form33::Command19_Click()
+void ChatWindow::removeAdministrator()
 {
-    removeStaff(List3);
+    removeStaff(m_administratorsList);
 }
 
-void Form33::Command5_Click()
+void ChatWindow::removeModerator()
 {
-    removeStaff(List2);
+    removeStaff(m_moderatorsList);
 }
 
-void Form33::Command21_Click()
+void ChatWindow::removePremoderator()
 {
-    removeStaff(List4);
+    removeStaff(m_premoderatorsList);
 }
 
 // --- rooms page --------------------------------------------------------------------------
 
-void Form33::fillRooms()
+void ChatWindow::fillRooms()
 {
     const QString selected = selectedRoom();
     QList<QStringList> rows;
@@ -528,21 +537,21 @@ void Form33::fillRooms()
         return;
     for (int row = 0; row < m_rooms->rowCount(); ++row) {
         if (m_rooms->text(row, 0) == selected) {
-            ListView1->setCurrentIndex(m_rooms->index(row, 0));
+            m_roomsView->setCurrentIndex(m_rooms->index(row, 0));
             break;
         }
     }
 }
 
-QString Form33::selectedRoom() const
+QString ChatWindow::selectedRoom() const
 {
-    const QModelIndex current = ListView1->currentIndex();
-    if (!current.isValid() || !ListView1->selectionModel()->isRowSelected(current.row(), QModelIndex()))
+    const QModelIndex current = m_roomsView->currentIndex();
+    if (!current.isValid() || !m_roomsView->selectionModel()->isRowSelected(current.row(), QModelIndex()))
         return {};
     return m_rooms->text(current.row(), 0);
 }
 
-void Form33::Command14_Click()
+void ChatWindow::addRoom()
 {
     const QString number =
         Dialogs::instance().input(QStringLiteral("Комнаты"), QStringLiteral("Введите номер комнаты"));
@@ -564,7 +573,7 @@ void Form33::Command14_Click()
     }
 }
 
-void Form33::Command15_Click()
+void ChatWindow::removeSelectedRoom()
 {
     const QString number = selectedRoom();
     if (number.isEmpty())
@@ -574,40 +583,40 @@ void Form33::Command15_Click()
 
 // --- obscenity page ----------------------------------------------------------------------
 
-void Form33::showObscenityList(bool exceptions)
+void ChatWindow::showObscenityList(bool exceptions)
 {
     m_exceptionsShown = exceptions;
-    Text3->setPlainText(
+    m_obscenityEdit->setPlainText(
         ObscenityEditor::text(exceptions ? ObscenityEditor::List::Exceptions : ObscenityEditor::List::Words));
-    Label9->setText(exceptions ? ExceptionsRule : WordsRule);
-    Command18->setText(exceptions ? ToWords : ToExceptions);
+    m_obscenityRuleLabel->setText(exceptions ? ExceptionsRule : WordsRule);
+    m_switchObscenityButton->setText(exceptions ? ToWords : ToExceptions);
 }
 
-void Form33::Command18_Click()
+void ChatWindow::switchObscenityList()
 {
     showObscenityList(!m_exceptionsShown);
 }
 
-void Form33::Command17_Click()
+void ChatWindow::saveObscenityList()
 {
     const ObscenityEditor::List list =
         m_exceptionsShown ? ObscenityEditor::List::Exceptions : ObscenityEditor::List::Words;
-    if (ObscenityEditor::save(list, Text3->toPlainText()))
-        Text3->setPlainText(ObscenityEditor::text(list));
+    if (ObscenityEditor::save(list, m_obscenityEdit->toPlainText()))
+        m_obscenityEdit->setPlainText(ObscenityEditor::text(list));
 }
 
 // --- auto-message page -------------------------------------------------------------------
 
-void Form33::fillAutoMessages()
+void ChatWindow::fillAutoMessages()
 {
     m_autoMessagesText = TextFile::readAll(AutoMessages::FilePath);
-    ListView2->clear();
-    Command25->setEnabled(false);
+    m_autoMessagesView->clear();
+    m_removeAutoMessageButton->setEnabled(false);
     const AutoMessagesEditor::Page page = AutoMessagesEditor::read();
     if (!page.hasText)
         return;
-    Text2->setText(page.interval);
-    Check2->setChecked(page.random);
+    m_autoMessageIntervalEdit->setText(page.interval);
+    m_randomOrderBox->setChecked(page.random);
     QList<QTreeWidgetItem *> items;
     for (const AutoMessagesEditor::Row &row : page.rows) {
         auto *item = new QTreeWidgetItem(
@@ -616,29 +625,30 @@ void Form33::fillAutoMessages()
         item->setData(0, Qt::UserRole, row.line);
         items.append(item);
     }
-    ListView2->addTopLevelItems(items);
+    m_autoMessagesView->addTopLevelItems(items);
 }
 
-void Form33::autoMessagesTicked()
+void ChatWindow::autoMessagesTicked()
 {
     // The tick counts and removes entries: the page follows when the file changed.
-    if (Pages->currentWidget() == Picture6 && TextFile::readAll(AutoMessages::FilePath) != m_autoMessagesText)
+    if (m_pages->currentWidget() == m_autoMessagesPage &&
+        TextFile::readAll(AutoMessages::FilePath) != m_autoMessagesText)
         fillAutoMessages();
 }
 
-void Form33::Command23_Click()
+void ChatWindow::applyAutoMessages()
 {
-    m_autoMessages.apply(Text2->text(), Check2->isChecked());
+    m_autoMessages.apply(m_autoMessageIntervalEdit->text(), m_randomOrderBox->isChecked());
 }
 
-void Form33::Command24_Click()
+void ChatWindow::openAutoMessageAddWindow()
 {
     m_windows.showWindow(QStringLiteral("Form51"));
 }
 
-void Form33::Command25_Click()
+void ChatWindow::removeSelectedAutoMessage()
 {
-    QTreeWidgetItem *item = ListView2->currentItem();
+    QTreeWidgetItem *item = m_autoMessagesView->currentItem();
     if (!item || !item->isSelected())
         return;
     // A write the disk refused is shown to the operator by the storage layer's box.

@@ -20,15 +20,16 @@ void installChatWindows(WindowHost &host, ChatService &service, QObject *owner)
                          [chat, autoMessages, autoTimer, &host](QWidget *parent) -> QWidget * {
                              if (!chat || !autoMessages)
                                  return nullptr;
-                             return new Form33(*chat, *autoMessages, autoTimer.data(), host, parent);
+                             return new ChatWindow(*chat, *autoMessages, autoTimer.data(), host, parent);
                          });
     host.addWindow(QStringLiteral("Form42"), QStringLiteral("Допополнительные настройки чата"),
-                   Placement::Child, [](QWidget *parent) -> QWidget * { return new Form42(parent); });
+                   Placement::Child,
+                   [](QWidget *parent) -> QWidget * { return new ChatOptionsWindow(parent); });
     host.addWindow(
         QStringLiteral("Form43"), QStringLiteral("Лог чата"), Placement::Child,
-        [chat](QWidget *parent) -> QWidget * { return chat ? new Form43(*chat, parent) : nullptr; });
+        [chat](QWidget *parent) -> QWidget * { return chat ? new ChatLogWindow(*chat, parent) : nullptr; });
     host.addWindow(QStringLiteral("Form51"), QStringLiteral("Добавление автосообщения"), Placement::Child,
                    [autoMessages](QWidget *parent) -> QWidget * {
-                       return autoMessages ? new Form51(*autoMessages, parent) : nullptr;
+                       return autoMessages ? new AutoMessageAddWindow(*autoMessages, parent) : nullptr;
                    });
 }

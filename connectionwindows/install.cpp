@@ -7,9 +7,9 @@ void installConnectionWindows(WindowHost &windows, IcqSession &session, std::fun
 {
     windows.addWindow(QStringLiteral("fMain"), QStringLiteral("Вход"), WindowHost::Placement::Child,
                       [&session, showDistributionPage](QWidget *parent) -> QWidget * {
-                          auto *login = new fMain(session, parent);
+                          auto *login = new LoginWindow(session, parent);
                           if (showDistributionPage)
-                              QObject::connect(login, &fMain::distributionPageRequested, login,
+                              QObject::connect(login, &LoginWindow::distributionPageRequested, login,
                                                showDistributionPage);
                           return login;
                       });

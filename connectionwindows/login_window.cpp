@@ -12,7 +12,7 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 
-fMain::fMain(IcqSession &session, QWidget *parent)
+LoginWindow::LoginWindow(IcqSession &session, QWidget *parent)
     : QWidget(parent)
     , m_session(session)
     , m_form(session)
@@ -20,66 +20,66 @@ fMain::fMain(IcqSession &session, QWidget *parent)
     setObjectName(QStringLiteral("fMain"));
     setWindowTitle(QStringLiteral("Вход"));
 
-    Label1 = new QLabel(QStringLiteral("Номер  :"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Text1 = new QLineEdit(this);
-    Text1->setObjectName(QStringLiteral("Text1"));
-    Label1->setBuddy(Text1);
+    m_numberLabel = new QLabel(QStringLiteral("Номер  :"), this);
+    m_numberLabel->setObjectName(QStringLiteral("Label1"));
+    m_numberEdit = new QLineEdit(this);
+    m_numberEdit->setObjectName(QStringLiteral("Text1"));
+    m_numberLabel->setBuddy(m_numberEdit);
 
-    Label2 = new QLabel(QStringLiteral("Пароль :"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Text2 = new QLineEdit(this);
-    Text2->setObjectName(QStringLiteral("Text2"));
-    maskWithAsterisks(Text2);
-    Label2->setBuddy(Text2);
+    m_passwordLabel = new QLabel(QStringLiteral("Пароль :"), this);
+    m_passwordLabel->setObjectName(QStringLiteral("Label2"));
+    m_passwordEdit = new QLineEdit(this);
+    m_passwordEdit->setObjectName(QStringLiteral("Text2"));
+    maskWithAsterisks(m_passwordEdit);
+    m_passwordLabel->setBuddy(m_passwordEdit);
 
-    Check1 = new QCheckBox(QStringLiteral("Запомнить пароль"), this);
-    Check1->setObjectName(QStringLiteral("Check1"));
-    Command1 = new QPushButton(QStringLiteral("Войти"), this);
-    Command1->setObjectName(QStringLiteral("Command1"));
+    m_rememberBox = new QCheckBox(QStringLiteral("Запомнить пароль"), this);
+    m_rememberBox->setObjectName(QStringLiteral("Check1"));
+    m_loginButton = new QPushButton(QStringLiteral("Войти"), this);
+    m_loginButton->setObjectName(QStringLiteral("Command1"));
 
     auto *layout = new QGridLayout(this);
-    layout->addWidget(Label1, 0, 0);
-    layout->addWidget(Text1, 0, 1);
-    layout->addWidget(Label2, 1, 0);
-    layout->addWidget(Text2, 1, 1);
-    layout->addWidget(Check1, 2, 0, 1, 2);
-    layout->addWidget(Command1, 3, 0, 1, 2, Qt::AlignRight);
+    layout->addWidget(m_numberLabel, 0, 0);
+    layout->addWidget(m_numberEdit, 0, 1);
+    layout->addWidget(m_passwordLabel, 1, 0);
+    layout->addWidget(m_passwordEdit, 1, 1);
+    layout->addWidget(m_rememberBox, 2, 0, 1, 2);
+    layout->addWidget(m_loginButton, 3, 0, 1, 2, Qt::AlignRight);
 
-    connect(Command1, &QPushButton::clicked, this, &fMain::Command1_Click);
-    connect(Text1, &QLineEdit::returnPressed, Command1, &QPushButton::click);
-    connect(Text2, &QLineEdit::returnPressed, Command1, &QPushButton::click);
+    connect(m_loginButton, &QPushButton::clicked, this, &LoginWindow::logIn);
+    connect(m_numberEdit, &QLineEdit::returnPressed, m_loginButton, &QPushButton::click);
+    connect(m_passwordEdit, &QLineEdit::returnPressed, m_loginButton, &QPushButton::click);
 
     // Loading the window gives the button its one attempt.
-    Command1->setEnabled(true);
+    m_loginButton->setEnabled(true);
 }
 
-void fMain::showLogin(const Credentials &credentials, bool locked)
+void LoginWindow::showLogin(const Credentials &credentials, bool locked)
 {
     m_locked = locked;
-    Text1->setText(credentials.number);
-    Text2->setText(credentials.password);
-    Text1->setEnabled(!locked);
-    Text2->setEnabled(!locked);
-    Command1->setEnabled(!locked);
+    m_numberEdit->setText(credentials.number);
+    m_passwordEdit->setText(credentials.password);
+    m_numberEdit->setEnabled(!locked);
+    m_passwordEdit->setEnabled(!locked);
+    m_loginButton->setEnabled(!locked);
 }
 
-void fMain::Form_Activate()
+void LoginWindow::offerRememberedLogin()
 {
     if (m_locked)
         return;
     if (const std::optional<LoginForm::Credentials> login = m_form.rememberedLogin()) {
-        Text1->setText(login->number);
-        Text2->setText(login->password);
+        m_numberEdit->setText(login->number);
+        m_passwordEdit->setText(login->password);
     }
 }
 
-void fMain::Command1_Click()
+void LoginWindow::logIn()
 {
-    if (!Command1->isEnabled())
+    if (!m_loginButton->isEnabled())
         return;
-    Command1->setEnabled(false);
-    switch (m_form.submit(Text1->text(), Text2->text(), Check1->isChecked())) {
+    m_loginButton->setEnabled(false);
+    switch (m_form.submit(m_numberEdit->text(), m_passwordEdit->text(), m_rememberBox->isChecked())) {
     case LoginForm::Outcome::Started:
         emit loginStarted(m_form.slot());
         break;
@@ -91,20 +91,20 @@ void fMain::Command1_Click()
         break;
     case LoginForm::Outcome::BadNumber:
         Dialogs::instance().message(LoginForm::ErrorTitle, LoginForm::BadNumberText, Dialogs::Icon::Critical);
-        Command1->setEnabled(true);
+        m_loginButton->setEnabled(true);
         break;
     }
 }
 
-bool fMain::event(QEvent *event)
+bool LoginWindow::event(QEvent *event)
 {
     // A top-level window becomes active.
     if (event->type() == QEvent::WindowActivate && isWindow())
-        Form_Activate();
+        offerRememberedLogin();
     return QWidget::event(event);
 }
 
-void fMain::showEvent(QShowEvent *event)
+void LoginWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Inside the main window the MDI frame is the window that becomes active.
@@ -114,9 +114,9 @@ void fMain::showEvent(QShowEvent *event)
         connect(frame, &QMdiSubWindow::windowStateChanged, this,
                 [this](Qt::WindowStates oldState, Qt::WindowStates newState) {
                     if (newState.testFlag(Qt::WindowActive) && !oldState.testFlag(Qt::WindowActive))
-                        Form_Activate();
+                        offerRememberedLogin();
                 });
         if (frame->windowState().testFlag(Qt::WindowActive))
-            Form_Activate();
+            offerRememberedLogin();
     }
 }

@@ -13,11 +13,11 @@ class QPushButton;
 
 // The login window "Вход": the main bot's number and password and the button that
 // logs it in. It only shows and forwards; the session lives on without it.
-class fMain : public QWidget
+class LoginWindow : public QWidget
 {
     Q_OBJECT
 public:
-    explicit fMain(IcqSession &session, QWidget *parent = nullptr);
+    explicit LoginWindow(IcqSession &session, QWidget *parent = nullptr);
 
     // Shows a log-in in the boxes. Locked: the boxes and the button are off, as for a
     // log-in the program started itself; unlocked: all three are usable. The session's
@@ -27,18 +27,9 @@ public:
 
     // Each time the window becomes active: the boxes show the remembered login, unless
     // they show a log-in the program started.
-    void Form_Activate();
-    // The button: one attempt per load of the window.
-    void Command1_Click();
+    void offerRememberedLogin();
 
     IcqSession &session() const { return m_session; }
-
-    QLabel *Label1 = nullptr;
-    QLineEdit *Text1 = nullptr; // the ICQ number
-    QLabel *Label2 = nullptr;
-    QLineEdit *Text2 = nullptr; // the password
-    QCheckBox *Check1 = nullptr;
-    QPushButton *Command1 = nullptr;
 
 signals:
     // The distribution list is empty: the settings window should open on its distribution page.
@@ -51,6 +42,15 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The button: one attempt per load of the window.
+    void logIn();
+
+    QLabel *m_numberLabel = nullptr;      // "Label1"
+    QLineEdit *m_numberEdit = nullptr;    // "Text1": the ICQ number
+    QLabel *m_passwordLabel = nullptr;    // "Label2"
+    QLineEdit *m_passwordEdit = nullptr;  // "Text2": the password
+    QCheckBox *m_rememberBox = nullptr;   // "Check1"
+    QPushButton *m_loginButton = nullptr; // "Command1"
     IcqSession &m_session;
     LoginForm m_form;
     QMdiSubWindow *m_frame = nullptr; // the MDI frame we were activated through, once connected

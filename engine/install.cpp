@@ -23,7 +23,7 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
     auto parts = std::make_unique<EngineParts>();
     parts->timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
     timers.add(*parts->timer1);
-    parts->popup = std::make_unique<Form20>();
+    parts->popup = std::make_unique<MessagePopupWindow>();
     parts->engine = std::make_unique<AnswerEngine>(*parts->timer1, send);
 
     EngineHooks stages;

@@ -4,8 +4,8 @@
 
 #include <memory>
 
-class Form20;
 class IcqSession;
+class MessagePopupWindow;
 class NamedTimer;
 class TimerRegistry;
 class WebServices;
@@ -23,7 +23,7 @@ struct EngineParts
 
     // "Timer1", the answer sender's: it outlives the engine that drives it.
     std::unique_ptr<NamedTimer> timer1;
-    std::unique_ptr<Form20> popup;
+    std::unique_ptr<MessagePopupWindow> popup;
     std::unique_ptr<WebServices> web;
     std::unique_ptr<AnswerEngine> engine;
 };

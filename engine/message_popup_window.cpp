@@ -5,39 +5,39 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-Form20::Form20(QWidget *parent)
+MessagePopupWindow::MessagePopupWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
     setObjectName(QStringLiteral("Form20"));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
-    setStyleSheet(QStringLiteral("Form20 { background: #fff8dc; border: 1px solid #806020; }"));
+    setStyleSheet(QStringLiteral("MessagePopupWindow { background: #fff8dc; border: 1px solid #806020; }"));
     setAttribute(Qt::WA_StyledBackground);
 
     auto *layout = new QVBoxLayout(this);
-    Label1 = new QLabel(QStringLiteral("Korvane"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    QFont title = Label1->font();
+    m_titleLabel = new QLabel(QStringLiteral("Korvane"), this);
+    m_titleLabel->setObjectName(QStringLiteral("Label1"));
+    QFont title = m_titleLabel->font();
     title.setBold(true);
-    Label1->setFont(title);
-    Label2 = new QLabel(this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label3 = new QLabel(this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setWordWrap(true);
-    Label3->setTextFormat(Qt::PlainText);
-    Label2->setTextFormat(Qt::PlainText);
-    layout->addWidget(Label1);
-    layout->addWidget(Label2);
-    layout->addWidget(Label3);
+    m_titleLabel->setFont(title);
+    m_senderLabel = new QLabel(this);
+    m_senderLabel->setObjectName(QStringLiteral("Label2"));
+    m_messageLabel = new QLabel(this);
+    m_messageLabel->setObjectName(QStringLiteral("Label3"));
+    m_messageLabel->setWordWrap(true);
+    m_messageLabel->setTextFormat(Qt::PlainText);
+    m_senderLabel->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_titleLabel);
+    layout->addWidget(m_senderLabel);
+    layout->addWidget(m_messageLabel);
     setMinimumWidth(260);
     setMaximumWidth(400);
 }
 
-void Form20::showPopup(const QString &senderLine, const QString &messageLine)
+void MessagePopupWindow::showPopup(const QString &senderLine, const QString &messageLine)
 {
-    Label2->setText(senderLine);
-    Label3->setText(messageLine);
+    m_senderLabel->setText(senderLine);
+    m_messageLabel->setText(messageLine);
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->availableGeometry();
@@ -46,7 +46,7 @@ void Form20::showPopup(const QString &senderLine, const QString &messageLine)
     show();
 }
 
-void Form20::setTopmost(bool on)
+void MessagePopupWindow::setTopmost(bool on)
 {
     if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
         return;
@@ -57,7 +57,7 @@ void Form20::setTopmost(bool on)
         show();
 }
 
-void Form20::hidePopup()
+void MessagePopupWindow::hidePopup()
 {
     hide();
 }

@@ -7,17 +7,18 @@
 class QLabel;
 
 // The popup window: a small top-level window that never takes the focus.
-class Form20 : public QWidget, public PopupView
+class MessagePopupWindow : public QWidget, public PopupView
 {
     Q_OBJECT
 public:
-    explicit Form20(QWidget *parent = nullptr);
+    explicit MessagePopupWindow(QWidget *parent = nullptr);
 
     void showPopup(const QString &senderLine, const QString &messageLine) override;
     void setTopmost(bool on) override;
     void hidePopup() override;
 
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
+private:
+    QLabel *m_titleLabel = nullptr;   // "Label1"
+    QLabel *m_senderLabel = nullptr;  // "Label2"
+    QLabel *m_messageLabel = nullptr; // "Label3"
 };

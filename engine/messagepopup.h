@@ -8,7 +8,7 @@
 
 #include <optional>
 
-// What the popup window does for the popup logic; Form20 is the real one.
+// What the popup window does for the popup logic; MessagePopupWindow is the real one.
 class PopupView
 {
 public:

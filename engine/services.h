@@ -14,7 +14,7 @@ struct ServiceContext
     Sound *sound = nullptr;          // nullptr: Sound::instance() at each play
     Power *power = nullptr;          // nullptr: Power::instance() at each request
     TimerRegistry *timers = nullptr; // lists the popup stage's Timer2; nullptr: no popup stage
-    PopupView *popup = nullptr;      // Form20; nullptr: the popup stage only runs Timer2
+    PopupView *popup = nullptr;      // MessagePopupWindow; nullptr: the popup stage only runs Timer2
 };
 
 // Fills the hooks of the built-in services that talk with users and the operator:

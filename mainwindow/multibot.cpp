@@ -118,7 +118,7 @@ void MultiBot::addHooks(MessageHooks &hooks)
 
 void MultiBot::startAutoLogin(int slot, const Credentials &credentials)
 {
-    if (auto *login = m_window.show<fMain>(QStringLiteral("fMain")))
+    if (auto *login = m_window.show<LoginWindow>(QStringLiteral("fMain")))
         login->showLogin(credentials, true);
     m_session.startLogin(slot, credentials, LoginForm::loginServer());
 }

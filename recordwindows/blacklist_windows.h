@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/chatmemberentry.h"
 #include "records/blacklistbook.h"
 
 #include <QList>
@@ -15,7 +16,7 @@ class WindowHost;
 
 // "Добавление в чёрный список": adds a user blacklist entry, or changes one when an
 // opener has put it into change mode (the button then reads "Изменить").
-class BlacklistEntryWindow : public QWidget
+class BlacklistEntryWindow : public QWidget, public ChatMemberEntry
 {
     Q_OBJECT
 public:
@@ -28,7 +29,7 @@ public:
     void openForChange(const BlacklistBook::Row &row);
     // The chat window's "Перенести в чёрный список": add mode whatever the window
     // showed, the member's number locked, tomorrow's date and the chat reason.
-    Q_INVOKABLE void openForChatMember(const QString &number);
+    void openForChatMember(const QString &number) override;
     // The date picker's answer.
     void setPickedDate(const QString &dateText);
 

@@ -6,7 +6,7 @@
 
 namespace Bindlet {
 
-Form1::Form1(BindletJob job, CommandStarter &starter, QWidget *parent)
+BindletWindow::BindletWindow(BindletJob job, CommandStarter &starter, QWidget *parent)
     : QWidget(parent)
     , m_job(std::move(job))
     , m_starter(starter)
@@ -14,18 +14,18 @@ Form1::Form1(BindletJob job, CommandStarter &starter, QWidget *parent)
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Caption);
     // Its own font, not the link's underline.
-    Label1 = WindowKit::named(new ClickLabel(LabelText, this), "Label1");
+    m_installLabel = WindowKit::named(new ClickLabel(LabelText, this), "Label1");
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setBold(true);
-    Label1->setFont(font);
-    Label1->setAlignment(Qt::AlignCenter);
+    m_installLabel->setFont(font);
+    m_installLabel->setAlignment(Qt::AlignCenter);
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Label1);
+    layout->addWidget(m_installLabel);
     resize(360, 120);
-    connect(Label1, &ClickLabel::clicked, this, &Form1::Label1_Click);
+    connect(m_installLabel, &ClickLabel::clicked, this, &BindletWindow::runJob);
 }
 
-void Form1::Label1_Click()
+void BindletWindow::runJob()
 {
     const BindletJob::Outcome outcome = m_job.run(m_starter);
     if (!outcome.ok)

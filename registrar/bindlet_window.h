@@ -9,7 +9,7 @@ namespace Bindlet {
 
 // Bindlet's only window: one label; a click runs the whole job, and a further click
 // runs it again. A failed copy is told in a box; success says nothing.
-class Form1 : public QWidget
+class BindletWindow : public QWidget
 {
     Q_OBJECT
 public:
@@ -17,13 +17,13 @@ public:
     static inline const QString LabelText = QStringLiteral("Нажмите сюда, чтобы установить библиотеки");
 
     // starter is not owned and must outlive the window.
-    Form1(BindletJob job, CommandStarter &starter, QWidget *parent = nullptr);
+    BindletWindow(BindletJob job, CommandStarter &starter, QWidget *parent = nullptr);
 
-    ClickLabel *Label1 = nullptr;
-
-    void Label1_Click();
+    // What a click on the label does: the whole job, a failed copy told in a box.
+    void runJob();
 
 private:
+    ClickLabel *m_installLabel = nullptr; // "Label1"
     BindletJob m_job;
     CommandStarter &m_starter;
 };

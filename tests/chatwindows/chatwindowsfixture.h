@@ -6,6 +6,7 @@
 #include "core/namedtimer.h"
 #include "core/storage.h"
 #include "session/messagestate.h"
+#include "support/controls.h"
 #include "support/mainwindowfixture.h"
 #include "support/namedtimers.h"
 
@@ -71,7 +72,7 @@ protected:
         return texts;
     }
 
-    Form33 *openChat() { return open<Form33>(QStringLiteral("chat_menu"), QStringLiteral("Form33")); }
+    ChatWindow *openChat() { return open<ChatWindow>(QStringLiteral("chat_menu"), QStringLiteral("Form33")); }
     using WindowFixture::pick;
     static bool pick(QListView *list, const QString &text)
     {

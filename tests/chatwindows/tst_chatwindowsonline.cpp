@@ -76,37 +76,41 @@ void tst_ChatWindowsOnline::chatSwitchedFromTheWindow()
         const auto ask = [&](const QString &text) { return OnlineProgram::ask(peer, received, Secondary, text); };
 
         bot.mainWindow().action(QStringLiteral("chat_menu"))->trigger();
-        auto *chat = qobject_cast<Form33 *>(bot.mainWindow().findWindow(QStringLiteral("Form33")));
+        auto *chat = qobject_cast<ChatWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form33")));
         QVERIFY(chat);
-        click(chat->Command7);
+        auto *chatSwitchBox = control<QCheckBox>(chat, "Check1");
+        auto *intervalEdit = control<QLineEdit>(chat, "Text1");
+        auto *applySettingsButton = control<QPushButton>(chat, "Command6");
+        auto *membersList = control<QListView>(chat, "List1");
+        click(control<QPushButton>(chat, "Command7"));
 
         // Off (no chat switch yet): the chat command is an unknown command.
         QVERIFY(ask(QStringLiteral("!РЕГ Вася")).contains(UnknownCommand::DefaultReply));
         QVERIFY(!RegistrationList::find(User));
 
         // On, with deliveries every second.
-        click(chat->Check1);
-        chat->Text1->clear();
-        typeInto(chat->Text1, QStringLiteral("1"));
-        click(chat->Command6);
+        click(chatSwitchBox);
+        intervalEdit->clear();
+        typeInto(intervalEdit, QStringLiteral("1"));
+        click(applySettingsButton);
         QVERIFY(ChatSwitch::isOn());
         QVERIFY(ask(QStringLiteral("!РЕГ Вася")).startsWith(ChatService::RegisteredLines.first()));
-        QTRY_COMPARE_WITH_TIMEOUT(rows(chat->List1), QStringList{User + QStringLiteral(" - Вася - 0")},
+        QTRY_COMPARE_WITH_TIMEOUT(rows(membersList), QStringList{User + QStringLiteral(" - Вася - 0")},
                                   Timeout);
         QVERIFY(ask(QStringLiteral("всем привет")).endsWith(QStringLiteral("всем привет")));
 
         // Off again: the member's text goes to the commands.
-        click(chat->Check1);
-        click(chat->Command6);
+        click(chatSwitchBox);
+        click(applySettingsButton);
         QVERIFY(!TextFile::exists(ChatSwitch::FilePath));
         QVERIFY(ask(QStringLiteral("!EXIT")).contains(UnknownCommand::DefaultReply));
-        QCOMPARE(rows(chat->List1), QStringList{User + QStringLiteral(" - Вася - 0")});
+        QCOMPARE(rows(membersList), QStringList{User + QStringLiteral(" - Вася - 0")});
 
         // And on: he can leave, and the window's list shows it.
-        click(chat->Check1);
-        click(chat->Command6);
+        click(chatSwitchBox);
+        click(applySettingsButton);
         QCOMPARE(ask(QStringLiteral("!EXIT")), ChatService::LeftText);
-        QTRY_VERIFY_WITH_TIMEOUT(rows(chat->List1).isEmpty(), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(rows(membersList).isEmpty(), Timeout);
     }
 }
 
@@ -154,13 +158,17 @@ void tst_ChatWindowsOnline::memberHandedToTheBlacklistIsRefused()
 
         // The chat window hands the member over.
         main.action(QStringLiteral("chat_menu"))->trigger();
-        auto *chat = qobject_cast<Form33 *>(main.findWindow(QStringLiteral("Form33")));
+        auto *chat = qobject_cast<ChatWindow *>(main.findWindow(QStringLiteral("Form33")));
         QVERIFY(chat);
-        QTRY_COMPARE_WITH_TIMEOUT(rows(chat->List1), QStringList{User + QStringLiteral(" - Вася - 0")}, Timeout);
-        const QModelIndex member = chat->List1->model()->index(0, 0);
-        QTest::mouseClick(chat->List1->viewport(), Qt::LeftButton, {}, chat->List1->visualRect(member).center());
-        QVERIFY(chat->Command1->isEnabled());
-        QTest::mouseClick(chat->Command1, Qt::LeftButton);
+        auto *membersList = control<QListView>(chat, "List1");
+        auto *banButton = control<QPushButton>(chat, "Command1");
+        QTRY_COMPARE_WITH_TIMEOUT(rows(membersList), QStringList{User + QStringLiteral(" - Вася - 0")},
+                                  Timeout);
+        const QModelIndex member = membersList->model()->index(0, 0);
+        QTest::mouseClick(membersList->viewport(), Qt::LeftButton, {},
+                          membersList->visualRect(member).center());
+        QVERIFY(banButton->isEnabled());
+        QTest::mouseClick(banButton, Qt::LeftButton);
         QCOMPARE(saveButton->text(), QStringLiteral("Добавить"));
         QCOMPARE(control<QLineEdit>(entry, "Text1")->text(), User);
         const QString until = control<QLineEdit>(entry, "Text2")->text();

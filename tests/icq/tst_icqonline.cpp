@@ -23,6 +23,7 @@
 #include "session/signon.h"
 #include "session/socketcontrol.h"
 #include "support/alerts.h"
+#include "support/controls.h"
 #include "support/frames.h"
 #include "support/mustwrite.h"
 #include "support/ownnumberbook.h"
@@ -164,18 +165,17 @@ void tst_IcqOnline::mainBotLogsInFromWindow()
                          {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(loginTap.port())}));
     QSignalSpy signedOn(m_session.get(), &IcqSession::signedOn);
 
-    fMain window(*m_session);
+    LoginWindow window(*m_session);
     window.show();
-    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("Text1")), Bot);
-    QTest::keyClicks(window.findChild<QLineEdit *>(QStringLiteral("Text2")),
-                     QString::fromLatin1(BotPassword));
-    window.findChild<QCheckBox *>(QStringLiteral("Check1"))->setChecked(true);
-    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::keyClicks(control<QLineEdit>(window, "Text1"), Bot);
+    QTest::keyClicks(control<QLineEdit>(window, "Text2"), QString::fromLatin1(BotPassword));
+    control<QCheckBox>(window, "Check1")->setChecked(true);
+    QTest::mouseClick(control<QPushButton>(window, "Command1"), Qt::LeftButton);
 
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(signedOn.size(), 1, Timeout);
     QCOMPARE(signedOn.first().first().toInt(), 1);
-    QVERIFY(!window.Command1->isEnabled());
+    QVERIFY(!control<QPushButton>(window, "Command1")->isEnabled());
     QVERIFY(m_dialogs->shown.isEmpty());
     QCOMPARE(TextFile::readLines(RememberedLogin::FilePath),
              (QStringList{Bot, QString::fromLatin1(BotPassword)}));
@@ -227,10 +227,10 @@ void tst_IcqOnline::refusedLoginShowsOneBoxAndIsLogged()
         m_server->setFault(OscarServer::Fault::KeepRefusedLoginOpen);
     QSignalSpy refused(m_server.get(), &OscarServer::loginRefused);
     QSignalSpy failed(m_session.get(), &IcqSession::loginFailed);
-    fMain window(*m_session);
-    QTest::keyClicks(window.Text1, Bot);
-    QTest::keyClicks(window.Text2, QStringLiteral("wrong"));
-    QTest::mouseClick(window.Command1, Qt::LeftButton);
+    LoginWindow window(*m_session);
+    QTest::keyClicks(control<QLineEdit>(window, "Text1"), Bot);
+    QTest::keyClicks(control<QLineEdit>(window, "Text2"), QStringLiteral("wrong"));
+    QTest::mouseClick(control<QPushButton>(window, "Command1"), Qt::LeftButton);
 
     QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Timeout);
@@ -248,7 +248,7 @@ void tst_IcqOnline::refusedLoginShowsOneBoxAndIsLogged()
                  "Ошибка подключения. Она могла возникнуть из-за того, что Вы не правильно ввели логин или "
                  "пароль, либо превышен лимит подключений к серверу."));
     QCOMPARE(m_dialogs->shown[0].icon, Dialogs::Icon::Critical);
-    QVERIFY(!window.Command1->isEnabled());
+    QVERIFY(!control<QPushButton>(window, "Command1")->isEnabled());
     QCOMPARE(m_session->WorkSlotUin(1), QString());
     QVERIFY(!m_server->isOnline(Bot));
 }
@@ -260,11 +260,11 @@ void tst_IcqOnline::longPasswordLogsInThroughTheButton()
     const QString password = QStringLiteral("длинныйпароль-20симв");
     QCOMPARE(password.size(), 20);
     m_server->addAccount(number, Cp1251::encode(password));
-    fMain window(*m_session);
+    LoginWindow window(*m_session);
     window.show();
-    QTest::keyClicks(window.Text1, number);
-    window.Text2->insert(password);
-    QTest::mouseClick(window.Command1, Qt::LeftButton);
+    QTest::keyClicks(control<QLineEdit>(window, "Text1"), number);
+    control<QLineEdit>(window, "Text2")->insert(password);
+    QTest::mouseClick(control<QPushButton>(window, "Command1"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(number), Timeout);
     QVERIFY(m_dialogs->shown.isEmpty());
     QCOMPARE(m_session->lastSuccessfulLogin(1), std::optional<Credentials>(Credentials{number, password}));

@@ -10,6 +10,7 @@
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
 #include "session/socketcontrol.h"
+#include "support/controls.h"
 #include "support/mustwrite.h"
 #include "support/ownnumberbook.h"
 #include "support/programhome.h"
@@ -60,7 +61,8 @@ private slots:
 
 private:
     // Types into the named boxes and clicks the named button, as the operator would.
-    void typeAndClick(fMain &window, const QString &number, const QString &password, bool remember = false);
+    void typeAndClick(LoginWindow &window, const QString &number, const QString &password,
+                      bool remember = false);
 
     std::unique_ptr<ProgramHome> m_dir;
     std::unique_ptr<RecordingDialogs> m_dialogs;
@@ -88,13 +90,13 @@ void tst_LoginWindow::cleanup()
     m_dir.reset();
 }
 
-void tst_LoginWindow::typeAndClick(fMain &window, const QString &number, const QString &password,
+void tst_LoginWindow::typeAndClick(LoginWindow &window, const QString &number, const QString &password,
                                    bool remember)
 {
-    auto *text1 = window.findChild<QLineEdit *>(QStringLiteral("Text1"));
-    auto *text2 = window.findChild<QLineEdit *>(QStringLiteral("Text2"));
-    auto *check1 = window.findChild<QCheckBox *>(QStringLiteral("Check1"));
-    auto *command1 = window.findChild<QPushButton *>(QStringLiteral("Command1"));
+    auto *text1 = control<QLineEdit>(window, "Text1");
+    auto *text2 = control<QLineEdit>(window, "Text2");
+    auto *check1 = control<QCheckBox>(window, "Check1");
+    auto *command1 = control<QPushButton>(window, "Command1");
     QVERIFY(text1 && text2 && check1 && command1);
     text1->clear();
     text2->clear();
@@ -118,22 +120,21 @@ void tst_LoginWindow::controls()
 {
     IcqSession session;
     session.setOwnNumbers(programOwnNumbers());
-    fMain window(session);
+    LoginWindow window(session);
     QCOMPARE(window.windowTitle(), QStringLiteral("Вход"));
     QCOMPARE(window.objectName(), QStringLiteral("fMain"));
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("Label1"))->text(), QStringLiteral("Номер  :"));
-    QCOMPARE(window.findChild<QLabel *>(QStringLiteral("Label2"))->text(), QStringLiteral("Пароль :"));
-    QCOMPARE(window.findChild<QCheckBox *>(QStringLiteral("Check1"))->text(),
-             QStringLiteral("Запомнить пароль"));
-    QCOMPARE(window.findChild<QPushButton *>(QStringLiteral("Command1"))->text(), QStringLiteral("Войти"));
-    auto *password = window.findChild<QLineEdit *>(QStringLiteral("Text2"));
+    QCOMPARE(control<QLabel>(window, "Label1")->text(), QStringLiteral("Номер  :"));
+    QCOMPARE(control<QLabel>(window, "Label2")->text(), QStringLiteral("Пароль :"));
+    QCOMPARE(control<QCheckBox>(window, "Check1")->text(), QStringLiteral("Запомнить пароль"));
+    QCOMPARE(control<QPushButton>(window, "Command1")->text(), QStringLiteral("Войти"));
+    auto *password = control<QLineEdit>(window, "Text2");
     QCOMPARE(password->echoMode(), QLineEdit::Password);
     password->ensurePolished();
     QTest::keyClicks(password, QStringLiteral("secret"));
     QCOMPARE(password->displayText(), QStringLiteral("******"));
     password->clear();
-    QCOMPARE(window.Text1, window.findChild<QLineEdit *>(QStringLiteral("Text1")));
-    QVERIFY(window.Command1->isEnabled());
+    QCOMPARE(control<QLineEdit>(window, "Text1"), window.findChild<QLineEdit *>(QStringLiteral("Text1")));
+    QVERIFY(control<QPushButton>(window, "Command1")->isEnabled());
 }
 
 void tst_LoginWindow::emptyDistributionList()
@@ -141,8 +142,8 @@ void tst_LoginWindow::emptyDistributionList()
     TextFile::remove(Distribution);
     IcqSession session;
     session.setOwnNumbers(programOwnNumbers());
-    fMain window(session);
-    QSignalSpy settings(&window, &fMain::distributionPageRequested);
+    LoginWindow window(session);
+    QSignalSpy settings(&window, &LoginWindow::distributionPageRequested);
     typeAndClick(window, QStringLiteral("111111"), QStringLiteral("pw"));
 
     QCOMPARE(m_dialogs->shown.size(), 1);
@@ -155,7 +156,7 @@ void tst_LoginWindow::emptyDistributionList()
     QCOMPARE(m_dialogs->shown[0].icon, Dialogs::Icon::Information);
     QCOMPARE(settings.size(), 1);
     // One attempt per load: the button stays off; nothing was taken or opened.
-    QVERIFY(!window.Command1->isEnabled());
+    QVERIFY(!control<QPushButton>(window, "Command1")->isEnabled());
     QCOMPARE(session.net(1), nullptr);
     QCOMPARE(session.MainUin(), 0);
 }
@@ -176,12 +177,12 @@ void tst_LoginWindow::badNumber()
     QFETCH(QString, number);
     IcqSession session;
     session.setOwnNumbers(programOwnNumbers());
-    fMain window(session);
+    LoginWindow window(session);
     typeAndClick(window, number, QStringLiteral("pw"));
     QCOMPARE(m_dialogs->shown.size(), 1);
     QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Ошибка"));
     QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("Введён не правильный формат ICQ номера"));
-    QVERIFY(window.Command1->isEnabled());
+    QVERIFY(control<QPushButton>(window, "Command1")->isEnabled());
     QCOMPARE(session.net(1), nullptr);
     QCOMPARE(session.NetSlotUin(1), QString());
 }
@@ -202,11 +203,11 @@ void tst_LoginWindow::passwordLength()
     QFETCH(QString, password);
     IcqSession session;
     session.setOwnNumbers(programOwnNumbers());
-    fMain window(session);
-    QSignalSpy started(&window, &fMain::loginStarted);
+    LoginWindow window(session);
+    QSignalSpy started(&window, &LoginWindow::loginStarted);
     typeAndClick(window, QStringLiteral("2147483647"), password);
     QCOMPARE(started.size(), 1);
-    QVERIFY(!window.Command1->isEnabled());
+    QVERIFY(!control<QPushButton>(window, "Command1")->isEnabled());
     QVERIFY(m_dialogs->shown.isEmpty());
     QCOMPARE(session.MainUin(), 2147483647);
     QCOMPARE(session.MainPassword(), password);
@@ -219,14 +220,14 @@ void tst_LoginWindow::remembersLogin()
     IcqSession session;
     session.setOwnNumbers(programOwnNumbers());
     {
-        fMain window(session);
+        LoginWindow window(session);
         typeAndClick(window, QStringLiteral("111111"), QStringLiteral("пароль"), true);
     }
     QCOMPARE(TextFile::readBytes(file), QByteArray("111111\r\n\xEF\xE0\xF0\xEE\xEB\xFC\r\n"));
     QCOMPARE(QFile::permissions(TextFile::filePath(file)) & 0x0077, QFileDevice::Permissions());
 
     // Not checked: the file stays as it was.
-    fMain window(session);
+    LoginWindow window(session);
     typeAndClick(window, QStringLiteral("222222"), QStringLiteral("other"), false);
     QCOMPARE(TextFile::readBytes(file), QByteArray("111111\r\n\xEF\xE0\xF0\xEE\xEB\xFC\r\n"));
 }
@@ -284,7 +285,7 @@ void tst_LoginWindow::fixedSlots()
     QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("22222")), 1);
 
     // A secondary number typed into the box logs in on its own slot.
-    fMain window(session);
+    LoginWindow window(session);
     typeAndClick(window, QStringLiteral("333333"), QStringLiteral("pw3"));
     QCOMPARE(session.NetSlotUin(3), QStringLiteral("333333"));
     QCOMPARE(session.CurrentNetSlot(), 3);
@@ -329,12 +330,14 @@ void tst_LoginWindow::rememberedLogin()
 
     IcqSession session;
     session.setOwnNumbers(programOwnNumbers());
-    fMain window(session);
-    window.Text1->setText(QStringLiteral("typed"));
-    window.Text2->setText(QStringLiteral("typed"));
-    window.Form_Activate();
-    QCOMPARE(window.Text1->text(), number.isEmpty() ? QStringLiteral("typed") : number);
-    QCOMPARE(window.Text2->text(), password.isEmpty() ? QStringLiteral("typed") : password);
+    LoginWindow window(session);
+    auto *numberBox = control<QLineEdit>(window, "Text1");
+    auto *passwordBox = control<QLineEdit>(window, "Text2");
+    numberBox->setText(QStringLiteral("typed"));
+    passwordBox->setText(QStringLiteral("typed"));
+    window.offerRememberedLogin();
+    QCOMPARE(numberBox->text(), number.isEmpty() ? QStringLiteral("typed") : number);
+    QCOMPARE(passwordBox->text(), password.isEmpty() ? QStringLiteral("typed") : password);
     // Showing a login is not logging in: the session's login state stays as it was.
     QCOMPARE(session.MainUin(), 0);
     QCOMPARE(session.MainPassword(), QString());
@@ -345,27 +348,30 @@ void tst_LoginWindow::showLogin()
     mustWrite(RememberedLogin::write(QStringLiteral("111111"), QStringLiteral("pw")));
     IcqSession session;
     session.setOwnNumbers(programOwnNumbers());
-    fMain window(session);
+    LoginWindow window(session);
+    auto *number = control<QLineEdit>(window, "Text1");
+    auto *password = control<QLineEdit>(window, "Text2");
+    auto *button = control<QPushButton>(window, "Command1");
 
     // A log-in the program started: shown, nothing usable, and activation leaves it shown.
     window.showLogin({QStringLiteral("222222"), QStringLiteral("второй")}, true);
-    QCOMPARE(window.Text1->text(), QStringLiteral("222222"));
-    QCOMPARE(window.Text2->text(), QStringLiteral("второй"));
-    QVERIFY(!window.Text1->isEnabled() && !window.Text2->isEnabled() && !window.Command1->isEnabled());
+    QCOMPARE(number->text(), QStringLiteral("222222"));
+    QCOMPARE(password->text(), QStringLiteral("второй"));
+    QVERIFY(!number->isEnabled() && !password->isEnabled() && !button->isEnabled());
     QVERIFY(window.isLocked());
-    window.Form_Activate();
-    QCOMPARE(window.Text1->text(), QStringLiteral("222222"));
+    window.offerRememberedLogin();
+    QCOMPARE(number->text(), QStringLiteral("222222"));
     QCOMPARE(session.MainUin(), 0);
     QCOMPARE(session.MainPassword(), QString());
     QCOMPARE(session.net(2), nullptr);
 
     // The operator's turn: empty boxes, all usable; activation offers the remembered login.
     window.showLogin({}, false);
-    QCOMPARE(window.Text1->text(), QString());
-    QCOMPARE(window.Text2->text(), QString());
-    QVERIFY(window.Text1->isEnabled() && window.Text2->isEnabled() && window.Command1->isEnabled());
-    window.Form_Activate();
-    QCOMPARE(window.Text1->text(), QStringLiteral("111111"));
+    QCOMPARE(number->text(), QString());
+    QCOMPARE(password->text(), QString());
+    QVERIFY(number->isEnabled() && password->isEnabled() && button->isEnabled());
+    window.offerRememberedLogin();
+    QCOMPARE(number->text(), QStringLiteral("111111"));
     QCOMPARE(session.MainUin(), 0);
 }
 
@@ -390,11 +396,11 @@ void tst_LoginWindow::activationFillsBoxes()
     mustWrite(TextFile::writeLines(RememberedLogin::FilePath, {"111111", "pw"}));
     IcqSession session;
     session.setOwnNumbers(programOwnNumbers());
-    fMain window(session);
+    LoginWindow window(session);
     window.show();
     QApplication::setActiveWindow(&window);
-    QTRY_COMPARE_WITH_TIMEOUT(window.Text1->text(), QStringLiteral("111111"), Timeout);
-    QCOMPARE(window.Text2->text(), QStringLiteral("pw"));
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(window, "Text1")->text(), QStringLiteral("111111"), Timeout);
+    QCOMPARE(control<QLineEdit>(window, "Text2")->text(), QStringLiteral("pw"));
 }
 
 void tst_LoginWindow::activationInsideMdiArea()
@@ -404,16 +410,16 @@ void tst_LoginWindow::activationInsideMdiArea()
     session.setOwnNumbers(programOwnNumbers());
     QMdiArea area;
     auto *other = area.addSubWindow(new QLabel(QStringLiteral("other")));
-    auto *window = new fMain(session);
+    auto *window = new LoginWindow(session);
     QMdiSubWindow *frame = area.addSubWindow(window);
     area.show();
     QApplication::setActiveWindow(&area);
     other->show();
     frame->show();
     area.setActiveSubWindow(other);
-    window->Text1->clear();
+    control<QLineEdit>(window, "Text1")->clear();
     area.setActiveSubWindow(frame);
-    QTRY_COMPARE_WITH_TIMEOUT(window->Text1->text(), QStringLiteral("111111"), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(window, "Text1")->text(), QStringLiteral("111111"), Timeout);
 
     // Closing the window leaves the session as it was.
     session.setMainUin(42);

@@ -187,7 +187,7 @@ void tst_MultiBotOnline::startBot(const QStringList &extraSettings)
     IcqSession *session = m_session.get();
     m_window->roster().addWindow(QStringLiteral("fMain"), QStringLiteral("Вход"),
                                  WindowRoster::Placement::Child,
-                                 [session](QWidget *parent) { return new fMain(*session, parent); });
+                                 [session](QWidget *parent) { return new LoginWindow(*session, parent); });
     m_multiBot = std::make_unique<MultiBot>(*m_session, *m_window);
     m_chatDelivery = std::make_unique<NamedTimer>(QStringLiteral("Timer10"), 5000);
     m_window->timers().add(*m_chatDelivery);

@@ -154,7 +154,7 @@ void tst_BlacklistWindows::chatHandOverOverAnotherEntry()
     // The chat window hands its member over through its own button.
     QVERIFY(TextFile::writeAll(ChatMemberList::FilePath, QStringLiteral("777 - Вася - 0\r\n")));
     main().action(QStringLiteral("chat_menu"))->trigger();
-    QWidget *chat = window("Form33");
+    auto *chat = window<ChatWindow>("Form33");
     QVERIFY(chat);
     auto *members = control<QListView>(chat, "List1");
     const QModelIndex member = members->model()->index(0, 0);

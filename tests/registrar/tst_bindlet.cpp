@@ -5,6 +5,7 @@
 #include "platform/recordingdialogs.h"
 #include "registrar/bindlet_window.h"
 #include "registrar/bindletjob.h"
+#include "support/controls.h"
 #include "support/filemode.h"
 #include "support/programhome.h"
 
@@ -207,8 +208,8 @@ void tst_Bindlet::missingSourceStopsTheJob()
     QVERIFY(QFile::remove(m_bindletFolder + '/' + copies.at(missing).source));
 
     RecordingStarter starter;
-    Bindlet::Form1 window(job(), starter);
-    window.Label1_Click();
+    Bindlet::BindletWindow window(job(), starter);
+    window.runJob();
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.first().title, QStringLiteral("Ошибка"));
     QCOMPARE(m_dialogs.shown.first().text, "Не удалось скопировать файл: " + copies.at(missing).source);
@@ -272,21 +273,22 @@ void tst_Bindlet::desktopEntryExecLine()
 void tst_Bindlet::windowRunsTheJobFromItsLabel()
 {
     RecordingStarter starter;
-    Bindlet::Form1 window(job(), starter);
+    Bindlet::BindletWindow window(job(), starter);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Регистрация dll для Korvane"));
-    QCOMPARE(window.Label1->text(), QStringLiteral("Нажмите сюда, чтобы установить библиотеки"));
-    QCOMPARE(window.Label1->objectName(), QStringLiteral("Label1"));
-    QVERIFY(window.Label1->font().bold());
+    auto *label = control<ClickLabel>(window, "Label1");
+    QCOMPARE(label->text(), QStringLiteral("Нажмите сюда, чтобы установить библиотеки"));
+    QCOMPARE(label->objectName(), QStringLiteral("Label1"));
+    QVERIFY(label->font().bold());
 
-    QTest::mouseClick(window.Label1, Qt::LeftButton);
+    QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(starter.started.size(), 2);
     for (const BindletJob::Copy &copy : job().copies())
         QVERIFY2(QFile::exists(copy.target), qPrintable(copy.target));
     QVERIFY(m_dialogs.shown.isEmpty());
     // A further click repeats the whole job.
-    QTest::mouseClick(window.Label1, Qt::LeftButton);
+    QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(starter.started.size(), 4);
 }
 

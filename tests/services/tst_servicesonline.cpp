@@ -21,6 +21,7 @@
 #include "platform/recordingsound.h"
 #include "records/messagerecords.h"
 #include "session/incomingreader.h"
+#include "support/controls.h"
 #include "support/namedtimers.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
@@ -70,7 +71,7 @@ private:
     std::unique_ptr<ProgramHome> m_dir;
     std::unique_ptr<OnlineBot> m_bot;
     std::unique_ptr<TimerRegistry> m_timers;
-    std::unique_ptr<Form20> m_popup;
+    std::unique_ptr<MessagePopupWindow> m_popup;
     std::unique_ptr<AnswerEngine> m_engine;
 };
 
@@ -89,7 +90,7 @@ void tst_ServicesOnline::init()
 
     m_timers = std::make_unique<TimerRegistry>();
     NamedTimer *timer1 = m_timers->add(QStringLiteral("Timer1"), 0);
-    m_popup = std::make_unique<Form20>();
+    m_popup = std::make_unique<MessagePopupWindow>();
     IcqSession *session = &m_bot->session();
     const SendFunction send = [session](int slot, const QString &txt, const QString &to) {
         return session->sendMessageOn(slot, txt, to);
@@ -263,10 +264,8 @@ void tst_ServicesOnline::popupShowsAndHides()
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
     QTRY_VERIFY_WITH_TIMEOUT(m_popup->isVisible(), Timeout);
-    QCOMPARE(m_popup->findChild<QLabel *>(QStringLiteral("Label2"))->text(),
-             QStringLiteral("От кого : ") + User);
-    QCOMPARE(m_popup->findChild<QLabel *>(QStringLiteral("Label3"))->text(),
-             QStringLiteral("Сообщение : привет"));
+    QCOMPARE(control<QLabel>(m_popup.get(), "Label2")->text(), QStringLiteral("От кого : ") + User);
+    QCOMPARE(control<QLabel>(m_popup.get(), "Label3")->text(), QStringLiteral("Сообщение : привет"));
     QVERIFY(m_popup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m_popup->testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(m_popup->isWindow());

@@ -19,6 +19,7 @@
 #include "platform/recordingdialogs.h"
 #include "platform/recordingsound.h"
 #include "session/icqsession.h"
+#include "support/controls.h"
 #include "support/namedtimers.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
@@ -78,9 +79,9 @@ public:
         m_bot->start();
         QWidget *login = m_bot->mainWindow().findWindow(QStringLiteral("fMain"));
         QVERIFY(login);
-        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text1")), Bot);
-        QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text2")), BotPassword);
-        QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+        QTest::keyClicks(control<QLineEdit>(login, "Text1"), Bot);
+        QTest::keyClicks(control<QLineEdit>(login, "Text2"), BotPassword);
+        QTest::mouseClick(control<QPushButton>(login, "Command1"), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(
             m_server->isOnline(Bot) && m_server->isOnline(First) && m_server->isOnline(Second), Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(m_bot->session().isSignedOn(3), Timeout);

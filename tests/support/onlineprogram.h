@@ -10,6 +10,7 @@
 #include "files/distributionlist.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
+#include "support/controls.h"
 #include "support/namedtimers.h"
 #include "support/typing.h"
 #include "tools/peer/oscarpeer.h"
@@ -47,9 +48,9 @@ inline void logIn(BotApplication &bot, const OscarServer &server)
     bot.start();
     QWidget *login = bot.mainWindow().findWindow(QStringLiteral("fMain"));
     QVERIFY(login);
-    typeInto(login->findChild<QLineEdit *>(QStringLiteral("Text1")), Bot);
-    typeInto(login->findChild<QLineEdit *>(QStringLiteral("Text2")), QStringLiteral("botpass"));
-    QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    typeInto(control<QLineEdit>(login, "Text1"), Bot);
+    typeInto(control<QLineEdit>(login, "Text2"), QStringLiteral("botpass"));
+    QTest::mouseClick(control<QPushButton>(login, "Command1"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(server.isOnline(Bot), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(server.isOnline(Secondary), Timeout);
 }
