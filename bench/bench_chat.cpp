@@ -101,7 +101,7 @@ struct ChatHome
         message.SenderUin = writers[writer % writers.size()];
         message.MessageText = QStringLiteral("строка чата для всех в комнате");
         message.slot = 2;
-        chat->HandleChatMessage(message);
+        chat->handleChatMessage(message);
     }
 };
 
@@ -115,7 +115,7 @@ void BM_ChatStage(benchmark::State &state)
         home.line(int(count));
         if (++count % 64 == 0) {
             state.PauseTiming();
-            home.chat->Timer10_Timer();
+            home.chat->deliverRoomQueues();
             QCoreApplication::processEvents();
             state.ResumeTiming();
         }
@@ -137,7 +137,7 @@ void BM_Delivery(benchmark::State &state)
             home.line(r);
         before = home.sent;
         state.ResumeTiming();
-        home.chat->Timer10_Timer();
+        home.chat->deliverRoomQueues();
     }
     state.SetItemsProcessed(home.sent);
     state.counters["delivered_per_tick"] = double(home.sent - before);
@@ -171,7 +171,7 @@ void BM_LargeRoomList(benchmark::State &state)
         state.PauseTiming();
         home.line(0);
         state.ResumeTiming();
-        longest.run([&] { home.chat->Timer10_Timer(); });
+        longest.run([&] { home.chat->deliverRoomQueues(); });
     }
     state.counters["longest_turn_ms"] = longest.ms;
 }
@@ -215,11 +215,11 @@ void BM_LargeAutoMessage(benchmark::State &state)
     join.SenderUin = QStringLiteral("99999");
     join.MessageText = QStringLiteral("!рег Гость");
     join.slot = 2;
-    home.chat->HandleChatMessage(join);
+    home.chat->handleChatMessage(join);
     LongestTurn queued, delivered;
     for (auto _ : state) {
-        queued.run([&] { home.chat->auto_soob_Timer(); });
-        delivered.run([&] { home.chat->Timer10_Timer(); });
+        queued.run([&] { home.chat->sendAutoMessages(); });
+        delivered.run([&] { home.chat->deliverRoomQueues(); });
     }
     state.counters["auto_tick_ms"] = queued.ms;
     state.counters["delivery_tick_ms"] = delivered.ms;

@@ -63,7 +63,7 @@ void BM_JoinAndLeaveWhileOpen(benchmark::State &state)
         message.SenderUin = QStringLiteral("100001");
         message.MessageText = text;
         message.slot = 1;
-        chat.service.HandleChatMessage(message);
+        chat.service.handleChatMessage(message);
     };
     say(QStringLiteral("!РЕГ Вася"));
     say(QStringLiteral("!EXIT"));

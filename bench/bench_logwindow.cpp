@@ -46,7 +46,7 @@ void writeLog(qint64 mib)
         MessageState state;
         state.SenderUin = QStringLiteral("424242");
         state.MessageText = QStringLiteral("свежее %1").arg(i);
-        LogMessage(state);
+        logMessage(state);
     }
 }
 

@@ -117,9 +117,9 @@ void BM_Pipeline(benchmark::State &state)
         message.SenderUin = QStringLiteral("424242");
         message.MessageText = wanted;
         message.slot = 1;
-        CheckBans(message);
-        LogMessage(message);
-        engine.ProcessMessage(message);
+        checkBans(message);
+        logMessage(message);
+        engine.processMessage(message);
         timer1.tick();
     }
     const qint64 callsBefore = readWriteCalls();
@@ -129,9 +129,9 @@ void BM_Pipeline(benchmark::State &state)
         message.SenderUin = QStringLiteral("424242");
         message.MessageText = wanted;
         message.slot = 1;
-        CheckBans(message);
-        LogMessage(message);
-        engine.ProcessMessage(message);
+        checkBans(message);
+        logMessage(message);
+        engine.processMessage(message);
         state.PauseTiming();
         timer1.tick();
         state.ResumeTiming();

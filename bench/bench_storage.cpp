@@ -40,7 +40,7 @@ void logOne(int n)
     MessageState state;
     state.SenderUin = QStringLiteral("424242");
     state.MessageText = QStringLiteral("свежее %1").arg(n);
-    LogMessage(state);
+    logMessage(state);
 }
 
 // One message per turn of the event loop while the background fold runs, and as many

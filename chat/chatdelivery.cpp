@@ -142,7 +142,7 @@ bool ChatDelivery::queueChatLine(const QString &uin, const QString &nick, const 
 
     if (!RoomQueue::appendDataLine(room, uin, prefix + QStringLiteral(": ") + text))
         return false;
-    ChatLog::AddChatLogEntry(ChatLog::stamp() + QLatin1Char(' ') + uin + dash + nick +
+    ChatLog::addChatLogEntry(ChatLog::stamp() + QLatin1Char(' ') + uin + dash + nick +
                                  QStringLiteral("группа:") + room + QStringLiteral(": ") + text,
                              true);
     emit m_events.logChanged();

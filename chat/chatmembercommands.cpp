@@ -90,7 +90,7 @@ StageOutcome ChatMemberCommands::chatLine(MessageState &state, const ChatMember 
         m_delivery.reply(state, ChatTexts::SaveFailedText);
         return takeMessage(state);
     }
-    ChatStatistics::AddChatStatistic(ChatStatistics::Lines, 1);
+    ChatStatistics::addChatStatistic(ChatStatistics::Lines, 1);
     return takeMessage(state);
 }
 
@@ -112,7 +112,7 @@ StageOutcome ChatMemberCommands::privateMessage(MessageState &state, const ChatM
         m_delivery.reply(state, ChatTexts::NoSuchNickText);
         return takeMessage(state);
     }
-    ChatLog::AddChatLogEntry(ChatLog::stamp() + ChatTexts::LogPrivate + state.SenderUin +
+    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogPrivate + state.SenderUin +
                                  QStringLiteral(" к ") + nick + QLatin1Char(' ') + state.MessageText,
                              false);
     emit m_events.logChanged();
@@ -196,7 +196,7 @@ StageOutcome ChatMemberCommands::history(MessageState &state, const ChatMember &
         return takeMessage(state);
     }
     const QStringList before = ChatLog::lines();
-    ChatLog::AddChatLogEntry(ChatLog::stamp() + ChatTexts::LogHistoryRequest + state.SenderUin, true);
+    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogHistoryRequest + state.SenderUin, true);
     emit m_events.logChanged();
 
     // The log keeps everything; the asker sees what the chat shows him: the lines of his
@@ -310,7 +310,7 @@ StageOutcome ChatMemberCommands::memberList(MessageState &state)
         return takeMessage(state);
     }
     const bool showUins = ChatOptions::isSet(ChatOptions::ShowMemberUins);
-    ChatLog::AddChatLogEntry(ChatLog::stamp() + ChatTexts::LogListRequest + state.SenderUin, true);
+    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogListRequest + state.SenderUin, true);
     emit m_events.logChanged();
     const QList<ChatMember> members = ChatMemberList::members();
     if (members.isEmpty())

@@ -23,7 +23,7 @@ ChatMembership::ChatMembership(ChatDelivery &delivery, ChatEvents &events)
     , m_events(events)
 {}
 
-QString ChatMembership::ApplyLastCharacterRule(const QString &text, CharacterSet set)
+QString ChatMembership::applyLastCharacterRule(const QString &text, CharacterSet set)
 {
     if (text.isEmpty())
         return text;
@@ -65,7 +65,7 @@ void ChatMembership::queueJoinNotice(const QString &uin, const QString &nick, co
     const bool notice = ChatOptions::isSet(ChatOptions::JoinLeaveNotices) && !InvisibleList::contains(uin);
     if (notice)
         m_delivery.queueNotice(room, ChatTexts::JoinNotice + nick);
-    ChatLog::AddChatLogEntry(logLine, notice);
+    ChatLog::addChatLogEntry(logLine, notice);
     emit m_events.logChanged();
 }
 
@@ -74,7 +74,7 @@ void ChatMembership::queueJoinNotice(const QString &uin, const QString &nick, co
 StageOutcome ChatMembership::registerNick(MessageState &state, const QString &nickArgument)
 {
     const QString uin = state.SenderUin;
-    const QString nick = ApplyLastCharacterRule(nickArgument, CharacterSet::Nick);
+    const QString nick = applyLastCharacterRule(nickArgument, CharacterSet::Nick);
     auto refuse = [&](const QString &text) {
         m_delivery.reply(state, text);
         return takeMessage(state);
@@ -99,10 +99,10 @@ StageOutcome ChatMembership::registerNick(MessageState &state, const QString &ni
                                      : TextFile::remove(RegistrationList::FilePath);
         // Not taken back: registered, and "!chat" lets him in later.
         if (!restored)
-            ChatStatistics::AddChatStatistic(ChatStatistics::Registrations, 1);
+            ChatStatistics::addChatStatistic(ChatStatistics::Registrations, 1);
         return refuse(ChatTexts::SaveFailedText);
     }
-    ChatStatistics::AddChatStatistic(ChatStatistics::Registrations, 1);
+    ChatStatistics::addChatStatistic(ChatStatistics::Registrations, 1);
     m_chatState = ChatTexts::ConnectedState;
     m_delivery.reply(state, ChatTexts::RegisteredLines.join(ChatTexts::CrLf));
     queueJoinNotice(uin, nick, RoomNumber::Common,
@@ -133,7 +133,7 @@ StageOutcome ChatMembership::join(MessageState &state)
     m_delivery.start();
     m_chatState = ChatTexts::ConnectedState;
     m_delivery.reply(state, ChatTexts::JoinedText);
-    ChatStatistics::AddChatStatistic(ChatStatistics::Joins, 1);
+    ChatStatistics::addChatStatistic(ChatStatistics::Joins, 1);
     return takeMessage(state);
 }
 
@@ -189,7 +189,7 @@ StageOutcome ChatMembership::leave(MessageState &state, const ChatMember &member
     (void)RoomMembers::remove(room, uin);
     if (ChatMemberList::isEmpty())
         m_delivery.stop();
-    ChatLog::AddChatLogEntry(ChatLog::stamp() + ChatTexts::LogLeft + uin + QLatin1Char(' ') + nick, true);
+    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogLeft + uin + QLatin1Char(' ') + nick, true);
     emit m_events.logChanged();
     if (ChatOptions::isSet(ChatOptions::JoinLeaveNotices) && !InvisibleList::contains(uin))
         m_delivery.queueNotice(room, ChatTexts::LeaveNotice + nick);

@@ -21,7 +21,7 @@ public:
 
     enum class CharacterSet { Member, Nick };
     // A last character outside the set's letters, digits and punctuation goes.
-    static QString ApplyLastCharacterRule(const QString &text, CharacterSet set);
+    static QString applyLastCharacterRule(const QString &text, CharacterSet set);
 
     ChatMembership(ChatDelivery &delivery, ChatEvents &events);
 

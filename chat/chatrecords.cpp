@@ -115,7 +115,7 @@ void ChatLog::open()
     Storage::instance().openNewestFirst(TextFile::filePath(HistoryPath), false);
 }
 
-void ChatLog::AddChatLogEntry(const QString &eventLine, bool withHistory)
+void ChatLog::addChatLogEntry(const QString &eventLine, bool withHistory)
 {
     if (withHistory)
         prepend(HistoryPath, eventLine);
@@ -160,7 +160,7 @@ QString ChatStatistics::dayPath()
            QStringLiteral(".txt");
 }
 
-void ChatStatistics::AddChatStatistic(int counter, int amount)
+void ChatStatistics::addChatStatistic(int counter, int amount)
 {
     if (counter < 1 || counter > 4)
         return;

@@ -19,7 +19,7 @@ public:
     // The date text, one blank, the time text: the start of every event line.
     static QString stamp();
     // Puts the event line in front of the chat log and, when asked, of the history.
-    static void AddChatLogEntry(const QString &eventLine, bool withHistory);
+    static void addChatLogEntry(const QString &eventLine, bool withHistory);
     // Puts a line in front of the history only (the room change's join record).
     static void addHistoryLine(const QString &eventLine);
     // The log's lines, newest first, empty ones dropped.
@@ -54,7 +54,7 @@ public:
     // missing counter starts at 0; a counter that holds no number stays as it is.
     // Updates are gathered and written by the storage layer's next batch; a read of
     // either file sees them.
-    static void AddChatStatistic(int counter, int amount);
+    static void addChatStatistic(int counter, int amount);
 
     // Lines 1 to 4 as they stand (empty when missing); a line that holds no number is
     // reported once (TextFile::reportBadLine()), and the updates that keep it say nothing more.

@@ -15,9 +15,9 @@ ChatService::ChatService(TimerRegistry &timers, SendFunction send, QObject *pare
     , m_autoMessages(m_delivery, m_membership)
     , m_reconnectNotice(m_delivery)
 {
-    m_delivery.timer().setHandler([this] { Timer10_Timer(); });
-    m_autoMessages.timer().setHandler([this] { auto_soob_Timer(); });
-    m_reconnectNotice.timer().setHandler([this] { chat_tim_Timer(); });
+    m_delivery.timer().setHandler([this] { deliverRoomQueues(); });
+    m_autoMessages.timer().setHandler([this] { sendAutoMessages(); });
+    m_reconnectNotice.timer().setHandler([this] { sendReconnectNotice(); });
     for (NamedTimer *timer : {&m_delivery.timer(), &m_autoMessages.timer(), &m_reconnectNotice.timer()})
         timers.add(*timer);
     ChatLog::open();
@@ -25,7 +25,7 @@ ChatService::ChatService(TimerRegistry &timers, SendFunction send, QObject *pare
 
 ChatService::~ChatService() = default;
 
-QString ChatService::EncodeLineBreaks(const QString &text)
+QString ChatService::encodeLineBreaks(const QString &text)
 {
     return RoomQueue::encodeBreaks(text);
 }
@@ -42,7 +42,7 @@ std::optional<StageOutcome> ChatService::takenByModeration(MessageState &state)
     return std::nullopt;
 }
 
-StageOutcome ChatService::HandleChatMessage(MessageState &state)
+StageOutcome ChatService::handleChatMessage(MessageState &state)
 {
     if (const std::optional<StageOutcome> taken = takenByModeration(state))
         return *taken;
@@ -50,7 +50,7 @@ StageOutcome ChatService::HandleChatMessage(MessageState &state)
         return StageOutcome::Continue;
 
     if (const std::optional<ChatMember> member = ChatMemberList::find(state.SenderUin)) {
-        state.MessageText = ApplyLastCharacterRule(state.MessageText, CharacterSet::Member);
+        state.MessageText = applyLastCharacterRule(state.MessageText, CharacterSet::Member);
         if (const std::optional<StageOutcome> taken = takenByModeration(state))
             return *taken;
         return m_commands.handle(state, *member);

@@ -54,7 +54,7 @@ public:
     // --- the answer engine's chat stage ----------------------------------------------
     // Stop (with MessageHandled set) when the chat took the message; Continue when the
     // engine goes on with it, the history command's answer then stands in ReplyText.
-    StageOutcome HandleChatMessage(MessageState &state);
+    StageOutcome handleChatMessage(MessageState &state);
 
     // Chat moderation's command stage, tried before anything else (and once more on a
     // member's shortened text). Empty takes nothing. It takes a message by returning
@@ -65,7 +65,7 @@ public:
 
     // --- member and room changes (moderation, windows) -------------------------------
     // Moderation's commands work through these and the file owners: a ban or a kick is
-    // removeMember() (a ban also ChatStatistics::AddChatStatistic(Bans, +1), an unban -1),
+    // removeMember() (a ban also ChatStatistics::addChatStatistic(Bans, +1), an unban -1),
     // a rename renameMember(), a room command addRoom()/removeRoom(), invisibility
     // InvisibleList; roles are read with ChatStaff. The chat windows list members with
     // ChatMemberList::members(), registrations with RegistrationList, rooms with
@@ -82,18 +82,18 @@ public:
 
     // --- timers ------------------------------------------------------------------------
     // "Timer10": every room's queue goes to the members of that room.
-    void Timer10_Timer() { m_delivery.tick(); }
+    void deliverRoomQueues() { m_delivery.tick(); }
     // "auto_soob", once a second: the auto-messages.
-    void auto_soob_Timer() { m_autoMessages.tick(); }
+    void sendAutoMessages() { m_autoMessages.tick(); }
     // "chat_tim": the reconnection notice.
-    void chat_tim_Timer() { m_reconnectNotice.tick(); }
+    void sendReconnectNotice() { m_reconnectNotice.tick(); }
     NamedTimer &deliveryTimer() { return m_delivery.timer(); }
     NamedTimer &autoMessageTimer() { return m_autoMessages.timer(); }
     NamedTimer &reconnectNoticeTimer() { return m_reconnectNotice.timer(); }
 
     // The reconnect watchdog logs in again: the next sign-on arms the notice.
     void setNotifyChatAfterLogin(bool notify) { m_reconnectNotice.setNotifyAfterLogin(notify); }
-    bool NotifyChatAfterLogin() const { return m_reconnectNotice.notifyAfterLogin(); }
+    bool notifyChatAfterLogin() const { return m_reconnectNotice.notifyAfterLogin(); }
     // Any bot signed on (the post-login step).
     void noteSignedOn(int) { m_reconnectNotice.noteSignedOn(); }
 
@@ -107,17 +107,17 @@ public:
     void noteDisconnected() { m_membership.noteDisconnected(); }
 
     // "Да, подключен" from the first join or registration of the run on.
-    QString ChatState() const { return m_membership.chatState(); }
+    QString chatState() const { return m_membership.chatState(); }
 
     // --- helpers shared with tests ---------------------------------------------------
     using CharacterSet = ChatMembership::CharacterSet;
-    static QString ApplyLastCharacterRule(const QString &text, CharacterSet set)
+    static QString applyLastCharacterRule(const QString &text, CharacterSet set)
     {
-        return ChatMembership::ApplyLastCharacterRule(text, set);
+        return ChatMembership::applyLastCharacterRule(text, set);
     }
     // CR LF, a lone CR and a lone LF each become "^&^&"; a run of breaks at the very
     // start becomes one.
-    static QString EncodeLineBreaks(const QString &text);
+    static QString encodeLineBreaks(const QString &text);
     // The text in messages of at most MaxMessageLength characters, cut at line ends
     // (a longer line is cut where it must).
     static QStringList splitMessage(const QString &text) { return ChatDelivery::splitMessage(text); }

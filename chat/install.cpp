@@ -19,7 +19,7 @@ std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &sessio
     });
     ChatService *service = parts->service.get();
     QObject::connect(&session, &IcqSession::signedOn, service, &ChatService::noteSignedOn);
-    parts->stage = [service](MessageState &state) { return service->HandleChatMessage(state); };
+    parts->stage = [service](MessageState &state) { return service->handleChatMessage(state); };
     parts->cleanUpPerRun = [service] { service->cleanUpPerRunFiles(); };
     parts->restorePerRun = [service] {
         if (!AutoMessages::hasText())

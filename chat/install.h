@@ -19,7 +19,7 @@ struct ChatParts
     ChatParts &operator=(const ChatParts &) = delete;
 
     std::unique_ptr<ChatService> service;
-    // The answer engine's chat stage (ChatService::HandleChatMessage).
+    // The answer engine's chat stage (ChatService::handleChatMessage).
     std::function<StageOutcome(MessageState &)> stage;
     // Deletes the per-run chat files: the member list, the room member files and the
     // room queues. The start-up calls it after an unclean end, the exit sequence always.
@@ -32,5 +32,5 @@ struct ChatParts
 // Makes the chat service with its timers ("Timer10" delivery, "auto_soob" auto-messages,
 // "chat_tim" reconnection notice) listed in timers, sending through the session on the
 // slot each send names, and arms the reconnection notice at the sign-on that follows a
-// watchdog's log-in (the caller sets NotifyChatAfterLogin from the watchdog).
+// watchdog's log-in (the caller sets notifyChatAfterLogin from the watchdog).
 std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &session);

@@ -237,7 +237,7 @@ std::optional<QString> writableText(const QString &group, QString &path, TextFil
 
 } // namespace
 
-TextFile::Result AddCommandRecord(const QString &group, const QString &name, const QString &body)
+TextFile::Result addCommandRecord(const QString &group, const QString &name, const QString &body)
 {
     QString path;
     TextFile::Result refusal;
@@ -247,7 +247,7 @@ TextFile::Result AddCommandRecord(const QString &group, const QString &name, con
     return TextFile::writeAll(path, addRecord(*text, name, body));
 }
 
-TextFile::Result ChangeCommandRecord(const QString &group, const QString &name, const QString &body)
+TextFile::Result changeCommandRecord(const QString &group, const QString &name, const QString &body)
 {
     QString path;
     TextFile::Result refusal;
@@ -260,7 +260,7 @@ TextFile::Result ChangeCommandRecord(const QString &group, const QString &name, 
     return TextFile::writeAll(path, *changed);
 }
 
-TextFile::Result DeleteCommandRecord(const QString &group, const QString &name)
+TextFile::Result deleteCommandRecord(const QString &group, const QString &name)
 {
     QString path;
     TextFile::Result refusal;

@@ -33,7 +33,7 @@ QString labelValue(const QString &line)
 
 } // namespace
 
-StageOutcome AdditionalAnswers::AddAnswerVariant(MessageState &state)
+StageOutcome AdditionalAnswers::addAnswerVariant(MessageState &state)
 {
     const QString &message = state.MessageText;
     const qsizetype blank = message.indexOf(QLatin1Char(' '));

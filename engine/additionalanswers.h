@@ -17,7 +17,7 @@ public:
     // Stop for every "!add" message, whether or not anything was added. While the anti-spam
     // question is on, a number that has not answered it adds nothing: its "!add" goes on
     // to the question like any other message.
-    StageOutcome AddAnswerVariant(MessageState &state);
+    StageOutcome addAnswerVariant(MessageState &state);
 
     // Adds text to the command's record in the group's file; false when nothing changed.
     static bool addToGroup(const QString &group, const QString &command, const QString &text);

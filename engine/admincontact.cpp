@@ -18,7 +18,7 @@ QString AdminContact::forwardedText(const QString &senderUin, const QString &tex
            ServiceText::quotedLines(text);
 }
 
-StageOutcome AdminContact::HandleAdminContact(MessageState &state)
+StageOutcome AdminContact::handleAdminContact(MessageState &state)
 {
     const AdminContactFile::Contents settings = AdminContactFile::read();
     if (!settings.on)

@@ -22,7 +22,7 @@ public:
 
     // Stop when the message was taken (its one message has gone out). Never changes the
     // state of the message being handled.
-    StageOutcome HandleAdminContact(MessageState &state);
+    StageOutcome handleAdminContact(MessageState &state);
 
 private:
     SendFunction m_send;

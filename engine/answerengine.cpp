@@ -147,7 +147,7 @@ AnswerEngine::~AnswerEngine()
         delete std::exchange(deferred.download, nullptr);
 }
 
-void AnswerEngine::ProcessMessage(MessageState &state)
+void AnswerEngine::processMessage(MessageState &state)
 {
     Run run{state, CommandOptions{}};
     runStages(run, &AnswerEngine::stagePowerCommands);
@@ -298,7 +298,7 @@ StageOutcome AnswerEngine::stageSound(Run &run)
 
 StageOutcome AnswerEngine::stageStatistics(Run &run)
 {
-    if (RecordStatistics(run.state))
+    if (recordStatistics(run.state))
         Q_EMIT userListChanged();
     return StageOutcome::Continue;
 }

@@ -82,7 +82,7 @@ public:
     // Runs the pipeline on the message. SenderUin and MessageText must be set. The bans
     // are checked before, by the incoming reader (addEngineHooks), ahead of the
     // distribution and the message log.
-    void ProcessMessage(MessageState &state);
+    void processMessage(MessageState &state);
 
     // Hands a text to the answer timer for the user and slot that asked, with the
     // answer delay the operator set (for answers that arrive later, such as feeds).

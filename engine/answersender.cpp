@@ -18,7 +18,7 @@ AnswerSender::AnswerSender(NamedTimer &timer1, SendFunction send, QObject *paren
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     m_clock = [started] { return started->elapsed(); };
-    m_timer.setHandler([this] { Timer1_Timer(); });
+    m_timer.setHandler([this] { sendDueAnswers(); });
 }
 
 void AnswerSender::setClock(SteadyClock clock)
@@ -88,7 +88,7 @@ void AnswerSender::arm(qint64 now)
     m_armedForMs = earliest;
 }
 
-void AnswerSender::Timer1_Timer()
+void AnswerSender::sendDueAnswers()
 {
     // The tick stands for the due time it was armed for, even when the timer fired a
     // little early.

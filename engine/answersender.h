@@ -45,7 +45,7 @@ public:
     void setClock(SteadyClock clock);
 
     // The tick handler of Timer1.
-    void Timer1_Timer();
+    void sendDueAnswers();
 
     int pendingCount() const { return int(m_queue.size()); }
     // The steady-clock time the armed timer counts down to; -1 when nothing waits.

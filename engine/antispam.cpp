@@ -36,7 +36,7 @@ bool AntiSpam::lets(const QString &uin)
     return !settings().on || TextFile::readLines(PassedPath).contains(uin);
 }
 
-StageOutcome AntiSpam::CheckAntiSpam(MessageState &state)
+StageOutcome AntiSpam::checkAntiSpam(MessageState &state)
 {
     const Settings check = settings();
     if (!check.on)

@@ -39,7 +39,7 @@ public:
 
     // Continue for a number that has passed (or with the check off); Stop otherwise,
     // the sender having had the question, the reproach or the success text.
-    StageOutcome CheckAntiSpam(MessageState &state);
+    StageOutcome checkAntiSpam(MessageState &state);
 
 private:
     SendFunction m_send;

@@ -4,7 +4,7 @@
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
 
-bool CheckBans(MessageState &state)
+bool checkBans(MessageState &state)
 {
     const QString &uin = state.SenderUin;
     if (ChatBanList::isBanned(uin)) {

@@ -17,4 +17,4 @@ inline const QString ChatBanText = QStringLiteral("Вы забанены в ча
 // A blacklist ban whose date is today or earlier is lifted here: the sender's lines
 // leave the blacklist (the file goes when nothing remains) and he is served.
 // ReplyText is untouched for a sender who is not banned. Returns SenderBanned.
-bool CheckBans(MessageState &state);
+bool checkBans(MessageState &state);

@@ -74,7 +74,7 @@ std::optional<QString> CurrencyBot::ratesText(const QString &reply)
            kept.mid(euroLead + 3, euroEnd - (euroLead + 3)) + CrLf;
 }
 
-StageOutcome CurrencyBot::HandleCurrencyRequest(MessageState &state)
+StageOutcome CurrencyBot::handleCurrencyRequest(MessageState &state)
 {
     if (!isRequest(state.MessageText))
         return StageOutcome::Continue;

@@ -41,7 +41,7 @@ public:
     ~CurrencyBot() override;
 
     // The pipeline stage: Stop for a currency request, Continue for any other message.
-    StageOutcome HandleCurrencyRequest(MessageState &state);
+    StageOutcome handleCurrencyRequest(MessageState &state);
 
     static bool isRequest(const QString &messageText);
     // The request's bytes, header lines as the script's server expects them.

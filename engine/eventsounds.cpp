@@ -14,7 +14,7 @@ QString EventSounds::soundFile(int kind)
     return kind == NewMessage ? StartupSound::messageFile(settings) : StartupSound::file(settings);
 }
 
-void EventSounds::PlayEventSound(int kind)
+void EventSounds::playEventSound(int kind)
 {
     const QString file = soundFile(kind);
     if (file.isEmpty())

@@ -18,7 +18,7 @@ public:
     // start-up sound.
     static QString soundFile(int kind);
 
-    void PlayEventSound(int kind);
+    void playEventSound(int kind);
 
 private:
     Sound *m_sound;

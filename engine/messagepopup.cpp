@@ -8,7 +8,7 @@ MessagePopup::MessagePopup(NamedTimer &timer2, PopupView *view)
     : m_timer2(&timer2)
     , m_view(view)
 {
-    m_timer2->setHandler([this] { Timer2_Timer(); });
+    m_timer2->setHandler([this] { hidePopup(); });
 }
 
 MessagePopup::~MessagePopup()
@@ -29,7 +29,7 @@ std::optional<MessagePopup::Settings> MessagePopup::settings()
     return found;
 }
 
-void MessagePopup::ShowMessagePopup(const MessageState &state)
+void MessagePopup::showMessagePopup(const MessageState &state)
 {
     const std::optional<Settings> popup = settings();
     if (!popup)
@@ -46,7 +46,7 @@ void MessagePopup::ShowMessagePopup(const MessageState &state)
     m_timer2->setEnabled(true);
 }
 
-void MessagePopup::Timer2_Timer()
+void MessagePopup::hidePopup()
 {
     if (m_view)
         m_view->hidePopup();

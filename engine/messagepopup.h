@@ -45,8 +45,8 @@ public:
     // The popup page's keys; nullopt when the general settings file is missing or empty.
     static std::optional<Settings> settings();
 
-    void ShowMessagePopup(const MessageState &state);
-    void Timer2_Timer();
+    void showMessagePopup(const MessageState &state);
+    void hidePopup();
 
 private:
     QPointer<NamedTimer> m_timer2;

@@ -15,7 +15,7 @@ QString Notepad::notePath(const QString &uin)
     return NotepadFiles::notePath(uin);
 }
 
-StageOutcome Notepad::HandleNotepad(MessageState &state)
+StageOutcome Notepad::handleNotepad(MessageState &state)
 {
     if (!NotepadFiles::isOn())
         return StageOutcome::Continue;

@@ -26,7 +26,7 @@ public:
     static QString notePath(const QString &uin);
 
     // Stop when the message was a notepad command (the sender has had his reply).
-    StageOutcome HandleNotepad(MessageState &state);
+    StageOutcome handleNotepad(MessageState &state);
 
 private:
     StageOutcome writeNote(MessageState &state, const QString &notePath);

@@ -63,7 +63,7 @@ QString QuotationBot::choose(const QList<RssItem> &items, int limit, Random &ran
     return buffer;
 }
 
-StageOutcome QuotationBot::HandleQuotationRequest(MessageState &state)
+StageOutcome QuotationBot::handleQuotationRequest(MessageState &state)
 {
     const std::optional<QString> count = countText(state.MessageText);
     if (!count)

@@ -32,7 +32,7 @@ public:
     QuotationBot(const WebContext &context, QObject *parent = nullptr);
 
     // The pipeline stage: Stop for a quotation request, Continue for any other message.
-    StageOutcome HandleQuotationRequest(MessageState &state);
+    StageOutcome handleQuotationRequest(MessageState &state);
 
     // The count text of a request ("" when it has none); nullopt for any other message.
     static std::optional<QString> countText(const QString &messageText);

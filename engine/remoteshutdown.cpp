@@ -22,7 +22,7 @@ QString RemoteShutdown::failureText(int kind, const QString &error)
     return text;
 }
 
-void RemoteShutdown::ShutdownSystem(int kind)
+void RemoteShutdown::shutdownSystem(int kind)
 {
     Power &power = m_fixedPower ? *m_fixedPower : Power::instance();
     if (m_connected != &power) {

@@ -25,7 +25,7 @@ public:
 
     static QString failureText(int kind, const QString &error);
 
-    void ShutdownSystem(int kind);
+    void shutdownSystem(int kind);
 
 private:
     void reportFailure(const QString &error);

@@ -36,19 +36,19 @@ struct PopupStage
 void installServiceHooks(EngineHooks &hooks, ServiceContext &context)
 {
     auto shutdown = std::make_shared<RemoteShutdown>(context.send, context.power);
-    hooks.shutdownSystem = [shutdown](int kind) { shutdown->ShutdownSystem(kind); };
+    hooks.shutdownSystem = [shutdown](int kind) { shutdown->shutdownSystem(kind); };
 
     hooks.addAnswerVariant =
-        stage(std::make_shared<AdditionalAnswers>(), &AdditionalAnswers::AddAnswerVariant);
-    hooks.checkAntiSpam = stage(std::make_shared<AntiSpam>(context.send), &AntiSpam::CheckAntiSpam);
-    hooks.handleVote = stage(std::make_shared<Vote>(context.send), &Vote::HandleVote);
+        stage(std::make_shared<AdditionalAnswers>(), &AdditionalAnswers::addAnswerVariant);
+    hooks.checkAntiSpam = stage(std::make_shared<AntiSpam>(context.send), &AntiSpam::checkAntiSpam);
+    hooks.handleVote = stage(std::make_shared<Vote>(context.send), &Vote::handleVote);
     hooks.handleAdminContact =
-        stage(std::make_shared<AdminContact>(context.send), &AdminContact::HandleAdminContact);
-    hooks.handleNotepad = stage(std::make_shared<Notepad>(context.send), &Notepad::HandleNotepad);
+        stage(std::make_shared<AdminContact>(context.send), &AdminContact::handleAdminContact);
+    hooks.handleNotepad = stage(std::make_shared<Notepad>(context.send), &Notepad::handleNotepad);
 
     auto sounds = std::make_shared<EventSounds>(context.sound);
     hooks.playEventSound = [sounds](MessageState &) {
-        sounds->PlayEventSound(EventSounds::NewMessage);
+        sounds->playEventSound(EventSounds::NewMessage);
         return StageOutcome::Continue;
     };
 
@@ -56,7 +56,7 @@ void installServiceHooks(EngineHooks &hooks, ServiceContext &context)
         auto popup = std::make_shared<PopupStage>(context.popup);
         context.timers->add(popup->timer2);
         hooks.showMessagePopup = [popup](MessageState &state) {
-            popup->popup.ShowMessagePopup(state);
+            popup->popup.showMessagePopup(state);
             return StageOutcome::Continue;
         };
     }

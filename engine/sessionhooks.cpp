@@ -8,16 +8,16 @@
 void addEngineHooks(MessageHooks &hooks, AnswerEngine &engine)
 {
     hooks.checkBans = [](MessageState &state) {
-        CheckBans(state);
+        checkBans(state);
         return state.SenderBanned ? StageOutcome::Stop : StageOutcome::Continue;
     };
     hooks.logMessage = [](MessageState &state) {
-        LogMessage(state);
+        logMessage(state);
         return StageOutcome::Continue;
     };
     // The pipeline is the reader's last stage: the message ends there.
     hooks.processMessage = [&engine](MessageState &state) {
-        engine.ProcessMessage(state);
+        engine.processMessage(state);
         return StageOutcome::Stop;
     };
 }

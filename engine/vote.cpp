@@ -24,7 +24,7 @@ QString Vote::voteText(const Definition &definition)
            definition.options.join(CrLf) + CrLf + CrLf + CancelHint;
 }
 
-StageOutcome Vote::HandleVote(MessageState &state)
+StageOutcome Vote::handleVote(MessageState &state)
 {
     // Whole lines: 123 is not 1234.
     if (TextFile::readLines(VotersPath).contains(state.SenderUin))

@@ -35,7 +35,7 @@ public:
     static QString voteText(const Definition &definition);
 
     // Stop when the dialogue took the message (the sender has had his reply).
-    StageOutcome HandleVote(MessageState &state);
+    StageOutcome handleVote(MessageState &state);
 
 private:
     void cancel(const MessageState &state);

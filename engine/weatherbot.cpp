@@ -158,7 +158,7 @@ std::optional<QString> WeatherBot::buildReply(const QList<RssItem> &items, const
     return reply;
 }
 
-StageOutcome WeatherBot::HandleWeatherRequest(MessageState &state)
+StageOutcome WeatherBot::handleWeatherRequest(MessageState &state)
 {
     if (!isRequest(state.MessageText))
         return StageOutcome::Continue;

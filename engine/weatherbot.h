@@ -37,7 +37,7 @@ public:
 
     // The pipeline stage: Stop for a weather request (answered now or when the feed
     // arrives), Continue for any other message.
-    StageOutcome HandleWeatherRequest(MessageState &state);
+    StageOutcome handleWeatherRequest(MessageState &state);
 
     // The first word, upper-cased, is the keyword.
     static bool isRequest(const QString &messageText);

@@ -78,12 +78,12 @@ WebServices::~WebServices() = default;
 void WebServices::install(EngineHooks &hooks)
 {
     hooks.handleWeatherRequest = [weather = m_weather](MessageState &state) {
-        return weather->HandleWeatherRequest(state);
+        return weather->handleWeatherRequest(state);
     };
     hooks.handleQuotationRequest = [quotations = m_quotations](MessageState &state) {
-        return quotations->HandleQuotationRequest(state);
+        return quotations->handleQuotationRequest(state);
     };
     hooks.handleCurrencyRequest = [currency = m_currency](MessageState &state) {
-        return currency->HandleCurrencyRequest(state);
+        return currency->handleCurrencyRequest(state);
     };
 }

@@ -200,8 +200,8 @@ void fuzzChat(Fuzz::Cursor &cursor)
     };
     ChatService chat(timers, send);
     ChatModeration moderation(&chat, send);
-    chat.setModerationStage([&moderation](MessageState &state) { return moderation.HandleChatAdminCommand(state); });
-    chat.setWarnSender([&moderation](MessageState &state) { moderation.WarnChatSender(state); });
+    chat.setModerationStage([&moderation](MessageState &state) { return moderation.handleChatAdminCommand(state); });
+    chat.setWarnSender([&moderation](MessageState &state) { moderation.warnChatSender(state); });
     chat.loadAutoMessageSettings();
 
     for (int count = 0; !cursor.atEnd() && count < 16; ++count) {
@@ -211,20 +211,20 @@ void fuzzChat(Fuzz::Cursor &cursor)
         const QString command = QString::fromUtf8(Commands[cursor.u8() % std::size(Commands)]);
         const QString argument = Cp1251::decode(cursor.piece8().toByteArray());
         state.MessageText = command.isEmpty() ? argument : command + QLatin1Char(' ') + argument;
-        (void)chat.HandleChatMessage(state);
+        (void)chat.handleChatMessage(state);
         if (count % 4 == 3) {
-            chat.Timer10_Timer();
+            chat.deliverRoomQueues();
             g_clock->advanceSecs(61);
-            chat.auto_soob_Timer();
-            moderation.ban_Timer();
+            chat.sendAutoMessages();
+            moderation.liftExpiredBans();
         }
     }
-    chat.Timer10_Timer();
+    chat.deliverRoomQueues();
     g_clock->advanceSecs(3600);
-    chat.auto_soob_Timer();
+    chat.sendAutoMessages();
     chat.noteSignedOn(1);
-    chat.chat_tim_Timer();
-    moderation.ban_Timer();
+    chat.sendReconnectNotice();
+    moderation.liftExpiredBans();
     readEveryFile();
     chat.cleanUpPerRunFiles();
     Storage::instance().flushAll();

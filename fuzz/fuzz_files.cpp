@@ -258,7 +258,7 @@ void fuzzStatistics(const QString &number)
     MessageState state;
     state.SenderUin = number;
     state.MessageText = QStringLiteral("x");
-    RecordStatistics(state);
+    recordStatistics(state);
     require(StatisticsRecords::usersSinceStart().contains(number));
     require(StatisticsRecords::numbers(day).contains(number));
     require(StatisticsRecords::requestNumber(day) >= 0);

@@ -87,7 +87,7 @@ ChatModeration::ChatModeration(ChatService *chat, SendFunction send)
 
 // --- dispatcher ------------------------------------------------------------------------
 
-StageOutcome ChatModeration::HandleChatAdminCommand(MessageState &state)
+StageOutcome ChatModeration::handleChatAdminCommand(MessageState &state)
 {
     const ChatCommandLine line = ChatCommands::parse(state.MessageText);
     const QString &arguments = line.argument;
@@ -223,7 +223,7 @@ QString ChatModeration::banField(const QString &text)
     return field;
 }
 
-ChatModeration::BanOutcome ChatModeration::BanChatMember(MessageState &state, const QString &nick,
+ChatModeration::BanOutcome ChatModeration::banChatMember(MessageState &state, const QString &nick,
                                                          const QString &until, const QString &reason)
 {
     const std::optional<ChatMember> target = ChatMemberList::findByNick(nick);
@@ -244,26 +244,26 @@ ChatModeration::BanOutcome ChatModeration::BanChatMember(MessageState &state, co
     }
     memberLeaves(target->uin);
     send(MainSlot, BannedText, target->uin);
-    AdjustBanStatistics(+1);
+    adjustBanStatistics(+1);
     takeMessage(state);
     return BanOutcome::Banned;
 }
 
-QString ChatModeration::ComputeCalendarUntil(qint64 minutes)
+QString ChatModeration::computeCalendarUntil(qint64 minutes)
 {
     const QDateTime now = Clock::instance().now();
     return DateTexts::dateTimeText(now.addSecs(minutes * 60));
 }
 
-QString ChatModeration::PermanentUntil()
+QString ChatModeration::permanentUntil()
 {
     const QDateTime now = Clock::instance().now();
     return DateTexts::dateText(now.date().addDays(PermanentDays)) + Blank + DateTexts::timeText(now.time());
 }
 
-void ChatModeration::AdjustBanStatistics(int delta)
+void ChatModeration::adjustBanStatistics(int delta)
 {
-    ChatStatistics::AddChatStatistic(ChatStatistics::Bans, delta);
+    ChatStatistics::addChatStatistic(ChatStatistics::Bans, delta);
 }
 
 bool ChatModeration::hasExpired(const QString &until, const QDateTime &now)
@@ -274,7 +274,7 @@ bool ChatModeration::hasExpired(const QString &until, const QDateTime &now)
     return minuteOf(now) > minuteOf(*end);
 }
 
-void ChatModeration::ban_Timer()
+void ChatModeration::liftExpiredBans()
 {
     if (ChatBanList::entries().isEmpty())
         return;
@@ -315,7 +315,7 @@ StageOutcome ChatModeration::timedBan(MessageState &state, const QString &argume
     }
     const QDateTime now = Clock::instance().now();
     const QString until = DateTexts::dateTimeText(now.addSecs(qint64(std::llround(minutes * 60))));
-    if (BanChatMember(state, nick, until, reason) == BanOutcome::NotFound)
+    if (banChatMember(state, nick, until, reason) == BanOutcome::NotFound)
         return StageOutcome::Continue;
     return takeMessage(state);
 }
@@ -324,7 +324,7 @@ StageOutcome ChatModeration::permanentBan(MessageState &state, const QString &ar
 {
     const Split split = splitAtBlank(arguments);
     const QString reason = split.hadBlank && !split.tail.isEmpty() ? split.tail : NoReasonText;
-    if (BanChatMember(state, split.head, PermanentUntil(), reason) == BanOutcome::NotFound)
+    if (banChatMember(state, split.head, permanentUntil(), reason) == BanOutcome::NotFound)
         return StageOutcome::Continue;
     return takeMessage(state);
 }
@@ -345,7 +345,7 @@ StageOutcome ChatModeration::unban(MessageState &state, const QString &arguments
     }
     if (!removed.isEmpty()) {
         send(MainSlot, UnbannedText, removed.last().number);
-        AdjustBanStatistics(-1);
+        adjustBanStatistics(-1);
     }
     return takeMessage(state);
 }
@@ -389,11 +389,11 @@ StageOutcome ChatModeration::kick(MessageState &state, const QString &arguments)
     // The warning is counted whether or not the nick is in the chat to be banned; the
     // message is taken either way, so the chat's second look cannot count it again. The
     // routine tells whom its outcome concerns.
-    (void)BanChatMember(state, nick, ComputeFixedUntil(qint64(60) * count), warningReason(state.SenderUin, count));
+    (void)banChatMember(state, nick, computeFixedUntil(qint64(60) * count), warningReason(state.SenderUin, count));
     return takeMessage(state);
 }
 
-void ChatModeration::WarnChatSender(MessageState &state)
+void ChatModeration::warnChatSender(MessageState &state)
 {
     if (ChatStaff::isEmpty())
         return;
@@ -405,7 +405,7 @@ void ChatModeration::WarnChatSender(MessageState &state)
     // A warning that could not be stored (count 0) bans nobody.
     const int count = WarningFile::addWarning(member->nick);
     if (count >= 2)
-        (void)BanChatMember(state, member->nick, ComputeFixedUntil(qint64(60) * count),
+        (void)banChatMember(state, member->nick, computeFixedUntil(qint64(60) * count),
                       warningReason(state.SenderUin, count));
     state.MessageHandled = true;
 }

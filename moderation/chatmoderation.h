@@ -67,12 +67,12 @@ public:
 
     // The chat's moderation stage: Stop, with MessageHandled set, when a command took
     // the message; Continue leaves it to the chat.
-    StageOutcome HandleChatAdminCommand(MessageState &state);
+    StageOutcome handleChatAdminCommand(MessageState &state);
     // A chat member wrote a forbidden word: one more warning for his nick, a ban from the
     // second on. Sets MessageHandled unless the staff file is empty.
-    void WarnChatSender(MessageState &state);
+    void warnChatSender(MessageState &state);
     // The "ban" timer's tick: every ban whose end lies before the current minute goes.
-    void ban_Timer();
+    void liftExpiredBans();
 
     // --- the ban routine and its helpers ----------------------------------------------
     enum class [[nodiscard]] BanOutcome { NotFound, Refused, Banned, Failed };
@@ -80,15 +80,15 @@ public:
     // the chat at once, the notice on the main bot and the ban counter. An administrator
     // or moderator is banned only by an administrator (state.SenderUin). Failed: the ban
     // line could not be written; nothing else changed and the sender was told.
-    BanOutcome BanChatMember(MessageState &state, const QString &nick, const QString &until, const QString &reason);
+    BanOutcome banChatMember(MessageState &state, const QString &nick, const QString &until, const QString &reason);
     // The until text of a ban lasting minutes from now: "dd.MM.yyyy H:mm:ss" by the
     // calendar. Warnings and timed bans both use it.
-    static QString ComputeCalendarUntil(qint64 minutes);
-    static QString ComputeFixedUntil(qint64 minutes) { return ComputeCalendarUntil(minutes); }
+    static QString computeCalendarUntil(qint64 minutes);
+    static QString computeFixedUntil(qint64 minutes) { return computeCalendarUntil(minutes); }
     // The until text of a permanent ban.
-    static QString PermanentUntil();
+    static QString permanentUntil();
     // The ban counter of the chat statistics (day and totals).
-    static void AdjustBanStatistics(int delta);
+    static void adjustBanStatistics(int delta);
     // Whether a ban with this until text has run out at now (to the minute). An until
     // text that cannot be read never runs out.
     static bool hasExpired(const QString &until, const QDateTime &now);

@@ -22,11 +22,11 @@ std::unique_ptr<ModerationParts> installModeration(TimerRegistry &timers, ChatSe
             return sessionPtr->sendMessageOn(slot, txt, toUin);
         });
     ChatModeration *moderation = parts->moderation.get();
-    chat.setModerationStage([moderation](MessageState &state) { return moderation->HandleChatAdminCommand(state); });
-    chat.setWarnSender([moderation](MessageState &state) { moderation->WarnChatSender(state); });
+    chat.setModerationStage([moderation](MessageState &state) { return moderation->handleChatAdminCommand(state); });
+    chat.setWarnSender([moderation](MessageState &state) { moderation->warnChatSender(state); });
 
     parts->banTimer = std::make_unique<NamedTimer>(BanTimer, BanTimerMs);
-    parts->banTimer->setHandler([moderation] { moderation->ban_Timer(); });
+    parts->banTimer->setHandler([moderation] { moderation->liftExpiredBans(); });
     timers.add(*parts->banTimer);
     parts->banTimer->setEnabled(true);
     return parts;

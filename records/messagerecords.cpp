@@ -149,7 +149,7 @@ void flushCounter(const QString &counterPath)
 
 } // namespace
 
-bool RecordStatistics(const MessageState &state)
+bool recordStatistics(const MessageState &state)
 {
     RecordsState &kept = records();
     const QString &uin = state.SenderUin;
@@ -191,7 +191,7 @@ void Records::openMessageLog()
     Storage::instance().openNewestFirst(TextFile::filePath(MessageLogPath), true);
 }
 
-void LogMessage(const MessageState &state)
+void logMessage(const MessageState &state)
 {
     // Journalled beside the log and folded in the background; the log stays newest
     // first at rest, byte for byte as one rewrite per message would leave it.

@@ -37,7 +37,7 @@ std::optional<double> requestCounter(const QString &programPath);
 
 // Takes the message log into the storage layer's care; a journal an earlier run left
 // behind (it was killed or lost power) is folded into the log now. Start-up calls it;
-// LogMessage does it on first use.
+// logMessage does it on first use.
 void openMessageLog();
 
 // The files that hold every message (the administrator's password among them).
@@ -50,8 +50,8 @@ inline const QStringList SecretFiles = {MessageLogPath, StatisticsFolder, Unknow
 // lists are kept in memory (read again when their file changes on disk) and the counter
 // is written in batches by the storage layer; the files are owner-only. True when the sender
 // was new to "\Статистика\Пользователи.txt" (the user list window then refreshes).
-bool RecordStatistics(const MessageState &state);
+bool recordStatistics(const MessageState &state);
 
 // Puts the message at the top of the message log (through the journal of the storage
 // layer; the folder is created when missing).
-void LogMessage(const MessageState &state);
+void logMessage(const MessageState &state);

@@ -401,9 +401,9 @@ void tst_ChatFiles::pathCharactersNeverReachAFileName()
 void tst_ChatFiles::statisticsCountPerDayAndInTotal()
 {
     QVERIFY(TextFile::writeBytes(ChatStatistics::TotalsPath, " 5 \r\n 6 \r\n 7 \r\n 8 \r\n"));
-    ChatStatistics::AddChatStatistic(ChatStatistics::Lines, 1);
-    ChatStatistics::AddChatStatistic(ChatStatistics::Lines, 1);
-    ChatStatistics::AddChatStatistic(ChatStatistics::Bans, -1);
+    ChatStatistics::addChatStatistic(ChatStatistics::Lines, 1);
+    ChatStatistics::addChatStatistic(ChatStatistics::Lines, 1);
+    ChatStatistics::addChatStatistic(ChatStatistics::Bans, -1);
     // Readers see the counts before the batch is written.
     QCOMPARE(ChatStatistics::totalValues(), (QStringList{" 5 ", " 6 ", " 6 ", " 10 "}));
     QCOMPARE(TextFile::readBytes(QStringLiteral("\\Подпрограммы\\Статистика_чата11.12.2026.txt")),
@@ -413,17 +413,17 @@ void tst_ChatFiles::statisticsCountPerDayAndInTotal()
 void tst_ChatFiles::statisticsKeepAWordAsItIs()
 {
     QVERIFY(TextFile::writeAll(ChatStatistics::TotalsPath, QStringLiteral("много\r\n")));
-    ChatStatistics::AddChatStatistic(ChatStatistics::Registrations, 1);
-    ChatStatistics::AddChatStatistic(ChatStatistics::Joins, 1);
+    ChatStatistics::addChatStatistic(ChatStatistics::Registrations, 1);
+    ChatStatistics::addChatStatistic(ChatStatistics::Joins, 1);
     Storage::instance().flushAll();
     QCOMPARE(ChatStatistics::totalValues(), (QStringList{"много", " 1 ", " 0 ", " 0 "}));
 }
 
 void tst_ChatFiles::chatLogNewestFirst()
 {
-    ChatLog::AddChatLogEntry(QStringLiteral("one"), true);
-    ChatLog::AddChatLogEntry(QStringLiteral("two"), false);
-    ChatLog::AddChatLogEntry(QStringLiteral("three"), true);
+    ChatLog::addChatLogEntry(QStringLiteral("one"), true);
+    ChatLog::addChatLogEntry(QStringLiteral("two"), false);
+    ChatLog::addChatLogEntry(QStringLiteral("three"), true);
     QCOMPARE(ChatLog::lines(), (QStringList{"three", "two", "one"}));
     QStringList history = TextFile::readLines(ChatLog::HistoryPath);
     history.removeAll(QString());
@@ -543,7 +543,7 @@ void tst_ChatFiles::badLineReportedOncePerVersion_data()
     QTest::newRow("statistics: the update meets it")
         << ChatStatistics::TotalsPath << QByteArray(" 5 \r\n") << QByteArray(" 5 \r\n 6 \r\n 7 \r\nсемь\r\n") << 4
         << Read([] {
-               ChatStatistics::AddChatStatistic(ChatStatistics::Lines, 1);
+               ChatStatistics::addChatStatistic(ChatStatistics::Lines, 1);
                Storage::instance().flushAll();
            });
     const QString room = RoomMembers::filePath(QStringLiteral("5"));
@@ -601,7 +601,7 @@ void tst_ChatFiles::ownWritesAreNoNews_data()
     const Call readTotals = [] { ChatStatistics::totalValues(); };
     QTest::newRow("statistics: an update") << ChatStatistics::TotalsPath << QByteArray("много\r\n 1 \r\n")
                                            << readTotals << Call([] {
-                                                  ChatStatistics::AddChatStatistic(ChatStatistics::Joins, 1);
+                                                  ChatStatistics::addChatStatistic(ChatStatistics::Joins, 1);
                                                   Storage::instance().flushAll();
                                               });
     const QString room = RoomMembers::filePath(QStringLiteral("5"));

@@ -157,7 +157,7 @@ StageOutcome tst_ChatService::say(const QString &uin, const QString &text, int s
     m_last.SenderUin = uin;
     m_last.MessageText = text;
     m_last.slot = slot;
-    return m_chat->HandleChatMessage(m_last);
+    return m_chat->handleChatMessage(m_last);
 }
 
 QStringList tst_ChatService::repliesTo(const QString &uin)
@@ -244,7 +244,7 @@ void tst_ChatService::registrationAndJoin()
 {
     QSignalSpy members(m_chat.get(), &ChatService::membersChanged);
     QVERIFY(ChatOptions::write({true, true, true, true, true, false, false, false, false, false, false}));
-    QCOMPARE(m_chat->ChatState(), QString());
+    QCOMPARE(m_chat->chatState(), QString());
     // The exclamation mark is no nick character; 15 letters pass.
     QCOMPARE(say(Vasya, QStringLiteral("!рег абвгдежзийклмно!")), StageOutcome::Stop);
     QVERIFY(m_last.MessageHandled);
@@ -253,7 +253,7 @@ void tst_ChatService::registrationAndJoin()
     QCOMPARE(ChatMemberList::find(Vasya)->room, QStringLiteral("0"));
     QCOMPARE(RoomMembers::count(QStringLiteral("0")), 1);
     QCOMPARE(RoomQueue::lines(QStringLiteral("0")), QStringList{"  К нам присоединился: абвгдежзийклмно"});
-    QCOMPARE(m_chat->ChatState(), ChatService::ConnectedState);
+    QCOMPARE(m_chat->chatState(), ChatService::ConnectedState);
     QCOMPARE(members.size(), 1);
     QVERIFY(timer10()->isEnabled());
     QCOMPARE(timer10()->interval(), 7000);
@@ -307,7 +307,7 @@ void tst_ChatService::chatLineQueuedAndDelivered()
     registerMember(Vasya, QStringLiteral("Вася"));
     registerMember(Petya, QStringLiteral("Петя"));
     QVERIFY(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 " + Vasya, "3 " + Petya}));
-    m_chat->Timer10_Timer(); // nothing queued: no notices are on
+    m_chat->deliverRoomQueues(); // nothing queued: no notices are on
     QVERIFY(m_sent.isEmpty());
 
     timer10()->setEnabled(false);
@@ -321,13 +321,13 @@ void tst_ChatService::chatLineQueuedAndDelivered()
     QCOMPARE(ChatLog::lines().constFirst(), QStringLiteral("11.12.2026 9:05:07 1001 - Васягруппа:0: привет всем"));
 
     QSignalSpy delivered(m_chat.get(), &ChatService::delivered);
-    m_chat->Timer10_Timer();
+    m_chat->deliverRoomQueues();
     const QString line = QStringLiteral("11.12.2026 9:05:07 1001 - Вася: привет всем");
     QCOMPARE(m_sent, (QList<Sent>{{2, line, Vasya}, {3, line, Petya}}));
     QCOMPARE(delivered.size(), 1);
     QVERIFY(!TextFile::exists(RoomQueue::filePath(QStringLiteral("0"))));
     m_sent.clear();
-    m_chat->Timer10_Timer();
+    m_chat->deliverRoomQueues();
     QVERIFY(m_sent.isEmpty());
 }
 
@@ -360,7 +360,7 @@ void tst_ChatService::forgedLineBreakStaysOneLine()
     registerMember(Vasya, QStringLiteral("Вася"));
     say(Vasya, text);
     QCOMPARE(RoomQueue::lines(QStringLiteral("0")), QStringList{Vasya + QStringLiteral(":^:Вася: ") + encoded});
-    m_chat->Timer10_Timer();
+    m_chat->deliverRoomQueues();
     QCOMPARE(m_sent, (QList<Sent>{{1, QStringLiteral("Вася: ") + seen, Vasya}}));
 }
 
@@ -384,7 +384,7 @@ void tst_ChatService::lastCharacterRule()
 {
     QFETCH(QString, text);
     QFETCH(bool, nickSet);
-    QTEST(ChatService::ApplyLastCharacterRule(
+    QTEST(ChatService::applyLastCharacterRule(
               text, nickSet ? ChatService::CharacterSet::Nick : ChatService::CharacterSet::Member),
           "result");
 }
@@ -420,7 +420,7 @@ void tst_ChatService::deliveryOnlyToMembersOfTheRoom()
     QVERIFY(IgnoreList::add(Petya, QStringLiteral("10012")));
     say(Vasya, QStringLiteral("раз"));
     say(Petya, QStringLiteral("два"));
-    m_chat->Timer10_Timer();
+    m_chat->deliverRoomQueues();
     QCOMPARE(repliesTo(Vasya), QStringList{"Вася: раз\r\nПетя: два"});
     QCOMPARE(repliesTo(Petya), QStringList{"Вася: раз\r\nПетя: два"});
     QCOMPARE(repliesTo(Masha), QStringList{"Петя: два"});
@@ -428,7 +428,7 @@ void tst_ChatService::deliveryOnlyToMembersOfTheRoom()
 
     // Only Vasya's lines: Masha gets nothing at all.
     say(Vasya, QStringLiteral("три"));
-    m_chat->Timer10_Timer();
+    m_chat->deliverRoomQueues();
     QVERIFY(repliesTo(Masha).isEmpty());
     QCOMPARE(repliesTo(Petya), QStringList{"Вася: три"});
 }
@@ -442,7 +442,7 @@ void tst_ChatService::deliveryDeliversQueuesOfDeletedRooms()
     QCOMPARE(repliesTo(Vasya), QStringList{ChatService::RoomChangedText});
     say(Vasya, QStringLiteral("в игровой"));
     QVERIFY(m_chat->removeRoom(QStringLiteral("2")));
-    m_chat->Timer10_Timer();
+    m_chat->deliverRoomQueues();
     QCOMPARE(repliesTo(Vasya), QStringList{"Вася: в игровой"});
     QVERIFY(!TextFile::exists(RoomQueue::filePath(QStringLiteral("2"))));
 }
@@ -454,7 +454,7 @@ void tst_ChatService::longDeliverySplitAtLines()
     const QString chunk(1500, QLatin1Char('x'));
     say(Vasya, chunk);
     say(Vasya, chunk);
-    m_chat->Timer10_Timer();
+    m_chat->deliverRoomQueues();
     QCOMPARE(repliesTo(Vasya), (QStringList{"В: " + chunk, "В: " + chunk}));
 }
 
@@ -466,7 +466,7 @@ void tst_ChatService::aBotThatIsDownHandsOver()
     QVERIFY(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 " + Vasya, "3 " + Petya}));
     m_downSlots = {3};
     say(Vasya, QStringLiteral("слышно?"));
-    m_chat->Timer10_Timer();
+    m_chat->deliverRoomQueues();
     QCOMPARE(m_sent, (QList<Sent>{{2, QStringLiteral("Вася: слышно?"), Vasya}, {1, QStringLiteral("Вася: слышно?"), Petya}}));
     m_sent.clear();
     // A whisper falls back to the bot that received it.
@@ -645,7 +645,7 @@ void tst_ChatService::roomsAndLeaving()
     say(Vasya, QStringLiteral("!ROOM"));
     QVERIFY(repliesTo(Vasya).isEmpty());
     QVERIFY(RoomQueue::lines(QStringLiteral("0")).constLast().endsWith(QStringLiteral("Вася: !ROOM")));
-    m_chat->Timer10_Timer();
+    m_chat->deliverRoomQueues();
     m_sent.clear();
 
     QSignalSpy moved(m_chat.get(), &ChatService::memberRoomChanged);
@@ -683,7 +683,7 @@ void tst_ChatService::roomsAndLeaving()
     QCOMPARE(repliesTo(Vasya).constLast(), ChatService::JoinedText);
     say(Vasya, QStringLiteral("снова тут"));
     m_sent.clear();
-    m_chat->Timer10_Timer();
+    m_chat->deliverRoomQueues();
     QVERIFY(repliesTo(Vasya).constLast().contains(QStringLiteral("Вася: снова тут")));
 }
 
@@ -706,7 +706,7 @@ void tst_ChatService::autoMessagesInOrder()
     QVERIFY(RoomList::add(Room{QStringLiteral("5"), QStringLiteral("Занято")}));
     // Nobody joined yet: the seconds are not counted.
     for (int i = 0; i < 5; ++i)
-        m_chat->auto_soob_Timer();
+        m_chat->sendAutoMessages();
     QVERIFY(!TextFile::exists(RoomQueue::filePath(QStringLiteral("0"))));
 
     registerMember(Vasya, QStringLiteral("Вася"));
@@ -714,7 +714,7 @@ void tst_ChatService::autoMessagesInOrder()
     say(Petya, QStringLiteral("!room 5"));
     QStringList sent;
     for (int i = 0; i < 10; ++i) {
-        m_chat->auto_soob_Timer();
+        m_chat->sendAutoMessages();
         const QStringList queued = RoomQueue::take(QStringLiteral("0"));
         if (!queued.isEmpty()) {
             sent += queued;
@@ -737,7 +737,7 @@ void tst_ChatService::autoMessagesRandomUniform()
     m_random.queue({2, 0, 1});
     QStringList sent;
     for (int i = 0; i < 3; ++i) {
-        m_chat->auto_soob_Timer();
+        m_chat->sendAutoMessages();
         sent += RoomQueue::take(QStringLiteral("0"));
     }
     QCOMPARE(sent, (QStringList{"  Автоматическое сообщение: c", "  Автоматическое сообщение: a",
@@ -752,7 +752,7 @@ void tst_ChatService::autoMessageThatStaysLeavesTheFileAlone()
     registerMember(Vasya, QStringLiteral("Вася"));
     QStringList sent;
     for (int i = 0; i < 3; ++i) {
-        m_chat->auto_soob_Timer();
+        m_chat->sendAutoMessages();
         sent += RoomQueue::take(QStringLiteral("0"));
     }
     QCOMPARE(sent, (QStringList{"  Автоматическое сообщение: всегда", "  Автоматическое сообщение: ровно",
@@ -771,10 +771,10 @@ void tst_ChatService::longAutoMessageReachesEveryRoomInParts()
     registerMember(Vasya, QStringLiteral("Вася"));
     registerMember(Petya, QStringLiteral("Петя"));
     say(Petya, QStringLiteral("!room 5"));
-    m_chat->Timer10_Timer();
+    m_chat->deliverRoomQueues();
     m_sent.clear();
-    m_chat->auto_soob_Timer();
-    m_chat->Timer10_Timer();
+    m_chat->sendAutoMessages();
+    m_chat->deliverRoomQueues();
     const QString whole = QStringLiteral("Автоматическое сообщение: ") + text;
     const QStringList parts = {whole.left(2000), whole.mid(2000)};
     QCOMPARE(repliesTo(Vasya), parts);
@@ -794,14 +794,14 @@ void tst_ChatService::reconnectionNotice()
     m_chat->setNotifyChatAfterLogin(true);
     m_chat->noteSignedOn(1);
     QVERIFY(chatTim->isEnabled());
-    QVERIFY(!m_chat->NotifyChatAfterLogin());
-    m_chat->chat_tim_Timer();
+    QVERIFY(!m_chat->notifyChatAfterLogin());
+    m_chat->sendReconnectNotice();
     QVERIFY(!chatTim->isEnabled());
     QCOMPARE(m_sent, (QList<Sent>{{1, ChatService::ReconnectedText, Vasya}, {2, ChatService::ReconnectedText, Petya}}));
 
     m_sent.clear();
     QVERIFY(ChatSwitch::write(false, QString()));
-    m_chat->chat_tim_Timer();
+    m_chat->sendReconnectNotice();
     QVERIFY(m_sent.isEmpty());
 }
 

@@ -58,7 +58,7 @@ protected:
         state.SenderUin = uin;
         state.MessageText = text;
         state.slot = 1;
-        m_chat->HandleChatMessage(state);
+        m_chat->handleChatMessage(state);
     }
     // The delivery tick, as Timer10 runs it.
     void deliver() { TestTimers::named(m_main->timers(), QStringLiteral("Timer10"))->tick(); }

@@ -144,11 +144,11 @@ void tst_CommandBase::bodyLines()
 void tst_CommandBase::addCreatesAndAppends()
 {
     const QString path = QStringLiteral("\\Команды\\Группа.txt");
-    QVERIFY(AddCommandRecord(QStringLiteral("Группа"), QStringLiteral("a"),
+    QVERIFY(addCommandRecord(QStringLiteral("Группа"), QStringLiteral("a"),
                              QStringLiteral("'Ответ из файла'\r\nf.txt")));
     const QString one = QStringLiteral("Команда: a\r\nДействие: 'Ответ из файла'\r\nf.txt\r\n====\r\n");
     QCOMPARE(TextFile::readAll(path), one);
-    QVERIFY(AddCommandRecord(QStringLiteral("Группа"), QStringLiteral("a"), QStringLiteral("второй")));
+    QVERIFY(addCommandRecord(QStringLiteral("Группа"), QStringLiteral("a"), QStringLiteral("второй")));
     QCOMPARE(TextFile::readAll(path), one + rec("a", "второй"));
     // A second record of the same name: readers keep taking the first.
     QCOMPARE(findBody(TextFile::readAll(path), QStringLiteral("a")).value(),
@@ -166,7 +166,7 @@ void tst_CommandBase::changeReplacesFirstRecordOnly()
     const QString group = QStringLiteral("g");
     mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\g.txt"),
                        rec("привет", "длинный") + rec("при", "T") + rec("при", "второй")));
-    QVERIFY(ChangeCommandRecord(group, QStringLiteral("при"), QStringLiteral("U")));
+    QVERIFY(changeCommandRecord(group, QStringLiteral("при"), QStringLiteral("U")));
     QCOMPARE(TextFile::readAll(QStringLiteral("\\Команды\\g.txt")),
              rec("привет", "длинный") + QStringLiteral("Команда: при\r\nДействие: U====\r\n") +
                  rec("при", "второй") + CrLf);
@@ -189,8 +189,8 @@ void tst_CommandBase::changeLeavesFileWhenNothingMatches()
     const QString path = QStringLiteral("\\Команды\\g.txt");
     if (!content.isEmpty())
         mustWrite(TextFile::writeAll(path, content));
-    QVERIFY(!ChangeCommandRecord(QStringLiteral("g"), QStringLiteral("при"), QStringLiteral("U")));
-    QVERIFY(!DeleteCommandRecord(QStringLiteral("g"), QStringLiteral("при")));
+    QVERIFY(!changeCommandRecord(QStringLiteral("g"), QStringLiteral("при"), QStringLiteral("U")));
+    QVERIFY(!deleteCommandRecord(QStringLiteral("g"), QStringLiteral("при")));
     QCOMPARE(TextFile::readAll(path), content);
     QCOMPARE(TextFile::exists(path), !content.isEmpty());
 }
@@ -199,7 +199,7 @@ void tst_CommandBase::deleteRecords()
 {
     const QString path = QStringLiteral("\\Команды\\g.txt");
     mustWrite(TextFile::writeAll(path, rec("a", "1") + rec("ab", "2") + rec("a", "3")));
-    QVERIFY(DeleteCommandRecord(QStringLiteral("g"), QStringLiteral("a")));
+    QVERIFY(deleteCommandRecord(QStringLiteral("g"), QStringLiteral("a")));
     QCOMPARE(TextFile::readAll(path), rec("ab", "2") + rec("a", "3") + CrLf);
 }
 
@@ -207,12 +207,12 @@ void tst_CommandBase::deleteLastRecordDeletesFile()
 {
     const QString path = QStringLiteral("\\Команды\\g.txt");
     mustWrite(TextFile::writeAll(path, rec("a", "1")));
-    QVERIFY(DeleteCommandRecord(QStringLiteral("g"), QStringLiteral("a")));
+    QVERIFY(deleteCommandRecord(QStringLiteral("g"), QStringLiteral("a")));
     QVERIFY(!TextFile::exists(path));
 
     // Empty lines left by earlier edits keep the file.
     mustWrite(TextFile::writeAll(path, rec("a", "1") + CrLf));
-    QVERIFY(DeleteCommandRecord(QStringLiteral("g"), QStringLiteral("a")));
+    QVERIFY(deleteCommandRecord(QStringLiteral("g"), QStringLiteral("a")));
     QCOMPARE(TextFile::readAll(path), CrLf + CrLf);
 }
 
@@ -230,11 +230,11 @@ void tst_CommandBase::groupFileFoundInAnyLetterCase()
     QCOMPARE(groupFilePath(QStringLiteral("Новая")), QStringLiteral("\\Команды\\Новая.txt"));
 
     // The writers take the file the readers read: no second file hides the first.
-    QVERIFY(AddCommandRecord(QStringLiteral("Друзья"), QStringLiteral("c"), QStringLiteral("d")));
+    QVERIFY(addCommandRecord(QStringLiteral("Друзья"), QStringLiteral("c"), QStringLiteral("d")));
     QVERIFY(!TextFile::exists(QStringLiteral("\\Команды\\Друзья.txt")));
     QCOMPARE(TextFile::readAll(QStringLiteral("\\Команды\\ДРУЗЬЯ.txt")), rec("a", "b") + rec("c", "d"));
-    QVERIFY(ChangeCommandRecord(QStringLiteral("Друзья"), QStringLiteral("c"), QStringLiteral("e")));
-    QVERIFY(DeleteCommandRecord(QStringLiteral("Друзья"), QStringLiteral("a")));
+    QVERIFY(changeCommandRecord(QStringLiteral("Друзья"), QStringLiteral("c"), QStringLiteral("e")));
+    QVERIFY(deleteCommandRecord(QStringLiteral("Друзья"), QStringLiteral("a")));
     QCOMPARE(TextFile::readAll(QStringLiteral("\\Команды\\ДРУЗЬЯ.txt")),
              QStringLiteral("Команда: c\r\nДействие: e====\r\n\r\n\r\n"));
     QVERIFY(!TextFile::exists(QStringLiteral("\\Команды\\Друзья.txt")));
@@ -244,9 +244,9 @@ void tst_CommandBase::unreadableGroupFileNeverRewritten()
 {
     // A folder where the group's file should be: it exists, but reads as nothing.
     QVERIFY(QDir().mkpath(TextFile::filePath(QStringLiteral("\\Команды\\Занята.txt"))));
-    QVERIFY(!AddCommandRecord(QStringLiteral("Занята"), QStringLiteral("a"), QStringLiteral("b")));
-    QVERIFY(!ChangeCommandRecord(QStringLiteral("Занята"), QStringLiteral("a"), QStringLiteral("b")));
-    QVERIFY(!DeleteCommandRecord(QStringLiteral("Занята"), QStringLiteral("a")));
+    QVERIFY(!addCommandRecord(QStringLiteral("Занята"), QStringLiteral("a"), QStringLiteral("b")));
+    QVERIFY(!changeCommandRecord(QStringLiteral("Занята"), QStringLiteral("a"), QStringLiteral("b")));
+    QVERIFY(!deleteCommandRecord(QStringLiteral("Занята"), QStringLiteral("a")));
     QVERIFY(QFileInfo(TextFile::filePath(QStringLiteral("\\Команды\\Занята.txt"))).isDir());
 }
 
@@ -268,7 +268,7 @@ void tst_CommandBase::unusableGroupNames()
     QFETCH(QString, group);
     QVERIFY(!isUsableGroupName(group));
     QCOMPARE(groupFilePath(group), QString());
-    QVERIFY(!AddCommandRecord(group, QStringLiteral("a"), QStringLiteral("b")));
+    QVERIFY(!addCommandRecord(group, QStringLiteral("a"), QStringLiteral("b")));
 }
 
 void tst_CommandBase::optionsDefaultsWritten()

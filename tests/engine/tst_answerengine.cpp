@@ -570,7 +570,7 @@ void tst_AnswerEngine::chatTakesTheMessage()
     };
     f->engine->setHooks(hooks);
     MessageState state = f->message(User, QStringLiteral("привет, чат"));
-    f->engine->ProcessMessage(state);
+    f->engine->processMessage(state);
     QVERIFY(!state.MessageHandled); // lowered again by the pipeline
     QCOMPARE(sound, !taken);
     QCOMPARE(TextFile::folderExists(QStringLiteral("\\Статистика")), !taken);

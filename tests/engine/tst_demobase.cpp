@@ -44,7 +44,7 @@ void tst_DemoBase::greetingInAnyCase()
     message.SenderUin = QStringLiteral("200001");
     message.MessageText = text;
     message.slot = 2;
-    engine.ProcessMessage(message);
+    engine.processMessage(message);
     timer1.tick();
     QCOMPARE(answers.size(), 1);
     QVERIFY2(answers.first().startsWith(QStringLiteral("Привет! Я демо-бот")), qPrintable(answers.first()));

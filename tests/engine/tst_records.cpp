@@ -138,7 +138,7 @@ void tst_Records::bans()
     if (!blacklist.isEmpty())
         mustWrite(TextFile::writeAll(Blacklist, blacklist));
     MessageState state = message(sender);
-    QCOMPARE(CheckBans(state), banned);
+    QCOMPARE(checkBans(state), banned);
     QCOMPARE(state.SenderBanned, banned);
     QCOMPARE(state.ReplyText, reply);
     if (blacklistAfter == Gone)
@@ -150,15 +150,15 @@ void tst_Records::bans()
 
 void tst_Records::statisticsOfADay()
 {
-    QVERIFY(RecordStatistics(message(QStringLiteral("123"), QStringLiteral("привет\r\nвторая"))));
+    QVERIFY(recordStatistics(message(QStringLiteral("123"), QStringLiteral("привет\r\nвторая"))));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Обращения.txt")), QStringLiteral(" 1 \r\n"));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Хинты.txt")), QStringLiteral("123\r\n"));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\123.txt")),
              QStringLiteral("05.03.2008 - 9:05:07 - 123 : привет\r\n вторая\r\n"));
 
     m_clock.advanceSecs(60);
-    QVERIFY(!RecordStatistics(message(QStringLiteral("123"), QStringLiteral("ещё"))));
-    QVERIFY(RecordStatistics(message(QStringLiteral("456"), QStringLiteral("я"))));
+    QVERIFY(!recordStatistics(message(QStringLiteral("123"), QStringLiteral("ещё"))));
+    QVERIFY(recordStatistics(message(QStringLiteral("456"), QStringLiteral("я"))));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Обращения.txt")), QStringLiteral(" 3 \r\n"));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Хинты.txt")), QStringLiteral("123\r\n456\r\n"));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\123.txt")),
@@ -170,9 +170,9 @@ void tst_Records::statisticsOfADay()
 void tst_Records::newUserReported()
 {
     mustWrite(TextFile::writeAll(Records::UsersPath, QStringLiteral("1\r\n2\r\n")));
-    QVERIFY(!RecordStatistics(message(QStringLiteral("2"))));
+    QVERIFY(!recordStatistics(message(QStringLiteral("2"))));
     QCOMPARE(TextFile::readAll(Records::UsersPath), QStringLiteral("1\r\n2\r\n"));
-    QVERIFY(RecordStatistics(message(QStringLiteral("3"))));
+    QVERIFY(recordStatistics(message(QStringLiteral("3"))));
     QCOMPARE(TextFile::readAll(Records::UsersPath), QStringLiteral("1\r\n2\r\n3\r\n"));
 }
 
@@ -180,7 +180,7 @@ void tst_Records::hintsScanStopsAtEmptyLine()
 {
     mustWrite(TextFile::writeAll(Day + QStringLiteral("\\Хинты.txt"), QStringLiteral("1\r\n\r\n123\r\n")));
     mustWrite(TextFile::writeAll(Day + QStringLiteral("\\Обращения.txt"), QStringLiteral(" 41 \r\n")));
-    RecordStatistics(message(QStringLiteral("123")));
+    recordStatistics(message(QStringLiteral("123")));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Хинты.txt")),
              QStringLiteral("1\r\n\r\n123\r\n123\r\n"));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Обращения.txt")), QStringLiteral(" 42 \r\n"));
@@ -188,9 +188,9 @@ void tst_Records::hintsScanStopsAtEmptyLine()
 
 void tst_Records::newDayNewFolder()
 {
-    RecordStatistics(message(QStringLiteral("123")));
+    recordStatistics(message(QStringLiteral("123")));
     m_clock.advanceDays(1);
-    RecordStatistics(message(QStringLiteral("123")));
+    recordStatistics(message(QStringLiteral("123")));
     QCOMPARE(TextFile::readAll(QStringLiteral("\\Статистика\\06.03.2008\\Обращения.txt")),
              QStringLiteral(" 1 \r\n"));
     QCOMPARE(TextFile::readAll(QStringLiteral("\\Статистика\\06.03.2008\\Хинты.txt")),
@@ -201,11 +201,11 @@ void tst_Records::newDayNewFolder()
 void tst_Records::messageLogNewestFirst()
 {
     // The folder "\Логи" does not exist yet: it is created.
-    LogMessage(message(QStringLiteral("1"), QStringLiteral("первое")));
+    logMessage(message(QStringLiteral("1"), QStringLiteral("первое")));
     QCOMPARE(TextFile::readAll(Records::MessageLogPath),
              QStringLiteral("05.03.2008 - 9:05:07 - 1 : первое\r\n"));
     m_clock.advanceSecs(3600);
-    LogMessage(message(QStringLiteral("2"), QStringLiteral("второе\r\nстрока")));
+    logMessage(message(QStringLiteral("2"), QStringLiteral("второе\r\nстрока")));
     QCOMPARE(
         TextFile::readAll(Records::MessageLogPath),
         QStringLiteral(
@@ -219,7 +219,7 @@ void tst_Records::messageLogKeepsEveryByte()
         old.append(char(b));
     old += "\r\n";
     mustWrite(TextFile::writeBytes(Records::MessageLogPath, old));
-    LogMessage(message(QStringLiteral("1"), QStringLiteral("ё")));
+    logMessage(message(QStringLiteral("1"), QStringLiteral("ё")));
     QCOMPARE(TextFile::readBytes(Records::MessageLogPath),
              QByteArray("05.03.2008 - 9:05:07 - 1 : \xb8\r\n") + old + "\r\n");
 }
@@ -230,7 +230,7 @@ void tst_Records::messageLogAfterKillAndRestart()
     // The expected log: one whole rewrite per message, as the log has always been kept.
     QByteArray expected = TextFile::readBytes(Records::MessageLogPath);
     const auto logged = [&](const QString &uin, const QString &text) {
-        LogMessage(message(uin, text));
+        logMessage(message(uin, text));
         expected = QByteArray("05.03.2008 - ") + m_clock.now().time().toString(QStringLiteral("H:mm:ss")).toLatin1() +
                    " - " + uin.toLatin1() + " : " + Cp1251::encode(TextFile::entryLines(text)) + "\r\n" + expected +
                    "\r\n";
@@ -252,8 +252,8 @@ void tst_Records::messageLogAfterKillAndRestart()
 
 void tst_Records::statisticsFollowHandEdits()
 {
-    RecordStatistics(message(QStringLiteral("1")));
-    RecordStatistics(message(QStringLiteral("2")));
+    recordStatistics(message(QStringLiteral("1")));
+    recordStatistics(message(QStringLiteral("2")));
     // The operator edits the day's files while the bot runs.
     QVERIFY(TextFile::writeAll(Day + QStringLiteral("\\Обращения.txt"), QStringLiteral(" 100 \r\n")));
     QFile hints(ProgramFolder::path(Day + QStringLiteral("\\Хинты.txt")));
@@ -262,12 +262,12 @@ void tst_Records::statisticsFollowHandEdits()
     hints.close();
     QVERIFY(QFile::remove(ProgramFolder::path(Records::UsersPath)));
 
-    QVERIFY(RecordStatistics(message(QStringLiteral("1"))));
+    QVERIFY(recordStatistics(message(QStringLiteral("1"))));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Обращения.txt")), QStringLiteral(" 101 \r\n"));
     QCOMPARE(TextFile::readAll(Day + QStringLiteral("\\Хинты.txt")), QStringLiteral("2\r\n1\r\n"));
     QCOMPARE(TextFile::readAll(Records::UsersPath), QStringLiteral("1\r\n"));
     // The counter is written in batches: the exit's flush leaves it whole on disk.
-    RecordStatistics(message(QStringLiteral("1")));
+    recordStatistics(message(QStringLiteral("1")));
     Storage::instance().flushAll();
     QFile counter(ProgramFolder::path(Day + QStringLiteral("\\Обращения.txt")));
     QVERIFY(counter.open(QIODevice::ReadOnly));
@@ -292,7 +292,7 @@ void tst_Records::refusedWriteKeepsAnswering()
     for (int i = 0; i < 3; ++i) {
         MessageState state = message(QStringLiteral("123"), QStringLiteral("привет"));
         state.slot = 1;
-        engine.ProcessMessage(state);
+        engine.processMessage(state);
         timer1.tick();
     }
     Storage::instance().flushAll();
@@ -315,7 +315,7 @@ void tst_Records::editedCommandBaseChangesNextAnswer()
     const auto ask = [&] {
         MessageState state = message(QStringLiteral("123"), QStringLiteral("привет"));
         state.slot = 1;
-        engine.ProcessMessage(state);
+        engine.processMessage(state);
         timer1.tick();
         return sent.isEmpty() ? QString() : sent.takeLast();
     };

@@ -95,7 +95,7 @@ StageOutcome tst_ModerationFiles::say(const QString &uin, const QString &text)
     m_last.SenderUin = uin;
     m_last.MessageText = text;
     m_last.slot = 2;
-    return m_moderation->HandleChatAdminCommand(m_last);
+    return m_moderation->handleChatAdminCommand(m_last);
 }
 
 QStringList tst_ModerationFiles::replies()
@@ -129,8 +129,8 @@ void tst_ModerationFiles::untilTexts()
     QFETCH(qint64, minutes);
     QFETCH(QString, until);
     m_clock.set(now);
-    QCOMPARE(ChatModeration::ComputeCalendarUntil(minutes), until);
-    QCOMPARE(ChatModeration::ComputeFixedUntil(minutes), until);
+    QCOMPARE(ChatModeration::computeCalendarUntil(minutes), until);
+    QCOMPARE(ChatModeration::computeFixedUntil(minutes), until);
 }
 
 void tst_ModerationFiles::expiry_data()
@@ -166,13 +166,13 @@ void tst_ModerationFiles::expiryTickRewritesTheList()
     QVERIFY(ChatBanList::add({"a", "11", "05.03.2008 9:00:00", "x"}));
     QVERIFY(ChatBanList::add({"b", "12", "05.03.2008 9:05:00", "y"}));
     QVERIFY(ChatBanList::add({"c", "13", "5.3.2008 9:06:00", "z"}));
-    m_moderation->ban_Timer();
+    m_moderation->liftExpiredBans();
     QCOMPARE(TextFile::readAll(ChatBanList::FilePath), QStringLiteral("b:^:12:^:05.03.2008 9:05:00:^:y\r\n"
                                                                       "c:^:13:^:5.3.2008 9:06:00:^:z\r\n"));
     m_clock.set(QDateTime(QDate(2008, 3, 5), QTime(10, 0)));
-    m_moderation->ban_Timer();
+    m_moderation->liftExpiredBans();
     QCOMPARE(TextFile::readAll(ChatBanList::FilePath), QStringLiteral("\r\n"));
-    m_moderation->ban_Timer();
+    m_moderation->liftExpiredBans();
     QCOMPARE(TextFile::readAll(ChatBanList::FilePath), QStringLiteral("\r\n"));
 }
 
@@ -274,13 +274,13 @@ void tst_ModerationFiles::forbiddenWordsOfStaff()
     MessageState state;
     state.SenderUin = Member;
     state.slot = 2;
-    m_moderation->WarnChatSender(state);
+    m_moderation->warnChatSender(state);
     QVERIFY(state.MessageHandled);
     QCOMPARE(replies(), QStringList{});
     QVERIFY(ChatBanList::entries().isEmpty());
 
     state.MessageHandled = false;
-    m_moderation->WarnChatSender(state);
+    m_moderation->warnChatSender(state);
     QVERIFY(state.MessageHandled);
     QCOMPARE(WarningFile::count(QStringLiteral("Вася")), 2);
     if (!banned) {

@@ -99,11 +99,11 @@ void tst_MessageLogModel::showsWhatTheEngineLogged()
 {
     QFETCH(bool, all);
     QFETCH(QString, day);
-    LogMessage(message("111", "поздно"));
+    logMessage(message("111", "поздно"));
     m_clock.advanceSecs(90);
-    LogMessage(message("222", "рано"));
+    logMessage(message("222", "рано"));
     m_clock.advanceSecs(60);
-    LogMessage(message("111", "две\r\nстроки"));
+    logMessage(message("111", "две\r\nстроки"));
     // The last lines are still in the journal, not yet in the log itself.
     QVERIFY(QFile::exists(Storage::journalPath(TextFile::filePath(Records::MessageLogPath))));
 
@@ -126,8 +126,8 @@ void tst_MessageLogModel::hostileTextIsOneEntry()
     QFETCH(QString, text);
     const QString before = QStringLiteral("09.12.2026 - 23:59:00 - 111 : до");
     const QString prefix = QStringLiteral("09.12.2026 - 23:59:00 - 222 : ");
-    LogMessage(message("111", "до"));
-    LogMessage(message("222", text));
+    logMessage(message("111", "до"));
+    logMessage(message("222", text));
     for (const bool folded : {false, true}) {
         if (folded)
             Storage::instance().flushAll();
@@ -184,7 +184,7 @@ void tst_MessageLogModel::journalIsReadWithoutRewritingTheLog()
 {
     const QByteArray old = "09.12.2026 - 1:00:00 - 7 : старое\r\n";
     QVERIFY(TextFile::writeBytes(Records::MessageLogPath, old));
-    LogMessage(message("111", "новое"));
+    logMessage(message("111", "новое"));
     const QString journal = Storage::journalPath(TextFile::filePath(Records::MessageLogPath));
     QVERIFY(QFile::exists(journal));
 

@@ -63,7 +63,7 @@ void tst_StatisticsRecords::cleanup()
 
 void tst_StatisticsRecords::record(const QString &uin, const QString &text)
 {
-    RecordStatistics(message(uin, text));
+    recordStatistics(message(uin, text));
 }
 
 void tst_StatisticsRecords::dayAsTheEngineRecordedIt()
@@ -219,7 +219,7 @@ void tst_StatisticsRecords::badLineReportedOncePerVersion_data()
     QTest::newRow("counter: the next message meets it")
         << QStringLiteral("\\Статистика\\10.12.2026\\Обращения.txt") << QByteArray(" 3 \r\n")
         << QByteArray("\r\nмного\r\n") << 2 << Read([] {
-               RecordStatistics(message(QStringLiteral("111"), QStringLiteral("x")));
+               recordStatistics(message(QStringLiteral("111"), QStringLiteral("x")));
                Storage::instance().flushAll();
            });
     QTest::newRow("numbers of the day: a name")

@@ -53,8 +53,8 @@ private:
     void write(const QString &uin, const QString &text)
     {
         MessageState state = message(uin, text);
-        LogMessage(state);
-        m_bot->engine().ProcessMessage(state);
+        logMessage(state);
+        m_bot->engine().processMessage(state);
     }
 };
 

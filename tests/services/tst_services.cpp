@@ -183,7 +183,7 @@ void tst_Services::notepad()
     mustWrite(TextFile::writeAll(Notepad::ListPath, User + CrLf));
 
     Notepad service(m_send);
-    QCOMPARE(run(service, &Notepad::HandleNotepad, uin, input), reply);
+    QCOMPARE(run(service, &Notepad::handleNotepad, uin, input), reply);
     const QString path = Notepad::notePath(uin);
     QCOMPARE(path.isEmpty() ? QString() : TextFile::readAll(path), note);
     const QStringList list = TextFile::readLines(Notepad::ListPath);
@@ -202,7 +202,7 @@ void tst_Services::longNoteReadInParts()
     mustWrite(TextFile::writeAll(Notepad::ListPath, User + CrLf));
 
     Notepad service(m_send);
-    run(service, &Notepad::HandleNotepad, User, QStringLiteral("!БЛОКНОТ"));
+    run(service, &Notepad::handleNotepad, User, QStringLiteral("!БЛОКНОТ"));
     QCOMPARE(m_sent.size(), 5);
     QString joined;
     for (const SentMessage &part : std::as_const(m_sent)) {
@@ -265,10 +265,10 @@ void tst_Services::adminContact()
     state.ReplyText = QStringLiteral("прежний");
     const MessageState before = state;
     QString sentTo;
-    QCOMPARE(run(service, &AdminContact::HandleAdminContact, uin, input, &sentTo), reply);
+    QCOMPARE(run(service, &AdminContact::handleAdminContact, uin, input, &sentTo), reply);
     QCOMPARE(sentTo, to);
     // The handled message keeps its own sender, text and answer.
-    service.HandleAdminContact(state);
+    service.handleAdminContact(state);
     QCOMPARE(state.SenderUin, before.SenderUin);
     QCOMPARE(state.MessageText, before.MessageText);
     QCOMPARE(state.ReplyText, before.ReplyText);
@@ -287,7 +287,7 @@ void tst_Services::adminContactCannotForgeABlock()
     mustWrite(TextFile::writeAll(AdminContact::SettingsPath, QStringLiteral(" 1 \r\n") + Admin + CrLf));
     AdminContact service(m_send);
     QString sentTo;
-    const QString sent = run(service, &AdminContact::HandleAdminContact, User, QStringLiteral("!АДМИН ") + text, &sentTo);
+    const QString sent = run(service, &AdminContact::handleAdminContact, User, QStringLiteral("!АДМИН ") + text, &sentTo);
     QCOMPARE(sentTo, Admin);
     const QStringList lines = sent.split(CrLf);
     QCOMPARE(lines.mid(0, 2), (QStringList{"Использована функция 'Связь с админом'", "Пользователь: 424242"}));
@@ -304,22 +304,22 @@ void tst_Services::adminContactCannotForgeABlock()
 void tst_Services::voteDialogue()
 {
     Vote service(m_send);
-    QCOMPARE(run(service, &Vote::HandleVote, User, "ГОЛОСОВАНИЕ"), NotTaken); // no vote defined
+    QCOMPARE(run(service, &Vote::handleVote, User, "ГОЛОСОВАНИЕ"), NotTaken); // no vote defined
 
     mustWrite(TextFile::writeAll(Vote::DefinitionPath, QStringLiteral("Вопрос:^:Один\r\n")));
     const QString text = QStringLiteral("Вопрос\r\n\r\nВарианты:\r\nОдин\r\n\r\n") + Vote::CancelHint;
     QCOMPARE(Vote::voteText(*Vote::definition()), text);
-    QCOMPARE(run(service, &Vote::HandleVote, User, "!ГОЛОСОВАНИЕ"), NotTaken);
-    QCOMPARE(run(service, &Vote::HandleVote, User, "ГОЛОСОВАНИЕ "), NotTaken);
-    QCOMPARE(run(service, &Vote::HandleVote, User, "!отмена голосования"), NotTaken);
-    QCOMPARE(run(service, &Vote::HandleVote, User, "голосование"), text);
-    QCOMPARE(run(service, &Vote::HandleVote, "555", "Голосование"), text);
-    QCOMPARE(run(service, &Vote::HandleVote, User, "ГОЛОСОВАНИЕ"), text);
-    QCOMPARE(run(service, &Vote::HandleVote, User, "!Отмена голосования"), Vote::CancelledText);
+    QCOMPARE(run(service, &Vote::handleVote, User, "!ГОЛОСОВАНИЕ"), NotTaken);
+    QCOMPARE(run(service, &Vote::handleVote, User, "ГОЛОСОВАНИЕ "), NotTaken);
+    QCOMPARE(run(service, &Vote::handleVote, User, "!отмена голосования"), NotTaken);
+    QCOMPARE(run(service, &Vote::handleVote, User, "голосование"), text);
+    QCOMPARE(run(service, &Vote::handleVote, "555", "Голосование"), text);
+    QCOMPARE(run(service, &Vote::handleVote, User, "ГОЛОСОВАНИЕ"), text);
+    QCOMPARE(run(service, &Vote::handleVote, User, "!Отмена голосования"), Vote::CancelledText);
     QCOMPARE(TextFile::readAll(Vote::PendingPath), QStringLiteral("555\r\n"));
-    QCOMPARE(run(service, &Vote::HandleVote, "555", "!ОТМЕНА ГОЛОСОВАНИЯ"), Vote::CancelledText);
+    QCOMPARE(run(service, &Vote::handleVote, "555", "!ОТМЕНА ГОЛОСОВАНИЯ"), Vote::CancelledText);
     QVERIFY(!TextFile::exists(Vote::PendingPath));
-    QCOMPARE(run(service, &Vote::HandleVote, User, "что-то"), NotTaken);
+    QCOMPARE(run(service, &Vote::handleVote, User, "что-то"), NotTaken);
     QVERIFY(!TextFile::exists(Vote::ResultsPath));
 }
 
@@ -334,21 +334,21 @@ void tst_Services::voteWholeLinesAndManyOptions()
     mustWrite(TextFile::writeAll(Vote::PendingPath, QStringLiteral("1234\r\n")));
 
     Vote service(m_send);
-    QCOMPARE(run(service, &Vote::HandleVote, "1234", "ГОЛОСОВАНИЕ"), NotTaken);
+    QCOMPARE(run(service, &Vote::handleVote, "1234", "ГОЛОСОВАНИЕ"), NotTaken);
     // 123 is not 1234: neither voted nor pending.
-    QCOMPARE(run(service, &Vote::HandleVote, "123", "вариант 1100"), NotTaken);
+    QCOMPARE(run(service, &Vote::handleVote, "123", "вариант 1100"), NotTaken);
     // The list of 1,200 options is longer than one message: it comes in parts.
     const qsizetype before = m_sent.size();
-    run(service, &Vote::HandleVote, "123", "ГОЛОСОВАНИЕ");
+    run(service, &Vote::handleVote, "123", "ГОЛОСОВАНИЕ");
     QVERIFY(m_sent.size() > before + 1);
     QString shown;
     for (qsizetype i = before; i < m_sent.size(); ++i)
         shown += m_sent.at(i).txt;
     QVERIFY(shown.endsWith(QStringLiteral("вариант 1200\r\n\r\n") + Vote::CancelHint + AnswerSender::LastPartTail));
-    QCOMPARE(run(service, &Vote::HandleVote, "123", "Вариант 1100"), Vote::ThanksText);
+    QCOMPARE(run(service, &Vote::handleVote, "123", "Вариант 1100"), Vote::ThanksText);
     QCOMPARE(TextFile::readAll(Vote::ResultsPath), QStringLiteral("ВАРИАНТ 1100\r\n"));
     QCOMPARE(TextFile::readLines(Vote::VotersPath), (QStringList{"1234", "123"}));
-    QCOMPARE(run(service, &Vote::HandleVote, "123", "ГОЛОСОВАНИЕ"), NotTaken);
+    QCOMPARE(run(service, &Vote::handleVote, "123", "ГОЛОСОВАНИЕ"), NotTaken);
 }
 
 void tst_Services::refusedWritesAreNotConfirmed()
@@ -357,14 +357,14 @@ void tst_Services::refusedWritesAreNotConfirmed()
     mustWrite(TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n")));
     QVERIFY(QDir().mkpath(TextFile::filePath(Notepad::notePath(User))));
     Notepad notepad(m_send);
-    QCOMPARE(run(notepad, &Notepad::HandleNotepad, User, "!БЛОКНОТ_ЗАПИСЬ\r\nтекст"), Notepad::NotSavedText);
+    QCOMPARE(run(notepad, &Notepad::handleNotepad, User, "!БЛОКНОТ_ЗАПИСЬ\r\nтекст"), Notepad::NotSavedText);
     QVERIFY(!TextFile::readLines(Notepad::ListPath).contains(User));
 
     mustWrite(TextFile::writeAll(Vote::DefinitionPath, QStringLiteral("Вопрос:^:Один\r\n")));
     QVERIFY(QDir().mkpath(TextFile::filePath(Vote::ResultsPath)));
     Vote vote(m_send);
-    QVERIFY(run(vote, &Vote::HandleVote, User, "ГОЛОСОВАНИЕ").endsWith(Vote::CancelHint));
-    QCOMPARE(run(vote, &Vote::HandleVote, User, "один"), Vote::NotSavedText);
+    QVERIFY(run(vote, &Vote::handleVote, User, "ГОЛОСОВАНИЕ").endsWith(Vote::CancelHint));
+    QCOMPARE(run(vote, &Vote::handleVote, User, "один"), Vote::NotSavedText);
     // Not counted as a voter: once the disk takes it, the same user may vote.
     QVERIFY(!TextFile::readLines(Vote::VotersPath).contains(User));
 }
@@ -427,17 +427,17 @@ void tst_Services::antiSpamFirstMessageNeverPasses()
                        QStringLiteral(" 1 \r\n---\r\nQ\r\n---\r\nA\r\n\r\n---\r\nS\r\n")));
     AntiSpam service(m_send);
     const QString question = QStringLiteral("Q\r\n\r\n") + AntiSpam::NotHandledText;
-    QCOMPARE(run(service, &AntiSpam::CheckAntiSpam, User, "A"), question);
-    QCOMPARE(run(service, &AntiSpam::CheckAntiSpam, User, "A "), AntiSpam::WrongAnswerText + "Q");
-    QCOMPARE(run(service, &AntiSpam::CheckAntiSpam, User, "A\r\n"), AntiSpam::WrongAnswerText + "Q");
-    QCOMPARE(run(service, &AntiSpam::CheckAntiSpam, User, "A"), QStringLiteral("S\r\n"));
-    QCOMPARE(run(service, &AntiSpam::CheckAntiSpam, User, "anything"), NotTaken);
-    QCOMPARE(run(service, &AntiSpam::CheckAntiSpam, "12", "A"), question);
+    QCOMPARE(run(service, &AntiSpam::checkAntiSpam, User, "A"), question);
+    QCOMPARE(run(service, &AntiSpam::checkAntiSpam, User, "A "), AntiSpam::WrongAnswerText + "Q");
+    QCOMPARE(run(service, &AntiSpam::checkAntiSpam, User, "A\r\n"), AntiSpam::WrongAnswerText + "Q");
+    QCOMPARE(run(service, &AntiSpam::checkAntiSpam, User, "A"), QStringLiteral("S\r\n"));
+    QCOMPARE(run(service, &AntiSpam::checkAntiSpam, User, "anything"), NotTaken);
+    QCOMPARE(run(service, &AntiSpam::checkAntiSpam, "12", "A"), question);
     QCOMPARE(TextFile::readLines(AntiSpam::AskedPath), (QStringList{User, "12"}));
     QCOMPARE(TextFile::readLines(AntiSpam::PassedPath), QStringList{User});
 
     mustWrite(TextFile::writeAll(AntiSpam::SettingsPath, QStringLiteral(" 0 \r\n---\r\nQ\r\n---\r\nA\r\n---\r\nS\r\n")));
-    QCOMPARE(run(service, &AntiSpam::CheckAntiSpam, "99", "x"), NotTaken);
+    QCOMPARE(run(service, &AntiSpam::checkAntiSpam, "99", "x"), NotTaken);
     QCOMPARE(TextFile::readLines(AntiSpam::AskedPath), (QStringList{User, "12"}));
 }
 
@@ -487,7 +487,7 @@ void tst_Services::addAnswer()
     MessageState state;
     state.SenderUin = User;
     state.MessageText = input;
-    QCOMPARE(service.AddAnswerVariant(state), outcome);
+    QCOMPARE(service.addAnswerVariant(state), outcome);
     QCOMPARE(TextFile::readAll(Group), file);
 }
 
@@ -503,14 +503,14 @@ void tst_Services::addAnswerToFileAndTwice()
     AdditionalAnswers service;
     MessageState state;
     state.MessageText = QStringLiteral("!add цитата вторая");
-    QCOMPARE(service.AddAnswerVariant(state), StageOutcome::Stop);
+    QCOMPARE(service.addAnswerVariant(state), StageOutcome::Stop);
     QCOMPARE(TextFile::readAll(QStringLiteral("\\цитаты.txt")),
              QStringLiteral("первая\r\n#\r\nвторая\r\n#\r\n"));
     QCOMPARE(TextFile::readAll(Group), groupBefore);
 
     // Listed twice: added once per listing.
     state.MessageText = QStringLiteral("!add шутка б");
-    QCOMPARE(service.AddAnswerVariant(state), StageOutcome::Stop);
+    QCOMPARE(service.addAnswerVariant(state), StageOutcome::Stop);
     QCOMPARE(TextFile::readAll(Group), rec("цитата", randomBody("1", "цитаты.txt")) +
                                            rec("шутка", randomBody("2", "а\r\n#\r\nб\r\n#\r\nб\r\n#")));
 }
@@ -548,7 +548,7 @@ void tst_Services::eventSounds()
 
     RecordingSound sound;
     EventSounds sounds(&sound);
-    sounds.PlayEventSound(kind);
+    sounds.playEventSound(kind);
     QCOMPARE(sound.played, played.isEmpty() ? QStringList() : QStringList{ProgramFolder::path(played)});
 }
 
@@ -590,7 +590,7 @@ void tst_Services::popup()
     MessageState state;
     state.SenderUin = User;
     state.MessageText = QStringLiteral("строка\r\nвторая");
-    popup.ShowMessagePopup(state);
+    popup.showMessagePopup(state);
     QCOMPARE(view.visible, visible);
     QCOMPARE(view.topmost, topmost);
     QCOMPARE(timer2.isEnabled(), interval > 0);
@@ -614,12 +614,12 @@ void tst_Services::popupLatestMessageRestartsTime()
     MessageState first;
     first.SenderUin = User;
     first.MessageText = QStringLiteral("первое");
-    popup.ShowMessagePopup(first);
+    popup.showMessagePopup(first);
     MessageState second = first;
     second.MessageText = QStringLiteral("второе");
     QElapsedTimer clock;
     clock.start();
-    popup.ShowMessagePopup(second);
+    popup.showMessagePopup(second);
     QCOMPARE(view.lines.value(1), QStringLiteral("Сообщение : второе"));
     // One hide, the display time after the latest message.
     QVERIFY(ticks.wait(30000));
@@ -639,7 +639,7 @@ void tst_Services::shutdownRefused()
     power.result = false;
     {
         RemoteShutdown shutdown(m_send, &power);
-        shutdown.ShutdownSystem(RemoteShutdown::Reboot);
+        shutdown.shutdownSystem(RemoteShutdown::Reboot);
         QCOMPARE(power.requests, QList<RecordingPower::Request>{RecordingPower::Request::Reboot});
         QCOMPARE(m_sent, (QList<SentMessage>{{1, RemoteShutdown::failureText(2, QString()), Admin}}));
         QCOMPARE(m_sent.constFirst().txt, QStringLiteral("Не удалось перезагрузить компьютер."));
@@ -655,7 +655,7 @@ void tst_Services::shutdownRefused()
     RecordingPower program;
     Power::setInstance(&program);
     RemoteShutdown shutdown(m_send);
-    shutdown.ShutdownSystem(RemoteShutdown::PowerOff);
+    shutdown.shutdownSystem(RemoteShutdown::PowerOff);
     QCOMPARE(program.requests, QList<RecordingPower::Request>{RecordingPower::Request::PowerOff});
     Q_EMIT program.requestFailed(QStringLiteral("нет прав"));
     QCOMPARE(m_sent.constLast(),

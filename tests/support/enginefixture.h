@@ -85,7 +85,7 @@ public:
     void process(const QString &uin, const QString &text, int slot = 1)
     {
         MessageState state = message(uin, text, slot);
-        engine->ProcessMessage(state);
+        engine->processMessage(state);
     }
 
     // The messages that went out during ticks of the answer timer until its queue is empty.
