@@ -285,9 +285,9 @@ bool prepareHome(const QString &home, quint16 port, int bots)
     ok = ok && TextFile::writeLines(QStringLiteral("\\Настройки\\Общие.txt"),
                                     {QStringLiteral("Server=127.0.0.1"), QStringLiteral("Port=%1").arg(port),
                                      QStringLiteral("AutoEnter=1"),
-                                     QStringLiteral("AutoICQNumber=") + StoredLogin::ScrambleNumber(MainBot.toDouble()),
+                                     QStringLiteral("AutoICQNumber=") + StoredLogin::scrambleNumber(MainBot.toDouble()),
                                      QStringLiteral("AutoPassword=") +
-                                         StoredLogin::ScramblePassword(QString::fromLatin1(Password)),
+                                         StoredLogin::scramblePassword(QString::fromLatin1(Password)),
                                      // PlaySounds=1 turns the sounds off.
                                      QStringLiteral("PlaySounds=1"), QStringLiteral("AI=1"), QStringLiteral("AITime=1")})
                    .ok;

@@ -6,7 +6,7 @@
 
 namespace AutoLogin {
 
-int vhod_auto(IcqSession &session, const ::Credentials &credentials)
+int logIn(IcqSession &session, const ::Credentials &credentials)
 {
     // The same server the button uses, so both log-ins reach the same place.
     const int slot = DistributionList::load().slotForNumber(credentials.number);

@@ -9,8 +9,8 @@ class IcqSession;
 // StoredLogin (files/storedlogin.h).
 namespace AutoLogin {
 
-// vhod_auto: opens the login connection of the number's slot to the login server of
+// logIn: opens the login connection of the number's slot to the login server of
 // the general settings file with these credentials. Returns the slot.
-int vhod_auto(IcqSession &session, const ::Credentials &credentials);
+int logIn(IcqSession &session, const ::Credentials &credentials);
 
 } // namespace AutoLogin

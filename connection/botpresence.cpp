@@ -9,7 +9,7 @@ BotPresence::BotPresence(IcqSession &session, QObject *parent)
 
 bool BotPresence::isSignedOn(int slot) const
 {
-    return m_session.isSignedOn(slot) && !m_session.WorkSlotUin(slot).isEmpty();
+    return m_session.isSignedOn(slot) && !m_session.sessionUin(slot).isEmpty();
 }
 
 bool BotPresence::isLoggingIn(int slot) const

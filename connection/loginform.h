@@ -35,7 +35,7 @@ public:
     explicit LoginForm(IcqSession &session);
 
     // The button's log-in with the boxes' texts. On Started the bot being logged in is
-    // MainUin and MainPassword, on its fixed slot (slot()).
+    // mainUin and mainPassword, on its fixed slot (slot()).
     Outcome submit(const QString &number, const QString &password, bool remember);
     int slot() const { return m_slot; }
 

@@ -17,10 +17,10 @@ int SavedStatus::statusToRestore()
     return settings.saveStatus().value_or(false) ? settings.savedStatus() : 0;
 }
 
-void SavedStatus::timer9Tick()
+void SavedStatus::restoreStatus()
 {
     if (const int code = statusToRestore()) {
-        m_session.abb(code);
+        m_session.setOnlineStatus(code);
         if (m_restored)
             m_restored(code);
     }

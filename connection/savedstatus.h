@@ -19,7 +19,7 @@ public:
     // "Timer9", off at 200 ms until a log-in enables it.
     NamedTimer &timer() { return m_timer9; }
 
-    void timer9Tick();
+    void restoreStatus();
 
     // The status to set again: SaveStatus holds 1 and SaveStatusMade 1, 2 or 3; else 0.
     static int statusToRestore();

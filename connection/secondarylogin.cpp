@@ -21,7 +21,7 @@ SecondaryLogin::SecondaryLogin(TimerRegistry &timers, const BotPresence &presenc
     timers.add(m_rasperd);
 }
 
-void SecondaryLogin::rasperdTick()
+void SecondaryLogin::logInNextBot()
 {
     m_rasperd.setEnabled(false);
     const DistributionList list = DistributionList::load();

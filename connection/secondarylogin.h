@@ -34,12 +34,12 @@ public:
                    LoginAbandoner abandon, QObject *parent = nullptr);
 
     // "rasperd", off at 20 s until a sign-on arms it at 100 ms.
-    NamedTimer &rasperdTimer() { return m_rasperd; }
+    NamedTimer &nextLoginTimer() { return m_rasperd; }
     // What runs when the chain has taken the last line: the watchdog's minute tick.
     void setChainEnded(std::function<void()> ended) { m_chainEnded = std::move(ended); }
 
     // The tick of "rasperd".
-    void rasperdTick();
+    void logInNextBot();
     // Every sign-on; the main bot's after the first chain queues the re-logins.
     void noteSignedOn(int slot);
     // A log-in was given up: when it is the awaited one, the chain goes on with the next line.
@@ -51,7 +51,7 @@ public:
     void setHoldBack(HoldBack holdBack) { m_holdBack = std::move(holdBack); }
 
     // How many ticks read the list, as the chain counts them.
-    int SecondaryLoginCount() const { return m_count; }
+    int listReadCount() const { return m_count; }
     // The slot whose log-in is awaited, 0 when none.
     int pendingSlot() const { return m_pendingSlot; }
     void setSignOnTimeout(int ms) { m_timeout.setInterval(ms); }

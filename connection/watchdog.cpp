@@ -45,7 +45,7 @@ int ReconnectWatchdog::intervalFromSettings()
 
 QString ReconnectWatchdog::probeNumber() const
 {
-    return m_mainNumber.isEmpty() ? QString::number(m_session.MainUin()) : m_mainNumber;
+    return m_mainNumber.isEmpty() ? QString::number(m_session.mainUin()) : m_mainNumber;
 }
 
 void ReconnectWatchdog::noteSignedOn(int slot)
@@ -58,8 +58,8 @@ void ReconnectWatchdog::noteSignedOn(int slot)
     history.retryAt = QDateTime();
     history.afterFailure = false;
     history.minuteTick = false;
-    if (slot == 1 && !m_session.WorkSlotUin(1).isEmpty())
-        m_mainNumber = m_session.WorkSlotUin(1);
+    if (slot == 1 && !m_session.sessionUin(1).isEmpty())
+        m_mainNumber = m_session.sessionUin(1);
 }
 
 void ReconnectWatchdog::suspend()
@@ -191,7 +191,7 @@ void ReconnectWatchdog::retry(const QList<int> &bots)
     }
 }
 
-void ReconnectWatchdog::perepodkTick()
+void ReconnectWatchdog::minuteTick()
 {
     for (History &history : m_history) {
         history.minuteTick = false;
@@ -219,10 +219,10 @@ void ReconnectWatchdog::perepodkTick()
     emit probeSent();
 }
 
-void ReconnectWatchdog::perepodk1Tick()
+void ReconnectWatchdog::checkProbe()
 {
     m_perepodk1.setEnabled(false);
-    if (m_session.ProbeReturned())
+    if (m_session.probeReturned())
         return;
     // The probe still waits behind answers the server's rate limits hold back: the
     // session is busy, not lost. Looked at again one check later.
@@ -236,7 +236,7 @@ void ReconnectWatchdog::perepodk1Tick()
     // A log-in started since the probe went out is left to finish.
     if (m_presence.isLoggingIn(1))
         return;
-    const QString number = m_session.WorkSlotUin(1).isEmpty() ? probeNumber() : m_session.WorkSlotUin(1);
+    const QString number = m_session.sessionUin(1).isEmpty() ? probeNumber() : m_session.sessionUin(1);
     ConnectionLog::prepend(ConnectionLog::ProbeLostText.arg(number));
     m_session.closeSlot(1);
     m_session.releaseSlot(1);

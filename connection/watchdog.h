@@ -58,7 +58,7 @@ public:
 
     // Minutes between probes; 0 = reconnection off.
     void setReconnectInterval(int minutes) { m_interval = minutes; }
-    int ReconnectInterval() const { return m_interval; }
+    int reconnectInterval() const { return m_interval; }
     // ReConnect=1: IntervalConnect, or 5 when that is not a positive number; else 0.
     static int intervalFromSettings();
 
@@ -67,11 +67,11 @@ public:
     // Whether the agreement was accepted this run; true unless told.
     void setAgreementCheck(std::function<bool()> accepted) { m_agreementAccepted = std::move(accepted); }
 
-    void perepodkTick();
-    void perepodk1Tick();
+    void minuteTick();
+    void checkProbe();
     // "perepodk", the minute tick, and "perepodk1", the probe's 30 s.
-    NamedTimer &perepodkTimer() { return m_perepodk; }
-    NamedTimer &perepodk1Timer() { return m_perepodk1; }
+    NamedTimer &minuteTimer() { return m_perepodk; }
+    NamedTimer &probeTimer() { return m_perepodk1; }
     // The log-in chain reached its end: the minute tick runs from now on.
     void startMinuteTick() { m_perepodk.setEnabled(true); }
 
@@ -102,7 +102,7 @@ public:
     // What the slot logs in again with; nullopt when there is nothing to log in with.
     std::optional<Credentials> reloginCredentials(int slot) const;
 
-    int ReconnectMinuteCount() const { return m_minuteCount; }
+    int reconnectMinuteCount() const { return m_minuteCount; }
     QString probeNumber() const;
 
 signals:

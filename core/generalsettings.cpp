@@ -7,33 +7,33 @@
 
 namespace GeneralSettings {
 
-TextFile::Result MergeSettings(const Pairs &pairs)
+TextFile::Result mergeSettings(const Pairs &pairs)
 {
     TextFile::ensureFolder(FolderPath);
     return KeyValueFile::merge(FilePath, pairs, TextFile::Option::OwnerOnly);
 }
 
-QString ReadText()
+QString readText()
 {
     return TextFile::readAll(FilePath);
 }
 
-std::optional<QString> LookupByLine(const QString &key)
+std::optional<QString> lookupByLine(const QString &key)
 {
-    return KeyValueFile::lookup(ReadText(), key);
+    return KeyValueFile::lookup(readText(), key);
 }
 
-std::optional<QString> LookupByLine(const QString &text, const QString &key)
+std::optional<QString> lookupByLine(const QString &text, const QString &key)
 {
     return KeyValueFile::lookup(text, key);
 }
 
-std::optional<QString> LookupInText(const QString &key, LookupKind kind)
+std::optional<QString> lookupInText(const QString &key, LookupKind kind)
 {
-    return LookupInText(ReadText(), key, kind);
+    return lookupInText(readText(), key, kind);
 }
 
-std::optional<QString> LookupInText(const QString &text, const QString &key, LookupKind kind)
+std::optional<QString> lookupInText(const QString &text, const QString &key, LookupKind kind)
 {
     auto value = KeyValueFile::lookup(text, key);
     if (value && kind == LookupKind::Flag)
@@ -65,7 +65,7 @@ std::optional<int> Settings::positiveWhole(const std::optional<QString> &value)
 
 Settings Settings::read()
 {
-    const QString text = GeneralSettings::ReadText();
+    const QString text = GeneralSettings::readText();
     // Read for every message: its lines are looked over once per version of the text.
     thread_local TextFile::PerVersion<QString, bool> checked;
     checked.of(text, [](const QString &) {
@@ -285,12 +285,12 @@ QString Settings::botMode(const std::optional<QString> &saved)
 
 TextFile::Result Settings::writeSaveStatus(bool remember)
 {
-    return GeneralSettings::MergeSettings({{Key::SaveStatus, remember ? QStringLiteral("1") : QStringLiteral("0")}});
+    return GeneralSettings::mergeSettings({{Key::SaveStatus, remember ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
 TextFile::Result Settings::writeExitState(const QString &botMode, int status)
 {
-    return GeneralSettings::MergeSettings({{Key::SaveRejim, botMode}, {Key::SaveStatusMade, QString::number(status)}});
+    return GeneralSettings::mergeSettings({{Key::SaveRejim, botMode}, {Key::SaveStatusMade, QString::number(status)}});
 }
 
 namespace Addresses {

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-// The general settings file "\Настройки\Общие.txt": one writer (MergeSettings) and one
+// The general settings file "\Настройки\Общие.txt": one writer (mergeSettings) and one
 // way of reading (the exact line lookup). It holds the scrambled stored login, so it is
 // always written owner-only.
 namespace GeneralSettings {
@@ -82,23 +82,23 @@ using Pairs = KeyValueFile::Pairs;
 // the file, gives every line of each own key the new value in place, keeps every other
 // line (lines without "=" too), appends the missing keys in the pairs' order, and
 // rewrites the file atomically with one CR LF at the end. On failure the old file stays.
-TextFile::Result MergeSettings(const Pairs &pairs);
+TextFile::Result mergeSettings(const Pairs &pairs);
 
 // The whole file's text (missing = empty), to look several keys up in one reading.
-QString ReadText();
+QString readText();
 
 // The value of the line whose key (text before the first "=") equals key exactly; the
 // last such line counts. nullopt when no line has the key or the file is missing/empty.
-std::optional<QString> LookupByLine(const QString &key);
-std::optional<QString> LookupByLine(const QString &text, const QString &key);
+std::optional<QString> lookupByLine(const QString &key);
+std::optional<QString> lookupByLine(const QString &text, const QString &key);
 
 // The answer engine's and the pages' reader. It deliberately does NOT search the text
 // for the key's first occurrence anywhere: it uses the line lookup, which
 // gives the same value on every file the program writes and never misreads "AI" inside
 // a value or an "AITime" line standing before "AI". For Flag the value's first
 // character ("" for an empty value); for Text the whole value.
-std::optional<QString> LookupInText(const QString &key, LookupKind kind);
-std::optional<QString> LookupInText(const QString &text, const QString &key, LookupKind kind);
+std::optional<QString> lookupInText(const QString &key, LookupKind kind);
+std::optional<QString> lookupInText(const QString &text, const QString &key, LookupKind kind);
 
 } // namespace GeneralSettings
 
@@ -204,7 +204,7 @@ inline const QString FilePath = QStringLiteral("\\Настройки\\Адрес
 
 // The value of key; nullopt when the file, the key or a non-empty value is missing.
 std::optional<QString> value(const QString &key);
-// Merges entries in as MergeSettings does (tests and first-run set-up use it).
+// Merges entries in as mergeSettings does (tests and first-run set-up use it).
 TextFile::Result setValues(const KeyValueFile::Pairs &pairs);
 
 } // namespace Addresses

@@ -22,20 +22,20 @@ int positionOffset(qsizetype index)
 
 } // namespace
 
-QString ScrambleNumber(double number)
+QString scrambleNumber(double number)
 {
     return VbValues::numberText((number * 23 / 3 + 10) / 50);
 }
 
-std::optional<QString> ScrambleNumber(const QString &typed)
+std::optional<QString> scrambleNumber(const QString &typed)
 {
     const std::optional<double> number = VbValues::toNumber(typed);
     if (!number)
         return std::nullopt;
-    return ScrambleNumber(*number);
+    return scrambleNumber(*number);
 }
 
-std::optional<qint64> UnscrambleNumber(const QString &scrambled)
+std::optional<qint64> unscrambleNumber(const QString &scrambled)
 {
     const std::optional<double> value = VbValues::toNumber(scrambled);
     if (!value)
@@ -46,7 +46,7 @@ std::optional<qint64> UnscrambleNumber(const QString &scrambled)
     return qint64(number);
 }
 
-QString ScramblePassword(const QString &password)
+QString scramblePassword(const QString &password)
 {
     const QByteArray bytes = Cp1251::encode(password);
     QString digits;
@@ -59,7 +59,7 @@ QString ScramblePassword(const QString &password)
     return digits;
 }
 
-QString UnscramblePassword(const QString &scrambled)
+QString unscramblePassword(const QString &scrambled)
 {
     QByteArray bytes;
     bytes.reserve(scrambled.size() / 4);
@@ -77,10 +77,10 @@ QString UnscramblePassword(const QString &scrambled)
 
 std::optional<Credentials> decode(const QString &scrambledNumber, const QString &scrambledPassword)
 {
-    const std::optional<qint64> number = UnscrambleNumber(scrambledNumber);
+    const std::optional<qint64> number = unscrambleNumber(scrambledNumber);
     if (!number || *number < std::numeric_limits<qint32>::min() || *number > std::numeric_limits<qint32>::max())
         return std::nullopt;
-    return Credentials{qint32(*number), UnscramblePassword(scrambledPassword)};
+    return Credentials{qint32(*number), unscramblePassword(scrambledPassword)};
 }
 
 std::optional<Credentials> fromSettings(const Settings &settings)
@@ -94,10 +94,10 @@ std::optional<Credentials> fromSettings(const Settings &settings)
 TextFile::Result writeSettings(bool autoEnter, const QString &typedNumber, const QString &password)
 {
     namespace Key = GeneralSettings::Key;
-    return GeneralSettings::MergeSettings({
+    return GeneralSettings::mergeSettings({
         {Key::AutoEnter, autoEnter ? QStringLiteral("1") : QStringLiteral("0")},
-        {Key::AutoICQNumber, ScrambleNumber(typedNumber).value_or(QString())},
-        {Key::AutoPassword, ScramblePassword(password)},
+        {Key::AutoICQNumber, scrambleNumber(typedNumber).value_or(QString())},
+        {Key::AutoPassword, scramblePassword(password)},
     });
 }
 
@@ -113,7 +113,7 @@ std::optional<FileLogin> readFile()
         login.uin = both->uin;
     else if (!lines.value(1).isEmpty())
         TextFile::reportBadLine(FilePath, 2, TextFile::notANumber(lines.at(1)));
-    login.password = UnscramblePassword(lines.value(2));
+    login.password = unscramblePassword(lines.value(2));
     return login;
 }
 

@@ -21,24 +21,24 @@ inline const QString FilePath = QStringLiteral("\\Настройки\\Автов
 
 // The number N as the text of (N * 23 / 3 + 10) / 50, computed in double precision in
 // that order: 123456789 -> "18930041.18".
-QString ScrambleNumber(double number);
+QString scrambleNumber(double number);
 // The same for a typed text; nullopt when the text holds no number.
-std::optional<QString> ScrambleNumber(const QString &typed);
+std::optional<QString> scrambleNumber(const QString &typed);
 
 // Back to the number: (v * 50 - 10) * 3 / 23 rounded half to even. "." and "," are both
 // read as the decimal separator. Empty or unreadable text gives nullopt.
-std::optional<qint64> UnscrambleNumber(const QString &scrambled);
+std::optional<qint64> unscrambleNumber(const QString &scrambled);
 
 // Four decimal digits per character: its Windows-1251 code plus 1 at odd positions
 // (counted from 1) and plus 2 at even ones. "pass1" -> "01130099011601170050".
 // A character the code page cannot hold is taken as '?', as the data files store it.
-QString ScramblePassword(const QString &password);
+QString scramblePassword(const QString &password);
 
 // Back to the password, group by group: every whole group of four characters that reads
 // as a number and gives a code of the code page adds its character; a group that does
 // not adds nothing, and a trailing part shorter than four is ignored. So a damaged value
 // still gives every character that survives (empty text is the empty password).
-QString UnscramblePassword(const QString &scrambled);
+QString unscramblePassword(const QString &scrambled);
 
 struct Credentials
 {

@@ -185,13 +185,13 @@ void fuzzPacketReader(QByteArrayView input)
 void fuzzHelpers(QByteArrayView input)
 {
     const QByteArrayView head = input.first(std::min<qsizetype>(input.size(), 64));
-    require(DataForm::ShowHex(head).size() == head.size() * 3);
-    require(DataForm::RoastPassword(DataForm::RoastPassword(head)) == head);
+    require(DataForm::showHex(head).size() == head.size() * 3);
+    require(DataForm::roastPassword(DataForm::roastPassword(head)) == head);
     const std::optional<qint32> number =
-        DataForm::BytesToNumber(input.first(std::min<qsizetype>(input.size(), 8)));
+        DataForm::bytesToNumber(input.first(std::min<qsizetype>(input.size(), 8)));
     if (number)
-        require(DataForm::BytesToNumber(DataForm::NumberToBytes(*number)) == number);
-    require(DataForm::HexToBytes(QString::fromLatin1(head)).size() <= head.size() / 2);
+        require(DataForm::bytesToNumber(DataForm::numberToBytes(*number)) == number);
+    require(DataForm::hexToBytes(QString::fromLatin1(head)).size() <= head.size() / 2);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ void fuzzSettings(const QString &text, const QStringList &lines)
         require(!key->contains(QLatin1Char('=')));
         const std::optional<QString> value = KeyValueFile::lookup(text, *key);
         require(value.has_value());
-        const std::optional<QString> flag = GeneralSettings::LookupInText(text, *key, GeneralSettings::LookupKind::Flag);
+        const std::optional<QString> flag = GeneralSettings::lookupInText(text, *key, GeneralSettings::LookupKind::Flag);
         require(flag && *flag == value->left(1));
         if (pairs.size() < 4)
             pairs.append({*key, QStringLiteral("v%1").arg(pairs.size())});

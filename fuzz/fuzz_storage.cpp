@@ -151,16 +151,16 @@ void fuzzStoredLogin(Fuzz::Cursor &cursor)
 
     // The scramble is undone exactly, for every number and every letter the file keeps.
     const std::optional<StoredLogin::Credentials> login =
-        StoredLogin::decode(StoredLogin::ScrambleNumber(double(number)), StoredLogin::ScramblePassword(password));
+        StoredLogin::decode(StoredLogin::scrambleNumber(double(number)), StoredLogin::scramblePassword(password));
     require(login && login->uin == qint32(number) && login->password == password);
 
     putFile(TextFile::filePath(StoredLogin::FilePath), file);
     Storage::discard();
     (void)StoredLogin::readFile();
     for (const QString &line : TextFile::readLines(StoredLogin::FilePath)) {
-        (void)StoredLogin::UnscrambleNumber(line);
-        (void)StoredLogin::ScrambleNumber(line);
-        const QString unscrambled = StoredLogin::UnscramblePassword(line);
+        (void)StoredLogin::unscrambleNumber(line);
+        (void)StoredLogin::scrambleNumber(line);
+        const QString unscrambled = StoredLogin::unscramblePassword(line);
         require(unscrambled.size() <= line.size() / 4);
     }
     putFile(TextFile::filePath(RememberedLogin::FilePath), file);

@@ -79,7 +79,7 @@ void ExitSequence::mergeSettings()
     if (!TextFile::folderExists(GeneralSettings::FolderPath))
         return;
     // The program ends either way; the storage layer tells the operator of a refused write.
-    (void)Settings::writeExitState(m_state.botMode, m_session.CurrentStatus());
+    (void)Settings::writeExitState(m_state.botMode, m_session.currentStatus());
 }
 
 void ExitSequence::logDisconnect()

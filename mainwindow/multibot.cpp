@@ -75,14 +75,14 @@ MultiBot::MultiBot(IcqSession &session, MainWindow &window, QObject *parent)
     m_savedStatus = std::make_unique<SavedStatus>(session, timers,
                                                   [this](int code) { m_statusCommands->showStatus(code); });
 
-    m_secondaryLogin->rasperdTimer().setHandler([this] { m_secondaryLogin->rasperdTick(); });
-    m_watchdog->perepodkTimer().setHandler([this] { m_watchdog->perepodkTick(); });
-    m_watchdog->perepodk1Timer().setHandler([this] { m_watchdog->perepodk1Tick(); });
+    m_secondaryLogin->nextLoginTimer().setHandler([this] { m_secondaryLogin->logInNextBot(); });
+    m_watchdog->minuteTimer().setHandler([this] { m_watchdog->minuteTick(); });
+    m_watchdog->probeTimer().setHandler([this] { m_watchdog->checkProbe(); });
     m_distribution->releaseTimer().setHandler([this] { m_distribution->releaseIdle(); });
-    m_savedStatus->timer().setHandler([this] { m_savedStatus->timer9Tick(); });
+    m_savedStatus->timer().setHandler([this] { m_savedStatus->restoreStatus(); });
 
     // A log-in arms the idle release, the next secondary log-in and the saved status.
-    const PostLoginTimers armed{&m_distribution->releaseTimer(), &m_secondaryLogin->rasperdTimer(),
+    const PostLoginTimers armed{&m_distribution->releaseTimer(), &m_secondaryLogin->nextLoginTimer(),
                                 &m_savedStatus->timer()};
     m_postLogin = std::make_unique<PostLoginActions>(armed, view);
 

@@ -223,7 +223,7 @@ bool StartupSequence::autoLogin(const QString &scrambledNumber, const QString &s
     const Credentials credentials{QString::number(stored->uin), stored->password};
     if (auto *login = m_window.show<LoginWindow>(QStringLiteral("fMain")))
         login->showLogin(credentials, true);
-    m_autoLoginSlot = AutoLogin::vhod_auto(m_session, credentials);
+    m_autoLoginSlot = AutoLogin::logIn(m_session, credentials);
     return true;
 }
 

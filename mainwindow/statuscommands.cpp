@@ -63,7 +63,7 @@ QString StatusCommands::statusText(int code)
 
 void StatusCommands::setStatus(int code)
 {
-    m_session.abb(code);
+    m_session.setOnlineStatus(code);
     showStatus(code);
 }
 

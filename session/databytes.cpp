@@ -27,7 +27,7 @@ QByteArray hexDigits(qint32 n)
 
 } // namespace
 
-QByteArray HexToBytes(QStringView hex)
+QByteArray hexToBytes(QStringView hex)
 {
     QByteArray out;
     out.reserve(hex.size() / 2);
@@ -51,7 +51,7 @@ QByteArray HexToBytes(QStringView hex)
     return out;
 }
 
-std::optional<qint32> BytesToNumber(QByteArrayView bytes)
+std::optional<qint32> bytesToNumber(QByteArrayView bytes)
 {
     quint64 value = 0;
     for (const char c : bytes) {
@@ -62,37 +62,37 @@ std::optional<qint32> BytesToNumber(QByteArrayView bytes)
     return qint32(value);
 }
 
-QByteArray NumberToBytes(qint32 n)
+QByteArray numberToBytes(qint32 n)
 {
     QByteArray digits = hexDigits(n);
     if (digits.size() % 2)
         digits.prepend('0');
-    return HexToBytes(QString::fromLatin1(digits));
+    return hexToBytes(QString::fromLatin1(digits));
 }
 
-std::optional<QByteArray> NumberToBytesLE(qint32 n, int digitCount)
+std::optional<QByteArray> numberToBytesLittleEndian(qint32 n, int digitCount)
 {
     const QByteArray digits = hexDigits(n);
     if (digitCount < 0 || digits.size() > digitCount)
         return std::nullopt;
     if (digitCount % 2)
         return QByteArray();
-    QByteArray out = HexToBytes(QString::fromLatin1(digits.rightJustified(digitCount, '0')));
+    QByteArray out = hexToBytes(QString::fromLatin1(digits.rightJustified(digitCount, '0')));
     std::reverse(out.begin(), out.end());
     return out;
 }
 
-QByteArray RoastPassword(QByteArrayView password)
+QByteArray roastPassword(QByteArrayView password)
 {
     static const char table[] = "F3 26 81 C4 39 86 DB 92 71 A3 B9 E6 53 7A 95 7C";
-    const QByteArray key = HexToBytes(table);
+    const QByteArray key = hexToBytes(table);
     QByteArray out(password.toByteArray());
     for (qsizetype i = 0; i < out.size(); ++i)
         out[i] = char(out[i] ^ key[i % key.size()]);
     return out;
 }
 
-QString ShowHex(QByteArrayView bytes)
+QString showHex(QByteArrayView bytes)
 {
     static const char16_t digits[] = u"0123456789ABCDEF";
     // Every frame goes through here for the hex log: written in place.

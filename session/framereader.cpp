@@ -59,7 +59,7 @@ QList<QByteArray> FrameReader::feed(QByteArrayView chunk)
         const QByteArrayView lost = QByteArrayView(m_buffer).sliced(damaged, next - damaged);
         qCWarning(lcFrames).noquote()
             << "stream lost the frame marker, dropping" << lost.size()
-            << "bytes:" << DataForm::ShowHex(lost.first(std::min(lost.size(), TraceBytes))).trimmed();
+            << "bytes:" << DataForm::showHex(lost.first(std::min(lost.size(), TraceBytes))).trimmed();
         ++m_desyncs;
         return next;
     };

@@ -14,7 +14,7 @@ namespace {
 
 QString entryText(QByteArrayView bytes)
 {
-    return QStringLiteral("Server send:\r\n") + DataForm::ShowHex(bytes) + QStringLiteral("\r\n\r\n");
+    return QStringLiteral("Server send:\r\n") + DataForm::showHex(bytes) + QStringLiteral("\r\n\r\n");
 }
 
 } // namespace

@@ -92,31 +92,31 @@ IcqSession::Slot &IcqSession::slotAt(int slot)
     return m_slots.at(slot);
 }
 
-QString IcqSession::NetSlotUin(int slot) const
+QString IcqSession::loginUin(int slot) const
 {
     const Slot *s = findSlot(slot);
     return s ? s->netUin : QString();
 }
 
-QString IcqSession::WorkSlotUin(int slot) const
+QString IcqSession::sessionUin(int slot) const
 {
     const Slot *s = findSlot(slot);
     return s ? s->workUin : QString();
 }
 
-qint32 IcqSession::SlotSequence(int slot) const
+qint32 IcqSession::slotSequence(int slot) const
 {
     const Slot *s = findSlot(slot);
     return s ? s->sequence : 0;
 }
 
-SocketControl *IcqSession::net(int slot) const
+SocketControl *IcqSession::loginSocket(int slot) const
 {
     const Slot *s = findSlot(slot);
     return s ? s->login.socket : nullptr;
 }
 
-SocketControl *IcqSession::Work(int slot) const
+SocketControl *IcqSession::sessionSocket(int slot) const
 {
     const Slot *s = findSlot(slot);
     return s ? s->work : nullptr;
@@ -164,11 +164,11 @@ SocketControl *IcqSession::loginConnection(int slot)
     if (!net) {
         net = new SocketControl(this);
         connect(net, &SocketControl::alert, this, &IcqSession::alert);
-        connect(net, &SocketControl::DataArrival, this,
+        connect(net, &SocketControl::dataArrived, this,
                 [this, slot](const QByteArray &data) { onLoginData(slot, data); });
-        connect(net, &SocketControl::ConnectError, this,
+        connect(net, &SocketControl::connectFailed, this,
                 [this, slot] { onLoginConnectionEnded(slot, LoginFailure::NoConnection); });
-        connect(net, &SocketControl::PeerClosed, this,
+        connect(net, &SocketControl::closedByPeer, this,
                 [this, slot] { onLoginConnectionEnded(slot, LoginFailure::LoginClosed); });
     }
     return net;
@@ -180,11 +180,11 @@ SocketControl *IcqSession::sessionConnection(int slot)
     if (!s.work) {
         s.work = new SocketControl(this);
         connect(s.work, &SocketControl::alert, this, &IcqSession::alert);
-        connect(s.work, &SocketControl::DataArrival, this,
+        connect(s.work, &SocketControl::dataArrived, this,
                 [this, slot](const QByteArray &data) { onSessionData(slot, data); });
-        connect(s.work, &SocketControl::ConnectError, this,
+        connect(s.work, &SocketControl::connectFailed, this,
                 [this, slot] { onSessionConnectionEnded(slot, LoginFailure::NoConnection); });
-        connect(s.work, &SocketControl::PeerClosed, this,
+        connect(s.work, &SocketControl::closedByPeer, this,
                 [this, slot] { onSessionConnectionEnded(slot, LoginFailure::SessionClosed); });
     }
     return s.work;
@@ -208,7 +208,7 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
 {
     KORVANE_ASSERT(isSlot(slot), return );
     Slot &s = slotAt(slot);
-    // The bot being logged in; a number that is not one leaves MainUin as it was, and the
+    // The bot being logged in; a number that is not one leaves mainUin as it was, and the
     // server's reply then names no number we wait for.
     if (const std::optional<qint32> uin = credentials.uin())
         m_mainUin = *uin;
@@ -220,7 +220,7 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
     s.attemptRefused = false;
     s.login.begin(m_mainUin, credentials.number, credentials.password);
     s.phase = LoginPhase::LoggingIn;
-    m_currentNetSlot = slot;
+    m_currentLoginSlot = slot;
 
     if (!s.deadline) {
         s.deadline = new QTimer(this);
@@ -261,7 +261,7 @@ void IcqSession::closeSlot(int slot)
         s->deadline->stop();
     s->login.close();
     if (s->work) {
-        s->work->CloseConnection();
+        s->work->closeConnection();
         resetSession(*s);
     }
 }
@@ -284,12 +284,12 @@ void IcqSession::releaseSlot(int slot)
 
 void IcqSession::onLoginData(int slot, const QByteArray &data)
 {
-    m_currentNetSlot = slot;
-    SetStatus(QStringLiteral("SERVER SEND: LEN - %1").arg(data.size()));
+    m_currentLoginSlot = slot;
+    trace(QStringLiteral("SERVER SEND: LEN - %1").arg(data.size()));
     bool desynced = false;
     const QList<QByteArray> frames = slotAt(slot).login.feed(data, &desynced);
     if (desynced)
-        SetStatus(QStringLiteral("login connection %1 lost the frame marker; damaged bytes dropped").arg(slot));
+        trace(QStringLiteral("login connection %1 lost the frame marker; damaged bytes dropped").arg(slot));
     for (const QByteArray &bytes : frames) {
         // A hand-over closes this connection; whatever followed the reply is of no use.
         if (!findSlot(slot)->login.pending())
@@ -306,7 +306,7 @@ void IcqSession::handleLoginFrame(int slot, const FlapFrame &frame)
     case LoginConnection::Step::None:
         return;
     case LoginConnection::Step::OtherNumber:
-        SetStatus(QStringLiteral("login reply for another number ignored"));
+        trace(QStringLiteral("login reply for another number ignored"));
         return;
     case LoginConnection::Step::Refused:
         s.attemptRefused = true;
@@ -316,7 +316,7 @@ void IcqSession::handleLoginFrame(int slot, const FlapFrame &frame)
         failLogin(slot, LoginFailure::Refused, reply.errorCode);
         return;
     case LoginConnection::Step::NoHandOver:
-        SetStatus(QStringLiteral("login reply without session address or cookie ignored"));
+        trace(QStringLiteral("login reply without session address or cookie ignored"));
         return;
     case LoginConnection::Step::HandOver:
         handOver(slot, reply.cookie, reply.host, reply.port);
@@ -334,16 +334,16 @@ void IcqSession::handOver(int slot, const QByteArray &cookie, const QString &hos
 
     // Goodbye on the login connection, which then closes (queued bytes still go out).
     s.login.finish();
-    SetStatus(QStringLiteral("Autorization complite"));
+    trace(QStringLiteral("Autorization complite"));
 
     // The bot keeps its slot: the session connection is the login's own slot's.
     s.workUin = s.netUin;
     s.phase = LoginPhase::SigningOn;
     SocketControl *connection = sessionConnection(slot);
-    connection->CloseConnection();
+    connection->closeConnection();
     resetSession(s);
     s.awaitingHello = true;
-    connection->Connect(host, port);
+    connection->connectToHost(host, port);
     emit handedOver(slot);
 }
 
@@ -403,7 +403,7 @@ void IcqSession::failLogin(int slot, LoginFailure why, std::optional<quint16> er
         line = ConnectionLog::TimedOutText.arg(number);
         break;
     }
-    SetStatus(line);
+    trace(line);
     qCInfo(lcSession).noquote() << "slot" << slot << line;
     ConnectionLog::prepend(line);
     emit loginFailed(slot, why);
@@ -428,7 +428,7 @@ void IcqSession::endSession(int slot, SessionEnd how)
         line = ConnectionLog::AnotherClientText.arg(number);
         break;
     }
-    SetStatus(line);
+    trace(line);
     qCInfo(lcSession).noquote() << "slot" << slot << line;
     ConnectionLog::prepend(line);
     emit sessionLost(slot, how);
@@ -456,7 +456,7 @@ void IcqSession::onSessionData(int slot, const QByteArray &data)
     const int desyncs = s.sessionFrames.desyncCount();
     const QList<QByteArray> frames = s.sessionFrames.feed(data);
     if (s.sessionFrames.desyncCount() != desyncs)
-        SetStatus(QStringLiteral("session connection %1 lost the frame marker; damaged bytes dropped").arg(slot));
+        trace(QStringLiteral("session connection %1 lost the frame marker; damaged bytes dropped").arg(slot));
     if (frames.isEmpty())
         return;
 
@@ -531,11 +531,11 @@ void IcqSession::dispatchFrame(int slot, QByteArrayView frame)
 void IcqSession::dispatch(int slot, const FlapFrame &frame)
 {
     const SnacView snac = frame.snac();
-    SetStatus(QStringLiteral("<== SNAC %1, %2").arg(hexNumber(snac.family()), hexNumber(snac.subtype())));
+    trace(QStringLiteral("<== SNAC %1, %2").arg(hexNumber(snac.family()), hexNumber(snac.subtype())));
     switch (frame.channel()) {
     case ChannelSignOff:
         // The server ends the session: the slot is closed and its loss reported.
-        SetStatus(QStringLiteral("ERROR"));
+        trace(QStringLiteral("ERROR"));
         onSignOffFrame(slot, frame);
         return;
     case ChannelSignOn:
@@ -575,11 +575,11 @@ bool IcqSession::sendFrame(int slot, quint8 channel, const QByteArray &payload)
 {
     Slot *s = findSlot(slot);
     if (!s || !s->work) {
-        SetStatus(QStringLiteral("slot %1 has no session connection; nothing sent").arg(slot));
+        trace(QStringLiteral("slot %1 has no session connection; nothing sent").arg(slot));
         return false;
     }
     if (payload.size() > 0xFFFF) {
-        SetStatus(QStringLiteral("frame longer than 65535 bytes; nothing sent"));
+        trace(QStringLiteral("frame longer than 65535 bytes; nothing sent"));
         return false;
     }
     // Behind frames that wait, or itself too soon for its rate class: it waits.
@@ -598,7 +598,7 @@ bool IcqSession::sendFrame(int slot, quint8 channel, const QByteArray &payload)
 void IcqSession::writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload)
 {
     // A closed connection refuses silently; the counter has advanced all the same.
-    s.work->SendData(PacketWriter::flap(channel, quint16(takeSequence(slot)), payload));
+    s.work->sendData(PacketWriter::flap(channel, quint16(takeSequence(slot)), payload));
     if (channel == ChannelSnac && payload.size() >= 4)
         s.pacer.noteSent(qFromBigEndian<quint16>(payload.constData()),
                          qFromBigEndian<quint16>(payload.constData() + 2), m_paceClock.elapsed());
@@ -644,44 +644,44 @@ const RatePacer *IcqSession::ratePacer(int slot) const
     return s ? &s->pacer : nullptr;
 }
 
-void IcqSession::sendSnac(int slot, const QByteArray &payload, const QString &trace)
+void IcqSession::sendSnac(int slot, const QByteArray &payload, const QString &traceLine)
 {
     sendFrame(slot, ChannelSnac, payload);
-    if (!trace.isEmpty())
-        SetStatus(trace);
+    if (!traceLine.isEmpty())
+        trace(traceLine);
 }
 
 bool IcqSession::sendMessageOn(int slot, const QString &txt, const QString &toUIN)
 {
     if (awaitingHello(slot)) {
-        SetStatus(QStringLiteral("slot %1 has no session yet; message to %2 not sent").arg(slot).arg(toUIN));
+        trace(QStringLiteral("slot %1 has no session yet; message to %2 not sent").arg(slot).arg(toUIN));
         return false;
     }
     const MessageSender::Payload payload = MessageSender::messagePayload(
         MessageSender::randomCookie(), Cp1251::encode(toUIN), Cp1251::encode(txt));
     if (!payload.ok()) {
-        SetStatus(QStringLiteral("message to %1 not sent: %2").arg(toUIN, payload.refusal));
+        trace(QStringLiteral("message to %1 not sent: %2").arg(toUIN, payload.refusal));
         qCWarning(lcSession).noquote() << "message to" << toUIN << "not sent:" << payload.refusal;
         return false;
     }
     return sendFrame(slot, ChannelSnac, payload.data);
 }
 
-void IcqSession::abb(int stat_zn)
+void IcqSession::setOnlineStatus(int status)
 {
-    const std::optional<QByteArray> payload = StatusChange::statusPayload(stat_zn);
+    const std::optional<QByteArray> payload = StatusChange::statusPayload(status);
     if (!payload)
         return;
     // Every slot that has been through a session hello, also one whose connection is gone.
     for (const int slot : slotNumbers()) {
-        if (SlotSequence(slot) == 0 || awaitingHello(slot))
+        if (slotSequence(slot) == 0 || awaitingHello(slot))
             continue;
         if (sendFrame(slot, ChannelSnac, *payload))
-            m_currentStatus = stat_zn;
+            m_currentStatus = status;
     }
 }
 
-void IcqSession::SetStatus(const QString &txt)
+void IcqSession::trace(const QString &txt)
 {
     qCDebug(lcSession).noquote() << txt;
     emit traced(txt);
@@ -713,7 +713,7 @@ void IcqSession::onRateInfo(int slot, const SnacView &snac)
     if (const std::optional<RatePacer::Announcement> announcement = RatePacer::parseRateInfo(snac.data()))
         slotAt(slot).pacer.announce(*announcement, m_paceClock.elapsed());
     else
-        SetStatus(QStringLiteral("rate classes unreadable; sending unpaced"));
+        trace(QStringLiteral("rate classes unreadable; sending unpaced"));
     sendSnac(slot, SignOn::rateAcknowledge(), QStringLiteral("> SNAC 1,8"));
     sendSnac(slot, SignOn::ownInfoRequest(), QStringLiteral("> SNAC 1,E"));
     sendSnac(slot, SignOn::locationRightsRequest(), QStringLiteral("> SNAC 2,2"));
@@ -743,7 +743,7 @@ void IcqSession::onPrivacyRights(int slot, const SnacView &)
     for (const QString &line : lines)
         nonEmpty += line.trimmed().isEmpty() ? 0 : 1;
     if (numbers.size() != nonEmpty)
-        SetStatus(QStringLiteral("visible list: %1 lines are not ICQ numbers and were left out")
+        trace(QStringLiteral("visible list: %1 lines are not ICQ numbers and were left out")
                       .arg(nonEmpty - numbers.size()));
     sendSnac(slot, SignOn::addVisible(numbers), QStringLiteral("> SNAC 9,7"));
     sendSnac(slot, SignOn::setStatusOnline(), QString());
@@ -776,5 +776,5 @@ void IcqSession::readBuddy(const SnacView &snac, const QString &what)
     const std::optional<QByteArray> number = IncomingReader::userNumber(snac.data());
     if (!number || number->isEmpty())
         return;
-    SetStatus(QStringLiteral("User ") + Cp1251::decode(*number) + what);
+    trace(QStringLiteral("User ") + Cp1251::decode(*number) + what);
 }

@@ -72,34 +72,34 @@ public:
     ~IcqSession() override;
 
     // --- login state ---------------------------------------------------------------
-    qint32 MainUin() const { return m_mainUin; }
+    qint32 mainUin() const { return m_mainUin; }
     void setMainUin(qint32 uin) { m_mainUin = uin; }
-    QString MainPassword() const { return m_mainPassword; }
+    QString mainPassword() const { return m_mainPassword; }
     void setMainPassword(const QString &password) { m_mainPassword = password; }
-    int CurrentNetSlot() const { return m_currentNetSlot; }
-    // 0 until abb has reached a signed-on bot in this run.
-    int CurrentStatus() const { return m_currentStatus; }
+    int currentLoginSlot() const { return m_currentLoginSlot; }
+    // 0 until setOnlineStatus has reached a signed-on bot in this run.
+    int currentStatus() const { return m_currentStatus; }
     // Set when the reconnect watchdog's probe text came back.
-    bool ProbeReturned() const { return m_intake.probeReturned(); }
+    bool probeReturned() const { return m_intake.probeReturned(); }
     void setProbeReturned(bool returned) { m_intake.setProbeReturned(returned); }
     // Messages from the bot's own numbers dropped unanswered (the probe not counted).
     int ownMessagesDropped() const { return m_intake.ownMessagesDropped(); }
     // The cookie of the latest login reply that handed a bot over.
-    QByteArray AuthCookie() const { return m_authCookie; }
-    QString BosHost() const { return m_bosHost; }
-    quint16 BosPort() const { return m_bosPort; }
+    QByteArray authCookie() const { return m_authCookie; }
+    QString bosHost() const { return m_bosHost; }
+    quint16 bosPort() const { return m_bosPort; }
 
     // --- slots ---------------------------------------------------------------------
     // The number whose log-in runs or ran on the slot's login connection; empty = free.
-    QString NetSlotUin(int slot) const;
+    QString loginUin(int slot) const;
     // The number handed over to the slot's session connection; empty = free.
-    QString WorkSlotUin(int slot) const;
+    QString sessionUin(int slot) const;
     // The sequence number of the slot's next session frame; 0 before its first hello.
-    qint32 SlotSequence(int slot) const;
-    qint32 NextSequence() const { return m_nextSequence; }
+    qint32 slotSequence(int slot) const;
+    qint32 nextSequence() const { return m_nextSequence; }
     // The connections, nullptr until the slot first used them.
-    SocketControl *net(int slot) const;
-    SocketControl *Work(int slot) const;
+    SocketControl *loginSocket(int slot) const;
+    SocketControl *sessionSocket(int slot) const;
     // Every slot in use, ascending.
     QList<int> slotNumbers() const;
 
@@ -122,13 +122,13 @@ public:
     void loginDeadlinePassed(int slot);
 
     // Opens the slot's login connection to the server. The login packet carries the
-    // credentials' number text and password, the reply must name that number. MainUin and
-    // MainPassword become the credentials'. A log-in that has not signed on within the
+    // credentials' number text and password, the reply must name that number. mainUin and
+    // mainPassword become the credentials'. A log-in that has not signed on within the
     // log-in time-out, or whose connections end before, is given up: loginFailed.
     void startLogin(int slot, const Credentials &credentials, const ServerAddress &server);
-    // The same with the password in MainPassword.
+    // The same with the password in mainPassword.
     void startLogin(int slot, const QString &numberText, const QString &host, quint16 port);
-    // CloseConnection on the slot's login connection, then its session connection; the
+    // closeConnection on the slot's login connection, then its session connection; the
     // slot is idle afterwards and nothing is reported.
     void closeSlot(int slot);
     void closeAll();
@@ -151,9 +151,9 @@ public:
     // The slot's pacer: the rate classes its server announced.
     const RatePacer *ratePacer(int slot) const;
     // Sets status 1 online, 2 occupied or 3 invisible on every signed-on slot.
-    void abb(int stat_zn);
+    void setOnlineStatus(int status);
     // The trace sink: emits traced() and writes the debug log.
-    void SetStatus(const QString &txt);
+    void trace(const QString &txt);
 
     // --- hooks ---------------------------------------------------------------------
     // Set by the owner before the first log-in.
@@ -250,7 +250,7 @@ private:
     // Writes the waiting frames whose turn has come; the timer waits for the next one.
     void sendPaced(int slot);
     void onRateChange(int slot, const SnacView &);
-    void sendSnac(int slot, const QByteArray &payload, const QString &trace);
+    void sendSnac(int slot, const QByteArray &payload, const QString &traceLine);
 
     void onSessionHello(int slot);
     void onServerReady(int slot, const SnacView &);
@@ -270,7 +270,7 @@ private:
     int m_loginTimeoutMs = DefaultLoginTimeoutMs;
     qint32 m_mainUin = 0;
     QString m_mainPassword;
-    int m_currentNetSlot = 0;
+    int m_currentLoginSlot = 0;
     int m_currentStatus = 0;
     qint32 m_nextSequence = 0;
     QByteArray m_authCookie;

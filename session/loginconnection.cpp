@@ -14,10 +14,10 @@ void LoginConnection::begin(qint32 uin, const QString &number, const QString &pa
 
 void LoginConnection::open(const QString &host, quint16 port)
 {
-    socket->CloseConnection();
+    socket->closeConnection();
     m_frames.clear();
     m_sequence = LoginExchange::LoginSequence;
-    socket->Connect(host, port);
+    socket->connectToHost(host, port);
 }
 
 QList<QByteArray> LoginConnection::feed(QByteArrayView data, bool *desynced)
@@ -53,7 +53,7 @@ LoginConnection::Step LoginConnection::handle(const FlapFrame &frame, LoginExcha
 void LoginConnection::finish()
 {
     send(ChannelSignOff, LoginExchange::goodbye());
-    socket->CloseConnection();
+    socket->closeConnection();
     m_frames.clear();
 }
 
@@ -61,12 +61,12 @@ void LoginConnection::close()
 {
     if (!socket)
         return;
-    socket->CloseConnection();
+    socket->closeConnection();
     m_frames.clear();
     m_pending = false;
 }
 
 void LoginConnection::send(quint8 channel, const QByteArray &data)
 {
-    socket->SendData(PacketWriter::flap(channel, m_sequence++, data));
+    socket->sendData(PacketWriter::flap(channel, m_sequence++, data));
 }

@@ -33,14 +33,14 @@ void MessageIntake::read(IcqSession &session, int slot, const SnacView &snac)
 {
     const std::optional<IncomingReader::Message> message = IncomingReader::parseMessage(snac.data());
     if (!message) {
-        session.SetStatus(QStringLiteral("incoming message too short; dropped"));
+        session.trace(QStringLiteral("incoming message too short; dropped"));
         return;
     }
     if (!IncomingReader::isValidUin(message->sender)) {
-        session.SetStatus(QStringLiteral("incoming message from a malformed sender number dropped"));
+        session.trace(QStringLiteral("incoming message from a malformed sender number dropped"));
         qCWarning(lcSession).noquote()
             << "message from a malformed sender number dropped:"
-            << DataForm::ShowHex(message->sender.first(std::min<qsizetype>(message->sender.size(), 32)));
+            << DataForm::showHex(message->sender.first(std::min<qsizetype>(message->sender.size(), 32)));
         return;
     }
     if (message->text.isEmpty())

@@ -27,9 +27,9 @@ Payload messagePayload(QByteArrayView cookie, QByteArrayView toUin, QByteArrayVi
         return {{}, QStringLiteral("message frame longer than 65535 bytes")};
 
     PacketWriter fragments;
-    fragments.bytes(DataForm::HexToBytes("05 01 00 01 01 01 01"))
+    fragments.bytes(DataForm::hexToBytes("05 01 00 01 01 01 01"))
         .u16(quint16(text.size() + 4))
-        .bytes(DataForm::HexToBytes("00 03 00 00"))
+        .bytes(DataForm::hexToBytes("00 03 00 00"))
         .bytes(text);
 
     PacketWriter writer;

@@ -9,7 +9,7 @@ namespace {
 
 QByteArray hex(const char *text)
 {
-    return DataForm::HexToBytes(text);
+    return DataForm::hexToBytes(text);
 }
 
 bool isDigits(QStringView text, int minLength, int maxLength)

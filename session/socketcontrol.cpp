@@ -61,12 +61,12 @@ T::~T()
         m_server->disconnect(this);
 }
 
-QString T::LocalName() const
+QString T::localName() const
 {
     return QHostInfo::localHostName();
 }
 
-QString T::LocalIP() const
+QString T::localIp() const
 {
     static const QString address = [] {
         QString loopback;
@@ -88,7 +88,7 @@ quint16 T::listeningPort() const
     return m_server ? m_server->serverPort() : 0;
 }
 
-void T::Connect(const QString &host, int port)
+void T::connectToHost(const QString &host, int port)
 {
     m_host = host;
     m_port = port;
@@ -127,7 +127,7 @@ void T::Connect(const QString &host, int port)
     socket->connectToHost(host, quint16(port), QIODevice::ReadWrite, QAbstractSocket::IPv4Protocol);
 }
 
-bool T::SendData(const QByteArray &data)
+bool T::sendData(const QByteArray &data)
 {
     if (data.isEmpty() || !m_socket || !m_announced || m_socket->state() != QAbstractSocket::ConnectedState)
         return false;
@@ -172,7 +172,7 @@ qsizetype T::sendNow(QByteArrayView data)
     return sent;
 }
 
-bool T::Listen(int port)
+bool T::listen(int port)
 {
     retireDataSocket();
     retireServer();
@@ -199,7 +199,7 @@ bool T::Listen(int port)
     return true;
 }
 
-void T::CloseConnection()
+void T::closeConnection()
 {
     retireDataSocket();
     retireServer();
@@ -248,13 +248,13 @@ void T::notePeerClosed()
 
 void T::announcePeerClosed(quint64 generation)
 {
-    // Only for a connection that was announced: a failed connect is ConnectError's.
+    // Only for a connection that was announced: a failed connect is connectFailed's.
     if (!isCurrent(generation) || !m_peerClosed || m_closeAnnounced || !m_announced)
         return;
     if (m_socket && m_socket->bytesAvailable() > 0)
         return; // the last read announces it
     m_closeAnnounced = true;
-    emit PeerClosed();
+    emit closedByPeer();
 }
 
 void T::retireDataSocket()
@@ -270,7 +270,7 @@ void T::retireDataSocket()
         return;
     socket->disconnect(this);
     if (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() > 0) {
-        // Let the peer have what SendData already accepted, as closing a system socket would.
+        // Let the peer have what sendData already accepted, as closing a system socket would.
         connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QAbstractSocket::errorOccurred, socket, &QObject::deleteLater);
         QTimer::singleShot(FlushTimeoutMs, socket, [socket] {
@@ -322,7 +322,7 @@ void T::readChunk(quint64 generation)
     const QByteArray data = m_socket->read(MaxChunk);
     const QPointer<T> self(this);
     if (!data.isEmpty())
-        emit DataArrival(data);
+        emit dataArrived(data);
     // The handler may have closed, reconnected or deleted this control.
     if (!self || !isCurrent(generation))
         return;
@@ -340,7 +340,7 @@ void T::announceConnected(quint64 generation)
     m_state = StateConnected;
     m_announced = true;
     const QPointer<T> self(this);
-    emit Connected(m_host, m_port);
+    emit connected(m_host, m_port);
     if (!self || !isCurrent(generation))
         return;
     if (m_socket->bytesAvailable() > 0)
@@ -361,7 +361,7 @@ void T::failConnect(quint64 generation)
                    QStringLiteral("socket-connect"));
     if (!self)
         return;
-    emit ConnectError();
+    emit connectFailed();
 }
 
 void T::acceptPending()
@@ -375,7 +375,7 @@ void T::acceptPending()
     const quint64 generation = m_generation;
     m_announced = true;
     const QPointer<T> self(this);
-    emit Accepted(m_remoteIp);
+    emit accepted(m_remoteIp);
     if (!self || !isCurrent(generation))
         return;
     if (m_socket->bytesAvailable() > 0)

@@ -16,66 +16,66 @@ namespace Korvane::Socket {
 // knowledge, no reconnects, no keep-alives.
 //
 // Every signal is raised from an event of its own, never from inside a socket's
-// notification, so a handler may call Connect or CloseConnection on this control or
+// notification, so a handler may call connectToHost or closeConnection on this control or
 // deleteLater() it.
 class T : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(int AlertMode READ AlertMode WRITE setAlertMode)
-    Q_PROPERTY(QString LocalIP READ LocalIP)
-    Q_PROPERTY(QString LocalName READ LocalName)
-    Q_PROPERTY(int State READ State)
-    Q_PROPERTY(QString ConnectedRemoteIP READ ConnectedRemoteIP)
+    Q_PROPERTY(int alertMode READ alertMode WRITE setAlertMode)
+    Q_PROPERTY(QString localIp READ localIp)
+    Q_PROPERTY(QString localName READ localName)
+    Q_PROPERTY(int state READ state)
+    Q_PROPERTY(QString remoteIp READ remoteIp)
 
 public:
-    // Values of State.
+    // Values of state.
     enum : int { StateConnecting = 0, StateConnected = 1, StateSent = 3, StateListening = 5 };
-    // The most one DataArrival carries.
+    // The most one dataArrived carries.
     static constexpr qint64 MaxChunk = 16384;
 
     explicit T(QObject *parent = nullptr);
     ~T() override;
 
     // Drops whatever was open, without any signal, and starts a new IPv4 connection
-    // to a name or a dotted address; Connected or ConnectError follows.
-    void Connect(const QString &host, int port);
-    // Queues every byte for sending; false for empty data, or before Connected (or
-    // Accepted) was raised, or once the connection is gone.
-    bool SendData(const QByteArray &data);
+    // to a name or a dotted address; connected or connectFailed follows.
+    void connectToHost(const QString &host, int port);
+    // Queues every byte for sending; false for empty data, or before connected (or
+    // accepted) was raised, or once the connection is gone.
+    bool sendData(const QByteArray &data);
     // Listens on all IPv4 addresses; each accepted connection replaces the data connection.
-    bool Listen(int port);
-    // Closes everything; no signal, State unchanged. Bytes already queued are still sent.
-    void CloseConnection();
+    bool listen(int port);
+    // Closes everything; no signal, state unchanged. Bytes already queued are still sent.
+    void closeConnection();
 
-    int AlertMode() const { return m_alertMode; }
+    int alertMode() const { return m_alertMode; }
     void setAlertMode(int mode) { m_alertMode = mode; }
-    QString LocalIP() const;
-    QString LocalName() const;
-    int State() const { return m_state; }
-    QString ConnectedRemoteIP() const { return m_remoteIp; }
+    QString localIp() const;
+    QString localName() const;
+    int state() const { return m_state; }
+    QString remoteIp() const { return m_remoteIp; }
 
-    // The peer closed the connection (or it broke). PeerClosed is raised once for it,
-    // after every byte that arrived before the close has gone out in DataArrival.
+    // The peer closed the connection (or it broke). closedByPeer is raised once for it,
+    // after every byte that arrived before the close has gone out in dataArrived.
     bool peerClosed() const { return m_peerClosed; }
-    // While paused no DataArrival is raised; the bytes wait in the socket, and once its
+    // While paused no dataArrived is raised; the bytes wait in the socket, and once its
     // buffer is full TCP slows the peer down. Resuming delivers what waited.
     void setReadingPaused(bool paused);
     bool readingPaused() const { return m_readPaused; }
 
-    // The port a successful Listen took (useful with port 0).
+    // The port a successful listen took (useful with port 0).
     quint16 listeningPort() const;
 
 signals:
-    void DataArrival(const QByteArray &data);
-    void Accepted(const QString &remoteIp);
-    void Connected(const QString &host, int port);
-    void ConnectError();
-    // An error box for the user (AlertMode 0 only); the window side shows it, critical,
+    void dataArrived(const QByteArray &data);
+    void accepted(const QString &remoteIp);
+    void connected(const QString &host, int port);
+    void connectFailed();
+    // An error box for the user (alertMode 0 only); the window side shows it, critical,
     // with key as its reminder key.
     void alert(const QString &title, const QString &text, const QString &key);
-    // An established connection ended from the other side; not raised for CloseConnection
-    // or Connect, which end the old connection without any signal.
-    void PeerClosed();
+    // An established connection ended from the other side; not raised for closeConnection
+    // or connectToHost, which end the old connection without any signal.
+    void closedByPeer();
 
 private:
     static void sendAtOnce(QTcpSocket *socket);
@@ -104,7 +104,7 @@ private:
     quint64 m_generation = 0;
     quint64 m_sentTurn = 0; // the event-loop turn whose first frame left at once
     bool m_connecting = false;
-    bool m_announced = false; // Connected or Accepted raised: reads may be delivered
+    bool m_announced = false; // connected or accepted raised: reads may be delivered
     bool m_readScheduled = false;
     bool m_readPaused = false;
     bool m_peerClosed = false;

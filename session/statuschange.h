@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// The set-status request (SNAC 1,1E) that abb sends on every signed-on slot.
+// The set-status request (SNAC 1,1E) that setOnlineStatus sends on every signed-on slot.
 namespace StatusChange {
 
 enum Code : int {

@@ -12,9 +12,9 @@ AutoLoginSettings::Values AutoLoginSettings::fromSettings(const Settings &settin
 {
     Values values;
     values.autoEnter = settings.autoEnter();
-    if (const std::optional<qint64> number = StoredLogin::UnscrambleNumber(settings.autoICQNumber()))
+    if (const std::optional<qint64> number = StoredLogin::unscrambleNumber(settings.autoICQNumber()))
         values.number = QString::number(*number);
-    values.password = StoredLogin::UnscramblePassword(settings.autoPassword());
+    values.password = StoredLogin::unscramblePassword(settings.autoPassword());
     return values;
 }
 

@@ -56,7 +56,7 @@ PageSave ConnectionSettings::save()
     // The prompt is no server: an empty line would send the next log-in nowhere.
     if (values.server.trimmed().isEmpty())
         values.server = Servers.constFirst();
-    const TextFile::Result written = GeneralSettings::MergeSettings(pairs(values));
+    const TextFile::Result written = GeneralSettings::mergeSettings(pairs(values));
     const bool autostart = Autostart::instance().setEnabled(values.autoRun);
     if (!written)
         return PageSave::failed(PageSave::Outcome::WriteFailed, written.error);

@@ -34,7 +34,7 @@ PageSave PopupSettings::save()
     const Values &values = m_values.shown();
     if (const PageSave refused = PageSave::checkLines({values.time}); !refused)
         return refused;
-    const TextFile::Result written = GeneralSettings::MergeSettings({
+    const TextFile::Result written = GeneralSettings::mergeSettings({
         {Key::Message, flag(values.on)},
         {Key::MessageUP, flag(values.topmost)},
         {Key::MessageTime, values.time},
@@ -63,7 +63,7 @@ PageSave ImitationSettings::save()
     const Values &values = m_values.shown();
     if (const PageSave refused = PageSave::checkLines({values.time}); !refused)
         return refused;
-    const TextFile::Result written = GeneralSettings::MergeSettings({
+    const TextFile::Result written = GeneralSettings::mergeSettings({
         {Key::AI, flag(values.on)},
         {Key::AITime, values.time},
     });

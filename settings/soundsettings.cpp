@@ -25,7 +25,7 @@ PageSave SoundSettings::save()
     const Values &values = m_values.shown();
     if (const PageSave refused = PageSave::checkLines({values.messageSound, values.startupSound}); !refused)
         return refused;
-    const TextFile::Result written = GeneralSettings::MergeSettings({
+    const TextFile::Result written = GeneralSettings::mergeSettings({
         {Key::PlaySounds, values.soundsOff ? QStringLiteral("1") : QStringLiteral("0")},
         {Key::PlaySoundsOpov, values.messageSound},
         {Key::PlaySoundsHello, values.startupSound},

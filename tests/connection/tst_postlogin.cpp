@@ -201,7 +201,7 @@ void tst_PostLogin::restoreTickRunsOnce()
     TimerRegistry timers;
     SavedStatus saved(session, timers, [&restored](int code) { restored.append(code); });
     TestTimers::named(timers, QStringLiteral("Timer9"))->setEnabled(true);
-    saved.timer9Tick();
+    saved.restoreStatus();
     QCOMPARE(restored, QList<int>{3});
     QVERIFY(!TestTimers::named(timers, QStringLiteral("Timer9"))->isEnabled());
 }

@@ -94,18 +94,18 @@ void tst_SecondaryLogin::ticksTakeTheLines()
         QVERIFY(TextFile::writeLines(DistributionList::FilePath, list));
 
     for (int n = 0; n < started.size(); ++n) {
-        m_chain->rasperdTick();
+        m_chain->logInNextBot();
         QCOMPARE(m_started.size(), n + 1);
         QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("perepodk"))->isEnabled());
     }
-    m_chain->rasperdTick();
+    m_chain->logInNextBot();
     QCOMPARE(m_started, started);
     QVERIFY(TestTimers::named(*m_timers, QStringLiteral("perepodk"))->isEnabled());
     QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("rasperd"))->isEnabled());
-    QCOMPARE(m_chain->SecondaryLoginCount(), started.size() + 1);
+    QCOMPARE(m_chain->listReadCount(), started.size() + 1);
 
     // Later ticks find no further line.
-    m_chain->rasperdTick();
+    m_chain->logInNextBot();
     QCOMPARE(m_started, started);
 }
 
@@ -114,7 +114,7 @@ void tst_SecondaryLogin::logInThatNeverSignsOnMovesOn()
     QVERIFY(TextFile::writeLines(DistributionList::FilePath, {"2 222222 pw2 0", "3 333333 pw3 0"}));
     m_chain->setSignOnTimeout(50);
     QSignalSpy timedOut(m_chain.get(), &SecondaryLogin::loginTimedOut);
-    m_chain->rasperdTick();
+    m_chain->logInNextBot();
     QCOMPARE(m_chain->pendingSlot(), 2);
     QVERIFY(m_chain->signOnTimeoutPending());
     QVERIFY(timedOut.wait(30000));
@@ -124,7 +124,7 @@ void tst_SecondaryLogin::logInThatNeverSignsOnMovesOn()
     QVERIFY(rasperd->isEnabled());
     QCOMPARE(rasperd->interval(), 100);
 
-    m_chain->rasperdTick();
+    m_chain->logInNextBot();
     QCOMPARE(m_started.last(), QStringLiteral("3 333333 pw3"));
     // A sign-on in time ends the wait.
     m_chain->noteSignedOn(3);
@@ -137,17 +137,17 @@ void tst_SecondaryLogin::freshMainSignOnLogsInTheMissingBots()
     QVERIFY(TextFile::writeLines(DistributionList::FilePath, {"2 222222 pw2 0", "3 333333 pw3 0"}));
     // The first sign-on of the main bot starts the chain with nothing to repeat.
     m_chain->noteSignedOn(1);
-    m_chain->rasperdTick();
-    m_chain->rasperdTick();
-    m_chain->rasperdTick();
+    m_chain->logInNextBot();
+    m_chain->logInNextBot();
+    m_chain->logInNextBot();
     QCOMPARE(m_started.size(), 2);
 
     // Both bots signed on and went down again; a new main sign-on brings both back.
     m_chain->noteSignedOn(3);
     m_chain->noteSignedOn(1);
-    m_chain->rasperdTick();
-    m_chain->rasperdTick();
-    m_chain->rasperdTick();
+    m_chain->logInNextBot();
+    m_chain->logInNextBot();
+    m_chain->logInNextBot();
     QCOMPARE(m_started, (QStringList{"2 222222 pw2", "3 333333 pw3", "2 222222 pw2", "3 333333 pw3"}));
     QVERIFY(TestTimers::named(*m_timers, QStringLiteral("perepodk"))->isEnabled());
 }
@@ -157,7 +157,7 @@ void tst_SecondaryLogin::heldBackBotIsLeftToItsWait()
     QVERIFY(TextFile::writeLines(DistributionList::FilePath, {"2 222222 pw2 0", "3 333333 pw3 0"}));
     m_chain->noteSignedOn(1);
     for (int n = 0; n < 3; ++n)
-        m_chain->rasperdTick();
+        m_chain->logInNextBot();
     QCOMPARE(m_started.size(), 2);
     m_chain->noteSignedOn(3);
     QList<int> asked;
@@ -169,11 +169,11 @@ void tst_SecondaryLogin::heldBackBotIsLeftToItsWait()
     // Both bots went down, the first waits for its time: a new main sign-on brings back
     // only the second, and later ticks do not come back to the first.
     m_chain->noteSignedOn(1);
-    m_chain->rasperdTick();
+    m_chain->logInNextBot();
     QCOMPARE(m_started.mid(2), QStringList{"3 333333 pw3"});
     QCOMPARE(asked, (QList<int>{2, 3}));
-    m_chain->rasperdTick();
-    m_chain->rasperdTick();
+    m_chain->logInNextBot();
+    m_chain->logInNextBot();
     QCOMPARE(m_started.mid(2), QStringList{"3 333333 pw3"});
     QVERIFY(TestTimers::named(*m_timers, QStringLiteral("perepodk"))->isEnabled());
 }
@@ -183,7 +183,7 @@ void tst_SecondaryLogin::stopEndsTheChain()
     QVERIFY(TextFile::writeLines(DistributionList::FilePath, {"2 222222 pw2 0"}));
     m_chain->setSignOnTimeout(50);
     QSignalSpy timedOut(m_chain.get(), &SecondaryLogin::loginTimedOut);
-    m_chain->rasperdTick();
+    m_chain->logInNextBot();
     TestTimers::named(*m_timers, QStringLiteral("rasperd"))->setEnabled(true);
     m_chain->stop();
     QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("rasperd"))->isEnabled());

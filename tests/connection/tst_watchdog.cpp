@@ -136,7 +136,7 @@ void tst_Watchdog::probeEveryIntervalOnly()
     QSignalSpy probes(m_watchdog.get(), &ReconnectWatchdog::probeSent);
     // Off: no probe however long it runs.
     for (int n = 0; n < 100; ++n)
-        m_watchdog->perepodkTick();
+        m_watchdog->minuteTick();
     QCOMPARE(probes.size(), 0);
 
     m_watchdog = std::make_unique<ReconnectWatchdog>(*m_session, *m_presence, *m_timers);
@@ -144,11 +144,11 @@ void tst_Watchdog::probeEveryIntervalOnly()
     QSignalSpy traces(m_session.get(), &IcqSession::traced);
     m_watchdog->setReconnectInterval(3);
     for (int n = 1; n <= 9; ++n) {
-        m_watchdog->perepodkTick();
+        m_watchdog->minuteTick();
         QCOMPARE(every3.size(), n / 3);
     }
     QVERIFY(TestTimers::named(*m_timers, QStringLiteral("perepodk1"))->isEnabled());
-    QVERIFY(!m_session->ProbeReturned());
+    QVERIFY(!m_session->probeReturned());
     // Every probe was meant for the main bot's connection (none is open here).
     QStringList meantFor;
     for (const QList<QVariant> &trace : traces) {
@@ -161,8 +161,8 @@ void tst_Watchdog::probeEveryIntervalOnly()
 void tst_Watchdog::minuteCountStopsAtTheTop()
 {
     for (int n = 0; n < 32800; ++n)
-        m_watchdog->perepodkTick();
-    QCOMPARE(m_watchdog->ReconnectMinuteCount(), 32767);
+        m_watchdog->minuteTick();
+    QCOMPARE(m_watchdog->reconnectMinuteCount(), 32767);
 }
 
 void tst_Watchdog::lostProbe_data()
@@ -201,11 +201,11 @@ void tst_Watchdog::lostProbe()
     QSignalSpy page(m_watchdog.get(), &ReconnectWatchdog::distributionPageRequested);
 
     m_watchdog->setReconnectInterval(1);
-    m_watchdog->perepodkTick();
-    m_watchdog->perepodk1Tick();
+    m_watchdog->minuteTick();
+    m_watchdog->checkProbe();
 
     QCOMPARE(lost.size(), 1);
-    QVERIFY(m_session->ProbeReturned());
+    QVERIFY(m_session->probeReturned());
     QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("perepodk1"))->isEnabled());
     QCOMPARE(m_relogins, relogins);
     QCOMPARE(page.size(), box ? 1 : 0);
@@ -216,8 +216,8 @@ void tst_Watchdog::lostProbe()
         QCOMPARE(m_dialogs.shown.first().text, ReconnectWatchdog::DistributionText);
     }
     if (!relogins.isEmpty()) {
-        QCOMPARE(m_session->MainUin(), 111111);
-        QCOMPARE(m_session->MainPassword(), QStringLiteral("botpass"));
+        QCOMPARE(m_session->mainUin(), 111111);
+        QCOMPARE(m_session->mainPassword(), QStringLiteral("botpass"));
     }
 }
 
@@ -225,9 +225,9 @@ void tst_Watchdog::returnedProbeChangesNothing()
 {
     QSignalSpy lost(m_watchdog.get(), &ReconnectWatchdog::connectionLost);
     m_watchdog->setReconnectInterval(1);
-    m_watchdog->perepodkTick();
+    m_watchdog->minuteTick();
     m_session->setProbeReturned(true);
-    m_watchdog->perepodk1Tick();
+    m_watchdog->checkProbe();
     QCOMPARE(lost.size(), 0);
     QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("perepodk1"))->isEnabled());
 }
@@ -240,14 +240,14 @@ void tst_Watchdog::suspendedUntilNextSignOn()
     QSignalSpy probes(m_watchdog.get(), &ReconnectWatchdog::probeSent);
     m_watchdog->setReconnectInterval(1);
     m_watchdog->suspend();
-    m_watchdog->perepodkTick();
-    m_watchdog->perepodk1Tick();
+    m_watchdog->minuteTick();
+    m_watchdog->checkProbe();
     QCOMPARE(probes.size(), 0);
     QVERIFY(m_relogins.isEmpty());
 
     m_watchdog->noteSignedOn(2);
-    m_watchdog->perepodkTick();
-    m_watchdog->perepodk1Tick();
+    m_watchdog->minuteTick();
+    m_watchdog->checkProbe();
     QCOMPARE(probes.size(), 1);
     QCOMPARE(m_relogins, QStringList{"111111/botpass"});
 }
@@ -302,14 +302,14 @@ void tst_Watchdog::lostBotsLogInAgain()
     // A failed retry puts the bot back; the next minute tick tries again.
     if (interval != 0)
         m_watchdog->noteLoginFailed(slot);
-    m_watchdog->perepodkTick();
+    m_watchdog->minuteTick();
     QCOMPARE(m_relogins, afterTick);
     QCOMPARE(m_watchdog->slotsDown(), QList<int>{});
     QVERIFY(!m_watchdog->holdsBack(slot));
     // A bot that signed on is no longer waited for.
     m_watchdog->noteLoginFailed(slot);
     m_watchdog->noteSignedOn(slot);
-    m_watchdog->perepodkTick();
+    m_watchdog->minuteTick();
     QCOMPARE(m_relogins, afterTick);
 }
 
@@ -338,7 +338,7 @@ void tst_Watchdog::quickDropsWaitLonger()
     QCOMPARE(retryTimer()->interval(), 10000);
     QVERIFY(m_watchdog->holdsBack(2));
     QVERIFY(!m_watchdog->holdsBack(3));
-    m_watchdog->perepodkTick();
+    m_watchdog->minuteTick();
     m_clock.advanceSecs(9);
     m_watchdog->retryWaiting();
     QCOMPARE(m_relogins, expected);
@@ -375,7 +375,7 @@ void tst_Watchdog::quickDropsWaitLonger()
     m_watchdog->retryWaiting();
     QCOMPARE(m_relogins, expected);
     QVERIFY(m_watchdog->holdsBack(2));
-    m_watchdog->perepodkTick();
+    m_watchdog->minuteTick();
     expected << relogin(2);
     QCOMPARE(m_relogins, expected);
     QVERIFY(!m_watchdog->holdsBack(2));
@@ -384,7 +384,7 @@ void tst_Watchdog::quickDropsWaitLonger()
     m_clock.advanceSecs(1);
     m_watchdog->noteSessionLost(2, true);
     QVERIFY(!m_watchdog->retryAt(2).isValid());
-    m_watchdog->perepodkTick();
+    m_watchdog->minuteTick();
     expected << relogin(2);
     QCOMPARE(m_relogins, expected);
 
@@ -451,7 +451,7 @@ void tst_Watchdog::failedLoginsBackOff()
             m_clock.advanceSecs(45);
             m_watchdog->retryWaiting();
             QCOMPARE(m_relogins, expected);
-            m_watchdog->perepodkTick();
+            m_watchdog->minuteTick();
         } else {
             QCOMPARE(m_watchdog->retryAt(2), m_clock.now().addSecs(wait));
             m_clock.advanceSecs(wait - 1);
@@ -473,7 +473,7 @@ void tst_Watchdog::failedLoginsBackOff()
     QTRY_COMPARE_WITH_TIMEOUT(m_relogins, expected, 20000);
     m_watchdog->noteLoginFailed(2);
     QCOMPARE(m_watchdog->retryAt(2), m_clock.now().addSecs(10));
-    m_watchdog->perepodkTick();
+    m_watchdog->minuteTick();
     expected << relogin(2);
     QCOMPARE(m_relogins, expected);
     // Its wait then ends with no second attempt.

@@ -114,7 +114,7 @@ void TestGeneralSettings::keysInWriterOrder()
 void TestGeneralSettings::noFileCreatesFolderAndFile()
 {
     QVERIFY(!QFileInfo::exists(m_home->path() + "/Настройки"));
-    const auto result = MergeSettings(
+    const auto result = mergeSettings(
         {{Key::AutoEnter, "1"}, {Key::AutoICQNumber, "18930041.18"}, {Key::AutoPassword, "005000990101"}});
     QVERIFY2(result.ok, qPrintable(result.error));
     QCOMPARE(fileBytes(),
@@ -124,14 +124,14 @@ void TestGeneralSettings::noFileCreatesFolderAndFile()
 void TestGeneralSettings::emptyFileGetsWriterKeysAlone()
 {
     writeFile("");
-    QVERIFY(MergeSettings({{Key::AI, "1"}, {Key::AITime, "400"}}));
+    QVERIFY(mergeSettings({{Key::AI, "1"}, {Key::AITime, "400"}}));
     QCOMPARE(fileBytes(), QByteArray("AI=1\r\nAITime=400\r\n"));
 }
 
 void TestGeneralSettings::otherWritersLinesKept()
 {
     writeFile(connectionText);
-    QVERIFY(MergeSettings({{Key::PlaySounds, "0"},
+    QVERIFY(mergeSettings({{Key::PlaySounds, "0"},
                            {Key::PlaySoundsOpov, "/snd/msg.wav"},
                            {Key::PlaySoundsHello, "/snd/hello.wav"}}));
     QCOMPARE(fileBytes(),
@@ -142,7 +142,7 @@ void TestGeneralSettings::otherWritersLinesKept()
 void TestGeneralSettings::ownLineReplacedInPlace()
 {
     writeFile("Server=a\r\nPlaySoundsOpov=x\r\nPlaySounds=1\r\nPort=1\r\n");
-    QVERIFY(MergeSettings({{Key::PlaySounds, "0"}, {Key::PlaySoundsOpov, "y"}, {Key::PlaySoundsHello, "z"}}));
+    QVERIFY(mergeSettings({{Key::PlaySounds, "0"}, {Key::PlaySoundsOpov, "y"}, {Key::PlaySoundsHello, "z"}}));
     QCOMPARE(fileBytes(),
              QByteArray("Server=a\r\nPlaySoundsOpov=y\r\nPlaySounds=0\r\nPort=1\r\nPlaySoundsHello=z\r\n"));
 }
@@ -150,41 +150,41 @@ void TestGeneralSettings::ownLineReplacedInPlace()
 void TestGeneralSettings::duplicatedKeyAllLinesReplaced()
 {
     writeFile("AI=1\r\nServer=a\r\nAI=0\r\n");
-    QVERIFY(MergeSettings({{Key::AI, "1"}, {Key::AITime, "900"}}));
+    QVERIFY(mergeSettings({{Key::AI, "1"}, {Key::AITime, "900"}}));
     QCOMPARE(fileBytes(), QByteArray("AI=1\r\nServer=a\r\nAI=1\r\nAITime=900\r\n"));
-    QCOMPARE(LookupByLine(Key::AI), std::optional<QString>("1"));
+    QCOMPARE(GeneralSettings::lookupByLine(Key::AI), std::optional<QString>("1"));
 }
 
 void TestGeneralSettings::lineWithoutEqualsSurvives()
 {
     writeFile("# hand-written note\r\nServer=a\r\n\r\nlast line\r\n");
-    QVERIFY(MergeSettings({{Key::Server, "b"}}));
+    QVERIFY(mergeSettings({{Key::Server, "b"}}));
     QCOMPARE(fileBytes(), QByteArray("# hand-written note\r\nServer=b\r\n\r\nlast line\r\n"));
-    QVERIFY(MergeSettings({{Key::Server, "c"}}));
+    QVERIFY(mergeSettings({{Key::Server, "c"}}));
     QCOMPARE(fileBytes(), QByteArray("# hand-written note\r\nServer=c\r\n\r\nlast line\r\n"));
 }
 
 void TestGeneralSettings::lowerCaseServerIsAnotherKey()
 {
     writeFile("server=old.example\r\n");
-    QVERIFY(MergeSettings(connectionPairs));
+    QVERIFY(mergeSettings(connectionPairs));
     QCOMPARE(fileBytes(), "server=old.example\r\n" + connectionText);
-    QCOMPARE(LookupByLine(Key::Server), std::optional<QString>("login.icq.com"));
-    QCOMPARE(LookupByLine("server"), std::optional<QString>("old.example"));
+    QCOMPARE(GeneralSettings::lookupByLine(Key::Server), std::optional<QString>("login.icq.com"));
+    QCOMPARE(GeneralSettings::lookupByLine("server"), std::optional<QString>("old.example"));
 }
 
 void TestGeneralSettings::exitTwiceLeavesOneLineEach()
 {
     writeFile(connectionText);
-    QVERIFY(MergeSettings({{Key::SaveRejim, "2"}, {Key::SaveStatusMade, "1"}}));
-    QVERIFY(MergeSettings({{Key::SaveRejim, "3"}, {Key::SaveStatusMade, "2"}}));
+    QVERIFY(mergeSettings({{Key::SaveRejim, "2"}, {Key::SaveStatusMade, "1"}}));
+    QVERIFY(mergeSettings({{Key::SaveRejim, "3"}, {Key::SaveStatusMade, "2"}}));
     QCOMPARE(fileBytes(), connectionText + "SaveRejim=3\r\nSaveStatusMade=2\r\n");
 }
 
 void TestGeneralSettings::keysOutOfOrderKeepTheirPlaces()
 {
     writeFile("IntervalConnect=9\r\nAI=1\r\nServer=x\r\n");
-    QVERIFY(MergeSettings(connectionPairs));
+    QVERIFY(mergeSettings(connectionPairs));
     QCOMPARE(fileBytes(), QByteArray("IntervalConnect=5\r\nAI=1\r\nServer=login.icq.com\r\nPort=5190\r\n"
                                      "AutoRun=0\r\nAutoUpdate=1\r\nHideTray=0\r\nReConnect=1\r\n"));
 }
@@ -192,22 +192,22 @@ void TestGeneralSettings::keysOutOfOrderKeepTheirPlaces()
 void TestGeneralSettings::bareLfFileIsRewrittenWithCrLf()
 {
     writeFile("Server=a\nPort=1");
-    QVERIFY(MergeSettings({{Key::Port, "2"}}));
+    QVERIFY(mergeSettings({{Key::Port, "2"}}));
     QCOMPARE(fileBytes(), QByteArray("Server=a\r\nPort=2\r\n"));
 }
 
 void TestGeneralSettings::cyrillicValueIn1251()
 {
-    QVERIFY(MergeSettings({{Key::PlaySoundsOpov, "C:\\Звуки\\сообщение.wav"}}));
+    QVERIFY(mergeSettings({{Key::PlaySoundsOpov, "C:\\Звуки\\сообщение.wav"}}));
     QCOMPARE(
         fileBytes(),
         QByteArray("PlaySoundsOpov=C:\\\xC7\xE2\xF3\xEA\xE8\\\xF1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5.wav\r\n"));
-    QCOMPARE(LookupByLine(Key::PlaySoundsOpov), std::optional<QString>("C:\\Звуки\\сообщение.wav"));
+    QCOMPARE(GeneralSettings::lookupByLine(Key::PlaySoundsOpov), std::optional<QString>("C:\\Звуки\\сообщение.wav"));
 }
 
 void TestGeneralSettings::fileIsOwnerOnly()
 {
-    QVERIFY(MergeSettings({{Key::AutoPassword, "0050"}}));
+    QVERIFY(mergeSettings({{Key::AutoPassword, "0050"}}));
     QCOMPARE(unixMode(m_home->path() + "/Настройки/Общие.txt"), 0600);
 }
 
@@ -215,11 +215,11 @@ void TestGeneralSettings::failedMergeKeepsOldFile()
 {
     // "\Настройки\Общие.txt" is a folder here: the rewrite cannot be done.
     QVERIFY(QDir(m_home->path()).mkpath("Настройки/Общие.txt"));
-    const auto result = MergeSettings({{Key::Server, "x"}});
+    const auto result = mergeSettings({{Key::Server, "x"}});
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
     QVERIFY(QFileInfo(m_home->path() + "/Настройки/Общие.txt").isDir());
-    QCOMPARE(LookupByLine(Key::Server), std::nullopt);
+    QCOMPARE(GeneralSettings::lookupByLine(Key::Server), std::nullopt);
 }
 
 void TestGeneralSettings::mergedText_data()
@@ -284,16 +284,16 @@ void TestGeneralSettings::lookupByLine()
     QFETCH(QString, key);
     QFETCH(std::optional<QString>, value);
     writeFile(file);
-    QCOMPARE(LookupByLine(key), value);
+    QCOMPARE(GeneralSettings::lookupByLine(key), value);
 }
 
 void TestGeneralSettings::lookupOnMissingOrEmptyFile()
 {
-    QCOMPARE(LookupByLine(Key::Server), std::nullopt);
-    QCOMPARE(LookupInText(Key::AI, LookupKind::Flag), std::nullopt);
+    QCOMPARE(GeneralSettings::lookupByLine(Key::Server), std::nullopt);
+    QCOMPARE(GeneralSettings::lookupInText(Key::AI, LookupKind::Flag), std::nullopt);
     writeFile("");
-    QCOMPARE(LookupByLine(Key::Server), std::nullopt);
-    QCOMPARE(LookupInText(Key::MessageTime, LookupKind::Text), std::nullopt);
+    QCOMPARE(GeneralSettings::lookupByLine(Key::Server), std::nullopt);
+    QCOMPARE(GeneralSettings::lookupInText(Key::MessageTime, LookupKind::Text), std::nullopt);
 }
 
 void TestGeneralSettings::lookupInText_data()
@@ -336,7 +336,7 @@ void TestGeneralSettings::lookupInText()
     QFETCH(int, kind);
     QFETCH(std::optional<QString>, value);
     writeFile(file);
-    QCOMPARE(LookupInText(key, LookupKind(kind)), value);
+    QCOMPARE(GeneralSettings::lookupInText(key, LookupKind(kind)), value);
 }
 
 void TestGeneralSettings::lookupsFollowEveryVersion()
@@ -348,29 +348,29 @@ void TestGeneralSettings::lookupsFollowEveryVersion()
         writeFile(QByteArray("Port=") + QByteArray::number(version) + "\r\nServer=s" + QByteArray::number(version) +
                   "\r\n");
         for (int twice = 0; twice < 2; ++twice) {
-            QCOMPARE(LookupByLine(Key::Port), std::optional<QString>(QString::number(version)));
+            QCOMPARE(GeneralSettings::lookupByLine(Key::Port), std::optional<QString>(QString::number(version)));
             QCOMPARE(Settings::read().server(), QStringLiteral("s%1").arg(version));
         }
-        held.append(ReadText());
+        held.append(readText());
     }
     for (int version = 5; version >= 0; --version)
-        QCOMPARE(LookupByLine(held.at(version), Key::Port), std::optional<QString>(QString::number(version)));
+        QCOMPARE(GeneralSettings::lookupByLine(held.at(version), Key::Port), std::optional<QString>(QString::number(version)));
     // A text built here, changed after a lookup, answers with its new value.
     QString own = QStringLiteral("Port=1\r\n");
-    QCOMPARE(LookupByLine(own, Key::Port), std::optional<QString>("1"));
+    QCOMPARE(GeneralSettings::lookupByLine(own, Key::Port), std::optional<QString>("1"));
     own.replace(QLatin1Char('1'), QLatin1Char('2'));
-    QCOMPARE(LookupByLine(own, Key::Port), std::optional<QString>("2"));
+    QCOMPARE(GeneralSettings::lookupByLine(own, Key::Port), std::optional<QString>("2"));
 }
 
 void TestGeneralSettings::lookupsOnOneReading()
 {
     writeFile("Message=1\r\nMessageUP=0\r\nMessageTime=2500\r\n");
-    const QString text = ReadText();
+    const QString text = readText();
     QFile::remove(m_home->path() + "/Настройки/Общие.txt");
-    QCOMPARE(LookupInText(text, Key::Message, LookupKind::Flag), std::optional<QString>("1"));
-    QCOMPARE(LookupInText(text, Key::MessageUP, LookupKind::Flag), std::optional<QString>("0"));
-    QCOMPARE(LookupInText(text, Key::MessageTime, LookupKind::Text), std::optional<QString>("2500"));
-    QCOMPARE(LookupByLine(text, Key::MessageTime), std::optional<QString>("2500"));
+    QCOMPARE(GeneralSettings::lookupInText(text, Key::Message, LookupKind::Flag), std::optional<QString>("1"));
+    QCOMPARE(GeneralSettings::lookupInText(text, Key::MessageUP, LookupKind::Flag), std::optional<QString>("0"));
+    QCOMPARE(GeneralSettings::lookupInText(text, Key::MessageTime, LookupKind::Text), std::optional<QString>("2500"));
+    QCOMPARE(GeneralSettings::lookupByLine(text, Key::MessageTime), std::optional<QString>("2500"));
 }
 
 void TestGeneralSettings::typedValues_data()
@@ -483,7 +483,7 @@ void TestGeneralSettings::typedWritersMerge()
     writeFile("Server=x\r\nSaveStatus=1\r\n");
     QVERIFY(Settings::writeSaveStatus(false));
     QVERIFY(Settings::writeExitState("2", 3));
-    QCOMPARE(ReadText(), QStringLiteral("Server=x\r\nSaveStatus=0\r\nSaveRejim=2\r\nSaveStatusMade=3\r\n"));
+    QCOMPARE(readText(), QStringLiteral("Server=x\r\nSaveStatus=0\r\nSaveRejim=2\r\nSaveStatusMade=3\r\n"));
     const Settings settings = Settings::read();
     QCOMPARE(settings.saveStatus(), std::optional<bool>(false));
     QCOMPARE(settings.savedStatus(), 3);

@@ -151,7 +151,7 @@ void tst_EngineOnline::bannedSenderRefusedOnce()
 void tst_EngineOnline::burstAnswersLeaveWhileReading()
 {
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
-    QVERIFY(GeneralSettings::MergeSettings({{QStringLiteral("AI"), QStringLiteral("1")}, {QStringLiteral("AITime"), QStringLiteral("1")}}));
+    QVERIFY(GeneralSettings::mergeSettings({{QStringLiteral("AI"), QStringLiteral("1")}, {QStringLiteral("AITime"), QStringLiteral("1")}}));
     // How many answers the server had received each time the bot took a message.
     QList<qsizetype> answeredBefore;
     MessageHooks hooks;

@@ -54,7 +54,7 @@ void TestStoredLogin::scrambleNumber()
 {
     QFETCH(QString, typed);
     QFETCH(std::optional<QString>, scrambled);
-    QCOMPARE(ScrambleNumber(typed), scrambled);
+    QCOMPARE(StoredLogin::scrambleNumber(typed), scrambled);
 }
 
 void TestStoredLogin::unscrambleNumber_data()
@@ -74,7 +74,7 @@ void TestStoredLogin::unscrambleNumber()
 {
     QFETCH(QString, scrambled);
     QFETCH(std::optional<qint64>, number);
-    QCOMPARE(UnscrambleNumber(scrambled), number);
+    QCOMPARE(StoredLogin::unscrambleNumber(scrambled), number);
 }
 
 void TestStoredLogin::numberRoundTrip_data()
@@ -88,7 +88,7 @@ void TestStoredLogin::numberRoundTrip_data()
 void TestStoredLogin::numberRoundTrip()
 {
     QFETCH(qint64, number);
-    QCOMPARE(UnscrambleNumber(ScrambleNumber(double(number))), std::optional<qint64>(number));
+    QCOMPARE(StoredLogin::unscrambleNumber(StoredLogin::scrambleNumber(double(number))), std::optional<qint64>(number));
 }
 
 void TestStoredLogin::scramblePassword_data()
@@ -114,8 +114,8 @@ void TestStoredLogin::scramblePassword()
 {
     QFETCH(QString, password);
     QFETCH(QString, scrambled);
-    QCOMPARE(ScramblePassword(password), scrambled);
-    QCOMPARE(UnscramblePassword(scrambled), password);
+    QCOMPARE(StoredLogin::scramblePassword(password), scrambled);
+    QCOMPARE(unscramblePassword(scrambled), password);
 }
 
 void TestStoredLogin::unscramblePasswordKeepsWhatSurvives_data()
@@ -137,7 +137,7 @@ void TestStoredLogin::unscramblePasswordKeepsWhatSurvives()
 {
     QFETCH(QString, scrambled);
     QFETCH(QString, password);
-    QCOMPARE(UnscramblePassword(scrambled), password);
+    QCOMPARE(unscramblePassword(scrambled), password);
 }
 
 void TestStoredLogin::decode_data()
@@ -149,9 +149,9 @@ void TestStoredLogin::decode_data()
     QTest::addColumn<QString>("plain");
     QTest::newRow("point") << "18930041.18" << "01130099011601170050" << true << 123456789 << "pass1";
     QTest::newRow("comma") << "18930041,18" << "" << true << 123456789 << "";
-    QTest::newRow("largest 32-bit number") << ScrambleNumber(2147483647.0) << "0113" << true << 2147483647
+    QTest::newRow("largest 32-bit number") << StoredLogin::scrambleNumber(2147483647.0) << "0113" << true << 2147483647
                                            << "p";
-    QTest::newRow("beyond 32 bits") << ScrambleNumber(4294967295.0) << "0113" << false << 0 << "";
+    QTest::newRow("beyond 32 bits") << StoredLogin::scrambleNumber(4294967295.0) << "0113" << false << 0 << "";
     QTest::newRow("missing number") << "" << "0113" << false << 0 << "";
     QTest::newRow("text") << "abc" << "0113" << false << 0 << "";
 }
@@ -244,9 +244,9 @@ void TestStoredLogin::everyCodePageCharacterRoundTrips()
     const QString all = Cp1251::decode(bytes);
     // Each character once at an odd position and once at an even one.
     for (const QString &password : {all, QStringLiteral("x") + all}) {
-        const QString scrambled = ScramblePassword(password);
+        const QString scrambled = StoredLogin::scramblePassword(password);
         QCOMPARE(scrambled.size(), password.size() * 4);
-        QCOMPARE(UnscramblePassword(scrambled), password);
+        QCOMPARE(unscramblePassword(scrambled), password);
     }
 }
 

@@ -249,7 +249,7 @@ void tst_IcqOnline::refusedLoginShowsOneBoxAndIsLogged()
                  "пароль, либо превышен лимит подключений к серверу."));
     QCOMPARE(m_dialogs->shown[0].icon, Dialogs::Icon::Critical);
     QVERIFY(!control<QPushButton>(window, "Command1")->isEnabled());
-    QCOMPARE(m_session->WorkSlotUin(1), QString());
+    QCOMPARE(m_session->sessionUin(1), QString());
     QVERIFY(!m_server->isOnline(Bot));
 }
 
@@ -312,7 +312,7 @@ void tst_IcqOnline::serverEndsTheSession()
     QCOMPARE(lastLogEvent(), logged);
     QVERIFY(m_dialogs->shown.isEmpty());
     // The slot keeps its number, and the session alone does not log in again.
-    QCOMPARE(m_session->WorkSlotUin(1), Bot);
+    QCOMPARE(m_session->sessionUin(1), Bot);
     QCOMPARE(m_session->lastSuccessfulLogin(1)->number, Bot);
     QCOMPARE(m_server->loginAttempts(Bot), how == QLatin1String("another client") ? 2 : 1);
 }
@@ -483,8 +483,8 @@ void tst_IcqOnline::statusOnEachSignedOnSlot()
     QCOMPARE(signedOn.first().first().toInt(), 2);
 
     QSignalSpy changed(m_server.get(), &OscarServer::statusChanged);
-    m_session->abb(2);
-    QCOMPARE(m_session->CurrentStatus(), 2);
+    m_session->setOnlineStatus(2);
+    QCOMPARE(m_session->currentStatus(), 2);
     QTRY_COMPARE_WITH_TIMEOUT(changed.size(), 2, Timeout);
     QCOMPARE(m_server->statusOf(Bot), std::optional<quint32>(0x20030011));
     QCOMPARE(m_server->statusOf(Secondary), std::optional<quint32>(0x20030011));
@@ -496,13 +496,13 @@ void tst_IcqOnline::silentlyClosedSessionLeavesNoBox()
     QSignalSpy closed(m_server.get(), &OscarServer::sessionClosed);
     QVERIFY(m_server->closeSessionSilently(Bot));
     QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(m_session->Work(1)->peerClosed(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->sessionSocket(1)->peerClosed(), Timeout);
 
     // Nothing is shown and the bot keeps its slot; sending on the dead slot is harmless.
     QVERIFY(m_dialogs->shown.isEmpty());
-    QCOMPARE(m_session->WorkSlotUin(1), Bot);
+    QCOMPARE(m_session->sessionUin(1), Bot);
     m_session->sendMessageOn(1, QStringLiteral("anyone there?"), User);
-    m_session->abb(3);
+    m_session->setOnlineStatus(3);
     QVERIFY(m_dialogs->shown.isEmpty());
 
     // And it can log in again on the same slot.
@@ -519,10 +519,10 @@ void tst_IcqOnline::nothingGoesOutBeforeTheSessionHello()
     LoginForm form(*m_session);
     QCOMPARE(form.submit(Bot, QString::fromLatin1(BotPassword), false), LoginForm::Outcome::Started);
     QTRY_VERIFY_WITH_TIMEOUT(
-        m_session->Work(1) && m_session->Work(1)->State() == SocketControl::StateConnected, Timeout);
-    const qint32 before = m_session->SlotSequence(1);
+        m_session->sessionSocket(1) && m_session->sessionSocket(1)->state() == SocketControl::StateConnected, Timeout);
+    const qint32 before = m_session->slotSequence(1);
     QVERIFY(!m_session->sendMessageOn(1, QStringLiteral("too early"), User));
-    QCOMPARE(m_session->SlotSequence(1), before);
+    QCOMPARE(m_session->slotSequence(1), before);
 
     // Once the server behaves, the next log-in goes through with nothing out of order.
     m_session->closeSlot(1);

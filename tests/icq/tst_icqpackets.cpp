@@ -76,7 +76,7 @@ void tst_IcqPackets::loginPacket()
     QCOMPARE(tlvs[0].value, QByteArray("123456789"));
     // Roasted with the first three bytes of the table F3 26 81.
     QCOMPARE(tlvs[1].value.toHex(' '), QByteArray("92 44 e2"));
-    QCOMPARE(DataForm::RoastPassword(tlvs[1].value), QByteArray("abc"));
+    QCOMPARE(DataForm::roastPassword(tlvs[1].value), QByteArray("abc"));
     QCOMPARE(tlvs[2].value, QByteArray("ICQ Inc. - Product of ICQ (TM).2000b.4.60.1.3278.85"));
     QCOMPARE(tlvs[2].value.size(), 51);
     QCOMPARE(tlvs[3].value.toHex(' '), QByteArray("01 0a"));

@@ -211,16 +211,16 @@ void tst_IcqSession::loginLegHandsOver()
                               (login + QByteArray::fromHex("2A0407D10000")).toHex(' '), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(m_login->closedByBot(0), Timeout);
 
-    QCOMPARE(m_session->NetSlotUin(1), QStringLiteral("123456789"));
-    QCOMPARE(m_session->WorkSlotUin(1), QStringLiteral("123456789"));
-    QCOMPARE(m_session->AuthCookie(), QByteArray("COOKIE-123456789"));
-    QCOMPARE(m_session->BosPort(), m_bos->port());
+    QCOMPARE(m_session->loginUin(1), QStringLiteral("123456789"));
+    QCOMPARE(m_session->sessionUin(1), QStringLiteral("123456789"));
+    QCOMPARE(m_session->authCookie(), QByteArray("COOKIE-123456789"));
+    QCOMPARE(m_session->bosPort(), m_bos->port());
 
     // The session hello returns the cookie, with the slot's first sequence number.
     sessionHello(bos);
     QCOMPARE(m_bos->received(bos).toHex(' '),
              PacketWriter::flap(1, 12171, SignOn::sessionHello("COOKIE-123456789")).toHex(' '));
-    QCOMPARE(m_session->SlotSequence(1), 12172);
+    QCOMPARE(m_session->slotSequence(1), 12172);
 }
 
 void tst_IcqSession::loginBytesInAnyChunks_data()
@@ -286,7 +286,7 @@ void tst_IcqSession::loginBytesInAnyChunks()
     QTRY_COMPARE_WITH_TIMEOUT(m_bos->count(), 1, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(m_login->frames(0).size(), 2, Timeout); // one login packet, one goodbye
     QCOMPARE(m_login->frames(0).last().channel(), quint8(4));
-    QCOMPARE(m_session->WorkSlotUin(1), QStringLiteral("4242"));
+    QCOMPARE(m_session->sessionUin(1), QStringLiteral("4242"));
 }
 
 void tst_IcqSession::loginReplyIgnored_data()
@@ -315,7 +315,7 @@ void tst_IcqSession::loginReplyIgnored()
     m_login->write(0, serverHello() + serverFrame(4, tlvs));
     QTRY_VERIFY_WITH_TIMEOUT(traces.contains(QVariantList{trace}), Timeout);
     QCOMPARE(handedOver.size(), 0);
-    QCOMPARE(m_session->WorkSlotUin(1), QString());
+    QCOMPARE(m_session->sessionUin(1), QString());
     QVERIFY(m_dialogs->shown.isEmpty());
 
     // The log-in still waits for its reply.
@@ -356,12 +356,12 @@ void tst_IcqSession::reloginKeepsSlot()
     const int first = loginLeg(3, "333");
     sessionHello(first);
     writeAndWait(first, serverSnac(1, 3), 2);
-    QCOMPARE(m_session->SlotSequence(3), 3 * 12171 + 2);
+    QCOMPARE(m_session->slotSequence(3), 3 * 12171 + 2);
 
     // The same bot again: same slot, same connection objects, sequence restarted at the hello.
-    SocketControl *const work = m_session->Work(3);
+    SocketControl *const work = m_session->sessionSocket(3);
     const int second = loginLeg(3, "333");
-    QCOMPARE(m_session->Work(3), work);
+    QCOMPARE(m_session->sessionSocket(3), work);
     QCOMPARE(m_session->slotNumbers(), QList<int>{3});
     sessionHello(second);
     QCOMPARE(m_bos->frames(second).first().sequence(), 3 * 12171);
@@ -371,7 +371,7 @@ void tst_IcqSession::reloginKeepsSlot()
 void tst_IcqSession::handlerWaitsForWholeFrames()
 {
     const int bos = loginLeg(1, "1");
-    QSignalSpy reads(m_session->Work(1), &SocketControl::DataArrival);
+    QSignalSpy reads(m_session->sessionSocket(1), &SocketControl::dataArrived);
     const QString log = ProgramFolder::path(QStringLiteral("WORK.log"));
 
     // Half a frame is neither dispatched nor logged.
@@ -386,7 +386,7 @@ void tst_IcqSession::handlerWaitsForWholeFrames()
     QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(bos).size(), 1, Timeout);
     QCOMPARE(frameNames(m_bos->frames(bos)), QStringList{"1,17"});
     QCOMPARE(TextFile::readBytes(QStringLiteral("WORK.log")),
-             "Server send:\r\n" + DataForm::ShowHex(ready).toLatin1() + "\r\n\r\n");
+             "Server send:\r\n" + DataForm::showHex(ready).toLatin1() + "\r\n\r\n");
 }
 
 void tst_IcqSession::handlerDispatchesBeforePartialTail()
@@ -406,8 +406,8 @@ void tst_IcqSession::handlerDispatchesBeforePartialTail()
 
     // One entry per pass, each over the frames it handled.
     QCOMPARE(TextFile::readBytes(QStringLiteral("WORK.log")),
-             "Server send:\r\n" + DataForm::ShowHex(ready + versions).toLatin1() +
-                 "\r\n\r\nServer send:\r\n" + DataForm::ShowHex(rates).toLatin1() + "\r\n\r\n");
+             "Server send:\r\n" + DataForm::showHex(ready + versions).toLatin1() +
+                 "\r\n\r\nServer send:\r\n" + DataForm::showHex(rates).toLatin1() + "\r\n\r\n");
 }
 
 void tst_IcqSession::handlerDropsLostStream()
@@ -485,8 +485,8 @@ void tst_IcqSession::signOffFrameEndsTheSignOn()
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().at(1).value<IcqSession::LoginFailure>(), IcqSession::LoginFailure::SignedOff);
     QCOMPARE(m_session->loginPhase(1), IcqSession::LoginPhase::Idle);
-    QCOMPARE(m_session->WorkSlotUin(1), QStringLiteral("1"));
-    QCOMPARE(m_session->SlotSequence(1), 12172);
+    QCOMPARE(m_session->sessionUin(1), QStringLiteral("1"));
+    QCOMPARE(m_session->slotSequence(1), 12172);
     QVERIFY(m_dialogs->shown.isEmpty());
 }
 
@@ -515,7 +515,7 @@ void tst_IcqSession::signOnSequence()
     qint32 sequenceAtPostLogin = 0;
     m_session->setPostLoginHook([&](int slot) {
         postLoginSlots.append(slot);
-        sequenceAtPostLogin = m_session->SlotSequence(slot);
+        sequenceAtPostLogin = m_session->slotSequence(slot);
     });
 
     const int bos = loginLeg(1, "123456789");
@@ -573,7 +573,7 @@ void tst_IcqSession::sequenceStarts()
     const int bos = loginLeg(slot, "4242");
     sessionHello(bos);
     QTEST(int(m_bos->frames(bos).first().sequence()), "first");
-    QCOMPARE(m_session->SlotSequence(slot), slot * 12171 + 1);
+    QCOMPARE(m_session->slotSequence(slot), slot * 12171 + 1);
 }
 
 void tst_IcqSession::sendMessageCountsPerSlot()
@@ -598,7 +598,7 @@ void tst_IcqSession::sendMessageCountsPerSlot()
     QCOMPARE(first[1].text, QByteArray());
     QCOMPARE(first[1].sequence, 12173);
     QCOMPARE(sentMessages(m_bos->frames(two)).first().sequence, 24343);
-    QCOMPARE(m_session->SlotSequence(1), 12174);
+    QCOMPARE(m_session->slotSequence(1), 12174);
 
     // Cookies differ and hold no zero byte.
     const QList<FlapFrame> frames = m_bos->frames(one);
@@ -617,12 +617,12 @@ void tst_IcqSession::sendMessageRefusals()
 
     // Fits the text fragment, not the frame.
     QVERIFY(!m_session->sendMessageOn(1, QString(65531 - 42, QLatin1Char('x')), QStringLiteral("123456789")));
-    QCOMPARE(m_session->SlotSequence(1), 12172);
+    QCOMPARE(m_session->slotSequence(1), 12172);
     QVERIFY(!traces.isEmpty());
     // A slot without a session connection.
     QVERIFY(!m_session->sendMessageOn(5, QStringLiteral("hi"), QStringLiteral("4242")));
-    QCOMPARE(m_session->SlotSequence(5), 0);
-    QCOMPARE(m_session->NextSequence(), 12172);
+    QCOMPARE(m_session->slotSequence(5), 0);
+    QCOMPARE(m_session->nextSequence(), 12172);
 
     // The largest text that fits goes out whole.
     QString largest(65535 - 42 - 9, QLatin1Char('y'));
@@ -638,10 +638,10 @@ void tst_IcqSession::statusOnEverySignedOnSlot()
     const int three = loginLeg(3, "3333");
     sessionHello(three);
 
-    m_session->abb(4); // no such status: nothing anywhere
-    m_session->abb(2);
-    m_session->abb(2);
-    QCOMPARE(m_session->CurrentStatus(), 2);
+    m_session->setOnlineStatus(4); // no such status: nothing anywhere
+    m_session->setOnlineStatus(2);
+    m_session->setOnlineStatus(2);
+    QCOMPARE(m_session->currentStatus(), 2);
 
     QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(one).size(), 3, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(three).size(), 3, Timeout);
@@ -658,13 +658,13 @@ void tst_IcqSession::statusOnEverySignedOnSlot()
 
 void tst_IcqSession::statusWithoutSessions()
 {
-    m_session->abb(1);
-    QCOMPARE(m_session->CurrentStatus(), 0);
+    m_session->setOnlineStatus(1);
+    QCOMPARE(m_session->currentStatus(), 0);
     // Handed over but no hello yet: no session.
     loginLeg(1, "1111");
-    m_session->abb(3);
-    QCOMPARE(m_session->CurrentStatus(), 0);
-    QCOMPARE(m_session->SlotSequence(1), 0);
+    m_session->setOnlineStatus(3);
+    QCOMPARE(m_session->currentStatus(), 0);
+    QCOMPARE(m_session->slotSequence(1), 0);
 }
 
 void tst_IcqSession::incomingRoad_data()
@@ -771,7 +771,7 @@ void tst_IcqSession::incomingRoad()
         QCOMPARE(processed.first().slot, 2);
     }
     QCOMPARE(logs.size(), logged ? 1 : 0);
-    QTEST(m_session->ProbeReturned(), "probe");
+    QTEST(m_session->probeReturned(), "probe");
 }
 
 void tst_IcqSession::dispatchedFrames_data()

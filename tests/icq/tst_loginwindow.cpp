@@ -157,8 +157,8 @@ void tst_LoginWindow::emptyDistributionList()
     QCOMPARE(settings.size(), 1);
     // One attempt per load: the button stays off; nothing was taken or opened.
     QVERIFY(!control<QPushButton>(window, "Command1")->isEnabled());
-    QCOMPARE(session.net(1), nullptr);
-    QCOMPARE(session.MainUin(), 0);
+    QCOMPARE(session.loginSocket(1), nullptr);
+    QCOMPARE(session.mainUin(), 0);
 }
 
 void tst_LoginWindow::badNumber_data()
@@ -183,8 +183,8 @@ void tst_LoginWindow::badNumber()
     QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Ошибка"));
     QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("Введён не правильный формат ICQ номера"));
     QVERIFY(control<QPushButton>(window, "Command1")->isEnabled());
-    QCOMPARE(session.net(1), nullptr);
-    QCOMPARE(session.NetSlotUin(1), QString());
+    QCOMPARE(session.loginSocket(1), nullptr);
+    QCOMPARE(session.loginUin(1), QString());
 }
 
 void tst_LoginWindow::passwordLength_data()
@@ -209,8 +209,8 @@ void tst_LoginWindow::passwordLength()
     QCOMPARE(started.size(), 1);
     QVERIFY(!control<QPushButton>(window, "Command1")->isEnabled());
     QVERIFY(m_dialogs->shown.isEmpty());
-    QCOMPARE(session.MainUin(), 2147483647);
-    QCOMPARE(session.MainPassword(), password);
+    QCOMPARE(session.mainUin(), 2147483647);
+    QCOMPARE(session.mainPassword(), password);
     QTRY_VERIFY_WITH_TIMEOUT(m_loginServer->hasPendingConnections(), Timeout);
 }
 
@@ -287,9 +287,9 @@ void tst_LoginWindow::fixedSlots()
     // A secondary number typed into the box logs in on its own slot.
     LoginWindow window(session);
     typeAndClick(window, QStringLiteral("333333"), QStringLiteral("pw3"));
-    QCOMPARE(session.NetSlotUin(3), QStringLiteral("333333"));
-    QCOMPARE(session.CurrentNetSlot(), 3);
-    QCOMPARE(session.NetSlotUin(1), QString());
+    QCOMPARE(session.loginUin(3), QStringLiteral("333333"));
+    QCOMPARE(session.currentLoginSlot(), 3);
+    QCOMPARE(session.loginUin(1), QString());
 }
 
 void tst_LoginWindow::rememberedLogin_data()
@@ -339,8 +339,8 @@ void tst_LoginWindow::rememberedLogin()
     QCOMPARE(numberBox->text(), number.isEmpty() ? QStringLiteral("typed") : number);
     QCOMPARE(passwordBox->text(), password.isEmpty() ? QStringLiteral("typed") : password);
     // Showing a login is not logging in: the session's login state stays as it was.
-    QCOMPARE(session.MainUin(), 0);
-    QCOMPARE(session.MainPassword(), QString());
+    QCOMPARE(session.mainUin(), 0);
+    QCOMPARE(session.mainPassword(), QString());
 }
 
 void tst_LoginWindow::showLogin()
@@ -361,9 +361,9 @@ void tst_LoginWindow::showLogin()
     QVERIFY(window.isLocked());
     window.offerRememberedLogin();
     QCOMPARE(number->text(), QStringLiteral("222222"));
-    QCOMPARE(session.MainUin(), 0);
-    QCOMPARE(session.MainPassword(), QString());
-    QCOMPARE(session.net(2), nullptr);
+    QCOMPARE(session.mainUin(), 0);
+    QCOMPARE(session.mainPassword(), QString());
+    QCOMPARE(session.loginSocket(2), nullptr);
 
     // The operator's turn: empty boxes, all usable; activation offers the remembered login.
     window.showLogin({}, false);
@@ -372,7 +372,7 @@ void tst_LoginWindow::showLogin()
     QVERIFY(number->isEnabled() && password->isEnabled() && button->isEnabled());
     window.offerRememberedLogin();
     QCOMPARE(number->text(), QStringLiteral("111111"));
-    QCOMPARE(session.MainUin(), 0);
+    QCOMPARE(session.mainUin(), 0);
 }
 
 void tst_LoginWindow::storedLoginDecoding()
@@ -385,10 +385,10 @@ void tst_LoginWindow::storedLoginDecoding()
     QVERIFY(!number(QStringLiteral("x")).has_value());
     QVERIFY(!number(QStringLiteral("1E+20")).has_value());
     // Code + 1 at odd places, + 2 at even ones; a short last group is not used.
-    QCOMPARE(StoredLogin::UnscramblePassword(QStringLiteral("009801000100")), QStringLiteral("abc"));
-    QCOMPARE(StoredLogin::UnscramblePassword(QStringLiteral("00980100010")), QStringLiteral("ab"));
-    QCOMPARE(StoredLogin::UnscramblePassword(QStringLiteral("0240")), QStringLiteral("п"));
-    QCOMPARE(StoredLogin::UnscramblePassword(QString()), QString());
+    QCOMPARE(StoredLogin::unscramblePassword(QStringLiteral("009801000100")), QStringLiteral("abc"));
+    QCOMPARE(StoredLogin::unscramblePassword(QStringLiteral("00980100010")), QStringLiteral("ab"));
+    QCOMPARE(StoredLogin::unscramblePassword(QStringLiteral("0240")), QStringLiteral("п"));
+    QCOMPARE(StoredLogin::unscramblePassword(QString()), QString());
 }
 
 void tst_LoginWindow::activationFillsBoxes()
@@ -425,7 +425,7 @@ void tst_LoginWindow::activationInsideMdiArea()
     session.setMainUin(42);
     frame->close();
     delete frame;
-    QCOMPARE(session.MainUin(), 42);
+    QCOMPARE(session.mainUin(), 42);
 }
 
 QTEST_MAIN(tst_LoginWindow)

@@ -266,8 +266,8 @@ void tst_MultiBotOnline::allBotsSignOnInTurn()
     QCOMPARE(signedOn.at(0).first().toInt(), 1);
     QCOMPARE(signedOn.at(1).first().toInt(), 2);
     QCOMPARE(signedOn.at(2).first().toInt(), 3);
-    QCOMPARE(m_session->WorkSlotUin(3), Second);
-    QCOMPARE(m_multiBot->secondaryLogin().SecondaryLoginCount(), 3);
+    QCOMPARE(m_session->sessionUin(3), Second);
+    QCOMPARE(m_multiBot->secondaryLogin().listReadCount(), 3);
 
     const QStringList log = TextFile::readLines(ConnectionLog::filePath());
     QCOMPARE(nonEmptyLines(ConnectionLog::filePath()), 3);
@@ -403,7 +403,7 @@ void tst_MultiBotOnline::lostMainSessionLogsInAgain()
               QStringLiteral("AutoEnter=1"), QStringLiteral("AutoICQNumber=") + scrambledNumber(Bot.toInt()),
               QStringLiteral("AutoPassword=") + scrambledPassword(BotPassword)});
     ReconnectWatchdog &watchdog = m_multiBot->watchdog();
-    QCOMPARE(watchdog.ReconnectInterval(), 2);
+    QCOMPARE(watchdog.reconnectInterval(), 2);
     QVERIFY(logInAll());
     NamedTimer *perepodk = TestTimers::named(m_window->timers(), QStringLiteral("perepodk"));
     NamedTimer *perepodk1 = TestTimers::named(m_window->timers(), QStringLiteral("perepodk1"));
@@ -413,7 +413,7 @@ void tst_MultiBotOnline::lostMainSessionLogsInAgain()
     QVERIFY(!perepodk1->isEnabled());
     perepodk->tick();
     QVERIFY(perepodk1->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(m_session->ProbeReturned(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->probeReturned(), Timeout);
     QVERIFY(sentTo(Bot, Bot, IncomingReader::ProbeText));
     perepodk1->tick();
     QVERIFY(!perepodk1->isEnabled());
@@ -429,7 +429,7 @@ void tst_MultiBotOnline::lostMainSessionLogsInAgain()
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(signedOn.size(), 1, Timeout);
     QCOMPARE(signedOn.first().first().toInt(), 1);
-    QCOMPARE(m_session->WorkSlotUin(1), Bot);
+    QCOMPARE(m_session->sessionUin(1), Bot);
     QCOMPARE(m_server->loginAttempts(Bot), 2);
     // The secondary bots never left.
     QVERIFY(m_server->isOnline(First));
@@ -463,7 +463,7 @@ void tst_MultiBotOnline::freshMainSignOnBringsBackSecondaryBots()
                                  m_multiBot->presence().isSignedOn(1) && m_multiBot->presence().isSignedOn(3),
                              Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(!TestTimers::named(m_window->timers(), QStringLiteral("rasperd"))->isEnabled(), Timeout);
-    QCOMPARE(m_session->WorkSlotUin(3), Second);
+    QCOMPARE(m_session->sessionUin(3), Second);
     QCOMPARE(m_server->loginAttempts(Second), 2);
     QCOMPARE(m_server->loginAttempts(First), 1);
 }
@@ -488,7 +488,7 @@ void tst_MultiBotOnline::statusItemsReachEveryBot()
     m_window->action(item)->trigger();
     for (const QString &uin : {Bot, First, Second})
         QTRY_COMPARE_WITH_TIMEOUT(m_server->statusOf(uin), std::optional<quint32>(status), Timeout);
-    QCOMPARE(m_session->CurrentStatus(), item == QLatin1String("zanjat_m_st") ? 2 : 3);
+    QCOMPARE(m_session->currentStatus(), item == QLatin1String("zanjat_m_st") ? 2 : 3);
     QCOMPARE(m_window->statusText(), text);
     for (const char *name : {"online_m_st", "zanjat_m_st", "nevid_m_st"})
         QCOMPARE(m_window->action(QLatin1String(name))->isChecked(), item == QLatin1String(name));
@@ -600,10 +600,10 @@ void tst_MultiBotOnline::rememberStatusItemWritesSetting()
     QVERIFY(item->isChecked());
     item->trigger();
     QVERIFY(!item->isChecked());
-    QCOMPARE(GeneralSettings::LookupByLine(GeneralSettings::Key::SaveStatus), std::optional<QString>("0"));
+    QCOMPARE(GeneralSettings::lookupByLine(GeneralSettings::Key::SaveStatus), std::optional<QString>("0"));
     item->trigger();
     QVERIFY(item->isChecked());
-    QCOMPARE(GeneralSettings::LookupByLine(GeneralSettings::Key::SaveStatus), std::optional<QString>("1"));
+    QCOMPARE(GeneralSettings::lookupByLine(GeneralSettings::Key::SaveStatus), std::optional<QString>("1"));
     QCOMPARE(TextFile::readLines(GeneralSettings::FilePath).last(), QStringLiteral("SaveStatus=1"));
 }
 
@@ -703,7 +703,7 @@ void tst_MultiBotOnline::droppedMainBotShownOfflineAndBack()
     TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->tick();
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot) && m_multiBot->presence().isSignedOn(1), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(showsOnline(), Timeout);
-    QCOMPARE(m_session->WorkSlotUin(1), Bot);
+    QCOMPARE(m_session->sessionUin(1), Bot);
     if (!atOnce)
         QTRY_VERIFY_WITH_TIMEOUT(!other.isOnline(), Timeout); // the bot took its number back
     if (how == QLatin1String("server gone")) {
@@ -729,7 +729,7 @@ void tst_MultiBotOnline::droppedSecondaryBotBroughtBack()
     QVERIFY(m_server->isOnline(Bot));
     QCOMPARE(m_server->loginAttempts(Bot), 1);
     QVERIFY(showsOnline());
-    QCOMPARE(m_session->WorkSlotUin(2), First);
+    QCOMPARE(m_session->sessionUin(2), First);
     QVERIFY(m_multiBot->watchdog().slotsDown().isEmpty());
 }
 
@@ -794,7 +794,7 @@ void tst_MultiBotOnline::stalledLoginTriedAgain()
     QTRY_VERIFY_WITH_TIMEOUT(showsOnline(), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(m_multiBot->watchdog().slotsDown().isEmpty(), Timeout);
     QCOMPARE(m_server->loginAttempts(uin), 2);
-    QCOMPARE(m_session->WorkSlotUin(slot), uin);
+    QCOMPARE(m_session->sessionUin(slot), uin);
     // One login connection per attempt, the failed one and its retry included.
     QCOMPARE(m_server->loginConnectionsAccepted(), m_server->loginAttempts());
 }
@@ -1053,7 +1053,7 @@ void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
     perepodk1->tick();
     QVERIFY(lost.isEmpty());
     QVERIFY(perepodk1->isEnabled()); // looked at again later
-    QTRY_VERIFY_WITH_TIMEOUT(m_session->ProbeReturned(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->probeReturned(), Timeout);
     perepodk1->tick();
     QVERIFY(!perepodk1->isEnabled());
     QVERIFY(lost.isEmpty());

@@ -257,7 +257,7 @@ void tst_ServicesOnline::switchesOff()
 
 void tst_ServicesOnline::popupShowsAndHides()
 {
-    QVERIFY(GeneralSettings::MergeSettings({{GeneralSettings::Key::Message, "1"},
+    QVERIFY(GeneralSettings::mergeSettings({{GeneralSettings::Key::Message, "1"},
                                             {GeneralSettings::Key::MessageUP, "1"},
                                             {GeneralSettings::Key::MessageTime, "300"}})
                 .ok);
@@ -276,7 +276,7 @@ void tst_ServicesOnline::popupShowsAndHides()
 
 void tst_ServicesOnline::soundsPlayed()
 {
-    QVERIFY(GeneralSettings::MergeSettings({{GeneralSettings::Key::PlaySounds, "0"},
+    QVERIFY(GeneralSettings::mergeSettings({{GeneralSettings::Key::PlaySounds, "0"},
                                             {GeneralSettings::Key::PlaySoundsOpov, ""},
                                             {GeneralSettings::Key::PlaySoundsHello, ""}})
                 .ok);
@@ -284,7 +284,7 @@ void tst_ServicesOnline::soundsPlayed()
     QCOMPARE(m_bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
     QCOMPARE(m_sound.played, QStringList{ProgramFolder::path(QStringLiteral("\\Sounds\\sndMsg.wav"))});
 
-    QVERIFY(GeneralSettings::MergeSettings({{GeneralSettings::Key::PlaySounds, "1"}}).ok);
+    QVERIFY(GeneralSettings::mergeSettings({{GeneralSettings::Key::PlaySounds, "1"}}).ok);
     QCOMPARE(m_bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
     QCOMPARE(m_sound.played.size(), 1);
 }
@@ -367,7 +367,7 @@ void tst_ServicesOnline::ownNumbersGetNothing()
 
     for (const QString &own : {Bot, QStringLiteral("222222"), QStringLiteral("0") + Bot})
         QVERIFY2(m_bot->sentTo(own).isEmpty(), qPrintable(own + ": " + m_bot->sentTo(own).join('|')));
-    QCOMPARE(m_bot->session().ProbeReturned(), probe);
+    QCOMPARE(m_bot->session().probeReturned(), probe);
     const QString log = TextFile::readAll(Records::MessageLogPath);
     QVERIFY2(!log.contains(" - " + Bot + " : ") && !log.contains(" - 222222 : ") && !log.contains(" - 0" + Bot),
              qPrintable(log));

@@ -47,7 +47,7 @@ void tst_DataBytes::hexToBytes()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(HexToBytes(text).toHex(' '), bytes.toHex(' '));
+    QCOMPARE(DataForm::hexToBytes(text).toHex(' '), bytes.toHex(' '));
 }
 
 void tst_DataBytes::bytesToNumber_data()
@@ -71,7 +71,7 @@ void tst_DataBytes::bytesToNumber()
     QFETCH(QByteArray, bytes);
     QFETCH(bool, fits);
     QFETCH(qint32, number);
-    const std::optional<qint32> result = BytesToNumber(bytes);
+    const std::optional<qint32> result = DataForm::bytesToNumber(bytes);
     QCOMPARE(result.has_value(), fits);
     if (fits)
         QCOMPARE(*result, number);
@@ -96,7 +96,7 @@ void tst_DataBytes::numberToBytes()
 {
     QFETCH(qint32, number);
     QFETCH(QByteArray, bytes);
-    QCOMPARE(NumberToBytes(number).toHex(' '), bytes.toHex(' '));
+    QCOMPARE(DataForm::numberToBytes(number).toHex(' '), bytes.toHex(' '));
 }
 
 void tst_DataBytes::numberToBytesLE_data()
@@ -123,7 +123,7 @@ void tst_DataBytes::numberToBytesLE()
     QFETCH(int, digits);
     QFETCH(bool, fits);
     QFETCH(QByteArray, bytes);
-    const std::optional<QByteArray> result = NumberToBytesLE(number, digits);
+    const std::optional<QByteArray> result = numberToBytesLittleEndian(number, digits);
     QCOMPARE(result.has_value(), fits);
     if (fits)
         QCOMPARE(result->toHex(' '), bytes.toHex(' '));
@@ -147,16 +147,16 @@ void tst_DataBytes::roastPassword()
 {
     QFETCH(QByteArray, password);
     QFETCH(QByteArray, roasted);
-    QCOMPARE(RoastPassword(password).toHex(' '), roasted.toHex(' '));
+    QCOMPARE(DataForm::roastPassword(password).toHex(' '), roasted.toHex(' '));
 }
 
 void tst_DataBytes::roastingTwiceGivesThePasswordBack()
 {
     const QByteArray password("0123456789abcdef");
-    const QByteArray roasted = RoastPassword(password);
+    const QByteArray roasted = DataForm::roastPassword(password);
     for (int i = 0; i < password.size(); ++i)
         QVERIFY2(roasted[i] != password[i], qPrintable(QString::number(i)));
-    QCOMPARE(RoastPassword(roasted), password);
+    QCOMPARE(DataForm::roastPassword(roasted), password);
 }
 
 void tst_DataBytes::showHex_data()
@@ -174,7 +174,7 @@ void tst_DataBytes::showHex()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QString, text);
-    QCOMPARE(ShowHex(bytes), text);
+    QCOMPARE(DataForm::showHex(bytes), text);
 }
 
 QTEST_GUILESS_MAIN(tst_DataBytes)

@@ -83,10 +83,10 @@ QByteArray pattern(int size)
 struct Spies
 {
     explicit Spies(T *t)
-        : data(t, &T::DataArrival)
-        , connected(t, &T::Connected)
-        , error(t, &T::ConnectError)
-        , accepted(t, &T::Accepted)
+        : data(t, &T::dataArrived)
+        , connected(t, &T::connected)
+        , error(t, &T::connectFailed)
+        , accepted(t, &T::accepted)
     {}
 
     int total() const { return int(data.size() + connected.size() + error.size() + accepted.size()); }
@@ -162,14 +162,14 @@ void tst_SocketControl::connectRaisesConnected()
     T t;
     Spies spies(&t);
 
-    t.Connect(host, peer.port());
-    QCOMPARE(t.State(), 0);
-    QCOMPARE(spies.total(), 0); // never raised from inside Connect
+    t.connectToHost(host, peer.port());
+    QCOMPARE(t.state(), 0);
+    QCOMPARE(spies.total(), 0); // never raised from inside connectToHost
     QVERIFY(spies.connected.wait(Timeout));
     QCOMPARE(spies.connected.size(), 1);
     QCOMPARE(spies.connected[0].at(0).toString(), host);
     QCOMPARE(spies.connected[0].at(1).toInt(), peer.port());
-    QCOMPARE(t.State(), 1);
+    QCOMPARE(t.state(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
     QCOMPARE(spies.total(), 1);
     QVERIFY(m_dialogs.shown.isEmpty());
@@ -182,7 +182,7 @@ void tst_SocketControl::waitingBytesArriveInChunksOf16K()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.Connect(QStringLiteral("127.0.0.1"), peer.port());
+    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
     QVERIFY(spies.connected.wait(Timeout));
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
 
@@ -222,13 +222,13 @@ void tst_SocketControl::connectFailure()
     showAlerts(&t);
     t.setAlertMode(alertMode);
     Spies spies(&t);
-    t.Connect(host, port);
+    t.connectToHost(host, port);
     QCOMPARE(spies.error.size(), 0);
     QVERIFY(spies.error.wait(30000)); // a name lookup may take a while
     QCOMPARE(spies.error.size(), 1);
     QCOMPARE(spies.total(), 1);
-    QCOMPARE(t.State(), 0);
-    QVERIFY(!t.SendData("x"));
+    QCOMPARE(t.state(), 0);
+    QVERIFY(!t.sendData("x"));
 
     if (alertMode != 0) {
         QVERIFY(m_dialogs.shown.isEmpty());
@@ -245,23 +245,23 @@ void tst_SocketControl::connectFailure()
 void tst_SocketControl::closeConnectionRaisesNothing()
 {
     T idle;
-    idle.CloseConnection();
-    idle.CloseConnection();
+    idle.closeConnection();
+    idle.closeConnection();
 
     Peer peer;
     T t;
     Spies spies(&t);
-    t.Connect(QStringLiteral("127.0.0.1"), peer.port());
+    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
     QVERIFY(spies.connected.wait(Timeout));
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
     peer.sockets[0]->write("late bytes");
     peer.sockets[0]->flush();
 
-    t.CloseConnection();
-    t.CloseConnection();
+    t.closeConnection();
+    t.closeConnection();
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets[0]->state(), QAbstractSocket::UnconnectedState, Timeout);
-    QCOMPARE(spies.total(), 1); // the Connected before the close, nothing after
-    QCOMPARE(t.State(), 1);
+    QCOMPARE(spies.total(), 1); // the connected before the close, nothing after
+    QCOMPARE(t.state(), 1);
     QVERIFY(!t.peerClosed());
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -279,16 +279,16 @@ void tst_SocketControl::sendDataArrivesWhole()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.Connect(QStringLiteral("127.0.0.1"), peer.port());
+    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
     QVERIFY(spies.connected.wait(Timeout));
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
 
     const QByteArray sent = pattern(1024 * 1024);
-    QVERIFY(t.SendData(sent));
-    QCOMPARE(t.State(), 3);
-    QVERIFY(t.SendData("tail"));
+    QVERIFY(t.sendData(sent));
+    QCOMPARE(t.state(), 3);
+    QVERIFY(t.sendData("tail"));
     if (closeAtOnce)
-        t.CloseConnection();
+        t.closeConnection();
 
     QTRY_COMPARE_WITH_TIMEOUT(peer.received[0].size(), sent.size() + 4, 20000);
     QVERIFY(peer.received[0] == sent + "tail");
@@ -302,7 +302,7 @@ void tst_SocketControl::sendDataLeavesBeforeTheNextTurn()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.Connect(QStringLiteral("127.0.0.1"), peer.port());
+    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
     QVERIFY(spies.connected.wait(Timeout));
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
     QTcpSocket *socket = peer.sockets[0];
@@ -317,7 +317,7 @@ void tst_SocketControl::sendDataLeavesBeforeTheNextTurn()
         QEventLoop turn;
         QTimer::singleShot(0, &turn, [&] {
             const qint64 before = writeCalls();
-            QVERIFY(t.SendData(answer));
+            QVERIFY(t.sendData(answer));
             writes = writeCalls() - before;
             turn.quit();
         });
@@ -337,7 +337,7 @@ void tst_SocketControl::framesOfOneTurnLeaveTogether()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.Connect(QStringLiteral("127.0.0.1"), peer.port());
+    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
     QVERIFY(spies.connected.wait(Timeout));
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
 
@@ -350,7 +350,7 @@ void tst_SocketControl::framesOfOneTurnLeaveTogether()
         const qint64 before = writeCalls();
         for (int i = 0; i < 100; ++i) {
             const QByteArray frame = "frame " + QByteArray::number(i) + ';';
-            QVERIFY(t.SendData(frame));
+            QVERIFY(t.sendData(frame));
             sent += frame;
         }
         writes = writeCalls() - before;
@@ -366,19 +366,19 @@ void tst_SocketControl::framesOfOneTurnLeaveTogether()
 void tst_SocketControl::sendDataRefused()
 {
     T t;
-    QVERIFY(!t.SendData("x")); // never connected
+    QVERIFY(!t.sendData("x")); // never connected
 
     Peer peer;
     Spies spies(&t);
-    t.Connect(QStringLiteral("127.0.0.1"), peer.port());
-    QVERIFY(!t.SendData("x")); // still connecting
+    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(!t.sendData("x")); // still connecting
     QVERIFY(spies.connected.wait(Timeout));
-    QVERIFY(!t.SendData(QByteArray()));
-    QCOMPARE(t.State(), 1);
-    QVERIFY(t.SendData("x"));
-    t.CloseConnection();
-    QVERIFY(!t.SendData("x"));
-    QCOMPARE(t.State(), 3);
+    QVERIFY(!t.sendData(QByteArray()));
+    QCOMPARE(t.state(), 1);
+    QVERIFY(t.sendData("x"));
+    t.closeConnection();
+    QVERIFY(!t.sendData("x"));
+    QCOMPARE(t.state(), 3);
 }
 
 void tst_SocketControl::peerCloseToldAfterItsData()
@@ -386,15 +386,15 @@ void tst_SocketControl::peerCloseToldAfterItsData()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.Connect(QStringLiteral("127.0.0.1"), peer.port());
+    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
     QVERIFY(spies.connected.wait(Timeout));
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
-    QVERIFY(t.SendData("hello"));
+    QVERIFY(t.sendData("hello"));
 
-    QSignalSpy closed(&t, &T::PeerClosed);
+    QSignalSpy closed(&t, &T::closedByPeer);
     QList<int> order; // 1 data, 2 close
-    connect(&t, &T::DataArrival, &t, [&order] { order.append(1); });
-    connect(&t, &T::PeerClosed, &t, [&order] { order.append(2); });
+    connect(&t, &T::dataArrived, &t, [&order] { order.append(1); });
+    connect(&t, &T::closedByPeer, &t, [&order] { order.append(2); });
     peer.sockets[0]->write("last words");
     peer.sockets[0]->disconnectFromHost();
 
@@ -405,15 +405,15 @@ void tst_SocketControl::peerCloseToldAfterItsData()
     QCOMPARE(order.last(), 2);
     QCOMPARE(order.count(2), 1);
     QCOMPARE(spies.total(), 2);
-    QCOMPARE(t.State(), 3);
-    QVERIFY(!t.SendData("too late"));
+    QCOMPARE(t.state(), 3);
+    QVERIFY(!t.sendData("too late"));
     QVERIFY(m_dialogs.shown.isEmpty());
 
     // A new connection starts with a clean record; closing it ourselves raises nothing.
-    t.Connect(QStringLiteral("127.0.0.1"), peer.port());
+    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
     QVERIFY(!t.peerClosed());
     QVERIFY(spies.connected.wait(Timeout));
-    t.CloseConnection();
+    t.closeConnection();
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 2, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets[1]->state(), QAbstractSocket::UnconnectedState, Timeout);
     QCoreApplication::processEvents();
@@ -426,15 +426,15 @@ void tst_SocketControl::connectAgainDropsTheOldConnection()
     Peer second;
     T t;
     Spies spies(&t);
-    t.Connect(QStringLiteral("127.0.0.1"), first.port());
+    t.connectToHost(QStringLiteral("127.0.0.1"), first.port());
     QVERIFY(spies.connected.wait(Timeout));
     QTRY_COMPARE_WITH_TIMEOUT(first.sockets.size(), 1, Timeout);
 
     // Bytes of the old connection that have not been read must not leak into the new one.
     first.sockets[0]->write("old");
     first.sockets[0]->flush();
-    t.Connect(QStringLiteral("127.0.0.1"), second.port());
-    QCOMPARE(t.State(), 0);
+    t.connectToHost(QStringLiteral("127.0.0.1"), second.port());
+    QCOMPARE(t.state(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(first.sockets[0]->state(), QAbstractSocket::UnconnectedState, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(spies.connected.size(), 2, Timeout);
     QCOMPARE(spies.connected[1].at(1).toInt(), second.port());
@@ -462,22 +462,22 @@ void tst_SocketControl::handlerActsOnTheControl()
     QPointer<T> t = new T;
     QList<int> sizes;
     int connects = 0;
-    connect(t, &T::Connected, this, [&] { ++connects; });
-    connect(t, &T::DataArrival, this, [&](const QByteArray &data) {
+    connect(t, &T::connected, this, [&] { ++connects; });
+    connect(t, &T::dataArrived, this, [&](const QByteArray &data) {
         sizes.append(int(data.size()));
         if (sizes.size() > 1)
             return;
         if (action == QLatin1String("close"))
-            t->CloseConnection();
+            t->closeConnection();
         else if (action == QLatin1String("connect"))
-            t->Connect(QStringLiteral("127.0.0.1"), peer.port());
+            t->connectToHost(QStringLiteral("127.0.0.1"), peer.port());
         else if (action == QLatin1String("deleteLater"))
             t->deleteLater();
         else
             delete t;
     });
 
-    t->Connect(QStringLiteral("127.0.0.1"), peer.port());
+    t->connectToHost(QStringLiteral("127.0.0.1"), peer.port());
     QTRY_COMPARE_WITH_TIMEOUT(connects, 1, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
     peer.sockets[0]->write(pattern(40000));
@@ -501,8 +501,8 @@ void tst_SocketControl::listenAcceptsAConnection()
 {
     T t;
     Spies spies(&t);
-    QVERIFY(t.Listen(0));
-    QCOMPARE(t.State(), 5);
+    QVERIFY(t.listen(0));
+    QCOMPARE(t.state(), 5);
     QVERIFY(t.listeningPort() != 0);
 
     QTcpSocket client;
@@ -511,7 +511,7 @@ void tst_SocketControl::listenAcceptsAConnection()
     client.connectToHost(QHostAddress::LocalHost, t.listeningPort());
     QVERIFY(spies.accepted.wait(Timeout));
     QCOMPARE(spies.accepted[0].at(0).toString(), QStringLiteral("127.0.0.1"));
-    QCOMPARE(t.ConnectedRemoteIP(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(t.remoteIp(), QStringLiteral("127.0.0.1"));
     QTcpSocket *accepted = nullptr;
     for (QTcpSocket *socket : t.findChildren<QTcpSocket *>()) {
         if (socket->state() == QAbstractSocket::ConnectedState)
@@ -522,10 +522,10 @@ void tst_SocketControl::listenAcceptsAConnection()
 
     client.write("ping");
     QTRY_COMPARE_WITH_TIMEOUT(joined(spies.data), QByteArray("ping"), Timeout);
-    QVERIFY(t.SendData("pong"));
+    QVERIFY(t.sendData("pong"));
     QTRY_COMPARE_WITH_TIMEOUT(received, QByteArray("pong"), Timeout);
 
-    t.CloseConnection();
+    t.closeConnection();
     QTRY_COMPARE_WITH_TIMEOUT(client.state(), QAbstractSocket::UnconnectedState, Timeout);
     QCOMPARE(spies.error.size() + spies.connected.size(), 0);
 }
@@ -536,7 +536,7 @@ void tst_SocketControl::listenOnABusyPort()
     QVERIFY(busy.listen(QHostAddress::AnyIPv4, 0));
     T t;
     showAlerts(&t);
-    QVERIFY(!t.Listen(busy.serverPort()));
+    QVERIFY(!t.listen(busy.serverPort()));
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown[0].title, QStringLiteral("Ошибка"));
     QCOMPARE(m_dialogs.shown[0].text, QStringLiteral("Невозможно слушать порт, наверное он занят"));

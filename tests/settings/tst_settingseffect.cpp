@@ -120,7 +120,7 @@ void TestSettingsEffect::nextLoginUsesTheConnectionPage()
     IcqSession &session = m_bot->session();
     session.setMainUin(stored->uin);
     session.setMainPassword(stored->password);
-    QCOMPARE(AutoLogin::vhod_auto(session, Credentials{QString::number(stored->uin), stored->password}), 1);
+    QCOMPARE(AutoLogin::logIn(session, Credentials{QString::number(stored->uin), stored->password}), 1);
     QTRY_VERIFY_WITH_TIMEOUT(m_bot->server().isOnline(m_bot->uin()), Timeout);
 }
 

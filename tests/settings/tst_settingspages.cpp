@@ -329,7 +329,7 @@ void TestSettingsPages::autoLoginRefusesBadNumber()
     retype(control<QLineEdit>(page, "Text2"), "pass1");
     click(control<QPushButton>(page, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
-    QVERIFY(general().contains("AutoICQNumber=" + StoredLogin::ScrambleNumber(2147483647.0).toLatin1() + "\r\n"));
+    QVERIFY(general().contains("AutoICQNumber=" + StoredLogin::scrambleNumber(2147483647.0).toLatin1() + "\r\n"));
 }
 
 void TestSettingsPages::autoLoginReadsEitherSeparator()

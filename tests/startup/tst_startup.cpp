@@ -324,8 +324,8 @@ void tst_Startup::storedLoginLogsInBySelf()
     QSignalSpy signedOn(&bot.session(), &IcqSession::signedOn);
     QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
 
-    QCOMPARE(bot.session().MainUin(), Bot.toInt());
-    QCOMPARE(bot.session().MainPassword(), BotPassword);
+    QCOMPARE(bot.session().mainUin(), Bot.toInt());
+    QCOMPARE(bot.session().mainPassword(), BotPassword);
     QCOMPARE(bot.startup().autoLoginSlot(), 1);
     QWidget *login = bot.mainWindow().findWindow(QStringLiteral("fMain"));
     QVERIFY(login);
@@ -347,7 +347,7 @@ void tst_Startup::undecodableStoredNumberLeavesLoginUsable()
     QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
     QCOMPARE(bot.state().autoEnterOn, quint8(1));
     QCOMPARE(bot.startup().autoLoginSlot(), 0);
-    QVERIFY(bot.session().NetSlotUin(1).isEmpty());
+    QVERIFY(bot.session().loginUin(1).isEmpty());
     QWidget *login = bot.mainWindow().findWindow(QStringLiteral("fMain"));
     QVERIFY(login);
     QVERIFY(login->findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());

@@ -9,7 +9,7 @@ namespace {
 
 QByteArray snacData(const char *frameHex)
 {
-    const FlapFrame frame = FlapFrame::read(DataForm::HexToBytes(frameHex));
+    const FlapFrame frame = FlapFrame::read(DataForm::hexToBytes(frameHex));
     return frame.snac().data().toByteArray();
 }
 
@@ -43,7 +43,7 @@ void TestIcbm::sendBodyIsTheBotsLayout()
 {
     // The bot's own example: "Hi" to 1234 on a slot whose counter stands at 12172.
     IcbmText message;
-    message.cookie = DataForm::HexToBytes("C1 C2 C3 C4 C5 C6 C7 C8");
+    message.cookie = DataForm::hexToBytes("C1 C2 C3 C4 C5 C6 C7 C8");
     message.uin = QStringLiteral("1234");
     message.text = "Hi";
     const std::optional<QByteArray> body = Icbm::sendBody(message);
@@ -119,7 +119,7 @@ void TestIcbm::roundTrips_data()
         << QByteArray("a\r\nb") << IcbmText::CharsetLocal << QStringLiteral("a\r\nb");
     QTest::newRow("every byte value")
         << allByteValues() << IcbmText::CharsetLocal << Cp1251::decode(allByteValues());
-    QTest::newRow("UTF-16") << DataForm::HexToBytes("04 1F 04 40 00 21") << IcbmText::CharsetUcs2
+    QTest::newRow("UTF-16") << DataForm::hexToBytes("04 1F 04 40 00 21") << IcbmText::CharsetUcs2
                             << QStringLiteral("Пр!");
     QTest::newRow("2000 characters") << QByteArray(2000, '\xFF') << IcbmText::CharsetLocal
                                      << QString(2000, QChar(0x044F));
@@ -132,7 +132,7 @@ void TestIcbm::roundTrips()
     QFETCH(QString, decoded);
 
     IcbmText message;
-    message.cookie = DataForm::HexToBytes("01 02 03 04 05 06 07 08");
+    message.cookie = DataForm::hexToBytes("01 02 03 04 05 06 07 08");
     message.uin = QStringLiteral("123456789");
     message.text = text;
     message.charset = charset;
@@ -181,10 +181,10 @@ void TestIcbm::ignoresBodiesWithoutText_data()
 {
     QTest::addColumn<QByteArray>("body");
     QTest::newRow("empty") << QByteArray();
-    QTest::newRow("cut in the sender") << DataForm::HexToBytes("0102030405060708 0001 06 3131");
-    QTest::newRow("no TLV 2") << DataForm::HexToBytes("0102030405060708 0001 01 31 0000 0000 0006 0000");
+    QTest::newRow("cut in the sender") << DataForm::hexToBytes("0102030405060708 0001 06 3131");
+    QTest::newRow("no TLV 2") << DataForm::hexToBytes("0102030405060708 0001 01 31 0000 0000 0006 0000");
     QTest::newRow("TLV 2 without a text fragment")
-        << DataForm::HexToBytes("0102030405060708 0001 01 31 0000 0000 0002 0005 0501000101");
+        << DataForm::hexToBytes("0102030405060708 0001 01 31 0000 0000 0002 0005 0501000101");
 }
 
 void TestIcbm::ignoresBodiesWithoutText()

@@ -29,9 +29,9 @@ const QByteArray BobPassword = Cp1251::encode(QStringLiteral("пароль"));
 QByteArray botLoginPacket(const QString &uin, const QByteArray &password)
 {
     PacketWriter w;
-    w.u32(1).tlv(0x0001, uin.toLatin1()).tlv(0x0002, DataForm::RoastPassword(password));
+    w.u32(1).tlv(0x0001, uin.toLatin1()).tlv(0x0002, DataForm::roastPassword(password));
     w.tlv(0x0003, "ICQ Inc. - Product of ICQ (TM).2000b.4.60.1.3278.85");
-    w.bytes(DataForm::HexToBytes("0016 0002 010A 0017 0002 0005 0018 0002 003C 0019 0002 0001 001A 0002 0CCE"
+    w.bytes(DataForm::hexToBytes("0016 0002 010A 0017 0002 0005 0018 0002 003C 0019 0002 0001 001A 0002 0CCE"
                                  "0014 0004 00000055 000F 0002 656E 000E 0002 7573"));
     return w.toFlap(1, 2000);
 }
@@ -44,35 +44,35 @@ QByteArray uinLE(const QString &uin)
 // The bot's sign-on packets, SNAC header included, in the order it sends them.
 QList<QByteArray> botStep2()
 {
-    return {DataForm::HexToBytes("00010017000000000017 00010003 00020001 00030001 00150001 00040001 00060001"
+    return {DataForm::hexToBytes("00010017000000000017 00010003 00020001 00030001 00150001 00040001 00060001"
                                  "00090001 000A0001")};
 }
 
 QList<QByteArray> botStep4()
 {
-    return {DataForm::HexToBytes("00010008000000000008 00010002000300040005"),
-            DataForm::HexToBytes("0001000E00000000000E"),
-            DataForm::HexToBytes("00020002000000000002"),
-            DataForm::HexToBytes("00030002000000000002"),
-            DataForm::HexToBytes("00040004000000000004"),
-            DataForm::HexToBytes("00090002000000000002")};
+    return {DataForm::hexToBytes("00010008000000000008 00010002000300040005"),
+            DataForm::hexToBytes("0001000E00000000000E"),
+            DataForm::hexToBytes("00020002000000000002"),
+            DataForm::hexToBytes("00030002000000000002"),
+            DataForm::hexToBytes("00040004000000000004"),
+            DataForm::hexToBytes("00090002000000000002")};
 }
 
 QList<QByteArray> botStep5(const QString &uin)
 {
     QList<QByteArray> out{
-        DataForm::HexToBytes("00040002000000000002 0000 00000003 1F40 03E7 03E7 00000000"),
-        DataForm::HexToBytes("00020004000000000004 0005 0020 094613494C7F11D18222444553540000"
+        DataForm::hexToBytes("00040002000000000002 0000 00000003 1F40 03E7 03E7 00000000"),
+        DataForm::hexToBytes("00020004000000000004 0005 0020 094613494C7F11D18222444553540000"
                              "094613444C7F11D18222444553540000"),
-        DataForm::HexToBytes("00090007000000000007"),
-        DataForm::HexToBytes(
+        DataForm::hexToBytes("00090007000000000007"),
+        DataForm::hexToBytes(
             "0001001E00000000001E 0006 0004 00030000 0008 0002 0000 000C 0025 C0A80001 000059D5"
             "04 0007 4B4F5256 00000050 00000003 42DF18BF 00000000 42DF18B8 0000"),
-        DataForm::HexToBytes("00010002000000000002 00010003 0110028A 00020001 0101028A 00030001 0110028A"
+        DataForm::hexToBytes("00010002000000000002 00010003 0110028A 00020001 0101028A 00030001 0110028A"
                              "00150001 0110028A 00040001 0110028A 00060001 0110028A 00090001 0110028A"
                              "000A0001 0110028A"),
-        DataForm::HexToBytes("00150002000000010002 0001 000A 0800") + uinLE(uin) +
-            DataForm::HexToBytes("3C00 0200"),
+        DataForm::hexToBytes("00150002000000010002 0001 000A 0800") + uinLE(uin) +
+            DataForm::hexToBytes("3C00 0200"),
     };
     const QList<QByteArray> keys{"<key>DataFilesIP</key>", "<key>BannersIP</key>", "<key>ChannelsIP</key>"};
     for (int n = 1; n <= 3; ++n) {
@@ -223,7 +223,7 @@ std::unique_ptr<RawClient> TestOscarServer::botSession(const QString &uin, const
     bot->send(counter.frames(botStep2()));
     if (!answered(1, 0x18))
         return nullptr;
-    bot->send(counter.frames({DataForm::HexToBytes("00010006000000000006")}));
+    bot->send(counter.frames({DataForm::hexToBytes("00010006000000000006")}));
     if (!answered(1, 0x07))
         return nullptr;
     bot->send(counter.frames(botStep4()));
@@ -281,7 +281,7 @@ void TestOscarServer::loginReplyLayout()
         QCOMPARE(tlvs[2].value.size(), cookieLength);
         // The server waits for the bot's goodbye, then hangs up.
         QVERIFY(!client.isClosed());
-        client.send(DataForm::HexToBytes("2A 04 07 D1 00 00"));
+        client.send(DataForm::hexToBytes("2A 04 07 D1 00 00"));
     } else {
         QVERIFY(!tlvs[1].value.isEmpty()); // the error address
         QCOMPARE(tlvs[2].value.toHex(' '), QByteArray("00 05"));
@@ -409,7 +409,7 @@ void TestOscarServer::answersTheBotsSignOn()
     QTRY_COMPARE_WITH_TIMEOUT(frameNames(bot.frames(), 4), QStringList{"1,18"}, Timeout);
     QCOMPARE(PacketWriter().u32(bot.last().snac().requestId()).data().toHex(' '), QByteArray("00 00 00 17"));
 
-    bot.send(counter.frames({DataForm::HexToBytes("00010006000000000006")}));
+    bot.send(counter.frames({DataForm::hexToBytes("00010006000000000006")}));
     QTRY_COMPARE_WITH_TIMEOUT(frameNames(bot.frames(), 5), (QStringList{"1,7", "1,13"}), Timeout);
     QVERIFY(bot.frames()[5].data().size() + 6 >= 850); // as long as a real server's rate reply
 
@@ -429,7 +429,7 @@ void TestOscarServer::answersTheBotsSignOn()
                               (QStringList{"1,F", "15,3", "15,3", "15,3", "15,3"}), Timeout);
     const QByteArray offlineDone = bot.frames()[13].snac().data().toByteArray();
     QCOMPARE(offlineDone.toHex(' '),
-             (DataForm::HexToBytes("0001 000B 0900") + uinLE(Alice) + DataForm::HexToBytes("4200 0200 00"))
+             (DataForm::hexToBytes("0001 000B 0900") + uinLE(Alice) + DataForm::hexToBytes("4200 0200 00"))
                  .toHex(' '));
 
     // What the bot sent is on record as it came, from the cookie on.
@@ -559,7 +559,7 @@ void TestOscarServer::injectedMessages_data()
         << Bob << QByteArray("hello") << IcbmText::CharsetLocal << QStringLiteral("hello") << false;
     QTest::newRow("from the recipient itself")
         << Alice << QByteArray("echo") << IcbmText::CharsetLocal << QStringLiteral("echo") << false;
-    QTest::newRow("in UTF-16") << QStringLiteral("42") << DataForm::HexToBytes("04 14 04 30")
+    QTest::newRow("in UTF-16") << QStringLiteral("42") << DataForm::hexToBytes("04 14 04 30")
                                << IcbmText::CharsetUcs2 << QStringLiteral("Да") << false;
     QTest::newRow("with two-byte user-info TLVs")
         << Bob << QByteArray("short") << IcbmText::CharsetLocal << QStringLiteral("short") << true;
@@ -698,11 +698,11 @@ void TestOscarServer::garbageHurtsNobodyElse_data()
     QTest::addColumn<bool>("serverHangsUp");
 
     const QByteArray noise = QByteArray("GET / HTTP/1.1\r\nHost: x\r\n\r\n") + QByteArray(300, '\xA5');
-    const QByteArray cut = DataForm::HexToBytes("2A 02 00 09 00 64 00 01 00 02"); // 100 data bytes announced
-    const QByteArray lostMarker = DataForm::HexToBytes("2A 05 00 01 00 00 2B 02 00 02 00 00");
-    const QByteArray tiny = DataForm::HexToBytes("2A 02 00 01 00 03 00 01 00");
-    const QByteArray badLogin = DataForm::HexToBytes("2A 01 00 01 00 09 00 00 00 01 00 01 00 40 31");
-    const QByteArray huge = DataForm::HexToBytes("2A 02 00 01 FF FF") + QByteArray(0xFFFF, '\0');
+    const QByteArray cut = DataForm::hexToBytes("2A 02 00 09 00 64 00 01 00 02"); // 100 data bytes announced
+    const QByteArray lostMarker = DataForm::hexToBytes("2A 05 00 01 00 00 2B 02 00 02 00 00");
+    const QByteArray tiny = DataForm::hexToBytes("2A 02 00 01 00 03 00 01 00");
+    const QByteArray badLogin = DataForm::hexToBytes("2A 01 00 01 00 09 00 00 00 01 00 01 00 40 31");
+    const QByteArray huge = DataForm::hexToBytes("2A 02 00 01 FF FF") + QByteArray(0xFFFF, '\0');
     for (bool session : {false, true}) {
         const char *port = session ? "session port: " : "login port: ";
         QTest::addRow("%snot OSCAR at all", port) << session << noise << true;
@@ -749,9 +749,9 @@ void TestOscarServer::unknownSnacsIgnored()
     QSignalSpy toBot(m_server.get(), &OscarServer::messageRouted);
     if (bot) {
         // Twice the same unknown SNAC and one of a family nobody serves, then a message.
-        bot->send(counter.frames({DataForm::HexToBytes("0063006300000000000000"),
-                                  DataForm::HexToBytes("0063006300000000000000"),
-                                  DataForm::HexToBytes("7777000100000000000099")}));
+        bot->send(counter.frames({DataForm::hexToBytes("0063006300000000000000"),
+                                  DataForm::hexToBytes("0063006300000000000000"),
+                                  DataForm::hexToBytes("7777000100000000000099")}));
         IcbmText message;
         message.cookie = QByteArray(8, '\x11');
         message.uin = Alice;

@@ -138,15 +138,15 @@ void TestServerParts::answersMetaRequests_data()
 
     // The bot's requests for number 123456789 (15 CD 5B 07 little-endian).
     QTest::newRow("offline messages: end of offline messages")
-        << DataForm::HexToBytes("0001 000A 0800 15CD5B07 3C00 0200")
-        << DataForm::HexToBytes("0001 000B 0900 15CD5B07 4200 0200 00");
+        << DataForm::hexToBytes("0001 000A 0800 15CD5B07 3C00 0200")
+        << DataForm::hexToBytes("0001 000B 0900 15CD5B07 4200 0200 00");
     QTest::newRow("information request: directory answer with its sequence")
-        << DataForm::HexToBytes("0001 0025 2300 15CD5B07 D007 0100 9808 1600") + "<key>DataFilesIP</key>" +
+        << DataForm::hexToBytes("0001 0025 2300 15CD5B07 D007 0100 9808 1600") + "<key>DataFilesIP</key>" +
                '\0'
-        << DataForm::HexToBytes("0001 0010 0E00 15CD5B07 DA07 0100 A208 0A 0100 00");
-    QTest::newRow("cut request") << DataForm::HexToBytes("0001 0004 0800 15CD") << QByteArray();
+        << DataForm::hexToBytes("0001 0010 0E00 15CD5B07 DA07 0100 A208 0A 0100 00");
+    QTest::newRow("cut request") << DataForm::hexToBytes("0001 0004 0800 15CD") << QByteArray();
     QTest::newRow("unknown request type")
-        << DataForm::HexToBytes("0001 000A 0800 15CD5B07 9999 0200") << QByteArray();
+        << DataForm::hexToBytes("0001 000A 0800 15CD5B07 9999 0200") << QByteArray();
 }
 
 void TestServerParts::answersMetaRequests()

@@ -75,12 +75,12 @@ void OscarPeer::onLoginFrame(const FlapFrame &frame)
         onLoginReply(frame);
         return;
     }
-    if (frame.channel() != ChannelSignOn || frame.data() != DataForm::HexToBytes("00000001"))
+    if (frame.channel() != ChannelSignOn || frame.data() != DataForm::hexToBytes("00000001"))
         return;
     PacketWriter w;
     w.u32(1);
     w.tlv(0x0001, m_uin.toLatin1());
-    w.tlv(0x0002, DataForm::RoastPassword(m_password));
+    w.tlv(0x0002, DataForm::roastPassword(m_password));
     w.tlv(0x0003, ClientIdentity);
     w.tlvU16(0x0016, 0x010A).tlvU16(0x0017, 0x0005).tlvU16(0x0018, 0x003C).tlvU16(0x0019, 0x0001);
     w.tlvU16(0x001A, 0x0CCE).tlvU32(0x0014, 0x00000055);
@@ -146,7 +146,7 @@ void OscarPeer::onSessionFrame(const FlapFrame &frame)
 {
     switch (frame.channel()) {
     case ChannelSignOn:
-        if (m_state == State::SigningOn && frame.data() == DataForm::HexToBytes("00000001")) {
+        if (m_state == State::SigningOn && frame.data() == DataForm::hexToBytes("00000001")) {
             PacketWriter w;
             w.u32(1).tlv(0x0006, m_cookie);
             m_session->sendFrame(ChannelSignOn, w.data());
@@ -171,13 +171,13 @@ void OscarPeer::onSnac(const FlapFrame &frame)
     const quint16 subtype = quint16(frame.snac().subtype());
     const quint32 request = frame.snac().requestId();
     if (family == 0x01 && subtype == 0x03) {
-        sendSnac(0x01, 0x17, 0x00000017, DataForm::HexToBytes(ServiceVersions));
+        sendSnac(0x01, 0x17, 0x00000017, DataForm::hexToBytes(ServiceVersions));
     } else if (family == 0x01 && subtype == 0x18) {
         sendSnac(0x01, 0x06, 0x00000006, {});
     } else if (family == 0x01 && subtype == 0x07) {
-        sendSnac(0x01, 0x08, 0x00000008, DataForm::HexToBytes(RateAcknowledge));
+        sendSnac(0x01, 0x08, 0x00000008, DataForm::hexToBytes(RateAcknowledge));
         sendStatusFrame(0x00030000);
-        sendSnac(0x01, 0x02, 0x00000002, DataForm::HexToBytes(ClientReady));
+        sendSnac(0x01, 0x02, 0x00000002, DataForm::hexToBytes(ClientReady));
         sendSnac(0x01, 0x0E, SignOnCheckRequest, {});
         m_ownInfoAsked = true;
     } else if (family == 0x01 && subtype == 0x0F) {
@@ -282,7 +282,7 @@ bool OscarPeer::sendStatus(quint32 status)
 void OscarPeer::sendStatusFrame(quint32 status)
 {
     PacketWriter w;
-    w.tlvU32(0x0006, status).tlvU16(0x0008, 0).tlv(0x000C, DataForm::HexToBytes(DirectConnectionInfo));
+    w.tlvU32(0x0006, status).tlvU16(0x0008, 0).tlv(0x000C, DataForm::hexToBytes(DirectConnectionInfo));
     sendSnac(0x01, 0x1E, 0x0000001E, w.data());
 }
 

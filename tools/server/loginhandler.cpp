@@ -41,7 +41,7 @@ LoginHandler::LoginHandler(QTcpSocket *socket, ServerState *state, QObject *pare
     connect(&m_idleTimeout, &QTimer::timeout, m_link, &OscarLink::abort);
     m_idleTimeout.start();
 
-    m_link->sendFrame(ChannelSignOn, DataForm::HexToBytes("00000001"));
+    m_link->sendFrame(ChannelSignOn, DataForm::hexToBytes("00000001"));
 }
 
 LoginHandler::~LoginHandler() = default;
@@ -87,7 +87,7 @@ void LoginHandler::onLogin(const FlapFrame &frame)
     findTlv(tlvs, TlvRoastedPassword, &roasted);
     const QString uin = QString::fromLatin1(screenName);
     // Roasting is an XOR, so roasting again gives the password back.
-    const QByteArray password = DataForm::RoastPassword(roasted);
+    const QByteArray password = DataForm::roastPassword(roasted);
 
     m_answered = true;
     emit attempted(uin);

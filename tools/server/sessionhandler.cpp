@@ -81,7 +81,7 @@ SessionHandler::SessionHandler(QTcpSocket *socket, ServerState *state, MessageRo
         qCInfo(lcOscarServer) << "session connection left without a hello";
         return;
     }
-    m_link->sendFrame(ChannelSignOn, DataForm::HexToBytes("00000001"));
+    m_link->sendFrame(ChannelSignOn, DataForm::hexToBytes("00000001"));
 }
 
 SessionHandler::~SessionHandler() = default;
@@ -320,7 +320,7 @@ void SessionHandler::onSetStatus(const FlapFrame &request)
         emit statusChanged(this, *m_status);
     } else if (m_state->firstReport(ChannelSnac, 0x01, 0x1E)) {
         qCInfo(lcOscarServer).noquote() << "a status SNAC without a readable status:"
-                                        << DataForm::ShowHex(request.snac().data().first(
+                                        << DataForm::showHex(request.snac().data().first(
                                                std::min<qsizetype>(request.snac().data().size(), 64)));
     }
     // Real servers answer a status change with the user's information.
@@ -351,7 +351,7 @@ void SessionHandler::onSendMessage(const FlapFrame &request)
     if (!message || message->channel != 1) {
         if (m_state->firstReport(ChannelSnac, Icbm::Family, Icbm::SendSubtype))
             qCInfo(lcOscarServer).noquote() << "ignoring a 4,6 that is no channel-1 text:"
-                                            << DataForm::ShowHex(request.snac().data().first(
+                                            << DataForm::showHex(request.snac().data().first(
                                                    std::min<qsizetype>(request.snac().data().size(), 64)));
         return;
     }

@@ -52,7 +52,7 @@ void OscarLink::sendFrame(quint8 channel, QByteArrayView data)
         return;
     }
     ++m_sequence;
-    qCDebug(lcLink).noquote() << this << "out:" << DataForm::ShowHex(frame).trimmed();
+    qCDebug(lcLink).noquote() << this << "out:" << DataForm::showHex(frame).trimmed();
     queue(frame);
 }
 
@@ -141,7 +141,7 @@ void OscarLink::onReadyRead()
     for (const QByteArray &bytes : frames) {
         if (!isOpen())
             return;
-        qCDebug(lcLink).noquote() << this << "in:" << DataForm::ShowHex(bytes).trimmed();
+        qCDebug(lcLink).noquote() << this << "in:" << DataForm::showHex(bytes).trimmed();
         const FlapFrame frame = FlapFrame::read(bytes);
         if (m_checkIncoming) {
             const auto sequence = quint16(frame.sequence());
