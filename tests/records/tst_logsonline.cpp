@@ -26,7 +26,7 @@ const QString CrLf = QStringLiteral("\r\n");
 const QRegularExpression EntryStart(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} - \\d{1,2}:\\d\\d:\\d\\d - (\\d+) : "));
 } // namespace
 
-class tst_LogsOnline : public QObject
+class tst_LogsOnline : public OnlineProgram::Fixture
 {
     Q_OBJECT
 
@@ -87,40 +87,16 @@ private:
         }
         return entries;
     }
-
-    std::unique_ptr<ProgramHome> m_home;
-    RecordingDialogs m_dialogs;
-    std::unique_ptr<OscarServer> m_server;
-    std::unique_ptr<BotApplication> m_bot;
-    std::unique_ptr<OscarPeer> m_peer;
-    std::unique_ptr<QSignalSpy> m_received;
 };
 
 void tst_LogsOnline::init()
 {
-    m_home = std::make_unique<ProgramHome>();
-    QVERIFY(m_home->isValid());
-    m_dialogs = RecordingDialogs();
-    Dialogs::setInstance(&m_dialogs);
-    m_server = std::make_unique<OscarServer>();
-    QVERIFY(serveBotAndUser(*m_server));
-    m_bot = std::make_unique<BotApplication>();
-    logIn(*m_bot, *m_server);
-    if (QTest::currentTestFailed())
-        return;
-    m_peer = std::make_unique<OscarPeer>();
-    m_received = std::make_unique<QSignalSpy>(m_peer.get(), &OscarPeer::messageReceived);
-    handOverUser(*m_peer, *m_received, *m_server);
+    startProgram();
 }
 
 void tst_LogsOnline::cleanup()
 {
-    m_received.reset();
-    m_peer.reset();
-    m_bot.reset();
-    m_server.reset();
-    Dialogs::setInstance(nullptr);
-    m_home.reset();
+    stopProgram();
 }
 
 // Messages with lone CRs, LFs, CR LFs, NULs and a forged date-and-number prefix: the

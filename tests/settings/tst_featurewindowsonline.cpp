@@ -28,7 +28,7 @@ const QString Target = QStringLiteral("555555");
 const QString CrLf = QStringLiteral("\r\n");
 } // namespace
 
-class tst_FeatureWindowsOnline : public QObject
+class tst_FeatureWindowsOnline : public OnlineProgram::Fixture
 {
     Q_OBJECT
 
@@ -69,40 +69,16 @@ private:
     {
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
     }
-
-    std::unique_ptr<ProgramHome> m_home;
-    RecordingDialogs m_dialogs;
-    std::unique_ptr<OscarServer> m_server;
-    std::unique_ptr<BotApplication> m_bot;
-    std::unique_ptr<OscarPeer> m_peer;
-    std::unique_ptr<QSignalSpy> m_received;
 };
 
 void tst_FeatureWindowsOnline::init()
 {
-    m_home = std::make_unique<ProgramHome>();
-    QVERIFY(m_home->isValid());
-    m_dialogs = RecordingDialogs();
-    Dialogs::setInstance(&m_dialogs);
-    m_server = std::make_unique<OscarServer>();
-    QVERIFY(serveBotAndUser(*m_server));
-    m_bot = std::make_unique<BotApplication>();
-    logIn(*m_bot, *m_server);
-    if (QTest::currentTestFailed())
-        return;
-    m_peer = std::make_unique<OscarPeer>();
-    m_received = std::make_unique<QSignalSpy>(m_peer.get(), &OscarPeer::messageReceived);
-    handOverUser(*m_peer, *m_received, *m_server);
+    startProgram();
 }
 
 void tst_FeatureWindowsOnline::cleanup()
 {
-    m_received.reset();
-    m_peer.reset();
-    m_bot.reset();
-    m_server.reset();
-    Dialogs::setInstance(nullptr);
-    m_home.reset();
+    stopProgram();
 }
 
 // Forward only: the target gets the copy and the user nothing; forward and answer: both;

@@ -10,8 +10,10 @@
 #include "files/distributionlist.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
+#include "platform/recordingdialogs.h"
 #include "support/controls.h"
 #include "support/namedtimers.h"
+#include "support/programhome.h"
 #include "support/typing.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
@@ -20,6 +22,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 namespace OnlineProgram {
 
@@ -75,5 +79,46 @@ inline QString ask(OscarPeer &peer, QSignalSpy &received, const QString &to, con
         return QStringLiteral("<no answer>");
     return received.first().at(1).toString();
 }
+
+// What a test of the program online keeps from init() to cleanup(): a fresh program folder
+// with boxes recorded, the server, the bot logged in and the user handed over. A test
+// class derives from it and calls startProgram() from init() and stopProgram() from
+// cleanup().
+class Fixture : public QObject
+{
+protected:
+    void startProgram()
+    {
+        m_home = std::make_unique<ProgramHome>();
+        QVERIFY(m_home->isValid());
+        m_dialogs = RecordingDialogs();
+        Dialogs::setInstance(&m_dialogs);
+        m_server = std::make_unique<OscarServer>();
+        QVERIFY(serveBotAndUser(*m_server));
+        m_bot = std::make_unique<BotApplication>();
+        logIn(*m_bot, *m_server);
+        if (QTest::currentTestFailed())
+            return;
+        m_peer = std::make_unique<OscarPeer>();
+        m_received = std::make_unique<QSignalSpy>(m_peer.get(), &OscarPeer::messageReceived);
+        handOverUser(*m_peer, *m_received, *m_server);
+    }
+    void stopProgram()
+    {
+        m_received.reset();
+        m_peer.reset();
+        m_bot.reset();
+        m_server.reset();
+        Dialogs::setInstance(nullptr);
+        m_home.reset();
+    }
+
+    std::unique_ptr<ProgramHome> m_home;
+    RecordingDialogs m_dialogs;
+    std::unique_ptr<OscarServer> m_server;
+    std::unique_ptr<BotApplication> m_bot;
+    std::unique_ptr<OscarPeer> m_peer;
+    std::unique_ptr<QSignalSpy> m_received;
+};
 
 } // namespace OnlineProgram
