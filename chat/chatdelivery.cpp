@@ -37,7 +37,7 @@ QList<QStringView> ChatDelivery::splitViews(QStringView text)
 {
     // One pass over the text: a part is a run of whole lines, or a piece of a line too
     // long for one message.
-    const QString &crLf = ChatTexts::CrLf;
+    const QString &crLf = CrLf;
     QList<QStringView> parts;
     qsizetype partStart = -1; // where the part being gathered starts
     qsizetype partEnd = 0;
@@ -250,12 +250,12 @@ void ChatDelivery::tick()
                 } else {
                     qsizetype size = 0;
                     for (const qsizetype i : std::as_const(shown))
-                        size += lines[i].text.size() + ChatTexts::CrLf.size();
+                        size += lines[i].text.size() + CrLf.size();
                     lastText = QString();
                     lastText.reserve(size);
                     for (const qsizetype i : std::as_const(shown)) {
                         if (i != shown.front())
-                            lastText.append(ChatTexts::CrLf);
+                            lastText.append(CrLf);
                         RoomQueue::appendDecoded(lastText, lines[i].text);
                     }
                     lastParts = splitViews(lastText);

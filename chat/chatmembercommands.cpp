@@ -117,8 +117,8 @@ StageOutcome ChatMemberCommands::privateMessage(MessageState &state, const ChatM
                              false);
     emit m_events.logChanged();
     m_delivery.sendParts(ChatDelivery::slotFor(recipient->uin, state.slot),
-                         ChatTexts::PrivateLead + member.nick + ChatTexts::CrLf + line.argument,
-                         recipient->uin, state.slot);
+                         ChatTexts::PrivateLead + member.nick + CrLf + line.argument, recipient->uin,
+                         state.slot);
     return takeMessage(state);
 }
 
@@ -144,7 +144,7 @@ StageOutcome ChatMemberCommands::ignore(MessageState &state, const QString &nick
 
 StageOutcome ChatMemberCommands::staffList(MessageState &state)
 {
-    const QString &crLf = ChatTexts::CrLf;
+    const QString &crLf = CrLf;
     QStringList admins, moderators, premoderators;
     // The first registration of a number names it.
     QHash<QString, QString> nickOf;
@@ -185,7 +185,7 @@ StageOutcome ChatMemberCommands::statistics(MessageState &state)
         QStringLiteral("Сообщений: ") + total[3],
         QStringLiteral("Забанено: ") + total[2],
     };
-    m_delivery.reply(state, lines.join(ChatTexts::CrLf));
+    m_delivery.reply(state, lines.join(CrLf));
     return takeMessage(state);
 }
 
@@ -210,14 +210,14 @@ StageOutcome ChatMemberCommands::history(MessageState &state, const ChatMember &
                 view.nicks.insert(registration.uin, registration.nick);
         }
     }
-    QString answer = ChatTexts::HistoryHeading + ChatTexts::CrLf;
+    QString answer = ChatTexts::HistoryHeading + CrLf;
     for (const QString &line : before) {
         const std::optional<QString> shown = historyLine(line, view);
         if (!shown)
             continue;
         if (answer.size() + shown->size() + 2 > ChatDelivery::MaxMessageLength)
             break;
-        answer += *shown + ChatTexts::CrLf;
+        answer += *shown + CrLf;
     }
     state.ReplyText = answer;
     state.MessageHandled = false;
@@ -325,8 +325,7 @@ StageOutcome ChatMemberCommands::memberList(MessageState &state)
                                 : member.nick + dash + member.room);
     }
     m_delivery.reply(state, entries.isEmpty() ? ChatTexts::NobodyText
-                                              : ChatTexts::MemberListHeading + ChatTexts::CrLf +
-                                                    entries.join(ChatTexts::CrLf));
+                                              : ChatTexts::MemberListHeading + CrLf + entries.join(CrLf));
     return takeMessage(state);
 }
 
@@ -349,7 +348,7 @@ StageOutcome ChatMemberCommands::roomList(MessageState &state)
     for (const Room &room : RoomList::rooms())
         lines.append(room.number + ChatTexts::Dash + room.name + QLatin1Char('(') +
                      QString::number(count(room.number)) + QLatin1Char(')'));
-    m_delivery.reply(state, lines.join(ChatTexts::CrLf));
+    m_delivery.reply(state, lines.join(CrLf));
     return takeMessage(state);
 }
 
@@ -365,6 +364,6 @@ StageOutcome ChatMemberCommands::roomMembers(MessageState &state, const QString 
             entries.append(showUins ? entry.line() : entry.nick);
         }
     }
-    m_delivery.reply(state, entries.isEmpty() ? ChatTexts::EmptyRoomText : entries.join(ChatTexts::CrLf));
+    m_delivery.reply(state, entries.isEmpty() ? ChatTexts::EmptyRoomText : entries.join(CrLf));
     return takeMessage(state);
 }

@@ -104,7 +104,7 @@ StageOutcome ChatMembership::registerNick(MessageState &state, const QString &ni
     }
     ChatStatistics::addChatStatistic(ChatStatistics::Registrations, 1);
     m_chatState = ChatTexts::ConnectedState;
-    m_delivery.reply(state, ChatTexts::RegisteredLines.join(ChatTexts::CrLf));
+    m_delivery.reply(state, ChatTexts::RegisteredLines.join(CrLf));
     queueJoinNotice(uin, nick, RoomNumber::Common,
                     ChatLog::stamp() + ChatTexts::LogRegistered + uin + ChatTexts::Dash + nick);
     emit m_events.membersChanged();

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/cp1251.h"
 #include "core/datetexts.h"
+#include "core/linetexts.h"
 #include "core/storage.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
@@ -15,8 +16,6 @@
 #include <memory>
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 // An event line stays one line, whatever a member typed into it: no part of it can be
 // read as a line of its own (an event, or the rest of a whisper).

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/linetexts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,7 +10,6 @@
 struct ChatTexts
 {
     // How the chat's texts join their lines and their pieces.
-    static inline const QString CrLf = QStringLiteral("\r\n");
     static inline const QString Dash = QStringLiteral(" - ");
 
     static inline const QString ConnectedState = QStringLiteral("Да, подключен");

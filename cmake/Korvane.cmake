@@ -43,9 +43,9 @@ function(korvane_use_pch target)
 endfunction()
 
 # The libraries compile as unity builds: a few sources to one compiler run, which parses
-# the shared headers once. The libraries listed in KORVANE_NO_UNITY do not build so.
+# the shared headers once.
 function(korvane_unity target)
-    if(KORVANE_UNITY AND NOT target IN_LIST KORVANE_NO_UNITY)
+    if(KORVANE_UNITY)
         set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${KORVANE_UNITY_BATCH})
     endif()
 endfunction()

@@ -1,5 +1,6 @@
 #include "commands/commandbase.h"
 
+#include "core/linetexts.h"
 #include "core/programfolder.h"
 #include "core/vbvalues.h"
 
@@ -10,8 +11,6 @@
 namespace CommandBase {
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 QString filePathOf(const QString &group)
 {

@@ -1,14 +1,13 @@
 #include "commands/commandeditor.h"
 
 #include "core/cp1251.h"
+#include "core/linetexts.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
 
 namespace CommandEditor {
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 Result failed(Outcome outcome, const QString &programPath)
 {

@@ -1,11 +1,10 @@
 #include "commands/sidetexts.h"
 
+#include "core/linetexts.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 QString withoutFinalLineEnd(const QString &text)
 {

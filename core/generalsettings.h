@@ -17,6 +17,12 @@ namespace GeneralSettings {
 inline const QString FilePath = QStringLiteral("\\Настройки\\Общие.txt");
 inline const QString FolderPath = QStringLiteral("\\Настройки");
 
+// How the file writes a switch: "1" on, "0" off.
+inline QString flagText(bool on)
+{
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 // The keys, grouped and ordered as their writers append them.
 namespace Key {
 // connection page ConnectionPage

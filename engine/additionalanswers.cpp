@@ -1,6 +1,7 @@
 #include "engine/additionalanswers.h"
 
 #include "commands/commandbase.h"
+#include "core/linetexts.h"
 #include "core/textfile.h"
 #include "engine/antispam.h"
 
@@ -11,8 +12,6 @@ using CommandBase::HeadPrefix;
 using CommandBase::Terminator;
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 // An answers file named in a record: an absolute path stands as it is, anything else is
 // a path inside the program folder (the engine reads it the same way).

@@ -13,8 +13,8 @@ AdminContact::AdminContact(SendFunction send)
 
 QString AdminContact::forwardedText(const QString &senderUin, const QString &text)
 {
-    return QStringLiteral("Использована функция 'Связь с админом'") + ServiceText::CrLf +
-           QStringLiteral("Пользователь: ") + senderUin + ServiceText::CrLf + QStringLiteral("Прислал вам:") +
+    return QStringLiteral("Использована функция 'Связь с админом'") + CrLf +
+           QStringLiteral("Пользователь: ") + senderUin + CrLf + QStringLiteral("Прислал вам:") +
            ServiceText::quotedLines(text);
 }
 

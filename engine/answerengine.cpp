@@ -1,21 +1,22 @@
 #include "engine/answerengine.h"
 
 #include "commands/commandbase.h"
-#include "files/adminfile.h"
-#include "files/groupnumbers.h"
 #include "core/cp1251.h"
 #include "core/generalsettings.h"
+#include "core/linetexts.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "core/random.h"
 #include "core/softassert.h"
 #include "core/textfile.h"
-#include "files/ownnumbers.h"
-#include "files/redirectfile.h"
-#include "files/signaturefile.h"
 #include "core/vbvalues.h"
 #include "engine/httpget.h"
 #include "engine/servicetext.h"
+#include "files/adminfile.h"
+#include "files/groupnumbers.h"
+#include "files/ownnumbers.h"
+#include "files/redirectfile.h"
+#include "files/signaturefile.h"
 #include "records/messagerecords.h"
 
 #include <QDir>
@@ -33,7 +34,6 @@ Q_LOGGING_CATEGORY(lcAnswerEngine, "korvane.engine", QtInfoMsg)
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
 const QString AutoResponderPath = QStringLiteral("\\Настройки\\Автоответчик.txt");
 const QString PowerOffWord = QStringLiteral("!выключить");
 const QString RebootWord = QStringLiteral("!перезагрузить");

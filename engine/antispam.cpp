@@ -7,8 +7,6 @@
 
 #include <utility>
 
-using ServiceText::CrLf;
-
 AntiSpam::AntiSpam(SendFunction send)
     : m_send(std::move(send))
 {}

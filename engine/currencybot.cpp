@@ -1,13 +1,13 @@
 #include "engine/currencybot.h"
 
 #include "core/cp1251.h"
+#include "core/linetexts.h"
 #include "core/vbvalues.h"
 
 #include <QTcpSocket>
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
 
 } // namespace
 

@@ -33,7 +33,7 @@ StageOutcome Notepad::handleNotepad(MessageState &state)
 StageOutcome Notepad::writeNote(MessageState &state, const QString &notePath)
 {
     // A note the disk refused is never confirmed: the user would trust a note that is not there.
-    if (!TextFile::writeAll(notePath, ServiceText::afterFirstLine(state.MessageText) + ServiceText::CrLf)) {
+    if (!TextFile::writeAll(notePath, ServiceText::afterFirstLine(state.MessageText) + CrLf)) {
         ServiceText::send(m_send, state, NotSavedText, state.SenderUin);
         return StageOutcome::Stop;
     }

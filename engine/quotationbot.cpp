@@ -1,13 +1,12 @@
 #include "engine/quotationbot.h"
 
+#include "core/linetexts.h"
 #include "core/random.h"
 #include "core/vbvalues.h"
 
 #include <cmath>
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 bool isKeyword(const QString &text)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/linetexts.h"
 #include "core/textfile.h"
 #include "engine/answersender.h"
 #include "session/incomingreader.h"
@@ -11,8 +12,6 @@
 
 // Small text rules the built-in services share.
 namespace ServiceText {
-
-inline const QString CrLf = QStringLiteral("\r\n");
 
 // The text before the first blank; nullopt when the message has no blank.
 inline std::optional<QString> firstWord(const QString &text)

@@ -7,8 +7,6 @@
 
 #include <utility>
 
-using ServiceText::CrLf;
-
 Vote::Vote(SendFunction send)
     : m_send(std::move(send))
 {}

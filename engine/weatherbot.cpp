@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/datetexts.h"
+#include "core/linetexts.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
 
@@ -10,8 +11,6 @@
 #include <utility>
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 // The feed's month and weekday abbreviations, replaced in this order.
 const std::pair<const char16_t *, const char16_t *> Replacements[] = {

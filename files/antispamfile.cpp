@@ -1,12 +1,12 @@
 #include "files/antispamfile.h"
 
+#include "core/linetexts.h"
 #include "core/vbvalues.h"
 
 #include <QStringList>
 
 namespace {
 
-const QString CrLf = QStringLiteral("\r\n");
 // The items are separated by lines that hold only "---".
 const QString ItemSeparator = QStringLiteral("\r\n---\r\n");
 

@@ -1,10 +1,9 @@
 #include "files/redirectfile.h"
 
+#include "core/linetexts.h"
 #include "core/vbvalues.h"
 
-namespace {
-const QString CrLf = QStringLiteral("\r\n");
-}
+namespace {}
 
 bool RedirectFile::Contents::answersToo() const
 {

@@ -1,10 +1,9 @@
 #include "files/signaturefile.h"
 
+#include "core/linetexts.h"
 #include "core/vbvalues.h"
 
-namespace {
-const QString CrLf = QStringLiteral("\r\n");
-}
+namespace {}
 
 QString SignatureFile::Contents::signatureText() const
 {

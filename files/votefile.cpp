@@ -1,13 +1,12 @@
 #include "files/votefile.h"
 
+#include "core/linetexts.h"
 #include "core/listfile.h"
 #include "core/vbvalues.h"
 
 #include <utility>
 
-namespace {
-const QString CrLf = QStringLiteral("\r\n");
-}
+namespace {}
 
 namespace VoteFile {
 

@@ -1,5 +1,6 @@
 #include "mainwindow/newsupdate.h"
 
+#include "core/linetexts.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
 #include "engine/webaddresses.h"
@@ -13,8 +14,6 @@
 #include <QXmlStreamReader>
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 // The number each dot-separated part starts with; 0 for a part without digits.
 QList<qulonglong> versionParts(const QString &version)

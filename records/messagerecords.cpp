@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/cp1251.h"
 #include "core/datetexts.h"
+#include "core/linetexts.h"
 #include "core/storage.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
@@ -13,9 +14,7 @@
 
 #include <optional>
 
-namespace {
-const QString CrLf = QStringLiteral("\r\n");
-}
+namespace {}
 
 QString Records::logLine(const MessageState &state)
 {

@@ -6,11 +6,6 @@ namespace {
 
 namespace Key = GeneralSettings::Key;
 
-QString flag(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
 } // namespace
 
 const QStringList ConnectionSettings::Servers = {
@@ -41,9 +36,12 @@ ConnectionSettings::Values ConnectionSettings::fromSettings(const Settings &sett
 GeneralSettings::Pairs ConnectionSettings::pairs(const Values &values)
 {
     return {
-        {Key::Server, values.server},       {Key::Port, values.port},
-        {Key::AutoRun, flag(values.autoRun)}, {Key::AutoUpdate, flag(values.autoUpdate)},
-        {Key::HideTray, flag(values.hideTray)}, {Key::ReConnect, flag(values.reconnect)},
+        {Key::Server, values.server},
+        {Key::Port, values.port},
+        {Key::AutoRun, GeneralSettings::flagText(values.autoRun)},
+        {Key::AutoUpdate, GeneralSettings::flagText(values.autoUpdate)},
+        {Key::HideTray, GeneralSettings::flagText(values.hideTray)},
+        {Key::ReConnect, GeneralSettings::flagText(values.reconnect)},
         {Key::IntervalConnect, values.interval},
     };
 }

@@ -1,11 +1,10 @@
 #include "settings/featuresetups.h"
 
+#include "core/linetexts.h"
 #include "files/notepadfiles.h"
 #include "files/redirectfile.h"
 
-namespace {
-const QString CrLf = QStringLiteral("\r\n");
-}
+namespace {}
 
 // --- redirect ------------------------------------------------------------------------
 

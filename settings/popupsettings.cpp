@@ -6,11 +6,6 @@ namespace {
 
 namespace Key = GeneralSettings::Key;
 
-QString flag(bool on)
-{
-    return on ? QStringLiteral("1") : QStringLiteral("0");
-}
-
 } // namespace
 
 void PopupSettings::load()
@@ -35,8 +30,8 @@ PageSave PopupSettings::save()
     if (const PageSave refused = PageSave::checkLines({values.time}); !refused)
         return refused;
     const TextFile::Result written = GeneralSettings::mergeSettings({
-        {Key::Message, flag(values.on)},
-        {Key::MessageUP, flag(values.topmost)},
+        {Key::Message, GeneralSettings::flagText(values.on)},
+        {Key::MessageUP, GeneralSettings::flagText(values.topmost)},
         {Key::MessageTime, values.time},
     });
     if (!written)
@@ -64,7 +59,7 @@ PageSave ImitationSettings::save()
     if (const PageSave refused = PageSave::checkLines({values.time}); !refused)
         return refused;
     const TextFile::Result written = GeneralSettings::mergeSettings({
-        {Key::AI, flag(values.on)},
+        {Key::AI, GeneralSettings::flagText(values.on)},
         {Key::AITime, values.time},
     });
     const TextFile::Result copied =

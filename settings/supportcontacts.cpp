@@ -1,6 +1,7 @@
 #include "settings/supportcontacts.h"
 
 #include "core/generalsettings.h"
+#include "core/linetexts.h"
 
 #include <QRegularExpression>
 
@@ -33,7 +34,6 @@ namespace SupportTopics {
 
 const QList<SupportTopic> &all()
 {
-    static const QString CrLf = QStringLiteral("\r\n");
     static const QList<SupportTopic> topics = {
         {"Label5", QStringLiteral("Найдена ошибка"), QStringLiteral("Найдена ошибка"),
          QStringLiteral("Номер версии программы: 1.8 Release") + CrLf +
