@@ -79,6 +79,8 @@ void tst_AnswerSender::usersKeepTheirOwnAnswers()
         sent.append({slot, txt, to});
         return true;
     });
+    // Both answers are queued at one moment: a loaded machine must not part them.
+    sender.setClock([] { return qint64(0); });
     const QString longAnswer = QString(2500, QLatin1Char('x'));
     sender.queueAnswer(1, QStringLiteral("100"), longAnswer, 500);
     sender.queueAnswer(2, QStringLiteral("200"), QStringLiteral("второму"), 500);
