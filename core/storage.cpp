@@ -686,6 +686,9 @@ void Storage::ensureTimer()
     if (!m_timer) {
         m_timer = new QTimer(this);
         m_timer->setInterval(m_tickMs);
+        // The second's batch runs in the wake-up the program's other whole-second timers share.
+        if (m_tickMs >= 1000 && m_tickMs % 1000 == 0)
+            m_timer->setTimerType(Qt::VeryCoarseTimer);
         connect(m_timer, &QTimer::timeout, this, &Storage::tick);
     }
     if (!m_timer->isActive())
@@ -695,8 +698,10 @@ void Storage::ensureTimer()
 void Storage::setTickInterval(int ms)
 {
     m_tickMs = ms;
-    if (m_timer)
+    if (m_timer) {
+        m_timer->setTimerType(ms >= 1000 && ms % 1000 == 0 ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
         m_timer->setInterval(ms);
+    }
 }
 
 // --- newest-first files ---------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "core/softassert.h"
 #include "core/textfile.h"
 #include "session/connectionlog.h"
+#include "session/eventloopturn.h"
 #include "session/hexlog.h"
 #include "session/incomingreader.h"
 #include "session/loginexchange.h"
@@ -14,6 +15,7 @@
 #include "session/statuschange.h"
 
 #include <QLoggingCategory>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QtEndian>
 
@@ -465,12 +467,22 @@ void IcqSession::onSessionData(int slot, const QByteArray &data)
     // A burst is not read faster than it is handled: the rest waits in the socket.
     if (s.pendingFrames.size() >= MaxPendingFrames && s.work)
         s.work->setReadingPaused(true);
+    // The first frames of a turn are handled at once, in the turn their bytes woke the
+    // loop in; what comes later in the same turn, or while frames are being handled, waits
+    // for the drain's next turn.
+    const quint64 turn = eventLoopTurn();
+    if (!m_draining && turn != m_drainTurn) {
+        m_drainTurn = turn;
+        drainAllSessions();
+        return;
+    }
     if (!m_drainTimer->isActive())
         m_drainTimer->start();
 }
 
 void IcqSession::drainAllSessions()
 {
+    const QScopedValueRollback draining(m_draining, true);
     // A few frames in all per turn, taken from the connections in turn, so one busy bot
     // cannot hold back the others and the answer timer runs often.
     int budget = FramesPerTurn;
@@ -497,6 +509,8 @@ void IcqSession::drainAllSessions()
         [&pending](int, const Slot &slot) { pending = pending || !slot.pendingFrames.isEmpty(); });
     if (!pending)
         m_drainTimer->stop();
+    else if (!m_drainTimer->isActive())
+        m_drainTimer->start(); // a drain run straight from the data leaves the rest to the timer
 }
 
 int IcqSession::drainSessionFrames(int slot, int most)

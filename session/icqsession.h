@@ -263,6 +263,8 @@ private:
     // A zero timer, not posted events, so the answer timer and the sockets get their
     // turn between the few frames handled per connection each time it fires.
     QTimer *m_drainTimer = nullptr;
+    quint64 m_drainTurn = 0; // the event-loop turn whose first frames were handled at once
+    bool m_draining = false;
     SnacTable m_snacs;
     // The pacers' clock.
     QElapsedTimer m_paceClock;

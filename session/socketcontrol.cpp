@@ -1,6 +1,7 @@
 #include "session/socketcontrol.h"
 
-#include <QAbstractEventDispatcher>
+#include "session/eventloopturn.h"
+
 #include <QHostInfo>
 #include <QNetworkInterface>
 #include <QPointer>
@@ -21,22 +22,6 @@ constexpr int FlushTimeoutMs = 30000;
 bool isPort(int port)
 {
     return port >= 0 && port <= 0xFFFF;
-}
-
-// Counts the event loop's wake-ups; starts at 1, so 0 is no turn.
-quint64 eventLoopTurn()
-{
-    static quint64 turn = 1;
-    static QPointer<QAbstractEventDispatcher> counted;
-    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
-    if (!dispatcher)
-        return ++turn; // no event loop: every send is a turn of its own
-    if (counted != dispatcher) {
-        counted = dispatcher;
-        ++turn;
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [] { ++turn; });
-    }
-    return turn;
 }
 
 } // namespace
@@ -309,6 +294,14 @@ void T::scheduleRead()
     if (!m_announced || m_readScheduled || m_readPaused || !m_socket)
         return;
     m_readScheduled = true;
+    // The first chunk of a turn is read at once, so a lone message is handled in the turn
+    // it woke the loop in; later chunks wait for the next turn, one a turn, as a burst's do.
+    const quint64 turn = eventLoopTurn();
+    if (turn != m_readTurn) {
+        m_readTurn = turn;
+        readChunk(m_generation);
+        return;
+    }
     m_readTimer->start();
 }
 

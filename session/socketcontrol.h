@@ -103,6 +103,7 @@ private:
     // an earlier connection are dropped.
     quint64 m_generation = 0;
     quint64 m_sentTurn = 0; // the event-loop turn whose first frame left at once
+    quint64 m_readTurn = 0; // the event-loop turn whose first chunk was read at once
     bool m_connecting = false;
     bool m_announced = false; // connected or accepted raised: reads may be delivered
     bool m_readScheduled = false;

@@ -38,6 +38,9 @@ private Q_SLOTS:
     void enablingEnabledTimerKeepsCountdown();
     void disableAndEnableRestartsCountdown();
     void longIntervalsWork();
+    void wholeSecondsShareAWakeUp_data();
+    void wholeSecondsShareAWakeUp();
+    void wholeSecondTimersTickTogether();
     void handlerNeverEnteredTwice();
     void handlerReenteredThroughNestedLoop();
     void tickedAfterHandler();
@@ -193,6 +196,51 @@ void TestNamedTimer::disableAndEnableRestartsCountdown()
     QTRY_COMPARE_WITH_TIMEOUT(race.order.size() >= 2, true, 30000);
     QVERIFY(actedBeforeTicks);
     QCOMPARE(race.order.first(), QStringLiteral("control"));
+}
+
+void TestNamedTimer::wholeSecondsShareAWakeUp_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("type");
+    QTest::newRow("1 ms") << 1 << int(Qt::PreciseTimer);
+    QTest::newRow("100 ms") << 100 << int(Qt::PreciseTimer);
+    QTest::newRow("999 ms") << 999 << int(Qt::PreciseTimer);
+    QTest::newRow("1500 ms") << 1500 << int(Qt::PreciseTimer);
+    QTest::newRow("1 s") << 1000 << int(Qt::VeryCoarseTimer);
+    QTest::newRow("60 s") << 60000 << int(Qt::VeryCoarseTimer);
+}
+
+void TestNamedTimer::wholeSecondsShareAWakeUp()
+{
+    QFETCH(int, interval);
+    QFETCH(int, type);
+    NamedTimer timer("Timer1", interval);
+    timer.setEnabled(true);
+    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(&timer);
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(int(timers.first().timerType), type);
+    timer.setInterval(interval == 1000 ? 250 : 1000);
+    QCOMPARE(int(QAbstractEventDispatcher::instance()->registeredTimers(&timer).first().timerType),
+             int(interval == 1000 ? Qt::PreciseTimer : Qt::VeryCoarseTimer));
+}
+
+void TestNamedTimer::wholeSecondTimersTickTogether()
+{
+    // Two one-second timers started some 300 ms apart: once both run, they tick in the
+    // same turn of the event loop, one wake-up for both.
+    quint64 turn = 0;
+    QObject counter;
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counter, [&turn] { ++turn; });
+    NamedTimer first("Timer4", 1000);
+    NamedTimer second("Timer5", 1000);
+    QList<quint64> firstTurns;
+    QList<quint64> secondTurns;
+    first.setHandler([&] { firstTurns.append(turn); });
+    second.setHandler([&] { secondTurns.append(turn); });
+    first.setEnabled(true);
+    QTimer::singleShot(300, Qt::PreciseTimer, &second, [&second] { second.setEnabled(true); });
+    QTRY_VERIFY_WITH_TIMEOUT(secondTurns.size() >= 2, 10000);
+    QVERIFY2(firstTurns.contains(secondTurns.constLast()), "the two timers woke the program apart");
 }
 
 void TestNamedTimer::longIntervalsWork()

@@ -118,6 +118,7 @@ private slots:
     void connectRaisesConnected_data();
     void connectRaisesConnected();
     void waitingBytesArriveInChunksOf16K();
+    void loneChunkHandedOverInItsTurn();
     void connectFailure_data();
     void connectFailure();
     void closeConnectionRaisesNothing();
@@ -195,6 +196,32 @@ void tst_SocketControl::waitingBytesArriveInChunksOf16K()
     QCOMPARE(spies.data[0].at(0).toByteArray().size(), 16384);
     QCOMPARE(spies.data[1].at(0).toByteArray().size(), 3616);
     QVERIFY(joined(spies.data) == sent);
+}
+
+void tst_SocketControl::loneChunkHandedOverInItsTurn()
+{
+    Peer peer;
+    T t;
+    Spies spies(&t);
+    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
+    QVERIFY(spies.connected.wait(Timeout));
+    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
+    const QList<QTcpSocket *> own = t.findChildren<QTcpSocket *>();
+    QCOMPARE(own.size(), 1);
+
+    // A lone message is handed to the handler in the notification of the turn its bytes
+    // woke the loop in, not at a further turn: by the time a later listener of the same
+    // notification runs, the handler has it.
+    QList<qsizetype> handedBefore;
+    connect(own.first(), &QIODevice::readyRead, &t, [&] { handedBefore.append(spies.data.size()); });
+    for (const QByteArray &message : {QByteArray("one message"), QByteArray("another message")}) {
+        const qsizetype before = spies.data.size();
+        peer.sockets[0]->write(message);
+        peer.sockets[0]->flush();
+        QTRY_COMPARE_WITH_TIMEOUT(spies.data.size(), before + 1, Timeout);
+        QCOMPARE(handedBefore.constLast(), before + 1);
+        QCOMPARE(spies.data.constLast().at(0).toByteArray(), message);
+    }
 }
 
 void tst_SocketControl::connectFailure_data()
