@@ -6,7 +6,7 @@ include an engine/ header; the layers are stated only by the LIBS of each folder
 CMakeLists.txt. This script reads those files and fails, naming file and line, where
 a source includes "folder/header.h" of a library its own library does not link,
 directly or through the libraries it links: a folder it does not reach at all, or the
-other library of a folder it does (session_ui's header from session).
+other library of a folder it does (the local server's header from the peer in tools/).
 
 The product folders are those the top CMakeLists.txt adds with add_subdirectory,
 except tests, bench and fuzz. A source belongs to the targets whose SOURCES (or
