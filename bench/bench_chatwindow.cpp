@@ -10,7 +10,7 @@
 #include "chatwindows/chat_window.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
-#include "platform/recordingwindows.h"
+#include "windowkit/recordingwindows.h"
 #include "session/messagestate.h"
 
 #include <QApplication>

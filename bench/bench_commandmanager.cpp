@@ -7,7 +7,7 @@
 #include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
-#include "platform/recordingwindows.h"
+#include "windowkit/recordingwindows.h"
 
 #include <QApplication>
 #include <QLineEdit>

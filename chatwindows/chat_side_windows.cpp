@@ -8,7 +8,7 @@
 #include "core/clock.h"
 #include "core/namedtimer.h"
 #include "platform/dialogs.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowkit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -10,10 +10,10 @@
 #include "core/showntext.h"
 #include "core/textfile.h"
 #include "core/textrowsmodel.h"
-#include "platform/chatmemberentry.h"
+#include "windowkit/chatmemberentry.h"
 #include "platform/dialogs.h"
-#include "platform/windowhost.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
 
 #include <QCheckBox>
 #include <QGridLayout>

@@ -5,7 +5,7 @@
 #include "chatwindows/chat_side_windows.h"
 #include "chatwindows/chat_window.h"
 #include "core/namedtimer.h"
-#include "platform/windowhost.h"
+#include "windowkit/windowhost.h"
 
 #include <QPointer>
 

@@ -53,7 +53,8 @@ endfunction()
 # korvane_add_test(tst_flap SOURCES tst_flap.cpp LIBS Korvane::Session [TIMEOUT 120])
 # One Qt Test executable, registered in CTest, run offscreen. Tests find their
 # fixtures through KORVANE_TEST_DATA (the folder's data/ directory) and the shared
-# helpers of tests/support/ as "support/..." (Korvane::TestSupport).
+# helpers of tests/support/ as "support/..." (Korvane::TestSupport; a test that includes
+# an online helper names Korvane::OnlineTestSupport in its LIBS).
 function(korvane_add_test name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_TIMEOUT)

@@ -2,7 +2,7 @@
 
 #include "commandwindows/windowhelpers.h"
 #include "platform/dialogs.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowkit.h"
 
 #include <QDir>
 #include <QGridLayout>

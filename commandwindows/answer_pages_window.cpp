@@ -1,6 +1,6 @@
 #include "commandwindows/answer_pages_window.h"
 
-#include "platform/windowkit.h"
+#include "windowkit/windowkit.h"
 
 #include <QVBoxLayout>
 

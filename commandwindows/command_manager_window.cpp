@@ -4,8 +4,8 @@
 #include "commandwindows/command_wizard_window.h"
 #include "commandwindows/windowhelpers.h"
 #include "platform/dialogs.h"
-#include "platform/windowhost.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
 
 #include <QCheckBox>
 #include <QComboBox>

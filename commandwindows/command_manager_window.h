@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/windowkit.h"
+#include "windowkit/windowkit.h"
 
 #include <QWidget>
 

@@ -6,8 +6,8 @@
 #include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "platform/dialogs.h"
-#include "platform/windowhost.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

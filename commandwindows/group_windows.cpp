@@ -8,8 +8,8 @@
 #include "core/textfile.h"
 #include "files/groupnumbers.h"
 #include "platform/dialogs.h"
-#include "platform/windowhost.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
 
 #include <QComboBox>
 #include <QDir>

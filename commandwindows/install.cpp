@@ -8,7 +8,7 @@
 #include "commandwindows/group_windows.h"
 #include "commandwindows/side_windows.h"
 #include "commands/sidetexts.h"
-#include "platform/windowhost.h"
+#include "windowkit/windowhost.h"
 
 #include <QPointer>
 

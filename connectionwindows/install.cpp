@@ -1,7 +1,7 @@
 #include "connectionwindows/install.h"
 
 #include "connectionwindows/login_window.h"
-#include "platform/windowhost.h"
+#include "windowkit/windowhost.h"
 
 void installConnectionWindows(WindowHost &windows, IcqSession &session, std::function<void()> showDistributionPage)
 {

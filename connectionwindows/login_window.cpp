@@ -1,7 +1,7 @@
 #include "connectionwindows/login_window.h"
 
 #include "platform/dialogs.h"
-#include "platform/passwordfield.h"
+#include "windowkit/passwordfield.h"
 #include "session/icqsession.h"
 
 #include <QCheckBox>

@@ -6,8 +6,8 @@ Run from the tree's root: python3 docs/windowtable.py > docs/windows.md"""
 import glob
 import re
 
-FOLDERS = ['settings', 'commandwindows', 'chatwindows', 'recordwindows', 'mainwindow', 'connectionwindows',
-           'engine', 'registrar']
+FOLDERS = ['settingswindows', 'commandwindows', 'chatwindows', 'recordwindows', 'mainwindow', 'connectionwindows',
+           'enginewindows', 'registrar']
 LITERAL = r'(?:QStringLiteral|QString::fromUtf8)?\(?"((?:[^"\\]|\\.)*)"\)?'
 REGISTRATION = re.compile(r'\b(?:registerFactory|addWindow)\(\s*QStringLiteral\("(\w+)"\)')
 

@@ -9,7 +9,7 @@
 #include "connectionwindows/install.h"
 #include "core/storage.h"
 #include "engine/answerengine.h"
-#include "engine/install.h"
+#include "enginewindows/install.h"
 #include "files/ownnumbers.h"
 #include "mainwindow/connectioncommands.h"
 #include "mainwindow/exitsequence.h"
@@ -21,7 +21,7 @@
 #include "platform/dialogs.h"
 #include "recordwindows/install.h"
 #include "session/icqsession.h"
-#include "settings/install.h"
+#include "settingswindows/install.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "mainwindow/pictures.h"
 #include "mainwindow/programstart.h"
 #include "platform/dialogs.h"
-#include "platform/translations.h"
-#include "platform/platformservices.h"
+#include "desktop/translations.h"
+#include "desktop/platformservices.h"
 
 #include <QApplication>
 #include <QLockFile>

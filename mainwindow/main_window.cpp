@@ -4,7 +4,7 @@
 #include "mainwindow/mainmenu.h"
 #include "mainwindow/pictures.h"
 #include "mainwindow/windowfit.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowkit.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "mainwindow/windowroster.h"
-#include "platform/windowhost.h"
+#include "windowkit/windowhost.h"
 
 #include <QHash>
 #include <QList>

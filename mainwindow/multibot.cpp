@@ -15,7 +15,7 @@
 #include "mainwindow/startup.h"
 #include "mainwindow/statuscommands.h"
 #include "session/icqsession.h"
-#include "settings/install.h"
+#include "settingswindows/install.h"
 
 MultiBot::MultiBot(IcqSession &session, MainWindow &window, QObject *parent)
     : QObject(parent)

@@ -24,7 +24,7 @@
 #include "session/hexlog.h"
 #include "session/icqsession.h"
 #include "settings/autoopensettings.h"
-#include "settings/install.h"
+#include "settingswindows/install.h"
 #include "settings/tutorial.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/windowhost.h"
+#include "windowkit/windowhost.h"
 
 #include <QList>
 #include <QString>

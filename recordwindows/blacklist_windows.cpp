@@ -4,8 +4,8 @@
 #include "core/datetexts.h"
 #include "core/textrowsmodel.h"
 #include "platform/dialogs.h"
-#include "platform/windowhost.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
 #include "records/datepicker.h"
 #include "recordwindows/calendar_window.h"
 

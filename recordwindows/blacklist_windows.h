@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/chatmemberentry.h"
+#include "windowkit/chatmemberentry.h"
 #include "records/blacklistbook.h"
 
 #include <QList>

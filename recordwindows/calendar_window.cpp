@@ -1,7 +1,7 @@
 #include "recordwindows/calendar_window.h"
 
 #include "core/clock.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowkit.h"
 #include "records/datepicker.h"
 
 #include <QCalendarWidget>

@@ -1,6 +1,6 @@
 #include "recordwindows/install.h"
 
-#include "platform/windowhost.h"
+#include "windowkit/windowhost.h"
 #include "records/blacklistbook.h"
 #include "records/datepicker.h"
 #include "recordwindows/automailing_window.h"

@@ -1,7 +1,7 @@
 #include "recordwindows/log_window.h"
 
-#include "platform/windowhost.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
 #include "records/datepicker.h"
 #include "records/messagelogmodel.h"
 #include "recordwindows/calendar_window.h"

@@ -2,7 +2,7 @@
 
 #include "core/textrowsmodel.h"
 #include "platform/dialogs.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowkit.h"
 #include "records/operatormessage.h"
 
 #include <QComboBox>

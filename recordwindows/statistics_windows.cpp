@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/datetexts.h"
-#include "platform/windowhost.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
 #include "records/datepicker.h"
 #include "records/statisticsrecords.h"
 #include "recordwindows/calendar_window.h"

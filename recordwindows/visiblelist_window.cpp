@@ -1,7 +1,7 @@
 #include "recordwindows/visiblelist_window.h"
 
 #include "platform/dialogs.h"
-#include "platform/windowkit.h"
+#include "windowkit/windowkit.h"
 #include "records/visiblelist.h"
 
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 // Bindlet: one click puts Korvane into the desktop's applications menu and its default
 // sounds into its program folder, for the user who runs it.
 #include "core/programfolder.h"
-#include "platform/platformservices.h"
-#include "platform/translations.h"
+#include "desktop/platformservices.h"
+#include "desktop/translations.h"
 #include "registrar/bindlet_window.h"
 
 #include <QApplication>

@@ -6,13 +6,19 @@ include an engine/ header; the layers are stated only by the LIBS of each folder
 CMakeLists.txt. This script reads those files and fails, naming file and line, where
 a source includes "folder/header.h" of a library its own library does not link,
 directly or through the libraries it links: a folder it does not reach at all, or the
-other library of a folder it does (session_ui's header from session).
+other library of a folder it does (the local server's header from the peer in tools/).
 
 The product folders are those the top CMakeLists.txt adds with add_subdirectory,
 except tests, bench and fuzz. A source belongs to the targets whose SOURCES (or
 target_sources, or add_executable) list it; a file no list names (a header) belongs
 to the folder's first library, unless only other libraries of the folder include it,
 in which case it must suit each of those.
+
+The tests' shared helpers are checked too: the core test support of tests/support/
+(korvane_testsupport, which every test links) may include only headers of core/, files/
+and platform/ and its own; what needs the session, the engine, the main window or the
+local server belongs to the online test support (korvane_onlinetestsupport). Every
+helper is named by one of the two.
 
 Usage: layers_check.py [source root]   (default: the folder above this script)
 """
@@ -22,6 +28,9 @@ import re
 import sys
 
 NOT_PRODUCT = {"tests", "bench", "fuzz"}
+SUPPORT = os.path.join("tests", "support")
+CORE_SUPPORT, ONLINE_SUPPORT = "korvane_testsupport", "korvane_onlinetestsupport"
+CORE_SUPPORT_REACHES = {"core", "files", "platform"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 COMMAND = re.compile(r"\b([A-Za-z_][A-Za-z0-9_]*)\s*\(")
@@ -225,10 +234,72 @@ def check(root):
     return tree, violations
 
 
+def check_test_support(root, product_folders):
+    """Errors of the two test support libraries: an include of the core one above
+    core/, files/ and platform/ or of an online helper, and a helper neither names."""
+    path = os.path.join(root, SUPPORT, "CMakeLists.txt")
+    libraries = {}
+    for name, arguments, _ in cmake_commands(path):
+        if name == "add_library" and arguments and arguments[0] in (CORE_SUPPORT, ONLINE_SUPPORT):
+            libraries[arguments[0]] = {
+                os.path.join(SUPPORT, a) for a in arguments[1:] if a.endswith(SOURCE_SUFFIXES)
+            }
+    errors = []
+    for library in (CORE_SUPPORT, ONLINE_SUPPORT):
+        if library not in libraries:
+            errors.append("%s/CMakeLists.txt: makes no library %s" % (SUPPORT, library))
+            libraries[library] = set()
+    core, online = libraries[CORE_SUPPORT], libraries[ONLINE_SUPPORT]
+    for helper in sorted(folder_files(root, SUPPORT)):
+        if os.path.basename(helper).startswith("tst_"):
+            continue
+        if helper not in core | online:
+            errors.append(
+                "%s: neither %s nor %s in %s/CMakeLists.txt names it"
+                % (helper, CORE_SUPPORT, ONLINE_SUPPORT, SUPPORT)
+            )
+    for helper in sorted(core):
+        if not os.path.isfile(os.path.join(root, helper)):
+            continue
+        with open(os.path.join(root, helper), encoding="utf-8", errors="replace") as f:
+            lines = list(enumerate(f, 1))
+        for number, text in lines:
+            match = INCLUDE.match(text)
+            if not match:
+                continue
+            written = match.group(1)
+            resolved = None
+            for candidate in (os.path.join(os.path.dirname(helper), written),
+                              os.path.join("tests", written), written):
+                candidate = os.path.normpath(candidate)
+                if os.path.isfile(os.path.join(root, candidate)):
+                    resolved = candidate
+                    break
+            if resolved is None:
+                continue
+            if resolved in online:
+                wrong = "the online helper"
+            elif resolved.startswith(SUPPORT + os.sep):
+                continue
+            elif top_folder(resolved) in product_folders and top_folder(resolved) not in CORE_SUPPORT_REACHES:
+                wrong = "the header of %s/" % top_folder(resolved)
+            else:
+                continue
+            errors.append(
+                '%s:%d: includes "%s", %s; the core test support (%s, which every test '
+                "links) keeps to %s: the helper belongs to %s" % (
+                    helper, number, written, wrong, CORE_SUPPORT,
+                    ", ".join(f + "/" for f in sorted(CORE_SUPPORT_REACHES)), ONLINE_SUPPORT,
+                )
+            )
+    return errors
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     root = os.path.abspath(root)
     tree, violations = check(root)
+    violations += check_test_support(root, tree.folders)
     for message in tree.errors + violations:
         print(message)
     if tree.errors or violations:
@@ -239,8 +310,8 @@ def main():
         )
         return 1
     print(
-        "layers_check: %d product folders, %d targets: every include keeps to the linked libraries"
-        % (len(tree.folders), len(tree.targets))
+        "layers_check: %d product folders, %d targets and the core test support: every "
+        "include keeps to the linked libraries" % (len(tree.folders), len(tree.targets))
     )
     return 0
 

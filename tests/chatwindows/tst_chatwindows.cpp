@@ -12,7 +12,7 @@
 #include "chatwindows/chat_side_windows.h"
 #include "core/showntext.h"
 #include "core/textfile.h"
-#include "platform/chatmemberentry.h"
+#include "windowkit/chatmemberentry.h"
 #include "support/controls.h"
 #include "support/namedtimers.h"
 #include "support/typing.h"

@@ -2,7 +2,7 @@
 #include "core/namedtimer.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/pictures.h"
-#include "settings/settings_window.h"
+#include "settingswindows/settings_window.h"
 
 #include <QAction>
 #include <QApplication>

@@ -8,9 +8,9 @@
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "recordwindows/send_message_window.h"
-#include "settings/settings_window.h"
-#include "settings/sounds_page.h"
-#include "settings/tutorial_window.h"
+#include "settingswindows/settings_window.h"
+#include "settingswindows/sounds_page.h"
+#include "settingswindows/tutorial_window.h"
 #include "support/controls.h"
 #include "support/programhome.h"
 

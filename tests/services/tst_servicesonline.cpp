@@ -10,7 +10,7 @@
 #include "engine/admincontact.h"
 #include "engine/antispam.h"
 #include "engine/bancheck.h"
-#include "engine/message_popup_window.h"
+#include "enginewindows/message_popup_window.h"
 #include "engine/notepad.h"
 #include "engine/services.h"
 #include "engine/sessionhooks.h"

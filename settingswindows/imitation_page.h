@@ -1,0 +1,41 @@
+#pragma once
+
+#include "settings/popupsettings.h"
+#include "settingswindows/logicpage.h"
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+// The human-imitation page "Имитация человека" of the settings window: a delay before
+// each answer, on or off, and its length. It shows ImitationSettings; the answer engine
+// times the next answer by what "Применить" stored.
+class ImitationPage : public LogicPage<ImitationSettings>
+{
+    Q_OBJECT
+public:
+    static inline const QString Title = QStringLiteral("Имитация человека");
+
+    explicit ImitationPage(QWidget *parent = nullptr);
+
+private:
+    // "Применить".
+    void storeSettings();
+
+    void showValues(const Values &values) override;
+    void takeValues(Values &values) const override;
+
+    QLabel *m_title = nullptr;            // "Label1"
+    QLabel *m_intro = nullptr;            // "Label2"
+    QCheckBox *m_delayBox = nullptr;      // "Check1"
+    QLabel *m_timeLabel = nullptr;        // "Label4"
+    QLineEdit *m_timeBox = nullptr;       // "Text1"
+    QLabel *m_unitLabel = nullptr;        // "Label5"
+    QPushButton *m_applyButton = nullptr; // "Command1"
+    QFrame *m_frame = nullptr;            // "Shape1"
+    QFrame *m_optionsFrame = nullptr;     // "Shape2"
+    QFrame *m_topLine = nullptr;          // "Line1"
+    QFrame *m_bottomLine = nullptr;       // "Line2"
+};

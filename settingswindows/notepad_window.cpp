@@ -1,0 +1,106 @@
+#include "settingswindows/notepad_window.h"
+
+#include "commands/sidetexts.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
+#include "settingswindows/featureboxes.h"
+#include "settings/featuresetups.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <utility>
+
+NotepadWindow::NotepadWindow(WindowHost &windows, QWidget *parent)
+    : QWidget(parent)
+    , m_windows(windows)
+{
+    setWindowTitle(QStringLiteral("Блокнот"));
+    m_descriptionLabel = WindowKit::named(
+        new QLabel(QStringLiteral("Эта функция позволяет хранить вашим пользователям нужную им "
+                                  "информацию у вас на сервере."),
+                   this),
+        "Label1");
+    m_descriptionLabel->setWordWrap(true);
+    m_enabledBox = WindowKit::named(new QCheckBox(QStringLiteral("Включить функцию"), this), "Check1");
+    m_topLine = WindowKit::line("Line1", this);
+    m_usageLabel =
+        WindowKit::named(new QLabel(QStringLiteral("Информация как пользоваться:"), this), "Label2");
+    m_writeCommandLabel = WindowKit::named(
+        new QLabel(QStringLiteral("!блокнот_запись - повзоляет делать запись у вас на боте."), this),
+        "Label3");
+    m_readCommandLabel = WindowKit::named(
+        new QLabel(QStringLiteral("!блокнот - показывает записи, сохранёные у вас."), this), "Label4");
+    m_middleLine = WindowKit::line("Line2", this);
+    m_ownersBox = WindowKit::named(new QComboBox(this), "Combo1");
+    m_viewButton = WindowKit::named(new QPushButton(QStringLiteral("Просмотреть"), this), "Command1");
+    m_noteBox = WindowKit::named(new QPlainTextEdit(this), "Text1");
+    m_noteBox->setTabChangesFocus(true);
+    m_noteBox->setReadOnly(true);
+    m_helpButton = WindowKit::named(new QPushButton(EmbedHelpCaption, this), "Command2");
+
+    auto *viewRow = new QHBoxLayout;
+    viewRow->addWidget(m_ownersBox, 1);
+    viewRow->addWidget(m_viewButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_descriptionLabel);
+    layout->addWidget(m_enabledBox);
+    layout->addWidget(m_topLine);
+    layout->addWidget(m_usageLabel);
+    layout->addWidget(m_writeCommandLabel);
+    layout->addWidget(m_readCommandLabel);
+    layout->addWidget(m_middleLine);
+    layout->addLayout(viewRow);
+    layout->addWidget(m_noteBox, 1);
+    layout->addWidget(m_helpButton);
+
+    // Only the operator's clicks switch the notepad: loading shows the file as it is.
+    connect(m_enabledBox, &QCheckBox::clicked, this, &NotepadWindow::switchNotepad);
+    connect(m_viewButton, &QPushButton::clicked, this, &NotepadWindow::showNote);
+    connect(m_helpButton, &QPushButton::clicked, this, &NotepadWindow::embedHelp);
+    load();
+}
+
+void NotepadWindow::load()
+{
+    m_enabledBox->setChecked(NotepadSetup::isOn());
+    m_ownersBox->addItems(NotepadSetup::owners());
+    m_ownersBox->setCurrentIndex(-1);
+}
+
+void NotepadWindow::switchNotepad()
+{
+    const bool on = m_enabledBox->isChecked();
+    const TextFile::Result written = NotepadSetup::setOn(on);
+    if (written)
+        return;
+    // The box shows what the bot does: the switch as the file still has it.
+    m_enabledBox->setChecked(NotepadSetup::isOn());
+    FeatureBoxes::showWriteFailure(written.error);
+}
+
+void NotepadWindow::showNote()
+{
+    if (m_ownersBox->currentIndex() < 0)
+        return;
+    const QString uin = m_ownersBox->currentText();
+    const std::optional<QString> note = NotepadSetup::note(uin);
+    if (!note) {
+        m_noteBox->clear();
+        FeatureBoxes::showError(QStringLiteral("Записи номера ") + uin + QStringLiteral(" нет."));
+        return;
+    }
+    FeatureBoxes::setBoxText(m_noteBox, *note);
+}
+
+void NotepadWindow::embedHelp()
+{
+    HelpEmbedding::setKind(HelpEmbedding::Notepad);
+    m_windows.showWindow(QStringLiteral("Form36"));
+}

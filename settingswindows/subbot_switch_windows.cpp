@@ -1,0 +1,92 @@
+#include "settingswindows/subbot_switch_windows.h"
+
+#include "platform/dialogs.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+SubBotSwitchWindow::SubBotSwitchWindow(const QString &caption, const QString &checkCaption,
+                                       const QString &switchPath, const QList<LabelText> &labelTexts,
+                                       QWidget *parent)
+    : QWidget(parent)
+    , m_switch(switchPath)
+{
+    setWindowTitle(caption);
+
+    m_switchBox = new QCheckBox(checkCaption, this);
+    m_switchBox->setObjectName(QStringLiteral("Check1"));
+    m_line = new QFrame(this);
+    m_line->setObjectName(QStringLiteral("Line1"));
+    m_line->setFrameShape(QFrame::HLine);
+    m_line->setFrameShadow(QFrame::Sunken);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_switchBox);
+    layout->addWidget(m_line);
+    for (const LabelText &text : labelTexts) {
+        auto *label = new QLabel(text.text, this);
+        label->setObjectName(QString::fromLatin1(text.name));
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(label);
+        m_labels.append(label);
+    }
+    layout->addStretch();
+
+    // Only the operator's click writes: the box set from the file does not.
+    connect(m_switchBox, &QCheckBox::clicked, this, &SubBotSwitchWindow::applySwitch);
+    loadSwitch();
+}
+
+void SubBotSwitchWindow::loadSwitch()
+{
+    const bool on = m_switch.isOn();
+    const QSignalBlocker blocker(m_switchBox);
+    m_switchBox->setChecked(on);
+    // A checked box writes its file again, in the one form the window writes; the file
+    // already says on, so a rewrite the disk refuses changes nothing.
+    if (on)
+        (void)m_switch.setOn(true);
+}
+
+void SubBotSwitchWindow::applySwitch()
+{
+    const TextFile::Result written = m_switch.setOn(m_switchBox->isChecked());
+    if (written)
+        return;
+    Dialogs::instance().message(ErrorTitle, written.error, Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+    const QSignalBlocker blocker(m_switchBox);
+    m_switchBox->setChecked(m_switch.isOn());
+}
+
+WeatherBotWindow::WeatherBotWindow(QWidget *parent)
+    : SubBotSwitchWindow(Caption, QStringLiteral("Включить погодного подбота"), SubBotSwitch::WeatherPath,
+                         {{"Label1", QStringLiteral("Прогнозы погоды берутся с сервиса Gismeteo.")},
+                          {"Label2", QStringLiteral("Пример запроса погоды:")},
+                          {"Label3", QStringLiteral("!погода название_города")},
+                          {"Label4", QStringLiteral("!погода Санкт-Петербург")}},
+                         parent)
+{}
+
+CurrencyBotWindow::CurrencyBotWindow(QWidget *parent)
+    : SubBotSwitchWindow(
+          Caption, QStringLiteral("Включить подбота курса валют"), SubBotSwitch::CurrencyPath,
+          {{"Label2", QStringLiteral("Пример запроса курса валют:")}, {"Label3", QStringLiteral("!кв")}},
+          parent)
+{}
+
+QuotationBotWindow::QuotationBotWindow(QWidget *parent)
+    : SubBotSwitchWindow(
+          Caption, QStringLiteral("Включить подбота ") + ServiceName + QStringLiteral(" RSS"),
+          SubBotSwitch::QuotationPath,
+          {{"Label1", QStringLiteral("Цифра указывает на то, сколько будет показано цитат. Если "
+                                     "цифры отсутсвуют, то будет показано 5 цитат.")},
+           {"Label2", QStringLiteral("Примеры запроса цитат:")},
+           {"Label3", QStringLiteral("!bash")},
+           {"Label4", QStringLiteral("!bash 20")},
+           {"Label5", QStringLiteral("!баш")},
+           {"Label6", QStringLiteral("!баш 20")}},
+          parent)
+{}
