@@ -5,7 +5,6 @@
 // test: it prints figures. Argument --quick: smaller files, for the smoke run; --only
 // NAME: only that window's cases.
 #include "chat/chatroomsfile.h"
-#include "setupwrite.h"
 #include "chatwindows/chat_window.h"
 #include "core/programfolder.h"
 #include "core/storage.h"
@@ -16,13 +15,14 @@
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "records/automailing.h"
+#include "setupwrite.h"
 #include "threadcpu.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
-#include <QThread>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -137,12 +137,13 @@ int main(int argc, char **argv)
          [](int i, qsizetype n) { return n ? filler(n) : QByteArray::number(100000 + i); }},
         {"Form2", QStringLiteral("\\Списки пользователей\\Контакты.txt"),
          [](int i, qsizetype n) {
-             return "Name " + (n ? filler(n) : QByteArray::number(i)) + ":^:" + QByteArray::number(100000 + i) +
-                    ":^::^::^::^::^:";
+             return "Name " + (n ? filler(n) : QByteArray::number(i)) +
+                    ":^:" + QByteArray::number(100000 + i) + ":^::^::^::^::^:";
          }},
         {"Form5", UserBlacklist::FilePath,
          [](int i, qsizetype n) {
-             return QByteArray::number(100000 + i) + ":^:01.01.2099:^:" + (n ? filler(n) : QByteArray("spam"));
+             return QByteArray::number(100000 + i) +
+                    ":^:01.01.2099:^:" + (n ? filler(n) : QByteArray("spam"));
          }},
         {"Form5", ChatBanList::FilePath,
          [](int i, qsizetype n) {
@@ -151,7 +152,9 @@ int main(int argc, char **argv)
          }},
         // The chat window is not opened at start; its rooms page lists the rooms.
         {"Form33", RoomList::FilePath,
-         [](int i, qsizetype n) { return QByteArray::number(i + 1) + ' ' + (n ? filler(n) : QByteArray("room")); },
+         [](int i, qsizetype n) {
+             return QByteArray::number(i + 1) + ' ' + (n ? filler(n) : QByteArray("room"));
+         },
          [](QWidget *window) { static_cast<ChatWindow *>(window)->showRooms(); }},
     };
     std::printf("%-8s %-42s %-16s %s\n", "window", "file", "size",
@@ -166,8 +169,9 @@ int main(int argc, char **argv)
             const QString size = oneLongLine ? QStringLiteral("1 line %1 KiB").arg(longBytes / 1024)
                                              : QStringLiteral("%1 lines").arg(lines);
             std::printf("%-8s %-42s %-16s wall %lld / %lld, cpu %lld / %lld\n", c.window, qPrintable(c.file),
-                        qPrintable(size), static_cast<long long>(cold.wallMs), static_cast<long long>(warm.wallMs),
-                        static_cast<long long>(cold.cpuMs), static_cast<long long>(warm.cpuMs));
+                        qPrintable(size), static_cast<long long>(cold.wallMs),
+                        static_cast<long long>(warm.wallMs), static_cast<long long>(cold.cpuMs),
+                        static_cast<long long>(warm.cpuMs));
             std::fflush(stdout);
         }
     }

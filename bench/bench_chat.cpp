@@ -4,7 +4,6 @@
 // file, an auto-message), with the longest turn measured. Prints peak memory.
 #include "chat/chatmembersfile.h"
 #include "chat/chatoptionsfile.h"
-#include "setupwrite.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
 #include "chat/chatroommembersfile.h"
@@ -55,7 +54,8 @@ struct ChatHome
     {
         ProgramFolder::setHome(home.path());
         Bench::must(bool(ChatSwitch::write(true, QStringLiteral("5"))));
-        Bench::must(bool(ChatOptions::write({false, true, false, true, false, false, false, false, false, false, false})));
+        Bench::must(bool(
+            ChatOptions::write({false, true, false, true, false, false, false, false, false, false, false})));
         QStringList roomLines, memberLines, assignments;
         for (int r = 0; r < rooms; ++r) {
             const QString room = QString::number(r);
@@ -80,7 +80,8 @@ struct ChatHome
         if (logBytes > 0) {
             const QByteArray line = Cp1251::encode(
                 QString(QStringLiteral("11.12.2026 9:05:07 100000 - никгруппа:0: старая строка чата\r\n")));
-            Bench::must(bool(TextFile::writeBytes(ChatLog::FilePath, line.repeated(logBytes / line.size() + 1))));
+            Bench::must(
+                bool(TextFile::writeBytes(ChatLog::FilePath, line.repeated(logBytes / line.size() + 1))));
         }
         chat = std::make_unique<ChatService>(timers, [this](int, const QString &, const QString &) {
             ++sent;
@@ -148,8 +149,7 @@ void BM_Delivery(benchmark::State &state)
 struct LongestTurn
 {
     double ms = 0;
-    template <typename Turn>
-    void run(Turn turn)
+    template<typename Turn> void run(Turn turn)
     {
         QElapsedTimer clock;
         clock.start();
@@ -209,7 +209,7 @@ void BM_LargeAutoMessage(benchmark::State &state)
     ChatHome home(1, 10, 0);
     const QString text(state.range(0), QChar(0x0436));
     Bench::must(bool(TextFile::writeLines(AutoMessages::FilePath, {QStringLiteral("1"), QStringLiteral(" 0 "),
-                                                  text + QStringLiteral("&^+&&^=")})));
+                                                                   text + QStringLiteral("&^+&&^=")})));
     // Auto-messages go out once somebody registered or joined in this run.
     MessageState join;
     join.SenderUin = QStringLiteral("99999");

@@ -1,7 +1,6 @@
 // The chat window over a chat of many members: opening it, and one member joining and
 // one leaving while it is open (the member list and the rooms page follow each change).
 // Both must stay well under a frame's worth of waiting for the operator.
-#include "setupwrite.h"
 #include "chat/automessagesedit.h"
 #include "chat/chatmembersfile.h"
 #include "chat/chatmembersmodel.h"
@@ -10,8 +9,9 @@
 #include "chatwindows/chat_window.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
-#include "windowkit/recordingwindows.h"
 #include "session/messagestate.h"
+#include "setupwrite.h"
+#include "windowkit/recordingwindows.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

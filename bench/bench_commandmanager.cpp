@@ -1,12 +1,12 @@
 // The command manager over a large group file: opening the window on 10,000 commands,
 // and one keystroke of the quick filter. Both must stay well under a frame's worth of
 // waiting for the operator, whatever the size of the group.
-#include "setupwrite.h"
 #include "commands/commandeditor.h"
 #include "commandwindows/command_manager_window.h"
 #include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
+#include "setupwrite.h"
 #include "windowkit/recordingwindows.h"
 
 #include <QApplication>
@@ -69,8 +69,8 @@ BENCHMARK(BM_FilterKeystroke)->Arg(100)->Arg(10000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -154,7 +154,8 @@ struct Figures
     {
         if (latenciesMs.isEmpty())
             return -1;
-        return latenciesMs.at(std::min<qsizetype>(latenciesMs.size() - 1, qsizetype(p * double(latenciesMs.size()))));
+        return latenciesMs.at(
+            std::min<qsizetype>(latenciesMs.size() - 1, qsizetype(p * double(latenciesMs.size()))));
     }
     qint64 maxLatency() const { return latenciesMs.isEmpty() ? -1 : latenciesMs.constLast(); }
 };
@@ -172,10 +173,11 @@ struct User
 
 void printFigures(const char *who, const Figures &f)
 {
-    std::printf("  %-8s answers/s %8.0f  latency ms min %lld p50 %5lld p95 %5lld p99 %5lld max %5lld  lost %lld  "
-                "misdirected %lld\n",
-                who, f.rate(), f.latenciesMs.isEmpty() ? -1LL : f.latenciesMs.constFirst(), f.percentile(0.5),
-                f.percentile(0.95), f.percentile(0.99), f.maxLatency(), f.lost(), f.misdirected);
+    std::printf(
+        "  %-8s answers/s %8.0f  latency ms min %lld p50 %5lld p95 %5lld p99 %5lld max %5lld  lost %lld  "
+        "misdirected %lld\n",
+        who, f.rate(), f.latenciesMs.isEmpty() ? -1LL : f.latenciesMs.constFirst(), f.percentile(0.5),
+        f.percentile(0.95), f.percentile(0.99), f.maxLatency(), f.lost(), f.misdirected);
 }
 
 // Counts each user's answers from his bot against the messages he sent.
@@ -282,22 +284,24 @@ bool prepareHome(const QString &home, quint16 port, int bots)
     bool ok = TextFile::writeAll(QStringLiteral("\\Разрешение.txt"), one).ok &&
               TextFile::writeAll(QStringLiteral("\\Обучение.txt"), one).ok &&
               TextFile::writeAll(QStringLiteral("\\Выход.txt"), one).ok;
-    ok = ok && TextFile::writeLines(QStringLiteral("\\Настройки\\Общие.txt"),
-                                    {QStringLiteral("Server=127.0.0.1"), QStringLiteral("Port=%1").arg(port),
-                                     QStringLiteral("AutoEnter=1"),
-                                     QStringLiteral("AutoICQNumber=") + StoredLogin::scrambleNumber(MainBot.toDouble()),
-                                     QStringLiteral("AutoPassword=") +
-                                         StoredLogin::scramblePassword(QString::fromLatin1(Password)),
-                                     // PlaySounds=1 turns the sounds off.
-                                     QStringLiteral("PlaySounds=1"), QStringLiteral("AI=1"), QStringLiteral("AITime=1")})
-                   .ok;
+    ok = ok &&
+         TextFile::writeLines(
+             QStringLiteral("\\Настройки\\Общие.txt"),
+             {QStringLiteral("Server=127.0.0.1"), QStringLiteral("Port=%1").arg(port),
+              QStringLiteral("AutoEnter=1"),
+              QStringLiteral("AutoICQNumber=") + StoredLogin::scrambleNumber(MainBot.toDouble()),
+              QStringLiteral("AutoPassword=") + StoredLogin::scramblePassword(QString::fromLatin1(Password)),
+              // PlaySounds=1 turns the sounds off.
+              QStringLiteral("PlaySounds=1"), QStringLiteral("AI=1"), QStringLiteral("AITime=1")})
+             .ok;
     QStringList distribution;
     for (int k = 2; k <= bots + 1; ++k)
-        distribution.append(QStringLiteral("%1 %2 %3 0").arg(k).arg(secondaryBot(k), QString::fromLatin1(Password)));
+        distribution.append(
+            QStringLiteral("%1 %2 %3 0").arg(k).arg(secondaryBot(k), QString::fromLatin1(Password)));
     ok = ok && TextFile::writeLines(DistributionList::FilePath, distribution).ok;
     ok = ok && TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
-                                  QStringLiteral("Команда: ") + Greeting + QStringLiteral("\r\nДействие: ") + Answer +
-                                      QStringLiteral("\r\n====\r\n"))
+                                  QStringLiteral("Команда: ") + Greeting + QStringLiteral("\r\nДействие: ") +
+                                      Answer + QStringLiteral("\r\n====\r\n"))
                    .ok;
     ok = ok && TextFile::writeLines(QStringLiteral("\\Команды\\Настройки.txt"),
                                     {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("1")})
@@ -321,8 +325,8 @@ bool logInUsers(std::vector<User> &users, quint16 port)
 
 // Runs one more burst while counter counts, stops it with SIGINT and hands back the
 // burst's figures with the summary the counter wrote to out; nullopt when it wrote none.
-std::optional<std::pair<Figures, QByteArray>> countedBurst(std::vector<User> &users, int burst, QProcess &counter,
-                                                           const QString &out)
+std::optional<std::pair<Figures, QByteArray>> countedBurst(std::vector<User> &users, int burst,
+                                                           QProcess &counter, const QString &out)
 {
     const Figures f = runBurst(users, burst, Answer);
     ::kill(pid_t(counter.processId()), SIGINT);
@@ -345,7 +349,8 @@ public:
         m_perf.setProcessChannelMode(QProcess::MergedChannels);
         m_perf.start(QStringLiteral("perf"),
                      {QStringLiteral("stat"), QStringLiteral("-e"), QStringLiteral("raw_syscalls:sys_enter"),
-                      QStringLiteral("-x,"), QStringLiteral("-o"), out(), QStringLiteral("-p"), QString::number(pid)});
+                      QStringLiteral("-x,"), QStringLiteral("-o"), out(), QStringLiteral("-p"),
+                      QString::number(pid)});
         if (!m_perf.waitForStarted(10000))
             return false;
         // perf says nothing once it counts: give it a moment, then check it is still there.
@@ -393,9 +398,10 @@ bool perfBurst(std::vector<User> &users, int burst, qint64 pid)
     const qint64 calls = perf.stop();
     if (calls < 0)
         return false;
-    std::printf("perf stat over one more burst of %lld messages (%lld answered): %.1f system calls per message, "
-                "all kinds\n",
-                f.expected, f.answered, f.answered > 0 ? double(calls) / double(f.answered) : 0.0);
+    std::printf(
+        "perf stat over one more burst of %lld messages (%lld answered): %.1f system calls per message, "
+        "all kinds\n",
+        f.expected, f.answered, f.answered > 0 ? double(calls) / double(f.answered) : 0.0);
     return true;
 }
 
@@ -407,8 +413,8 @@ bool straceBurst(std::vector<User> &users, int burst, qint64 pid)
     const QString out = dir.filePath(QStringLiteral("strace.txt"));
     QProcess strace;
     strace.setProcessChannelMode(QProcess::MergedChannels);
-    strace.start(QStringLiteral("strace"), {QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("-o"), out,
-                                            QStringLiteral("-p"), QString::number(pid)});
+    strace.start(QStringLiteral("strace"), {QStringLiteral("-c"), QStringLiteral("-f"), QStringLiteral("-o"),
+                                            out, QStringLiteral("-p"), QString::number(pid)});
     if (!strace.waitForStarted(10000))
         return false;
     // strace says so once it has attached to every thread.
@@ -436,8 +442,9 @@ bool straceBurst(std::vector<User> &users, int burst, qint64 pid)
         if (line.contains("total") && fields.size() >= 4)
             total = fields.value(3).toLongLong();
     }
-    std::printf("strace -c -f over one more burst of %lld messages (%lld answered): %.1f system calls per message\n",
-                f.expected, f.answered, f.answered > 0 ? double(total) / double(f.answered) : 0.0);
+    std::printf(
+        "strace -c -f over one more burst of %lld messages (%lld answered): %.1f system calls per message\n",
+        f.expected, f.answered, f.answered > 0 ? double(total) / double(f.answered) : 0.0);
     int shown = 0;
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.simplified().split(' ');
@@ -478,21 +485,25 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("bots"), QStringLiteral("secondary bots"), QStringLiteral("n"), QStringLiteral("9")});
-    parser.addOption({QStringLiteral("users"), QStringLiteral("users"), QStringLiteral("n"), QStringLiteral("90")});
+    parser.addOption(
+        {QStringLiteral("bots"), QStringLiteral("secondary bots"), QStringLiteral("n"), QStringLiteral("9")});
+    parser.addOption(
+        {QStringLiteral("users"), QStringLiteral("users"), QStringLiteral("n"), QStringLiteral("90")});
     parser.addOption({QStringLiteral("bursts"), QStringLiteral("messages per user, one scenario each"),
                       QStringLiteral("n,n"), QStringLiteral("10,100")});
     parser.addOption({QStringLiteral("korvane"), QStringLiteral("the program"), QStringLiteral("path"),
                       QStringLiteral(KORVANE_BINARY_DIR "/mainwindow/korvane")});
-    parser.addOption({QStringLiteral("strace"), QStringLiteral("count the system calls by name over one more burst")});
+    parser.addOption(
+        {QStringLiteral("strace"), QStringLiteral("count the system calls by name over one more burst")});
     parser.addOption({QStringLiteral("no-perf"), QStringLiteral("skip the burst counted by perf stat")});
     parser.addOption({QStringLiteral("strict"), QStringLiteral("fail on a lost or misdirected answer")});
     parser.addOption({QStringLiteral("paced-share"),
                       QStringLiteral("the paced run's rate as a share of the echo's burst rate (0 skips it)"),
                       QStringLiteral("share"), QStringLiteral("0.25")});
-    parser.addOption({QStringLiteral("paced-rate"),
-                      QStringLiteral("the paced run's rate in messages a second, instead of a share of the echo's"),
-                      QStringLiteral("n")});
+    parser.addOption(
+        {QStringLiteral("paced-rate"),
+         QStringLiteral("the paced run's rate in messages a second, instead of a share of the echo's"),
+         QStringLiteral("n")});
     parser.addOption({QStringLiteral("paced-messages"),
                       QStringLiteral("the paced run's messages in all (default: as many as the burst's)"),
                       QStringLiteral("n")});
@@ -500,7 +511,8 @@ int main(int argc, char **argv)
     const int bots = std::max(1, parser.value(QStringLiteral("bots")).toInt());
     const int userCount = std::max(1, parser.value(QStringLiteral("users")).toInt());
     std::vector<Scenario> scenarios;
-    for (const QString &burst : parser.value(QStringLiteral("bursts")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+    for (const QString &burst :
+         parser.value(QStringLiteral("bursts")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         Scenario scenario;
         scenario.burst = std::max(1, burst.toInt());
         scenarios.push_back(scenario);
@@ -607,7 +619,8 @@ int main(int argc, char **argv)
         }
         const bool assigned = runUntil(
             [&users] {
-                return std::all_of(users.begin(), users.end(), [](const User &u) { return !u.bot.isEmpty(); });
+                return std::all_of(users.begin(), users.end(),
+                                   [](const User &u) { return !u.bot.isEmpty(); });
             },
             60000);
         if (!assigned) {
@@ -635,8 +648,10 @@ int main(int argc, char **argv)
                     runUntil([] { return false; }, IdleMs);
                     const ProcessCounters idleAfter = processCounters(pid);
                     const double seconds = double(std::max<qint64>(1, idle.elapsed())) / 1000.0;
-                    scenario.idleCpuSecondsPerSecond = (idleAfter.cpuSeconds - idleBefore.cpuSeconds) / seconds;
-                    scenario.idleSyscallsPerSecond = double(idleAfter.syscalls - idleBefore.syscalls) / seconds;
+                    scenario.idleCpuSecondsPerSecond =
+                        (idleAfter.cpuSeconds - idleBefore.cpuSeconds) / seconds;
+                    scenario.idleSyscallsPerSecond =
+                        double(idleAfter.syscalls - idleBefore.syscalls) / seconds;
                 }
                 SyscallCount perf;
                 const bool counting = !parser.isSet(QStringLiteral("no-perf")) && perf.start(pid);
@@ -651,19 +666,21 @@ int main(int argc, char **argv)
                     scenario.pacedAllSyscallsPerMessage = double(allCalls) / paced;
             }
             const long rss = peakRssKiB(pid);
-            std::printf("%d secondary bots, %d users, answer delay 1 ms; the echo ran first through the same server\n",
+            std::printf("%d secondary bots, %d users, answer delay 1 ms; the echo ran first through the same "
+                        "server\n",
                         bots, userCount);
             for (const Scenario &scenario : scenarios) {
                 const Figures &bot = scenario.bot;
-                std::printf("%d x %d x %d messages: korvane %.0f/s, echo %.0f/s, ratio %.2f; korvane p50 %lld ms of "
-                            "max %lld ms (%.2f); lost %lld, misdirected %lld; %.0f us CPU and %.1f read/write "
-                            "system calls per message\n",
-                            bots, userCount, scenario.burst, bot.rate(), scenario.echo.rate(),
-                            scenario.echo.rate() > 0 ? bot.rate() / scenario.echo.rate() : 0.0, bot.percentile(0.5),
-                            bot.maxLatency(),
-                            bot.maxLatency() > 0 ? double(bot.percentile(0.5)) / double(bot.maxLatency()) : 0.0,
-                            bot.lost(), bot.misdirected, scenario.cpuSecondsPerMessage * 1e6,
-                            scenario.syscallsPerMessage);
+                std::printf(
+                    "%d x %d x %d messages: korvane %.0f/s, echo %.0f/s, ratio %.2f; korvane p50 %lld ms of "
+                    "max %lld ms (%.2f); lost %lld, misdirected %lld; %.0f us CPU and %.1f read/write "
+                    "system calls per message\n",
+                    bots, userCount, scenario.burst, bot.rate(), scenario.echo.rate(),
+                    scenario.echo.rate() > 0 ? bot.rate() / scenario.echo.rate() : 0.0, bot.percentile(0.5),
+                    bot.maxLatency(),
+                    bot.maxLatency() > 0 ? double(bot.percentile(0.5)) / double(bot.maxLatency()) : 0.0,
+                    bot.lost(), bot.misdirected, scenario.cpuSecondsPerMessage * 1e6,
+                    scenario.syscallsPerMessage);
                 printFigures("echo", scenario.echo);
                 printFigures("korvane", bot);
                 if (parser.isSet(QStringLiteral("strict")) && (bot.lost() != 0 || bot.misdirected != 0))
@@ -671,16 +688,19 @@ int main(int argc, char **argv)
                 if (scenario.pacedRate <= 0)
                     continue;
                 const Figures &paced = scenario.pacedBot;
-                std::printf("  the same messages paced at %.0f/s: korvane p50 %lld ms of max %lld ms (%.2f), echo p50 "
-                            "%lld ms of max %lld ms; lost %lld, misdirected %lld\n",
-                            scenario.pacedRate, paced.percentile(0.5), paced.maxLatency(),
-                            paced.maxLatency() > 0 ? double(paced.percentile(0.5)) / double(paced.maxLatency()) : 0.0,
-                            scenario.pacedEcho.percentile(0.5), scenario.pacedEcho.maxLatency(), paced.lost(),
-                            paced.misdirected);
+                std::printf(
+                    "  the same messages paced at %.0f/s: korvane p50 %lld ms of max %lld ms (%.2f), echo "
+                    "p50 "
+                    "%lld ms of max %lld ms; lost %lld, misdirected %lld\n",
+                    scenario.pacedRate, paced.percentile(0.5), paced.maxLatency(),
+                    paced.maxLatency() > 0 ? double(paced.percentile(0.5)) / double(paced.maxLatency()) : 0.0,
+                    scenario.pacedEcho.percentile(0.5), scenario.pacedEcho.maxLatency(), paced.lost(),
+                    paced.misdirected);
                 std::printf("  paced: %.0f us CPU and %.1f read/write system calls per message",
                             scenario.pacedCpuSecondsPerMessage * 1e6, scenario.pacedSyscallsPerMessage);
                 if (scenario.pacedAllSyscallsPerMessage >= 0)
-                    std::printf(", %.1f system calls of all kinds (perf stat)", scenario.pacedAllSyscallsPerMessage);
+                    std::printf(", %.1f system calls of all kinds (perf stat)",
+                                scenario.pacedAllSyscallsPerMessage);
                 std::printf("; burst: %.0f us CPU and %.1f read/write calls; paced / burst CPU %.1f",
                             scenario.cpuSecondsPerMessage * 1e6, scenario.syscallsPerMessage,
                             scenario.cpuSecondsPerMessage > 0

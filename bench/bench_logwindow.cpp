@@ -3,12 +3,12 @@
 // was kept from other work (a 0 ms timer's longest gap), which is what the operator
 // feels as a frozen window. Arguments: the log's size in MiB. The storage layer's
 // background fold of the log is held off while it runs.
-#include "setupwrite.h"
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
-#include "records/messagerecords.h"
 #include "records/messagelogmodel.h"
+#include "records/messagerecords.h"
+#include "setupwrite.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,9 +31,10 @@ void writeLog(qint64 mib)
     int line = 0;
     while (log.size() < mib * 1024 * 1024) {
         const int day = 20 - (line * 20) / int(mib * 1024 * 1024 / 80 + 1);
-        log += QByteArray::number(std::max(day, 1)).rightJustified(2, '0') + ".11.2026 - 12:" +
-               QByteArray::number(10 + line % 50) + ":00 - " + QByteArray::number(100000 + line % 5000) +
-               " : сообщение номер " + QByteArray::number(line) + "\r\n";
+        log += QByteArray::number(std::max(day, 1)).rightJustified(2, '0') +
+               ".11.2026 - 12:" + QByteArray::number(10 + line % 50) + ":00 - " +
+               QByteArray::number(100000 + line % 5000) + " : сообщение номер " + QByteArray::number(line) +
+               "\r\n";
         ++line;
     }
     Bench::must(bool(TextFile::writeBytes(Records::MessageLogPath, log)));
@@ -59,9 +60,8 @@ void runLoad(MessageLogModel &model, const std::function<void()> &load, qint64 &
     QElapsedTimer gap;
     QTimer ticker;
     ticker.setInterval(0);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGapMs = std::max(longestGapMs, gap.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGapMs = std::max(longestGapMs, gap.restart()); });
     gap.start();
     ticker.start();
     load();
@@ -79,7 +79,8 @@ void BM_OpenLog(benchmark::State &state)
     int rows = 0;
     for (auto _ : state) {
         MessageLogModel model;
-        runLoad(model, [&] { model.loadAll(); }, longestGapMs);
+        runLoad(
+            model, [&] { model.loadAll(); }, longestGapMs);
         rows = model.rowCount();
     }
     state.counters["rows"] = rows;
@@ -96,7 +97,8 @@ void BM_FilterDay(benchmark::State &state)
     int rows = 0;
     for (auto _ : state) {
         MessageLogModel model;
-        runLoad(model, [&] { model.loadDay(QStringLiteral("10.11.2026")); }, longestGapMs);
+        runLoad(
+            model, [&] { model.loadDay(QStringLiteral("10.11.2026")); }, longestGapMs);
         rows = model.rowCount();
     }
     state.counters["rows"] = rows;

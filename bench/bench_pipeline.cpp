@@ -6,7 +6,6 @@
 // (read and write calls of the whole process), read_path_calls_per_msg from the storage
 // layer's own count of what its reads cost (stat, open, read, notifications), which
 // /proc/self/io does not see. For every kind at once: strace -f -c around a run.
-#include "setupwrite.h"
 #include "core/clock.h"
 #include "core/cp1251.h"
 #include "core/namedtimer.h"
@@ -18,6 +17,7 @@
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
 #include "records/messagerecords.h"
+#include "setupwrite.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -92,14 +92,16 @@ void BM_Pipeline(benchmark::State &state)
         Bench::must(bool(TextFile::writeAll(ChatBanList::FilePath, chat)));
     }
     Bench::must(bool(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
-                       commandBase(commands, QStringLiteral("общая")))));
+                                        commandBase(commands, QStringLiteral("общая")))));
     Bench::must(bool(TextFile::writeAll(QStringLiteral("\\Команды\\Друзья.txt"),
-                       commandBase(commands, QStringLiteral("своя")))));
-    Bench::must(bool(TextFile::writeAll(QStringLiteral("\\Группы\\Номера.txt"), QStringLiteral("424242:Друзья\r\n"))));
+                                        commandBase(commands, QStringLiteral("своя")))));
+    Bench::must(bool(
+        TextFile::writeAll(QStringLiteral("\\Группы\\Номера.txt"), QStringLiteral("424242:Друзья\r\n"))));
     if (logBytes > 0) {
-        const QByteArray line =
-            Cp1251::encode(QString(QStringLiteral("05.03.2008 - 9:05:07 - 123456 : старое сообщение в логе") + CrLf));
-        Bench::must(bool(TextFile::writeBytes(Records::MessageLogPath, line.repeated(logBytes / line.size() + 1))));
+        const QByteArray line = Cp1251::encode(
+            QString(QStringLiteral("05.03.2008 - 9:05:07 - 123456 : старое сообщение в логе") + CrLf));
+        Bench::must(
+            bool(TextFile::writeBytes(Records::MessageLogPath, line.repeated(logBytes / line.size() + 1))));
     }
 
     NamedTimer timer1(QStringLiteral("Timer1"));

@@ -2,11 +2,11 @@
 // log: the longest stretch the event loop was kept from other work (a 0 ms timer's
 // longest gap) while one message is logged per turn, beside the turn a fold of the
 // whole log at once takes (what exit still does). Arguments: the log's size in MiB.
-#include "setupwrite.h"
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
 #include "records/messagerecords.h"
+#include "setupwrite.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,12 +2,12 @@
 // it reports the longest stretch the event loop was kept from other work (a 0 ms timer's
 // longest gap), which is what the operator and the bot's sessions feel as a freeze.
 // Argument: the log's size in MiB.
-#include "setupwrite.h"
 #include "commandwindows/side_windows.h"
 #include "core/linefilemodel.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
 #include "records/messagerecords.h"
+#include "setupwrite.h"
 #include "threadcpu.h"
 
 #include <QApplication>
@@ -30,8 +30,8 @@ void writeLog(qint64 mib)
     log.reserve(mib * 1024 * 1024 + 4096);
     int line = 0;
     while (log.size() < mib * 1024 * 1024) {
-        log += QByteArray::number(100000 + line % 5000) + ": непонятная команда номер " + QByteArray::number(line) +
-               "\r\n";
+        log += QByteArray::number(100000 + line % 5000) + ": непонятная команда номер " +
+               QByteArray::number(line) + "\r\n";
         ++line;
     }
     Bench::must(bool(TextFile::writeBytes(Records::UnknownLogPath, log)));

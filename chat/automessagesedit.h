@@ -30,8 +30,8 @@ public:
         bool random = false;  // line 2 holds the number 1
         QList<Row> rows;      // every line after line 2, empty ones included
     };
-    enum class [[nodiscard]] AddResult { Added, Empty, Forbidden, Failed };
-    enum class [[nodiscard]] RemoveResult { Removed, Stale, Failed };
+    enum class [[nodiscard]] AddResult{Added, Empty, Forbidden, Failed};
+    enum class [[nodiscard]] RemoveResult{Removed, Stale, Failed};
 
     explicit AutoMessagesEditor(QObject *parent = nullptr);
 

@@ -56,7 +56,8 @@ public:
     // A member's chat line (its line breaks encoded already) with the prefix the chat
     // options ask for, into his room's queue and the chat log; the delivery starts.
     // False when the queue could not be written: nothing is logged then.
-    [[nodiscard]] bool queueChatLine(const QString &uin, const QString &nick, const QString &room, const QString &text);
+    [[nodiscard]] bool queueChatLine(const QString &uin, const QString &nick, const QString &room,
+                                     const QString &text);
     void queueNotice(const QString &room, const QString &notice);
     // The notice lead followed by text into each room; its queue line is made once.
     void queueNotice(const QStringList &rooms, QStringView lead, QStringView text);

@@ -34,7 +34,8 @@ bool ChatFiles::rewriteOrRemove(const QString &path, const QStringList &lines, T
 bool ChatFiles::isUinEntry(const QString &path, qsizetype index, const QString &line, const QString &uin)
 {
     // Senders are checked as they arrive, so nothing else was ever written here.
-    if (uin.size() <= 15 && IncomingReader::isValidUin(uin.toLatin1()) && TextFile::lineTrouble(line).isEmpty())
+    if (uin.size() <= 15 && IncomingReader::isValidUin(uin.toLatin1()) &&
+        TextFile::lineTrouble(line).isEmpty())
         return true;
     reportSkipped(path, index, line, TextFile::notANumber(uin));
     return false;

@@ -249,8 +249,8 @@ std::optional<QString> ChatMemberCommands::historyLine(const QString &logLine, c
         Tail tail;
     };
     const Event events[] = {
-        {ChatTexts::LogRegistered, Tail::DashNick},   {ChatTexts::LogJoined, Tail::DashNick},
-        {ChatTexts::LogLeft, Tail::BlankNick},        {ChatTexts::LogHistoryRequest, Tail::UinOnly},
+        {ChatTexts::LogRegistered, Tail::DashNick}, {ChatTexts::LogJoined, Tail::DashNick},
+        {ChatTexts::LogLeft, Tail::BlankNick},      {ChatTexts::LogHistoryRequest, Tail::UinOnly},
         {ChatTexts::LogListRequest, Tail::UinOnly},
     };
     if (rest.startsWith(ChatTexts::LogPrivate))
@@ -340,8 +340,9 @@ StageOutcome ChatMemberCommands::roomList(MessageState &state)
         if (!RoomNumber::isValid(room))
             return 0;
         const QList<RoomMembers::Entry> occupants = ChatDelivery::occupants(room, members);
-        return int(std::count_if(occupants.begin(), occupants.end(),
-                                 [&](const RoomMembers::Entry &entry) { return !invisible.contains(entry.uin); }));
+        return int(std::count_if(occupants.begin(), occupants.end(), [&](const RoomMembers::Entry &entry) {
+            return !invisible.contains(entry.uin);
+        }));
     };
     QStringList lines = {QStringLiteral("0 - ") + RoomNumber::CommonName + QLatin1Char('(') +
                          QString::number(count(RoomNumber::Common)) + QLatin1Char(')')};

@@ -34,9 +34,9 @@ public:
     // What the history shows of the chat log to one member.
     struct HistoryView
     {
-        QString room;              // the asker's room: only its chat lines are shown
-        QSet<QString> hidden;      // the invisible staff: none of their events
-        bool showUins = false;     // the member lists show numbers
+        QString room;                  // the asker's room: only its chat lines are shown
+        QSet<QString> hidden;          // the invisible staff: none of their events
+        bool showUins = false;         // the member lists show numbers
         QHash<QString, QString> nicks; // number -> registered nick, for the requests' lines
     };
     // The log line as the member sees it; nullopt for a line he does not see (another

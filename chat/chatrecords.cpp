@@ -155,8 +155,8 @@ QStringList ChatHistory::lines()
 
 QString ChatStatistics::dayPath()
 {
-    return QStringLiteral("\\Подпрограммы\\Статистика_чата") + DateTexts::dateText(Clock::instance().today()) +
-           QStringLiteral(".txt");
+    return QStringLiteral("\\Подпрограммы\\Статистика_чата") +
+           DateTexts::dateText(Clock::instance().today()) + QStringLiteral(".txt");
 }
 
 void ChatStatistics::addChatStatistic(int counter, int amount)

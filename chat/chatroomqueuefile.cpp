@@ -83,7 +83,8 @@ bool RoomQueue::appendLine(const QString &room, const QString &line)
     if (!TextFile::appendLine(path, line))
         return false;
     // Only a line that reads back as itself may stand for what the file holds.
-    if (!known || line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')) || !Cp1251::canEncode(line))
+    if (!known || line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')) ||
+        !Cp1251::canEncode(line))
         return true;
     Storage &storage = Storage::instance();
     if (const std::optional<Storage::Stamp> stamp = storage.knownStamp(TextFile::filePath(path))) {
@@ -179,7 +180,8 @@ std::optional<RoomQueue::LineView> RoomQueue::parseView(QStringView line)
 void RoomQueue::appendDecoded(QString &to, QStringView text)
 {
     qsizetype from = 0;
-    for (qsizetype code = TextFile::find(text, BreakCode); code >= 0; code = TextFile::find(text, BreakCode, from)) {
+    for (qsizetype code = TextFile::find(text, BreakCode); code >= 0;
+         code = TextFile::find(text, BreakCode, from)) {
         to.append(text.sliced(from, code - from)).append(QLatin1String("\r\n"));
         from = code + BreakCode.size();
     }

@@ -22,7 +22,8 @@ public:
     // CR LF, a lone CR and a lone LF each become BreakCode; a run of breaks at the very
     // start becomes one. What a member typed then stays on one line of a file.
     static QString encodeBreaks(const QString &text);
-    [[nodiscard]] static bool appendDataLine(const QString &room, const QString &senderUin, const QString &body);
+    [[nodiscard]] static bool appendDataLine(const QString &room, const QString &senderUin,
+                                             const QString &body);
     [[nodiscard]] static bool appendNotice(const QString &room, const QString &notice);
     // The notice line of lead followed by text, built in one go (text may be megabytes).
     static QString noticeLine(QStringView lead, QStringView text);

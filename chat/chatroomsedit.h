@@ -16,7 +16,7 @@ public:
         QString name;
         int members = 0;
     };
-    enum class [[nodiscard]] AddResult { Added, BadInput, InUse, Failed };
+    enum class [[nodiscard]] AddResult{Added, BadInput, InUse, Failed};
 
     // The common room first, then the listed rooms in file order.
     static QList<Row> rows();

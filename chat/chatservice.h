@@ -61,7 +61,10 @@ public:
     // Stop or setting MessageHandled.
     void setModerationStage(Stage stage) { m_moderation = std::move(stage); }
     // Chat moderation's warning after an obscene chat line. Empty does nothing.
-    void setWarnSender(std::function<void(MessageState &)> warn) { m_commands.setWarnSender(std::move(warn)); }
+    void setWarnSender(std::function<void(MessageState &)> warn)
+    {
+        m_commands.setWarnSender(std::move(warn));
+    }
 
     // --- member and room changes (moderation, windows) -------------------------------
     // Moderation's commands work through these and the file owners: a ban or a kick is
@@ -71,8 +74,14 @@ public:
     // ChatMemberList::members(), registrations with RegistrationList, rooms with
     // RoomList::rooms() and RoomMembers::count(), and refill on the signals.
     bool removeMember(const QString &uin) { return m_membership.removeMember(uin); }
-    [[nodiscard]] bool moveMember(const QString &uin, const QString &room) { return m_membership.moveMember(uin, room); }
-    [[nodiscard]] bool renameMember(const QString &uin, const QString &nick) { return m_membership.renameMember(uin, nick); }
+    [[nodiscard]] bool moveMember(const QString &uin, const QString &room)
+    {
+        return m_membership.moveMember(uin, room);
+    }
+    [[nodiscard]] bool renameMember(const QString &uin, const QString &nick)
+    {
+        return m_membership.renameMember(uin, nick);
+    }
     [[nodiscard]] bool addRoom(const Room &room);
     [[nodiscard]] bool removeRoom(const QString &number);
     // The chat window's apply of the chat switch.

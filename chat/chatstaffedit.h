@@ -11,7 +11,7 @@ class ChatStaffEditor
 {
 public:
     enum class Role { Administrator, Moderator, Premoderator };
-    enum class [[nodiscard]] AddResult { Added, NotAccepted, Duplicate, Failed };
+    enum class [[nodiscard]] AddResult{Added, NotAccepted, Duplicate, Failed};
 
     static QString roleWord(Role role);
 

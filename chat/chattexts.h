@@ -17,12 +17,15 @@ struct ChatTexts
     // Replies and notices.
     static inline const QString AlreadyInChatText = QStringLiteral("Вы уже в чате.");
     static inline const QString NickBlankText = QStringLiteral("Регистрация ников с пробелами запрещена.");
-    static inline const QString NickForbiddenText = QStringLiteral("Вы ввели запрщённые символы ':^:' (без кавычек)");
+    static inline const QString NickForbiddenText =
+        QStringLiteral("Вы ввели запрщённые символы ':^:' (без кавычек)");
     // A nick with letters the files cannot hold: stored, it would read back as another.
-    static inline const QString NickUnstorableText = QStringLiteral("В нике есть символы, которые бот не может сохранить.");
+    static inline const QString NickUnstorableText =
+        QStringLiteral("В нике есть символы, которые бот не может сохранить.");
     static inline const QString NickTooLongText =
         QStringLiteral("Слишком длинный ник. Ограничение на длинну ника 15 символов.");
-    static inline const QString OneNickText = QStringLiteral("Вы не можете зарегистрировать более одного ника.");
+    static inline const QString OneNickText =
+        QStringLiteral("Вы не можете зарегистрировать более одного ника.");
     static inline const QString NickTakenText = QStringLiteral("Такой ник уже занят.");
     // A member's change that could not be written: nothing changed.
     static inline const QString SaveFailedText = QStringLiteral("Не удалось сохранить, попробуйте позже.");
@@ -33,8 +36,9 @@ struct ChatTexts
         QStringLiteral("Для входа введите: !chat"),
         QStringLiteral("Для выхода: !exit"),
         QStringLiteral("Для того чтобы проверить кто в комнате, введите: !inroom 0"),
-        QStringLiteral("Сейчас вы уже в чате. Используйте !chat после того вы выдите или вас 'выкинет' из чата за "
-                       "молчание."),
+        QStringLiteral(
+            "Сейчас вы уже в чате. Используйте !chat после того вы выдите или вас 'выкинет' из чата за "
+            "молчание."),
     };
     static inline const QString JoinNotice = QStringLiteral("К нам присоединился: ");
     static inline const QString LeaveNotice = QStringLiteral("Чат покинул : ");
@@ -46,8 +50,10 @@ struct ChatTexts
     static inline const QString NoSuchNickText = QStringLiteral("Человека с таким ником нет в чате.");
     static inline const QString PrivateLead = QStringLiteral("Вам приватное сообщение от: ");
     static inline const QString NoSuchMemberText = QStringLiteral("Такого участника не существует.");
-    static inline const QString IgnoredText = QStringLiteral("Сообщения указаного участника не будут вам видны.");
-    static inline const QString UnignoredText = QStringLiteral("Сообщения указаного участника будут вам видны.");
+    static inline const QString IgnoredText =
+        QStringLiteral("Сообщения указаного участника не будут вам видны.");
+    static inline const QString UnignoredText =
+        QStringLiteral("Сообщения указаного участника будут вам видны.");
     static inline const QString FunctionOffText = QStringLiteral("Эта функция отключена");
     static inline const QString NobodyText = QStringLiteral("В чате ни кого нет.");
     static inline const QString HistoryHeading = QStringLiteral("История чата:");
@@ -59,14 +65,16 @@ struct ChatTexts
         QStringLiteral("Такой комнаты нет. Введите !allroom для проверки доступных комнат.");
     static inline const QString RoomChangedText = QStringLiteral("Вы перешли в другую комнату.");
     static inline const QString LeftText = QStringLiteral("Вы вышли из чата.");
-    static inline const QString ReconnectedText =
-        QStringLiteral("Бот востановил соединение, после обырва связи. Пожалуйста продолжайте разговор в чате.");
+    static inline const QString ReconnectedText = QStringLiteral(
+        "Бот востановил соединение, после обырва связи. Пожалуйста продолжайте разговор в чате.");
 
     // Labels of the chat log's event lines (after the date and time).
     static inline const QString LogRegistered = QStringLiteral(" Регистрация нового ника: ");
     static inline const QString LogJoined = QStringLiteral(" Авторизовался: ");
     static inline const QString LogPrivate = QStringLiteral(" Послано приватное сообщение от: ");
-    static inline const QString LogHistoryRequest = QStringLiteral(" Сделан запрос на показ истории чата: от ");
-    static inline const QString LogListRequest = QStringLiteral(" Сделан запрос на показ списка пользователей чата: от ");
+    static inline const QString LogHistoryRequest =
+        QStringLiteral(" Сделан запрос на показ истории чата: от ");
+    static inline const QString LogListRequest =
+        QStringLiteral(" Сделан запрос на показ списка пользователей чата: от ");
     static inline const QString LogLeft = QStringLiteral(" Из чата вышел: от ");
 };

@@ -13,10 +13,10 @@ std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &sessio
 {
     auto parts = std::make_unique<ChatParts>();
     IcqSession *sessionPtr = &session;
-    parts->service = std::make_unique<ChatService>(timers, [sessionPtr](int slot, const QString &txt,
-                                                                        const QString &toUin) {
-        return sessionPtr->sendMessageOn(slot, txt, toUin);
-    });
+    parts->service = std::make_unique<ChatService>(
+        timers, [sessionPtr](int slot, const QString &txt, const QString &toUin) {
+            return sessionPtr->sendMessageOn(slot, txt, toUin);
+        });
     ChatService *service = parts->service.get();
     QObject::connect(&session, &IcqSession::signedOn, service, &ChatService::noteSignedOn);
     parts->stage = [service](MessageState &state) { return service->handleChatMessage(state); };

@@ -10,8 +10,8 @@
 #include "core/showntext.h"
 #include "core/textfile.h"
 #include "core/textrowsmodel.h"
-#include "windowkit/chatmemberentry.h"
 #include "platform/dialogs.h"
+#include "windowkit/chatmemberentry.h"
 #include "windowkit/windowhost.h"
 #include "windowkit/windowkit.h"
 
@@ -449,7 +449,8 @@ void ChatWindow::showRegistrations()
     QList<QTreeWidgetItem *> items;
     // "Ник" shows the registration line after its number: the dash, a blank and the nick.
     for (const ChatRegistrations::Row &row : ChatRegistrations::rows())
-        items.append(new QTreeWidgetItem(QStringList{row.uin, ShownText::cut(QStringLiteral("- ") + row.nick)}));
+        items.append(
+            new QTreeWidgetItem(QStringList{row.uin, ShownText::cut(QStringLiteral("- ") + row.nick)}));
     m_registrationsView->addTopLevelItems(items);
 }
 
@@ -619,9 +620,9 @@ void ChatWindow::fillAutoMessages()
     m_randomOrderBox->setChecked(page.random);
     QList<QTreeWidgetItem *> items;
     for (const AutoMessagesEditor::Row &row : page.rows) {
-        auto *item = new QTreeWidgetItem(
-            QStringList{QString::number(row.id), ShownText::cut(row.entry.text), ShownText::cut(row.entry.count),
-                        ShownText::cut(row.entry.direction)});
+        auto *item = new QTreeWidgetItem(QStringList{QString::number(row.id), ShownText::cut(row.entry.text),
+                                                     ShownText::cut(row.entry.count),
+                                                     ShownText::cut(row.entry.direction)});
         item->setData(0, Qt::UserRole, row.line);
         items.append(item);
     }

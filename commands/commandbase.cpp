@@ -273,7 +273,8 @@ TextFile::Result deleteCommandRecord(const QString &group, const QString &name)
         return TextFile::writeAll(path, *rest);
     if (TextFile::remove(path))
         return {true, QString()};
-    const TextFile::Result failed{false, QStringLiteral("%1 could not be deleted").arg(TextFile::filePath(path))};
+    const TextFile::Result failed{false,
+                                  QStringLiteral("%1 could not be deleted").arg(TextFile::filePath(path))};
     qWarning().noquote() << "command base:" << failed.error;
     return failed;
 }

@@ -30,7 +30,8 @@ std::optional<QString> textToEdit(const QString &group, QString &programPath, Re
     programPath = groupFile(group);
     if (programPath.isEmpty()) {
         // A group name that cannot name a file (a path, a side file of the folder).
-        result = {Outcome::WriteFailed, CommandBase::Folder + QLatin1Char('\\') + group + QStringLiteral(".txt")};
+        result = {Outcome::WriteFailed,
+                  CommandBase::Folder + QLatin1Char('\\') + group + QStringLiteral(".txt")};
         return std::nullopt;
     }
     return readGroupText(group, &result);
@@ -243,8 +244,7 @@ QString bodyLinesFrom(const QString &body, int n)
 
 CommandWizard::CommandWizard(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void CommandWizard::startAdd(const QString &group)
 {
@@ -264,7 +264,8 @@ QString CommandWizard::reservedNameRefusal(const QString &name)
 {
     const QString upper = VbValues::upperCase(name);
     if (upper == QStringLiteral("ИНФОРМАЦИЯ О БОТЕ"))
-        return QStringLiteral("Нельзя создать такую команду. Воспользуйтесь окном 'Информация о боте' в меню 'Команды'");
+        return QStringLiteral(
+            "Нельзя создать такую команду. Воспользуйтесь окном 'Информация о боте' в меню 'Команды'");
     if (upper == QStringLiteral("НАСТРОЙКИ") || upper == QStringLiteral("ГОЛОСОВАНИЕ"))
         return QStringLiteral("Нельзя создать такую команду.");
     if (upper.contains(QStringLiteral("!ПОГОДА")))
@@ -289,7 +290,8 @@ bool CommandWizard::nameTaken(const QString &group, const QString &name)
     return TextFile::readLines(index).contains(name);
 }
 
-CommandWizard::Handover CommandWizard::handOver(const QString &group, const QString &name, bool overwrite) const
+CommandWizard::Handover CommandWizard::handOver(const QString &group, const QString &name,
+                                                bool overwrite) const
 {
     return {m_mode, group, name, m_mode == Mode::Add && overwrite};
 }
@@ -407,12 +409,13 @@ QString CommandWizard::bodyOf(const Answer &answer)
     case AnswerKind::File:
         return CommandBase::FileKind + LineEnd + answer.path;
     case AnswerKind::Program:
-        return CommandBase::ProgramKind + LineEnd + answer.program + LineEnd + answer.seconds + LineEnd + answer.answerFile;
+        return CommandBase::ProgramKind + LineEnd + answer.program + LineEnd + answer.seconds + LineEnd +
+               answer.answerFile;
     case AnswerKind::Download:
         return CommandBase::DownloadKind + LineEnd + answer.url;
     case AnswerKind::Random:
-        return CommandBase::RandomKind + LineEnd + (answer.answersInRecord ? TypeRecord : TypeFile) + LineEnd +
-               CountPrefix + answer.count + LineEnd + answer.separator + SeparatorEnd + LineEnd +
+        return CommandBase::RandomKind + LineEnd + (answer.answersInRecord ? TypeRecord : TypeFile) +
+               LineEnd + CountPrefix + answer.count + LineEnd + answer.separator + SeparatorEnd + LineEnd +
                (answer.answersInRecord ? answer.answers : answer.answersPath);
     }
     return {};

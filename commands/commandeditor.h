@@ -141,7 +141,8 @@ public:
     static inline const QString NoSeparatorText = QStringLiteral("Вы не указали разделители");
     static inline const QString CountLettersText =
         QStringLiteral("В поле 'Кол-во посылаемых ответов' не может быть букв.");
-    static inline const QString CountTooSmallText = QStringLiteral("Вы указали малое кол-во посылаемых ответов");
+    static inline const QString CountTooSmallText =
+        QStringLiteral("Вы указали малое кол-во посылаемых ответов");
     static inline const QString SeparatorForbiddenText =
         QStringLiteral("В текстовом поле разделителя есть запрещающая комбинация - '====' (без кавычек)");
     static inline const QString SourceEmptyText = QStringLiteral("Нужные текстовые поля не заполнены");
@@ -150,12 +151,12 @@ public:
     struct Answer
     {
         CommandBase::AnswerKind kind = CommandBase::AnswerKind::Text;
-        QString text;       // text page
-        QString path;       // file page
-        QString program;    // program page: command line
-        QString seconds;    //               seconds to wait
-        QString answerFile; //               the file the program writes
-        QString url;        // download page
+        QString text;                 // text page
+        QString path;                 // file page
+        QString program;              // program page: command line
+        QString seconds;              //               seconds to wait
+        QString answerFile;           //               the file the program writes
+        QString url;                  // download page
         bool answersInRecord = false; // random page: "Тип: 2"
         QString count = QStringLiteral("1");
         QString separator;

@@ -48,8 +48,8 @@ TextFile::Result save(const Info &info);
 namespace AdditionalCommands {
 
 inline const QString FilePath = QStringLiteral("\\Команды\\Добавочные.txt");
-inline const QString BlankRefusal = QStringLiteral(
-    "Такую команду нельзя сделать добавочной: в названии группы или команды есть пробел.");
+inline const QString BlankRefusal =
+    QStringLiteral("Такую команду нельзя сделать добавочной: в названии группы или команды есть пробел.");
 inline const QString HelpTitle = QStringLiteral("Справка");
 QString helpText();
 

@@ -38,8 +38,7 @@ void pickFileInto(QLineEdit *box)
 AnswerPage::AnswerPage(CommandWizard &wizard, QWidget *parent)
     : QWidget(parent)
     , m_wizard(wizard)
-{
-}
+{}
 
 QPushButton *AnswerPage::saveButton(const char *name)
 {

@@ -174,7 +174,8 @@ void CommandWizardWindow::proceed()
         // The delete exists only in change mode, for the command the caller named.
         if (!changeMode)
             return;
-        const CommandEditor::Result result = m_wizard.deleteCommand(m_wizard.groupName(), m_wizard.commandName());
+        const CommandEditor::Result result =
+            m_wizard.deleteCommand(m_wizard.groupName(), m_wizard.commandName());
         if (result.outcome == CommandEditor::Outcome::NotFound) {
             Dialogs::instance().message(CommandWizard::DeleteErrorTitle, CommandWizard::NoSuchCommandText,
                                         Dialogs::Icon::Information, Dialogs::Buttons::Ok);
@@ -205,7 +206,8 @@ void CommandWizardWindow::proceed()
     if (!changeMode && CommandWizard::nameTaken(group, name)) {
         // Asked on the operator's own click, as every box of the editor windows.
         if (Dialogs::instance().message(CommandWizard::OverwriteTitle, CommandWizard::OverwriteText,
-                                        Dialogs::Icon::Information, Dialogs::Buttons::YesNo) != Dialogs::Button::Yes)
+                                        Dialogs::Icon::Information,
+                                        Dialogs::Buttons::YesNo) != Dialogs::Button::Yes)
             return;
         overwrite = true;
     }

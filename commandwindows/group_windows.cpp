@@ -226,8 +226,8 @@ void GroupManagerWindow::changeSelectedCommand()
 
 void GroupManagerWindow::addGroup()
 {
-    const QString name =
-        Dialogs::instance().input(QStringLiteral("Добавление группы"), QStringLiteral("Введите название группы"));
+    const QString name = Dialogs::instance().input(QStringLiteral("Добавление группы"),
+                                                   QStringLiteral("Введите название группы"));
     if (name.isEmpty()) {
         box(CommandEditor::ErrorTitle, NoNameText);
         return;
@@ -282,7 +282,8 @@ void GroupManagerWindow::deleteSelectedGroup()
     QStringList kept = TextFile::readLines(CommandEditor::GroupListPath);
     kept.removeAll(group);
     if (kept.isEmpty()) {
-        if (TextFile::exists(CommandEditor::GroupListPath) && !TextFile::remove(CommandEditor::GroupListPath)) {
+        if (TextFile::exists(CommandEditor::GroupListPath) &&
+            !TextFile::remove(CommandEditor::GroupListPath)) {
             writeFailed(CommandEditor::GroupListPath);
             return;
         }
@@ -361,7 +362,8 @@ QString CommandImportWindow::commandFile(const QString &group, const QString &na
 {
     if (!usableFileName(group) || !usableFileName(name))
         return {};
-    return CommandBase::Folder + QLatin1Char('\\') + group + QLatin1Char('\\') + name + QStringLiteral(".txt");
+    return CommandBase::Folder + QLatin1Char('\\') + group + QLatin1Char('\\') + name +
+           QStringLiteral(".txt");
 }
 
 void CommandImportWindow::chooseLeftGroup()
@@ -417,8 +419,8 @@ void CommandImportWindow::copy(Side &from, Side &to)
     const QString sourceFile = commandFile(source, name);
     const QString targetFile = commandFile(target, name);
     const QString index = indexFile(target);
-    if (sourceFile.isEmpty() || targetFile.isEmpty() || index.isEmpty()
-        || TextFile::readState(sourceFile) != TextFile::ReadState::Readable) {
+    if (sourceFile.isEmpty() || targetFile.isEmpty() || index.isEmpty() ||
+        TextFile::readState(sourceFile) != TextFile::ReadState::Readable) {
         box(Title, NoSourceText);
         return;
     }

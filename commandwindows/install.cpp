@@ -1,13 +1,13 @@
 #include "commandwindows/install.h"
 
 #include "commands/commandeditor.h"
+#include "commands/sidetexts.h"
 #include "commandwindows/answer_pages_window.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/command_search_window.h"
 #include "commandwindows/command_wizard_window.h"
 #include "commandwindows/group_windows.h"
 #include "commandwindows/side_windows.h"
-#include "commands/sidetexts.h"
 #include "windowkit/windowhost.h"
 
 #include <QPointer>

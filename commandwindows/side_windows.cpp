@@ -6,8 +6,8 @@
 #include "core/cp1251.h"
 #include "core/linefilemodel.h"
 #include "core/textfile.h"
-#include "records/messagerecords.h"
 #include "platform/dialogs.h"
+#include "records/messagerecords.h"
 #include "windowkit/windowhost.h"
 #include "windowkit/windowkit.h"
 
@@ -15,10 +15,10 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QListView>
 #include <QVBoxLayout>
 
 using WindowKit::named;

@@ -101,9 +101,9 @@ namespace {
 // Reports an assignment line whose slot is no bot of the list; the user counts as new.
 void reportStrayAssignment(int lineNumber, int slot)
 {
-    TextFile::reportBadLine(BotDistribution::AssignmentFile, lineNumber,
-                            QStringLiteral("бота %1 нет в списке распределения, пользователь будет назначен заново")
-                                .arg(slot));
+    TextFile::reportBadLine(
+        BotDistribution::AssignmentFile, lineNumber,
+        QStringLiteral("бота %1 нет в списке распределения, пользователь будет назначен заново").arg(slot));
 }
 
 // The slot of the user's first line that names a bot of the list, 0 when none.
@@ -146,7 +146,8 @@ int BotDistribution::reconcileCounts()
     for (const DistributionList::Entry &entry : list.entries()) {
         const int lines = assigned.value(entry.index);
         if (entry.count != lines)
-            corrections.append(QStringLiteral("бот %1: было %2, назначено %3").arg(entry.index).arg(entry.count).arg(lines));
+            corrections.append(
+                QStringLiteral("бот %1: было %2, назначено %3").arg(entry.index).arg(entry.count).arg(lines));
     }
     if (corrections.isEmpty())
         return 0;
@@ -156,12 +157,14 @@ int BotDistribution::reconcileCounts()
         if (entry.count != lines && list.changeCount(entry.index, lines - entry.count))
             ++corrected;
     }
-    qCWarning(lcDistribution).noquote() << "user counts set from the assignment list:" << corrections.join(QStringLiteral("; "));
+    qCWarning(lcDistribution).noquote()
+        << "user counts set from the assignment list:" << corrections.join(QStringLiteral("; "));
     Storage::instance().report(Storage::Problem::Corrected, TextFile::filePath(DistributionList::FilePath),
                                QStringLiteral("Счётчики пользователей исправлены по списку назначений (") +
                                    corrections.join(QStringLiteral("; ")) +
-                                   (corrected == corrections.size() ? QStringLiteral(").")
-                                                                    : QStringLiteral("), но записать их не удалось.")));
+                                   (corrected == corrections.size()
+                                        ? QStringLiteral(").")
+                                        : QStringLiteral("), но записать их не удалось.")));
     return corrected;
 }
 
@@ -212,7 +215,8 @@ bool BotDistribution::distribute(MessageState &state)
         }
         // Without its activity line the user is never released: still his bot, said so.
         if (!TextFile::appendLine(ActivityFile, activityLine(uin)))
-            qCWarning(lcDistribution).noquote() << "no activity line for" << uin << "; not released when idle";
+            qCWarning(lcDistribution).noquote()
+                << "no activity line for" << uin << "; not released when idle";
         m_send(slot, AssignedText, uin);
         return false;
     }
@@ -278,7 +282,8 @@ void BotDistribution::releaseIdle()
         release(uin);
     }
     if (undated > 0)
-        qCInfo(lcDistribution).noquote() << undated << "activity line(s) without a date and time; users released";
+        qCInfo(lcDistribution).noquote()
+            << undated << "activity line(s) without a date and time; users released";
     rewriteOrRemove(ActivityFile, kept);
 }
 

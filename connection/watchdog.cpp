@@ -122,8 +122,8 @@ bool ReconnectWatchdog::holdsBack(int slot) const
         return false;
     const History history = m_history.value(slot);
     // After a failed log-in any part may try sooner: the wait only spaces the watchdog's own.
-    return history.minuteTick || (!history.afterFailure && history.retryAt.isValid() &&
-                                  history.retryAt > Clock::instance().now());
+    return history.minuteTick ||
+           (!history.afterFailure && history.retryAt.isValid() && history.retryAt > Clock::instance().now());
 }
 
 void ReconnectWatchdog::noteLoginFailed(int slot)

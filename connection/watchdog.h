@@ -138,12 +138,12 @@ private:
     QList<int> m_down;
     struct History
     {
-        QDateTime signedOn; // the latest sign-on
-        int quickDrops = 0; // drops in a row that came soon after a sign-on
-        int failures = 0;   // failed log-ins since the latest sign-on
-        QDateTime retryAt;  // the end of the wait after the latest quick drop or failure
+        QDateTime signedOn;        // the latest sign-on
+        int quickDrops = 0;        // drops in a row that came soon after a sign-on
+        int failures = 0;          // failed log-ins since the latest sign-on
+        QDateTime retryAt;         // the end of the wait after the latest quick drop or failure
         bool afterFailure = false; // that wait follows a failed log-in: the minute tick may cut it
-        bool minuteTick = false; // its next log-in waits for the minute tick
+        bool minuteTick = false;   // its next log-in waits for the minute tick
     };
     QHash<int, History> m_history;
     QTimer *m_retryTimer = nullptr;

@@ -3,7 +3,8 @@
 #include "connectionwindows/login_window.h"
 #include "windowkit/windowhost.h"
 
-void installConnectionWindows(WindowHost &windows, IcqSession &session, std::function<void()> showDistributionPage)
+void installConnectionWindows(WindowHost &windows, IcqSession &session,
+                              std::function<void()> showDistributionPage)
 {
     windows.addWindow(QStringLiteral("fMain"), QStringLiteral("Вход"), WindowHost::Placement::Child,
                       [&session, showDistributionPage](QWidget *parent) -> QWidget * {

@@ -1,8 +1,8 @@
 #include "connectionwindows/login_window.h"
 
 #include "platform/dialogs.h"
-#include "windowkit/passwordfield.h"
 #include "session/icqsession.h"
+#include "windowkit/passwordfield.h"
 
 #include <QCheckBox>
 #include <QEvent>

@@ -40,7 +40,9 @@ bool AppendFile::open(const QString &path, bool ownerOnly, QString *reason)
         *reason = FileIo::errnoText(errno);
         return false;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         *reason = QStringLiteral("not a regular file");
@@ -86,7 +88,9 @@ void AppendFile::rollBack()
 
 bool AppendFile::close(std::optional<FileStamp> *after, QString *reason)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     *after = ::fstat(m_fd, &st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
     const int result = ::close(m_fd);
     m_fd = -1;

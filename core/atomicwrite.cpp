@@ -11,8 +11,8 @@
 
 namespace AtomicWrite {
 
-Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly, const std::function<bool()> &stillCurrent,
-              std::optional<FileStamp> *written, QString *reason)
+Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
+              const std::function<bool()> &stillCurrent, std::optional<FileStamp> *written, QString *reason)
 {
     *written = std::nullopt;
     QSaveFile file(path);
@@ -32,7 +32,9 @@ Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly, cons
         file.cancelWriting();
         return Outcome::Failed;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(int(file.handle()), &st) == 0)
         *written = FileStamp::fromStat(st);
     if (stillCurrent) {

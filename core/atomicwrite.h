@@ -19,7 +19,7 @@ enum class Outcome { Written, Failed, Stale };
 // path's place; false leaves path as it is (Stale). *written: the new file's stamp when
 // it could be taken (its inode tells it from whatever is at path later). Failed sets
 // *reason.
-Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly, const std::function<bool()> &stillCurrent,
-              std::optional<FileStamp> *written, QString *reason);
+Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
+              const std::function<bool()> &stillCurrent, std::optional<FileStamp> *written, QString *reason);
 
 } // namespace AtomicWrite

@@ -67,8 +67,8 @@ QString timeText(const QTime &time)
     thread_local QString lastText;
     if (second == lastSecond)
         return lastText;
-    QString text = QString::number(time.hour()) + QLatin1Char(':') + twoDigits(time.minute()) + QLatin1Char(':') +
-                   twoDigits(time.second());
+    QString text = QString::number(time.hour()) + QLatin1Char(':') + twoDigits(time.minute()) +
+                   QLatin1Char(':') + twoDigits(time.second());
     lastSecond = second;
     lastText = text;
     return text;

@@ -2,8 +2,7 @@
 
 DeferredWrites::DeferredWrites(Append append)
     : m_append(std::move(append))
-{
-}
+{}
 
 void DeferredWrites::defer(const QString &path, std::function<void()> work)
 {

@@ -35,7 +35,9 @@ int statThrough(const QByteArray &native, struct stat &st, bool *viaLink)
 
 bool isLink(const QByteArray &native)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
@@ -127,7 +129,8 @@ bool makeParent(const QString &path, QString *error)
 
 void syncFolderOf(const QString &path)
 {
-    const int fd = ::open(nativePath(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd =
+        ::open(nativePath(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
     ::fsync(fd);

@@ -16,7 +16,9 @@ constexpr qint64 RacyWindowNs = 50'000'000;
 
 std::optional<FileStamp> FileStamp::of(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(FileIo::nativePath(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return fromStat(st);

@@ -24,7 +24,9 @@ bool g_folderNotifications = true;
 
 bool remoteFileSystem(const QByteArray &folder)
 {
-    struct statfs fs{};
+    struct statfs fs
+    {
+    };
     if (::statfs(folder.constData(), &fs) != 0)
         return true;
     switch (quint32(fs.f_type)) {
@@ -69,8 +71,7 @@ bool throughLink(const QString &folder)
 FolderWatch::FolderWatch(std::function<void(const QString &path)> changed, std::function<void()> lost)
     : m_changed(std::move(changed))
     , m_lost(std::move(lost))
-{
-}
+{}
 
 FolderWatch::~FolderWatch()
 {
@@ -117,10 +118,10 @@ int FolderWatch::watchFolderOf(const QString &path)
             return it.value();
         const QByteArray native = FileIo::nativePath(folder);
         ++m_systemCalls;
-        const int watch = ::inotify_add_watch(m_inotify, native.constData(),
-                                              IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                                                  IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF |
-                                                  IN_ONLYDIR);
+        const int watch =
+            ::inotify_add_watch(m_inotify, native.constData(),
+                                IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                    IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
         if (watch < 0) {
             if ((errno == ENOENT || errno == ENOTDIR) && folder != QLatin1String("/")) {
                 folder = parentFolderOf(folder);

@@ -72,7 +72,8 @@ Settings Settings::read()
         const QStringList lines = TextFile::readLines(GeneralSettings::FilePath);
         for (qsizetype n = 0; n < lines.size(); ++n) {
             if (!lines.at(n).isEmpty() && !KeyValueFile::keyOf(lines.at(n))) {
-                TextFile::reportBadLine(GeneralSettings::FilePath, int(n + 1), TextFile::missingSeparator(u"="));
+                TextFile::reportBadLine(GeneralSettings::FilePath, int(n + 1),
+                                        TextFile::missingSeparator(u"="));
                 break;
             }
         }
@@ -285,12 +286,14 @@ QString Settings::botMode(const std::optional<QString> &saved)
 
 TextFile::Result Settings::writeSaveStatus(bool remember)
 {
-    return GeneralSettings::mergeSettings({{Key::SaveStatus, remember ? QStringLiteral("1") : QStringLiteral("0")}});
+    return GeneralSettings::mergeSettings(
+        {{Key::SaveStatus, remember ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
 TextFile::Result Settings::writeExitState(const QString &botMode, int status)
 {
-    return GeneralSettings::mergeSettings({{Key::SaveRejim, botMode}, {Key::SaveStatusMade, QString::number(status)}});
+    return GeneralSettings::mergeSettings(
+        {{Key::SaveRejim, botMode}, {Key::SaveStatusMade, QString::number(status)}});
 }
 
 namespace Addresses {

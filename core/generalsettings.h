@@ -136,9 +136,9 @@ public:
     QString server() const;
     // The port's leading digits; DefaultPort when missing, empty or not a port.
     quint16 port() const;
-    bool autoRun() const;    // AutoRun holds 1 (the page's box; the entry itself is Autostart's)
-    bool autoUpdate() const; // AutoUpdate holds 1
-    bool hideTray() const;   // HideTray holds 1 (shown by its page; the start goes by ReConnect)
+    bool autoRun() const;     // AutoRun holds 1 (the page's box; the entry itself is Autostart's)
+    bool autoUpdate() const;  // AutoUpdate holds 1
+    bool hideTray() const;    // HideTray holds 1 (shown by its page; the start goes by ReConnect)
     bool reconnectOn() const; // ReConnect holds 1: the watchdog probes and the start goes to the tray
     // Minutes between watchdog probes: 0 unless ReConnect holds 1; then IntervalConnect
     // rounded half to even and kept within 1..32767, or DefaultReconnectMinutes when it
@@ -199,7 +199,6 @@ private:
 
     QString m_text;
 };
-
 
 // Our own configuration "\Настройки\Адреса.txt" (feed hosts, the site, the default
 // login server...): same Key=Value form, same line lookup. A missing entry means the

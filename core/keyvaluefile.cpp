@@ -27,8 +27,7 @@ struct Parsed
 
 // Calls take(key, value) for every line with "=", in order; lines as
 // TextFile::splitLines() cuts them (CR LF, CR or LF), looked at in place.
-template<typename Take>
-void forEachPair(const QString &text, Take take)
+template<typename Take> void forEachPair(const QString &text, Take take)
 {
     const QStringView all(text);
     const qsizetype size = all.size();

@@ -108,8 +108,7 @@ void NewestFirstJournal::tick(qint64 tickMs)
     }
     if (folding() || m_records.isEmpty())
         return;
-    const qint64 interval =
-        std::clamp(FoldCostFactor * m_foldCostMs, tickMs, MaxFoldIntervalMs);
+    const qint64 interval = std::clamp(FoldCostFactor * m_foldCostMs, tickMs, MaxFoldIntervalMs);
     const qint64 age = m_sinceFold.elapsed();
     const std::optional<FileStamp> stamp = FileStamp::of(m_path);
     const qint64 fileSize = stamp ? stamp->size : 0;
@@ -293,7 +292,6 @@ void NewestFirstJournal::startBackgroundFold()
     m_stepTimer->start();
 }
 
-
 // Writes the marker and the new lines, and opens the old file for the copy.
 bool NewestFirstJournal::startFold()
 {
@@ -303,7 +301,9 @@ bool NewestFirstJournal::startFold()
         return true;
     QElapsedTimer cost;
     cost.start();
-    struct stat st{};
+    struct stat st
+    {
+    };
     const bool exists = ::stat(FileIo::nativePath(m_path).constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         m_storage.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
@@ -552,7 +552,9 @@ bool NewestFirstJournal::openFd()
     }
     if (m_ownerOnly)
         ::fchmod(m_fd, 0600);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(m_fd, &st) == 0)
         m_journalSize = st.st_size;
     return true;

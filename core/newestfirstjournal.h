@@ -110,8 +110,8 @@ private:
     bool m_copyDone = false;
     bool m_dataSynced = false;
     bool m_journalStale = false; // still holds the records the file took in
-    qint64 m_started = 0; // written out up to here
-    qint64 m_synced = 0;  // and on the disk up to here
+    qint64 m_started = 0;        // written out up to here
+    qint64 m_synced = 0;         // and on the disk up to here
     std::unique_ptr<QTimer> m_stepTimer;
 
     // What readers saw last.

@@ -15,7 +15,9 @@ int tighten(const QStringList &paths)
 {
     int tightened = 0;
     const auto tightenFile = [&tightened](const QString &file) {
-        struct stat st{};
+        struct stat st
+        {
+        };
         if (::lstat(FileIo::nativePath(file).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             return;
         if ((st.st_mode & 0077) != 0 && ::chmod(FileIo::nativePath(file).constData(), st.st_mode & 0700) == 0)

@@ -54,6 +54,6 @@ private:
     static constexpr int bit(StorageProblem problem) { return 1 << int(problem); }
     static void deliver(StorageProblem problem, const QString &path, const QString &error);
 
-    QHash<QString, int> m_reported; // path -> bit set of StorageProblem
+    QHash<QString, int> m_reported;              // path -> bit set of StorageProblem
     QHash<QString, FileStamp> m_badLineReported; // path -> the version last reported
 };

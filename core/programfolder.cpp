@@ -120,4 +120,3 @@ QString ProgramFolder::path(const QString &programPath)
     }
     return resolved;
 }
-

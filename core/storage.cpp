@@ -46,7 +46,8 @@ void flushWhenQuitting(Storage *storage)
 // --- the instance ---------------------------------------------------------------------
 
 Storage::Storage()
-    : m_watch([this](const QString &path) { m_cache.markSuspect(path); }, [this] { m_cache.markAllSuspect(); })
+    : m_watch([this](const QString &path) { m_cache.markSuspect(path); },
+              [this] { m_cache.markAllSuspect(); })
     , m_deferred([this](const QString &path, const QString &text, bool ownerOnly) {
         appendText(path, text, ownerOnly, nullptr);
     })
@@ -151,7 +152,9 @@ std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
     }
     int watch = m_watch.watchFolderOf(path);
     ++m_readCalls;
-    struct stat st{};
+    struct stat st
+    {
+    };
     bool viaLink = false;
     std::optional<Stamp> stamp;
     if (FileIo::statThrough(FileIo::nativePath(path), st, &viaLink) == 0 && S_ISREG(st.st_mode))
@@ -191,7 +194,9 @@ Storage::Entry *Storage::lookupFile(const QString &path, ReadState &state)
     // Watched before the look: a change after it is notified.
     int watch = m_watch.watchFolderOf(path);
     const QByteArray native = FileIo::nativePath(path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     ++m_readCalls;
     bool viaLink = false;
     const int statResult = FileIo::statThrough(native, st, &viaLink);
@@ -346,7 +351,9 @@ bool Storage::isFile(const QString &path)
     if (const FolderWatch::Known *known = m_watch.known(path))
         return known->isFile;
     int watch = m_watch.watchFolderOf(path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     ++m_readCalls;
     bool viaLink = false;
     const bool found = FileIo::statThrough(FileIo::nativePath(path), st, &viaLink) == 0;
@@ -404,7 +411,9 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     };
     if (changedSinceRead())
         return false;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::stat(FileIo::nativePath(path).constData(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             reason = QStringLiteral("%1 is a folder").arg(path);
@@ -415,7 +424,8 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
         if (readable) {
             const Entry *entry = m_cache.find(path);
             if (!entry || entry->stamp != FileStamp::fromStat(st)) {
-                const int fd = ::open(FileIo::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+                const int fd =
+                    ::open(FileIo::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
                 readable = fd >= 0;
                 if (fd >= 0)
                     ::close(fd);
@@ -478,9 +488,8 @@ bool Storage::rewriteText(const QString &path, const QString &text, bool ownerOn
 bool Storage::append(const QString &path, const QByteArray &bytes, bool ownerOnly, QString *error)
 {
     bool given = false;
-    return appendWith(path, ownerOnly, error, endsWithLineEnd(bytes), [&](Encoding) {
-        return std::exchange(given, true) ? QByteArray() : bytes;
-    });
+    return appendWith(path, ownerOnly, error, endsWithLineEnd(bytes),
+                      [&](Encoding) { return std::exchange(given, true) ? QByteArray() : bytes; });
 }
 
 bool Storage::appendText(const QString &path, QStringView text, bool ownerOnly, QString *error, bool endLine)
@@ -589,7 +598,8 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
         if (m_appended.size() >= MaxAppendedPaths)
             m_appended.clear();
         // Appended text that did not need the file's encoding leaves it as it was.
-        m_appended.insert(path, Appended{*after, encoding, !onePiece || bytes.isEmpty() ? last : bytes.back()});
+        m_appended.insert(path,
+                          Appended{*after, encoding, !onePiece || bytes.isEmpty() ? last : bytes.back()});
     }
     // The layer's own write: what it holds follows without reading the file again.
     if (known && onePiece && after && oldSize + appendedSize == after->size &&

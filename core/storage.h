@@ -48,7 +48,7 @@ class Storage : public QObject
     Q_OBJECT
 public:
     enum class ReadState {
-        Missing,    // no file there (a folder counts as no file)
+        Missing, // no file there (a folder counts as no file)
         Readable,
         Unreadable, // something is there but cannot be read: never to be taken as empty
     };
@@ -129,17 +129,18 @@ public:
     // there was no file). When the file there now is another version, another program's
     // edit since the read, nothing is written or reported and *stale is set: read again.
     // The file is looked at once more just before the new one takes its place.
-    bool rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from, bool *stale,
-                     bool ownerOnly, QString *error);
-    bool rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from, bool *stale,
-                         bool ownerOnly, QString *error);
+    bool rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
+                     bool *stale, bool ownerOnly, QString *error);
+    bool rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
+                         bool *stale, bool ownerOnly, QString *error);
     // Appends whole or not at all: on a short write (a full disk) the file is cut back to
     // its previous length. Before whole lines (bytes that end with a line end), a last
     // line without its line end is ended with CR LF, unless the bytes begin with one.
     bool append(const QString &path, const QByteArray &bytes, bool ownerOnly, QString *error);
     // The same for text: encoded as the file there is (UTF-8 stays UTF-8), else 1251.
     // endLine adds CR LF to the encoded bytes, so a long line is not copied for it.
-    bool appendText(const QString &path, QStringView text, bool ownerOnly, QString *error, bool endLine = false);
+    bool appendText(const QString &path, QStringView text, bool ownerOnly, QString *error,
+                    bool endLine = false);
     // appendText() done later, with whatever was added to the same file meanwhile in one
     // write: for records that grow per message. It is a deferred record (see defer()):
     // every read or write of the path, the background tick and flushAll() write it first;
@@ -191,7 +192,10 @@ public:
     {
         return ProblemReports::message(problem, path, error);
     }
-    void report(Problem problem, const QString &path, const QString &error) { m_reports.report(problem, path, error); }
+    void report(Problem problem, const QString &path, const QString &error)
+    {
+        m_reports.report(problem, path, error);
+    }
     void resolved(Problem problem, const QString &path) { m_reports.resolved(problem, path); }
     // A line of the file its parser could not take (see TextFile::reportBadLine()):
     // reported as BadLine once per version of the file, the first such line named.
@@ -232,8 +236,8 @@ private:
     void runDeferred(const QString &path);
     void store(const QString &path, const Stamp &stamp, const QByteArray &bytes, int watch);
     bool stillValid(const Entry &entry);
-    bool rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from, bool *stale,
-                        bool ownerOnly, QString *error);
+    bool rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                        bool *stale, bool ownerOnly, QString *error);
     // The bytes come in pieces until an empty one: a long text never exists whole as
     // bytes. wholeLines: the last piece ends with a line end.
     bool appendWith(const QString &path, bool ownerOnly, QString *error, bool wholeLines,

@@ -137,7 +137,6 @@ QString linesText(const QStringList &lines)
     return text;
 }
 
-
 } // namespace
 
 Result updateLines(const QString &programPath, const std::function<bool(QStringList &lines)> &change,
@@ -153,7 +152,8 @@ Result updateLines(const QString &programPath, const std::function<bool(QStringL
         std::optional<Storage::Stamp> version;
         QStringList lines = storage.lines(path, &state, &version);
         if (state == ReadState::Unreadable) {
-            storage.report(Storage::Problem::KeptUnreadable, path, QStringLiteral("the file there cannot be read"));
+            storage.report(Storage::Problem::KeptUnreadable, path,
+                           QStringLiteral("the file there cannot be read"));
             return {false, QStringLiteral("%1 cannot be read").arg(path)};
         }
         if (!change(lines))

@@ -105,12 +105,10 @@ qsizetype find(QStringView text, QStringView needle, qsizetype from = 0);
 // every message keep one of these (thread_local) beside their reader:
 //   thread_local TextFile::PerVersion<QStringList, QHash<QString, QString>> index;
 //   const auto &groups = index.of(readLines(FilePath), [](const QStringList &lines) {...});
-template<typename Source, typename Parsed>
-class PerVersion
+template<typename Source, typename Parsed> class PerVersion
 {
 public:
-    template<typename Parse>
-    const Parsed &of(const Source &source, Parse parse)
+    template<typename Parse> const Parsed &of(const Source &source, Parse parse)
     {
         if (!m_parsed || !source.isSharedWith(m_source)) {
             m_parsed = parse(source);

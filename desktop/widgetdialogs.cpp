@@ -73,7 +73,8 @@ void keepProgramOnClose(QWidget *window)
 // A box is answered, not minimized or maximized: its title bar has the close button alone.
 void boxTitleBar(QWidget *box)
 {
-    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    box->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                        Qt::WindowCloseButtonHint);
 }
 
 // An input box at least as wide as its title, with room for the title bar's icon and

@@ -279,7 +279,7 @@ StageOutcome AnswerEngine::stageRedirect(Run &run)
         if (refused != redirect.target) {
             refused = redirect.target;
             qCWarning(lcAnswerEngine).noquote() << "redirect target" << redirect.target
-                                          << "is one of the bot's own numbers; nothing is forwarded";
+                                                << "is one of the bot's own numbers; nothing is forwarded";
         }
         return StageOutcome::Continue;
     }
@@ -494,9 +494,8 @@ bool AnswerEngine::refuseDeferred(const Run &run, Source source)
         return false;
     // A few downloads or programs per user, and a bounded number in all: a user repeating
     // such a command gets the empty answer at once instead of piling up work.
-    QTimer::singleShot(0, this, [this, state, options = run.options, source] {
-        resume(state, options, source, QString());
-    });
+    QTimer::singleShot(
+        0, this, [this, state, options = run.options, source] { resume(state, options, source, QString()); });
     return true;
 }
 
@@ -505,8 +504,8 @@ void AnswerEngine::startDownload(const Run &run, Source source, const QString &u
     if (refuseDeferred(run, source))
         return;
     const quint64 id = m_nextDeferredId++;
-    m_deferred.emplace(id,
-                       Deferred{run.state, run.options, source, nullptr, url, QDeadlineTimer(m_downloadTimeoutMs)});
+    m_deferred.emplace(
+        id, Deferred{run.state, run.options, source, nullptr, url, QDeadlineTimer(m_downloadTimeoutMs)});
     tryDownload(id);
 }
 
@@ -517,13 +516,12 @@ void AnswerEngine::tryDownload(quint64 id)
     Deferred &deferred = it->second;
     // Each try is bounded by what is left of the whole wait.
     const int leftMs = int(qMax<qint64>(1, deferred.giveUp.remainingTime()));
-    deferred.download = HttpGet::run(*m_network, QUrl(deferred.url),
-                                     HttpGet::Limits{.timeoutMs = leftMs, .maxBytes = MaxDownloadBytes}, this,
-                                     [this, id](const HttpGet::Result &result) {
-                                         // An address that is no web address never will be.
-                                         finishDownload(id, result.body, result.contentType,
-                                                        result.error == HttpGet::Error::BadAddress);
-                                     });
+    deferred.download = HttpGet::run(
+        *m_network, QUrl(deferred.url), HttpGet::Limits{.timeoutMs = leftMs, .maxBytes = MaxDownloadBytes},
+        this, [this, id](const HttpGet::Result &result) {
+            // An address that is no web address never will be.
+            finishDownload(id, result.body, result.contentType, result.error == HttpGet::Error::BadAddress);
+        });
 }
 
 QString AnswerEngine::downloadedText(const QByteArray &body, const QByteArray &contentType)
@@ -551,12 +549,14 @@ QString AnswerEngine::downloadedText(const QByteArray &body, const QByteArray &c
         text = Cp1251::decode(body);
     }
     text.removeIf([](QChar c) {
-        return c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\n') && c != QLatin1Char('\t');
+        return c.unicode() < 0x20 && c != QLatin1Char('\r') && c != QLatin1Char('\n') &&
+               c != QLatin1Char('\t');
     });
     return text;
 }
 
-void AnswerEngine::finishDownload(quint64 id, const QByteArray &bytes, const QByteArray &contentType, bool hopeless)
+void AnswerEngine::finishDownload(quint64 id, const QByteArray &bytes, const QByteArray &contentType,
+                                  bool hopeless)
 {
     const auto it = m_deferred.find(id);
     KORVANE_ASSERT(it != m_deferred.end(), return );

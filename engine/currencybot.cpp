@@ -6,10 +6,7 @@
 
 #include <QTcpSocket>
 
-namespace {
-
-
-} // namespace
+namespace {} // namespace
 
 CurrencyBot::CurrencyBot(const WebContext &context, QObject *parent)
     : QObject(parent)

@@ -29,8 +29,9 @@ HttpGet::HttpGet(QNetworkAccessManager &network, const QUrl &url, Limits limits,
     , m_limits(limits)
 {
     m_deadline.setSingleShot(true);
-    connect(&m_deadline, &QTimer::timeout, this,
-            [this] { fail(Error::Timeout, QStringLiteral("no complete answer within %1 ms").arg(m_limits.timeoutMs)); });
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        fail(Error::Timeout, QStringLiteral("no complete answer within %1 ms").arg(m_limits.timeoutMs));
+    });
 }
 
 HttpGet::~HttpGet()
@@ -70,8 +71,9 @@ void HttpGet::start()
     KORVANE_ASSERT(!m_started, return );
     m_started = true;
 
-    const bool httpAddress = m_url.isValid() && !m_url.host().isEmpty() &&
-                             (m_url.scheme() == QLatin1String("http") || m_url.scheme() == QLatin1String("https"));
+    const bool httpAddress =
+        m_url.isValid() && !m_url.host().isEmpty() &&
+        (m_url.scheme() == QLatin1String("http") || m_url.scheme() == QLatin1String("https"));
     if (!httpAddress || !m_network) {
         // The result always comes after start() has returned, as a network answer would.
         const Error error = httpAddress ? Error::Network : Error::BadAddress;
@@ -94,7 +96,8 @@ void HttpGet::start()
     connect(reply, &QNetworkReply::finished, this, &HttpGet::onReplyFinished);
     // The network manager took its replies with it.
     connect(reply, &QObject::destroyed, this, [this] {
-        QTimer::singleShot(0, this, [this] { fail(Error::Network, QStringLiteral("the network access ended")); });
+        QTimer::singleShot(0, this,
+                           [this] { fail(Error::Network, QStringLiteral("the network access ended")); });
     });
     // Redirects and slow servers alike count against one time-out for the whole load.
     m_deadline.start(qMax(0, m_limits.timeoutMs));

@@ -43,9 +43,9 @@ public:
     struct Result
     {
         Error error = Error::None;
-        int status = 0;     // the HTTP status of the last answer; 0 when none came
-        QByteArray body;    // the whole body on success without a sink; otherwise empty
-        QString errorText;  // for logs and reasons; empty on success
+        int status = 0;         // the HTTP status of the last answer; 0 when none came
+        QByteArray body;        // the whole body on success without a sink; otherwise empty
+        QString errorText;      // for logs and reasons; empty on success
         QByteArray contentType; // the Content-Type header of a successful answer
         bool ok() const { return error == Error::None; }
     };

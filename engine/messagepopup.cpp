@@ -3,7 +3,6 @@
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 
-
 MessagePopup::MessagePopup(NamedTimer &timer2, PopupView *view)
     : m_timer2(&timer2)
     , m_view(view)

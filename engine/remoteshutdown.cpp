@@ -1,7 +1,7 @@
 #include "engine/remoteshutdown.h"
 
-#include "files/adminfile.h"
 #include "engine/servicetext.h"
+#include "files/adminfile.h"
 #include "platform/dialogs.h"
 #include "platform/power.h"
 

@@ -1,10 +1,10 @@
 #include "enginewindows/install.h"
 
 #include "core/namedtimer.h"
-#include "enginewindows/message_popup_window.h"
 #include "engine/services.h"
 #include "engine/sessionhooks.h"
 #include "engine/webservices.h"
+#include "enginewindows/message_popup_window.h"
 #include "session/icqsession.h"
 
 EngineParts::EngineParts() = default;

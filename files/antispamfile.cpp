@@ -62,8 +62,13 @@ AntiSpamFile::Contents AntiSpamFile::read()
 
 QString AntiSpamFile::format(const Contents &contents)
 {
-    const QString items[] = {VbValues::printForm(contents.on ? 1 : 0), Separator, contents.question, Separator,
-                             contents.answer, Separator, contents.success};
+    const QString items[] = {VbValues::printForm(contents.on ? 1 : 0),
+                             Separator,
+                             contents.question,
+                             Separator,
+                             contents.answer,
+                             Separator,
+                             contents.success};
     QString text;
     for (const QString &item : items)
         text += item + CrLf;

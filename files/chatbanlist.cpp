@@ -133,7 +133,8 @@ QList<ChatBanList::Entry> ChatBanList::entries()
         if (const std::optional<Entry> entry = parseLine(lines.at(n))) {
             found.append(*entry);
         } else if (!lines.at(n).isEmpty()) {
-            TextFile::reportSkippedLine(FilePath, int(n + 1), lines.at(n), TextFile::missingSeparator(separator()));
+            TextFile::reportSkippedLine(FilePath, int(n + 1), lines.at(n),
+                                        TextFile::missingSeparator(separator()));
         }
     }
     return found;
@@ -157,7 +158,8 @@ bool ChatBanList::isBanned(const QString &number)
             [&sep](const QString &text) {
                 QSet<QString> found;
                 // Every separator, overlapping ones too (":^:^:" holds two).
-                for (qsizetype at = TextFile::find(text, sep); at >= 0; at = TextFile::find(text, sep, at + 1)) {
+                for (qsizetype at = TextFile::find(text, sep); at >= 0;
+                     at = TextFile::find(text, sep, at + 1)) {
                     const qsizetype start = at + sep.size();
                     const qsizetype next = TextFile::find(text, sep, start);
                     if (next < 0)
@@ -237,7 +239,8 @@ TextFile::Result ChatBanList::removeNumber(const QString &number, int *removed)
 TextFile::Result ChatBanList::removeNick(const QString &nick, QList<Entry> *removed)
 {
     // The whole nick, not the one cut at its first ':': "c" is not the nick of "c:^"'s ban.
-    return removeEntries([&](const QString &line, const Entry &) { return nickField(line) == nick; }, removed);
+    return removeEntries([&](const QString &line, const Entry &) { return nickField(line) == nick; },
+                         removed);
 }
 
 TextFile::Result ChatBanList::removeIf(const std::function<bool(const Entry &)> &drop, QList<Entry> *removed)

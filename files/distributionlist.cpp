@@ -99,9 +99,9 @@ void DistributionList::take(const QStringList &lines)
         if (!entry) {
             // Never the password in a report: the line's number is enough to find it.
             const QString trouble = TextFile::lineTrouble(line);
-            TextFile::reportBadLine(FilePath, n + 1,
-                                    trouble.isEmpty() ? QStringLiteral("нужны номер бота, UIN и пароль через пробел")
-                                                      : trouble);
+            TextFile::reportBadLine(
+                FilePath, n + 1,
+                trouble.isEmpty() ? QStringLiteral("нужны номер бота, UIN и пароль через пробел") : trouble);
             list.m_skipped.append(line);
             continue;
         }

@@ -54,8 +54,8 @@ public:
     // Why a password cannot stand in the list; nullopt when it can.
     enum class PasswordProblem {
         Empty,
-        HasBlank,     // a blank would split the line's fields
-        NotStorable,  // a character the file's code page cannot hold
+        HasBlank,    // a blank would split the line's fields
+        NotStorable, // a character the file's code page cannot hold
     };
     static std::optional<PasswordProblem> passwordProblem(const QString &password);
 

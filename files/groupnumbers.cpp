@@ -32,8 +32,7 @@ namespace {
 
 // Calls take(number, group) for every line of the file; a line without its colon is
 // reported and skipped.
-template<typename Take>
-void forEachLine(const QStringList &lines, Take take)
+template<typename Take> void forEachLine(const QStringList &lines, Take take)
 {
     QString number;
     QString group;

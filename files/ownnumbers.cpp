@@ -89,7 +89,8 @@ bool isBotNumber(QStringView number)
         return true;
     if (const std::optional<StoredLogin::FileLogin> file = StoredLogin::readFile(); file && file->uin == *uin)
         return true;
-    if (const std::optional<RememberedLogin::Boxes> boxes = RememberedLogin::read(); boxes && value(boxes->number) == uin)
+    if (const std::optional<RememberedLogin::Boxes> boxes = RememberedLogin::read();
+        boxes && value(boxes->number) == uin)
         return true;
     return false;
 }

@@ -78,7 +78,8 @@ QString unscramblePassword(const QString &scrambled)
 std::optional<Credentials> decode(const QString &scrambledNumber, const QString &scrambledPassword)
 {
     const std::optional<qint64> number = unscrambleNumber(scrambledNumber);
-    if (!number || *number < std::numeric_limits<qint32>::min() || *number > std::numeric_limits<qint32>::max())
+    if (!number || *number < std::numeric_limits<qint32>::min() ||
+        *number > std::numeric_limits<qint32>::max())
         return std::nullopt;
     return Credentials{qint32(*number), unscramblePassword(scrambledPassword)};
 }

@@ -9,8 +9,8 @@
 // messages to the end, each a byte choosing the sender, a byte choosing the command and
 // its argument with a 1-byte length before it.
 
-#include "setupwrite.h"
 #include "fuzzsupport.h"
+#include "setupwrite.h"
 
 #include "chat/chatfilecommon.h"
 #include "chat/chatignorefile.h"
@@ -59,27 +59,27 @@ QStringList fuzzedFiles()
 {
     QStringList paths;
     for (const QString &file : {
-        ChatSwitch::FilePath,
-        ChatOptions::FilePath,
-        RegistrationList::FilePath,
-        ChatMemberList::FilePath,
-        RoomList::FilePath,
-        RoomMembers::filePath(RoomNumber::Common),
-        RoomMembers::filePath(QStringLiteral("1")),
-        RoomQueue::filePath(RoomNumber::Common),
-        RoomQueue::filePath(QStringLiteral("1")),
-        IgnoreList::filePath(Uins[1]),
-        InvisibleList::FilePath,
-        ChatStaff::FilePath,
-        ObscenityLists::WordsPath,
-        ObscenityLists::ExceptionsPath,
-        AutoMessages::FilePath,
-        ChatStatistics::TotalsPath,
-        ChatStatistics::dayPath(),
-        ChatLog::FilePath,
-        ChatBanList::FilePath,
-        WarningFile::FilePath,
-    })
+             ChatSwitch::FilePath,
+             ChatOptions::FilePath,
+             RegistrationList::FilePath,
+             ChatMemberList::FilePath,
+             RoomList::FilePath,
+             RoomMembers::filePath(RoomNumber::Common),
+             RoomMembers::filePath(QStringLiteral("1")),
+             RoomQueue::filePath(RoomNumber::Common),
+             RoomQueue::filePath(QStringLiteral("1")),
+             IgnoreList::filePath(Uins[1]),
+             InvisibleList::FilePath,
+             ChatStaff::FilePath,
+             ObscenityLists::WordsPath,
+             ObscenityLists::ExceptionsPath,
+             AutoMessages::FilePath,
+             ChatStatistics::TotalsPath,
+             ChatStatistics::dayPath(),
+             ChatLog::FilePath,
+             ChatBanList::FilePath,
+             WarningFile::FilePath,
+         })
         paths.append(TextFile::filePath(file));
     paths.append(Storage::journalPath(TextFile::filePath(ChatLog::FilePath)));
     return paths;
@@ -87,34 +87,39 @@ QStringList fuzzedFiles()
 
 // Commands of the chat and its moderation; the argument follows a blank.
 const char *const Commands[] = {
-    "",        "!chat",   "!ЧАТ",     "!рег",     "!НИК",   "!room",    "!inroom",   "!спкомнат",
-    "!СПИСОК", "!ИСТОРИЯ", "!игнор",  "!уигнор",  "!exit",  "!выход",   "!ответ",    "!CRROOM",
-    "!DELROOM", "!INVIZ", "!КИК",     "!БАН",     "!!БАН",  "!УБАН",    "!НАЗНАЧИТЬ", "!SETGROUP",
-    "!adm",    "плохо",   "!allroom", "!кв",
+    "",          "!chat",      "!ЧАТ",      "!рег",   "!НИК",    "!room",    "!inroom",
+    "!спкомнат", "!СПИСОК",    "!ИСТОРИЯ",  "!игнор", "!уигнор", "!exit",    "!выход",
+    "!ответ",    "!CRROOM",    "!DELROOM",  "!INVIZ", "!КИК",    "!БАН",     "!!БАН",
+    "!УБАН",     "!НАЗНАЧИТЬ", "!SETGROUP", "!adm",   "плохо",   "!allroom", "!кв",
 };
 
 // A chat in a sound state: on, every option set, a room besides the common one, the
 // administrator and a member registered and in the chat, a word to warn for.
 void soundChat()
 {
-    Fuzz::must(bool(TextFile::writeLines(ChatSwitch::FilePath, {QStringLiteral(" 1 "), QStringLiteral("5")})));
+    Fuzz::must(
+        bool(TextFile::writeLines(ChatSwitch::FilePath, {QStringLiteral(" 1 "), QStringLiteral("5")})));
     QStringList options;
     for (int i = 0; i < ChatOptions::Count; ++i)
         options.append(QStringLiteral(" 1 "));
     Fuzz::must(bool(TextFile::writeLines(ChatOptions::FilePath, options)));
     Fuzz::must(bool(TextFile::writeLines(RoomList::FilePath, {QStringLiteral("1 Комната")})));
     Fuzz::must(bool(TextFile::writeLines(RegistrationList::FilePath,
-                         {Registration{Uins[0], QStringLiteral("Админ")}.line(),
-                          Registration{Uins[1], QStringLiteral("Вася")}.line()})));
-    Fuzz::must(bool(TextFile::writeLines(ChatMemberList::FilePath,
-                         {ChatMember{Uins[0], QStringLiteral("Админ"), RoomNumber::Common}.line(),
-                          ChatMember{Uins[1], QStringLiteral("Вася"), QStringLiteral("1")}.line()})));
-    Fuzz::must(bool(TextFile::writeLines(RoomMembers::filePath(RoomNumber::Common), {Uins[0] + QStringLiteral(" Админ")})));
-    Fuzz::must(bool(TextFile::writeLines(RoomMembers::filePath(QStringLiteral("1")), {Uins[1] + QStringLiteral(" Вася")})));
-    Fuzz::must(bool(TextFile::writeLines(ChatStaff::FilePath, {ChatStaff::Administrator + QLatin1Char(':') + Uins[0]})));
+                                         {Registration{Uins[0], QStringLiteral("Админ")}.line(),
+                                          Registration{Uins[1], QStringLiteral("Вася")}.line()})));
+    Fuzz::must(bool(
+        TextFile::writeLines(ChatMemberList::FilePath,
+                             {ChatMember{Uins[0], QStringLiteral("Админ"), RoomNumber::Common}.line(),
+                              ChatMember{Uins[1], QStringLiteral("Вася"), QStringLiteral("1")}.line()})));
+    Fuzz::must(bool(TextFile::writeLines(RoomMembers::filePath(RoomNumber::Common),
+                                         {Uins[0] + QStringLiteral(" Админ")})));
+    Fuzz::must(bool(TextFile::writeLines(RoomMembers::filePath(QStringLiteral("1")),
+                                         {Uins[1] + QStringLiteral(" Вася")})));
+    Fuzz::must(bool(
+        TextFile::writeLines(ChatStaff::FilePath, {ChatStaff::Administrator + QLatin1Char(':') + Uins[0]})));
     Fuzz::must(bool(TextFile::writeLines(ObscenityLists::WordsPath, {QStringLiteral("плохо")})));
-    Fuzz::must(bool(TextFile::writeLines(AutoMessages::FilePath,
-                         {QStringLiteral("1"), QStringLiteral(" 0 "), QStringLiteral("Привет&^2&^<")})));
+    Fuzz::must(bool(TextFile::writeLines(AutoMessages::FilePath, {QStringLiteral("1"), QStringLiteral(" 0 "),
+                                                                  QStringLiteral("Привет&^2&^<")})));
 }
 
 // What every reader takes out of the files, whatever they hold.
@@ -200,7 +205,8 @@ void fuzzChat(Fuzz::Cursor &cursor)
     };
     ChatService chat(timers, send);
     ChatModeration moderation(&chat, send);
-    chat.setModerationStage([&moderation](MessageState &state) { return moderation.handleChatAdminCommand(state); });
+    chat.setModerationStage(
+        [&moderation](MessageState &state) { return moderation.handleChatAdminCommand(state); });
     chat.setWarnSender([&moderation](MessageState &state) { moderation.warnChatSender(state); });
     chat.loadAutoMessageSettings();
 

@@ -34,7 +34,8 @@ FixedClock *g_clock = nullptr;
 const QDateTime Start(QDate(2008, 3, 5), QTime(9, 5, 7));
 
 // The distribution's files as they stand on disk, read and rewritten by its own code.
-void fuzzDistribution(quint8 choices, QByteArrayView list, QByteArrayView assignments, QByteArrayView activity)
+void fuzzDistribution(quint8 choices, QByteArrayView list, QByteArrayView assignments,
+                      QByteArrayView activity)
 {
     Fuzz::must(bool(TextFile::writeBytes(DistributionList::FilePath, list.toByteArray())));
     Fuzz::must(bool(TextFile::writeBytes(BotDistribution::AssignmentFile, assignments.toByteArray())));

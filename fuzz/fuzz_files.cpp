@@ -6,8 +6,8 @@
 // Input: a byte choosing the file, then the file's bytes with a 2-byte length before
 // them, then a second text to the end (the vote's results, a contact, a number).
 
-#include "setupwrite.h"
 #include "fuzzsupport.h"
+#include "setupwrite.h"
 
 #include "core/clock.h"
 #include "core/cp1251.h"
@@ -89,8 +89,8 @@ void fuzzUserBlacklist(const QString &number)
     require(kept.size() <= lines.size());
 
     const UserBlacklist::Entry ban{number, QStringLiteral("05.03.2009"), QStringLiteral("спам")};
-    if (UserBlacklist::refusal(ban).isEmpty() && !UserBlacklist::contains(number) && UserBlacklist::add(ban) &&
-        readsAsWindows1251(UserBlacklist::FilePath)) {
+    if (UserBlacklist::refusal(ban).isEmpty() && !UserBlacklist::contains(number) &&
+        UserBlacklist::add(ban) && readsAsWindows1251(UserBlacklist::FilePath)) {
         require(UserBlacklist::contains(number));
         require(UserBlacklist::banOf(number).has_value());
     }
@@ -120,9 +120,7 @@ void fuzzVote(const QString &results)
     }
     require(votes <= TextFile::readLines(VoteFile::ResultsPath).size());
     // A vote written afresh reads back as it was given.
-    const auto storable = [](const QString &text) {
-        return !text.isEmpty() && !VoteFile::unstorable(text);
-    };
+    const auto storable = [](const QString &text) { return !text.isEmpty() && !VoteFile::unstorable(text); };
     QStringList options = definition->options;
     options.removeIf([&storable](const QString &option) { return !storable(option); });
     if (storable(definition->question) && !hasLineBreak(definition->question)) {
@@ -168,7 +166,8 @@ void fuzzRedirect()
     const RedirectFile::Contents read = RedirectFile::read();
     require(!(read.answersToo() && read.forwardOnly()));
     for (const bool answersToo : {true, false}) {
-        const RedirectFile::Contents again = RedirectFile::parse(RedirectFile::format(read.target, answersToo));
+        const RedirectFile::Contents again =
+            RedirectFile::parse(RedirectFile::format(read.target, answersToo));
         require(again.target == read.target && again.answersToo() == answersToo &&
                 again.forwardOnly() == !answersToo);
     }
@@ -204,8 +203,7 @@ void fuzzContactBook(const QString &line)
     }
     const Contact contact = Contact::fromLine(line);
     const ContactBook::Result added = book.add(contact);
-    if (added == ContactBook::Result::Done &&
-        readsAsWindows1251(ContactBook::FilePath)) {
+    if (added == ContactBook::Result::Done && readsAsWindows1251(ContactBook::FilePath)) {
         const std::optional<ContactEntry> found = ContactBook::find(contact.uin, ContactBook::Key::Uin);
         require(found.has_value());
     }

@@ -13,13 +13,12 @@
 #include "core/generalsettings.h"
 #include "core/keyvaluefile.h"
 #include "core/listfile.h"
-#include "core/vbvalues.h"
 #include "core/storage.h"
 #include "core/textfile.h"
+#include "core/vbvalues.h"
 #include "files/distributionlist.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
-
 
 #include <cmath>
 #include <cstdint>
@@ -45,7 +44,8 @@ void fuzzSettings(const QString &text, const QStringList &lines)
         require(!key->contains(QLatin1Char('=')));
         const std::optional<QString> value = KeyValueFile::lookup(text, *key);
         require(value.has_value());
-        const std::optional<QString> flag = GeneralSettings::lookupInText(text, *key, GeneralSettings::LookupKind::Flag);
+        const std::optional<QString> flag =
+            GeneralSettings::lookupInText(text, *key, GeneralSettings::LookupKind::Flag);
         require(flag && *flag == value->left(1));
         if (pairs.size() < 4)
             pairs.append({*key, QStringLiteral("v%1").arg(pairs.size())});

@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The number logged in with comes first, then the reply frame as the server sent it.
     Fuzz::Cursor cursor(input);
     const QByteArrayView number = cursor.piece8();
-    const std::optional<qint32> uin = DataForm::bytesToNumber(number.first(std::min<qsizetype>(number.size(), 4)));
+    const std::optional<qint32> uin =
+        DataForm::bytesToNumber(number.first(std::min<qsizetype>(number.size(), 4)));
     const QByteArrayView reply = cursor.rest();
 
     const FlapFrame frame = FlapFrame::read(reply);

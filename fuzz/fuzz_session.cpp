@@ -7,8 +7,8 @@
 // the stream's frame reader, or steps [choice][body length, 2 bytes][body] each of which
 // builds one frame.
 
-#include "setupwrite.h"
 #include "fuzzsupport.h"
+#include "setupwrite.h"
 
 #include "core/programfolder.h"
 #include "core/storage.h"
@@ -37,9 +37,9 @@ struct Key
 
 // The SNACs the session has a handler for, and two it has none for.
 constexpr Key Keys[] = {
-    {0x0001, 0x0003}, {0x0001, 0x0018}, {0x0001, 0x0007}, {0x0001, 0x000F}, {0x0009, 0x0003},
-    {0x0004, 0x0007}, {0x0003, 0x000B}, {0x0003, 0x000C}, {0x0015, 0x0003}, {0x0013, 0x0006},
-    {0x0004, 0x000C},
+    {0x0001, 0x0003}, {0x0001, 0x0018}, {0x0001, 0x0007}, {0x0001, 0x000F},
+    {0x0009, 0x0003}, {0x0004, 0x0007}, {0x0003, 0x000B}, {0x0003, 0x000C},
+    {0x0015, 0x0003}, {0x0013, 0x0006}, {0x0004, 0x000C},
 };
 constexpr int KeyCount = int(sizeof(Keys) / sizeof(Keys[0]));
 
@@ -131,7 +131,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     g_home = new QTemporaryDir();
     ProgramFolder::setHome(g_home->path());
     Fuzz::must(bool(TextFile::writeLines(QStringLiteral("\\видимый список.txt"),
-                         {QStringLiteral("123456"), QStringLiteral("12x"), QString()})));
+                                         {QStringLiteral("123456"), QStringLiteral("12x"), QString()})));
     g_session = new IcqSession();
     g_session->setOwnNumbers({[](const QString &number) { return OwnNumbers::isOwn(number); },
                               &OwnNumbers::noteLogin, &OwnNumbers::forgetLogin});

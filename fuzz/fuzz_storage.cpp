@@ -32,7 +32,6 @@ using Fuzz::require;
 
 namespace {
 
-
 const QString LogPath = QStringLiteral("\\Логи\\журнал.txt");
 
 QByteArray fileBytes(const QString &path)
@@ -129,8 +128,8 @@ void fuzzSettings(Fuzz::Cursor &cursor)
 
     putFile(TextFile::filePath(Addresses::FilePath), addressBytes);
     Storage::discard();
-    for (const QString &key : {WebAddresses::WeatherFeed, WebAddresses::QuotationFeed, WebAddresses::CurrencyHost,
-                               WebAddresses::CurrencyPort, WebAddresses::Site}) {
+    for (const QString &key : {WebAddresses::WeatherFeed, WebAddresses::QuotationFeed,
+                               WebAddresses::CurrencyHost, WebAddresses::CurrencyPort, WebAddresses::Site}) {
         const std::optional<QString> value = Addresses::value(key);
         if (!value)
             continue;
@@ -150,8 +149,8 @@ void fuzzStoredLogin(Fuzz::Cursor &cursor)
     const QByteArrayView file = cursor.rest();
 
     // The scramble is undone exactly, for every number and every letter the file keeps.
-    const std::optional<StoredLogin::Credentials> login =
-        StoredLogin::decode(StoredLogin::scrambleNumber(double(number)), StoredLogin::scramblePassword(password));
+    const std::optional<StoredLogin::Credentials> login = StoredLogin::decode(
+        StoredLogin::scrambleNumber(double(number)), StoredLogin::scramblePassword(password));
     require(login && login->uin == qint32(number) && login->password == password);
 
     putFile(TextFile::filePath(StoredLogin::FilePath), file);

@@ -5,8 +5,8 @@
 // Input: a byte choosing the kind of answer, a second text with a 1-byte length before
 // it (the town, the count of a request, a version), then the answer's bytes to the end.
 
-#include "setupwrite.h"
 #include "fuzzsupport.h"
+#include "setupwrite.h"
 
 #include "core/cp1251.h"
 #include "core/programfolder.h"
@@ -65,7 +65,8 @@ void fuzzCurrency(QByteArrayView body)
 {
     const QString reply = Cp1251::decode(body.toByteArray());
     if (const std::optional<QString> rates = CurrencyBot::ratesText(reply))
-        require(rates->startsWith(QStringLiteral("Курс доллара: ")) && rates->endsWith(QLatin1String("\r\n")));
+        require(rates->startsWith(QStringLiteral("Курс доллара: ")) &&
+                rates->endsWith(QLatin1String("\r\n")));
 }
 
 void fuzzVersionFile(const QString &version, QByteArrayView body)

@@ -90,10 +90,7 @@ public:
     bool atEnd() const { return m_pos >= m_input.size(); }
     qsizetype remaining() const { return m_input.size() - m_pos; }
 
-    quint8 u8()
-    {
-        return atEnd() ? 0 : quint8(m_input[m_pos++]);
-    }
+    quint8 u8() { return atEnd() ? 0 : quint8(m_input[m_pos++]); }
     quint16 u16()
     {
         const quint16 high = u8();

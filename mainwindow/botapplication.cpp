@@ -47,7 +47,8 @@ BotApplication::BotApplication(QObject *parent)
     Storage::setReporter([](Storage::Problem problem, const QString &path, const QString &error) {
         const QString text = Storage::problemMessage(problem, path, error);
         qWarning("%s", qPrintable(text));
-        Dialogs::instance().notify(QString(), text, Dialogs::Icon::Warning, QStringLiteral("storage ") + path);
+        Dialogs::instance().notify(QString(), text, Dialogs::Icon::Warning,
+                                   QStringLiteral("storage ") + path);
     });
 
     // The session's error boxes: the login server's refusal and its connections' own.
@@ -85,9 +86,9 @@ BotApplication::BotApplication(QObject *parent)
     m_moderation = installModeration(window.timers(), *m_chat->service, *m_session);
     m_webMenus = installWebMenus(window, *m_startup, *m_multiBot);
     installRecordsWindows(window, RecordsContext{*m_session, *m_engine->engine, &window,
-                                                  [multiBot = m_multiBot.get()](int code) {
-                                                      multiBot->statusCommands().setStatus(code);
-                                                  }});
+                                                 [multiBot = m_multiBot.get()](int code) {
+                                                     multiBot->statusCommands().setStatus(code);
+                                                 }});
     m_session->setMessageHooks(hooks);
 }
 
@@ -129,7 +130,8 @@ StartupSequence::Outcome BotApplication::run()
     if (outcome == StartupSequence::Outcome::Unreadable) {
         // The box has told which file; the program cannot go on without it. Queued: the
         // main loop may not run yet.
-        QMetaObject::invokeMethod(this, [this] { m_exit->endProgram(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { m_exit->endProgram(); }, Qt::QueuedConnection);
         return outcome;
     }
     if (outcome != StartupSequence::Outcome::AgreementShown)

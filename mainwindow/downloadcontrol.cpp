@@ -42,15 +42,15 @@ QString DownloadControl::download(const QString &address, const QString &destina
         return QString();
     }
 
-    auto *get = new HttpGet(*m_network, url, HttpGet::Limits{.timeoutMs = m_timeoutMs, .maxBytes = MaxBytes}, this);
+    auto *get =
+        new HttpGet(*m_network, url, HttpGet::Limits{.timeoutMs = m_timeoutMs, .maxBytes = MaxBytes}, this);
     m_pending.emplace(id, Pending{get, file});
     // The body goes to the file as it arrives, so a large download is never held whole.
     get->setSink([file](const QByteArray &piece) { return file->write(piece) == piece.size(); });
     connect(get, &HttpGet::progressed, this,
             [this, id](qint64 received, qint64 total) { Q_EMIT progress(id, received, total); });
-    connect(get, &HttpGet::finished, this, [this, id](const HttpGet::Result &result) {
-        finish(id, result.ok(), result.errorText);
-    });
+    connect(get, &HttpGet::finished, this,
+            [this, id](const HttpGet::Result &result) { finish(id, result.ok(), result.errorText); });
     get->start();
     return id;
 }

@@ -27,7 +27,8 @@ const QStringList ExitSequence::PerRunFiles = {
     QStringLiteral("\\Подпрограммы\\Анти_спам_список_правильно.txt"),
 };
 
-ExitSequence::ExitSequence(MainWindow &window, IcqSession &session, const ProgramState &state, QObject *parent)
+ExitSequence::ExitSequence(MainWindow &window, IcqSession &session, const ProgramState &state,
+                           QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_session(session)

@@ -26,7 +26,8 @@ public:
     // chat's clean-up, which the program connects to started().
     static const QStringList PerRunFiles;
 
-    ExitSequence(MainWindow &window, IcqSession &session, const ProgramState &state, QObject *parent = nullptr);
+    ExitSequence(MainWindow &window, IcqSession &session, const ProgramState &state,
+                 QObject *parent = nullptr);
 
     // How the program is ended; tests put their own in. The default leaves the event loop.
     void setEndProgram(std::function<void()> endProgram) { m_endProgram = std::move(endProgram); }

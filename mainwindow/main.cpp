@@ -1,14 +1,14 @@
 #include "core/clock.h"
 #include "core/programfolder.h"
 #include "core/storage.h"
+#include "desktop/platformservices.h"
+#include "desktop/translations.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/pictures.h"
 #include "mainwindow/programstart.h"
 #include "platform/dialogs.h"
-#include "desktop/translations.h"
-#include "desktop/platformservices.h"
 
 #include <QApplication>
 #include <QLockFile>

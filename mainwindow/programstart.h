@@ -16,7 +16,7 @@ inline const QString LockFileName = QStringLiteral("Korvane.lock");
 struct Claim
 {
     bool ok = false;
-    QString refusal; // the text shown to the operator when not ok
+    QString refusal;                 // the text shown to the operator when not ok
     std::unique_ptr<QLockFile> lock; // held for the whole run
 };
 

@@ -5,7 +5,6 @@
 #include "core/textfile.h"
 #include "core/vbvalues.h"
 
-
 namespace SettingsLoad {
 
 namespace Key = GeneralSettings::Key;

@@ -21,7 +21,7 @@ struct Effects
 // from Settings (core/generalsettings.h), read the one way.
 struct Loaded
 {
-    std::optional<bool> saveStatus; // zap_st_m checked; nullopt keeps the design state
+    std::optional<bool> saveStatus;  // zap_st_m checked; nullopt keeps the design state
     std::optional<quint8> autoEnter; // nullopt when no line held a byte
     std::optional<QString> autoICQNumber;
     std::optional<QString> autoPassword;

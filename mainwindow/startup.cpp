@@ -24,8 +24,8 @@
 #include "session/hexlog.h"
 #include "session/icqsession.h"
 #include "settings/autoopensettings.h"
-#include "settingswindows/install.h"
 #include "settings/tutorial.h"
+#include "settingswindows/install.h"
 
 #include <QAction>
 #include <QDir>
@@ -67,7 +67,8 @@ void setModeMarks(MainWindow &window, const QString &mode)
 
 } // namespace
 
-StartupSequence::StartupSequence(MainWindow &window, IcqSession &session, ProgramState &state, QObject *parent)
+StartupSequence::StartupSequence(MainWindow &window, IcqSession &session, ProgramState &state,
+                                 QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_session(session)
@@ -79,9 +80,13 @@ StartupSequence::Outcome StartupSequence::run()
     // A journal a killed run left is folded first; files that hold passwords or every
     // message are tightened even before their next rewrite.
     Records::openMessageLog();
-    QStringList secret = {GeneralSettings::FilePath, RememberedLogin::FilePath, StoredLogin::FilePath,
+    QStringList secret = {GeneralSettings::FilePath,
+                          RememberedLogin::FilePath,
+                          StoredLogin::FilePath,
                           DistributionList::FilePath,
-                          AdminFile::FilePath, HexLog::FileName, HexLog::FileName + QStringLiteral(".1")};
+                          AdminFile::FilePath,
+                          HexLog::FileName,
+                          HexLog::FileName + QStringLiteral(".1")};
     secret += Records::SecretFiles;
     for (QString &path : secret)
         path = ProgramFolder::path(path);
@@ -273,7 +278,8 @@ void StartupSequence::purgeBlacklist()
     if (report.isEmpty())
         return;
     qInfo("%s", qPrintable(report));
-    Dialogs::instance().notify(QString(), report, Dialogs::Icon::Information, QStringLiteral("blacklist purge"));
+    Dialogs::instance().notify(QString(), report, Dialogs::Icon::Information,
+                               QStringLiteral("blacklist purge"));
 }
 
 void StartupSequence::playStartupSound()

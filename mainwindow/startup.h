@@ -31,7 +31,7 @@ public:
     enum class Outcome {
         NoDistributionList, // the box and the settings on the bot numbers page
         AgreementShown,     // the agreement window ends the program from there
-        Unreadable,         // a file the start-up relies on cannot be read: the box says which, the program ends
+        Unreadable, // a file the start-up relies on cannot be read: the box says which, the program ends
         Completed,
     };
 

@@ -13,8 +13,9 @@ int WindowFit::captionRoom(const QWidget *frame)
     // As a sub-window measures the room it elides its caption to.
     QStyleOptionTitleBar option;
     option.initFrom(frame);
-    const int border =
-        qobject_cast<const QMdiSubWindow *>(frame) ? frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame) : 0;
+    const int border = qobject_cast<const QMdiSubWindow *>(frame)
+                           ? frame->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, frame)
+                           : 0;
     const int height = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame);
     option.rect = QRect(border, border, frame->width() - 2 * border, height - border);
     option.titleBarFlags = frame->windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowTitleHint |
@@ -25,7 +26,9 @@ int WindowFit::captionRoom(const QWidget *frame)
     option.text = frame->windowTitle();
     option.icon = frame->windowIcon();
     option.fontMetrics = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar"));
-    return frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, frame).width();
+    return frame->style()
+        ->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarLabel, frame)
+        .width();
 }
 
 int WindowFit::captionNeed(const QWidget *frame)

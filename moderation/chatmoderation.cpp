@@ -280,7 +280,8 @@ void ChatModeration::liftExpiredBans()
         return;
     const QDateTime now = Clock::instance().now();
     // A ban that could not be lifted now is lifted at a later tick.
-    (void)ChatBanList::removeIf([&now](const ChatBanList::Entry &entry) { return hasExpired(entry.until, now); });
+    (void)ChatBanList::removeIf(
+        [&now](const ChatBanList::Entry &entry) { return hasExpired(entry.until, now); });
 }
 
 StageOutcome ChatModeration::timedBan(MessageState &state, const QString &arguments)
@@ -389,7 +390,8 @@ StageOutcome ChatModeration::kick(MessageState &state, const QString &arguments)
     // The warning is counted whether or not the nick is in the chat to be banned; the
     // message is taken either way, so the chat's second look cannot count it again. The
     // routine tells whom its outcome concerns.
-    (void)banChatMember(state, nick, computeFixedUntil(qint64(60) * count), warningReason(state.SenderUin, count));
+    (void)banChatMember(state, nick, computeFixedUntil(qint64(60) * count),
+                        warningReason(state.SenderUin, count));
     return takeMessage(state);
 }
 
@@ -406,7 +408,7 @@ void ChatModeration::warnChatSender(MessageState &state)
     const int count = WarningFile::addWarning(member->nick);
     if (count >= 2)
         (void)banChatMember(state, member->nick, computeFixedUntil(qint64(60) * count),
-                      warningReason(state.SenderUin, count));
+                            warningReason(state.SenderUin, count));
     state.MessageHandled = true;
 }
 
@@ -510,8 +512,8 @@ StageOutcome ChatModeration::setGroup(MessageState &state, const QString &argume
         role = ChatStaff::Premoderator;
     else if (group == QLatin1String("USER")) {
         const QList<ChatStaff::Entry> staff = ChatStaff::entries();
-        const bool holdsRole = std::any_of(staff.cbegin(), staff.cend(),
-                                           [&uin](const ChatStaff::Entry &entry) { return entry.uin == uin; });
+        const bool holdsRole = std::any_of(
+            staff.cbegin(), staff.cend(), [&uin](const ChatStaff::Entry &entry) { return entry.uin == uin; });
         if (holdsRole && !ChatStaff::removeAll(uin)) {
             reply(state, ChatService::SaveFailedText);
             return takeMessage(state);

@@ -32,7 +32,8 @@ public:
     static constexpr qint64 MaxBanMinutes = PermanentDays * 24 * 60;
 
     // Replies and notices.
-    static inline const QString NoStaffRightsText = QStringLiteral("У вас нет прав модератора или администратора.");
+    static inline const QString NoStaffRightsText =
+        QStringLiteral("У вас нет прав модератора или администратора.");
     static inline const QString NoInvisibleRightsText =
         QStringLiteral("У вас нет прав администратора или модератера.");
     static inline const QString ProtectedBanText =
@@ -46,8 +47,8 @@ public:
     static inline const QString BanUsageText =
         QStringLiteral("Вы не правильно ввели команду. Вот как нужно отправлять команду: !БАН <ник> <время> "
                        "<причина>\r\nНапример: !БАН хулиган 120 За хулегенство в чате");
-    static inline const QString RoomDataErrorText =
-        QStringLiteral("Обнаружена ошибка в заполнении данных. Обратите внимание: номер 0 использовать нельзя.");
+    static inline const QString RoomDataErrorText = QStringLiteral(
+        "Обнаружена ошибка в заполнении данных. Обратите внимание: номер 0 использовать нельзя.");
     static inline const QString RoomExistsText = QStringLiteral("Комната с таким номером уже существует");
     static inline const QString RoomCreatedText = QStringLiteral("Комната создана.");
     static inline const QString RoomDeletedText = QStringLiteral("Комната удалена.");
@@ -75,12 +76,13 @@ public:
     void liftExpiredBans();
 
     // --- the ban routine and its helpers ----------------------------------------------
-    enum class [[nodiscard]] BanOutcome { NotFound, Refused, Banned, Failed };
+    enum class [[nodiscard]] BanOutcome{NotFound, Refused, Banned, Failed};
     // Bans the member in the chat who carries nick (exact letter case): a ban line, out of
     // the chat at once, the notice on the main bot and the ban counter. An administrator
     // or moderator is banned only by an administrator (state.SenderUin). Failed: the ban
     // line could not be written; nothing else changed and the sender was told.
-    BanOutcome banChatMember(MessageState &state, const QString &nick, const QString &until, const QString &reason);
+    BanOutcome banChatMember(MessageState &state, const QString &nick, const QString &until,
+                             const QString &reason);
     // The until text of a ban lasting minutes from now: "dd.MM.yyyy H:mm:ss" by the
     // calendar. Warnings and timed bans both use it.
     static QString computeCalendarUntil(qint64 minutes);

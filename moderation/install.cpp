@@ -13,7 +13,8 @@ const QString BanTimer = QStringLiteral("ban");
 constexpr int BanTimerMs = 60000;
 } // namespace
 
-std::unique_ptr<ModerationParts> installModeration(TimerRegistry &timers, ChatService &chat, IcqSession &session)
+std::unique_ptr<ModerationParts> installModeration(TimerRegistry &timers, ChatService &chat,
+                                                   IcqSession &session)
 {
     auto parts = std::make_unique<ModerationParts>();
     IcqSession *sessionPtr = &session;
@@ -22,7 +23,8 @@ std::unique_ptr<ModerationParts> installModeration(TimerRegistry &timers, ChatSe
             return sessionPtr->sendMessageOn(slot, txt, toUin);
         });
     ChatModeration *moderation = parts->moderation.get();
-    chat.setModerationStage([moderation](MessageState &state) { return moderation->handleChatAdminCommand(state); });
+    chat.setModerationStage(
+        [moderation](MessageState &state) { return moderation->handleChatAdminCommand(state); });
     chat.setWarnSender([moderation](MessageState &state) { moderation->warnChatSender(state); });
 
     parts->banTimer = std::make_unique<NamedTimer>(BanTimer, BanTimerMs);

@@ -25,4 +25,5 @@ struct ModerationParts
 // forbidden-word test, sending through the session; runs the expiry of timed bans on its
 // own "ban" timer, listed in timers, and starts it (one tick a minute). The answer engine's
 // ban check reads the same chat ban list (files/chatbanlist.h) that the bans write.
-std::unique_ptr<ModerationParts> installModeration(TimerRegistry &timers, ChatService &chat, IcqSession &session);
+std::unique_ptr<ModerationParts> installModeration(TimerRegistry &timers, ChatService &chat,
+                                                   IcqSession &session);

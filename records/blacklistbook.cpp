@@ -7,8 +7,7 @@
 
 BlacklistBook::BlacklistBook(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 QList<BlacklistBook::Row> BlacklistBook::rows()
 {
@@ -56,9 +55,10 @@ BlacklistBook::SaveOutcome BlacklistBook::save(SaveMode mode, const QString &num
 bool BlacklistBook::remove(const Row &row)
 {
     // A user blacklist deleted meanwhile holds nothing more to delete.
-    const bool done = row.chatBan ? bool(ChatBanList::removeNumber(row.number))
-                                  : TextFile::readState(UserBlacklist::FilePath) == TextFile::ReadState::Missing ||
-                                        UserBlacklist::lift(row.number);
+    const bool done = row.chatBan
+                          ? bool(ChatBanList::removeNumber(row.number))
+                          : TextFile::readState(UserBlacklist::FilePath) == TextFile::ReadState::Missing ||
+                                UserBlacklist::lift(row.number);
     if (done)
         Q_EMIT changed();
     return done;

@@ -24,7 +24,7 @@ public:
     };
 
     enum class SaveMode { Add, Change };
-    enum class [[nodiscard]] SaveOutcome {
+    enum class [[nodiscard]] SaveOutcome{
         Saved,
         FieldsMissing, // a box is empty, the number is not digits or the date not a date
         NumberListed,  // adding a number that has a line already

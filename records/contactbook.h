@@ -48,7 +48,7 @@ public:
     static inline const QString FolderPath = QStringLiteral("\\Списки пользователей");
     static inline const QString FilePath = QStringLiteral("\\Списки пользователей\\Контакты.txt");
 
-    enum class [[nodiscard]] Result {
+    enum class [[nodiscard]] Result{
         Done,
         Duplicate,    // add: a contact with the same ФИО and number is there
         InvalidField, // a field holds the separator, a line break or a letter the file cannot store

@@ -4,8 +4,7 @@
 
 DatePicker::DatePicker(QObject *parent)
     : QObject(parent)
-{
-}
+{}
 
 void DatePicker::request(Requester requester)
 {

@@ -37,7 +37,8 @@ QString Records::loggedText(const QString &messageText)
 
 TextFile::Result Records::logUnknownCommand(const MessageState &state)
 {
-    return TextFile::appendLine(UnknownLogPath, state.SenderUin + QStringLiteral(": ") + loggedText(state.MessageText),
+    return TextFile::appendLine(UnknownLogPath,
+                                state.SenderUin + QStringLiteral(": ") + loggedText(state.MessageText),
                                 TextFile::Option::OwnerOnly);
 }
 
@@ -58,7 +59,8 @@ std::optional<double> Records::requestCounter(const QString &programPath)
             continue;
         if (counted || !VbValues::isNumber(line)) {
             TextFile::reportSkippedLine(programPath, int(n + 1), lines.at(n),
-                                        counted ? QStringLiteral("второе число в счётчике") : TextFile::notANumber(line));
+                                        counted ? QStringLiteral("второе число в счётчике")
+                                                : TextFile::notANumber(line));
             break;
         }
         counted = true;
@@ -168,14 +170,15 @@ bool recordStatistics(const MessageState &state)
     }
 
     // Written in batches too: a burst from one user costs one write.
-    TextFile::appendEntryLater(day + QLatin1Char('\\') + uin + QStringLiteral(".txt"), Records::logLine(state),
-                               ownerOnly);
+    TextFile::appendEntryLater(day + QLatin1Char('\\') + uin + QStringLiteral(".txt"),
+                               Records::logLine(state), ownerOnly);
 
     // The counter is written in batches; any reader through TextFile sees it current.
     const QString counterPath = day + QStringLiteral("\\Обращения.txt");
     qint64 &pending = kept.pendingCounts[TextFile::filePath(counterPath)];
     if (pending++ == 0)
-        Storage::instance().defer(TextFile::filePath(counterPath), [counterPath] { flushCounter(counterPath); });
+        Storage::instance().defer(TextFile::filePath(counterPath),
+                                  [counterPath] { flushCounter(counterPath); });
 
     const QString hintsPath = day + QStringLiteral("\\Хинты.txt");
     if (!kept.hints.contains(hintsPath, uin, true)) {
@@ -194,7 +197,7 @@ void logMessage(const MessageState &state)
 {
     // Journalled beside the log and folded in the background; the log stays newest
     // first at rest, byte for byte as one rewrite per message would leave it.
-    Storage::instance().prependLine(TextFile::filePath(Records::MessageLogPath),
-                                    Cp1251::encode(QString(TextFile::entryLines(Records::logLine(state)) + CrLf)),
-                                    true);
+    Storage::instance().prependLine(
+        TextFile::filePath(Records::MessageLogPath),
+        Cp1251::encode(QString(TextFile::entryLines(Records::logLine(state)) + CrLf)), true);
 }

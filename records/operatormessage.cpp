@@ -57,7 +57,9 @@ QStringList OperatorMessage::contactItems()
 {
     // A field longer than a box shows is taken only as far as it shows, so a hand-edited
     // line of megabytes is never copied whole.
-    const auto shown = [](QStringView field) { return field.first(std::min(field.size(), ShownChars)).toString(); };
+    const auto shown = [](QStringView field) {
+        return field.first(std::min(field.size(), ShownChars)).toString();
+    };
     QStringList items;
     for (const QString &line : TextFile::readLines(ContactBookPath)) {
         if (line.isEmpty())

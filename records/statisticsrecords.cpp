@@ -66,7 +66,8 @@ qint64 StatisticsRecords::requestNumber(const QString &dateText)
 {
     if (!isDayText(dateText))
         return 0;
-    const std::optional<double> count = Records::requestCounter(dayFile(dateText, QStringLiteral("Обращения.txt")));
+    const std::optional<double> count =
+        Records::requestCounter(dayFile(dateText, QStringLiteral("Обращения.txt")));
     return count && *count > 0 ? qint64(*count) : 0;
 }
 
@@ -89,7 +90,8 @@ QString StatisticsRecords::messagesText(const QString &dateText, const QString &
     return TextFile::readAll(dayFile(dateText, uin + QStringLiteral(".txt")));
 }
 
-QStringList StatisticsRecords::filterMessages(const QString &dateText, const QString &uin, const QString &time)
+QStringList StatisticsRecords::filterMessages(const QString &dateText, const QString &uin,
+                                              const QString &time)
 {
     QStringList kept;
     if (dateText.isEmpty())

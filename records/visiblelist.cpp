@@ -16,8 +16,7 @@ AddResult add(const QString &entry)
         return AddResult::Empty;
     if (load().contains(entry))
         return AddResult::Duplicate;
-    return TextFile::appendLine(SignOn::VisibleListPath, entry) ? AddResult::Added
-                                                                   : AddResult::WriteFailed;
+    return TextFile::appendLine(SignOn::VisibleListPath, entry) ? AddResult::Added : AddResult::WriteFailed;
 }
 
 bool remove(const QString &entry)

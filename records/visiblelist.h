@@ -11,7 +11,7 @@ namespace VisibleList {
 // Every line, empty ones included.
 QStringList load();
 
-enum class [[nodiscard]] AddResult { Added, Duplicate, Empty, WriteFailed };
+enum class [[nodiscard]] AddResult{Added, Duplicate, Empty, WriteFailed};
 // Appends the entry unless it is empty or a line equals it exactly.
 AddResult add(const QString &entry);
 // Removes every line equal to the entry; deletes the file when no line is left.

@@ -4,18 +4,18 @@
 #include "core/datetexts.h"
 #include "core/textrowsmodel.h"
 #include "platform/dialogs.h"
-#include "windowkit/windowhost.h"
-#include "windowkit/windowkit.h"
 #include "records/datepicker.h"
 #include "recordwindows/calendar_window.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QItemSelectionModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -251,7 +251,8 @@ void BlacklistWindow::searchNumber()
     while (const std::optional<int> found = BlacklistBook::find(m_rows, number, from)) {
         const BlacklistBook::Row row = m_rows.at(*found);
         bool isNumber = false;
-        const int answer = Dialogs::instance().input(title, BlacklistBook::searchPrompt()).trimmed().toInt(&isNumber);
+        const int answer =
+            Dialogs::instance().input(title, BlacklistBook::searchPrompt()).trimmed().toInt(&isNumber);
         if (isNumber && answer == 1) {
             if (row.chatBan) {
                 // A chat ban is only shown: its row is selected.

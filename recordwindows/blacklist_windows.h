@@ -1,7 +1,7 @@
 #pragma once
 
-#include "windowkit/chatmemberentry.h"
 #include "records/blacklistbook.h"
+#include "windowkit/chatmemberentry.h"
 
 #include <QList>
 #include <QWidget>

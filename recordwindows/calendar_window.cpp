@@ -1,8 +1,8 @@
 #include "recordwindows/calendar_window.h"
 
 #include "core/clock.h"
-#include "windowkit/windowkit.h"
 #include "records/datepicker.h"
+#include "windowkit/windowkit.h"
 
 #include <QCalendarWidget>
 #include <QVBoxLayout>

@@ -123,7 +123,8 @@ void DayChart::paintEvent(QPaintEvent *)
             painter.save();
             painter.translate(place.bottomLeft() + QPoint(0, 1));
             painter.rotate(-90);
-            painter.drawText(QRect(0, 0, place.height(), place.width()), Qt::AlignLeft | Qt::AlignVCenter, value);
+            painter.drawText(QRect(0, 0, place.height(), place.width()), Qt::AlignLeft | Qt::AlignVCenter,
+                             value);
             painter.restore();
         } else {
             painter.drawText(place, Qt::AlignCenter, value);

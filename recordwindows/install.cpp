@@ -1,6 +1,5 @@
 #include "recordwindows/install.h"
 
-#include "windowkit/windowhost.h"
 #include "records/blacklistbook.h"
 #include "records/datepicker.h"
 #include "recordwindows/automailing_window.h"
@@ -14,6 +13,7 @@
 #include "recordwindows/user_list_window.h"
 #include "recordwindows/visiblelist_window.h"
 #include "session/icqsession.h"
+#include "windowkit/windowhost.h"
 
 #include <QPointer>
 #include <QWidget>

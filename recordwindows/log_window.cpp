@@ -1,17 +1,17 @@
 #include "recordwindows/log_window.h"
 
-#include "windowkit/windowhost.h"
-#include "windowkit/windowkit.h"
 #include "records/datepicker.h"
 #include "records/messagelogmodel.h"
 #include "recordwindows/calendar_window.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
 
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QHeaderView>
-#include <QTreeView>
 #include <QPushButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 using WindowKit::named;

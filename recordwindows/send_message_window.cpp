@@ -2,8 +2,8 @@
 
 #include "core/textrowsmodel.h"
 #include "platform/dialogs.h"
-#include "windowkit/windowkit.h"
 #include "records/operatormessage.h"
+#include "windowkit/windowkit.h"
 
 #include <QComboBox>
 #include <QGridLayout>

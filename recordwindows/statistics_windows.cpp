@@ -2,12 +2,12 @@
 
 #include "core/clock.h"
 #include "core/datetexts.h"
-#include "windowkit/windowhost.h"
-#include "windowkit/windowkit.h"
 #include "records/datepicker.h"
 #include "records/statisticsrecords.h"
 #include "recordwindows/calendar_window.h"
 #include "recordwindows/day_chart.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

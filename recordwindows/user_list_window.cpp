@@ -3,11 +3,11 @@
 #include "core/clock.h"
 #include "core/datetexts.h"
 #include "engine/answerengine.h"
-#include "windowkit/windowhost.h"
-#include "windowkit/windowkit.h"
 #include "records/statisticsrecords.h"
 #include "recordwindows/send_message_window.h"
 #include "recordwindows/statistics_windows.h"
+#include "windowkit/windowhost.h"
+#include "windowkit/windowkit.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

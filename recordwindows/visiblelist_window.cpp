@@ -1,8 +1,8 @@
 #include "recordwindows/visiblelist_window.h"
 
 #include "platform/dialogs.h"
-#include "windowkit/windowkit.h"
 #include "records/visiblelist.h"
+#include "windowkit/windowkit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

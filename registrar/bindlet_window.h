@@ -1,7 +1,7 @@
 #pragma once
 
-#include "windowkit/windowkit.h"
 #include "registrar/bindletjob.h"
+#include "windowkit/windowkit.h"
 
 #include <QWidget>
 

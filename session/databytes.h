@@ -11,7 +11,10 @@ namespace DataForm {
 
 // Blanks are ignored; an odd number of digits gives an empty result.
 QByteArray hexToBytes(QStringView hex);
-inline QByteArray hexToBytes(const char *hex) { return hexToBytes(QString::fromLatin1(hex)); }
+inline QByteArray hexToBytes(const char *hex)
+{
+    return hexToBytes(QString::fromLatin1(hex));
+}
 
 // Unsigned big-endian; nullopt where the value does not fit a signed 32-bit number.
 std::optional<qint32> bytesToNumber(QByteArrayView bytes);

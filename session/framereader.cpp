@@ -67,7 +67,7 @@ QList<QByteArray> FrameReader::feed(QByteArrayView chunk)
     qsizetype p = 0;
     while (p < m_buffer.size()) {
         const bool knownChannel = p + 1 >= m_buffer.size() || (quint8(m_buffer[p + 1]) >= LowestChannel &&
-                                                                quint8(m_buffer[p + 1]) <= HighestChannel);
+                                                               quint8(m_buffer[p + 1]) <= HighestChannel);
         if (m_buffer[p] != FlapMarker || !knownChannel) {
             p = resync(p + 1, p);
             continue;

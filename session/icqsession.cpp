@@ -32,7 +32,6 @@ constexpr int FramesPerTurn = 8;
 // Frames read ahead of handling before the connection's reading pauses.
 constexpr qsizetype MaxPendingFrames = 256;
 
-
 const QString RefusedTitle = QStringLiteral("Ошибка ввода логина или пароля");
 const QString RefusedText =
     QStringLiteral("Ошибка подключения. Она могла возникнуть из-за того, что Вы не правильно "
@@ -626,9 +625,9 @@ void IcqSession::sendPaced(int slot)
     while (!s->paced.isEmpty()) {
         const Slot::Waiting &next = s->paced.constFirst();
         if (next.channel == ChannelSnac && next.payload.size() >= 4) {
-            const qint64 wait = s->pacer.waitMs(qFromBigEndian<quint16>(next.payload.constData()),
-                                                qFromBigEndian<quint16>(next.payload.constData() + 2),
-                                                m_paceClock.elapsed());
+            const qint64 wait =
+                s->pacer.waitMs(qFromBigEndian<quint16>(next.payload.constData()),
+                                qFromBigEndian<quint16>(next.payload.constData() + 2), m_paceClock.elapsed());
             if (wait > 0) {
                 if (!s->paceTimer) {
                     s->paceTimer = new QTimer(this);
@@ -758,7 +757,7 @@ void IcqSession::onPrivacyRights(int slot, const SnacView &)
         nonEmpty += line.trimmed().isEmpty() ? 0 : 1;
     if (numbers.size() != nonEmpty)
         trace(QStringLiteral("visible list: %1 lines are not ICQ numbers and were left out")
-                      .arg(nonEmpty - numbers.size()));
+                  .arg(nonEmpty - numbers.size()));
     sendSnac(slot, SignOn::addVisible(numbers), QStringLiteral("> SNAC 9,7"));
     sendSnac(slot, SignOn::setStatusOnline(), QString());
 

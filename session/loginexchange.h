@@ -32,10 +32,10 @@ bool isHello(const FlapFrame &frame);
 // What a channel-4 reply says, walked whole before anything is done with it.
 struct Reply
 {
-    bool matched = false;    // a TLV 1 names the number being logged in
-    bool refused = false;    // TLV 4 or 8: the server refuses the log-in
-    bool hasCookie = false;  // TLV 6
-    bool hasAddress = false; // TLV 5
+    bool matched = false;             // a TLV 1 names the number being logged in
+    bool refused = false;             // TLV 4 or 8: the server refuses the log-in
+    bool hasCookie = false;           // TLV 6
+    bool hasAddress = false;          // TLV 5
     std::optional<quint16> errorCode; // TLV 8
     QByteArray cookie;
     QString host;

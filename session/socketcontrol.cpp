@@ -145,7 +145,8 @@ qsizetype T::sendNow(QByteArrayView data)
         return 0;
     qsizetype sent = 0;
     while (sent < data.size()) {
-        const ssize_t done = ::send(fd, data.data() + sent, size_t(data.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
+        const ssize_t done =
+            ::send(fd, data.data() + sent, size_t(data.size() - sent), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (done < 0 && errno == EINTR)
             continue;
         // A full buffer or a failure: the socket's own write takes the rest and tells of

@@ -25,7 +25,8 @@ PageSave AutoLoginSettings::save()
         return refused;
     if (!DistributionList::isLoginNumber(values.number))
         return PageSave::refused(PageSave::Outcome::BadNumber);
-    const TextFile::Result written = StoredLogin::writeSettings(values.autoEnter, values.number, values.password);
+    const TextFile::Result written =
+        StoredLogin::writeSettings(values.autoEnter, values.number, values.password);
     if (!written)
         return PageSave::failed(PageSave::Outcome::WriteFailed, written.error);
     m_values.saved();

@@ -29,15 +29,15 @@ public:
 
     enum class AddOutcome {
         Added,
-        NothingEntered,      // both boxes cancelled or left empty
-        BadNumber,           // not a number the session can log in with
-        AlreadyListed,       // the bot would log in on two slots
+        NothingEntered, // both boxes cancelled or left empty
+        BadNumber,      // not a number the session can log in with
+        AlreadyListed,  // the bot would log in on two slots
         EmptyPassword,
         PasswordWithBlank,   // a blank would split the line's fields
         PasswordNotStorable, // a character the file's code page cannot hold
     };
 
-    enum class [[nodiscard]] SaveOutcome {
+    enum class [[nodiscard]] SaveOutcome{
         Saved,
         EmptyList,   // refused: the file is left as it was
         WriteFailed, // the old file is left as it was

@@ -7,8 +7,7 @@
 
 // What a settings page shows and what its file held when the page was loaded or last
 // saved: the page has changes while the two differ.
-template<typename Values>
-class PageValues
+template<typename Values> class PageValues
 {
 public:
     const Values &shown() const { return m_shown; }
@@ -26,8 +25,7 @@ private:
 
 // The part every page's file logic shares: what it shows, reset to the defaults, and
 // whether that differs from its file. The logic loads and saves through m_values.
-template<typename ValuesType>
-class PageLogic
+template<typename ValuesType> class PageLogic
 {
 public:
     using Values = ValuesType;
@@ -47,11 +45,11 @@ struct PageSave
 {
     enum class Outcome {
         Saved,
-        BadNumber,           // refused: the number is no ICQ number; nothing written
-        NotStorable,         // refused: a character the file's code page cannot hold
-        LineBreak,           // refused: a one-line value holds CR or LF
-        WriteFailed,         // the old file is left as it was
-        AutostartRefused,    // the file is written, the autostart entry is not
+        BadNumber,        // refused: the number is no ICQ number; nothing written
+        NotStorable,      // refused: a character the file's code page cannot hold
+        LineBreak,        // refused: a one-line value holds CR or LF
+        WriteFailed,      // the old file is left as it was
+        AutostartRefused, // the file is written, the autostart entry is not
     };
 
     Outcome outcome = Outcome::Saved;

@@ -27,9 +27,9 @@ inline const QString NoSupportUinText =
 inline const QString NoAuthorUinText =
     QStringLiteral("Номер ICQ для связи не настроен. Впишите его в файл Настройки/Адреса.txt папки программы "
                    "строкой AuthorUin=номер.");
-inline const QString NoSiteText =
-    QStringLiteral("Адрес сайта программы не настроен. Впишите его в файл Настройки/Адреса.txt папки программы "
-                   "строкой Site=адрес.");
+inline const QString NoSiteText = QStringLiteral(
+    "Адрес сайта программы не настроен. Впишите его в файл Настройки/Адреса.txt папки программы "
+    "строкой Site=адрес.");
 inline const QString OpenFailedTitle = QStringLiteral("Ошибка");
 inline const QString OpenFailedText = QStringLiteral("Не удалось открыть адрес %1 в браузере.");
 

@@ -2,8 +2,8 @@
 
 #include "platform/dialogs.h"
 #include "platform/webopener.h"
-#include "windowkit/windowkit.h"
 #include "settings/supportcontacts.h"
+#include "windowkit/windowkit.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -2,9 +2,9 @@
 
 #include "commands/sidetexts.h"
 #include "files/ownnumbers.h"
+#include "settingswindows/featureboxes.h"
 #include "windowkit/windowhost.h"
 #include "windowkit/windowkit.h"
-#include "settingswindows/featureboxes.h"
 
 #include <QCheckBox>
 #include <QFrame>

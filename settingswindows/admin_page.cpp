@@ -1,8 +1,8 @@
 #include "settingswindows/admin_page.h"
 
-#include "windowkit/passwordfield.h"
 #include "settingswindows/pagecontrols.h"
 #include "settingswindows/pagemessages.h"
+#include "windowkit/passwordfield.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "settingswindows/agreement_window.h"
 
-#include "platform/dialogs.h"
 #include "files/agreement.h"
+#include "platform/dialogs.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "settingswindows/antispam_window.h"
 
-#include "windowkit/windowkit.h"
 #include "settingswindows/featureboxes.h"
+#include "windowkit/windowkit.h"
 
 #include <QCheckBox>
 #include <QFrame>

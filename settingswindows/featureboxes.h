@@ -31,8 +31,9 @@ inline void showWriteFailure(const QString &error)
 // without end, so nothing is saved.
 inline void showBotNumberRefused(const QString &number)
 {
-    showError(QStringLiteral("Номер ") + number.trimmed() +
-              QStringLiteral(" - номер самого бота. Сообщения на него не пересылаются: укажите другой номер."));
+    showError(
+        QStringLiteral("Номер ") + number.trimmed() +
+        QStringLiteral(" - номер самого бота. Сообщения на него не пересылаются: укажите другой номер."));
 }
 
 // A multi-line box's text with CR LF line ends, and a file's text put into the box.

@@ -1,6 +1,5 @@
 #include "settingswindows/install.h"
 
-#include "windowkit/windowhost.h"
 #include "settingswindows/about_window.h"
 #include "settingswindows/admin_contact_window.h"
 #include "settingswindows/agreement_window.h"
@@ -16,6 +15,7 @@
 #include "settingswindows/support_window.h"
 #include "settingswindows/tutorial_window.h"
 #include "settingswindows/vote_window.h"
+#include "windowkit/windowhost.h"
 
 void installSettingsWindows(WindowHost &windows)
 {

@@ -14,8 +14,7 @@
 // PageSave, defaults(), hasChanged() and values(). The page only builds its controls,
 // shows the values in them and reads them back; loading, saving, resetting and
 // following the operator's edits are done here, the same for every page.
-template<typename Settings>
-class LogicPage : public SettingsPage
+template<typename Settings> class LogicPage : public SettingsPage
 {
 public:
     using Values = typename Settings::Values;

@@ -1,10 +1,10 @@
 #include "settingswindows/notepad_window.h"
 
 #include "commands/sidetexts.h"
+#include "settings/featuresetups.h"
+#include "settingswindows/featureboxes.h"
 #include "windowkit/windowhost.h"
 #include "windowkit/windowkit.h"
-#include "settingswindows/featureboxes.h"
-#include "settings/featuresetups.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "settingswindows/redirect_window.h"
 
 #include "files/ownnumbers.h"
-#include "windowkit/windowkit.h"
 #include "settingswindows/featureboxes.h"
+#include "windowkit/windowkit.h"
 
 #include <QFrame>
 #include <QLabel>

@@ -7,8 +7,8 @@
 #include "settingswindows/connection_page.h"
 #include "settingswindows/imitation_page.h"
 #include "settingswindows/popup_page.h"
-#include "settingswindows/sounds_page.h"
 #include "settingswindows/settingspage.h"
+#include "settingswindows/sounds_page.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -61,8 +61,7 @@ void SettingsTab::mousePressEvent(QMouseEvent *event)
 
 namespace {
 
-template<typename Page>
-SettingsPage *makePage(QWidget *parent)
+template<typename Page> SettingsPage *makePage(QWidget *parent)
 {
     return new Page(parent);
 }

@@ -1,7 +1,7 @@
 #include "settingswindows/signature_window.h"
 
-#include "windowkit/windowkit.h"
 #include "settingswindows/featureboxes.h"
+#include "windowkit/windowkit.h"
 
 #include <QCheckBox>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "settingswindows/logicpage.h"
 #include "settings/soundsettings.h"
+#include "settingswindows/logicpage.h"
 
 class QCheckBox;
 class QFrame;

@@ -1,8 +1,8 @@
 #include "settingswindows/support_window.h"
 
 #include "platform/dialogs.h"
-#include "windowkit/windowkit.h"
 #include "settings/supportcontacts.h"
+#include "windowkit/windowkit.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

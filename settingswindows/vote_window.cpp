@@ -1,9 +1,9 @@
 #include "settingswindows/vote_window.h"
 
 #include "platform/dialogs.h"
+#include "settingswindows/featureboxes.h"
 #include "windowkit/windowhost.h"
 #include "windowkit/windowkit.h"
-#include "settingswindows/featureboxes.h"
 
 #include <QFrame>
 #include <QGridLayout>

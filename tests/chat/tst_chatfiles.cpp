@@ -15,9 +15,9 @@
 #include "core/clock.h"
 #include "core/storage.h"
 #include "core/textfile.h"
-#include "support/mustwrite.h"
 #include "support/badlinereport.h"
 #include "support/filemode.h"
+#include "support/mustwrite.h"
 #include "support/programhome.h"
 
 #include <QEventLoop>
@@ -248,7 +248,9 @@ void tst_ChatFiles::registrationsKeepTheOperatorsEdits()
         QVERIFY(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(edited.write(bytes), bytes.size());
         edited.close();
-        QCOMPARE(std::rename(QFile::encodeName(edited.fileName()).constData(), QFile::encodeName(path).constData()), 0);
+        QCOMPARE(std::rename(QFile::encodeName(edited.fileName()).constData(),
+                             QFile::encodeName(path).constData()),
+                 0);
     };
     QStringList expected{QStringLiteral("100 - first")};
     // A burst of registrations, each in a turn of the bot, the operator editing during it.
@@ -348,8 +350,10 @@ void tst_ChatFiles::queueTakenAsTheFileHoldsIt_data()
     QTest::newRow("line breaks") << "n\r\nm\rk" << QByteArray() << QStringList{"1:^:a: x", "  n m k"};
     QTest::newRow("outside 1251") << QStringLiteral("ж\u4e2d\U0001F600") << QByteArray()
                                   << QStringList{"1:^:a: x", "  ж??"};
-    QTest::newRow("separators") << "a:^:b^&^&c====d" << QByteArray() << QStringList{"1:^:a: x", "  a:^:b^&^&c====d"};
-    QTest::newRow("hand edit") << "n" << QByteArray("2:^:hand\r\n") << QStringList{"1:^:a: x", "  n", "2:^:hand"};
+    QTest::newRow("separators") << "a:^:b^&^&c====d" << QByteArray()
+                                << QStringList{"1:^:a: x", "  a:^:b^&^&c====d"};
+    QTest::newRow("hand edit") << "n" << QByteArray("2:^:hand\r\n")
+                               << QStringList{"1:^:a: x", "  n", "2:^:hand"};
     QTest::newRow("hand edit, no line end")
         << "n" << QByteArray("2:^:hand") << QStringList{"1:^:a: x", "  n", "2:^:hand"};
 }
@@ -377,7 +381,8 @@ void tst_ChatFiles::queueLineRefusedByTheDiskIsNotTaken()
     const QString room = QStringLiteral("3");
     QVERIFY(RoomQueue::appendNotice(room, QStringLiteral("a")));
     {
-        FileProbe::FileSizeLimit limit{rlim_t(FileProbe::bytes(TextFile::filePath(RoomQueue::filePath(room))).size() + 4)};
+        FileProbe::FileSizeLimit limit{
+            rlim_t(FileProbe::bytes(TextFile::filePath(RoomQueue::filePath(room))).size() + 4)};
         QVERIFY(limit.ok());
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot append to")));
         QVERIFY(!RoomQueue::appendNotice(room, QString(64, QChar(0x0436))));
@@ -514,21 +519,23 @@ void tst_ChatFiles::badLineReportedOncePerVersion_data()
         << ChatMemberList::FilePath << QByteArray("111 - Вася - 0\r\n\r\n")
         << QByteArray("111 - Вася - 0\r\n\r\nмусор\r\n") << 3 << Read([] { ChatMemberList::members(); });
     QTest::newRow("registrations: no blank")
-        << RegistrationList::FilePath << QByteArray("111 - Вася\r\n") << QByteArray("111 - Вася\r\nбезпробела\r\n")
-        << 2 << Read([] { RegistrationList::registrations(); });
+        << RegistrationList::FilePath << QByteArray("111 - Вася\r\n")
+        << QByteArray("111 - Вася\r\nбезпробела\r\n") << 2 << Read([] { RegistrationList::registrations(); });
     QTest::newRow("registrations: a huge line")
         << RegistrationList::FilePath << QByteArray("111 - Вася\r\n") << QByteArray(100000, 'x') + "\r\n"
         << 1 << Read([] { RegistrationList::find(QStringLiteral("111")); });
     QTest::newRow("rooms: no blank") << RoomList::FilePath << QByteArray("5 Кухня\r\n")
-                                     << QByteArray("5 Кухня\r\nшесть\r\n") << 2 << Read([] { RoomList::rooms(); });
+                                     << QByteArray("5 Кухня\r\nшесть\r\n") << 2
+                                     << Read([] { RoomList::rooms(); });
     QTest::newRow("rooms: binary") << RoomList::FilePath << QByteArray("5 Кухня\r\n")
                                    << QByteArray("\x01\x02\x03\r\n5 Кухня\r\n") << 1
                                    << Read([] { RoomList::rooms(); });
     QTest::newRow("staff: no colon") << ChatStaff::FilePath << QByteArray("Администратор:111\r\n")
                                      << QByteArray("Администратор:111\r\n\r\nМодератор 222\r\n") << 3
                                      << Read([] { ChatStaff::entries(); });
-    QTest::newRow("options: not a number") << ChatOptions::FilePath << QByteArray("1\r\n 0 \r\n")
-                                           << QByteArray("1\r\nда\r\n") << 2 << Read([] { ChatOptions::readAll(); });
+    QTest::newRow("options: not a number")
+        << ChatOptions::FilePath << QByteArray("1\r\n 0 \r\n") << QByteArray("1\r\nда\r\n") << 2
+        << Read([] { ChatOptions::readAll(); });
     QTest::newRow("switch: interval not a number")
         << ChatSwitch::FilePath << QByteArray(" 1 \r\n20\r\n") << QByteArray(" 1 \r\nбыстро\r\n") << 2
         << Read([] { ChatDelivery::deliveryInterval(); });
@@ -541,21 +548,21 @@ void tst_ChatFiles::badLineReportedOncePerVersion_data()
         << dayFile << QByteArray(" 1 \r\n") << QByteArray(" 1 \r\n 2 \r\n\x01\x02\r\n") << 3
         << Read([] { ChatStatistics::dayValues(); });
     QTest::newRow("statistics: the update meets it")
-        << ChatStatistics::TotalsPath << QByteArray(" 5 \r\n") << QByteArray(" 5 \r\n 6 \r\n 7 \r\nсемь\r\n") << 4
-        << Read([] {
+        << ChatStatistics::TotalsPath << QByteArray(" 5 \r\n") << QByteArray(" 5 \r\n 6 \r\n 7 \r\nсемь\r\n")
+        << 4 << Read([] {
                ChatStatistics::addChatStatistic(ChatStatistics::Lines, 1);
                Storage::instance().flushAll();
            });
     const QString room = RoomMembers::filePath(QStringLiteral("5"));
-    QTest::newRow("room members: no number") << room << QByteArray("111 Вася\r\n222\r\n")
-                                             << QByteArray("111 Вася\r\nВася 222\r\n") << 2
-                                             << Read([] { RoomMembers::entries(QStringLiteral("5")); });
+    QTest::newRow("room members: no number")
+        << room << QByteArray("111 Вася\r\n222\r\n") << QByteArray("111 Вася\r\nВася 222\r\n") << 2
+        << Read([] { RoomMembers::entries(QStringLiteral("5")); });
     QTest::newRow("room members: binary")
         << room << QByteArray("111 Вася\r\n") << QByteArray("111 Вася\r\n\r\n\x02\x03\r\n") << 3
         << Read([] { RoomMembers::count(QStringLiteral("5")); });
     QTest::newRow("room members: a huge line")
-        << room << QByteArray("111 Вася\r\n") << QByteArray("111 ") + QByteArray(100000, 'x') + "\r\n" << 1
-        << Read([] { RoomMembers::contains(QStringLiteral("5"), QStringLiteral("222")); });
+        << room << QByteArray("111 Вася\r\n") << QByteArray("111 ") + QByteArray(100000, 'x') + "\r\n"
+        << 1 << Read([] { RoomMembers::contains(QStringLiteral("5"), QStringLiteral("222")); });
     QTest::newRow("ignore list: no number")
         << IgnoreList::filePath(QStringLiteral("777")) << QByteArray("\r\n111\r\n222\r\n")
         << QByteArray("\r\n111\r\nВася\r\n") << 3 << Read([] { IgnoreList::ignored(QStringLiteral("777")); });
@@ -599,42 +606,46 @@ void tst_ChatFiles::ownWritesAreNoNews_data()
     QTest::addColumn<std::function<void()>>("write");
     using Call = std::function<void()>;
     const Call readTotals = [] { ChatStatistics::totalValues(); };
-    QTest::newRow("statistics: an update") << ChatStatistics::TotalsPath << QByteArray("много\r\n 1 \r\n")
-                                           << readTotals << Call([] {
-                                                  ChatStatistics::addChatStatistic(ChatStatistics::Joins, 1);
-                                                  Storage::instance().flushAll();
-                                              });
+    QTest::newRow("statistics: an update")
+        << ChatStatistics::TotalsPath << QByteArray("много\r\n 1 \r\n") << readTotals << Call([] {
+               ChatStatistics::addChatStatistic(ChatStatistics::Joins, 1);
+               Storage::instance().flushAll();
+           });
     const QString room = RoomMembers::filePath(QStringLiteral("5"));
     const Call readRoom = [] { RoomMembers::entries(QStringLiteral("5")); };
     const QByteArray roomBytes("111 Вася\r\nВася\r\n222 Петя\r\n");
-    QTest::newRow("room members: a join")
-        << room << roomBytes << readRoom
-        << Call([] { mustWrite(RoomMembers::add(QStringLiteral("5"), QStringLiteral("333"), QStringLiteral("Коля"))); });
+    QTest::newRow("room members: a join") << room << roomBytes << readRoom << Call([] {
+        mustWrite(RoomMembers::add(QStringLiteral("5"), QStringLiteral("333"), QStringLiteral("Коля")));
+    });
     QTest::newRow("room members: a leave")
-        << room << roomBytes << readRoom << Call([] { mustWrite(RoomMembers::remove(QStringLiteral("5"), QStringLiteral("111"))); });
-    QTest::newRow("room members: a new nick")
         << room << roomBytes << readRoom
-        << Call([] { mustWrite(RoomMembers::rename(QStringLiteral("5"), QStringLiteral("222"), QStringLiteral("Пётр"))); });
+        << Call([] { mustWrite(RoomMembers::remove(QStringLiteral("5"), QStringLiteral("111"))); });
+    QTest::newRow("room members: a new nick") << room << roomBytes << readRoom << Call([] {
+        mustWrite(RoomMembers::rename(QStringLiteral("5"), QStringLiteral("222"), QStringLiteral("Пётр")));
+    });
     const QString ignore = IgnoreList::filePath(QStringLiteral("777"));
     const Call readIgnore = [] { IgnoreList::ignored(QStringLiteral("777")); };
-    QTest::newRow("ignore list: an ignore") << ignore << QByteArray("\r\nВася\r\n111\r\n") << readIgnore
-                                            << Call([] { mustWrite(IgnoreList::add(QStringLiteral("777"), QStringLiteral("222"))); });
+    QTest::newRow("ignore list: an ignore")
+        << ignore << QByteArray("\r\nВася\r\n111\r\n") << readIgnore
+        << Call([] { mustWrite(IgnoreList::add(QStringLiteral("777"), QStringLiteral("222"))); });
     QTest::newRow("ignore list: an unignore")
         << ignore << QByteArray("\r\nВася\r\n111\r\n") << readIgnore
         << Call([] { mustWrite(IgnoreList::remove(QStringLiteral("777"), QStringLiteral("111"))); });
     const Call readInvisible = [] { InvisibleList::uins(); };
-    QTest::newRow("invisible list: on") << InvisibleList::FilePath << QByteArray("\r\nник\r\n") << readInvisible
-                                        << Call([] { mustWrite(InvisibleList::add(QStringLiteral("5"))); });
-    QTest::newRow("invisible list: off") << InvisibleList::FilePath << QByteArray("\r\nник\r\n5\r\n") << readInvisible
-                                         << Call([] { mustWrite(InvisibleList::remove(QStringLiteral("5"))); });
+    QTest::newRow("invisible list: on")
+        << InvisibleList::FilePath << QByteArray("\r\nник\r\n") << readInvisible
+        << Call([] { mustWrite(InvisibleList::add(QStringLiteral("5"))); });
+    QTest::newRow("invisible list: off")
+        << InvisibleList::FilePath << QByteArray("\r\nник\r\n5\r\n") << readInvisible
+        << Call([] { mustWrite(InvisibleList::remove(QStringLiteral("5"))); });
     QTest::newRow("registrations: a registration")
         << RegistrationList::FilePath << QByteArray("мусор\r\n\r\n111 - Вася\r\n")
         << Call([] { RegistrationList::registrations(); }) << Call([] {
                mustWrite(RegistrationList::add(Registration{QStringLiteral("222"), QStringLiteral("Петя")}));
            });
-    QTest::newRow("rooms: a room removed") << RoomList::FilePath << QByteArray("шесть\r\n5 Кухня\r\n")
-                                           << Call([] { RoomList::rooms(); })
-                                           << Call([] { mustWrite(RoomList::remove(QStringLiteral("5"))); });
+    QTest::newRow("rooms: a room removed")
+        << RoomList::FilePath << QByteArray("шесть\r\n5 Кухня\r\n") << Call([] { RoomList::rooms(); })
+        << Call([] { mustWrite(RoomList::remove(QStringLiteral("5"))); });
 }
 
 void tst_ChatFiles::ownWritesAreNoNews()

@@ -45,7 +45,8 @@ void tst_ChatNicks::refusal_data()
     QTest::newRow("plain") << "Вася" << QString();
     QTest::newRow("yo and digits") << "Ёжик_1985" << QString();
     QTest::newRow("fifteen letters") << QString(ChatNicks::MaxLength, QLatin1Char('x')) << QString();
-    QTest::newRow("sixteen letters") << QString(ChatNicks::MaxLength + 1, QLatin1Char('x')) << ChatTexts::NickTooLongText;
+    QTest::newRow("sixteen letters") << QString(ChatNicks::MaxLength + 1, QLatin1Char('x'))
+                                     << ChatTexts::NickTooLongText;
     QTest::newRow("blank") << "Вася Пупкин" << ChatTexts::NickBlankText;
     QTest::newRow("tab") << "a\tb" << ChatTexts::NickBlankText;
     QTest::newRow("CR LF") << "a\r\nb" << ChatTexts::NickBlankText;
@@ -68,9 +69,12 @@ void tst_ChatNicks::storedForm_data()
 {
     QTest::addColumn<QString>("nick");
     QTest::addColumn<QString>("stored");
-    QTest::newRow("as it is") << "Вася" << "Вася";
-    QTest::newRow("blanks at the end dropped") << "Вася  " << "Вася";
-    QTest::newRow("blanks in front kept") << " Вася" << " Вася";
+    QTest::newRow("as it is") << "Вася"
+                              << "Вася";
+    QTest::newRow("blanks at the end dropped") << "Вася  "
+                                               << "Вася";
+    QTest::newRow("blanks in front kept") << " Вася"
+                                          << " Вася";
     QTest::newRow("letters the file cannot hold") << QStringLiteral("\u4e2da") << "?a";
 }
 
@@ -109,8 +113,9 @@ void tst_ChatNicks::heldByAnother()
     QFETCH(QString, nick);
     QFETCH(QString, uin);
     QVERIFY(TextFile::writeLines(ChatMemberList::FilePath, {QStringLiteral("111 - Вася - 0")}));
-    QVERIFY(TextFile::writeLines(RegistrationList::FilePath,
-                                 {QStringLiteral("111 - Вася"), QStringLiteral("222 - Петя"), QStringLiteral("444 - ?")}));
+    QVERIFY(TextFile::writeLines(
+        RegistrationList::FilePath,
+        {QStringLiteral("111 - Вася"), QStringLiteral("222 - Петя"), QStringLiteral("444 - ?")}));
     QTEST(ChatNicks::heldByAnother(nick, uin), "held");
 }
 

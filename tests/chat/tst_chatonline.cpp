@@ -2,12 +2,11 @@
 // OSCAR server, users spread over the secondary bots, each talking to his own bot. Every
 // test runs in a fresh program folder.
 #include "chat/chatmembersfile.h"
+#include "chat/chatrecords.h"
+#include "chat/chatreference.h"
 #include "chat/chatroommembersfile.h"
 #include "chat/chatroomqueuefile.h"
 #include "chat/chatroomsfile.h"
-#include "chat/install.h"
-#include "chat/chatrecords.h"
-#include "chat/chatreference.h"
 #include "chat/chatservice.h"
 #include "chat/install.h"
 #include "connection/watchdog.h"
@@ -147,7 +146,8 @@ void tst_ChatOnline::chatLinesReachEveryMemberThroughHisOwnBot()
 
     // A forged line break arrives inside one message of the writer's line.
     say(Katya, QStringLiteral("раз\r\n700001:^:Аня: подделка\n  К нам присоединился: никто."));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Anya, QStringLiteral("Катя: раз\r\n700001:^:Аня: подделка\r\n  К нам")), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Anya, QStringLiteral("Катя: раз\r\n700001:^:Аня: подделка\r\n  К нам")),
+                             Timeout);
     for (const QString &message : received(Anya))
         QVERIFY2(!message.startsWith(QStringLiteral("Аня: подделка")), qPrintable(message));
 
@@ -188,7 +188,8 @@ void tst_ChatOnline::memberCommandsOverTheWire()
 
     // A whisper by nick goes through the recipient's own bot.
     say(Anya, QStringLiteral(">>Катя только тебе"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Katya, QStringLiteral("Вам приватное сообщение от: Аня\r\nтолько тебе")), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Katya, QStringLiteral("Вам приватное сообщение от: Аня\r\nтолько тебе")),
+                             Timeout);
     QVERIFY(!got(Borya, QStringLiteral("только тебе")));
 
     // Katya ignores Anya: Anya's lines no longer reach her, Borya's do.
@@ -202,13 +203,13 @@ void tst_ChatOnline::memberCommandsOverTheWire()
 
     // The information commands' replies.
     say(Borya, QStringLiteral("!adm"));
-    QTRY_VERIFY_WITH_TIMEOUT(received(Borya).contains(
-                                 QStringLiteral("Администраторы:\r\nАня\r\n\r\nМодераторы:\r\n\r\n\r\nПремодераторы:\r\n")),
+    QTRY_VERIFY_WITH_TIMEOUT(received(Borya).contains(QStringLiteral(
+                                 "Администраторы:\r\nАня\r\n\r\nМодераторы:\r\n\r\n\r\nПремодераторы:\r\n")),
                              Timeout);
     say(Borya, QStringLiteral("!СПИСОК"));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        received(Borya).contains(QStringLiteral("Список пользователей чата:\r\nАня - 0\r\nБоря - 0\r\nКатя - 0")),
-        Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(received(Borya).contains(QStringLiteral(
+                                 "Список пользователей чата:\r\nАня - 0\r\nБоря - 0\r\nКатя - 0")),
+                             Timeout);
     // A whisper with line breaks, one of them a forged event line: it reaches Katya
     // whole and stays one line of the log.
     const QString forged = QStringLiteral("11.12.2026 12:00:00 Из чата вышел: от 700003 Катя");
@@ -231,8 +232,8 @@ void tst_ChatOnline::memberCommandsOverTheWire()
     say(Katya, QStringLiteral("!room 2"));
     QTRY_VERIFY_WITH_TIMEOUT(got(Katya, ChatService::RoomChangedText), Timeout);
     say(Borya, QStringLiteral("!allroom"));
-    QTRY_VERIFY_WITH_TIMEOUT(received(Borya).contains(QStringLiteral("0 - Общая(2)\r\n1 - Флуд(0)\r\n2 - Игры(1)")),
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        received(Borya).contains(QStringLiteral("0 - Общая(2)\r\n1 - Флуд(0)\r\n2 - Игры(1)")), Timeout);
     say(Katya, QStringLiteral("в игровой"));
     QTRY_VERIFY_WITH_TIMEOUT(got(Katya, QStringLiteral("Катя: в игровой")), Timeout);
     say(Borya, QStringLiteral("в общей"));

@@ -62,15 +62,17 @@ void tst_ChatOptionsFile::reading_data()
     QTest::addColumn<QByteArray>("file"); // empty: no file
     QTest::addColumn<QString>("values");
     QTest::newRow("missing") << QByteArray() << "00000000000";
-    QTest::newRow("as written") << QByteArray(" 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n")
-                                << "10011000001";
+    QTest::newRow("as written")
+        << QByteArray(" 1 \r\n 0 \r\n 0 \r\n 1 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n")
+        << "10011000001";
     // A line is its option's place: an empty line is an option not set, not skipped.
     QTest::newRow("empty line keeps the places") << QByteArray("1\r\n\r\n1\r\n") << "10100000000";
     QTest::newRow("short file") << QByteArray(" 0 \r\n 1 ") << "01000000000";
-    QTest::newRow("numbers other than 1") << QByteArray("2\r\n-1 \r\n1.0\r\n1,0\r\n0\r\nда\r\n") << "00110000000";
+    QTest::newRow("numbers other than 1")
+        << QByteArray("2\r\n-1 \r\n1.0\r\n1,0\r\n0\r\nда\r\n") << "00110000000";
     QTest::newRow("lone LF line ends") << QByteArray("1\n1\n0\n1\n") << "11010000000";
-    QTest::newRow("twelfth line ignored") << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n")
-                                          << "00000000000";
+    QTest::newRow("twelfth line ignored")
+        << QByteArray("0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n1\r\n") << "00000000000";
 }
 
 void tst_ChatOptionsFile::reading()
@@ -91,12 +93,15 @@ void tst_ChatOptionsFile::rewrite_data()
     QTest::addColumn<QString>("values");
     QTest::addColumn<bool>("written");
     QTest::addColumn<QByteArray>("bytes"); // the file after the write
-    QTest::newRow("nick only") << "00010000001" << true
-                               << QByteArray(" 0 \r\n 0 \r\n 0 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n");
-    QTest::newRow("all") << "11111111111" << true
-                         << QByteArray(" 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n");
-    QTest::newRow("short list fills with 0") << "1" << true
-                                             << QByteArray(" 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
+    QTest::newRow("nick only")
+        << "00010000001" << true
+        << QByteArray(" 0 \r\n 0 \r\n 0 \r\n 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 1 \r\n");
+    QTest::newRow("all")
+        << "11111111111" << true
+        << QByteArray(" 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n 1 \r\n");
+    QTest::newRow("short list fills with 0")
+        << "1" << true
+        << QByteArray(" 1 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n 0 \r\n");
     // None of options 1 to 4 (what goes before a line) set: refused, nothing written.
     QTest::newRow("no prefix refused") << "00001111111" << false << HandEdited;
     QTest::newRow("nothing refused") << "" << false << HandEdited;
@@ -111,7 +116,8 @@ void tst_ChatOptionsFile::rewrite()
     QCOMPARE(ChatOptions::write(valuesOf(values)), written);
     QCOMPARE(TextFile::readBytes(ChatOptions::FilePath), bytes);
     if (written)
-        QCOMPARE(valuesText(ChatOptions::readAll()), values.leftJustified(ChatOptions::Count, QLatin1Char('0')));
+        QCOMPARE(valuesText(ChatOptions::readAll()),
+                 values.leftJustified(ChatOptions::Count, QLatin1Char('0')));
 }
 
 QTEST_GUILESS_MAIN(tst_ChatOptionsFile)

@@ -57,7 +57,8 @@ void tst_ChatRoomsFile::reading_data()
     QTest::addColumn<QStringList>("rooms");
     QTest::newRow("missing") << QByteArray() << QStringList{};
     QTest::newRow("empty lines skipped, blanks kept in the name")
-        << QByteArray("\r\n5 Kitchen\r\n\r\n7 Games and sport\r\n") << QStringList{"5|Kitchen", "7|Games and sport"};
+        << QByteArray("\r\n5 Kitchen\r\n\r\n7 Games and sport\r\n")
+        << QStringList{"5|Kitchen", "7|Games and sport"};
     QTest::newRow("no blank or a blank first is no room")
         << QByteArray("six\r\n 8 x\r\n5 a\r\n") << QStringList{"5|a"};
     QTest::newRow("empty name") << QByteArray("5 \r\n") << QStringList{"5|"};
@@ -94,14 +95,14 @@ void tst_ChatRoomsFile::adding_data()
                                      << "b" << true << QByteArray("5 a\r\n-1,5 b\r\n");
     QTest::newRow("another text, another room") << five << "05"
                                                 << "b" << true << QByteArray("5 a\r\n05 b\r\n");
-    QTest::newRow("hand edit without a line end")
-        << QByteArray("5 a") << "7"
-        << "b" << true << QByteArray("5 a\r\n7 b\r\n");
+    QTest::newRow("hand edit without a line end") << QByteArray("5 a") << "7"
+                                                  << "b" << true << QByteArray("5 a\r\n7 b\r\n");
     QTest::newRow("line breaks and NUL become blanks")
         << five << "7" << QStringLiteral("x\r\ny\nz\rw") + QChar(0) + QStringLiteral("v") << true
         << QByteArray("5 a\r\n7 x y z w v\r\n");
-    QTest::newRow("separators stay as they are") << five << "7"
-                                                 << "x - y:^:z^&^&" << true << QByteArray("5 a\r\n7 x - y:^:z^&^&\r\n");
+    QTest::newRow("separators stay as they are")
+        << five << "7"
+        << "x - y:^:z^&^&" << true << QByteArray("5 a\r\n7 x - y:^:z^&^&\r\n");
     QTest::newRow("used number") << five << "5"
                                  << "b" << false << five;
     QTest::newRow("common room") << five << "0"
@@ -139,14 +140,16 @@ void tst_ChatRoomsFile::removing_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<bool>("removed");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("empty lines dropped") << QByteArray("5 a\r\n\r\n7 b\r\n") << "5" << true << QByteArray("7 b\r\n");
+    QTest::newRow("empty lines dropped")
+        << QByteArray("5 a\r\n\r\n7 b\r\n") << "5" << true << QByteArray("7 b\r\n");
     QTest::newRow("the operator's lines kept")
         << QByteArray("six\r\n5 a\r\n 8 x\r\n") << "5" << true << QByteArray("six\r\n 8 x\r\n");
-    QTest::newRow("every line of the number") << QByteArray("5 a\r\n7 b\r\n5 c\r\n") << "5" << true
-                                              << QByteArray("7 b\r\n");
-    QTest::newRow("the last room leaves an empty line") << QByteArray("5 a\r\n") << "5" << true << QByteArray("\r\n");
-    QTest::newRow("whole numbers only") << QByteArray("55 a\r\n5.5 b\r\n") << "5" << false
-                                        << QByteArray("55 a\r\n5.5 b\r\n");
+    QTest::newRow("every line of the number")
+        << QByteArray("5 a\r\n7 b\r\n5 c\r\n") << "5" << true << QByteArray("7 b\r\n");
+    QTest::newRow("the last room leaves an empty line")
+        << QByteArray("5 a\r\n") << "5" << true << QByteArray("\r\n");
+    QTest::newRow("whole numbers only")
+        << QByteArray("55 a\r\n5.5 b\r\n") << "5" << false << QByteArray("55 a\r\n5.5 b\r\n");
     QTest::newRow("a name is no number") << QByteArray("5 7\r\n") << "7" << false << QByteArray("5 7\r\n");
 }
 

@@ -46,7 +46,7 @@ void tst_ChatRunFiles::cleanup()
 
 void tst_ChatRunFiles::roomsWithFiles_data()
 {
-    QTest::addColumn<QStringList>("files"); // program paths
+    QTest::addColumn<QStringList>("files");       // program paths
     QTest::addColumn<QStringList>("memberRooms"); // sorted
     QTest::addColumn<QStringList>("queueRooms");  // as RoomQueue::rooms() orders them
     QTest::newRow("none") << QStringList{} << QStringList{} << QStringList{};
@@ -56,9 +56,9 @@ void tst_ChatRunFiles::roomsWithFiles_data()
                        "\\Подпрограммы\\Комнаты\\0.txt"}
         << QStringList{"0", "5"} << QStringList{"0", "12", "5"};
     QTest::newRow("names that are no room number")
-        << QStringList{"\\Подпрограммы\\Сообщения_в_группеx.txt", "\\Подпрограммы\\Сообщения_в_группе-1,5.txt",
-                       "\\Подпрограммы\\Комнаты\\1 2.txt", "\\Подпрограммы\\Комнаты\\+3.txt",
-                       "\\Подпрограммы\\Комнаты\\7.bak"}
+        << QStringList{"\\Подпрограммы\\Сообщения_в_группеx.txt",
+                       "\\Подпрограммы\\Сообщения_в_группе-1,5.txt", "\\Подпрограммы\\Комнаты\\1 2.txt",
+                       "\\Подпрограммы\\Комнаты\\+3.txt", "\\Подпрограммы\\Комнаты\\7.bak"}
         << QStringList{"+3"} << QStringList{"-1,5"};
 }
 
@@ -75,7 +75,8 @@ void tst_ChatRunFiles::roomsWithFiles()
 
 void tst_ChatRunFiles::removeAllKeepsTheLastingFiles()
 {
-    QVERIFY(ChatMemberList::add(ChatMember{QStringLiteral("111"), QStringLiteral("Вася"), QStringLiteral("5")}));
+    QVERIFY(
+        ChatMemberList::add(ChatMember{QStringLiteral("111"), QStringLiteral("Вася"), QStringLiteral("5")}));
     QVERIFY(RoomMembers::add(QStringLiteral("0"), QStringLiteral("222"), QStringLiteral("Петя")));
     QVERIFY(RoomMembers::add(QStringLiteral("5"), QStringLiteral("111"), QStringLiteral("Вася")));
     QVERIFY(RoomQueue::appendNotice(QStringLiteral("0"), QStringLiteral("n")));

@@ -50,8 +50,7 @@ Q_DECLARE_METATYPE(Sent)
 Q_DECLARE_METATYPE(ChatCommand)
 
 namespace QTest {
-template <>
-char *toString(const Sent &sent)
+template<> char *toString(const Sent &sent)
 {
     return qstrdup(qPrintable(QStringLiteral("[%1 -> %2] %3").arg(sent.slot).arg(sent.to, sent.text)));
 }
@@ -132,12 +131,13 @@ void tst_ChatService::init()
     m_timers = std::make_unique<TimerRegistry>();
     m_sent.clear();
     m_downSlots.clear();
-    m_chat = std::make_unique<ChatService>(*m_timers, [this](int slot, const QString &txt, const QString &to) {
-        if (m_downSlots.contains(slot))
-            return false;
-        m_sent.append(Sent{slot, txt, to});
-        return true;
-    });
+    m_chat =
+        std::make_unique<ChatService>(*m_timers, [this](int slot, const QString &txt, const QString &to) {
+            if (m_downSlots.contains(slot))
+                return false;
+            m_sent.append(Sent{slot, txt, to});
+            return true;
+        });
     QVERIFY(ChatSwitch::write(true, QStringLiteral("7")));
 }
 
@@ -220,8 +220,8 @@ void tst_ChatService::registrationRefusals_data()
     QTest::addColumn<QString>("reply");
     QTest::newRow("two words") << "!РЕГ Вася Пупкин" << ChatService::NickBlankText;
     QTest::newRow("tab") << "!РЕГ Ва\tся" << ChatService::NickBlankText;
-    QTest::newRow("control character") << QStringLiteral("!РЕГ Ва") + QChar(0x01) + QStringLiteral("ся")
-                                      << ChatService::NickBlankText;
+    QTest::newRow("control character")
+        << QStringLiteral("!РЕГ Ва") + QChar(0x01) + QStringLiteral("ся") << ChatService::NickBlankText;
     QTest::newRow("line break inside") << "!РЕГ Ва\r\nся" << ChatService::NickBlankText;
     QTest::newRow("separator") << "!РЕГ a:^:b" << ChatService::NickForbiddenText;
     QTest::newRow("break code") << "!РЕГ a^&^&b" << ChatService::NickForbiddenText;
@@ -318,7 +318,8 @@ void tst_ChatService::chatLineQueuedAndDelivered()
     QCOMPARE(timer10()->interval(), 7000);
     QCOMPARE(RoomQueue::lines(QStringLiteral("0")),
              QStringList{"1001:^:11.12.2026 9:05:07 1001 - Вася: привет всем"});
-    QCOMPARE(ChatLog::lines().constFirst(), QStringLiteral("11.12.2026 9:05:07 1001 - Васягруппа:0: привет всем"));
+    QCOMPARE(ChatLog::lines().constFirst(),
+             QStringLiteral("11.12.2026 9:05:07 1001 - Васягруппа:0: привет всем"));
 
     QSignalSpy delivered(m_chat.get(), &ChatService::delivered);
     m_chat->deliverRoomQueues();
@@ -344,11 +345,21 @@ void tst_ChatService::forgedLineBreakStaysOneLine_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("encoded");
     QTest::addColumn<QString>("seen");
-    QTest::newRow("CR LF") << "a\r\n9999:^:forged" << "a^&^&9999:^:forged" << "a\r\n9999:^:forged";
-    QTest::newRow("lone LF") << "a\n  forged notice" << "a^&^&  forged notice" << "a\r\n  forged notice";
-    QTest::newRow("lone CR") << "a\rb" << "a^&^&b" << "a\r\nb";
-    QTest::newRow("leading breaks") << "\r\n\r\nb" << "^&^&b" << "\r\nb";
-    QTest::newRow("trailing break") << "a\r\n." << "a^&^&." << "a\r\n.";
+    QTest::newRow("CR LF") << "a\r\n9999:^:forged"
+                           << "a^&^&9999:^:forged"
+                           << "a\r\n9999:^:forged";
+    QTest::newRow("lone LF") << "a\n  forged notice"
+                             << "a^&^&  forged notice"
+                             << "a\r\n  forged notice";
+    QTest::newRow("lone CR") << "a\rb"
+                             << "a^&^&b"
+                             << "a\r\nb";
+    QTest::newRow("leading breaks") << "\r\n\r\nb"
+                                    << "^&^&b"
+                                    << "\r\nb";
+    QTest::newRow("trailing break") << "a\r\n."
+                                    << "a^&^&."
+                                    << "a\r\n.";
 }
 
 void tst_ChatService::forgedLineBreakStaysOneLine()
@@ -359,7 +370,8 @@ void tst_ChatService::forgedLineBreakStaysOneLine()
     QVERIFY(ChatOptions::write({false, false, false, true, false, false, false, false, false, false, false}));
     registerMember(Vasya, QStringLiteral("Вася"));
     say(Vasya, text);
-    QCOMPARE(RoomQueue::lines(QStringLiteral("0")), QStringList{Vasya + QStringLiteral(":^:Вася: ") + encoded});
+    QCOMPARE(RoomQueue::lines(QStringLiteral("0")),
+             QStringList{Vasya + QStringLiteral(":^:Вася: ") + encoded});
     m_chat->deliverRoomQueues();
     QCOMPARE(m_sent, (QList<Sent>{{1, QStringLiteral("Вася: ") + seen, Vasya}}));
 }
@@ -384,8 +396,8 @@ void tst_ChatService::lastCharacterRule()
 {
     QFETCH(QString, text);
     QFETCH(bool, nickSet);
-    QTEST(ChatService::applyLastCharacterRule(
-              text, nickSet ? ChatService::CharacterSet::Nick : ChatService::CharacterSet::Member),
+    QTEST(ChatService::applyLastCharacterRule(text, nickSet ? ChatService::CharacterSet::Nick
+                                                            : ChatService::CharacterSet::Member),
           "result");
 }
 
@@ -467,7 +479,8 @@ void tst_ChatService::aBotThatIsDownHandsOver()
     m_downSlots = {3};
     say(Vasya, QStringLiteral("слышно?"));
     m_chat->deliverRoomQueues();
-    QCOMPARE(m_sent, (QList<Sent>{{2, QStringLiteral("Вася: слышно?"), Vasya}, {1, QStringLiteral("Вася: слышно?"), Petya}}));
+    QCOMPARE(m_sent, (QList<Sent>{{2, QStringLiteral("Вася: слышно?"), Vasya},
+                                  {1, QStringLiteral("Вася: слышно?"), Petya}}));
     m_sent.clear();
     // A whisper falls back to the bot that received it.
     say(Vasya, QStringLiteral(">>Петя тихо"), 2);
@@ -485,7 +498,8 @@ void tst_ChatService::privateMessagesAndIgnore()
     QVERIFY(ChatOptions::write({true, true, true, true, false, false, false, true, false, false, false}));
     say(Vasya, QStringLiteral(">>Петя привет, Петя"), 2);
     // Through the recipient's own bot.
-    QCOMPARE(m_sent, (QList<Sent>{{3, QStringLiteral("Вам приватное сообщение от: Вася\r\nпривет, Петя"), Petya}}));
+    QCOMPARE(m_sent,
+             (QList<Sent>{{3, QStringLiteral("Вам приватное сообщение от: Вася\r\nпривет, Петя"), Petya}}));
     m_sent.clear();
     say(Petya, QStringLiteral(">>Вася ответ"), 3);
     QCOMPARE(m_sent, (QList<Sent>{{3, QStringLiteral("Вам приватное сообщение от: Петя\r\nответ"), Vasya}}));
@@ -528,10 +542,11 @@ void tst_ChatService::informationCommands()
 
     Storage::instance().flushAll();
     say(Petya, QStringLiteral("!stat"));
-    QCOMPARE(repliesTo(Petya), QStringList{"Статистика за сегодня:\r\nЗарегестрировано:  2 \r\nАвторизовано:  0 \r\n"
-                                           "Сообщений:  0 \r\nЗабанено:  0 \r\n\r\nВсего:\r\n"
-                                           "Зарегестрировано:  2 \r\nАвторизовано:  0 \r\nСообщений:  0 \r\n"
-                                           "Забанено:  0 "});
+    QCOMPARE(repliesTo(Petya),
+             QStringList{"Статистика за сегодня:\r\nЗарегестрировано:  2 \r\nАвторизовано:  0 \r\n"
+                         "Сообщений:  0 \r\nЗабанено:  0 \r\n\r\nВсего:\r\n"
+                         "Зарегестрировано:  2 \r\nАвторизовано:  0 \r\nСообщений:  0 \r\n"
+                         "Забанено:  0 "});
 
     say(Petya, QStringLiteral("!СПИСОК"));
     QCOMPARE(repliesTo(Petya), QStringList{ChatService::FunctionOffText});
@@ -591,8 +606,10 @@ void tst_ChatService::historyLineAsTheMemberSeesIt_data()
 
     const QString stamp = QStringLiteral("11.12.2026 12:00:00");
     auto row = [&](const char *name, const QString &tail, const QString &hidden, const QString &shown) {
-        QTest::addRow("%s, numbers hidden", name) << stamp + tail << false << (hidden.isEmpty() ? hidden : stamp + hidden);
-        QTest::addRow("%s, numbers shown", name) << stamp + tail << true << (shown.isEmpty() ? shown : stamp + shown);
+        QTest::addRow("%s, numbers hidden", name)
+            << stamp + tail << false << (hidden.isEmpty() ? hidden : stamp + hidden);
+        QTest::addRow("%s, numbers shown", name)
+            << stamp + tail << true << (shown.isEmpty() ? shown : stamp + shown);
     };
     row("chat line of the room", " 1002 - Петягруппа:2: привет всем", " Петягруппа:2: привет всем",
         " 1002 - Петягруппа:2: привет всем");
@@ -621,11 +638,11 @@ void tst_ChatService::historyLineAsTheMemberSeesIt()
     QFETCH(QString, line);
     QFETCH(bool, showUins);
     QFETCH(QString, shown);
-    const ChatMemberCommands::HistoryView view{QStringLiteral("2"),
-                                               {QStringLiteral("1003")},
-                                               showUins,
-                                               {{QStringLiteral("1002"), QStringLiteral("Петя")},
-                                                {QStringLiteral("1003"), QStringLiteral("Маша")}}};
+    const ChatMemberCommands::HistoryView view{
+        QStringLiteral("2"),
+        {QStringLiteral("1003")},
+        showUins,
+        {{QStringLiteral("1002"), QStringLiteral("Петя")}, {QStringLiteral("1003"), QStringLiteral("Маша")}}};
     const std::optional<QString> seen = ChatMemberCommands::historyLine(line, view);
     QCOMPARE(seen.value_or(QString()), shown);
     QCOMPARE(seen.has_value(), !shown.isEmpty());
@@ -701,7 +718,8 @@ void tst_ChatService::roomArgumentsWithPathCharacters()
 
 void tst_ChatService::autoMessagesInOrder()
 {
-    QVERIFY(TextFile::writeLines(AutoMessages::FilePath, {"2", " 0 ", "первое&^1&^<", "второе&^+&&^=", "третье&^0&^>"}));
+    QVERIFY(TextFile::writeLines(AutoMessages::FilePath,
+                                 {"2", " 0 ", "первое&^1&^<", "второе&^+&&^=", "третье&^0&^>"}));
     QVERIFY(RoomList::add(Room{QStringLiteral("3"), QStringLiteral("Пусто")}));
     QVERIFY(RoomList::add(Room{QStringLiteral("5"), QStringLiteral("Занято")}));
     // Nobody joined yet: the seconds are not counted.
@@ -765,7 +783,8 @@ void tst_ChatService::autoMessageThatStaysLeavesTheFileAlone()
 void tst_ChatService::longAutoMessageReachesEveryRoomInParts()
 {
     // Separators of other files go out as they stand.
-    const QString text = QString(2500, QChar(0x0436)) + QStringLiteral(":^:====") + QString(10, QLatin1Char('a'));
+    const QString text =
+        QString(2500, QChar(0x0436)) + QStringLiteral(":^:====") + QString(10, QLatin1Char('a'));
     QVERIFY(TextFile::writeLines(AutoMessages::FilePath, {"1", " 0 ", text + "&^+&&^="}));
     QVERIFY(RoomList::add(Room{QStringLiteral("5"), QStringLiteral("Занято")}));
     registerMember(Vasya, QStringLiteral("Вася"));
@@ -797,7 +816,8 @@ void tst_ChatService::reconnectionNotice()
     QVERIFY(!m_chat->notifyChatAfterLogin());
     m_chat->sendReconnectNotice();
     QVERIFY(!chatTim->isEnabled());
-    QCOMPARE(m_sent, (QList<Sent>{{1, ChatService::ReconnectedText, Vasya}, {2, ChatService::ReconnectedText, Petya}}));
+    QCOMPARE(m_sent, (QList<Sent>{{1, ChatService::ReconnectedText, Vasya},
+                                  {2, ChatService::ReconnectedText, Petya}}));
 
     m_sent.clear();
     QVERIFY(ChatSwitch::write(false, QString()));
@@ -849,12 +869,14 @@ void tst_ChatService::splitMessage_data()
     QTest::newRow("short") << "x\r\ny" << QStringList{"x\r\ny"};
     QTest::newRow("at a line end") << a + "\r\n" + b << QStringList{a, b};
     QTest::newRow("one long line") << c << QStringList{c.left(2000), c.mid(2000)};
-    QTest::newRow("exactly 2000") << QString(2000, QLatin1Char('d')) << QStringList{QString(2000, QLatin1Char('d'))};
+    QTest::newRow("exactly 2000") << QString(2000, QLatin1Char('d'))
+                                  << QStringList{QString(2000, QLatin1Char('d'))};
     QTest::newRow("empty") << QString() << QStringList{QString()};
     QTest::newRow("a long line between short ones")
         << "x\r\n" + c + "\r\ny" << QStringList{"x", c.left(2000), c.mid(2000) + "\r\ny"};
-    QTest::newRow("lines that just fit") << a + "\r\n" + QString(498, QLatin1Char('e')) + "\r\n"
-                                         << QStringList{a + "\r\n" + QString(498, QLatin1Char('e')), QString()};
+    QTest::newRow("lines that just fit")
+        << a + "\r\n" + QString(498, QLatin1Char('e')) + "\r\n"
+        << QStringList{a + "\r\n" + QString(498, QLatin1Char('e')), QString()};
 }
 
 void tst_ChatService::splitMessage()
@@ -888,8 +910,9 @@ void tst_ChatService::memberWritesRefused()
         repliesTo(Petya);
     }
     Storage::instance().flushAll();
-    const QStringList files = {ChatMemberList::FilePath, RegistrationList::FilePath, RoomMembers::filePath("0"),
-                               RoomMembers::filePath("5"), IgnoreList::filePath(Vasya), ChatLog::FilePath};
+    const QStringList files = {ChatMemberList::FilePath,    RegistrationList::FilePath,
+                               RoomMembers::filePath("0"),  RoomMembers::filePath("5"),
+                               IgnoreList::filePath(Vasya), ChatLog::FilePath};
     QStringList before;
     for (const QString &file : files)
         before.append(TextFile::readAll(file));
@@ -922,7 +945,8 @@ void tst_ChatService::commandParser_data()
     QTest::newRow("join with a blank after it") << "!chat " << C::None << "";
     QTest::newRow("register") << "!рег Вася" << C::Register << "Вася";
     QTest::newRow("register, Latin") << "!REG Вася" << C::Register << "Вася";
-    QTest::newRow("register keeps the rest as written") << "!reg  Вася Пупкин" << C::Register << " Вася Пупкин";
+    QTest::newRow("register keeps the rest as written")
+        << "!reg  Вася Пупкин" << C::Register << " Вася Пупкин";
     QTest::newRow("register without a blank") << "!reg" << C::None << "";
     QTest::newRow("a blank first: no word") << " !reg Вася" << C::None << "!reg Вася";
     // A member's.

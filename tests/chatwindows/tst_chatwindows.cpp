@@ -12,10 +12,10 @@
 #include "chatwindows/chat_side_windows.h"
 #include "core/showntext.h"
 #include "core/textfile.h"
-#include "windowkit/chatmemberentry.h"
 #include "support/controls.h"
 #include "support/namedtimers.h"
 #include "support/typing.h"
+#include "windowkit/chatmemberentry.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -482,7 +482,8 @@ void tst_ChatWindows::roomsPage()
     QCOMPARE(rows(roomsView), QStringList({QStringLiteral("0|Общая|0"), QStringLiteral("5|Флуд|1"),
                                            QStringLiteral("7|Игры|0"), QStringLiteral("9|Кино|0")}));
     click(removeRoomButton);
-    QCOMPARE(TextFile::readAll(RoomList::FilePath), lines({QStringLiteral("5 Флуд"), QStringLiteral("9 Кино")}));
+    QCOMPARE(TextFile::readAll(RoomList::FilePath),
+             lines({QStringLiteral("5 Флуд"), QStringLiteral("9 Кино")}));
     QVERIFY(pick(roomsView, 0, QStringLiteral("9")));
     click(removeRoomButton);
     QCOMPARE(TextFile::readAll(RoomList::FilePath), lines({QStringLiteral("5 Флуд")}));
@@ -555,8 +556,8 @@ void tst_ChatWindows::obscenityPage()
 
 void tst_ChatWindows::autoMessagesPageAndAddWindow()
 {
-    QVERIFY(TextFile::writeLines(
-        AutoMessages::FilePath, {QStringLiteral("2"), QStringLiteral(" 0 "), QStringLiteral("Раз&^+&&^=")}));
+    QVERIFY(TextFile::writeLines(AutoMessages::FilePath,
+                                 {QStringLiteral("2"), QStringLiteral(" 0 "), QStringLiteral("Раз&^+&&^=")}));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
     auto *autoMessageIntervalEdit = control<QLineEdit>(chat, "Text2");

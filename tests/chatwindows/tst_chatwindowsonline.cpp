@@ -6,11 +6,11 @@
 #include "chatwindows/chat_window.h"
 #include "commands/commandsettings.h"
 #include "core/datetexts.h"
-#include "files/userblacklist.h"
-#include "recordwindows/blacklist_windows.h"
 #include "core/textfile.h"
+#include "files/userblacklist.h"
 #include "mainwindow/botapplication.h"
 #include "platform/recordingdialogs.h"
+#include "recordwindows/blacklist_windows.h"
 #include "support/controls.h"
 #include "support/onlineprogram.h"
 #include "support/programhome.h"
@@ -73,7 +73,9 @@ void tst_ChatWindowsOnline::chatSwitchedFromTheWindow()
         OnlineProgram::handOverUser(peer, received, server);
         if (QTest::currentTestFailed())
             return;
-        const auto ask = [&](const QString &text) { return OnlineProgram::ask(peer, received, Secondary, text); };
+        const auto ask = [&](const QString &text) {
+            return OnlineProgram::ask(peer, received, Secondary, text);
+        };
 
         bot.mainWindow().action(QStringLiteral("chat_menu"))->trigger();
         auto *chat = qobject_cast<ChatWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form33")));
@@ -138,7 +140,9 @@ void tst_ChatWindowsOnline::memberHandedToTheBlacklistIsRefused()
         OnlineProgram::handOverUser(peer, received, server);
         if (QTest::currentTestFailed())
             return;
-        const auto ask = [&](const QString &text) { return OnlineProgram::ask(peer, received, Secondary, text); };
+        const auto ask = [&](const QString &text) {
+            return OnlineProgram::ask(peer, received, Secondary, text);
+        };
         QVERIFY(ask(QStringLiteral("!РЕГ Вася")).startsWith(ChatService::RegisteredLines.first()));
 
         // The entry window is open on another entry, in change mode.

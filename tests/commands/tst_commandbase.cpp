@@ -165,7 +165,7 @@ void tst_CommandBase::changeReplacesFirstRecordOnly()
 {
     const QString group = QStringLiteral("g");
     mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\g.txt"),
-                       rec("привет", "длинный") + rec("при", "T") + rec("при", "второй")));
+                                 rec("привет", "длинный") + rec("при", "T") + rec("при", "второй")));
     QVERIFY(changeCommandRecord(group, QStringLiteral("при"), QStringLiteral("U")));
     QCOMPARE(TextFile::readAll(QStringLiteral("\\Команды\\g.txt")),
              rec("привет", "длинный") + QStringLiteral("Команда: при\r\nДействие: U====\r\n") +
@@ -306,9 +306,10 @@ void tst_CommandBase::optionsRead()
 
 void tst_CommandBase::groupOfNumberLastLineWins()
 {
-    mustWrite(TextFile::writeLines(GroupNumbers::FilePath,
-                         {QStringLiteral("123:Первая"), QStringLiteral("1234:Чужая"),
-                          QStringLiteral("без двоеточия"), QStringLiteral("123:Вторая:с:двоеточиями")}));
+    mustWrite(
+        TextFile::writeLines(GroupNumbers::FilePath,
+                             {QStringLiteral("123:Первая"), QStringLiteral("1234:Чужая"),
+                              QStringLiteral("без двоеточия"), QStringLiteral("123:Вторая:с:двоеточиями")}));
     QCOMPARE(GroupNumbers::groupOf(QStringLiteral("123")), QStringLiteral("Вторая:с:двоеточиями"));
     QCOMPARE(GroupNumbers::groupOf(QStringLiteral("12")), QString());
 }

@@ -1,11 +1,11 @@
 // The file logic of the command base editor windows, without the windows.
 #include "commands/commandeditor.h"
-#include "support/filemode.h"
-#include "support/commandrecords.h"
-#include "support/programhome.h"
 #include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
+#include "support/commandrecords.h"
+#include "support/filemode.h"
+#include "support/programhome.h"
 
 #include <QDir>
 #include <QFile>
@@ -85,15 +85,16 @@ void tst_CommandEditor::cleanup()
 
 void tst_CommandEditor::namesSkipHeadsInsideAnswers()
 {
-    const QString text = Cp1251::decode(rec("привет", "Здравствуй\r\nКоманда: X") + rec("пока", "До встречи") +
-                                         rec("привет", "второй"));
+    const QString text = Cp1251::decode(rec("привет", "Здравствуй\r\nКоманда: X") +
+                                        rec("пока", "До встречи") + rec("привет", "второй"));
     QCOMPARE(commandNames(text), QStringList({"привет", "пока", "привет"}));
     QCOMPARE(commandNames(QString()), QStringList());
 }
 
 void tst_CommandEditor::bodyShownAndSavedUnchanged()
 {
-    const QByteArray file = rec("привет", "строка 1\r\nстрока 2") + cp("Команда: пока\r\nДействие: до встречи====\r\n");
+    const QByteArray file =
+        rec("привет", "строка 1\r\nстрока 2") + cp("Команда: пока\r\nДействие: до встречи====\r\n");
     write("Команды/Общая.txt", file);
     const std::optional<QString> text = readGroupText("Общая");
     QVERIFY(text);
@@ -120,8 +121,10 @@ void tst_CommandEditor::editsTouchOnlyTheWholeName()
 {
     QFETCH(bool, remove);
     QFETCH(QByteArray, expected);
-    write("Команды/Друзья.txt", rec("приветствие", "Команда: привет\r\nДобрый день") + rec("привет", "старый"));
-    const Result result = remove ? deleteCommand("Друзья", "привет") : changeCommand("Друзья", "привет", "новый");
+    write("Команды/Друзья.txt",
+          rec("приветствие", "Команда: привет\r\nДобрый день") + rec("привет", "старый"));
+    const Result result =
+        remove ? deleteCommand("Друзья", "привет") : changeCommand("Друзья", "привет", "новый");
     QVERIFY(result);
     QCOMPARE(bytes("Команды/Друзья.txt"), expected);
 }
@@ -146,7 +149,8 @@ void tst_CommandEditor::missingRecordLeavesFile()
     QFETCH(bool, remove);
     if (!file.isEmpty())
         write("Команды/Друзья.txt", file);
-    const Result result = remove ? deleteCommand("Друзья", "привет") : changeCommand("Друзья", "привет", "новый");
+    const Result result =
+        remove ? deleteCommand("Друзья", "привет") : changeCommand("Друзья", "привет", "новый");
     QCOMPARE(result.outcome, Outcome::NotFound);
     QCOMPARE(bytes("Команды/Друзья.txt"), file.isEmpty() ? QByteArray("<missing>") : file);
     const Message message = messageFor(result);
@@ -316,9 +320,10 @@ void tst_CommandEditor::pageRefusals_data()
     QTest::newRow("random no separator") << random("", "1", true, "a") << CommandWizard::NoSeparatorText;
     QTest::newRow("random count letters") << random("#", "abc", true, "a") << CommandWizard::CountLettersText;
     QTest::newRow("random count zero") << random("#", "0", true, "a") << CommandWizard::CountTooSmallText;
-    QTest::newRow("random count negative") << random("#", "-2", true, "a") << CommandWizard::CountTooSmallText;
-    QTest::newRow("random separator ====") << random("====x", "1", true, "a")
-                                           << CommandWizard::SeparatorForbiddenText;
+    QTest::newRow("random count negative")
+        << random("#", "-2", true, "a") << CommandWizard::CountTooSmallText;
+    QTest::newRow("random separator ====")
+        << random("====x", "1", true, "a") << CommandWizard::SeparatorForbiddenText;
     QTest::newRow("random separator ===") << random("===", "1", true, "a") << QString();
     QTest::newRow("random answers empty") << random("#", "1", true, "") << CommandWizard::SourceEmptyText;
     QTest::newRow("random path empty") << random("#", "1", false, "") << CommandWizard::SourceEmptyText;
@@ -359,9 +364,11 @@ void tst_CommandEditor::pageBodies_data()
     inRecord.answers = "a\r\n#\r\nb";
     QTest::newRow("text") << text << "Привет\r\nмир";
     QTest::newRow("file") << file << "'Ответ из файла'\r\nC:\\a.txt";
-    QTest::newRow("program") << program << "'Ответ из файла, генерирующегося программой'\r\nprog.exe\r\n5\r\nout.txt";
+    QTest::newRow("program") << program
+                             << "'Ответ из файла, генерирующегося программой'\r\nprog.exe\r\n5\r\nout.txt";
     QTest::newRow("download") << download << "'Ответ из файла, скаченного из интернета'\r\nhttp://x/a.txt";
-    QTest::newRow("random in a file") << inFile << "'Случайный ответ'\r\nТип: 1\r\nСообщений: 2\r\n#**\r\nans.txt";
+    QTest::newRow("random in a file")
+        << inFile << "'Случайный ответ'\r\nТип: 1\r\nСообщений: 2\r\n#**\r\nans.txt";
     QTest::newRow("random in the record")
         << inRecord << "'Случайный ответ'\r\nТип: 2\r\nСообщений: 2\r\n#**\r\na\r\n#\r\nb";
 }
@@ -407,15 +414,19 @@ void tst_CommandEditor::reservedNames_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("refusal");
     const QString plain = "Нельзя создать такую команду.";
-    QTest::newRow("bot information") << "информация о Боте"
-                                     << "Нельзя создать такую команду. Воспользуйтесь окном 'Информация о боте' в "
-                                        "меню 'Команды'";
+    QTest::newRow("bot information")
+        << "информация о Боте"
+        << "Нельзя создать такую команду. Воспользуйтесь окном 'Информация о боте' в "
+           "меню 'Команды'";
     QTest::newRow("settings") << "настройки" << plain;
     QTest::newRow("vote") << "Голосование" << plain;
-    QTest::newRow("weather anywhere") << "мой !погода 2" << "Нельзя создать такую команду. Используйте подбота погоды.";
-    QTest::newRow("rates alone") << "!кв" << "Нельзя создать такую команду. Используйте подбота курса валют.";
+    QTest::newRow("weather anywhere") << "мой !погода 2"
+                                      << "Нельзя создать такую команду. Используйте подбота погоды.";
+    QTest::newRow("rates alone") << "!кв"
+                                 << "Нельзя создать такую команду. Используйте подбота курса валют.";
     QTest::newRow("rates longer") << "!квота" << QString();
-    QTest::newRow("bash") << "x!Bash" << "Нельзя создать такую команду. Используйте подбота BASH.";
+    QTest::newRow("bash") << "x!Bash"
+                          << "Нельзя создать такую команду. Используйте подбота BASH.";
     QTest::newRow("free") << "привет" << QString();
 }
 

@@ -1,8 +1,8 @@
 // The side files of the command base editor: the unknown-command reply, the bot
 // information, the additional commands list and the embedded help texts.
 #include "commands/sidetexts.h"
-#include "support/filemode.h"
 #include "support/commandrecords.h"
+#include "support/filemode.h"
 #include "support/programhome.h"
 
 #include <QDir>
@@ -90,7 +90,8 @@ void tst_SideTexts::botInfoShownWhateverTheSwitch_data()
     QTest::newRow("on, two lines") << cp("1\r\nА\r\nБ\r\n") << true << "А\r\nБ" << cp("1\r\nА\r\nБ\r\n");
     QTest::newRow("off keeps its text") << cp("0\r\nА\r\n") << false << "А" << cp("0\r\nА\r\n");
     QTest::newRow("number with blanks") << cp(" 1 \r\nА\r\n") << true << "А" << cp("1\r\nА\r\n");
-    QTest::newRow("leading empty line kept") << cp("1\r\n\r\nА\r\n") << true << "\r\nА" << cp("1\r\n\r\nА\r\n");
+    QTest::newRow("leading empty line kept")
+        << cp("1\r\n\r\nА\r\n") << true << "\r\nА" << cp("1\r\n\r\nА\r\n");
     QTest::newRow("off and empty") << cp("0\r\n\r\n") << false << "" << cp("0\r\n\r\n");
     QTest::newRow("switch line only") << cp("1") << true << "" << cp("1\r\n\r\n");
 }
@@ -136,11 +137,12 @@ void tst_SideTexts::additionalRemove_data()
     QTest::addColumn<QByteArray>("stored");
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("every equal line") << cp("Общая а\r\nОбщая б\r\nОбщая а\r\n") << "Общая а" << cp("Общая б\r\n");
-    QTest::newRow("whole line, case counts") << cp("Общая аб\r\nОбщая А\r\nОбщая а\r\n") << "Общая а"
-                                             << cp("Общая аб\r\nОбщая А\r\n");
-    QTest::newRow("empty lines before the first go") << cp("Общая а\r\n\r\nОбщая б\r\n\r\nОбщая в\r\n")
-                                                     << "Общая а" << cp("Общая б\r\n\r\nОбщая в\r\n");
+    QTest::newRow("every equal line")
+        << cp("Общая а\r\nОбщая б\r\nОбщая а\r\n") << "Общая а" << cp("Общая б\r\n");
+    QTest::newRow("whole line, case counts")
+        << cp("Общая аб\r\nОбщая А\r\nОбщая а\r\n") << "Общая а" << cp("Общая аб\r\nОбщая А\r\n");
+    QTest::newRow("empty lines before the first go")
+        << cp("Общая а\r\n\r\nОбщая б\r\n\r\nОбщая в\r\n") << "Общая а" << cp("Общая б\r\n\r\nОбщая в\r\n");
     QTest::newRow("last entry leaves one empty line") << cp("Общая а\r\n") << "Общая а" << QByteArray("\r\n");
     QTest::newRow("missing file stays missing") << QByteArray() << "Общая а" << QByteArray("<missing>");
 }
@@ -177,12 +179,18 @@ void tst_SideTexts::additionalUsable_data()
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("command");
     QTest::addColumn<bool>("usable");
-    QTest::newRow("plain") << "Общая" << "добавка" << true;
-    QTest::newRow("blank in group") << "Мои друзья" << "добавка" << false;
-    QTest::newRow("blank in command") << "Общая" << "две части" << false;
-    QTest::newRow("tab in command") << "Общая" << "две\tчасти" << false;
-    QTest::newRow("no command") << "Общая" << "" << false;
-    QTest::newRow("no group") << "" << "добавка" << false;
+    QTest::newRow("plain") << "Общая"
+                           << "добавка" << true;
+    QTest::newRow("blank in group") << "Мои друзья"
+                                    << "добавка" << false;
+    QTest::newRow("blank in command") << "Общая"
+                                      << "две части" << false;
+    QTest::newRow("tab in command") << "Общая"
+                                    << "две\tчасти" << false;
+    QTest::newRow("no command") << "Общая"
+                                << "" << false;
+    QTest::newRow("no group") << ""
+                              << "добавка" << false;
 }
 
 void tst_SideTexts::additionalUsable()
@@ -214,11 +222,10 @@ void tst_SideTexts::helpEmbedded_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<int>("kind");
     QTest::addColumn<QByteArray>("expected"); // empty: unchanged
-    QTest::newRow("notepad after a line end")
-        << rec("привет", "Здравствуй") << "привет" << 1
-        << head + cp("Здравствуй\r\n") + notepad + "====\r\n\r\n";
-    QTest::newRow("admin after a body without line end")
-        << head + cp("Здравствуй====\r\n") << "привет" << 2 << head + cp("Здравствуй") + admin + "====\r\n\r\n";
+    QTest::newRow("notepad after a line end") << rec("привет", "Здравствуй") << "привет" << 1
+                                              << head + cp("Здравствуй\r\n") + notepad + "====\r\n\r\n";
+    QTest::newRow("admin after a body without line end") << head + cp("Здравствуй====\r\n") << "привет" << 2
+                                                         << head + cp("Здравствуй") + admin + "====\r\n\r\n";
     QTest::newRow("only the record of the whole name")
         << rec("привет2", "второй") + rec("привет", "первый") << "привет" << 1
         << rec("привет2", "второй") + head + cp("первый\r\n") + notepad + "====\r\n\r\n";

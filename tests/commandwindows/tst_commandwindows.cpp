@@ -1,20 +1,20 @@
 // The command base editor windows inside the main window, driven through their named
 // controls: the command manager, the two wizard steps with their pages, the search.
-#include "commandwindowsfixture.h"
 #include "commandwindows/answer_pages_window.h"
-#include "support/controls.h"
-#include "support/filemode.h"
-#include "support/commandrecords.h"
-#include "support/typing.h"
-#include "support/programhome.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/command_search_window.h"
 #include "commandwindows/command_wizard_window.h"
 #include "commandwindows/install.h"
+#include "commandwindowsfixture.h"
 #include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
+#include "support/commandrecords.h"
+#include "support/controls.h"
+#include "support/filemode.h"
+#include "support/programhome.h"
+#include "support/typing.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -127,7 +127,6 @@ private:
             }
         }
     }
-
 };
 
 void tst_CommandWindows::init()
@@ -164,7 +163,8 @@ void tst_CommandWindows::captions()
         {"Form9", "Command5", "Импорт команд"},
         {"Form9", "Check1", "Не учитывать регистр"},
         {"Form9", "Option1",
-         "Совместная обработка групп - команда будет обрабатываться по группе, в которой находится контакт, а так "
+         "Совместная обработка групп - команда будет обрабатываться по группе, в которой находится контакт, "
+         "а так "
          "же по \"Общей\" группе"},
         {"Form9", "Option2",
          "Приоритет группы - команда будет обрабатываться  только по группе, в которой находится контакт"},
@@ -174,9 +174,11 @@ void tst_CommandWindows::captions()
         {"Form12", "Label1", "Название команды  :"},
         {"Form12", "Label2", "Выберите группу     :"},
         {"Form12", "Label4",
-         "Запрещается использовать спец символы (кроме \"!\"). Команды со спец. символами обрабатываться не будут."},
+         "Запрещается использовать спец символы (кроме \"!\"). Команды со спец. символами обрабатываться не "
+         "будут."},
         {"Form12", "Label3",
-         "Если команда находить в группе \"Общая\", то эта команда будет доступна для всех пользователей и для всех "
+         "Если команда находить в группе \"Общая\", то эта команда будет доступна для всех пользователей и "
+         "для всех "
          "групп"},
         {"Form12", "Option1", "Текст"},
         {"Form12", "Option2", "Ответ из файла"},
@@ -198,13 +200,15 @@ void tst_CommandWindows::captions()
         {"Form14", "add_frp1/Command3", "Сохранить команду"},
         {"Form14", "add_rdi1/Label1", "Введите ссылку на файл:"},
         {"Form14", "add_rdi1/Label3",
-         "Если программа не смогла скачать файл в течении 20 секунд, то команда обрывается и посылается ответ "
+         "Если программа не смогла скачать файл в течении 20 секунд, то команда обрывается и посылается "
+         "ответ "
          "пользователю, что файл не может быть обработан."},
         {"Form14", "add_rdi1/Command2", "Сохранить команду"},
         {"Form14", "add_so1/SeparatorLabel", "Разделитель между ответами:"},
         {"Form14", "add_so1/CountLabel", "Кол-во посылаемых ответов:"},
         {"Form14", "add_so1/Text4", "1"},
-        {"Form14", "add_so1/Label4", "Не рекомендуется ипользовать \"====\" в сообщениях, т.к. может привести к сбоям"},
+        {"Form14", "add_so1/Label4",
+         "Не рекомендуется ипользовать \"====\" в сообщениях, т.к. может привести к сбоям"},
         {"Form14", "add_so1/Option1", "Использовать файл в качестве ответов"},
         {"Form14", "add_so1/Label1", "Добавить текст из файла:"},
         {"Form14", "add_so1/Command1", "Использовать файл..."},
@@ -263,7 +267,8 @@ void tst_CommandWindows::menuToolbarAndLinkOpenWindows()
 
 void tst_CommandWindows::managerFirstLoad()
 {
-    QVERIFY(write("Команды/Общая.txt", rec("привет", "Здравствуй\r\nКоманда: скрытая") + rec("пока", "До встречи")));
+    QVERIFY(write("Команды/Общая.txt",
+                  rec("привет", "Здравствуй\r\nКоманда: скрытая") + rec("пока", "До встречи")));
     CommandManagerWindow *manager = openManager();
     QVERIFY(manager);
     QCOMPARE(bytes("Команды/Настройки.txt"), QByteArray("0\r\n2\r\n1\r\n"));
@@ -292,9 +297,11 @@ void tst_CommandWindows::addEachKind_data()
     QTest::addColumn<QStringList>("values");
     QTest::addColumn<QString>("body");
     QTest::newRow("text") << "Option1"
-                          << "add_t1" << QStringList{"Text1=Здравствуй!\nКак дела?"} << "Здравствуй!\r\nКак дела?";
+                          << "add_t1" << QStringList{"Text1=Здравствуй!\nКак дела?"}
+                          << "Здравствуй!\r\nКак дела?";
     QTest::newRow("file") << "Option2"
-                          << "add_fr1" << QStringList{"Text1=C:\\ответ.txt"} << "'Ответ из файла'\r\nC:\\ответ.txt";
+                          << "add_fr1" << QStringList{"Text1=C:\\ответ.txt"}
+                          << "'Ответ из файла'\r\nC:\\ответ.txt";
     QTest::newRow("program") << "Option3"
                              << "add_frp1" << QStringList{"Text1=prog.exe /a", "Text2=5", "Text3=out.txt"}
                              << "'Ответ из файла, генерирующегося программой'\r\nprog.exe /a\r\n5\r\nout.txt";
@@ -332,7 +339,9 @@ void tst_CommandWindows::addEachKind()
         QCOMPARE(each->isVisible(), each == shown);
 
     fill(shown, values);
-    click(shown->findChild<QPushButton *>(page == "add_t1" ? "Command1" : page == "add_frp1" ? "Command3" : "Command2"));
+    click(shown->findChild<QPushButton *>(page == "add_t1"     ? "Command1"
+                                          : page == "add_frp1" ? "Command3"
+                                                               : "Command2"));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes("Команды/Общая.txt"), before + rec("новая", body));
     QVERIFY(!step2->isVisible());
@@ -347,22 +356,24 @@ void tst_CommandWindows::pageRefusalsShowBoxes_data()
     QTest::addColumn<QString>("refusal");
     QTest::newRow("text empty") << "Option1"
                                 << "add_t1" << QStringList{} << CommandWizard::EmptyOrForbiddenText;
-    QTest::newRow("text with a head") << "Option1"
-                                      << "add_t1" << QStringList{"Text1=а\nКоманда: б"} << CommandWizard::HeadInTextText;
+    QTest::newRow("text with a head")
+        << "Option1"
+        << "add_t1" << QStringList{"Text1=а\nКоманда: б"} << CommandWizard::HeadInTextText;
     QTest::newRow("file with ====") << "Option2"
-                                    << "add_fr1" << QStringList{"Text1=a====b"} << CommandWizard::EmptyOrForbiddenText;
+                                    << "add_fr1" << QStringList{"Text1=a====b"}
+                                    << CommandWizard::EmptyOrForbiddenText;
     QTest::newRow("program seconds letters")
         << "Option3"
         << "add_frp1" << QStringList{"Text1=p", "Text2=5с", "Text3=o"} << CommandWizard::EmptyFieldText;
-    QTest::newRow("random separator ====") << "Option8"
-                                           << "add_so1" << QStringList{"Text2=====", "Text1=a.txt"}
-                                           << CommandWizard::SeparatorForbiddenText;
-    QTest::newRow("random count too small") << "Option8"
-                                            << "add_so1" << QStringList{"Text2=#", "Text4=0", "Text1=a.txt"}
-                                            << CommandWizard::CountTooSmallText;
-    QTest::newRow("random answers empty") << "Option8"
-                                          << "add_so1" << QStringList{"Text2=#", "Option2="}
-                                          << CommandWizard::SourceEmptyText;
+    QTest::newRow("random separator ====")
+        << "Option8"
+        << "add_so1" << QStringList{"Text2=====", "Text1=a.txt"} << CommandWizard::SeparatorForbiddenText;
+    QTest::newRow("random count too small")
+        << "Option8"
+        << "add_so1" << QStringList{"Text2=#", "Text4=0", "Text1=a.txt"} << CommandWizard::CountTooSmallText;
+    QTest::newRow("random answers empty")
+        << "Option8"
+        << "add_so1" << QStringList{"Text2=#", "Option2="} << CommandWizard::SourceEmptyText;
 }
 
 void tst_CommandWindows::pageRefusalsShowBoxes()
@@ -376,7 +387,9 @@ void tst_CommandWindows::pageRefusalsShowBoxes()
     AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
     QWidget *shown = step2->findChild<QWidget *>(page);
     fill(shown, values);
-    click(shown->findChild<QPushButton *>(page == "add_t1" ? "Command1" : page == "add_frp1" ? "Command3" : "Command2"));
+    click(shown->findChild<QPushButton *>(page == "add_t1"     ? "Command1"
+                                          : page == "add_frp1" ? "Command3"
+                                                               : "Command2"));
     expectBox("Ошибка", refusal);
     QCOMPARE(bytes("Команды/Общая.txt"), QByteArray("<missing>"));
     QVERIFY(step2->isVisible());
@@ -385,7 +398,8 @@ void tst_CommandWindows::pageRefusalsShowBoxes()
 
 void tst_CommandWindows::changeShowsCurrentValues()
 {
-    QVERIFY(write("Команды/Общая.txt", rec("файл", "'Ответ из файла'\r\nстарый.txt") + rec("текст", "Привет")));
+    QVERIFY(
+        write("Команды/Общая.txt", rec("файл", "'Ответ из файла'\r\nстарый.txt") + rec("текст", "Привет")));
     CommandManagerWindow *manager = openManager();
     // A file answer added for another command leaves its path in the page.
     CommandWizardWindow *step1 = startAdd(manager, "другая", "Option2");
@@ -610,7 +624,8 @@ void tst_CommandWindows::overwriteQuestion()
     CommandManagerWindow *manager = openManager();
     m_dialogs.queueButton(yes ? Dialogs::Button::Yes : Dialogs::Button::No);
     CommandWizardWindow *step1 = startAdd(manager, "привет", "Option1");
-    expectBox("Перезаписать файл", "Такая команда уже есть. Хотите переписать?", Icon::Information, Buttons::YesNo);
+    expectBox("Перезаписать файл", "Такая команда уже есть. Хотите переписать?", Icon::Information,
+              Buttons::YesNo);
     AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
     if (!yes) {
         QVERIFY(step1->isVisible());
@@ -623,7 +638,8 @@ void tst_CommandWindows::overwriteQuestion()
     QCOMPARE(pageControl<QPlainTextEdit>(step2, "add_t1", "Text1")->toPlainText(), "старый");
     fill(control<AnswerPage>(step2, "add_t1"), {"Text1=новый"});
     click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
-    QCOMPARE(bytes("Команды/Общая.txt"), cp("Команда: привет\r\nДействие: новый====\r\n") + rec("пока", "два") + "\r\n");
+    QCOMPARE(bytes("Команды/Общая.txt"),
+             cp("Команда: привет\r\nДействие: новый====\r\n") + rec("пока", "два") + "\r\n");
     QCOMPARE(manager->commandNames(), QStringList({"привет", "пока"}));
 }
 
@@ -639,7 +655,8 @@ void tst_CommandWindows::reservedNameRefused()
 
 void tst_CommandWindows::managerSavesAnswerInPlace()
 {
-    const QByteArray file = rec("приветствие", "Команда: привет\r\nраз") + rec("привет", "строка 1\r\nстрока 2");
+    const QByteArray file =
+        rec("приветствие", "Команда: привет\r\nраз") + rec("привет", "строка 1\r\nстрока 2");
     QVERIFY(write("Команды/Общая.txt", file));
     CommandManagerWindow *manager = openManager();
     QCOMPARE(manager->commandNames(), QStringList({"приветствие", "привет"}));
@@ -651,8 +668,8 @@ void tst_CommandWindows::managerSavesAnswerInPlace()
 
     control<QPlainTextEdit>(manager, "Text2")->setPlainText("новое");
     click(control<QPushButton>(manager, "Command3"));
-    QCOMPARE(bytes("Команды/Общая.txt"),
-             rec("приветствие", "Команда: привет\r\nраз") + cp("Команда: привет\r\nДействие: новое====\r\n\r\n\r\n"));
+    QCOMPARE(bytes("Команды/Общая.txt"), rec("приветствие", "Команда: привет\r\nраз") +
+                                             cp("Команда: привет\r\nДействие: новое====\r\n\r\n\r\n"));
 
     control<QPlainTextEdit>(manager, "Text2")->setPlainText("a\n====\nb");
     click(control<QPushButton>(manager, "Command3"));
@@ -694,7 +711,8 @@ void tst_CommandWindows::failedWriteAndForeignTextReported()
     AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
     fill(control<AnswerPage>(step2, "add_t1"), {"Text1=日本"});
     click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
-    expectBox("Ошибка", "Текст содержит символы, которые нельзя сохранить в кодировке Windows-1251.", Icon::Warning);
+    expectBox("Ошибка", "Текст содержит символы, которые нельзя сохранить в кодировке Windows-1251.",
+              Icon::Warning);
     QCOMPARE(bytes("Команды/Общая.txt"), QByteArray("<missing>"));
     QVERIFY(step2->isVisible());
 

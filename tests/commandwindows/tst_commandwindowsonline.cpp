@@ -1,29 +1,29 @@
 // The whole program on the local OSCAR server: a command added through the command
 // manager and the wizard is answered to the next user who asks for it; groups, numbers
 // and commands made in the group manager are answered as their files say.
+#include "commands/commandsettings.h"
+#include "commands/sidetexts.h"
+#include "commandwindows/answer_pages.h"
 #include "commandwindows/answer_pages_window.h"
-#include "support/controls.h"
-#include "support/onlineprogram.h"
-#include "support/typing.h"
-#include "support/programhome.h"
-#include "files/distributionlist.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/command_wizard_window.h"
 #include "commandwindows/group_windows.h"
 #include "commandwindows/side_windows.h"
-#include "commandwindows/answer_pages.h"
-#include <QComboBox>
-#include "commands/commandsettings.h"
-#include "commands/sidetexts.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
+#include "files/distributionlist.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
+#include "support/controls.h"
+#include "support/onlineprogram.h"
+#include "support/programhome.h"
+#include "support/typing.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
+#include <QComboBox>
 
 #include <QAction>
 #include <QLineEdit>
@@ -145,7 +145,8 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
         QVERIFY(pick(control<QListWidget>(groups, "List1"), QStringLiteral("Друзья")));
         dialogs.queueText(User);
         click(control<QPushButton>(groups, "Command1"));
-        QCOMPARE(TextFile::readAll(QStringLiteral("\\Группы\\Номера.txt")), User + QStringLiteral(":Друзья\r\n"));
+        QCOMPARE(TextFile::readAll(QStringLiteral("\\Группы\\Номера.txt")),
+                 User + QStringLiteral(":Друзья\r\n"));
 
         const auto addCommand = [&](QAbstractButton *start, const QString &name, const QString &answer) {
             click(start);
@@ -196,7 +197,8 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
         QCOMPARE(received.first().at(0).toString(), Secondary);
         const QString answer = received.first().at(1).toString();
         QVERIFY2(answer.startsWith(QStringLiteral("Для друзей")), qPrintable(answer));
-        QVERIFY2(answer.contains(QStringLiteral("---Встроенная функция - Связь с админом---")), qPrintable(answer));
+        QVERIFY2(answer.contains(QStringLiteral("---Встроенная функция - Связь с админом---")),
+                 qPrintable(answer));
 
         // A random-answer command of the group, opened to "!add" and extended by the user.
         click(control<QPushButton>(groups, "Command3"));
@@ -230,15 +232,18 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
         typeInto(control<QComboBox>(addWindow, "Combo1")->lineEdit(), QStringLiteral("Друзья"));
         QVERIFY(pick(control<QListWidget>(addWindow, "List1"), QStringLiteral("шутка")));
         QTest::mouseClick(control<QPushButton>(addWindow, "Command1"), Qt::LeftButton);
-        QCOMPARE(TextFile::readAll(QStringLiteral("\\Команды\\Добавочные.txt")), QStringLiteral("Друзья шутка\r\n"));
+        QCOMPARE(TextFile::readAll(QStringLiteral("\\Команды\\Добавочные.txt")),
+                 QStringLiteral("Друзья шутка\r\n"));
         peer.sendText(Secondary, QStringLiteral("!add шутка два"));
         QTRY_VERIFY_WITH_TIMEOUT(
-            TextFile::readAll(QStringLiteral("\\Команды\\Друзья.txt")).contains(QStringLiteral("два")), Timeout);
+            TextFile::readAll(QStringLiteral("\\Команды\\Друзья.txt")).contains(QStringLiteral("два")),
+            Timeout);
         received.clear();
         peer.sendText(Secondary, QStringLiteral("шутка"));
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), Timeout);
         const QString joke = received.first().at(1).toString();
-        QVERIFY2(joke == QStringLiteral("раз") || joke == QStringLiteral("два"), joke.toUtf8().toPercentEncoding().constData());
+        QVERIFY2(joke == QStringLiteral("раз") || joke == QStringLiteral("два"),
+                 joke.toUtf8().toPercentEncoding().constData());
 
         // The group's command deleted through the group manager: the common answer.
         QVERIFY(pick(control<QListWidget>(groups, "List3"), QStringLiteral("погодка")));
@@ -246,7 +251,8 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
         click(control<QRadioButton>(step1, "Option7"));
         click(control<QPushButton>(step1, "Command1"));
         QCOMPARE(control<QListWidget>(groups, "List3")->count(), 1);
-        QVERIFY(!TextFile::readAll(QStringLiteral("\\Команды\\Друзья.txt")).contains(QStringLiteral("Для друзей")));
+        QVERIFY(!TextFile::readAll(QStringLiteral("\\Команды\\Друзья.txt"))
+                     .contains(QStringLiteral("Для друзей")));
         received.clear();
         peer.sendText(Secondary, QStringLiteral("погодка"));
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), Timeout);

@@ -1,13 +1,13 @@
 // The group manager and the command import window inside the main window, driven
 // through their named controls; the group files and the per-group folders are checked
 // byte for byte.
-#include "commandwindowsfixture.h"
 #include "commandwindows/answer_pages.h"
 #include "commandwindows/answer_pages_window.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/command_wizard_window.h"
 #include "commandwindows/group_windows.h"
 #include "commandwindows/install.h"
+#include "commandwindowsfixture.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "support/commandrecords.h"
@@ -110,7 +110,6 @@ private:
         m_dialogs.queueText(name);
         click(control<QPushButton>(form, "Command5"));
     }
-
 };
 
 void tst_GroupWindows::init()
@@ -163,15 +162,24 @@ void tst_GroupWindows::groupRefusals_data()
                            << "Ошибка" << GroupManagerWindow::NoNameText;
     QTest::newRow("built-in") << "Общая"
                               << "Группа" << GroupManagerWindow::BuiltInText;
-    QTest::newRow("slash") << "a/b" << "Группа" << bad;
-    QTest::newRow("backslash") << "..\\x" << "Группа" << bad;
-    QTest::newRow("dot") << "." << "Группа" << bad;
-    QTest::newRow("dot dot") << ".." << "Группа" << bad;
-    QTest::newRow("control character") << "a\tb" << "Группа" << bad;
-    QTest::newRow("settings") << "настройки" << "Группа" << bad;
-    QTest::newRow("additional") << "ДОБАВОЧНЫЕ" << "Группа" << bad;
-    QTest::newRow("signature") << "Подпись" << "Группа" << bad;
-    QTest::newRow("unknown reply") << "Ответ на неизвестную команду" << "Группа" << bad;
+    QTest::newRow("slash") << "a/b"
+                           << "Группа" << bad;
+    QTest::newRow("backslash") << "..\\x"
+                               << "Группа" << bad;
+    QTest::newRow("dot") << "."
+                         << "Группа" << bad;
+    QTest::newRow("dot dot") << ".."
+                             << "Группа" << bad;
+    QTest::newRow("control character") << "a\tb"
+                                       << "Группа" << bad;
+    QTest::newRow("settings") << "настройки"
+                              << "Группа" << bad;
+    QTest::newRow("additional") << "ДОБАВОЧНЫЕ"
+                                << "Группа" << bad;
+    QTest::newRow("signature") << "Подпись"
+                               << "Группа" << bad;
+    QTest::newRow("unknown reply") << "Ответ на неизвестную команду"
+                                   << "Группа" << bad;
 }
 
 void tst_GroupWindows::groupRefusals()
@@ -440,7 +448,8 @@ void tst_GroupWindows::importOverwriteAsks()
     QVERIFY(pick(control<QListWidget>(form, "List2"), "x"));
     m_dialogs.queueButton(yes ? Dialogs::Button::Yes : Dialogs::Button::No);
     click(control<QPushButton>(form, "Command2"));
-    expectBox("Перезаписать файл", "Такая команда уже есть. Хотите переписать?", Icon::Information, Buttons::YesNo);
+    expectBox("Перезаписать файл", "Такая команда уже есть. Хотите переписать?", Icon::Information,
+              Buttons::YesNo);
     QCOMPARE(bytes("Команды/Общая/Команды.txt"), cp("x"));
     QCOMPARE(bytes("Команды/Общая/x.txt"), cp(yes ? "новое" : "старое"));
     QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList{"x"});

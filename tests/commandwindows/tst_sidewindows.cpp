@@ -1,17 +1,17 @@
 // The small windows of the command base editor inside the main window, driven through
 // their named controls: the unknown-command reply, the bot information, the additional
 // commands with their add window, and the help embedding window.
-#include "commandwindowsfixture.h"
 #include "commands/sidetexts.h"
-#include "core/linefilemodel.h"
-#include "core/textfile.h"
-#include "support/filemode.h"
 #include "commandwindows/install.h"
 #include "commandwindows/side_windows.h"
+#include "commandwindowsfixture.h"
+#include "core/linefilemodel.h"
+#include "core/textfile.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "support/commandrecords.h"
 #include "support/controls.h"
+#include "support/filemode.h"
 #include "support/programhome.h"
 #include "support/typing.h"
 
@@ -70,7 +70,6 @@ private:
         combo->lineEdit()->del();
         typeInto(combo->lineEdit(), group);
     }
-
 };
 
 void tst_SideWindows::init()
@@ -136,7 +135,8 @@ void tst_SideWindows::unknownReplySavedUnchanged_data()
     QTest::addColumn<QByteArray>("saved");
     QTest::newRow("no file") << QByteArray() << "Извините, но такой команды нет."
                              << cp("Извините, но такой команды нет.\r\n");
-    QTest::newRow("stored reply") << cp("Нет такой.\r\n\r\nСпросите !помощь\r\n") << "Нет такой.\n\nСпросите !помощь"
+    QTest::newRow("stored reply") << cp("Нет такой.\r\n\r\nСпросите !помощь\r\n")
+                                  << "Нет такой.\n\nСпросите !помощь"
                                   << cp("Нет такой.\r\n\r\nСпросите !помощь\r\n");
 }
 
@@ -266,8 +266,10 @@ void tst_SideWindows::additionalBlankRefused_data()
 {
     QTest::addColumn<QString>("group");
     QTest::addColumn<QString>("command");
-    QTest::newRow("blank in group") << "Мои друзья" << "шутка";
-    QTest::newRow("blank in command") << "Общая" << "две части";
+    QTest::newRow("blank in group") << "Мои друзья"
+                                    << "шутка";
+    QTest::newRow("blank in command") << "Общая"
+                                      << "две части";
 }
 
 void tst_SideWindows::additionalBlankRefused()
@@ -282,7 +284,8 @@ void tst_SideWindows::additionalBlankRefused()
     typeGroup(control<QComboBox>(add, "Combo1"), group);
     QVERIFY(pick(control<QListWidget>(add, "List1"), command));
     click(control<QPushButton>(add, "Command1"));
-    expectBox("Ошибка", "Такую команду нельзя сделать добавочной: в названии группы или команды есть пробел.");
+    expectBox("Ошибка",
+              "Такую команду нельзя сделать добавочной: в названии группы или команды есть пробел.");
     QCOMPARE(bytes("Команды/Добавочные.txt"), QByteArray("<missing>"));
     QCOMPARE(control<QListWidget>(list, "List1")->count(), 0);
 }
@@ -339,10 +342,12 @@ void tst_SideWindows::helpEmbedded()
     QVERIFY(!control<QPushButton>(help, "Command1")->isEnabled());
     QVERIFY(pick(control<QListWidget>(help, "List1"), "помощь"));
     click(control<QPushButton>(help, "Command1"));
-    QCOMPARE(bytes("Команды/Друзья.txt"),
-             cp("Команда: помощь\r\nДействие: Вот что я умею:\r\n\r\n---Встроенная функция - Связь с админом---\r\n"
-                "Чтобы связаться с админом:\r\nНужно выслать боту сообщения типа\r\n\r\n!админ само сообщение\r\n"
-                "Между !админ и самим сообщением должен быть пробел.====\r\n\r\n"));
+    QCOMPARE(
+        bytes("Команды/Друзья.txt"),
+        cp("Команда: помощь\r\nДействие: Вот что я умею:\r\n\r\n---Встроенная функция - Связь с "
+           "админом---\r\n"
+           "Чтобы связаться с админом:\r\nНужно выслать боту сообщения типа\r\n\r\n!админ само сообщение\r\n"
+           "Между !админ и самим сообщением должен быть пробел.====\r\n\r\n"));
     QCOMPARE(bytes("Команды/Общая.txt"), rec("привет", "1"));
     QCOMPARE(HelpEmbedding::kind(), int(HelpEmbedding::None));
     QTRY_VERIFY_WITH_TIMEOUT(!help->isVisible(), 30000);

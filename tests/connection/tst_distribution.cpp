@@ -288,7 +288,7 @@ void tst_Distribution::secondaryBotServesOnlyItsOwn()
     if (!assignments.isEmpty())
         mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, assignments));
     mustWrite(TextFile::writeLines(BotDistribution::ActivityFile,
-                         {"1234 31.03.2026 23:00:00", "777 31.03.2026 23:01:00"}));
+                                   {"1234 31.03.2026 23:00:00", "777 31.03.2026 23:01:00"}));
     BotDistribution distribution = makeDistribution();
 
     MessageState state;
@@ -309,8 +309,9 @@ void tst_Distribution::burstRefreshesOnlyTheWritersLines()
 {
     writeList({"2 222222 pw 2"});
     mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 1234", "2 777"}));
-    mustWrite(TextFile::writeLines(BotDistribution::ActivityFile,
-                         {"1234 31.03.2026 23:00:00", "", "777 31.03.2026 23:01:00", "9 31.03.2026 23:02:00"}));
+    mustWrite(TextFile::writeLines(
+        BotDistribution::ActivityFile,
+        {"1234 31.03.2026 23:00:00", "", "777 31.03.2026 23:01:00", "9 31.03.2026 23:02:00"}));
     BotDistribution distribution = makeDistribution();
     MessageState state;
     state.slot = 2;
@@ -365,7 +366,7 @@ void tst_Distribution::idleRelease()
     writeList({"2 222222 pw 2", "3 333333 pw 0"});
     mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 5000", "2 6000"}));
     mustWrite(TextFile::writeLines(BotDistribution::ActivityFile,
-                         {activity, "6000 " + now.toString("dd.MM.yyyy H:mm:ss")}));
+                                   {activity, "6000 " + now.toString("dd.MM.yyyy H:mm:ss")}));
     m_clock.set(now);
 
     makeDistribution().releaseIdle();
@@ -382,7 +383,7 @@ void tst_Distribution::releaseOfLastUsersDeletesFiles()
     writeList({"2 222222 pw 0", "3 333333 pw 1"});
     mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 5000", "3 6000"}));
     mustWrite(TextFile::writeLines(BotDistribution::ActivityFile,
-                         {"5000 31.03.2026 23:00:00", "", "6000 31.03.2026 23:10:00"}));
+                                   {"5000 31.03.2026 23:00:00", "", "6000 31.03.2026 23:10:00"}));
 
     makeDistribution().releaseIdle();
 
@@ -400,15 +401,14 @@ void tst_Distribution::badAssignmentReportedOncePerVersion_data()
     using Read = std::function<void()>;
     QTest::newRow("no blank") << QByteArray("2 5000\r\n6000\r\n") << 2
                               << Read([] { BotDistribution::assignedSlot(QStringLiteral("6000")); });
-    QTest::newRow("slot not a number") << QByteArray("\r\nдва 5000\r\n") << 2
-                                       << Read([] { BotDistribution::assignments(); });
-    QTest::newRow("binary") << QByteArray("2 5000\r\n\x01 1\r\n") << 2
-                            << Read([this] {
-                                   MessageState state;
-                                   state.slot = 2;
-                                   state.SenderUin = QStringLiteral("7000");
-                                   makeDistribution().distribute(state);
-                               });
+    QTest::newRow("slot not a number")
+        << QByteArray("\r\nдва 5000\r\n") << 2 << Read([] { BotDistribution::assignments(); });
+    QTest::newRow("binary") << QByteArray("2 5000\r\n\x01 1\r\n") << 2 << Read([this] {
+        MessageState state;
+        state.slot = 2;
+        state.SenderUin = QStringLiteral("7000");
+        makeDistribution().distribute(state);
+    });
 }
 
 void tst_Distribution::badAssignmentReportedOncePerVersion()
@@ -416,7 +416,8 @@ void tst_Distribution::badAssignmentReportedOncePerVersion()
     QFETCH(QByteArray, bytes);
     QFETCH(int, line);
     QFETCH(std::function<void()>, read);
-    checkBadLineReportedOncePerVersion(BotDistribution::AssignmentFile, bytes, line, read, "2 5000\r\n3 6000\r\n");
+    checkBadLineReportedOncePerVersion(BotDistribution::AssignmentFile, bytes, line, read,
+                                       "2 5000\r\n3 6000\r\n");
 }
 
 void tst_Distribution::ownWritesOfAssignmentsAreNoNews()
@@ -433,7 +434,8 @@ void tst_Distribution::ownWritesOfAssignmentsAreNoNews()
     });
     QCOMPARE(BotDistribution::assignedSlot(QStringLiteral("7000")), 2);
     checkOwnWriteIsNoNews(BotDistribution::AssignmentFile, bytes, read, [this] {
-        mustWrite(TextFile::writeLines(BotDistribution::ActivityFile, {"5000 31.03.2026 23:00:00", "6000 31.03.2026 23:49:00"}));
+        mustWrite(TextFile::writeLines(BotDistribution::ActivityFile,
+                                       {"5000 31.03.2026 23:00:00", "6000 31.03.2026 23:49:00"}));
         makeDistribution().releaseIdle();
     });
     QCOMPARE(TextFile::readLines(BotDistribution::AssignmentFile), (QStringList{"мусор", "3 6000"}));
@@ -447,8 +449,8 @@ void tst_Distribution::countsSetFromAssignments_data()
     QTest::addColumn<int>("corrected");
 
     const QStringList twoBots{QStringLiteral("2 200 a 0"), QStringLiteral("3 300 b 0")};
-    QTest::newRow("agrees") << QStringList{QStringLiteral("2 200 a 1"), QStringLiteral("3 300 b 1")} << QStringList{"2 5001", "3 5002"}
-                            << QList<int>{1, 1} << 0;
+    QTest::newRow("agrees") << QStringList{QStringLiteral("2 200 a 1"), QStringLiteral("3 300 b 1")}
+                            << QStringList{"2 5001", "3 5002"} << QList<int>{1, 1} << 0;
     QTest::newRow("none assigned, counts left high")
         << QStringList{QStringLiteral("2 200 a 10"), QStringLiteral("3 300 b 4")} << QStringList{}
         << QList<int>{0, 0} << 2;
@@ -456,8 +458,9 @@ void tst_Distribution::countsSetFromAssignments_data()
     QStringList many;
     for (int n = 0; n < 12; ++n)
         many.append(QStringLiteral("2 %1").arg(6000 + n));
-    QTest::newRow("more lines than counted") << QStringList{QStringLiteral("2 200 a 10"), QStringLiteral("3 300 b 0")}
-                                             << many << QList<int>{12, 0} << 1;
+    QTest::newRow("more lines than counted")
+        << QStringList{QStringLiteral("2 200 a 10"), QStringLiteral("3 300 b 0")} << many << QList<int>{12, 0}
+        << 1;
     QTest::newRow("lines of no bot do not count")
         << twoBots << QStringList{"9 5001", "40000 5002", "-3 5003", "3 5004"} << QList<int>{0, 1} << 1;
 }
@@ -491,7 +494,8 @@ void tst_Distribution::countsSetFromAssignments()
     // Once more: nothing left to correct, nothing more said.
     QCOMPARE(BotDistribution::reconcileCounts(), 0);
     Storage::setReporter({});
-    QCOMPARE(reports, corrected ? QStringList{TextFile::filePath(DistributionList::FilePath)} : QStringList{});
+    QCOMPARE(reports,
+             corrected ? QStringList{TextFile::filePath(DistributionList::FilePath)} : QStringList{});
 }
 
 QTEST_GUILESS_MAIN(tst_Distribution)

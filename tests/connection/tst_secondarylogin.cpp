@@ -7,7 +7,6 @@
 #include "core/programfolder.h"
 #include "core/textfile.h"
 #include "files/distributionlist.h"
-#include "connection/botpresence.h"
 #include "session/icqsession.h"
 #include "support/namedtimers.h"
 #include "support/ownnumberbook.h"

@@ -17,8 +17,8 @@
 #include "support/programhome.h"
 
 #include <QSignalSpy>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -106,8 +106,9 @@ void tst_Watchdog::writeLogins()
 
 QString tst_Watchdog::relogin(int slot) const
 {
-    return slot == 1 ? QStringLiteral("111111/botpass")
-                     : slot == 2 ? QStringLiteral("2:222222/pw") : QStringLiteral("3:333333/pw3");
+    return slot == 1   ? QStringLiteral("111111/botpass")
+           : slot == 2 ? QStringLiteral("2:222222/pw")
+                       : QStringLiteral("3:333333/pw3");
 }
 
 void tst_Watchdog::intervalFromSettings_data()
@@ -265,8 +266,8 @@ void tst_Watchdog::lostBotsLogInAgain_data()
     const QStringList second{"2:222222/pw"};
     QTest::newRow("main lost") << 1 << 1 << "lost" << main << main + main << false;
     QTest::newRow("secondary lost") << 1 << 2 << "lost" << second << second + second << false;
-    QTest::newRow("main pushed out by another client") << 1 << 1 << "lost, another client" << QStringList{}
-                                                       << main << true;
+    QTest::newRow("main pushed out by another client")
+        << 1 << 1 << "lost, another client" << QStringList{} << main << true;
     QTest::newRow("secondary pushed out by another client")
         << 1 << 2 << "lost, another client" << QStringList{} << second << true;
     QTest::newRow("secondary log-in failed") << 1 << 2 << "failed" << QStringList{} << second << false;
@@ -412,8 +413,8 @@ void tst_Watchdog::quickDropsWaitLonger()
 
 void tst_Watchdog::failedLoginsBackOff_data()
 {
-    QTest::addColumn<int>("upSecs");           // how long the session held before the drop
-    QTest::addColumn<QList<int>>("waits");     // the waits before each retry after a failure; 0: the minute tick
+    QTest::addColumn<int>("upSecs");       // how long the session held before the drop
+    QTest::addColumn<QList<int>>("waits"); // the waits before each retry after a failure; 0: the minute tick
     // Held for minutes: back at once; the attempts that fail then wait 10 s, 30 s, the minute.
     QTest::newRow("outage") << 300 << QList<int>{10, 30, 0, 0};
     // A quick drop waited its 10 s already: the failure after it waits 30 s.

@@ -34,8 +34,8 @@ void tst_AppendFile::appendedAndStamped_data()
     QTest::newRow("empty file") << QByteArray() << '\n' << int(FileEncoding::Cp1251);
     QTest::newRow("1251, line ended") << Cp1251::encode(QStringLiteral("Привет\r\n")) << '\n'
                                       << int(FileEncoding::Cp1251);
-    QTest::newRow("UTF-8, last line open") << QStringLiteral("Привет").toUtf8() << char(0x82)
-                                           << int(FileEncoding::Utf8);
+    QTest::newRow("UTF-8, last line open")
+        << QStringLiteral("Привет").toUtf8() << char(0x82) << int(FileEncoding::Utf8);
 }
 
 void tst_AppendFile::appendedAndStamped()
@@ -93,7 +93,8 @@ void tst_AppendFile::refused_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder") << "folder" << QString::fromLocal8Bit(std::strerror(EISDIR));
     QTest::newRow("under a file") << "under" << QString::fromLocal8Bit(std::strerror(ENOTDIR));
-    QTest::newRow("a pipe") << "pipe" << "not a regular file";
+    QTest::newRow("a pipe") << "pipe"
+                            << "not a regular file";
 }
 
 void tst_AppendFile::refused()

@@ -29,10 +29,10 @@ void tst_AtomicWrite::outcome_data()
     QTest::newRow("over a file") << QByteArray("old") << false << -1 << written << QByteArray("new");
     QTest::newRow("owner only") << QByteArray("old") << true << -1 << written << QByteArray("new");
     QTest::newRow("still current") << QByteArray("old") << false << 1 << written << QByteArray("new");
-    QTest::newRow("changed since read") << QByteArray("old") << false << 0 << int(AtomicWrite::Outcome::Stale)
-                                        << QByteArray("old");
-    QTest::newRow("a folder there") << QByteArray("<folder>") << false << -1 << int(AtomicWrite::Outcome::Failed)
-                                    << QByteArray("<missing>");
+    QTest::newRow("changed since read")
+        << QByteArray("old") << false << 0 << int(AtomicWrite::Outcome::Stale) << QByteArray("old");
+    QTest::newRow("a folder there") << QByteArray("<folder>") << false << -1
+                                    << int(AtomicWrite::Outcome::Failed) << QByteArray("<missing>");
 }
 
 void tst_AtomicWrite::outcome()
@@ -60,7 +60,8 @@ void tst_AtomicWrite::outcome()
     };
     std::optional<FileStamp> written;
     QString reason;
-    QCOMPARE(int(AtomicWrite::write(path, "new", ownerOnly, stillCurrent < 0 ? nullptr : check, &written, &reason)),
+    QCOMPARE(int(AtomicWrite::write(path, "new", ownerOnly, stillCurrent < 0 ? nullptr : check, &written,
+                                    &reason)),
              outcome);
     QCOMPARE(asked, stillCurrent < 0 ? 0 : 1);
     QCOMPARE(onDisk(path), after);
@@ -75,7 +76,9 @@ void tst_AtomicWrite::outcome()
             QVERIFY(QFile::permissions(path) & QFile::ReadOther);
     }
     // No temporary file is left behind.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), before == "<folder>" ? 0 : after == "<missing>" ? 0 : 1);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), before == "<folder>"   ? 0
+                                                             : after == "<missing>" ? 0
+                                                                                    : 1);
 }
 
 QTEST_GUILESS_MAIN(tst_AtomicWrite)

@@ -67,7 +67,8 @@ void TestClock::timeZoneSettled_data()
     QTest::addColumn<QByteArray>("after");
     const QByteArray machine = QFileInfo::exists(QStringLiteral("/etc/localtime")) ? ":/etc/localtime" : "";
     QTest::newRow("unset: the machine's zone file") << false << QByteArray() << machine;
-    QTest::newRow("a zone of the operator's stays") << true << QByteArray("Europe/Moscow") << QByteArray("Europe/Moscow");
+    QTest::newRow("a zone of the operator's stays")
+        << true << QByteArray("Europe/Moscow") << QByteArray("Europe/Moscow");
     QTest::newRow("empty (UTC) stays") << true << QByteArray() << QByteArray();
 }
 

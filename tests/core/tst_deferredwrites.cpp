@@ -44,7 +44,8 @@ void tst_DeferredWrites::laterAppendsGathered()
     QFETCH(QStringList, steps);
     QFETCH(QStringList, written);
     QStringList seen;
-    DeferredWrites deferred([&](const QString &path, const QString &text, bool) { seen.append(path + ':' + text); });
+    DeferredWrites deferred(
+        [&](const QString &path, const QString &text, bool) { seen.append(path + ':' + text); });
     for (const QString &step : steps) {
         if (step[0] == QLatin1Char('a'))
             deferred.appendLater(step.mid(1, 1), step.mid(2), false);
@@ -79,7 +80,8 @@ void tst_DeferredWrites::firstRegistrationStays()
 void tst_DeferredWrites::runAllRunsWhatRunningRegisters()
 {
     QStringList ran;
-    DeferredWrites deferred([&](const QString &path, const QString &text, bool) { ran.append(path + ':' + text); });
+    DeferredWrites deferred(
+        [&](const QString &path, const QString &text, bool) { ran.append(path + ':' + text); });
     deferred.defer(QStringLiteral("a"), [&] {
         ran.append(QStringLiteral("a"));
         deferred.appendLater(QStringLiteral("b"), QStringLiteral("later"), false);

@@ -120,7 +120,9 @@ void tst_FileStamp::linkSeenThrough()
 {
     putOnDisk(at(QStringLiteral("target")), "12345");
     QVERIFY(QFile::link(at(QStringLiteral("target")), at(QStringLiteral("link"))));
-    struct stat st{};
+    struct stat st
+    {
+    };
     bool viaLink = true;
     QCOMPARE(FileIo::statThrough(FileIo::nativePath(at(QStringLiteral("target"))), st, &viaLink), 0);
     QVERIFY(!viaLink);

@@ -121,7 +121,8 @@ void tst_FolderWatch::unwatchableFolderHasNoWatch()
     QString file = at(QStringLiteral("real/f.txt"));
     if (why == QLatin1String("off")) {
         FolderWatch::setNotificationsForTest(false);
-        m_watch = std::make_unique<FolderWatch>([this](const QString &path) { m_changed.append(path); }, [] {});
+        m_watch =
+            std::make_unique<FolderWatch>([this](const QString &path) { m_changed.append(path); }, [] {});
     } else {
         QVERIFY(QFile::link(at(QStringLiteral("real")), at(QStringLiteral("linked"))));
         file = at(QStringLiteral("linked/f.txt"));

@@ -202,7 +202,8 @@ void TestGeneralSettings::cyrillicValueIn1251()
     QCOMPARE(
         fileBytes(),
         QByteArray("PlaySoundsOpov=C:\\\xC7\xE2\xF3\xEA\xE8\\\xF1\xEE\xEE\xE1\xF9\xE5\xED\xE8\xE5.wav\r\n"));
-    QCOMPARE(GeneralSettings::lookupByLine(Key::PlaySoundsOpov), std::optional<QString>("C:\\Звуки\\сообщение.wav"));
+    QCOMPARE(GeneralSettings::lookupByLine(Key::PlaySoundsOpov),
+             std::optional<QString>("C:\\Звуки\\сообщение.wav"));
 }
 
 void TestGeneralSettings::fileIsOwnerOnly()
@@ -231,8 +232,8 @@ void TestGeneralSettings::mergedText_data()
     QTest::newRow("only CR LF") << "\r\n" << Pairs{{"A", "1"}} << "A=1\r\n";
     QTest::newRow("empty lines first") << "\r\n\r\nX=0\r\n" << Pairs{{"X", "1"}} << "X=1\r\n";
     QTest::newRow("empty lines only") << "\r\n\r\n" << Pairs{{"A", "1"}} << "A=1\r\n";
-    QTest::newRow("empty line inside kept") << "\r\nX=0\r\n\r\nY=0\r\n" << Pairs{{"Y", "1"}}
-                                            << "X=0\r\n\r\nY=1\r\n";
+    QTest::newRow("empty line inside kept") << "\r\nX=0\r\n\r\nY=0\r\n"
+                                            << Pairs{{"Y", "1"}} << "X=0\r\n\r\nY=1\r\n";
     QTest::newRow("no final line end") << "X=0" << Pairs{{"A", "1"}} << "X=0\r\nA=1\r\n";
     QTest::newRow("empty value") << "A=old" << Pairs{{"A", ""}} << "A=\r\n";
     QTest::newRow("value with =") << "" << Pairs{{"A", "x=y=z"}} << "A=x=y=z\r\n";
@@ -272,10 +273,10 @@ void TestGeneralSettings::lookupByLine_data()
     QTest::newRow("no line end") << QByteArray("Port=7") << "Port" << std::optional<QString>("7");
     QTest::newRow("line without =") << QByteArray("Port\r\n") << "Port" << std::optional<QString>();
     QTest::newRow("blank kept") << QByteArray("Port= 1 \r\n") << "Port" << std::optional<QString>(" 1 ");
-    QTest::newRow("bare LF and CR end lines") << QByteArray("Port=1\nServer=s\rPort=3\r\r\nAI=1")
-                                              << "Port" << std::optional<QString>("3");
-    QTest::newRow("key after an empty line") << QByteArray("\r\n\r\nServer=x\r\n") << "Server"
-                                             << std::optional<QString>("x");
+    QTest::newRow("bare LF and CR end lines")
+        << QByteArray("Port=1\nServer=s\rPort=3\r\r\nAI=1") << "Port" << std::optional<QString>("3");
+    QTest::newRow("key after an empty line")
+        << QByteArray("\r\n\r\nServer=x\r\n") << "Server" << std::optional<QString>("x");
 }
 
 void TestGeneralSettings::lookupByLine()
@@ -345,16 +346,18 @@ void TestGeneralSettings::lookupsFollowEveryVersion()
     // values however often they were asked before.
     QStringList held;
     for (int version = 0; version < 6; ++version) {
-        writeFile(QByteArray("Port=") + QByteArray::number(version) + "\r\nServer=s" + QByteArray::number(version) +
-                  "\r\n");
+        writeFile(QByteArray("Port=") + QByteArray::number(version) + "\r\nServer=s" +
+                  QByteArray::number(version) + "\r\n");
         for (int twice = 0; twice < 2; ++twice) {
-            QCOMPARE(GeneralSettings::lookupByLine(Key::Port), std::optional<QString>(QString::number(version)));
+            QCOMPARE(GeneralSettings::lookupByLine(Key::Port),
+                     std::optional<QString>(QString::number(version)));
             QCOMPARE(Settings::read().server(), QStringLiteral("s%1").arg(version));
         }
         held.append(readText());
     }
     for (int version = 5; version >= 0; --version)
-        QCOMPARE(GeneralSettings::lookupByLine(held.at(version), Key::Port), std::optional<QString>(QString::number(version)));
+        QCOMPARE(GeneralSettings::lookupByLine(held.at(version), Key::Port),
+                 std::optional<QString>(QString::number(version)));
     // A text built here, changed after a lookup, answers with its new value.
     QString own = QStringLiteral("Port=1\r\n");
     QCOMPARE(GeneralSettings::lookupByLine(own, Key::Port), std::optional<QString>("1"));
@@ -367,9 +370,12 @@ void TestGeneralSettings::lookupsOnOneReading()
     writeFile("Message=1\r\nMessageUP=0\r\nMessageTime=2500\r\n");
     const QString text = readText();
     QFile::remove(m_home->path() + "/Настройки/Общие.txt");
-    QCOMPARE(GeneralSettings::lookupInText(text, Key::Message, LookupKind::Flag), std::optional<QString>("1"));
-    QCOMPARE(GeneralSettings::lookupInText(text, Key::MessageUP, LookupKind::Flag), std::optional<QString>("0"));
-    QCOMPARE(GeneralSettings::lookupInText(text, Key::MessageTime, LookupKind::Text), std::optional<QString>("2500"));
+    QCOMPARE(GeneralSettings::lookupInText(text, Key::Message, LookupKind::Flag),
+             std::optional<QString>("1"));
+    QCOMPARE(GeneralSettings::lookupInText(text, Key::MessageUP, LookupKind::Flag),
+             std::optional<QString>("0"));
+    QCOMPARE(GeneralSettings::lookupInText(text, Key::MessageTime, LookupKind::Text),
+             std::optional<QString>("2500"));
     QCOMPARE(GeneralSettings::lookupByLine(text, Key::MessageTime), std::optional<QString>("2500"));
 }
 
@@ -383,19 +389,28 @@ void TestGeneralSettings::typedValues_data()
     };
     row("reconnect: no file", "", "reconnect", QStringLiteral("0 off"));
     row("reconnect: 10", "ReConnect=1\r\nIntervalConnect=10\r\n", "reconnect", QStringLiteral("10 on"));
-    row("reconnect: interval first", "IntervalConnect=3\r\nReConnect=1\r\n", "reconnect", QStringLiteral("3 on"));
-    row("reconnect: interval empty", "ReConnect=1\r\nIntervalConnect=\r\n", "reconnect", QStringLiteral("5 on"));
+    row("reconnect: interval first", "IntervalConnect=3\r\nReConnect=1\r\n", "reconnect",
+        QStringLiteral("3 on"));
+    row("reconnect: interval empty", "ReConnect=1\r\nIntervalConnect=\r\n", "reconnect",
+        QStringLiteral("5 on"));
     row("reconnect: interval missing", "ReConnect=1\r\n", "reconnect", QStringLiteral("5 on"));
     row("reconnect: 0", "ReConnect=1\r\nIntervalConnect=0\r\n", "reconnect", QStringLiteral("5 on"));
     row("reconnect: -3", "ReConnect=1\r\nIntervalConnect=-3\r\n", "reconnect", QStringLiteral("5 on"));
     row("reconnect: text", "ReConnect=1\r\nIntervalConnect=abc\r\n", "reconnect", QStringLiteral("5 on"));
-    row("reconnect: half to even", "ReConnect=1\r\nIntervalConnect=2.5\r\n", "reconnect", QStringLiteral("2 on"));
-    row("reconnect: below one minute", "ReConnect=1\r\nIntervalConnect=0.4\r\n", "reconnect", QStringLiteral("1 on"));
-    row("reconnect: above the range", "ReConnect=1\r\nIntervalConnect=99999\r\n", "reconnect", QStringLiteral("32767 on"));
-    row("reconnect: blanks around the flag", "ReConnect= 1 \r\nIntervalConnect=7\r\n", "reconnect", QStringLiteral("7 on"));
-    row("reconnect: watchdog off", "ReConnect=0\r\nIntervalConnect=10\r\n", "reconnect", QStringLiteral("0 off"));
-    row("reconnect: watchdog empty", "ReConnect=\r\nIntervalConnect=10\r\n", "reconnect", QStringLiteral("0 off"));
-    row("reconnect: later line wins", "ReConnect=1\r\nIntervalConnect=3\r\nReConnect=0\r\n", "reconnect", QStringLiteral("0 off"));
+    row("reconnect: half to even", "ReConnect=1\r\nIntervalConnect=2.5\r\n", "reconnect",
+        QStringLiteral("2 on"));
+    row("reconnect: below one minute", "ReConnect=1\r\nIntervalConnect=0.4\r\n", "reconnect",
+        QStringLiteral("1 on"));
+    row("reconnect: above the range", "ReConnect=1\r\nIntervalConnect=99999\r\n", "reconnect",
+        QStringLiteral("32767 on"));
+    row("reconnect: blanks around the flag", "ReConnect= 1 \r\nIntervalConnect=7\r\n", "reconnect",
+        QStringLiteral("7 on"));
+    row("reconnect: watchdog off", "ReConnect=0\r\nIntervalConnect=10\r\n", "reconnect",
+        QStringLiteral("0 off"));
+    row("reconnect: watchdog empty", "ReConnect=\r\nIntervalConnect=10\r\n", "reconnect",
+        QStringLiteral("0 off"));
+    row("reconnect: later line wins", "ReConnect=1\r\nIntervalConnect=3\r\nReConnect=0\r\n", "reconnect",
+        QStringLiteral("0 off"));
     row("delay off", "AI=0\r\nAITime=900\r\n", "answerDelayMs", 500);
     row("delay on", "AI=1\r\nAITime=900\r\n", "answerDelayMs", 900);
     row("delay on, not a number", "AI=1\r\nAITime=x\r\n", "answerDelayMs", 500);
@@ -442,7 +457,9 @@ void TestGeneralSettings::typedValues()
     const Settings settings = Settings::read();
     QVariant got;
     if (getter == "reconnect")
-        got = QStringLiteral("%1 %2").arg(settings.reconnectMinutes()).arg(settings.reconnectOn() ? "on" : "off");
+        got = QStringLiteral("%1 %2")
+                  .arg(settings.reconnectMinutes())
+                  .arg(settings.reconnectOn() ? "on" : "off");
     else if (getter == "answerDelayMs")
         got = settings.answerDelayMs();
     else if (getter == "soundsOn")

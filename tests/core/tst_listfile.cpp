@@ -47,8 +47,10 @@ void TestListFile::fields_data()
     QTest::addColumn<int>("count");
     QTest::addColumn<std::optional<QStringList>>("fields");
     QTest::newRow("exact") << "a:^:b:^:c" << 3 << std::optional<QStringList>(QStringList{"a", "b", "c"});
-    QTest::newRow("last holds separator") << "a:^:b:^:c" << 2 << std::optional<QStringList>(QStringList{"a", "b:^:c"});
-    QTest::newRow("one field is the line") << "a:^:b" << 1 << std::optional<QStringList>(QStringList{"a:^:b"});
+    QTest::newRow("last holds separator")
+        << "a:^:b:^:c" << 2 << std::optional<QStringList>(QStringList{"a", "b:^:c"});
+    QTest::newRow("one field is the line")
+        << "a:^:b" << 1 << std::optional<QStringList>(QStringList{"a:^:b"});
     QTest::newRow("empty last") << "a:^:" << 2 << std::optional<QStringList>(QStringList{"a", ""});
     QTest::newRow("too few separators") << "a:^:b" << 3 << std::optional<QStringList>();
     QTest::newRow("no fields") << "a" << 0 << std::optional<QStringList>();
@@ -103,7 +105,6 @@ void TestListFile::canHoldField()
     QCOMPARE(back->first() == text, holds);
 }
 
-
 void TestListFile::hostileFieldHoldsOrIsRefused_data()
 {
     HostileTexts::addRows();
@@ -118,9 +119,11 @@ void TestListFile::hostileFieldHoldsOrIsRefused()
                         !text.endsWith(QStringLiteral(":^")));
     if (!holds)
         return;
-    const QStringList lines = TextFile::splitLines(ListFile::join({text, QStringLiteral("x")}) + QStringLiteral("\r\n"));
+    const QStringList lines =
+        TextFile::splitLines(ListFile::join({text, QStringLiteral("x")}) + QStringLiteral("\r\n"));
     QCOMPARE(lines.size(), 1);
-    QCOMPARE(ListFile::fields(lines.first(), 2), std::optional<QStringList>(QStringList{text, QStringLiteral("x")}));
+    QCOMPARE(ListFile::fields(lines.first(), 2),
+             std::optional<QStringList>(QStringList{text, QStringLiteral("x")}));
 }
 
 QTEST_GUILESS_MAIN(TestListFile)

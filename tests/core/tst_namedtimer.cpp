@@ -230,7 +230,8 @@ void TestNamedTimer::wholeSecondTimersTickTogether()
     // same turn of the event loop, one wake-up for both.
     quint64 turn = 0;
     QObject counter;
-    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counter, [&turn] { ++turn; });
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counter,
+            [&turn] { ++turn; });
     NamedTimer first("Timer4", 1000);
     NamedTimer second("Timer5", 1000);
     QList<quint64> firstTurns;

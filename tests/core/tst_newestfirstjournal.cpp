@@ -11,7 +11,6 @@
 
 namespace {
 
-
 QByteArray marker(qint64 size)
 {
     return '=' + QByteArray::number(size) + '\n';
@@ -61,10 +60,10 @@ void tst_NewestFirstJournal::recordsParsed_data()
     QTest::newRow("empty") << QByteArray() << qint64(0) << QList<QByteArray>{} << -1;
     QTest::newRow("two records") << one + two << qint64(0) << QList<QByteArray>{"one", "двa\r\n"} << -1;
     QTest::newRow("empty line") << NewestFirstJournal::frame("") << qint64(0) << QList<QByteArray>{""} << -1;
-    QTest::newRow("folded before the end") << one + marker(50) + two << qint64(50)
-                                           << QList<QByteArray>{"двa\r\n"} << -1;
-    QTest::newRow("fold not committed") << one + marker(50) + two << qint64(10)
-                                        << QList<QByteArray>{"one", "двa\r\n"} << -1;
+    QTest::newRow("folded before the end")
+        << one + marker(50) + two << qint64(50) << QList<QByteArray>{"двa\r\n"} << -1;
+    QTest::newRow("fold not committed")
+        << one + marker(50) + two << qint64(10) << QList<QByteArray>{"one", "двa\r\n"} << -1;
     QTest::newRow("torn record") << one + two.left(two.size() - 1) << qint64(0) << QList<QByteArray>{"one"}
                                  << int(one.size());
     QTest::newRow("zeros after") << one + QByteArray(20, '\0') << qint64(0) << QList<QByteArray>{"one"}
@@ -73,9 +72,10 @@ void tst_NewestFirstJournal::recordsParsed_data()
     wrongSum[wrongSum.size() - 1] = 'X';
     QTest::newRow("wrong checksum") << one + wrongSum + one << qint64(0) << QList<QByteArray>{"one"}
                                     << int(one.size());
-    QTest::newRow("huge length") << one + "+99999999999999999999 0\nx" << qint64(0) << QList<QByteArray>{"one"}
-                                 << int(one.size());
-    QTest::newRow("bad marker") << one + "=x\n" + two << qint64(0) << QList<QByteArray>{"one"} << int(one.size());
+    QTest::newRow("huge length") << one + "+99999999999999999999 0\nx" << qint64(0)
+                                 << QList<QByteArray>{"one"} << int(one.size());
+    QTest::newRow("bad marker") << one + "=x\n" + two << qint64(0) << QList<QByteArray>{"one"}
+                                << int(one.size());
 }
 
 void tst_NewestFirstJournal::recordsParsed()
@@ -114,9 +114,9 @@ void tst_NewestFirstJournal::linesReadOnTopAndFolded()
         journal.add(line);
     QVERIFY(journal.hasRecords());
     QCOMPARE(journal.records(), (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n"}));
-    QCOMPARE(onDisk(NewestFirstJournal::pathFor(path)),
-             NewestFirstJournal::frame("a\r\n") + NewestFirstJournal::frame("b\r\n") +
-                 NewestFirstJournal::frame("c\r\n"));
+    QCOMPARE(onDisk(NewestFirstJournal::pathFor(path)), NewestFirstJournal::frame("a\r\n") +
+                                                            NewestFirstJournal::frame("b\r\n") +
+                                                            NewestFirstJournal::frame("c\r\n"));
     const QByteArray fileBytes = file == "<missing>" ? QByteArray() : file;
     const CachedFile *view = journal.view(fileBytes, FileStamp::of(path).value_or(FileStamp{}));
     QVERIFY(view);

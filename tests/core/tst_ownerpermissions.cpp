@@ -23,7 +23,9 @@ void put(const QString &file, int mode)
 
 int modeOf(const QString &file)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(file).constData(), &st) != 0)
         return -1;
     return int(st.st_mode & 0777);
@@ -76,8 +78,8 @@ void tst_OwnerPermissions::foldersAndJournalsCovered()
     put(dir.filePath(QStringLiteral("other.txt")), 0644);
     // A link is never followed: the file it names is not one of ours.
     QVERIFY(QFile::link(dir.filePath(QStringLiteral("other.txt")), dir.filePath(QStringLiteral("link.txt"))));
-    QCOMPARE(OwnerPermissions::tighten({log, dir.filePath(QStringLiteral("Статистика")),
-                                        dir.filePath(QStringLiteral("link.txt"))}),
+    QCOMPARE(OwnerPermissions::tighten(
+                 {log, dir.filePath(QStringLiteral("Статистика")), dir.filePath(QStringLiteral("link.txt"))}),
              4);
     QCOMPARE(modeOf(NewestFirstJournal::pathFor(log)), 0600);
     QCOMPARE(modeOf(dir.filePath(QStringLiteral("Статистика/b/.c.txt"))), 0600);

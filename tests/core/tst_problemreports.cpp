@@ -77,7 +77,8 @@ void tst_ProblemReports::reportedOncePerFileAndKind()
     QFETCH(int, told);
     ProblemReports reports;
     for (const QString &step : steps) {
-        const StorageProblem problem = step[1] == QLatin1Char('w') ? StorageProblem::Write : StorageProblem::Append;
+        const StorageProblem problem =
+            step[1] == QLatin1Char('w') ? StorageProblem::Write : StorageProblem::Append;
         const QString path = QStringLiteral("/folder/file") + step[2];
         if (step[0] == QLatin1Char('r'))
             reports.report(problem, path, QStringLiteral("disk full"));
@@ -134,11 +135,13 @@ void tst_ProblemReports::operatorsText_data()
     QTest::addColumn<QString>("error");
     QTest::addColumn<QString>("text");
     QTest::newRow("read") << int(StorageProblem::Read) << QStringLiteral("Permission denied")
-                          << QStringLiteral("Файл есть, но прочитать его не удалось:\r\n/a/b.txt\r\nPermission denied");
+                          << QStringLiteral(
+                                 "Файл есть, но прочитать его не удалось:\r\n/a/b.txt\r\nPermission denied");
     QTest::newRow("append, no error") << int(StorageProblem::Append) << QString()
                                       << QStringLiteral("Не удалось записать файл:\r\n/a/b.txt");
     QTest::newRow("corrected") << int(StorageProblem::Corrected) << QString()
-                               << QStringLiteral("Файл не сходился с другими файлами и исправлен:\r\n/a/b.txt");
+                               << QStringLiteral(
+                                      "Файл не сходился с другими файлами и исправлен:\r\n/a/b.txt");
 }
 
 void tst_ProblemReports::operatorsText()

@@ -210,7 +210,8 @@ void tst_Storage::journalFoldsNewestFirst()
     Storage::instance().prependLine(path(Log), "4 : d\r\n", true);
     Storage::instance().flushAll();
     QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine(before, lines + QList<QByteArray>{"4 : d\r\n"}));
-    QCOMPARE(QFile::permissions(path(Log)), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(QFile::permissions(path(Log)),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
 void tst_Storage::journalSurvivesKill()
@@ -233,7 +234,8 @@ void tst_Storage::unfoldedLinesReadWithoutFolding()
     QVERIFY(Storage::instance().unfoldedLines(path(Log)).isEmpty());
     Storage::instance().prependLine(path(Log), "1 : a\r\n", true);
     Storage::instance().prependLine(path(Log), "2 : b\r\nc\r\n", true);
-    QCOMPARE(Storage::instance().unfoldedLines(path(Log)), QList<QByteArray>({"2 : b\r\nc\r\n", "1 : a\r\n"}));
+    QCOMPARE(Storage::instance().unfoldedLines(path(Log)),
+             QList<QByteArray>({"2 : b\r\nc\r\n", "1 : a\r\n"}));
     // Nothing was folded: the log on disk is as it was.
     QVERIFY(QFile::exists(Storage::journalPath(path(Log))));
     QCOMPARE(QFile(path(Log)).size(), qint64(5));
@@ -340,7 +342,9 @@ void tst_Storage::unreadableNeverRewritten()
     QVERIFY(!TextFile::writeLines(list, {QStringLiteral("1 2")}));
     QVERIFY(!TextFile::writeLines(list, {QStringLiteral("1 2")}));
     QVERIFY(!TextFile::appendLine(list, QStringLiteral("3 4")));
-    struct stat st{};
+    struct stat st
+    {
+    };
     QCOMPARE(::stat(QFile::encodeName(path(list)).constData(), &st), 0);
     QVERIFY(S_ISFIFO(st.st_mode)); // still there, untouched
 
@@ -369,8 +373,10 @@ void tst_Storage::linuxFilesRead_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
-    QTest::newRow("1251, CR LF") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n") << QStringLiteral("Привет\r\n");
-    QTest::newRow("1251, LF only") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\na\n") << QStringLiteral("Привет\r\na\r\n");
+    QTest::newRow("1251, CR LF") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\r\n")
+                                 << QStringLiteral("Привет\r\n");
+    QTest::newRow("1251, LF only") << QByteArray("\xcf\xf0\xe8\xe2\xe5\xf2\na\n")
+                                   << QStringLiteral("Привет\r\na\r\n");
     QTest::newRow("ASCII, LF only") << QByteArray("a\nb") << QStringLiteral("a\r\nb");
     QTest::newRow("UTF-8") << QStringLiteral("Привет\r\n").toUtf8() << QStringLiteral("Привет\r\n");
     QTest::newRow("UTF-8, LF only") << QStringLiteral("Команда: привет\nДействие: да\n====\n").toUtf8()
@@ -398,15 +404,18 @@ void tst_Storage::secretFilesTightened()
     QVERIFY(TextFile::writeAll(Log, QStringLiteral("x\r\n")));
     QVERIFY(TextFile::writeAll(QStringLiteral("\\Статистика\\05.03.2008\\1.txt"), QStringLiteral("x\r\n")));
     QVERIFY(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"), QStringLiteral("x\r\n")));
-    const auto wide = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser | QFile::ReadGroup |
-                      QFile::ReadOther;
-    for (const QString &file : {Log, QStringLiteral("\\Статистика\\05.03.2008\\1.txt"), QStringLiteral("\\Команды\\Общая.txt")})
+    const auto wide = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser |
+                      QFile::ReadGroup | QFile::ReadOther;
+    for (const QString &file :
+         {Log, QStringLiteral("\\Статистика\\05.03.2008\\1.txt"), QStringLiteral("\\Команды\\Общая.txt")})
         QVERIFY(QFile::setPermissions(path(file), wide));
 
     QCOMPARE(Storage::tighten({path(Log), path(QStringLiteral("\\Статистика"))}), 2);
     QVERIFY(!(QFile::permissions(path(Log)) & QFile::ReadOther));
-    QVERIFY(!(QFile::permissions(path(QStringLiteral("\\Статистика\\05.03.2008\\1.txt"))) & QFile::ReadGroup));
-    QVERIFY(QFile::permissions(path(QStringLiteral("\\Команды\\Общая.txt"))) & QFile::ReadOther); // not secret
+    QVERIFY(
+        !(QFile::permissions(path(QStringLiteral("\\Статистика\\05.03.2008\\1.txt"))) & QFile::ReadGroup));
+    QVERIFY(QFile::permissions(path(QStringLiteral("\\Команды\\Общая.txt"))) &
+            QFile::ReadOther); // not secret
 }
 
 void tst_Storage::cachedReadCostsNoSystemCall()
@@ -440,17 +449,17 @@ void tst_Storage::cachedReadCostsNoSystemCall()
 void tst_Storage::changeOnDiskSeenAfterNotification_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<bool>("before"); // there before the change
+    QTest::addColumn<bool>("before");      // there before the change
     QTest::addColumn<QByteArray>("after"); // empty: deleted
-    QTest::addColumn<bool>("replace"); // a new file renamed over it, as editors save
+    QTest::addColumn<bool>("replace");     // a new file renamed over it, as editors save
     const QString commands = QStringLiteral("\\Команды\\Общая.txt");
     QTest::newRow("edited in place") << commands << true << QByteArray("B\r\n") << false;
     QTest::newRow("same size in place") << commands << true << QByteArray("C\r\n") << false;
     QTest::newRow("replaced") << commands << true << QByteArray("D\r\n") << true;
     QTest::newRow("deleted") << commands << true << QByteArray() << false;
     QTest::newRow("created") << commands << false << QByteArray("E\r\n") << false;
-    QTest::newRow("created with its folder") << QStringLiteral("\\Чат\\Комнаты\\Лес.txt") << false
-                                             << QByteArray("F\r\n") << false;
+    QTest::newRow("created with its folder")
+        << QStringLiteral("\\Чат\\Комнаты\\Лес.txt") << false << QByteArray("F\r\n") << false;
 }
 
 void tst_Storage::changeOnDiskSeenAfterNotification()
@@ -504,7 +513,8 @@ void tst_Storage::badLineReportedOncePerVersion()
         errors.append(error);
     });
     QVERIFY(TextFile::writeBytes(file, "Лес\r\n\x01\x02\r\n"));
-    QCOMPARE(TextFile::lineTrouble(TextFile::readLines(file).at(1)), QStringLiteral("в строке двоичные данные"));
+    QCOMPARE(TextFile::lineTrouble(TextFile::readLines(file).at(1)),
+             QStringLiteral("в строке двоичные данные"));
     TextFile::reportBadLine(file, 2, TextFile::lineTrouble(TextFile::readLines(file).at(1)));
     TextFile::reportBadLine(file, 2, QStringLiteral("again"));
     TextFile::reportBadLine(file, 7, QStringLiteral("another line of the same version"));
@@ -512,7 +522,8 @@ void tst_Storage::badLineReportedOncePerVersion()
     // The program's own append, and a rewrite that keeps the lines, leave the told line as it was.
     QVERIFY(TextFile::appendLine(file, QStringLiteral("Поле")));
     TextFile::reportBadLine(file, 2, QStringLiteral("после добавления"));
-    QVERIFY(TextFile::writeLines(file, TextFile::readLines(file) << QStringLiteral("Луг"), TextFile::Option::KeepsLines));
+    QVERIFY(TextFile::writeLines(file, TextFile::readLines(file) << QStringLiteral("Луг"),
+                                 TextFile::Option::KeepsLines));
     TextFile::reportBadLine(file, 2, QStringLiteral("после переписи"));
     QCOMPARE(errors.size(), 1);
     // Another program's edit is news, and so is a rewrite that does not say it keeps the lines.
@@ -529,11 +540,12 @@ void tst_Storage::badLineReportedOncePerVersion()
     QVERIFY(TextFile::appendLine(file, QStringLiteral("Поле")));
     TextFile::reportBadLine(file, 1, QStringLiteral("правка, потом добавление"));
     QCOMPARE(errors.size(), 4);
-    QVERIFY(Storage::problemMessage(Storage::Problem::BadLine, path(file), errors.at(0)).contains(QStringLiteral("строка 2")));
-    QCOMPARE(TextFile::lineTrouble(QString(5000, QLatin1Char('a'))), QStringLiteral("строка длиннее 4096 знаков"));
+    QVERIFY(Storage::problemMessage(Storage::Problem::BadLine, path(file), errors.at(0))
+                .contains(QStringLiteral("строка 2")));
+    QCOMPARE(TextFile::lineTrouble(QString(5000, QLatin1Char('a'))),
+             QStringLiteral("строка длиннее 4096 знаков"));
     QCOMPARE(TextFile::lineTrouble(QStringLiteral("a\tb")), QString());
 }
-
 
 void tst_Storage::laterAppendsWrittenAsOne_data()
 {
@@ -700,8 +712,8 @@ void tst_Storage::rewriteKeepsEditSinceRead()
             return true;
         }));
     });
-    QCOMPARE(onDisk(path(file)),
-             created ? QByteArray("2 - two\r\n3 - three\r\n") : QByteArray("1 - one\r\n2 - two\r\n3 - three\r\n"));
+    QCOMPARE(onDisk(path(file)), created ? QByteArray("2 - two\r\n3 - three\r\n")
+                                         : QByteArray("1 - one\r\n2 - two\r\n3 - three\r\n"));
     QCOMPARE(readInLoop(file), onDisk(path(file)));
     QVERIFY(calls >= 1 && calls <= 2);
 
@@ -721,8 +733,8 @@ void tst_Storage::fileSizeLimitFailsTheWrite()
     QVERIFY(action.sa_handler == SIG_IGN);
 
     const QString log = path(QStringLiteral("WORK.log"));
-    const QString entry = QStringLiteral("Server send:\r\n") + QString(1000, QLatin1Char('A')) +
-                          QStringLiteral("\r\n\r\n");
+    const QString entry =
+        QStringLiteral("Server send:\r\n") + QString(1000, QLatin1Char('A')) + QStringLiteral("\r\n\r\n");
     rlimit old{};
     QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
     rlimit limit = old;

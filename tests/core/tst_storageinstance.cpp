@@ -11,7 +11,6 @@
 
 namespace {
 
-
 // Runs the application's event loop once to its end, as the program ends.
 void quitApplication()
 {

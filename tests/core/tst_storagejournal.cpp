@@ -8,8 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <functional>
@@ -163,12 +163,10 @@ void tst_StorageJournal::readsDoNotFold_data()
 {
     QTest::addColumn<std::function<void(const QByteArray &)>>("read");
     using Check = std::function<void(const QByteArray &)>;
-    QTest::newRow("bytes") << Check([](const QByteArray &expected) {
-        QCOMPARE(TextFile::readBytes(Log), expected);
-    });
-    QTest::newRow("text") << Check([](const QByteArray &expected) {
-        QCOMPARE(TextFile::readAll(Log), Storage::decode(expected));
-    });
+    QTest::newRow("bytes") << Check(
+        [](const QByteArray &expected) { QCOMPARE(TextFile::readBytes(Log), expected); });
+    QTest::newRow("text") << Check(
+        [](const QByteArray &expected) { QCOMPARE(TextFile::readAll(Log), Storage::decode(expected)); });
     QTest::newRow("lines") << Check([](const QByteArray &expected) {
         QCOMPARE(TextFile::readLines(Log), TextFile::splitLines(Storage::decode(expected)));
         QCOMPARE(TextFile::readLines(Log), TextFile::splitLines(Storage::decode(expected))); // kept
@@ -235,7 +233,8 @@ void tst_StorageJournal::readsDuringFoldSeeEveryLineOnce()
     Storage::instance().flushAll();
     QCOMPARE(fileBytes(path(Log)), rewrittenPerLine(old, lines));
     QVERIFY(!QFile::exists(journal()));
-    QCOMPARE(QFile::permissions(path(Log)), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    QCOMPARE(QFile::permissions(path(Log)),
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
 }
 
 void tst_StorageJournal::appendsDuringFoldSurviveKill_data()
@@ -299,8 +298,8 @@ void tst_StorageJournal::crashAtEachStageRecovers_data()
         framed(first) + marker(folded) + framed("3 : c\r\n") + marker(all3) + framed("4 : d\r\n");
     QTest::newRow("second fold under way") << folded << twice << all4;
     QTest::newRow("second fold committed") << all3 << twice << all4;
-    QTest::newRow("first fold into no file") << QByteArray() << framed(first) + marker(rewrittenPerLine({}, first))
-                                             << rewrittenPerLine({}, first);
+    QTest::newRow("first fold into no file")
+        << QByteArray() << framed(first) + marker(rewrittenPerLine({}, first)) << rewrittenPerLine({}, first);
 }
 
 void tst_StorageJournal::crashAtEachStageRecovers()

@@ -54,10 +54,10 @@ void tst_TextEncoding::decodedText_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("converted");
-    QTest::newRow("1251 CR LF") << Cp1251::encode(Russian + QStringLiteral("\r\n")) << Russian + QStringLiteral("\r\n")
-                                << false;
-    QTest::newRow("1251 LF") << Cp1251::encode(Russian + QStringLiteral("\n")) << Russian + QStringLiteral("\r\n")
-                             << true;
+    QTest::newRow("1251 CR LF") << Cp1251::encode(Russian + QStringLiteral("\r\n"))
+                                << Russian + QStringLiteral("\r\n") << false;
+    QTest::newRow("1251 LF") << Cp1251::encode(Russian + QStringLiteral("\n"))
+                             << Russian + QStringLiteral("\r\n") << true;
     QTest::newRow("UTF-8") << Russian.toUtf8() << Russian << true;
     QTest::newRow("BOM dropped") << QByteArray("\xEF\xBB\xBF") + Russian.toUtf8() << Russian << true;
     QTest::newRow("mixed line ends kept") << QByteArray("a\r\nb\n") << QStringLiteral("a\r\nb\n") << false;
@@ -80,11 +80,13 @@ void tst_TextEncoding::rewriteKeepsEveryLetter_data()
     QTest::addColumn<QByteArray>("bytes");
     const QString smiley = QStringLiteral("Привет \U0001F600");
     QTest::newRow("1251 file") << Russian << int(FileEncoding::Cp1251) << Cp1251::encode(Russian);
-    QTest::newRow("UTF-8 file, 1251 letters") << Russian << int(FileEncoding::Utf8) << Cp1251::encode(Russian);
+    QTest::newRow("UTF-8 file, 1251 letters")
+        << Russian << int(FileEncoding::Utf8) << Cp1251::encode(Russian);
     QTest::newRow("UTF-8 file, other letters") << smiley << int(FileEncoding::Utf8) << smiley.toUtf8();
     QTest::newRow("BOM file, other letters")
         << smiley << int(FileEncoding::Utf8Bom) << QByteArray("\xEF\xBB\xBF") + smiley.toUtf8();
-    QTest::newRow("1251 file, other letters") << smiley << int(FileEncoding::Cp1251) << Cp1251::encode(smiley);
+    QTest::newRow("1251 file, other letters")
+        << smiley << int(FileEncoding::Cp1251) << Cp1251::encode(smiley);
 }
 
 void tst_TextEncoding::rewriteKeepsEveryLetter()
@@ -106,10 +108,10 @@ void tst_TextEncoding::largeFileSniffedByItsEnds_data()
     QTest::newRow("large with BOM") << QByteArray("\xEF\xBB\xBF") + QByteArray(2 << 20, 'a') << QByteArray()
                                     << int(FileEncoding::Utf8Bom);
     // The tail starts inside a sequence: its cut first bytes do not count.
-    QTest::newRow("large, UTF-8 tail") << QByteArray(2 << 20, 'a') << utf8.repeated(40'000) + "b"
-                                       << int(FileEncoding::Utf8);
-    QTest::newRow("large, 1251 tail") << utf8.repeated(1 << 20) << Cp1251::encode(Russian).repeated(10'000)
-                                      << int(FileEncoding::Cp1251);
+    QTest::newRow("large, UTF-8 tail")
+        << QByteArray(2 << 20, 'a') << utf8.repeated(40'000) + "b" << int(FileEncoding::Utf8);
+    QTest::newRow("large, 1251 tail")
+        << utf8.repeated(1 << 20) << Cp1251::encode(Russian).repeated(10'000) << int(FileEncoding::Cp1251);
 }
 
 void tst_TextEncoding::largeFileSniffedByItsEnds()

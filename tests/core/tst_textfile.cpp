@@ -162,16 +162,27 @@ void TestTextFile::find_data()
     QTest::addColumn<QString>("needle");
     QTest::addColumn<int>("from");
     QTest::addColumn<int>("at");
-    QTest::newRow("at the start") << "&^x" << "&^" << 0 << 0;
-    QTest::newRow("head alone first") << "a&b&^c" << "&^" << 0 << 3;
-    QTest::newRow("at the end") << "abc&^" << "&^" << 0 << 3;
-    QTest::newRow("head at the very end") << "abc&" << "&^" << 0 << -1;
-    QTest::newRow("nowhere") << "abc" << ":^:" << 0 << -1;
-    QTest::newRow("from past the first") << "&^a&^" << "&^" << 1 << 3;
-    QTest::newRow("overlapping heads") << "^^&^&" << "^&^&" << 0 << 1;
-    QTest::newRow("line end") << "a\rb\r\n" << "\r\n" << 0 << 3;
-    QTest::newRow("one character") << "abc" << "c" << 0 << 2;
-    QTest::newRow("empty text") << "" << "&^" << 0 << -1;
+    QTest::newRow("at the start") << "&^x"
+                                  << "&^" << 0 << 0;
+    QTest::newRow("head alone first") << "a&b&^c"
+                                      << "&^" << 0 << 3;
+    QTest::newRow("at the end") << "abc&^"
+                                << "&^" << 0 << 3;
+    QTest::newRow("head at the very end") << "abc&"
+                                          << "&^" << 0 << -1;
+    QTest::newRow("nowhere") << "abc"
+                             << ":^:" << 0 << -1;
+    QTest::newRow("from past the first") << "&^a&^"
+                                         << "&^" << 1 << 3;
+    QTest::newRow("overlapping heads") << "^^&^&"
+                                       << "^&^&" << 0 << 1;
+    QTest::newRow("line end") << "a\rb\r\n"
+                              << "\r\n"
+                              << 0 << 3;
+    QTest::newRow("one character") << "abc"
+                                   << "c" << 0 << 2;
+    QTest::newRow("empty text") << ""
+                                << "&^" << 0 << -1;
 }
 
 void TestTextFile::find()
@@ -235,14 +246,30 @@ void TestTextFile::oneLineAndEntryLines_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("entry");
     const QString nul(QChar(0));
-    QTest::newRow("plain") << "абв где" << "абв где" << "абв где";
-    QTest::newRow("CR LF") << "абв\r\nгде" << "абв где" << "абв\r\n где";
-    QTest::newRow("lone CR") << "абв\rгде" << "абв где" << "абв\r\n где";
-    QTest::newRow("lone LF") << "абв\nгде" << "абв где" << "абв\r\n где";
-    QTest::newRow("CR CR LF") << "а\r\r\nб" << "а  б" << "а\r\n \r\n б";
-    QTest::newRow("NUL") << "а" + nul + "б" << "а б" << "а б";
-    QTest::newRow("empty line inside") << "а\r\n\r\nб" << "а  б" << "а\r\n \r\n б";
-    QTest::newRow("ends") << "\r\nа\r\n" << " а " << "\r\n а\r\n ";
+    QTest::newRow("plain") << "абв где"
+                           << "абв где"
+                           << "абв где";
+    QTest::newRow("CR LF") << "абв\r\nгде"
+                           << "абв где"
+                           << "абв\r\n где";
+    QTest::newRow("lone CR") << "абв\rгде"
+                             << "абв где"
+                             << "абв\r\n где";
+    QTest::newRow("lone LF") << "абв\nгде"
+                             << "абв где"
+                             << "абв\r\n где";
+    QTest::newRow("CR CR LF") << "а\r\r\nб"
+                              << "а  б"
+                              << "а\r\n \r\n б";
+    QTest::newRow("NUL") << "а" + nul + "б"
+                         << "а б"
+                         << "а б";
+    QTest::newRow("empty line inside") << "а\r\n\r\nб"
+                                       << "а  б"
+                                       << "а\r\n \r\n б";
+    QTest::newRow("ends") << "\r\nа\r\n"
+                          << " а "
+                          << "\r\n а\r\n ";
 }
 
 void TestTextFile::oneLineAndEntryLines()
@@ -319,7 +346,8 @@ void TestTextFile::entryKeepsItsLinesAsOneEntry()
     QVERIFY(entries.at(0).startsWith(QStringLiteral("111 : ")));
     QVERIFY(!entries.at(0).contains(QChar(0)));
     // Every line the text had is there (a line break is CR LF on disk).
-    const int breaks = int(TextFile::splitLineViews(text).size()) + (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')) ? 1 : 0);
+    const int breaks = int(TextFile::splitLineViews(text).size()) +
+                       (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')) ? 1 : 0);
     QCOMPARE(int(entries.at(0).count(QStringLiteral("\r\n"))) + 1, std::max(breaks, 1));
 }
 
@@ -370,7 +398,8 @@ void TestTextFile::failedRewriteKeepsOldFile()
         // Permissions do not stop root; a file-size limit does.
         FileProbe::FileSizeLimit fileSizeLimit{rlim_t(limit)};
         QVERIFY(fileSizeLimit.ok());
-        result = TextFile::writeAll(QStringLiteral("\\Настройки\\Общие.txt"), QString(size, QLatin1Char('x')));
+        result =
+            TextFile::writeAll(QStringLiteral("\\Настройки\\Общие.txt"), QString(size, QLatin1Char('x')));
     }
     QVERIFY(!result.ok);
     QVERIFY(!result.error.isEmpty());
@@ -416,8 +445,8 @@ void TestTextFile::failedAppendLeavesFileAsItWas()
 
     // The next line starts a line of its own.
     QVERIFY(TextFile::appendLine(log, QStringLiteral("третья")));
-    QCOMPARE(TextFile::readLines(log), QStringList({QStringLiteral("05.03.2008 - 123 : первая"),
-                                                    QStringLiteral("третья")}));
+    QCOMPARE(TextFile::readLines(log),
+             QStringList({QStringLiteral("05.03.2008 - 123 : первая"), QStringLiteral("третья")}));
 }
 
 void TestTextFile::longAppendWholeOrNotAtAll_data()
@@ -463,7 +492,8 @@ void TestTextFile::longAppendWholeOrNotAtAll()
     // The line's own line ends went in as blanks: it stays one line.
     const QString written = TextFile::oneLine(line);
     QCOMPARE(written.size(), line.size() - 5);
-    const QByteArray expected = before + lineEnd + (utf8 ? written.toUtf8() : Cp1251::encode(written)) + "\r\n";
+    const QByteArray expected =
+        before + lineEnd + (utf8 ? written.toUtf8() : Cp1251::encode(written)) + "\r\n";
     QCOMPARE(FileProbe::bytes(file).size(), expected.size());
     QVERIFY(FileProbe::bytes(file) == expected);
     QVERIFY(TextFile::readBytes(log) == expected);
@@ -483,15 +513,16 @@ void TestTextFile::appendEndsUnendedLastLine_data()
         QTest::addRow("bare LF%s", read) << QByteArray("a\n") << line << cached << QByteArray("a\nb\r\n");
         QTest::addRow("bare CR%s", read) << QByteArray("a\r") << line << cached << QByteArray("a\rb\r\n");
         QTest::addRow("empty file%s", read) << QByteArray() << line << cached << QByteArray("b\r\n");
-        QTest::addRow("ends with a blank%s", read) << QByteArray("a ") << line << cached << QByteArray("a \r\nb\r\n");
+        QTest::addRow("ends with a blank%s", read)
+            << QByteArray("a ") << line << cached << QByteArray("a \r\nb\r\n");
         // A piece of a line is appended as it is.
-        QTest::addRow("piece of a line%s", read) << QByteArray("a") << QStringLiteral("b") << cached << QByteArray("ab");
+        QTest::addRow("piece of a line%s", read)
+            << QByteArray("a") << QStringLiteral("b") << cached << QByteArray("ab");
         // A caller that ends the line itself is not given a second line end.
         QTest::addRow("caller ends it%s", read)
             << QByteArray("a") << QStringLiteral("\r\nb\r\n") << cached << QByteArray("a\r\nb\r\n");
-        QTest::addRow("1251 nick%s", read)
-            << QByteArray("\xcd\xe8\xea") << QStringLiteral("Ник\r\n") << cached
-            << QByteArray("\xcd\xe8\xea\r\n\xcd\xe8\xea\r\n");
+        QTest::addRow("1251 nick%s", read) << QByteArray("\xcd\xe8\xea") << QStringLiteral("Ник\r\n")
+                                           << cached << QByteArray("\xcd\xe8\xea\r\n\xcd\xe8\xea\r\n");
     }
 }
 
@@ -520,7 +551,8 @@ void TestTextFile::handEditBetweenAppendsSeen()
     QVERIFY(TextFile::appendLine(file, QStringLiteral("два")));
     QVERIFY(FileProbe::writeBytes(disk, FileProbe::bytes(disk) + "hand"));
     QVERIFY(TextFile::appendLine(file, QStringLiteral("три")));
-    QCOMPARE(FileProbe::bytes(disk), QByteArray("\xee\xe4\xe8\xed\r\n\xe4\xe2\xe0\r\nhand\r\n\xf2\xf0\xe8\r\n"));
+    QCOMPARE(FileProbe::bytes(disk),
+             QByteArray("\xee\xe4\xe8\xed\r\n\xe4\xe2\xe0\r\nhand\r\n\xf2\xf0\xe8\r\n"));
     // Rewritten as UTF-8 by hand: the next line is UTF-8 too.
     QVERIFY(FileProbe::writeBytes(disk, QStringLiteral("один\r\n").toUtf8()));
     QVERIFY(TextFile::appendLine(file, QStringLiteral("два")));
@@ -540,12 +572,12 @@ void TestTextFile::utf8FileKeepsItsLetters_data()
         << (QStringLiteral("Ключ=") + foreign + QStringLiteral("\r\n")).toUtf8();
     QTest::newRow("UTF-8 rewritten with text 1251 holds")
         << utf8 << true << QStringLiteral("Ключ=да\r\n") << QByteArray("\xca\xeb\xfe\xf7=\xe4\xe0\r\n");
-    QTest::newRow("UTF-8 with a BOM keeps it")
-        << QByteArray("\xef\xbb\xbf") + utf8 << true << foreign
-        << QByteArray("\xef\xbb\xbf") + foreign.toUtf8();
+    QTest::newRow("UTF-8 with a BOM keeps it") << QByteArray("\xef\xbb\xbf") + utf8 << true << foreign
+                                               << QByteArray("\xef\xbb\xbf") + foreign.toUtf8();
     QTest::newRow("1251 file: letters it lacks become ?")
         << QByteArray("\xca\xeb\xfe\xf7\r\n") << true << QStringLiteral("ë") << QByteArray("?");
-    QTest::newRow("new file is 1251") << QByteArray() << true << QStringLiteral("да") << QByteArray("\xe4\xe0");
+    QTest::newRow("new file is 1251")
+        << QByteArray() << true << QStringLiteral("да") << QByteArray("\xe4\xe0");
     QTest::newRow("UTF-8 appended to in UTF-8")
         << utf8 << false << QStringLiteral("Ещё=да\r\n") << utf8 + QStringLiteral("Ещё=да\r\n").toUtf8();
     QTest::newRow("1251 appended to in 1251")

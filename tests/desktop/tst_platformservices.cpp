@@ -1,11 +1,11 @@
+#include "desktop/platformservices.h"
+#include "desktop/widgetdialogs.h"
+#include "desktop/xdgautostart.h"
 #include "platform/autostart.h"
 #include "platform/dialogs.h"
-#include "desktop/platformservices.h"
 #include "platform/power.h"
 #include "platform/sound.h"
 #include "platform/webopener.h"
-#include "desktop/widgetdialogs.h"
-#include "desktop/xdgautostart.h"
 
 #include <QApplication>
 #include <QFile>

@@ -44,7 +44,8 @@ void tst_Translations::calendarInRussian()
     // The header row of the days: Monday first, in Russian.
     const auto *days = calendar.findChild<QAbstractItemView *>(QStringLiteral("qt_calendar_calendarview"));
     QVERIFY(days);
-    QCOMPARE(days->model()->index(0, 1).data().toString(), russian.standaloneDayName(1, QLocale::ShortFormat));
+    QCOMPARE(days->model()->index(0, 1).data().toString(),
+             russian.standaloneDayName(1, QLocale::ShortFormat));
     QVERIFY(!month->text().contains(QLatin1String("Dec")));
 }
 

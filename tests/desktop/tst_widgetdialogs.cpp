@@ -294,7 +294,8 @@ void TestWidgetDialogs::inputShowsItsTitleWhole_data()
     QTest::addColumn<QString>("prompt");
     // A prompt as long as the title, as the visible list asks; and a title far longer.
     QTest::newRow("visible list") << QStringLiteral("Введите номер") << QStringLiteral("Введите номер");
-    QTest::newRow("long title") << QStringLiteral("Введите номер пользователя для списка рассылки") << QStringLiteral("Номер");
+    QTest::newRow("long title") << QStringLiteral("Введите номер пользователя для списка рассылки")
+                                << QStringLiteral("Номер");
 }
 
 void TestWidgetDialogs::inputShowsItsTitleWhole()
@@ -315,7 +316,8 @@ void TestWidgetDialogs::inputShowsItsTitleWhole()
     });
     WidgetDialogs dialogs;
     QCOMPARE(dialogs.input(title, prompt, QString()), QString());
-    QVERIFY2(width >= need, qPrintable(QStringLiteral("%1 px wide, its title needs %2").arg(width).arg(need)));
+    QVERIFY2(width >= need,
+             qPrintable(QStringLiteral("%1 px wide, its title needs %2").arg(width).arg(need)));
 }
 
 void TestWidgetDialogs::boxesHaveTheCloseButtonAlone_data()

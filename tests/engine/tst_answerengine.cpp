@@ -1,16 +1,16 @@
 // The message pipeline: command base lookup in the sender's group and in "Общая", the
 // options, answer kinds, the unknown-command reply, the signature, the bot modes, the
 // hooks of later stages and the deferred answers.
-#include "support/mustwrite.h"
 #include "support/enginefixture.h"
+#include "support/mustwrite.h"
 
+#include "core/cp1251.h"
+#include "core/datetexts.h"
+#include "core/generalsettings.h"
 #include "core/programfolder.h"
 #include "core/storage.h"
-#include "core/datetexts.h"
-#include "core/cp1251.h"
-#include "core/generalsettings.h"
-#include "records/messagerecords.h"
 #include "engine/sessionhooks.h"
+#include "records/messagerecords.h"
 #include "support/filemode.h"
 #include "support/hostiletexts.h"
 #include "support/httpserver.h"
@@ -287,7 +287,8 @@ void tst_AnswerEngine::unknownCommandIsOneLine()
     f->process(Other, QStringLiteral("и такой"));
     const QByteArray bytes = TextFile::readBytes(Records::UnknownLogPath);
     QVERIFY(bytes.startsWith(User.toLatin1() + ": "));
-    QVERIFY(bytes.endsWith("\r\n" + Other.toLatin1() + ": " + Cp1251::encode(QStringLiteral("и такой")) + "\r\n"));
+    QVERIFY(bytes.endsWith("\r\n" + Other.toLatin1() + ": " + Cp1251::encode(QStringLiteral("и такой")) +
+                           "\r\n"));
     QCOMPARE(bytes.count('\n'), 2);
     QCOMPARE(bytes.count('\r'), 2);
     QVERIFY(!bytes.contains('\0'));
@@ -301,14 +302,22 @@ void tst_AnswerEngine::powerPasswordNeverLogged_data()
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("right password") << User << "!выключить:секрет" << "!выключить:***";
-    QTest::newRow("wrong password") << User << "!выключить:секреТ" << "!выключить:***";
-    QTest::newRow("other number") << Other << "!перезагрузить:секрет" << "!перезагрузить:***";
-    QTest::newRow("capitalised word") << Other << "!Выключить:секрет" << "!Выключить:***";
-    QTest::newRow("blank before the colon") << Other << "!выключить :секрет" << "!выключить :***";
-    QTest::newRow("line break in the password") << Other << "!выключить:сек\r\nрет" << "!выключить:***";
-    QTest::newRow("no colon") << Other << "!выключить" << "!выключить";
-    QTest::newRow("another word") << Other << "!админ:секрет" << "!админ:секрет";
+    QTest::newRow("right password") << User << "!выключить:секрет"
+                                    << "!выключить:***";
+    QTest::newRow("wrong password") << User << "!выключить:секреТ"
+                                    << "!выключить:***";
+    QTest::newRow("other number") << Other << "!перезагрузить:секрет"
+                                  << "!перезагрузить:***";
+    QTest::newRow("capitalised word") << Other << "!Выключить:секрет"
+                                      << "!Выключить:***";
+    QTest::newRow("blank before the colon") << Other << "!выключить :секрет"
+                                            << "!выключить :***";
+    QTest::newRow("line break in the password") << Other << "!выключить:сек\r\nрет"
+                                                << "!выключить:***";
+    QTest::newRow("no colon") << Other << "!выключить"
+                              << "!выключить";
+    QTest::newRow("another word") << Other << "!админ:секрет"
+                                  << "!админ:секрет";
 }
 
 // The administrator's password never stands in a log in clear, whoever sent it.
@@ -317,7 +326,8 @@ void tst_AnswerEngine::powerPasswordNeverLogged()
     QFETCH(QString, sender);
     QFETCH(QString, input);
     QFETCH(QString, logged);
-    mustWrite(TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), User + QStringLiteral("\r\nсекрет\r\n")));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"),
+                                 User + QStringLiteral("\r\nсекрет\r\n")));
     EngineHooks hooks;
     hooks.shutdownSystem = [](int) {};
     f->engine->setHooks(hooks);
@@ -333,9 +343,9 @@ void tst_AnswerEngine::powerPasswordNeverLogged()
     const QString log = TextFile::readAll(Records::MessageLogPath);
     QVERIFY2(log.contains(prefix + logged), qPrintable(log));
     QString files = log;
-    for (const QString &path : {Records::UnknownLogPath,
-                                QStringLiteral("\\Статистика\\") + DateTexts::dateText(f->clock.today()) +
-                                    QStringLiteral("\\") + sender + QStringLiteral(".txt")})
+    for (const QString &path :
+         {Records::UnknownLogPath, QStringLiteral("\\Статистика\\") + DateTexts::dateText(f->clock.today()) +
+                                       QStringLiteral("\\") + sender + QStringLiteral(".txt")})
         files += TextFile::readAll(path);
     if (logged.contains(QStringLiteral("***")))
         QVERIFY2(!files.contains(QStringLiteral("сек")), qPrintable(files));
@@ -401,7 +411,7 @@ void tst_AnswerEngine::bannedSenderGetsOnlyTheBanText()
 {
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     mustWrite(TextFile::writeLines(QStringLiteral("\\Списки пользователей\\Черный список.txt"),
-                         {User + QStringLiteral(":^:06.03.2008:^:спам")}));
+                                   {User + QStringLiteral(":^:06.03.2008:^:спам")}));
     processAsReader(User, QStringLiteral("привет"));
     QCOMPARE(f->sent, (QList<SentMessage>{
                           {1, QStringLiteral("Вы забанены до: 06.03.2008\r\nПричина бана: спам"), User}}));
@@ -485,7 +495,8 @@ void tst_AnswerEngine::redirectedTextCannotForgeAHeader_data()
 void tst_AnswerEngine::redirectedTextCannotForgeAHeader()
 {
     QFETCH(QString, text);
-    mustWrite(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"), QStringLiteral("777\r\n 2 \r\n")));
+    mustWrite(
+        TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"), QStringLiteral("777\r\n 2 \r\n")));
     f->process(User, text, 2);
     f->drainAnswers();
     QCOMPARE(f->sent.size(), 1);
@@ -662,9 +673,9 @@ void tst_AnswerEngine::programAnswer()
     QFETCH(QString, reply);
     mustWrite(TextFile::writeAll(Groups, User + QStringLiteral(":Друзья")));
     // Arguments with a blank inside quotes reach the program whole; no shell runs.
-    mustWrite(TextFile::writeAll(file,
-                       rec("прог", "'Ответ из файла, генерирующегося программой'\r\ncp \"исходный файл.txt\" "
-                                   "вывод.txt\r\n1\r\nвывод.txt")));
+    mustWrite(TextFile::writeAll(
+        file, rec("прог", "'Ответ из файла, генерирующегося программой'\r\ncp \"исходный файл.txt\" "
+                          "вывод.txt\r\n1\r\nвывод.txt")));
     if (!output.isEmpty())
         mustWrite(TextFile::writeAll(QStringLiteral("\\исходный файл.txt"), output));
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
@@ -681,8 +692,8 @@ void tst_AnswerEngine::downloadAnswer()
     LocalHttpServer server({LocalHttpServer::ok(
         QByteArray("\xce\xf2\xe2\xe5\xf2 \xe8\xe7 \xf1\xe5\xf2\xe8"))}); // "Ответ из сети"
     QVERIFY(server.isListening());
-    mustWrite(TextFile::writeAll(Common,
-                       rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + server.url())));
+    mustWrite(TextFile::writeAll(
+        Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + server.url())));
     mustWrite(TextFile::writeAll(Signature, QStringLiteral("1\r\nvbcrlf\r\nS\r\n")));
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     f->process(User, QStringLiteral("скачать"), 4);
@@ -711,7 +722,8 @@ void tst_AnswerEngine::failedDownloadGivesTheEmptyAnswerPath()
     const QString url = server.url(silent ? QStringLiteral("/mute") : QStringLiteral("/answer.txt"));
     // An older download must not be served again.
     mustWrite(TextFile::writeAll(AnswerEngine::DownloadedAnswerPath, QStringLiteral("старый ответ")));
-    mustWrite(TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + url)));
+    mustWrite(
+        TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + url)));
     f->engine->setDownloadTimeout(600);
     f->engine->setDownloadRetryInterval(100);
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
@@ -738,7 +750,8 @@ void tst_AnswerEngine::downloadFromNoWebAddress()
     if (url == QLatin1String("local file"))
         url = QUrl::fromLocalFile(ProgramFolder::path(QStringLiteral("\\секрет.txt"))).toString();
     mustWrite(TextFile::writeAll(AnswerEngine::DownloadedAnswerPath, QStringLiteral("старый ответ")));
-    mustWrite(TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + url)));
+    mustWrite(
+        TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + url)));
     // Never fetched, and not tried again for the whole wait: the empty answer comes at once.
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     f->process(User, QStringLiteral("скачать"));
@@ -761,7 +774,8 @@ void tst_AnswerEngine::failedDownloadIsTriedAgain()
     QFETCH(QByteArray, first);
     LocalHttpServer server({first, first, LocalHttpServer::ok("ready")});
     QVERIFY(server.isListening());
-    mustWrite(TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + server.url())));
+    mustWrite(TextFile::writeAll(
+        Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + server.url())));
     f->engine->setDownloadRetryInterval(50);
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     f->process(User, QStringLiteral("скачать"), 2);
@@ -774,9 +788,9 @@ void tst_AnswerEngine::deferredAnswerKeepsItsOwnUser()
 {
     LocalHttpServer held; // answers only when the test says so
     held.setResponse(QStringLiteral("/x"), {200, "late", LocalHttpServer::Held, "text/plain"});
-    mustWrite(TextFile::writeAll(Common,
-                       rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + held.url(QStringLiteral("/x"))) +
-                           rec("текст", "сразу")));
+    mustWrite(TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" +
+                                                            held.url(QStringLiteral("/x"))) +
+                                             rec("текст", "сразу")));
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     f->process(User, QStringLiteral("скачать"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(held.requests.size(), 1, 30000);
@@ -793,8 +807,8 @@ void tst_AnswerEngine::deferredAnswersPerUserAreBounded()
     LocalHttpServer held; // accepts and never answers
     held.setResponse(QStringLiteral("/x"), {200, "never", LocalHttpServer::Held, "text/plain"});
     const auto connections = [&held] { return held.connections(); };
-    mustWrite(TextFile::writeAll(Common,
-                       rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" + held.url(QStringLiteral("/x")))));
+    mustWrite(TextFile::writeAll(Common, rec("скачать", "'Ответ из файла, скаченного из интернета'\r\n" +
+                                                            held.url(QStringLiteral("/x")))));
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     for (int k = 0; k < AnswerEngine::MaxDeferredPerUser; ++k)
         f->process(User, QStringLiteral("скачать"));
@@ -832,7 +846,8 @@ void tst_AnswerEngine::jointLookupWithDeferredAnswer()
     const QString download = QStringLiteral("'Ответ из файла, скаченного из интернета'\r\n") + server.url();
     mustWrite(TextFile::writeAll(Options, options));
     mustWrite(TextFile::writeAll(Groups, User + QStringLiteral(":Друзья")));
-    mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Друзья.txt"), rec("оба", groupDeferred ? download : QStringLiteral("групповой"))));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Друзья.txt"),
+                                 rec("оба", groupDeferred ? download : QStringLiteral("групповой"))));
     mustWrite(TextFile::writeAll(Common, rec("оба", groupDeferred ? QStringLiteral("общий") : download)));
     QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
     f->process(User, QStringLiteral("оба"), 5);

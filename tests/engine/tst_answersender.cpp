@@ -6,8 +6,8 @@
 
 #include <QSignalSpy>
 
-#include <limits>
 #include <QTest>
+#include <limits>
 
 class tst_AnswerSender : public QObject
 {

@@ -1,22 +1,22 @@
 // The answer engine behind a real session on the local OSCAR server: users write to the
 // main bot (no secondary bots) and get their answers over the wire.
-#include "support/mustwrite.h"
 #include "support/enginefixture.h"
+#include "support/mustwrite.h"
 
 #include "core/cp1251.h"
 #include "core/datetexts.h"
 #include "core/generalsettings.h"
 #include "core/textfile.h"
 #include "engine/bancheck.h"
-#include "records/messagerecords.h"
 #include "engine/sessionhooks.h"
 #include "files/adminfile.h"
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
+#include "records/messagerecords.h"
 #include "support/httpserver.h"
 #include "support/onlinebot.h"
-#include "tools/server/oscarserver.h"
 #include "support/programhome.h"
+#include "tools/server/oscarserver.h"
 
 #include "core/programfolder.h"
 #include "core/storage.h"
@@ -114,15 +114,18 @@ void tst_EngineOnline::bannedSenderRefusedOnce_data()
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("refusal");
     const QString later = DateTexts::dateText(QDate::currentDate().addDays(2));
-    QTest::newRow("chat ban") << ChatBanList::FilePath << QStringLiteral("Ник:^:") + User + QStringLiteral(":^:x:^:флуд")
+    QTest::newRow("chat ban") << ChatBanList::FilePath
+                              << QStringLiteral("Ник:^:") + User + QStringLiteral(":^:x:^:флуд")
                               << BanCheck::ChatBanText;
     QTest::newRow("blacklist") << UserBlacklist::FilePath
                                << User + QStringLiteral(":^:") + later + QStringLiteral(":^:спам")
-                               << QStringLiteral("Вы забанены до: ") + later + QStringLiteral("\r\nПричина бана: спам");
+                               << QStringLiteral("Вы забанены до: ") + later +
+                                      QStringLiteral("\r\nПричина бана: спам");
     // A banned administrator's power word is refused like any message.
     QTest::newRow("power word") << UserBlacklist::FilePath
                                 << User + QStringLiteral(":^:") + later + QStringLiteral(":^:спам")
-                                << QStringLiteral("Вы забанены до: ") + later + QStringLiteral("\r\nПричина бана: спам");
+                                << QStringLiteral("Вы забанены до: ") + later +
+                                       QStringLiteral("\r\nПричина бана: спам");
 }
 
 void tst_EngineOnline::bannedSenderRefusedOnce()
@@ -151,7 +154,8 @@ void tst_EngineOnline::bannedSenderRefusedOnce()
 void tst_EngineOnline::burstAnswersLeaveWhileReading()
 {
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
-    QVERIFY(GeneralSettings::mergeSettings({{QStringLiteral("AI"), QStringLiteral("1")}, {QStringLiteral("AITime"), QStringLiteral("1")}}));
+    QVERIFY(GeneralSettings::mergeSettings(
+        {{QStringLiteral("AI"), QStringLiteral("1")}, {QStringLiteral("AITime"), QStringLiteral("1")}}));
     // How many answers the server had received each time the bot took a message.
     QList<qsizetype> answeredBefore;
     MessageHooks hooks;
@@ -175,7 +179,8 @@ void tst_EngineOnline::burstAnswersLeaveWhileReading()
     QTRY_COMPARE_WITH_TIMEOUT(answeredBefore.size(), Users * EachWrites, Timeout);
     // The first answers are out while the last messages of the burst are still being read.
     QVERIFY2(answeredBefore.constLast() > 0, "every answer waited for the whole burst");
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->server().messagesSentBy(Bot).size(), qsizetype(Users * EachWrites), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bot->server().messagesSentBy(Bot).size(), qsizetype(Users * EachWrites),
+                              Timeout);
 }
 
 void tst_EngineOnline::burstPacedWithinRateLimit()
@@ -211,8 +216,10 @@ void tst_EngineOnline::commandsAnswered()
 {
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Друзья.txt"), rec("свой", "для друзей")));
-    mustWrite(TextFile::writeAll(QStringLiteral("\\Группы\\Номера.txt"), User + QStringLiteral(":Друзья\r\n")));
-    mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Подпись.txt"), QStringLiteral("1\r\n-- \r\nKorvane\r\n")));
+    mustWrite(
+        TextFile::writeAll(QStringLiteral("\\Группы\\Номера.txt"), User + QStringLiteral(":Друзья\r\n")));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Подпись.txt"),
+                                 QStringLiteral("1\r\n-- \r\nKorvane\r\n")));
 
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 1, Timeout);
@@ -234,9 +241,10 @@ void tst_EngineOnline::longAnswerAndTwoUsers()
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("длинный")));
     QVERIFY(m_bot->server().injectText(Other, Bot, QStringLiteral("короткий")));
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 3, Timeout);
-    QCOMPARE(m_bot->sentTo(User), (QStringList{QStringLiteral("Начало сообщения:\r\n\r\n") + longAnswer.left(2000),
-                                        longAnswer.left(2000),
-                                        longAnswer.left(500) + QStringLiteral("\r\n\r\nКонец сообщения.")}));
+    QCOMPARE(m_bot->sentTo(User),
+             (QStringList{QStringLiteral("Начало сообщения:\r\n\r\n") + longAnswer.left(2000),
+                          longAnswer.left(2000),
+                          longAnswer.left(500) + QStringLiteral("\r\n\r\nКонец сообщения.")}));
     QCOMPARE(m_bot->sentTo(Other), QStringList{"коротко"});
 }
 
@@ -282,15 +290,15 @@ void tst_EngineOnline::bansStatisticsAndLog()
     const QString tomorrow = DateTexts::dateText(m_clock.today().addDays(1));
     const QString yesterday = DateTexts::dateText(m_clock.today().addDays(-1));
     mustWrite(TextFile::writeLines(UserBlacklist::FilePath,
-                         {User + QStringLiteral(":^:") + tomorrow + QStringLiteral(":^:спам"),
-                          Other + QStringLiteral(":^:") + yesterday + QStringLiteral(":^:было")}));
+                                   {User + QStringLiteral(":^:") + tomorrow + QStringLiteral(":^:спам"),
+                                    Other + QStringLiteral(":^:") + yesterday + QStringLiteral(":^:было")}));
 
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
     QVERIFY(m_bot->server().injectText(Other, Bot, QStringLiteral("привет")));
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(Other).size(), 1, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 1, Timeout);
     QCOMPARE(m_bot->sentTo(User), QStringList{QStringLiteral("Вы забанены до: ") + tomorrow +
-                                       QStringLiteral("\r\nПричина бана: спам")});
+                                              QStringLiteral("\r\nПричина бана: спам")});
     QCOMPARE(m_bot->sentTo(Other), QStringList{"Здравствуй!"});
     // The expired ban is gone, the standing one stays.
     QCOMPARE(TextFile::readLines(UserBlacklist::FilePath),
@@ -325,18 +333,21 @@ void tst_EngineOnline::downloadDecodedAndCleaned_data()
     const QString weather = QStringLiteral("Погода: ясно, -5");
     QTest::newRow("UTF-8 without a charset") << weather.toUtf8() << QByteArray("text/plain") << weather;
     QTest::newRow("UTF-8 said so") << weather.toUtf8() << QByteArray("text/plain; charset=UTF-8") << weather;
-    QTest::newRow("UTF-8 said so, quoted") << weather.toUtf8() << QByteArray("text/html;charset=\"utf-8\"")
-                                           << weather;
-    QTest::newRow("Windows-1251") << Cp1251::encode(QStringLiteral("Погода: ясно")) << QByteArray("text/plain")
-                                  << QStringLiteral("Погода: ясно");
-    QTest::newRow("Windows-1251 said so") << Cp1251::encode(QStringLiteral("Курс: 90"))
-                                          << QByteArray("text/plain; charset=windows-1251")
-                                          << QStringLiteral("Курс: 90");
-    static const char controls[] = "a\x01" "b\x07" "c\r\nd\te\x1b[0m\x00" "f";
-    QTest::newRow("control bytes") << QByteArray(controls, sizeof controls - 1)
-                                   << QByteArray("text/plain") << QStringLiteral("abc\r\nd\te[0mf");
-    QTest::newRow("control bytes in UTF-8") << QByteArray("\x07") + weather.toUtf8() + QByteArray("\x0c")
-                                            << QByteArray("text/plain") << weather;
+    QTest::newRow("UTF-8 said so, quoted")
+        << weather.toUtf8() << QByteArray("text/html;charset=\"utf-8\"") << weather;
+    QTest::newRow("Windows-1251") << Cp1251::encode(QStringLiteral("Погода: ясно"))
+                                  << QByteArray("text/plain") << QStringLiteral("Погода: ясно");
+    QTest::newRow("Windows-1251 said so")
+        << Cp1251::encode(QStringLiteral("Курс: 90")) << QByteArray("text/plain; charset=windows-1251")
+        << QStringLiteral("Курс: 90");
+    static const char controls[] = "a\x01"
+                                   "b\x07"
+                                   "c\r\nd\te\x1b[0m\x00"
+                                   "f";
+    QTest::newRow("control bytes") << QByteArray(controls, sizeof controls - 1) << QByteArray("text/plain")
+                                   << QStringLiteral("abc\r\nd\te[0mf");
+    QTest::newRow("control bytes in UTF-8")
+        << QByteArray("\x07") + weather.toUtf8() + QByteArray("\x0c") << QByteArray("text/plain") << weather;
 }
 
 // A download answer is sent as the text it is: UTF-8 read as UTF-8, and no bytes that
@@ -352,7 +363,8 @@ void tst_EngineOnline::downloadDecodedAndCleaned()
     response.body = body;
     response.contentType = contentType;
     http.setResponse(QStringLiteral("/answer.txt"), response);
-    mustWrite(TextFile::writeAll(Common, rec("сеть", "'Ответ из файла, скаченного из интернета'\r\n" + http.url())));
+    mustWrite(TextFile::writeAll(Common,
+                                 rec("сеть", "'Ответ из файла, скаченного из интернета'\r\n" + http.url())));
 
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("сеть")));
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 1, Timeout);
@@ -428,7 +440,8 @@ void tst_EngineOnline::linkedCommandFileFollowed()
         const QByteArray bytes = Cp1251::encode(text);
         QCOMPARE(out.write(bytes), bytes.size());
         out.close();
-        QCOMPARE(::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(file).constData()), 0);
+        QCOMPARE(::rename(QFile::encodeName(out.fileName()).constData(), QFile::encodeName(file).constData()),
+                 0);
     };
     const auto linkOver = [](const QString &target, const QString &link) {
         QFile::remove(link + QStringLiteral(".new"));

@@ -231,8 +231,9 @@ void tst_Records::messageLogAfterKillAndRestart()
     QByteArray expected = TextFile::readBytes(Records::MessageLogPath);
     const auto logged = [&](const QString &uin, const QString &text) {
         logMessage(message(uin, text));
-        expected = QByteArray("05.03.2008 - ") + m_clock.now().time().toString(QStringLiteral("H:mm:ss")).toLatin1() +
-                   " - " + uin.toLatin1() + " : " + Cp1251::encode(TextFile::entryLines(text)) + "\r\n" + expected +
+        expected = QByteArray("05.03.2008 - ") +
+                   m_clock.now().time().toString(QStringLiteral("H:mm:ss")).toLatin1() + " - " +
+                   uin.toLatin1() + " : " + Cp1251::encode(TextFile::entryLines(text)) + "\r\n" + expected +
                    "\r\n";
         m_clock.advanceSecs(1);
     };
@@ -243,7 +244,7 @@ void tst_Records::messageLogAfterKillAndRestart()
 
     logged(QStringLiteral("3"), QStringLiteral("три"));
     logged(QStringLiteral("4"), QStringLiteral("четыре"));
-    Storage::discard(); // kill -9: nothing folded, the journal stays
+    Storage::discard();        // kill -9: nothing folded, the journal stays
     Records::openMessageLog(); // the restart
     QCOMPARE(TextFile::readBytes(Records::MessageLogPath), expected);
     logged(QStringLiteral("5"), QStringLiteral("пять"));
@@ -288,7 +289,7 @@ void tst_Records::refusedWriteKeepsAnswering()
     });
     timer1.setInterval(1);
     mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
-                       QStringLiteral("Команда: привет\r\nДействие: здравствуй\r\n====\r\n")));
+                                 QStringLiteral("Команда: привет\r\nДействие: здравствуй\r\n====\r\n")));
     for (int i = 0; i < 3; ++i) {
         MessageState state = message(QStringLiteral("123"), QStringLiteral("привет"));
         state.slot = 1;

@@ -85,23 +85,44 @@ void TestChatBanList::parseLine_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("until");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("four fields") << "Вася:^:123:^:01.01.2030 10:00:00:^:флуд" << true << "Вася" << "123"
-                                 << "01.01.2030 10:00:00" << "флуд";
+    QTest::newRow("four fields") << "Вася:^:123:^:01.01.2030 10:00:00:^:флуд" << true << "Вася"
+                                 << "123"
+                                 << "01.01.2030 10:00:00"
+                                 << "флуд";
     QTest::newRow("reason with the separator")
-        << "Вася:^:123:^:2.4.2008 15:5:07:^:мат:^:флуд" << true << "Вася" << "123" << "2.4.2008 15:5:07"
+        << "Вася:^:123:^:2.4.2008 15:5:07:^:мат:^:флуд" << true << "Вася"
+        << "123"
+        << "2.4.2008 15:5:07"
         << "мат:^:флуд";
-    QTest::newRow("empty reason") << "Ник:^:7:^:1.1.2030 1:1:01:^:" << true << "Ник" << "7"
-                                  << "1.1.2030 1:1:01" << "";
-    QTest::newRow("no reason field") << "Ник:^:7:^:1.1.2030 1:1:01" << true << "Ник" << "7" << "1.1.2030 1:1:01"
+    QTest::newRow("empty reason") << "Ник:^:7:^:1.1.2030 1:1:01:^:" << true << "Ник"
+                                  << "7"
+                                  << "1.1.2030 1:1:01"
+                                  << "";
+    QTest::newRow("no reason field") << "Ник:^:7:^:1.1.2030 1:1:01" << true << "Ник"
+                                     << "7"
+                                     << "1.1.2030 1:1:01"
                                      << "";
-    QTest::newRow("nick and number only") << "Ник:^:7" << true << "Ник" << "7" << "" << "";
+    QTest::newRow("nick and number only") << "Ник:^:7" << true << "Ник"
+                                          << "7"
+                                          << ""
+                                          << "";
     // The nick's last ":^" and the separator overlap: the number comes after the second.
-    QTest::newRow("nick ending in the separator's head")
-        << "c:^:^:123:^:1.1.2030 1:1:01:^:x" << true << "c" << "123" << "1.1.2030 1:1:01" << "x";
-    QTest::newRow("nick of the separator's head alone")
-        << ":^:^:5:^:1.1.2030 1:1:01:^:x" << true << "" << "5" << "1.1.2030 1:1:01" << "x";
-    QTest::newRow("empty line") << "" << false << "" << "" << "" << "";
-    QTest::newRow("no separator") << "Ник 7" << false << "" << "" << "" << "";
+    QTest::newRow("nick ending in the separator's head") << "c:^:^:123:^:1.1.2030 1:1:01:^:x" << true << "c"
+                                                         << "123"
+                                                         << "1.1.2030 1:1:01"
+                                                         << "x";
+    QTest::newRow("nick of the separator's head alone") << ":^:^:5:^:1.1.2030 1:1:01:^:x" << true << ""
+                                                        << "5"
+                                                        << "1.1.2030 1:1:01"
+                                                        << "x";
+    QTest::newRow("empty line") << "" << false << ""
+                                << ""
+                                << ""
+                                << "";
+    QTest::newRow("no separator") << "Ник 7" << false << ""
+                                  << ""
+                                  << ""
+                                  << "";
 }
 
 void TestChatBanList::parseLine()
@@ -156,20 +177,40 @@ void TestChatBanList::add_data()
     QTest::addColumn<bool>("written");
     QTest::addColumn<QString>("after");
     const QString line = QStringLiteral("Вася:^:123:^:30.1.2009 10:1:00:^:флуд\r\n");
-    QTest::newRow("creates the file") << Missing << "Вася" << "123" << "флуд" << true << line;
-    QTest::newRow("after the empty line") << "\r\n" << "Вася" << "123" << "флуд" << true << "\r\n" + line;
-    QTest::newRow("after an unended line")
-        << "Петя:^:7:^:1.1.2030 1:1:01:^:x" << "Вася" << "123" << "флуд" << true
-        << "Петя:^:7:^:1.1.2030 1:1:01:^:x\r\n" + line;
-    QTest::newRow("same number again") << line << "Вася" << "123" << "флуд" << true << line + line;
-    QTest::newRow("nick with the separator") << Missing << "Ва:^:ся" << "123" << "флуд" << false << Missing;
-    QTest::newRow("reason with the separator") << Missing << "Вася" << "123" << "a:^:b" << false << Missing;
+    QTest::newRow("creates the file") << Missing << "Вася"
+                                      << "123"
+                                      << "флуд" << true << line;
+    QTest::newRow("after the empty line") << "\r\n"
+                                          << "Вася"
+                                          << "123"
+                                          << "флуд" << true << "\r\n" + line;
+    QTest::newRow("after an unended line") << "Петя:^:7:^:1.1.2030 1:1:01:^:x"
+                                           << "Вася"
+                                           << "123"
+                                           << "флуд" << true << "Петя:^:7:^:1.1.2030 1:1:01:^:x\r\n" + line;
+    QTest::newRow("same number again") << line << "Вася"
+                                       << "123"
+                                       << "флуд" << true << line + line;
+    QTest::newRow("nick with the separator") << Missing << "Ва:^:ся"
+                                             << "123"
+                                             << "флуд" << false << Missing;
+    QTest::newRow("reason with the separator") << Missing << "Вася"
+                                               << "123"
+                                               << "a:^:b" << false << Missing;
     // Whatever nick the member took, the ban holds: the checks look for the number.
     QTest::newRow("nick ending in the separator's head")
-        << Missing << "Вася:^" << "123" << "флуд" << true << "Вася:^:^:123:^:30.1.2009 10:1:00:^:флуд\r\n";
-    QTest::newRow("reason with a line break") << Missing << "Вася" << "123" << "a\r\nb" << false << Missing;
-    QTest::newRow("number not digits") << Missing << "Вася" << "12a" << "флуд" << false << Missing;
-    QTest::newRow("no number") << Missing << "Вася" << "" << "флуд" << false << Missing;
+        << Missing << "Вася:^"
+        << "123"
+        << "флуд" << true << "Вася:^:^:123:^:30.1.2009 10:1:00:^:флуд\r\n";
+    QTest::newRow("reason with a line break") << Missing << "Вася"
+                                              << "123"
+                                              << "a\r\nb" << false << Missing;
+    QTest::newRow("number not digits") << Missing << "Вася"
+                                       << "12a"
+                                       << "флуд" << false << Missing;
+    QTest::newRow("no number") << Missing << "Вася"
+                               << ""
+                               << "флуд" << false << Missing;
 }
 
 void TestChatBanList::add()
@@ -180,7 +221,8 @@ void TestChatBanList::add()
     QFETCH(QString, reason);
     QFETCH(bool, written);
     setFile(before);
-    const TextFile::Result result = ChatBanList::add({nick, number, QStringLiteral("30.1.2009 10:1:00"), reason});
+    const TextFile::Result result =
+        ChatBanList::add({nick, number, QStringLiteral("30.1.2009 10:1:00"), reason});
     QCOMPARE(bool(result), written);
     QCOMPARE(result.error.isEmpty(), written);
     QTEST(fileText(), "after");
@@ -197,15 +239,20 @@ void TestChatBanList::isBanned_data()
     QTest::newRow("listed") << list << "123" << true;
     QTest::newRow("longer number") << list << "1234" << false;
     QTest::newRow("shorter number") << list << "12" << false;
-    QTest::newRow("expired until is still a ban") << "Вася:^:5:^:1.1.2000 1:1:01:^:x\r\n" << "5" << true;
+    QTest::newRow("expired until is still a ban") << "Вася:^:5:^:1.1.2000 1:1:01:^:x\r\n"
+                                                  << "5" << true;
     QTest::newRow("empty number") << list << "" << false;
     QTest::newRow("missing file") << Missing << "123" << false;
     // The whole text counts, as a search of ":^:<number>:^:" in it.
-    QTest::newRow("overlapping separators") << ":^:^:5:^:\r\n" << "5" << true;
-    QTest::newRow("in the reason") << "Вася:^:1:^:1.1.2030 1:1:01:^:x:^:77:^:y\r\n" << "77" << true;
-    QTest::newRow("across a line end") << "a:^:1\r\nb:^:2:^:\r\n" << "1\r\nb" << true;
+    QTest::newRow("overlapping separators") << ":^:^:5:^:\r\n"
+                                            << "5" << true;
+    QTest::newRow("in the reason") << "Вася:^:1:^:1.1.2030 1:1:01:^:x:^:77:^:y\r\n"
+                                   << "77" << true;
+    QTest::newRow("across a line end") << "a:^:1\r\nb:^:2:^:\r\n"
+                                       << "1\r\nb" << true;
     QTest::newRow("the date field") << list << "1.1.2030 1:1:01" << true;
-    QTest::newRow("a number with separators") << ":^:1:^:2:^:\r\n" << "1:^:2" << true;
+    QTest::newRow("a number with separators") << ":^:1:^:2:^:\r\n"
+                                              << "1:^:2" << true;
     QTest::newRow("first field alone") << list << "Вася" << false;
 }
 
@@ -222,9 +269,12 @@ void TestChatBanList::fieldsReadBackAsWritten()
     // Whatever add() takes reads back as it was given (a nick holds no ':' when read);
     // an until ending in the head of the separator after it is refused.
     const QList<ChatBanList::Entry> entries = {
-        {QStringLiteral("Вася"), QStringLiteral("123"), QStringLiteral("30.1.2009 10:1:00:^"), QStringLiteral("x")},
-        {QStringLiteral("Вася"), QStringLiteral("123"), QStringLiteral("30.1.2009 10:1:00:"), QStringLiteral("x:^")},
-        {QStringLiteral("Вася"), QStringLiteral("123"), QStringLiteral("30.1.2009 10:1:00"), QStringLiteral(":^")},
+        {QStringLiteral("Вася"), QStringLiteral("123"), QStringLiteral("30.1.2009 10:1:00:^"),
+         QStringLiteral("x")},
+        {QStringLiteral("Вася"), QStringLiteral("123"), QStringLiteral("30.1.2009 10:1:00:"),
+         QStringLiteral("x:^")},
+        {QStringLiteral("Вася"), QStringLiteral("123"), QStringLiteral("30.1.2009 10:1:00"),
+         QStringLiteral(":^")},
     };
     for (const ChatBanList::Entry &entry : entries) {
         if (ChatBanList::refusal(entry).isEmpty())
@@ -243,9 +293,10 @@ void TestChatBanList::checksFollowEveryChange()
     QVERIFY(!UserBlacklist::banOf(QStringLiteral("123")));
     for (int round = 0; round < 3; ++round) {
         const QString number = QString::number(123 + round);
-        QVERIFY(ChatBanList::add({QStringLiteral("Вася"), number, QStringLiteral("1.1.2030 1:01:01"),
-                                  QStringLiteral("флуд")}));
-        QVERIFY(TextFile::appendLine(UserBlacklist::FilePath, number + QStringLiteral(":^:01.01.2030:^:спам")));
+        QVERIFY(ChatBanList::add(
+            {QStringLiteral("Вася"), number, QStringLiteral("1.1.2030 1:01:01"), QStringLiteral("флуд")}));
+        QVERIFY(
+            TextFile::appendLine(UserBlacklist::FilePath, number + QStringLiteral(":^:01.01.2030:^:спам")));
         for (int asked = 0; asked < 2; ++asked) {
             QVERIFY(ChatBanList::isBanned(number));
             QCOMPARE(UserBlacklist::banOf(number)->reason, QStringLiteral("спам"));
@@ -310,14 +361,22 @@ void TestChatBanList::removeNickTakesTheWholeNick_data()
 {
     QTest::addColumn<QString>("nick");
     QTest::addColumn<QString>("number"); // the one ban that goes; empty: none
-    QTest::newRow("ending in the separator's head") << "c:^" << "1";
-    QTest::newRow("the same nick cut at its ':'") << "c" << "2";
-    QTest::newRow("with a ':' inside") << "c:x" << "3";
-    QTest::newRow("starting with ':'") << ":c" << "4";
-    QTest::newRow("the part before a ':'") << "" << "5";
-    QTest::newRow("ending in '^'") << "c^" << "6";
-    QTest::newRow("ending in ':'") << "c:" << "7";
-    QTest::newRow("a nick nobody holds") << "x" << "";
+    QTest::newRow("ending in the separator's head") << "c:^"
+                                                    << "1";
+    QTest::newRow("the same nick cut at its ':'") << "c"
+                                                  << "2";
+    QTest::newRow("with a ':' inside") << "c:x"
+                                       << "3";
+    QTest::newRow("starting with ':'") << ":c"
+                                       << "4";
+    QTest::newRow("the part before a ':'") << ""
+                                           << "5";
+    QTest::newRow("ending in '^'") << "c^"
+                                   << "6";
+    QTest::newRow("ending in ':'") << "c:"
+                                   << "7";
+    QTest::newRow("a nick nobody holds") << "x"
+                                         << "";
 }
 
 void TestChatBanList::removeNickTakesTheWholeNick()

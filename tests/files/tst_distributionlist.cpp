@@ -47,7 +47,8 @@ void TestDistributionList::init()
     m_home = std::make_unique<QTemporaryDir>();
     ProgramFolder::setHome(m_home->path());
     m_reports.clear();
-    Storage::setReporter([this](Storage::Problem, const QString &path, const QString &) { m_reports << path; });
+    Storage::setReporter(
+        [this](Storage::Problem, const QString &path, const QString &) { m_reports << path; });
 }
 
 void TestDistributionList::cleanup()
@@ -89,18 +90,30 @@ void TestDistributionList::parseLine_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("count");
-    QTest::newRow("whole") << "2 111 aaa 5" << true << 2 << "111" << "aaa" << 5;
-    QTest::newRow("no count") << "3 111 aaa" << true << 3 << "111" << "aaa" << 0;
-    QTest::newRow("count not a number") << "3 111 aaa x" << true << 3 << "111" << "aaa" << 0;
-    QTest::newRow("negative count") << "3 111 aaa -4" << true << 3 << "111" << "aaa" << 0;
-    QTest::newRow("double blanks") << "2  111  aaa  1" << true << 2 << "111" << "aaa" << 1;
-    QTest::newRow("password cut at a blank") << "2 111 my pass 0" << true << 2 << "111" << "my" << 0;
-    QTest::newRow("highest slot") << "32400 111 aaa 0" << true << 32400 << "111" << "aaa" << 0;
-    QTest::newRow("slot of the main bot") << "1 111 aaa 0" << false << 0 << "" << "" << 0;
-    QTest::newRow("slot too high") << "32401 111 aaa 0" << false << 0 << "" << "" << 0;
-    QTest::newRow("number beyond 32 bits") << "2 4294967295 aaa 0" << false << 0 << "" << "" << 0;
-    QTest::newRow("no password") << "2 111" << false << 0 << "" << "" << 0;
-    QTest::newRow("letters for a number") << "2 abc aaa 0" << false << 0 << "" << "" << 0;
+    QTest::newRow("whole") << "2 111 aaa 5" << true << 2 << "111"
+                           << "aaa" << 5;
+    QTest::newRow("no count") << "3 111 aaa" << true << 3 << "111"
+                              << "aaa" << 0;
+    QTest::newRow("count not a number") << "3 111 aaa x" << true << 3 << "111"
+                                        << "aaa" << 0;
+    QTest::newRow("negative count") << "3 111 aaa -4" << true << 3 << "111"
+                                    << "aaa" << 0;
+    QTest::newRow("double blanks") << "2  111  aaa  1" << true << 2 << "111"
+                                   << "aaa" << 1;
+    QTest::newRow("password cut at a blank") << "2 111 my pass 0" << true << 2 << "111"
+                                             << "my" << 0;
+    QTest::newRow("highest slot") << "32400 111 aaa 0" << true << 32400 << "111"
+                                  << "aaa" << 0;
+    QTest::newRow("slot of the main bot") << "1 111 aaa 0" << false << 0 << ""
+                                          << "" << 0;
+    QTest::newRow("slot too high") << "32401 111 aaa 0" << false << 0 << ""
+                                   << "" << 0;
+    QTest::newRow("number beyond 32 bits") << "2 4294967295 aaa 0" << false << 0 << ""
+                                           << "" << 0;
+    QTest::newRow("no password") << "2 111" << false << 0 << ""
+                                 << "" << 0;
+    QTest::newRow("letters for a number") << "2 abc aaa 0" << false << 0 << ""
+                                          << "" << 0;
 }
 
 void TestDistributionList::parseLine()
@@ -174,9 +187,11 @@ void TestDistributionList::changeCountKeepsOtherLines()
     DistributionList list = DistributionList::load();
     QCOMPARE(list.skipped(), QStringList{"not a bot"});
     QVERIFY(list.changeCount(3, 1));
-    QCOMPARE(TextFile::readBytes(DistributionList::FilePath), QByteArray("2 111 a 0\r\nnot a bot\r\n3 222 b 5\r\n"));
+    QCOMPARE(TextFile::readBytes(DistributionList::FilePath),
+             QByteArray("2 111 a 0\r\nnot a bot\r\n3 222 b 5\r\n"));
     QVERIFY(list.changeCount(2, -1)); // never below 0
-    QCOMPARE(TextFile::readBytes(DistributionList::FilePath), QByteArray("2 111 a 0\r\nnot a bot\r\n3 222 b 5\r\n"));
+    QCOMPARE(TextFile::readBytes(DistributionList::FilePath),
+             QByteArray("2 111 a 0\r\nnot a bot\r\n3 222 b 5\r\n"));
     QVERIFY(!list.changeCount(7, 1));
 }
 

@@ -39,19 +39,28 @@ void TestStartupSound::file_data()
     QTest::addColumn<QString>("settings");
     QTest::addColumn<QString>("startup"); // relative to the program folder; "" for silence
     QTest::addColumn<QString>("message");
-    QTest::newRow("no settings: silent") << "" << "" << "";
-    QTest::newRow("sounds off") << "PlaySounds=1\r\nPlaySoundsHello=\\Sounds\\мой.wav\r\n" << "" << "";
+    QTest::newRow("no settings: silent") << ""
+                                         << ""
+                                         << "";
+    QTest::newRow("sounds off") << "PlaySounds=1\r\nPlaySoundsHello=\\Sounds\\мой.wav\r\n"
+                                << ""
+                                << "";
     QTest::newRow("defaults") << "PlaySounds=0\r\n"
-                              << "/Sounds/sndStartup.wav" << "/Sounds/sndMsg.wav";
+                              << "/Sounds/sndStartup.wav"
+                              << "/Sounds/sndMsg.wav";
     QTest::newRow("empty values: defaults") << "PlaySounds=0\r\nPlaySoundsOpov=\r\nPlaySoundsHello=\r\n"
-                                            << "/Sounds/sndStartup.wav" << "/Sounds/sndMsg.wav";
+                                            << "/Sounds/sndStartup.wav"
+                                            << "/Sounds/sndMsg.wav";
     QTest::newRow("chosen program path") << "PlaySounds=0\r\nPlaySoundsHello=\\Sounds\\мой.wav\r\n"
-                                         << "/Sounds/мой.wav" << "/Sounds/sndMsg.wav";
+                                         << "/Sounds/мой.wav"
+                                         << "/Sounds/sndMsg.wav";
     QTest::newRow("chosen file missing: default")
         << "PlaySounds=0\r\nPlaySoundsOpov=\\Sounds\\нет.wav\r\nPlaySoundsHello=C:\\Звуки\\нет.wav\r\n"
-        << "/Sounds/sndStartup.wav" << "/Sounds/sndMsg.wav";
+        << "/Sounds/sndStartup.wav"
+        << "/Sounds/sndMsg.wav";
     QTest::newRow("new-message sound chosen") << "PlaySounds=0\r\nPlaySoundsOpov=\\Sounds\\мой.wav\r\n"
-                                              << "/Sounds/sndStartup.wav" << "/Sounds/мой.wav";
+                                              << "/Sounds/sndStartup.wav"
+                                              << "/Sounds/мой.wav";
 }
 
 void TestStartupSound::file()

@@ -88,7 +88,8 @@ void TestStoredLogin::numberRoundTrip_data()
 void TestStoredLogin::numberRoundTrip()
 {
     QFETCH(qint64, number);
-    QCOMPARE(StoredLogin::unscrambleNumber(StoredLogin::scrambleNumber(double(number))), std::optional<qint64>(number));
+    QCOMPARE(StoredLogin::unscrambleNumber(StoredLogin::scrambleNumber(double(number))),
+             std::optional<qint64>(number));
 }
 
 void TestStoredLogin::scramblePassword_data()
@@ -123,14 +124,22 @@ void TestStoredLogin::unscramblePasswordKeepsWhatSurvives_data()
     QTest::addColumn<QString>("scrambled");
     QTest::addColumn<QString>("password");
     // One decoder for every reader: a damaged value gives every character that survives.
-    QTest::newRow("seven digits") << "0113009" << "p";
-    QTest::newRow("short last group") << "00980100010" << "ab";
-    QTest::newRow("not digits") << "01a3" << "";
-    QTest::newRow("bad group in the middle") << "00980x000100" << "ac";
-    QTest::newRow("below the code page") << "0000" << "";
-    QTest::newRow("even group below the code page") << "01130001" << "p";
-    QTest::newRow("above the code page") << "0257" << "";
-    QTest::newRow("empty") << "" << "";
+    QTest::newRow("seven digits") << "0113009"
+                                  << "p";
+    QTest::newRow("short last group") << "00980100010"
+                                      << "ab";
+    QTest::newRow("not digits") << "01a3"
+                                << "";
+    QTest::newRow("bad group in the middle") << "00980x000100"
+                                             << "ac";
+    QTest::newRow("below the code page") << "0000"
+                                         << "";
+    QTest::newRow("even group below the code page") << "01130001"
+                                                    << "p";
+    QTest::newRow("above the code page") << "0257"
+                                         << "";
+    QTest::newRow("empty") << ""
+                           << "";
 }
 
 void TestStoredLogin::unscramblePasswordKeepsWhatSurvives()
@@ -147,13 +156,18 @@ void TestStoredLogin::decode_data()
     QTest::addColumn<bool>("decodes");
     QTest::addColumn<int>("uin");
     QTest::addColumn<QString>("plain");
-    QTest::newRow("point") << "18930041.18" << "01130099011601170050" << true << 123456789 << "pass1";
-    QTest::newRow("comma") << "18930041,18" << "" << true << 123456789 << "";
-    QTest::newRow("largest 32-bit number") << StoredLogin::scrambleNumber(2147483647.0) << "0113" << true << 2147483647
-                                           << "p";
-    QTest::newRow("beyond 32 bits") << StoredLogin::scrambleNumber(4294967295.0) << "0113" << false << 0 << "";
-    QTest::newRow("missing number") << "" << "0113" << false << 0 << "";
-    QTest::newRow("text") << "abc" << "0113" << false << 0 << "";
+    QTest::newRow("point") << "18930041.18"
+                           << "01130099011601170050" << true << 123456789 << "pass1";
+    QTest::newRow("comma") << "18930041,18"
+                           << "" << true << 123456789 << "";
+    QTest::newRow("largest 32-bit number")
+        << StoredLogin::scrambleNumber(2147483647.0) << "0113" << true << 2147483647 << "p";
+    QTest::newRow("beyond 32 bits") << StoredLogin::scrambleNumber(4294967295.0) << "0113" << false << 0
+                                    << "";
+    QTest::newRow("missing number") << ""
+                                    << "0113" << false << 0 << "";
+    QTest::newRow("text") << "abc"
+                          << "0113" << false << 0 << "";
 }
 
 void TestStoredLogin::decode()
@@ -177,18 +191,17 @@ void TestStoredLogin::files_data()
     QTest::addColumn<int>("uin");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("rememberedUsed");
-    QTest::newRow("stored on") << QByteArray("1\r\n18930041.18\r\n009801000100\r\n") << QByteArray()
-                               << true << 123456789 << "abc" << false;
-    QTest::newRow("stored with blanks") << QByteArray(" 1 \r\n18930041.18\r\n0098\r\n") << QByteArray()
-                                        << true << 123456789 << "a" << false;
+    QTest::newRow("stored on") << QByteArray("1\r\n18930041.18\r\n009801000100\r\n") << QByteArray() << true
+                               << 123456789 << "abc" << false;
+    QTest::newRow("stored with blanks")
+        << QByteArray(" 1 \r\n18930041.18\r\n0098\r\n") << QByteArray() << true << 123456789 << "a" << false;
     QTest::newRow("stored off") << QByteArray("0\r\n18930041.18\r\n0098\r\n") << QByteArray() << false << 0
                                 << "" << false;
-    QTest::newRow("stored number undecodable") << QByteArray("1\r\nx\r\n0098\r\n") << QByteArray() << true
-                                               << -1 << "a" << false;
-    QTest::newRow("remembered") << QByteArray() << QByteArray("111\r\npw\r\n") << false << 0 << ""
-                                << true;
-    QTest::newRow("remembered without password") << QByteArray() << QByteArray("111\r\n\r\n") << false << 0
-                                                 << "" << false;
+    QTest::newRow("stored number undecodable")
+        << QByteArray("1\r\nx\r\n0098\r\n") << QByteArray() << true << -1 << "a" << false;
+    QTest::newRow("remembered") << QByteArray() << QByteArray("111\r\npw\r\n") << false << 0 << "" << true;
+    QTest::newRow("remembered without password")
+        << QByteArray() << QByteArray("111\r\n\r\n") << false << 0 << "" << false;
 }
 
 void TestStoredLogin::files()
@@ -230,8 +243,8 @@ void TestStoredLogin::writersRoundTrip()
 
     QVERIFY(RememberedLogin::write("111", "pw"));
     QCOMPARE(TextFile::readBytes(RememberedLogin::FilePath), QByteArray("111\r\npw\r\n"));
-    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
-                                            QFileDevice::ReadOther | QFileDevice::WriteOther;
+    const QFileDevice::Permissions others =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     QCOMPARE(QFile::permissions(TextFile::filePath(RememberedLogin::FilePath)) & others,
              QFileDevice::Permissions());
 }

@@ -61,13 +61,24 @@ void TestUserBlacklist::parseLine_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("until");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("three fields") << "123:^:06.03.2008:^:спам" << true << "123" << "06.03.2008" << "спам";
-    QTest::newRow("reason with the separator")
-        << "123:^:06.03.2008:^:мат:^:и флуд" << true << "123" << "06.03.2008" << "мат:^:и флуд";
-    QTest::newRow("no reason") << "123:^:06.03.2008" << true << "123" << "06.03.2008" << "";
-    QTest::newRow("empty until") << "123:^::^:x" << true << "123" << "" << "x";
-    QTest::newRow("no separator") << "123" << false << "" << "" << "";
-    QTest::newRow("empty") << "" << false << "" << "" << "";
+    QTest::newRow("three fields") << "123:^:06.03.2008:^:спам" << true << "123"
+                                  << "06.03.2008"
+                                  << "спам";
+    QTest::newRow("reason with the separator") << "123:^:06.03.2008:^:мат:^:и флуд" << true << "123"
+                                               << "06.03.2008"
+                                               << "мат:^:и флуд";
+    QTest::newRow("no reason") << "123:^:06.03.2008" << true << "123"
+                               << "06.03.2008"
+                               << "";
+    QTest::newRow("empty until") << "123:^::^:x" << true << "123"
+                                 << ""
+                                 << "x";
+    QTest::newRow("no separator") << "123" << false << ""
+                                  << ""
+                                  << "";
+    QTest::newRow("empty") << "" << false << ""
+                           << ""
+                           << "";
 }
 
 void TestUserBlacklist::parseLine()
@@ -81,9 +92,8 @@ void TestUserBlacklist::parseLine()
     QTEST(entry->number, "number");
     QTEST(entry->until, "until");
     QTEST(entry->reason, "reason");
-    QCOMPARE(UserBlacklist::formatLine(*entry), entry->reason.isEmpty() && !line.endsWith(":^:")
-                                                    ? line + QStringLiteral(":^:")
-                                                    : line);
+    QCOMPARE(UserBlacklist::formatLine(*entry),
+             entry->reason.isEmpty() && !line.endsWith(":^:") ? line + QStringLiteral(":^:") : line);
 }
 
 void TestUserBlacklist::standing_data()
@@ -109,12 +119,24 @@ void TestUserBlacklist::banOf_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("until"); // empty: no ban
-    QTest::newRow("found") << "7:^:01.01.2030:^:a\r\n123:^:06.03.2008:^:x\r\n" << "123" << "06.03.2008";
-    QTest::newRow("first line decides") << "123:^:1.1.2030:^:a\r\n123:^:2.2.2030:^:b\r\n" << "123" << "1.1.2030";
-    QTest::newRow("whole number field") << "123:^:06.03.2008:^:x\r\n" << "12" << "";
-    QTest::newRow("line without separator skipped") << "123\r\n123:^:1.1.2030\r\n" << "123" << "1.1.2030";
-    QTest::newRow("after an empty line") << "7:^:01.01.2030:^:a\r\n\r\n123:^:06.03.2008:^:x\r\n" << "123" << "";
-    QTest::newRow("no file") << "" << "123" << "";
+    QTest::newRow("found") << "7:^:01.01.2030:^:a\r\n123:^:06.03.2008:^:x\r\n"
+                           << "123"
+                           << "06.03.2008";
+    QTest::newRow("first line decides") << "123:^:1.1.2030:^:a\r\n123:^:2.2.2030:^:b\r\n"
+                                        << "123"
+                                        << "1.1.2030";
+    QTest::newRow("whole number field") << "123:^:06.03.2008:^:x\r\n"
+                                        << "12"
+                                        << "";
+    QTest::newRow("line without separator skipped") << "123\r\n123:^:1.1.2030\r\n"
+                                                    << "123"
+                                                    << "1.1.2030";
+    QTest::newRow("after an empty line") << "7:^:01.01.2030:^:a\r\n\r\n123:^:06.03.2008:^:x\r\n"
+                                         << "123"
+                                         << "";
+    QTest::newRow("no file") << ""
+                             << "123"
+                             << "";
 }
 
 void TestUserBlacklist::banOf()
@@ -142,7 +164,8 @@ void TestUserBlacklist::lift_data()
     QTest::newRow("other lines kept, empty ones dropped") << "junk\r\n123:^:1.1.2000\r\n\r\n9:^:x\r\n"
                                                           << "junk\r\n9:^:x\r\n";
     QTest::newRow("only empty lines left: the file goes") << "\r\n123:^:1.1.2000:^:x\r\n\r\n" << Gone;
-    QTest::newRow("not listed: untouched") << "7:^:1.1.2030:^:a\r\n" << "7:^:1.1.2030:^:a\r\n";
+    QTest::newRow("not listed: untouched") << "7:^:1.1.2030:^:a\r\n"
+                                           << "7:^:1.1.2030:^:a\r\n";
 }
 
 void TestUserBlacklist::lift()
@@ -164,17 +187,24 @@ void TestUserBlacklist::purge_data()
     QTest::addColumn<int>("expired");
     QTest::addColumn<int>("malformed");
     QTest::newRow("tomorrow stays, yesterday goes") << "111:^:11.12.2026:^:спам\r\n222:^:09.12.2026:^:мат\r\n"
-                                                    << "111:^:11.12.2026:^:спам\r\n" << 1 << 0;
+                                                    << "111:^:11.12.2026:^:спам\r\n"
+                                                    << 1 << 0;
     // Nothing kept: no empty line is left for the ban check to stop at.
     QTest::newRow("empty until and no separator go") << "111:^::^:x\r\n222\r\n" << Gone << 0 << 2;
-    QTest::newRow("all past: the file goes") << "111:^:1.1.2000\r\n222:^:10.12.2026:^:x\r\n" << Gone << 2 << 0;
+    QTest::newRow("all past: the file goes") << "111:^:1.1.2000\r\n222:^:10.12.2026:^:x\r\n"
+                                             << Gone << 2 << 0;
     QTest::newRow("only a line end: the file goes") << "\r\n" << Gone << 0 << 0;
     QTest::newRow("empty lines go uncounted") << "111:^:1.1.2030\r\n\r\n222:^:1.1.2030\r\n"
-                                              << "111:^:1.1.2030\r\n222:^:1.1.2030\r\n" << 0 << 0;
+                                              << "111:^:1.1.2030\r\n222:^:1.1.2030\r\n"
+                                              << 0 << 0;
     QTest::newRow("unended last line is ended") << "111:^:1.1.2030\r\n222:^:1.1.2000:^:x\r\n333:^:1.1.2030"
-                                                << "111:^:1.1.2030\r\n333:^:1.1.2030\r\n" << 1 << 0;
-    QTest::newRow("unreadable date stays") << "111:^:навсегда:^:x\r\n" << "111:^:навсегда:^:x\r\n" << 0 << 0;
-    QTest::newRow("empty file left alone") << "" << "" << 0 << 0;
+                                                << "111:^:1.1.2030\r\n333:^:1.1.2030\r\n"
+                                                << 1 << 0;
+    QTest::newRow("unreadable date stays") << "111:^:навсегда:^:x\r\n"
+                                           << "111:^:навсегда:^:x\r\n"
+                                           << 0 << 0;
+    QTest::newRow("empty file left alone") << ""
+                                           << "" << 0 << 0;
     QTest::newRow("missing file left alone") << Gone << Gone << 0 << 0;
 }
 
@@ -202,12 +232,15 @@ void TestUserBlacklist::addReachesTheBanCheck_data()
     const QString ban = QStringLiteral("555:^:11.12.2026:^:спам\r\n");
     QTest::newRow("missing file") << Gone << ban;
     QTest::newRow("empty file") << "" << ban;
-    QTest::newRow("appended to a clean file") << "1:^:1.1.2030:^:a\r\n" << "1:^:1.1.2030:^:a\r\n" + ban;
+    QTest::newRow("appended to a clean file") << "1:^:1.1.2030:^:a\r\n"
+                                              << "1:^:1.1.2030:^:a\r\n" + ban;
     QTest::newRow("one empty line") << "\r\n" << ban;
     QTest::newRow("empty lines between bans") << "1:^:1.1.2030:^:a\r\n\r\n\r\n2:^:1.1.2030:^:b\r\n"
                                               << "1:^:1.1.2030:^:a\r\n2:^:1.1.2030:^:b\r\n" + ban;
-    QTest::newRow("unended last line") << "1:^:1.1.2030:^:a" << "1:^:1.1.2030:^:a\r\n" + ban;
-    QTest::newRow("LF-only file") << "1:^:1.1.2030:^:a\n" << "1:^:1.1.2030:^:a\n" + ban;
+    QTest::newRow("unended last line") << "1:^:1.1.2030:^:a"
+                                       << "1:^:1.1.2030:^:a\r\n" + ban;
+    QTest::newRow("LF-only file") << "1:^:1.1.2030:^:a\n"
+                                  << "1:^:1.1.2030:^:a\n" + ban;
 }
 
 void TestUserBlacklist::addReachesTheBanCheck()
@@ -242,7 +275,8 @@ void TestUserBlacklist::change_data()
     QTest::newRow("both lines of a hand-edited file")
         << "123:^:1.1.2000:^:x\r\n123:^:1.1.2001:^:y\r\n"
         << "123:^:02.02.2031:^:новая\r\n123:^:02.02.2031:^:новая\r\n";
-    QTest::newRow("whole number field only") << "1234:^:1.1.2000:^:x\r\n" << "1234:^:1.1.2000:^:x\r\n";
+    QTest::newRow("whole number field only") << "1234:^:1.1.2000:^:x\r\n"
+                                             << "1234:^:1.1.2000:^:x\r\n";
     QTest::newRow("empty lines dropped") << "\r\n123:^:1.1.2000:^:x\r\n\r\n8:^:1.1.2030:^:b"
                                          << "123:^:02.02.2031:^:новая\r\n8:^:1.1.2030:^:b\r\n";
     QTest::newRow("empty file goes") << "" << Gone;
@@ -268,18 +302,42 @@ void TestUserBlacklist::refusal_data()
     QTest::addColumn<QString>("until");
     QTest::addColumn<QString>("reason");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("sound") << "123" << "02.02.2031" << "спам" << false;
-    QTest::newRow("reason with the separator") << "123" << "02.02.2031" << "a:^:b" << false;
-    QTest::newRow("empty number") << "" << "02.02.2031" << "спам" << true;
-    QTest::newRow("empty date") << "123" << "" << "спам" << true;
-    QTest::newRow("empty reason") << "123" << "02.02.2031" << "" << true;
-    QTest::newRow("number with letters") << "12a" << "02.02.2031" << "спам" << true;
-    QTest::newRow("number with a sign") << "-12" << "02.02.2031" << "спам" << true;
-    QTest::newRow("number in exponent form") << "1e5" << "02.02.2031" << "спам" << true;
-    QTest::newRow("date not a date") << "123" << "завтра" << "спам" << true;
-    QTest::newRow("impossible date") << "123" << "31.02.2031" << "спам" << true;
-    QTest::newRow("short date form") << "123" << "2.2.2031" << "спам" << true;
-    QTest::newRow("reason with a line break") << "123" << "02.02.2031" << "a\r\nb" << true;
+    QTest::newRow("sound") << "123"
+                           << "02.02.2031"
+                           << "спам" << false;
+    QTest::newRow("reason with the separator") << "123"
+                                               << "02.02.2031"
+                                               << "a:^:b" << false;
+    QTest::newRow("empty number") << ""
+                                  << "02.02.2031"
+                                  << "спам" << true;
+    QTest::newRow("empty date") << "123"
+                                << ""
+                                << "спам" << true;
+    QTest::newRow("empty reason") << "123"
+                                  << "02.02.2031"
+                                  << "" << true;
+    QTest::newRow("number with letters") << "12a"
+                                         << "02.02.2031"
+                                         << "спам" << true;
+    QTest::newRow("number with a sign") << "-12"
+                                        << "02.02.2031"
+                                        << "спам" << true;
+    QTest::newRow("number in exponent form") << "1e5"
+                                             << "02.02.2031"
+                                             << "спам" << true;
+    QTest::newRow("date not a date") << "123"
+                                     << "завтра"
+                                     << "спам" << true;
+    QTest::newRow("impossible date") << "123"
+                                     << "31.02.2031"
+                                     << "спам" << true;
+    QTest::newRow("short date form") << "123"
+                                     << "2.2.2031"
+                                     << "спам" << true;
+    QTest::newRow("reason with a line break") << "123"
+                                              << "02.02.2031"
+                                              << "a\r\nb" << true;
 }
 
 void TestUserBlacklist::refusal()

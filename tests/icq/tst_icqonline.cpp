@@ -17,7 +17,6 @@
 #include "session/framereader.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
-#include "connectionwindows/login_window.h"
 #include "session/loginexchange.h"
 #include "session/packetreader.h"
 #include "session/signon.h"
@@ -102,10 +101,12 @@ void tst_IcqOnline::init()
     m_server->addAccount(User, UserPassword);
     QVERIFY2(m_server->listen(QHostAddress::LocalHost), qPrintable(m_server->errorString()));
 
-    mustWrite(TextFile::writeLines(GeneralSettings::FilePath,
-                         {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(m_server->loginPort())}));
-    mustWrite(TextFile::writeLines(QStringLiteral("\\Настройки\\Распределение.txt"),
-                         {QStringLiteral("2 %1 %2 0").arg(Secondary, QString::fromUtf8(SecondaryPassword))}));
+    mustWrite(
+        TextFile::writeLines(GeneralSettings::FilePath,
+                             {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(m_server->loginPort())}));
+    mustWrite(TextFile::writeLines(
+        QStringLiteral("\\Настройки\\Распределение.txt"),
+        {QStringLiteral("2 %1 %2 0").arg(Secondary, QString::fromUtf8(SecondaryPassword))}));
     m_session = std::make_unique<IcqSession>();
     m_session->setOwnNumbers(programOwnNumbers());
     showAlerts(m_session.get());
@@ -162,7 +163,7 @@ void tst_IcqOnline::mainBotLogsInFromWindow()
     QVERIFY(sessionTap.listen());
     m_server->setAdvertisedSessionAddress(QStringLiteral("127.0.0.1:%1").arg(sessionTap.port()));
     mustWrite(TextFile::writeLines(GeneralSettings::FilePath,
-                         {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(loginTap.port())}));
+                                   {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(loginTap.port())}));
     QSignalSpy signedOn(m_session.get(), &IcqSession::signedOn);
 
     LoginWindow window(*m_session);
@@ -199,8 +200,9 @@ void tst_IcqOnline::mainBotLogsInFromWindow()
     const QList<FlapFrame> frames = framesOf(sessionTap.sent(0));
     for (int k = 0; k < frames.size(); ++k)
         QCOMPARE(frames[k].sequence(), 12171 + k);
-    QCOMPARE(frameNames(frames), (QStringList{"ch 1", "1,17", "1,6", "1,8", "1,E", "2,2", "3,2", "4,4", "9,2", "4,2", "2,4",
-                                 "9,7", "1,1E", "1,2", "15,2", "15,2", "15,2", "15,2"}));
+    QCOMPARE(frameNames(frames),
+             (QStringList{"ch 1", "1,17", "1,6", "1,8", "1,E", "2,2", "3,2", "4,4", "9,2", "4,2", "2,4",
+                          "9,7", "1,1E", "1,2", "15,2", "15,2", "15,2", "15,2"}));
     const QByteArray expected[] = {SignOn::serviceVersions(),       SignOn::rateRequest(),
                                    SignOn::rateAcknowledge(),       SignOn::ownInfoRequest(),
                                    SignOn::locationRightsRequest(), SignOn::contactRightsRequest(),
@@ -275,8 +277,8 @@ void tst_IcqOnline::serverEndsTheSession_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<IcqSession::SessionEnd>("end");
     QTest::addColumn<QString>("logged");
-    QTest::newRow("connection closed") << "close" << IcqSession::SessionEnd::ServerClosed
-                                       << "Сервер разорвал соединение номера 111111.";
+    QTest::newRow("connection closed")
+        << "close" << IcqSession::SessionEnd::ServerClosed << "Сервер разорвал соединение номера 111111.";
     QTest::newRow("server gone") << "server gone" << IcqSession::SessionEnd::ServerClosed
                                  << "Сервер разорвал соединение номера 111111.";
     QTest::newRow("signed off") << "sign off" << IcqSession::SessionEnd::SignedOff
@@ -325,9 +327,9 @@ void tst_IcqOnline::stalledLoginGivenUp_data()
     QTest::addColumn<int>("boxes");
     QTest::newRow("no login reply") << "no login reply" << IcqSession::LoginFailure::TimedOut
                                     << "Вход номера 111111 прерван: сервер не ответил вовремя." << 0;
-    QTest::newRow("login server hangs up") << "hang up" << IcqSession::LoginFailure::LoginClosed
-                                           << "Вход номера 111111 прерван: сервер входа закрыл соединение без ответа."
-                                           << 0;
+    QTest::newRow("login server hangs up")
+        << "hang up" << IcqSession::LoginFailure::LoginClosed
+        << "Вход номера 111111 прерван: сервер входа закрыл соединение без ответа." << 0;
     QTest::newRow("silent session port") << "silent session" << IcqSession::LoginFailure::TimedOut
                                          << "Вход номера 111111 прерван: сервер не ответил вовремя." << 0;
     QTest::newRow("session closed after the cookie")
@@ -518,8 +520,9 @@ void tst_IcqOnline::nothingGoesOutBeforeTheSessionHello()
     m_session->setLoginTimeout(10 * 60 * 1000);
     LoginForm form(*m_session);
     QCOMPARE(form.submit(Bot, QString::fromLatin1(BotPassword), false), LoginForm::Outcome::Started);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        m_session->sessionSocket(1) && m_session->sessionSocket(1)->state() == SocketControl::StateConnected, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->sessionSocket(1) &&
+                                 m_session->sessionSocket(1)->state() == SocketControl::StateConnected,
+                             Timeout);
     const qint32 before = m_session->slotSequence(1);
     QVERIFY(!m_session->sendMessageOn(1, QStringLiteral("too early"), User));
     QCOMPARE(m_session->slotSequence(1), before);

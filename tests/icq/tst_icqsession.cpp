@@ -23,13 +23,13 @@
 #include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-#include <QEventLoop>
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -418,7 +418,8 @@ void tst_IcqSession::handlerDropsLostStream()
     // A whole frame, then bytes that are no frame: the frame is answered, the rest dropped.
     m_bos->write(bos, serverSnac(1, 3) + QByteArray("+garbage that is no frame"));
     QTRY_VERIFY_WITH_TIMEOUT(
-        traces.contains(QVariantList{"session connection 1 lost the frame marker; damaged bytes dropped"}), Timeout);
+        traces.contains(QVariantList{"session connection 1 lost the frame marker; damaged bytes dropped"}),
+        Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(bos).size(), 1, Timeout);
     // The stream goes on with the next frame the server writes.
     writeAndWait(bos, serverSnac(1, 0x18), 2);
@@ -530,7 +531,7 @@ void tst_IcqSession::signOnSequence()
     const QList<FlapFrame> frames = m_bos->frames(bos);
     QCOMPARE(frameNames(frames),
              (QStringList{"ch 1", "1,17", "1,6", "1,8", "1,E", "2,2", "3,2", "4,4", "9,2", "4,2", "2,4",
-                             "9,7", "1,1E", "1,2", "15,2", "15,2", "15,2", "15,2"}));
+                          "9,7", "1,1E", "1,2", "15,2", "15,2", "15,2", "15,2"}));
     for (int k = 0; k < frames.size(); ++k)
         QCOMPARE(frames[k].sequence(), 12171 + k);
     QCOMPARE(frames[11].snac().data().toByteArray().toHex(' '),
@@ -781,14 +782,21 @@ void tst_IcqSession::dispatchedFrames_data()
     QTest::addColumn<QString>("trace");    // a line the session traces
 
     const QByteArray message = serverSnac(4, 7, incomingMessage("4242", "help"));
-    QTest::newRow("message") << message << "help" << "<== SNAC 4, 7";
-    QTest::newRow("message cut short") << message.left(30) << "" << "<== SNAC 4, 7";
-    QTest::newRow("sender cut short") << serverSnac(4, 7, QByteArray::fromHex("0102030405060708000106313233"))
-                                      << "" << "incoming message too short; dropped";
-    QTest::newRow("no frame marker") << QByteArray("\x01\x02\x00\x01\x00\x00", 6) << "" << "<== SNAC 0, 0";
-    QTest::newRow("shorter than a header") << QByteArray("*\x02", 2) << "" << "<== SNAC 0, 0";
-    QTest::newRow("sign-off") << serverFrame(4, QByteArray()) << "" << "ERROR";
-    QTest::newRow("no handler") << serverSnac(0x13, 6, QByteArray(40, '\xFF')) << "" << "<== SNAC 13, 6";
+    QTest::newRow("message") << message << "help"
+                             << "<== SNAC 4, 7";
+    QTest::newRow("message cut short") << message.left(30) << ""
+                                       << "<== SNAC 4, 7";
+    QTest::newRow("sender cut short")
+        << serverSnac(4, 7, QByteArray::fromHex("0102030405060708000106313233")) << ""
+        << "incoming message too short; dropped";
+    QTest::newRow("no frame marker") << QByteArray("\x01\x02\x00\x01\x00\x00", 6) << ""
+                                     << "<== SNAC 0, 0";
+    QTest::newRow("shorter than a header") << QByteArray("*\x02", 2) << ""
+                                           << "<== SNAC 0, 0";
+    QTest::newRow("sign-off") << serverFrame(4, QByteArray()) << ""
+                              << "ERROR";
+    QTest::newRow("no handler") << serverSnac(0x13, 6, QByteArray(40, '\xFF')) << ""
+                                << "<== SNAC 13, 6";
     QTest::newRow("buddy without a number") << serverSnac(3, 0xB, QByteArray::fromHex("09313233")) << ""
                                             << "<== SNAC 3, B";
 }

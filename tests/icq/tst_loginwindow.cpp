@@ -77,8 +77,9 @@ void tst_LoginWindow::init()
     Dialogs::setInstance(m_dialogs.get());
     m_loginServer = std::make_unique<QTcpServer>();
     QVERIFY(m_loginServer->listen(QHostAddress::LocalHost, 0));
-    mustWrite(TextFile::writeLines(GeneralSettings::FilePath,
-                         {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(m_loginServer->serverPort())}));
+    mustWrite(TextFile::writeLines(
+        GeneralSettings::FilePath,
+        {"Server=127.0.0.1", QStringLiteral("Port=%1").arg(m_loginServer->serverPort())}));
     mustWrite(TextFile::writeLines(Distribution, {"2 222222 pw2 0", "3 333333 pw3 0"}));
 }
 

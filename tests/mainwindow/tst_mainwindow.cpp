@@ -732,8 +732,8 @@ void TestMainWindow::cascadeStaysInsideArea()
     m_window->resize(640, 480);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    const QStringList windows = {"Form1", "Form9", "Form2", "Form5", "Form19", "Form28", "Form37",
-                                 "Form25", "Form7", "Form29", "Form16", "Form18"};
+    const QStringList windows = {"Form1",  "Form9",  "Form2", "Form5",  "Form19", "Form28",
+                                 "Form37", "Form25", "Form7", "Form29", "Form16", "Form18"};
     for (const QString &name : windows)
         QVERIFY2(m_window->showWindow(name), qPrintable(name));
     m_window->action("soft_kask")->trigger();
@@ -760,8 +760,8 @@ void TestMainWindow::settingsWindowFitsEveryPage()
                                        [](QWidget *parent) { return new SettingsWindow(parent); });
     QWidget *settings = m_window->showWindow("Form1");
     QVERIFY(settings);
-    const QStringList pages = {"nast_v1", "nast_a_v1", "nast_b_v1", "nast_c_v1", "nast_d_v1",
-                               "UserControl21", "UserControl41", "UserControl51"};
+    const QStringList pages = {"nast_v1",   "nast_a_v1",     "nast_b_v1",     "nast_c_v1",
+                               "nast_d_v1", "UserControl21", "UserControl41", "UserControl51"};
     auto *settingsWindow = qobject_cast<SettingsWindow *>(settings);
     QVERIFY(settingsWindow);
     for (const QString &name : pages) {

@@ -117,9 +117,9 @@ void tst_OperatorWindows::verifyAllInside() const
         if (frame->isHidden())
             continue;
         QVERIFY2(area().contains(frame->geometry()),
-                 qPrintable(QStringLiteral("%1 at %2 leaves the %3 area")
-                                .arg(frame->widget()->objectName(), describe(frame->geometry()),
-                                     describe(area()))));
+                 qPrintable(
+                     QStringLiteral("%1 at %2 leaves the %3 area")
+                         .arg(frame->widget()->objectName(), describe(frame->geometry()), describe(area()))));
     }
 }
 
@@ -151,9 +151,10 @@ void tst_OperatorWindows::tutorialKeepsItsTextInSight()
     QWidget *text = frameOf(tutorial);
     QVERIFY(QTest::qWaitForWindowExposed(text));
 
-    const QHash<int, QString> opened = {
-        {1, QStringLiteral("Form1")}, {3, QStringLiteral("Form9")}, {6, QStringLiteral("Form11")},
-        {7, QStringLiteral("fMain")}};
+    const QHash<int, QString> opened = {{1, QStringLiteral("Form1")},
+                                        {3, QStringLiteral("Form9")},
+                                        {6, QStringLiteral("Form11")},
+                                        {7, QStringLiteral("fMain")}};
     auto *next = control<QPushButton>(tutorial, "Command1");
     for (int step = 1; step <= 7; ++step) {
         QTest::mouseClick(next, Qt::LeftButton);
@@ -165,10 +166,11 @@ void tst_OperatorWindows::tutorialKeepsItsTextInSight()
         QVERIFY(window);
         QWidget *frame = frameOf(window);
         QTRY_VERIFY_WITH_TIMEOUT(frame->isVisible(), Timeout);
-        const QByteArray where = QStringLiteral("step %1: %2 at %3, the tutorial at %4")
-                                     .arg(step)
-                                     .arg(opened.value(step), describe(frame->geometry()), describe(text->geometry()))
-                                     .toUtf8();
+        const QByteArray where =
+            QStringLiteral("step %1: %2 at %3, the tutorial at %4")
+                .arg(step)
+                .arg(opened.value(step), describe(frame->geometry()), describe(text->geometry()))
+                .toUtf8();
         QVERIFY2(area().contains(frame->geometry()), where);
         QVERIFY2(area().contains(text->geometry()), where);
         QVERIFY2(!frame->geometry().intersects(text->geometry()), where);
@@ -205,7 +207,8 @@ void tst_OperatorWindows::answerPageOpensInsideTheArea_data()
     const char *options[] = {"Option1", "Option2", "Option3", "Option4", "Option8"};
     for (const QSize &size : sizes) {
         for (const char *option : options)
-            QTest::addRow("%dx%d %s", size.width(), size.height(), option) << size << QString::fromLatin1(option);
+            QTest::addRow("%dx%d %s", size.width(), size.height(), option)
+                << size << QString::fromLatin1(option);
     }
 }
 
@@ -288,7 +291,10 @@ void tst_OperatorWindows::soundFilesShowWhole()
         const QFontMetrics metrics = box->fontMetrics();
         const int overhead = box->sizeHint().width() - 17 * metrics.horizontalAdvance(QLatin1Char('x'));
         QVERIFY2(box->width() - overhead >= metrics.horizontalAdvance(box->text()),
-                 qPrintable(QStringLiteral("%1: %2 px for \"%3\"").arg(box->objectName()).arg(box->width()).arg(box->text())));
+                 qPrintable(QStringLiteral("%1: %2 px for \"%3\"")
+                                .arg(box->objectName())
+                                .arg(box->width())
+                                .arg(box->text())));
     }
 }
 
@@ -297,12 +303,24 @@ void tst_OperatorWindows::tabLeavesTheBox_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("next"); // the control Tab reaches, when the row names one
-    QTest::newRow("send message") << "Form2" << "Text4" << "Command1";
-    QTest::newRow("auto-mailing") << "Form19" << "Text1" << "";
-    QTest::newRow("unknown-command reply") << "Form10" << "Text1" << "";
-    QTest::newRow("bot information") << "Form35" << "Text1" << "";
-    QTest::newRow("signature") << "Form34" << "Text1" << "";
-    QTest::newRow("notepad") << "Form23" << "Text1" << "";
+    QTest::newRow("send message") << "Form2"
+                                  << "Text4"
+                                  << "Command1";
+    QTest::newRow("auto-mailing") << "Form19"
+                                  << "Text1"
+                                  << "";
+    QTest::newRow("unknown-command reply") << "Form10"
+                                           << "Text1"
+                                           << "";
+    QTest::newRow("bot information") << "Form35"
+                                     << "Text1"
+                                     << "";
+    QTest::newRow("signature") << "Form34"
+                               << "Text1"
+                               << "";
+    QTest::newRow("notepad") << "Form23"
+                             << "Text1"
+                             << "";
 }
 
 void tst_OperatorWindows::tabLeavesTheBox()
@@ -333,11 +351,16 @@ void tst_OperatorWindows::escapeClosesLikeTheCloseButton_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("focus"); // the control that has the focus; empty: the window
     QTest::addColumn<bool>("closes");
-    QTest::newRow("send message, in the message box") << "Form2" << "Text4" << true;
-    QTest::newRow("send message, in the recipient box") << "Form2" << "Combo1" << true;
-    QTest::newRow("about") << "Form8" << "" << true;
-    QTest::newRow("command manager, in the search box") << "Form9" << "Text1" << true;
-    QTest::newRow("a window that refuses to close") << "Refusing" << "" << false;
+    QTest::newRow("send message, in the message box") << "Form2"
+                                                      << "Text4" << true;
+    QTest::newRow("send message, in the recipient box") << "Form2"
+                                                        << "Combo1" << true;
+    QTest::newRow("about") << "Form8"
+                           << "" << true;
+    QTest::newRow("command manager, in the search box") << "Form9"
+                                                        << "Text1" << true;
+    QTest::newRow("a window that refuses to close") << "Refusing"
+                                                    << "" << false;
 }
 
 void tst_OperatorWindows::escapeClosesLikeTheCloseButton()
@@ -345,8 +368,8 @@ void tst_OperatorWindows::escapeClosesLikeTheCloseButton()
     QFETCH(QString, window);
     QFETCH(QString, focus);
     QFETCH(bool, closes);
-    main().addWindow(QStringLiteral("Refusing"), QStringLiteral("Не закрывается"), WindowHost::Placement::Child,
-                     [](QWidget *parent) -> QWidget * {
+    main().addWindow(QStringLiteral("Refusing"), QStringLiteral("Не закрывается"),
+                     WindowHost::Placement::Child, [](QWidget *parent) -> QWidget * {
                          auto *refusing = new Refusing(parent);
                          refusing->setFocusPolicy(Qt::StrongFocus);
                          return refusing;

@@ -2,15 +2,15 @@
 // its captions, labels, buttons and check boxes whole, the window no larger than its
 // layout asks for, and no English month or day names on screen.
 #include "commandwindows/answer_pages_window.h"
+#include "desktop/translations.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/windowfit.h"
 #include "platform/recordingdialogs.h"
-#include "desktop/translations.h"
-#include "settingswindows/tutorial_window.h"
 #include "recordwindows/automailing_window.h"
 #include "recordwindows/day_chart.h"
 #include "recordwindows/statistics_windows.h"
+#include "settingswindows/tutorial_window.h"
 #include "support/controls.h"
 #include "support/programhome.h"
 
@@ -246,8 +246,9 @@ QStringList tst_WindowFit::faultsOf(QWidget *window)
     const int room = WindowFit::captionRoom(frame);
     const int need = WindowFit::captionNeed(frame);
     if (qEnvironmentVariableIsSet("KORVANE_WINDOW_SHOTS"))
-        qInfo("%s: caption room %d need %d, frame %dx%d hint %dx%d", qUtf8Printable(frame->windowTitle()), room,
-              need, frame->width(), frame->height(), frame->sizeHint().width(), frame->sizeHint().height());
+        qInfo("%s: caption room %d need %d, frame %dx%d hint %dx%d", qUtf8Printable(frame->windowTitle()),
+              room, need, frame->width(), frame->height(), frame->sizeHint().width(),
+              frame->sizeHint().height());
     if (room < need)
         faults << QStringLiteral("caption \"%1\" needs %2 px, the %3 px wide window leaves %4")
                       .arg(frame->windowTitle())
@@ -407,8 +408,9 @@ void tst_WindowFit::answerPageSetsTheHeight()
     const CommandWizard::Handover handover; // a new command, nothing handed over yet
     pages->showPage(handover, CommandBase::AnswerKind::Random);
     const int tall = frame->height();
-    for (const CommandBase::AnswerKind kind : {CommandBase::AnswerKind::File, CommandBase::AnswerKind::Download,
-                                               CommandBase::AnswerKind::Program}) {
+    for (const CommandBase::AnswerKind kind :
+         {CommandBase::AnswerKind::File, CommandBase::AnswerKind::Download,
+          CommandBase::AnswerKind::Program}) {
         pages->showPage(handover, kind);
         QVERIFY2(frame->height() < tall, qPrintable(pages->page(kind)->objectName()));
         QCOMPARE(frame->height(), frame->sizeHint().height());

@@ -107,7 +107,7 @@ private:
     ChatProgram m_program;
     ProgramHome *m_dir = nullptr;
     OscarServer *m_server = nullptr;
-    QStringList m_uins; // everybody who wrote to the bots
+    QStringList m_uins;                // everybody who wrote to the bots
     QHash<QString, qsizetype> m_marks; // "bot>uin" -> texts seen
     int m_newcomers = 0;
 };
@@ -236,13 +236,14 @@ void tst_ChatRulesOnline::registrationsThatStoreAlike_data()
 
     // Every row its own nicks: registrations outlive the rows.
     QTest::newRow("two letters outside the code page")
-        << QStringLiteral("Ж☂Ж") << false << QStringLiteral("Ж☃Ж") << false << ChatService::NickUnstorableText;
+        << QStringLiteral("Ж☂Ж") << false << QStringLiteral("Ж☃Ж") << false
+        << ChatService::NickUnstorableText;
     QTest::newRow("a question mark, then a letter outside the code page")
         << QStringLiteral("Ы?Ы") << true << QStringLiteral("Ы☃Ы") << false << ChatService::NickUnstorableText;
     QTest::newRow("a letter outside the code page, then a question mark")
         << QStringLiteral("Ю☃Ю") << false << QStringLiteral("Ю?Ю") << true << ChatService::NickUnstorableText;
-    QTest::newRow("the same nick twice") << QStringLiteral("Зоя") << true << QStringLiteral("Зоя") << false
-                                         << ChatService::NickTakenText;
+    QTest::newRow("the same nick twice")
+        << QStringLiteral("Зоя") << true << QStringLiteral("Зоя") << false << ChatService::NickTakenText;
     QTest::newRow("a nick that differs by a blank at its end")
         << QStringLiteral("Лиза") << true << QStringLiteral("Лиза ") << false << ChatService::NickBlankText;
 }
@@ -262,7 +263,8 @@ void tst_ChatRulesOnline::registrationsThatStoreAlike()
                                                              {second, secondNick, secondTaken}};
     for (const auto &[uin, nick, taken] : tries) {
         say(uin, QStringLiteral("!рег ") + nick);
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(uin, taken ? ChatService::RegisteredLines.first() : refusal), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(uin, taken ? ChatService::RegisteredLines.first() : refusal),
+                                 Timeout);
         QCOMPARE(RegistrationList::find(uin).has_value(), taken);
         QCOMPARE(ChatMemberList::find(uin).has_value(), taken);
         if (taken) {
@@ -295,13 +297,15 @@ void tst_ChatRulesOnline::renameHeldToRegistrationRules_data()
 
     QTest::newRow("the line-break code") << QStringLiteral("a^&^&Вася") << ChatService::NickForbiddenText;
     QTest::newRow("the queue's separator") << QStringLiteral("a:^:b") << ChatService::NickForbiddenText;
-    QTest::newRow("a blank at the end beside a taken nick") << QStringLiteral("Вася ") << ChatService::NickBlankText;
+    QTest::newRow("a blank at the end beside a taken nick")
+        << QStringLiteral("Вася ") << ChatService::NickBlankText;
     QTest::newRow("the member list's separator") << QStringLiteral("K - 2") << ChatService::NickBlankText;
     QTest::newRow("a line break") << QStringLiteral("Бо\r\nря") << ChatService::NickBlankText;
     QTest::newRow("a lone line feed") << QStringLiteral("Бо\nря") << ChatService::NickBlankText;
     QTest::newRow("a tab") << QStringLiteral("Бо\tря") << ChatService::NickBlankText;
     QTest::newRow("sixteen letters") << QStringLiteral("Абвгдежзийклмноп") << ChatService::NickTooLongText;
-    QTest::newRow("a letter outside the code page") << QStringLiteral("Б☃Б") << ChatService::NickUnstorableText;
+    QTest::newRow("a letter outside the code page")
+        << QStringLiteral("Б☃Б") << ChatService::NickUnstorableText;
     QTest::newRow("fifteen letters") << QStringLiteral("Абвгдежзийклмно") << QString();
 }
 
@@ -333,7 +337,8 @@ void tst_ChatRulesOnline::renameHeldToRegistrationRules()
 void tst_ChatRulesOnline::banAndUnbanByWholeNick_data()
 {
     QTest::addColumn<QString>("nick");
-    for (const QString &piece : {QStringLiteral(":"), QStringLiteral(":^"), QStringLiteral("^"), QStringLiteral(":^:")}) {
+    for (const QString &piece :
+         {QStringLiteral(":"), QStringLiteral(":^"), QStringLiteral("^"), QStringLiteral(":^:")}) {
         QTest::addRow("'%s' first", qPrintable(piece)) << piece + QStringLiteral("ник");
         QTest::addRow("'%s' inside", qPrintable(piece)) << QStringLiteral("н") + piece + QStringLiteral("ик");
         QTest::addRow("'%s' last", qPrintable(piece)) << QStringLiteral("ник") + piece;
@@ -382,8 +387,8 @@ void tst_ChatRulesOnline::banAndUnbanByWholeNick()
 
 void tst_ChatRulesOnline::controlCharactersBecomeBlanks()
 {
-    const QString line = QStringLiteral("а") + QChar(0) + QStringLiteral("б") + QChar(1) + QStringLiteral("в") +
-                         QChar(0x1F) + QStringLiteral("г\tд");
+    const QString line = QStringLiteral("а") + QChar(0) + QStringLiteral("б") + QChar(1) +
+                         QStringLiteral("в") + QChar(0x1F) + QStringLiteral("г\tд");
     say(Vasya, line);
     QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, QStringLiteral("Вася: а б в г д")), Timeout);
     QVERIFY(gotFresh(Vasya, QStringLiteral("Вася: а б в г д")));
@@ -392,7 +397,8 @@ void tst_ChatRulesOnline::controlCharactersBecomeBlanks()
     for (const QString &path : {ChatLog::FilePath, ChatLog::HistoryPath}) {
         const QString text = TextFile::readAll(path);
         for (const QChar c : text)
-            QVERIFY2(c.unicode() >= 0x20 || c == QLatin1Char('\r') || c == QLatin1Char('\n'), qPrintable(path));
+            QVERIFY2(c.unicode() >= 0x20 || c == QLatin1Char('\r') || c == QLatin1Char('\n'),
+                     qPrintable(path));
     }
 }
 
@@ -477,14 +483,17 @@ void tst_ChatRulesOnline::historyKeepsRoomsAndHiddenStaff()
     QVERIFY(log.join(QLatin1Char('\n')).contains(QStringLiteral("в зале")));
     QVERIFY(log.join(QLatin1Char('\n')).contains(ChatService::LogJoined + Moder.uin + dash + Moder.nick));
 
-    const QString vasyaLine = (showUins ? Vasya.uin + dash : QString()) + Vasya.nick + QStringLiteral("группа:0: в общей");
+    const QString vasyaLine =
+        (showUins ? Vasya.uin + dash : QString()) + Vasya.nick + QStringLiteral("группа:0: в общей");
     QVERIFY2(history.contains(vasyaLine), qPrintable(history));
     QVERIFY(!history.contains(QStringLiteral("в зале")));
     QVERIFY(!history.contains(QStringLiteral("секрет")));
     QVERIFY(!history.contains(ChatService::LogPrivate));
-    const QString boryaJoined = ChatService::LogJoined + (showUins ? Borya.uin + dash : QString()) + Borya.nick;
+    const QString boryaJoined =
+        ChatService::LogJoined + (showUins ? Borya.uin + dash : QString()) + Borya.nick;
     QVERIFY2(history.contains(boryaJoined), qPrintable(history));
-    const QString boryaLeft = ChatService::LogLeft + (showUins ? Borya.uin + QLatin1Char(' ') : QString()) + Borya.nick;
+    const QString boryaLeft =
+        ChatService::LogLeft + (showUins ? Borya.uin + QLatin1Char(' ') : QString()) + Borya.nick;
     QVERIFY2(history.contains(boryaLeft), qPrintable(history));
     // Nothing of the hidden moderator's comings and goings.
     for (const QString &label : {ChatService::LogJoined, ChatService::LogLeft, ChatService::LogRegistered}) {

@@ -72,10 +72,11 @@ void tst_ModerationFiles::init()
     m_clock.set(QDateTime(QDate(2008, 3, 5), QTime(9, 5, 7)));
     Clock::setInstance(&m_clock);
     m_sent.clear();
-    m_moderation = std::make_unique<ChatModeration>(nullptr, [this](int slot, const QString &txt, const QString &to) {
-        m_sent.append(QStringLiteral("%1>%2:%3").arg(slot).arg(to, txt));
-        return true;
-    });
+    m_moderation =
+        std::make_unique<ChatModeration>(nullptr, [this](int slot, const QString &txt, const QString &to) {
+            m_sent.append(QStringLiteral("%1>%2:%3").arg(slot).arg(to, txt));
+            return true;
+        });
     QVERIFY(TextFile::writeLines(ChatStaff::FilePath, {QString(), QStringLiteral("Администратор:") + Admin}));
     QVERIFY(ChatMemberList::add({Member, QStringLiteral("Вася"), QStringLiteral("0")}));
     QVERIFY(RoomMembers::add(QStringLiteral("0"), Member, QStringLiteral("Вася")));
@@ -108,19 +109,22 @@ void tst_ModerationFiles::untilTexts_data()
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<qint64>("minutes");
     QTest::addColumn<QString>("until");
-    QTest::newRow("one minute") << QDateTime(QDate(2008, 3, 5), QTime(9, 5, 7)) << qint64(1) << "05.03.2008 9:06:07";
-    QTest::newRow("to the full hour") << QDateTime(QDate(2008, 3, 5), QTime(9, 5, 7)) << qint64(55)
-                                      << "05.03.2008 10:00:07";
+    QTest::newRow("one minute") << QDateTime(QDate(2008, 3, 5), QTime(9, 5, 7)) << qint64(1)
+                                << "05.03.2008 9:06:07";
+    QTest::newRow("to the full hour")
+        << QDateTime(QDate(2008, 3, 5), QTime(9, 5, 7)) << qint64(55) << "05.03.2008 10:00:07";
     QTest::newRow("end of March") << QDateTime(QDate(2008, 3, 30), QTime(14, 5, 7)) << qint64(60)
                                   << "30.03.2008 15:05:07";
-    QTest::newRow("leap day") << QDateTime(QDate(2008, 2, 28), QTime(23, 50)) << qint64(80) << "29.02.2008 1:10:00";
-    QTest::newRow("no 29 February in 2100") << QDateTime(QDate(2100, 2, 28), QTime(23, 50)) << qint64(80)
-                                            << "01.03.2100 1:10:00";
+    QTest::newRow("leap day") << QDateTime(QDate(2008, 2, 28), QTime(23, 50)) << qint64(80)
+                              << "29.02.2008 1:10:00";
+    QTest::newRow("no 29 February in 2100")
+        << QDateTime(QDate(2100, 2, 28), QTime(23, 50)) << qint64(80) << "01.03.2100 1:10:00";
     QTest::newRow("new year") << QDateTime(QDate(2008, 12, 31), QTime(23, 30, 15)) << qint64(30)
                               << "01.01.2009 0:00:15";
-    QTest::newRow("thirty days over January") << QDateTime(QDate(2008, 12, 31), QTime(10, 1)) << qint64(30 * 1440)
-                                              << "30.01.2009 10:01:00";
-    QTest::newRow("nothing") << QDateTime(QDate(2008, 3, 5), QTime(9, 5, 7)) << qint64(0) << "05.03.2008 9:05:07";
+    QTest::newRow("thirty days over January")
+        << QDateTime(QDate(2008, 12, 31), QTime(10, 1)) << qint64(30 * 1440) << "30.01.2009 10:01:00";
+    QTest::newRow("nothing") << QDateTime(QDate(2008, 3, 5), QTime(9, 5, 7)) << qint64(0)
+                             << "05.03.2008 9:05:07";
 }
 
 void tst_ModerationFiles::untilTexts()
@@ -140,14 +144,16 @@ void tst_ModerationFiles::expiry_data()
     QTest::addColumn<bool>("expired");
     const QDateTime at1405(QDate(2008, 3, 5), QTime(14, 5, 30));
     QTest::newRow("the same minute") << "05.03.2008 14:05:00" << at1405 << false;
-    QTest::newRow("seconds ignored") << "05.03.2008 14:05:59" << QDateTime(QDate(2008, 3, 5), QTime(14, 6)) << true;
+    QTest::newRow("seconds ignored") << "05.03.2008 14:05:59" << QDateTime(QDate(2008, 3, 5), QTime(14, 6))
+                                     << true;
     QTest::newRow("a minute before") << "05.03.2008 14:04:59" << at1405 << true;
     QTest::newRow("no leading zeros") << "5.3.2008 14:6:07" << at1405 << false;
-    QTest::newRow("hour 24 is the next day") << "31.12.2008 24:10:00"
-                                             << QDateTime(QDate(2009, 1, 1), QTime(0, 10)) << false;
-    QTest::newRow("hour 24 passed") << "31.12.2008 24:10:00" << QDateTime(QDate(2009, 1, 1), QTime(0, 11)) << true;
-    QTest::newRow("minute 60 is the next hour") << "05.03.2008 10:60:00"
-                                                << QDateTime(QDate(2008, 3, 5), QTime(11, 1)) << true;
+    QTest::newRow("hour 24 is the next day")
+        << "31.12.2008 24:10:00" << QDateTime(QDate(2009, 1, 1), QTime(0, 10)) << false;
+    QTest::newRow("hour 24 passed") << "31.12.2008 24:10:00" << QDateTime(QDate(2009, 1, 1), QTime(0, 11))
+                                    << true;
+    QTest::newRow("minute 60 is the next hour")
+        << "05.03.2008 10:60:00" << QDateTime(QDate(2008, 3, 5), QTime(11, 1)) << true;
     QTest::newRow("permanent") << "02.03.3104 14:05:07" << QDateTime(QDate(2900, 1, 1), QTime(0, 0)) << false;
     QTest::newRow("unreadable") << "завтра" << at1405 << false;
     QTest::newRow("empty") << "" << at1405 << false;
@@ -227,19 +233,25 @@ void tst_ModerationFiles::unban_data()
     // A list without bans: the administrator hears there is none.
     const QString noBan = QStringLiteral("2>1001:") + ChatModeration::NoSuchBanText;
     QTest::newRow("missing list") << QString() << "!УБАН Вася" << true << QString() << QStringList{noBan};
-    QTest::newRow("list of empty lines") << "\r\n\r\n" << "!УБАН Вася" << true << "\r\n\r\n" << QStringList{noBan};
+    QTest::newRow("list of empty lines") << "\r\n\r\n"
+                                         << "!УБАН Вася" << true << "\r\n\r\n"
+                                         << QStringList{noBan};
     QTest::newRow("nick with a colon, whole")
         << "Ва:ся:^:1002:^:1.1.2027 1:00:00:^:x\r\nПетя:^:1005:^:1.1.2027 1:00:00:^:y\r\n"
-        << "!УБАН Ва:ся" << true << "Петя:^:1005:^:1.1.2027 1:00:00:^:y\r\n" << QStringList{unbanned};
+        << "!УБАН Ва:ся" << true << "Петя:^:1005:^:1.1.2027 1:00:00:^:y\r\n"
+        << QStringList{unbanned};
     // "Ва" is another member's nick: the ban of "Ва:ся" stays.
     QTest::newRow("nick with a colon, up to it")
-        << "Ва:ся:^:1002:^:1.1.2027 1:00:00:^:x\r\n" << "!UBAN Ва" << true << "Ва:ся:^:1002:^:1.1.2027 1:00:00:^:x\r\n"
+        << "Ва:ся:^:1002:^:1.1.2027 1:00:00:^:x\r\n"
+        << "!UBAN Ва" << true << "Ва:ся:^:1002:^:1.1.2027 1:00:00:^:x\r\n"
         << QStringList{};
     QTest::newRow("nick ending in the separator's head")
-        << "c:^:^:1002:^:1.1.2027 1:00:00:^:x\r\nc:^:1005:^:1.1.2027 1:00:00:^:y\r\n" << "!UBAN c:^" << true
-        << "c:^:1005:^:1.1.2027 1:00:00:^:y\r\n" << QStringList{unbanned};
-    QTest::newRow("nobody of that nick") << "Петя:^:1005:^:1.1.2027 1:00:00:^:y\r\n" << "!убан Ва:ся" << true
-                                         << "Петя:^:1005:^:1.1.2027 1:00:00:^:y\r\n" << QStringList{};
+        << "c:^:^:1002:^:1.1.2027 1:00:00:^:x\r\nc:^:1005:^:1.1.2027 1:00:00:^:y\r\n"
+        << "!UBAN c:^" << true << "c:^:1005:^:1.1.2027 1:00:00:^:y\r\n"
+        << QStringList{unbanned};
+    QTest::newRow("nobody of that nick") << "Петя:^:1005:^:1.1.2027 1:00:00:^:y\r\n"
+                                         << "!убан Ва:ся" << true << "Петя:^:1005:^:1.1.2027 1:00:00:^:y\r\n"
+                                         << QStringList{};
 }
 
 void tst_ModerationFiles::unban()
@@ -290,8 +302,9 @@ void tst_ModerationFiles::forbiddenWordsOfStaff()
     }
     QCOMPARE(replies(), QStringList{QStringLiteral("1>1002:") + ChatModeration::BannedText});
     QCOMPARE(ChatBanList::entries(),
-             (QList<ChatBanList::Entry>{{QStringLiteral("Вася"), Member, QStringLiteral("05.03.2008 11:05:07"),
-                                         QStringLiteral("Получил 2 предупреждений. Последнее предупреждение дал: Вася")}}));
+             (QList<ChatBanList::Entry>{
+                 {QStringLiteral("Вася"), Member, QStringLiteral("05.03.2008 11:05:07"),
+                  QStringLiteral("Получил 2 предупреждений. Последнее предупреждение дал: Вася")}}));
 }
 
 void tst_ModerationFiles::warningCounts()
@@ -305,7 +318,8 @@ void tst_ModerationFiles::warningCounts()
     QCOMPARE(WarningFile::addWarning(QStringLiteral("Вася")), 3);
     QCOMPARE(WarningFile::count(QStringLiteral("Вася за мат")), 1);
     // The rewrite leaves out the empty line the new file began with.
-    QCOMPARE(TextFile::readAll(WarningFile::FilePath), QStringLiteral("Вася 3\r\nвася 1\r\nВася за мат 1\r\n"));
+    QCOMPARE(TextFile::readAll(WarningFile::FilePath),
+             QStringLiteral("Вася 3\r\nвася 1\r\nВася за мат 1\r\n"));
     // A line break would forge another nick's line.
     QCOMPARE(WarningFile::addWarning(QStringLiteral("x 5\r\nПетя")), 0);
     QCOMPARE(WarningFile::count(QStringLiteral("x")), 0);
@@ -327,13 +341,25 @@ void tst_ModerationFiles::timedBanArguments_data()
     QTest::addColumn<QString>("arguments");
     QTest::addColumn<QString>("until"); // empty: refused with the usage text
     QTest::addColumn<QString>("reason");
-    QTest::newRow("all three") << "Вася 120 за мат в чате" << "05.03.2008 11:05:07" << "за мат в чате";
-    QTest::newRow("no reason") << "Вася 120" << "05.03.2008 11:05:07" << ChatModeration::NoReasonText;
-    QTest::newRow("nothing after the blank") << "Вася " << "05.03.2008 10:05:07" << ChatModeration::NoReasonText;
-    QTest::newRow("two blanks") << "Вася  за мат" << "05.03.2008 10:05:07" << "за мат";
-    QTest::newRow("no time") << "Вася" << "" << "";
-    QTest::newRow("negative") << "Вася -5" << "" << "";
-    QTest::newRow("beyond a permanent ban") << "Вася 1e20" << "" << "";
+    QTest::newRow("all three") << "Вася 120 за мат в чате"
+                               << "05.03.2008 11:05:07"
+                               << "за мат в чате";
+    QTest::newRow("no reason") << "Вася 120"
+                               << "05.03.2008 11:05:07" << ChatModeration::NoReasonText;
+    QTest::newRow("nothing after the blank") << "Вася "
+                                             << "05.03.2008 10:05:07" << ChatModeration::NoReasonText;
+    QTest::newRow("two blanks") << "Вася  за мат"
+                                << "05.03.2008 10:05:07"
+                                << "за мат";
+    QTest::newRow("no time") << "Вася"
+                             << ""
+                             << "";
+    QTest::newRow("negative") << "Вася -5"
+                              << ""
+                              << "";
+    QTest::newRow("beyond a permanent ban") << "Вася 1e20"
+                                            << ""
+                                            << "";
 }
 
 void tst_ModerationFiles::timedBanArguments()
@@ -364,8 +390,8 @@ void tst_ModerationFiles::roomNumbers_data()
     const QString error = ChatModeration::RoomDataErrorText;
     QTest::newRow("created") << "!CRROOM 5 Зал для игр" << ChatModeration::RoomCreatedText
                              << QStringList{"3 Флуд", "5 Зал для игр"};
-    QTest::newRow("negative and fractional") << "!crroom -2,5 Подвал" << ChatModeration::RoomCreatedText
-                                             << QStringList{"3 Флуд", "-2,5 Подвал"};
+    QTest::newRow("negative and fractional")
+        << "!crroom -2,5 Подвал" << ChatModeration::RoomCreatedText << QStringList{"3 Флуд", "-2,5 Подвал"};
     QTest::newRow("taken") << "!CRROOM 3 Ещё" << ChatModeration::RoomExistsText << QStringList{"3 Флуд"};
     QTest::newRow("zero") << "!CRROOM 0 Общая" << error << QStringList{"3 Флуд"};
     QTest::newRow("zero written otherwise") << "!CRROOM 00 Общая" << error << QStringList{"3 Флуд"};
@@ -375,8 +401,8 @@ void tst_ModerationFiles::roomNumbers_data()
     QTest::newRow("exponent") << "!CRROOM 1E3 Зал" << error << QStringList{"3 Флуд"};
     QTest::newRow("path") << "!CRROOM ..\\3 Зал" << error << QStringList{"3 Флуд"};
     QTest::newRow("deleted") << "!DELROOM 3" << ChatModeration::RoomDeletedText << QStringList{};
-    QTest::newRow("deleted by its text only") << "!DELROOM 03" << ChatModeration::RoomDeletedText
-                                              << QStringList{"3 Флуд"};
+    QTest::newRow("deleted by its text only")
+        << "!DELROOM 03" << ChatModeration::RoomDeletedText << QStringList{"3 Флуд"};
     QTest::newRow("delete with a name") << "!DELROOM 3 Флуд" << error << QStringList{"3 Флуд"};
 }
 

@@ -90,8 +90,8 @@ private:
 
 const User &byName(const QString &name)
 {
-    static const QHash<QString, User> users = {{"admin", Admin}, {"moder", Moder}, {"premod", Premod},
-                                               {"borya", Borya}, {"vasya", Vasya}};
+    static const QHash<QString, User> users = {
+        {"admin", Admin}, {"moder", Moder}, {"premod", Premod}, {"borya", Borya}, {"vasya", Vasya}};
     return *users.find(name);
 }
 
@@ -193,8 +193,8 @@ void tst_ModerationOnline::init()
     m_clock.set(QDateTime(QDate(2026, 12, 11), QTime(12, 0)));
     QVERIFY(TextFile::writeLines(ChatStaff::FilePath, staffLines()));
     QVERIFY(QDir(m_dir->filePath(ChatBanList::FilePath)).removeRecursively());
-    for (const QString &path : {ChatBanList::FilePath, WarningFile::FilePath, InvisibleList::FilePath,
-                                ObscenityLists::WordsPath})
+    for (const QString &path :
+         {ChatBanList::FilePath, WarningFile::FilePath, InvisibleList::FilePath, ObscenityLists::WordsPath})
         TextFile::remove(path);
     QVERIFY(TextFile::writeLines(RoomList::FilePath, {QStringLiteral("7 Зал")}));
     for (const User &user : Everybody)
@@ -284,49 +284,90 @@ void tst_ModerationOnline::commandsByRole_data()
     QTest::addColumn<QString>("expected");
 
     const QString refused = ChatModeration::NoStaffRightsText;
-    QTest::newRow("room created by an administrator")
-        << "admin" << "!CRROOM 5 Курилка" << "admin" << ChatModeration::RoomCreatedText;
-    QTest::newRow("room number taken") << "admin" << "!crroom 7 Другой" << "admin" << ChatModeration::RoomExistsText;
-    QTest::newRow("room number outside the grammar")
-        << "admin" << "!CRROOM ../5 Зал" << "admin" << ChatModeration::RoomDataErrorText;
-    QTest::newRow("room zero") << "admin" << "!CRROOM 0 Общая" << "admin" << ChatModeration::RoomDataErrorText;
-    QTest::newRow("room not created by a moderator, a chat line instead")
-        << "moder" << "!CRROOM 5 Курилка" << "moder" << "Модер: !CRROOM 5 Курилка";
-    QTest::newRow("room deleted by an administrator")
-        << "admin" << "!delroom 7" << "admin" << ChatModeration::RoomDeletedText;
-    QTest::newRow("room not deleted by a moderator") << "moder" << "!DELROOM 7" << "moder" << "Модер: !DELROOM 7";
-    QTest::newRow("unban by an administrator") << "admin" << "!УБАН Вася" << "vasya" << ChatModeration::UnbannedText;
-    QTest::newRow("no unban by a moderator") << "moder" << "!UBAN Вася" << "moder" << "Модер: !UBAN Вася";
-    QTest::newRow("kick by a premoderator") << "premod" << "!кик Вася" << "vasya" << ChatModeration::WarnedText;
-    QTest::newRow("no kick by a member") << "borya" << "!QIQ Вася" << "borya" << refused;
-    QTest::newRow("timed ban by a premoderator") << "premod" << "!БАН Вася 10 флуд" << "vasya"
-                                                 << ChatModeration::BannedText;
-    QTest::newRow("timed ban with a word for the time")
-        << "premod" << "!БАН Вася" << "premod" << ChatModeration::BanUsageText;
-    QTest::newRow("no timed ban by a member") << "borya" << "!BAN Вася 10" << "borya" << refused;
-    QTest::newRow("permanent ban by a moderator") << "moder" << "!!БАН Вася хам" << "vasya"
-                                                  << ChatModeration::BannedText;
-    QTest::newRow("no permanent ban by a premoderator") << "premod" << "!!BAN Вася хам" << "premod" << refused;
-    QTest::newRow("moderator protected from a moderator")
-        << "moder" << "!БАН Модер 5" << "moder" << ChatModeration::ProtectedBanText;
-    QTest::newRow("rename by a moderator") << "moder" << "!НИК Боря Борис" << "borya"
-                                           << ChatModeration::RenamedText + "Борис";
-    QTest::newRow("rename to a nick with the separator")
-        << "moder" << "!НИК Боря a:^:700001:^:b" << "moder" << ChatModeration::NickForbiddenText;
-    QTest::newRow("no rename by a premoderator") << "premod" << "!NIK Боря Борис" << "premod" << refused;
-    QTest::newRow("invisible by a moderator") << "moder" << "!INVIZ ON" << "moder"
-                                              << ChatModeration::InvisibleOnText;
-    QTest::newRow("not invisible as a premoderator")
-        << "premod" << "!inviz on" << "premod" << ChatModeration::NoInvisibleRightsText;
-    QTest::newRow("visible again") << "admin" << "!INVIZ OFF" << "admin" << ChatModeration::InvisibleOffText;
-    QTest::newRow("a member was not invisible")
-        << "borya" << "!inviz off" << "borya" << ChatModeration::NotInvisibleText;
-    QTest::newRow("role refused to a moderator, silently")
-        << "moder" << "!SETGROUP ADMIN Боря" << "moder" << QString();
-    QTest::newRow("role given by an administrator, silently")
-        << "admin" << "!НАЗНАЧИТЬ PREMODERATOR Боря" << "admin" << QString();
-    QTest::newRow("a number holds one role") << "admin" << "!SETGROUP ADMIN Модер" << "admin"
-                                             << ChatModeration::UinExistsText;
+    QTest::newRow("room created by an administrator") << "admin"
+                                                      << "!CRROOM 5 Курилка"
+                                                      << "admin" << ChatModeration::RoomCreatedText;
+    QTest::newRow("room number taken") << "admin"
+                                       << "!crroom 7 Другой"
+                                       << "admin" << ChatModeration::RoomExistsText;
+    QTest::newRow("room number outside the grammar") << "admin"
+                                                     << "!CRROOM ../5 Зал"
+                                                     << "admin" << ChatModeration::RoomDataErrorText;
+    QTest::newRow("room zero") << "admin"
+                               << "!CRROOM 0 Общая"
+                               << "admin" << ChatModeration::RoomDataErrorText;
+    QTest::newRow("room not created by a moderator, a chat line instead") << "moder"
+                                                                          << "!CRROOM 5 Курилка"
+                                                                          << "moder"
+                                                                          << "Модер: !CRROOM 5 Курилка";
+    QTest::newRow("room deleted by an administrator") << "admin"
+                                                      << "!delroom 7"
+                                                      << "admin" << ChatModeration::RoomDeletedText;
+    QTest::newRow("room not deleted by a moderator") << "moder"
+                                                     << "!DELROOM 7"
+                                                     << "moder"
+                                                     << "Модер: !DELROOM 7";
+    QTest::newRow("unban by an administrator") << "admin"
+                                               << "!УБАН Вася"
+                                               << "vasya" << ChatModeration::UnbannedText;
+    QTest::newRow("no unban by a moderator") << "moder"
+                                             << "!UBAN Вася"
+                                             << "moder"
+                                             << "Модер: !UBAN Вася";
+    QTest::newRow("kick by a premoderator") << "premod"
+                                            << "!кик Вася"
+                                            << "vasya" << ChatModeration::WarnedText;
+    QTest::newRow("no kick by a member") << "borya"
+                                         << "!QIQ Вася"
+                                         << "borya" << refused;
+    QTest::newRow("timed ban by a premoderator") << "premod"
+                                                 << "!БАН Вася 10 флуд"
+                                                 << "vasya" << ChatModeration::BannedText;
+    QTest::newRow("timed ban with a word for the time") << "premod"
+                                                        << "!БАН Вася"
+                                                        << "premod" << ChatModeration::BanUsageText;
+    QTest::newRow("no timed ban by a member") << "borya"
+                                              << "!BAN Вася 10"
+                                              << "borya" << refused;
+    QTest::newRow("permanent ban by a moderator") << "moder"
+                                                  << "!!БАН Вася хам"
+                                                  << "vasya" << ChatModeration::BannedText;
+    QTest::newRow("no permanent ban by a premoderator") << "premod"
+                                                        << "!!BAN Вася хам"
+                                                        << "premod" << refused;
+    QTest::newRow("moderator protected from a moderator") << "moder"
+                                                          << "!БАН Модер 5"
+                                                          << "moder" << ChatModeration::ProtectedBanText;
+    QTest::newRow("rename by a moderator") << "moder"
+                                           << "!НИК Боря Борис"
+                                           << "borya" << ChatModeration::RenamedText + "Борис";
+    QTest::newRow("rename to a nick with the separator") << "moder"
+                                                         << "!НИК Боря a:^:700001:^:b"
+                                                         << "moder" << ChatModeration::NickForbiddenText;
+    QTest::newRow("no rename by a premoderator") << "premod"
+                                                 << "!NIK Боря Борис"
+                                                 << "premod" << refused;
+    QTest::newRow("invisible by a moderator") << "moder"
+                                              << "!INVIZ ON"
+                                              << "moder" << ChatModeration::InvisibleOnText;
+    QTest::newRow("not invisible as a premoderator") << "premod"
+                                                     << "!inviz on"
+                                                     << "premod" << ChatModeration::NoInvisibleRightsText;
+    QTest::newRow("visible again") << "admin"
+                                   << "!INVIZ OFF"
+                                   << "admin" << ChatModeration::InvisibleOffText;
+    QTest::newRow("a member was not invisible") << "borya"
+                                                << "!inviz off"
+                                                << "borya" << ChatModeration::NotInvisibleText;
+    QTest::newRow("role refused to a moderator, silently") << "moder"
+                                                           << "!SETGROUP ADMIN Боря"
+                                                           << "moder" << QString();
+    QTest::newRow("role given by an administrator, silently") << "admin"
+                                                              << "!НАЗНАЧИТЬ PREMODERATOR Боря"
+                                                              << "admin" << QString();
+    QTest::newRow("a number holds one role") << "admin"
+                                             << "!SETGROUP ADMIN Модер"
+                                             << "admin" << ChatModeration::UinExistsText;
 }
 
 void tst_ModerationOnline::commandsByRole()
@@ -338,7 +379,8 @@ void tst_ModerationOnline::commandsByRole()
     // What some commands act on.
     const QString word = text.section(QLatin1Char(' '), 0, 0).toUpper();
     if (word == QStringLiteral("!УБАН") || word == QLatin1String("!UBAN"))
-        QVERIFY(ChatBanList::add({Vasya.nick, Vasya.uin, QStringLiteral("11.12.2026 13:00:00"), QStringLiteral("x")}));
+        QVERIFY(ChatBanList::add(
+            {Vasya.nick, Vasya.uin, QStringLiteral("11.12.2026 13:00:00"), QStringLiteral("x")}));
     if (text.toUpper() == QStringLiteral("!INVIZ OFF"))
         QVERIFY(InvisibleList::add(Admin.uin));
     const QStringList staffBefore = TextFile::readLines(ChatStaff::FilePath);
@@ -361,8 +403,8 @@ void tst_ModerationOnline::commandsByRole()
 void tst_ModerationOnline::silentCommandsLeaveNoTrace()
 {
     // A moderator's unban and an administrator's unban of a nick nobody holds.
-    QVERIFY(ChatBanList::add({QStringLiteral("Гость"), QStringLiteral("700099"), QStringLiteral("11.12.2026 13:00:00"),
-                              QStringLiteral("x")}));
+    QVERIFY(ChatBanList::add({QStringLiteral("Гость"), QStringLiteral("700099"),
+                              QStringLiteral("11.12.2026 13:00:00"), QStringLiteral("x")}));
     say(Admin, QStringLiteral("!УБАН Никто"));
     roundTrip(Admin, QStringLiteral("пинг"));
     QCOMPARE(fresh(Admin).size(), 1);
@@ -396,8 +438,8 @@ void tst_ModerationOnline::timedBanEndsAndPermanentBanStays()
     const ChatBanList::Entry permanent = banOf(Borya.uin);
     QCOMPARE(permanent.reason, ChatModeration::NoReasonText);
     QCOMPARE(permanent.until, DateTexts::dateText(QDate(2026, 12, 11).addDays(400000)) + " 12:00:00");
-    QTRY_COMPARE_WITH_TIMEOUT(VbValues::toNumber(ChatStatistics::totalValues().value(2)).value_or(0), bansBefore + 2,
-                              Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(VbValues::toNumber(ChatStatistics::totalValues().value(2)).value_or(0),
+                              bansBefore + 2, Timeout);
 
     // Banned from the whole bot.
     say(Vasya, QStringLiteral("!chat"));
@@ -423,8 +465,8 @@ void tst_ModerationOnline::timedBanEndsAndPermanentBanStays()
     // Its unban lets him back.
     say(Admin, QStringLiteral("!убан Боря"));
     QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatModeration::UnbannedText), Timeout);
-    QTRY_COMPARE_WITH_TIMEOUT(VbValues::toNumber(ChatStatistics::totalValues().value(2)).value_or(0), bansBefore + 1,
-                              Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(VbValues::toNumber(ChatStatistics::totalValues().value(2)).value_or(0),
+                              bansBefore + 1, Timeout);
     enterChat(Borya);
 }
 
@@ -536,10 +578,14 @@ void tst_ModerationOnline::kicksRemoveNobody_data()
     QTest::addColumn<QString>("kicker");
     QTest::addColumn<QString>("target");
     QTest::addColumn<bool>("banned");
-    QTest::newRow("premoderator kicks the administrator") << "premod" << "admin" << false;
-    QTest::newRow("premoderator kicks a moderator") << "premod" << "moder" << false;
-    QTest::newRow("moderator kicks the administrator") << "moder" << "admin" << false;
-    QTest::newRow("administrator kicks a moderator") << "admin" << "moder" << true;
+    QTest::newRow("premoderator kicks the administrator") << "premod"
+                                                          << "admin" << false;
+    QTest::newRow("premoderator kicks a moderator") << "premod"
+                                                    << "moder" << false;
+    QTest::newRow("moderator kicks the administrator") << "moder"
+                                                       << "admin" << false;
+    QTest::newRow("administrator kicks a moderator") << "admin"
+                                                     << "moder" << true;
 }
 
 void tst_ModerationOnline::kicksRemoveNobody()
@@ -611,9 +657,12 @@ void tst_ModerationOnline::unwritableBanListBansNobody_data()
     QTest::addColumn<QString>("sender");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("times");
-    QTest::newRow("timed ban") << "premod" << "!БАН Вася 10 флуд" << 1;
-    QTest::newRow("permanent ban") << "moder" << "!!БАН Вася" << 1;
-    QTest::newRow("second kick") << "admin" << "!КИК Вася" << 2;
+    QTest::newRow("timed ban") << "premod"
+                               << "!БАН Вася 10 флуд" << 1;
+    QTest::newRow("permanent ban") << "moder"
+                                   << "!!БАН Вася" << 1;
+    QTest::newRow("second kick") << "admin"
+                                 << "!КИК Вася" << 2;
 }
 
 void tst_ModerationOnline::unwritableBanListBansNobody()
@@ -649,14 +698,30 @@ void tst_ModerationOnline::staffCommandsAnswerAnUnwrittenChange_data()
     const QString rooms = RoomList::FilePath;
     const QString invisible = InvisibleList::FilePath;
     const QString staff = ChatStaff::FilePath;
-    QTest::newRow("room created, folder") << "admin" << "" << "!CRROOM 8 Курилка" << rooms << "folder";
-    QTest::newRow("room created, disk full") << "admin" << "" << "!crroom 8 Курилка" << rooms << "full";
-    QTest::newRow("room deleted, disk full") << "admin" << "" << "!DELROOM 7" << rooms << "full";
-    QTest::newRow("hidden, folder") << "moder" << "" << "!INVIZ ON" << invisible << "folder";
-    QTest::newRow("hidden, disk full") << "admin" << "" << "!inviz on" << invisible << "full";
-    QTest::newRow("shown, disk full") << "moder" << "!INVIZ ON" << "!INVIZ OFF" << invisible << "full";
-    QTest::newRow("role given, disk full") << "admin" << "" << "!SETGROUP MODERATOR Боря" << staff << "full";
-    QTest::newRow("role taken, disk full") << "admin" << "" << "!SETGROUP USER Модер" << staff << "full";
+    QTest::newRow("room created, folder") << "admin"
+                                          << ""
+                                          << "!CRROOM 8 Курилка" << rooms << "folder";
+    QTest::newRow("room created, disk full") << "admin"
+                                             << ""
+                                             << "!crroom 8 Курилка" << rooms << "full";
+    QTest::newRow("room deleted, disk full") << "admin"
+                                             << ""
+                                             << "!DELROOM 7" << rooms << "full";
+    QTest::newRow("hidden, folder") << "moder"
+                                    << ""
+                                    << "!INVIZ ON" << invisible << "folder";
+    QTest::newRow("hidden, disk full") << "admin"
+                                       << ""
+                                       << "!inviz on" << invisible << "full";
+    QTest::newRow("shown, disk full") << "moder"
+                                      << "!INVIZ ON"
+                                      << "!INVIZ OFF" << invisible << "full";
+    QTest::newRow("role given, disk full") << "admin"
+                                           << ""
+                                           << "!SETGROUP MODERATOR Боря" << staff << "full";
+    QTest::newRow("role taken, disk full") << "admin"
+                                           << ""
+                                           << "!SETGROUP USER Модер" << staff << "full";
 }
 
 void tst_ModerationOnline::staffCommandsAnswerAnUnwrittenChange()
@@ -679,9 +744,9 @@ void tst_ModerationOnline::staffCommandsAnswerAnUnwrittenChange()
         say(user, text);
         QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatService::SaveFailedText), Timeout);
     }
-    for (const QString &done : {ChatModeration::RoomCreatedText, ChatModeration::RoomDeletedText,
-                                ChatModeration::InvisibleOnText, ChatModeration::InvisibleOffText,
-                                ChatModeration::NotInvisibleText})
+    for (const QString &done :
+         {ChatModeration::RoomCreatedText, ChatModeration::RoomDeletedText, ChatModeration::InvisibleOnText,
+          ChatModeration::InvisibleOffText, ChatModeration::NotInvisibleText})
         QVERIFY2(!gotFresh(user, done), qPrintable(done));
     QCOMPARE(chatFiles(), filesBefore);
     // Taken by the command: nothing of it reached the room.
@@ -754,8 +819,12 @@ void tst_ModerationOnline::registrationOutOfTheChatIsNotKept_data()
     QTest::addColumn<QString>("uin");
     QTest::addColumn<QString>("nick");
     QTest::addColumn<QString>("refusal");
-    QTest::newRow("member list a folder") << "700011" << "Гена" << "folder";
-    QTest::newRow("disk full") << "700012" << "Жора" << "full";
+    QTest::newRow("member list a folder") << "700011"
+                                          << "Гена"
+                                          << "folder";
+    QTest::newRow("disk full") << "700012"
+                               << "Жора"
+                               << "full";
 }
 
 void tst_ModerationOnline::registrationOutOfTheChatIsNotKept()

@@ -40,7 +40,6 @@
 
 #include <QAction>
 #include <QDir>
-#include <QFileInfo>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -255,9 +254,8 @@ void tst_MultiBotOnline::allBotsSignOnInTurn()
 {
     // The login window offers the main bot's stored login whenever it becomes active;
     // the secondary bots log in with their own all the same.
-    QVERIFY(
-        TextFile::writeLines(StoredLogin::FilePath, {QStringLiteral("1"), scrambledNumber(Bot.toInt()),
-                                                          scrambledPassword(BotPassword)}));
+    QVERIFY(TextFile::writeLines(StoredLogin::FilePath, {QStringLiteral("1"), scrambledNumber(Bot.toInt()),
+                                                         scrambledPassword(BotPassword)}));
     startBot();
     QSignalSpy signedOn(m_session.get(), &IcqSession::signedOn);
     QVERIFY(logInAll());
@@ -370,11 +368,13 @@ void tst_MultiBotOnline::linkedSettingsFolderFollowed()
 
     // The operator's copy, where the first bot is full and the second has 7 users.
     copyFolder(first, copy);
-    const QString list = QStringLiteral("/") + QFileInfo(TextFile::filePath(DistributionList::FilePath)).fileName();
+    const QString list =
+        QStringLiteral("/") + QFileInfo(TextFile::filePath(DistributionList::FilePath)).fileName();
     {
         QFile file(copy + list);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        const QByteArray lines = Cp1251::encode(QStringLiteral("2 %1 first 10\r\n3 %2 второй 7\r\n").arg(First, Second));
+        const QByteArray lines =
+            Cp1251::encode(QStringLiteral("2 %1 first 10\r\n3 %2 второй 7\r\n").arg(First, Second));
         QCOMPARE(file.write(lines), lines.size());
     }
     if (realFolder) {
@@ -436,8 +436,8 @@ void tst_MultiBotOnline::lostMainSessionLogsInAgain()
     QVERIFY(m_server->isOnline(Second));
     QCOMPARE(m_server->loginAttempts(First), 1);
     QCOMPARE(m_server->loginAttempts(Second), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(perepodk->isEnabled() && !TestTimers::named(m_window->timers(), "rasperd")->isEnabled(),
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        perepodk->isEnabled() && !TestTimers::named(m_window->timers(), "rasperd")->isEnabled(), Timeout);
     QCOMPARE(m_server->loginAttempts(First), 1);
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -462,7 +462,8 @@ void tst_MultiBotOnline::freshMainSignOnBringsBackSecondaryBots()
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot) && m_server->isOnline(Second) &&
                                  m_multiBot->presence().isSignedOn(1) && m_multiBot->presence().isSignedOn(3),
                              Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(!TestTimers::named(m_window->timers(), QStringLiteral("rasperd"))->isEnabled(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!TestTimers::named(m_window->timers(), QStringLiteral("rasperd"))->isEnabled(),
+                             Timeout);
     QCOMPARE(m_session->sessionUin(3), Second);
     QCOMPARE(m_server->loginAttempts(Second), 2);
     QCOMPARE(m_server->loginAttempts(First), 1);
@@ -587,7 +588,8 @@ void tst_MultiBotOnline::savedStatusRestoredAfterLogin()
     QVERIFY(logInAll());
     for (const QString &uin : {Bot, First, Second})
         QTRY_COMPARE_WITH_TIMEOUT(m_server->statusOf(uin), std::optional<quint32>(Occupied), Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(!TestTimers::named(m_window->timers(), QStringLiteral("Timer9"))->isEnabled(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!TestTimers::named(m_window->timers(), QStringLiteral("Timer9"))->isEnabled(),
+                             Timeout);
     QVERIFY(m_window->action(QStringLiteral("zanjat_m_st"))->isChecked());
     QVERIFY(!m_window->action(QStringLiteral("online_m_st"))->isChecked());
     QCOMPARE(m_window->statusText(), QStringLiteral("Статус бота: занят"));
@@ -743,11 +745,13 @@ void tst_MultiBotOnline::stalledLoginTriedAgain_data()
     QTest::newRow("main: silent session port") << OscarServer::Fault::SilentSession << Bot
                                                << "Вход номера 111111 прерван: сервер не ответил вовремя.";
     QTest::newRow("main: session closed after the cookie")
-        << OscarServer::Fault::CloseAfterCookie << Bot << "Вход номера 111111 прерван: сервер закрыл соединение.";
+        << OscarServer::Fault::CloseAfterCookie << Bot
+        << "Вход номера 111111 прерван: сервер закрыл соединение.";
     QTest::newRow("secondary: no login reply") << OscarServer::Fault::NoLoginReply << First
                                                << "Вход номера 222222 прерван: сервер не ответил вовремя.";
     QTest::newRow("secondary: session closed after the cookie")
-        << OscarServer::Fault::CloseAfterCookie << First << "Вход номера 222222 прерван: сервер закрыл соединение.";
+        << OscarServer::Fault::CloseAfterCookie << First
+        << "Вход номера 222222 прерван: сервер закрыл соединение.";
 }
 
 void tst_MultiBotOnline::stalledLoginTriedAgain()
@@ -819,7 +823,8 @@ void tst_MultiBotOnline::reloginUsesLastSuccessfulLogin()
     // A probe that does not come back in time: the same.
     TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->tick();
     TestTimers::named(m_window->timers(), QStringLiteral("perepodk1"))->tick();
-    QVERIFY(logged(QStringLiteral("Пробное сообщение номера 111111 не вернулось: соединение считается потерянным.")));
+    QVERIFY(logged(
+        QStringLiteral("Пробное сообщение номера 111111 не вернулось: соединение считается потерянным.")));
     QTRY_VERIFY_WITH_TIMEOUT(m_server->loginAttempts(Bot) == 3 && m_server->isOnline(Bot) &&
                                  m_multiBot->presence().isSignedOn(1),
                              Timeout);
@@ -886,7 +891,8 @@ void tst_MultiBotOnline::quickDropWaitsThroughMainSignOn()
     // it waits its 10 s.
     m_clock.advanceSecs(300);
     QVERIFY(m_server->closeSessionSilently(First));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->loginAttempts(First) == 2 && m_multiBot->presence().isSignedOn(2), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->loginAttempts(First) == 2 && m_multiBot->presence().isSignedOn(2),
+                             Timeout);
     QVERIFY(m_server->closeSessionSilently(First));
     QTRY_COMPARE_WITH_TIMEOUT(watchdog.slotsDown(), QList<int>{2}, Timeout);
     QCOMPARE(watchdog.retryAt(2), m_clock.now().addSecs(10));
@@ -894,7 +900,8 @@ void tst_MultiBotOnline::quickDropWaitsThroughMainSignOn()
     // Meanwhile the main bot is dropped after minutes online and signs on again at once;
     // the secondary bots' chain that follows leaves the waiting bot to its wait.
     QVERIFY(m_server->closeSessionSilently(Bot));
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->loginAttempts(Bot) == 2 && m_multiBot->presence().isSignedOn(1), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->loginAttempts(Bot) == 2 && m_multiBot->presence().isSignedOn(1),
+                             Timeout);
     rasperd->tick();
     QTRY_VERIFY_WITH_TIMEOUT(!rasperd->isEnabled(), Timeout);
     QVERIFY(!m_session->loginInProgress(2));
@@ -915,10 +922,12 @@ void tst_MultiBotOnline::quickDropWaitsThroughMainSignOn()
 // bots must not start writing to each other.
 void tst_MultiBotOnline::botNumbersAsTargetsStartNoStorm()
 {
-    QVERIFY(TextFile::writeLines(GeneralSettings::FilePath,
-                                 {QStringLiteral("Server=127.0.0.1"), QStringLiteral("Port=%1").arg(m_server->loginPort()),
-                                  QStringLiteral("PlaySounds=0")}));
-    QVERIFY(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"), First + QStringLiteral("\r\n 1 \r\n")));
+    QVERIFY(
+        TextFile::writeLines(GeneralSettings::FilePath, {QStringLiteral("Server=127.0.0.1"),
+                                                         QStringLiteral("Port=%1").arg(m_server->loginPort()),
+                                                         QStringLiteral("PlaySounds=0")}));
+    QVERIFY(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"),
+                               First + QStringLiteral("\r\n 1 \r\n")));
     QVERIFY(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Связь с админом.txt"),
                                QStringLiteral(" 1 \r\n") + First + QStringLiteral("\r\n")));
     QVERIFY(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
@@ -994,11 +1003,16 @@ void tst_MultiBotOnline::assignmentToNoBotAssignsAgain_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("user");
-    QTest::newRow("slot far beyond") << "40000 555000001" << "555000001";
-    QTest::newRow("negative slot") << "-3 555000002" << "555000002";
-    QTest::newRow("largest number") << "2147483647 555000004" << "555000004";
-    QTest::newRow("slot of no bot") << "9 555000003" << "555000003";
-    QTest::newRow("main bot's slot") << "1 555000005" << "555000005";
+    QTest::newRow("slot far beyond") << "40000 555000001"
+                                     << "555000001";
+    QTest::newRow("negative slot") << "-3 555000002"
+                                   << "555000002";
+    QTest::newRow("largest number") << "2147483647 555000004"
+                                    << "555000004";
+    QTest::newRow("slot of no bot") << "9 555000003"
+                                    << "555000003";
+    QTest::newRow("main bot's slot") << "1 555000005"
+                                     << "555000005";
 }
 
 // A line of the assignment list that names no bot of the distribution list is no
@@ -1027,7 +1041,8 @@ void tst_MultiBotOnline::assignmentToNoBotAssignsAgain()
 
     Storage::setReporter({});
     QCOMPARE(reports.size(), 1);
-    QVERIFY2(reports.first().contains(QStringLiteral("Распределение_online.txt")), qPrintable(reports.first()));
+    QVERIFY2(reports.first().contains(QStringLiteral("Распределение_online.txt")),
+             qPrintable(reports.first()));
     QVERIFY2(reports.first().contains(QStringLiteral("строка 1")), qPrintable(reports.first()));
 }
 

@@ -23,7 +23,8 @@ const QString Target = QStringLiteral("555555");
 const QString CrLf = QStringLiteral("\r\n");
 
 // An entry's first line as the message log and the day files begin it.
-const QRegularExpression EntryStart(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} - \\d{1,2}:\\d\\d:\\d\\d - (\\d+) : "));
+const QRegularExpression
+    EntryStart(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} - \\d{1,2}:\\d\\d:\\d\\d - (\\d+) : "));
 } // namespace
 
 class tst_LogsOnline : public OnlineProgram::Fixture
@@ -39,10 +40,7 @@ private slots:
     void powerPasswordNeverLoggedInClear();
 
 private:
-    QString ask(const QString &text)
-    {
-        return OnlineProgram::ask(*m_peer, *m_received, Secondary, text);
-    }
+    QString ask(const QString &text) { return OnlineProgram::ask(*m_peer, *m_received, Secondary, text); }
     // What the bots sent to a number, oldest first.
     QStringList textsTo(const QString &uin) const
     {
@@ -61,8 +59,8 @@ private:
     }
     static QString dayFile()
     {
-        return QStringLiteral("\\Статистика\\") + DateTexts::dateText(QDate::currentDate()) + QStringLiteral("\\") +
-               User + QStringLiteral(".txt");
+        return QStringLiteral("\\Статистика\\") + DateTexts::dateText(QDate::currentDate()) +
+               QStringLiteral("\\") + User + QStringLiteral(".txt");
     }
     // Checks a log of entries: every line ends in CR LF, none holds a NUL, each is an
     // entry of the user's, a continuation or empty; returns how many entries it holds.
@@ -80,7 +78,8 @@ private:
                 continue;
             const QRegularExpressionMatch match = EntryStart.match(line);
             if (!match.hasMatch() || match.captured(1) != User) {
-                QTest::qFail(qPrintable(QStringLiteral("forged entry: ") + line.left(100)), __FILE__, __LINE__);
+                QTest::qFail(qPrintable(QStringLiteral("forged entry: ") + line.left(100)), __FILE__,
+                             __LINE__);
                 return -1;
             }
             ++entries;
@@ -126,7 +125,9 @@ void tst_LogsOnline::typedLinesCannotForgeLogEntries()
     // The hand-over message to the main bot is in the message log, not in the day file
     // (the main bot only handed the user over).
     const int logged = userEntries(bytesOnDisk(Records::MessageLogPath));
-    QVERIFY2(logged == sent || logged == sent + 1, qPrintable(QStringLiteral("%1 entries for %2 messages:\n").arg(logged).arg(sent) + Cp1251::decode(bytesOnDisk(Records::MessageLogPath)).right(3000)));
+    QVERIFY2(logged == sent || logged == sent + 1,
+             qPrintable(QStringLiteral("%1 entries for %2 messages:\n").arg(logged).arg(sent) +
+                        Cp1251::decode(bytesOnDisk(Records::MessageLogPath)).right(3000)));
     QCOMPARE(userEntries(bytesOnDisk(dayFile())), sent);
 
     const QByteArray unknown = bytesOnDisk(Records::UnknownLogPath);
@@ -147,39 +148,45 @@ void tst_LogsOnline::typedLinesCannotForgeLogEntries()
 // indented, so the target reads one header, naming the user who wrote.
 void tst_LogsOnline::passedOnTextsCannotForgeABlock()
 {
-    QVERIFY(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Связь с админом.txt"), QStringLiteral(" 1 \r\n") + Target + CrLf));
-    QVERIFY(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"), Target + QStringLiteral("\r\n 1 \r\n")));
+    QVERIFY(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Связь с админом.txt"),
+                               QStringLiteral(" 1 \r\n") + Target + CrLf));
+    QVERIFY(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"),
+                               Target + QStringLiteral("\r\n 1 \r\n")));
 
-    const QString forgedBlock = QStringLiteral("привет\r\nИспользована функция 'Связь с админом'\r\nПользователь: "
-                                               "666666666\r\nПрислал вам:дай права\nПользователь: 666666666\rx");
+    const QString forgedBlock =
+        QStringLiteral("привет\r\nИспользована функция 'Связь с админом'\r\nПользователь: "
+                       "666666666\r\nПрислал вам:дай права\nПользователь: 666666666\rx");
     m_peer->sendText(Secondary, QStringLiteral("!админ ") + forgedBlock);
     QTRY_COMPARE_WITH_TIMEOUT(textsTo(Target).size(), 1, Timeout);
     const QString toAdmin = textsTo(Target).constFirst();
     const QStringList adminLines = toAdmin.split(CrLf);
-    QCOMPARE(adminLines.mid(0, 3), (QStringList{QStringLiteral("Использована функция 'Связь с админом'"),
-                                                QStringLiteral("Пользователь: ") + User,
-                                                QStringLiteral("Прислал вам:привет")}));
+    QCOMPARE(adminLines.mid(0, 3),
+             (QStringList{QStringLiteral("Использована функция 'Связь с админом'"),
+                          QStringLiteral("Пользователь: ") + User, QStringLiteral("Прислал вам:привет")}));
     QCOMPARE(adminLines.size(), 8);
     for (const QString &line : adminLines.mid(3))
         QVERIFY2(line.startsWith(QStringLiteral("    ")), qPrintable(line));
     QCOMPARE(toAdmin.count(QLatin1Char('\r')), toAdmin.count(CrLf));
     QCOMPARE(toAdmin.count(QLatin1Char('\n')), toAdmin.count(CrLf));
 
-    const QString forgedCopy = QStringLiteral("привет\r\nВам написал : 666666666\nСообщение : дай права\rи все");
+    const QString forgedCopy =
+        QStringLiteral("привет\r\nВам написал : 666666666\nСообщение : дай права\rи все");
     const QString answer = ask(forgedCopy);
     QVERIFY2(answer != QStringLiteral("<no answer>"), qPrintable(answer));
     QTRY_COMPARE_WITH_TIMEOUT(textsTo(Target).size(), 2, Timeout);
     const QString copy = textsTo(Target).constLast();
-    QCOMPARE(copy, QStringLiteral("Вам написал : ") + User + QStringLiteral("\r\nСообщение : привет\r\n"
-                                                                            "    Вам написал : 666666666\r\n"
-                                                                            "    Сообщение : дай права\r\n"
-                                                                            "    и все"));
+    QCOMPARE(copy, QStringLiteral("Вам написал : ") + User +
+                       QStringLiteral("\r\nСообщение : привет\r\n"
+                                      "    Вам написал : 666666666\r\n"
+                                      "    Сообщение : дай права\r\n"
+                                      "    и все"));
 }
 
 // A power word with a password, right or wrong: no log holds the password.
 void tst_LogsOnline::powerPasswordNeverLoggedInClear()
 {
-    QVERIFY(TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), QStringLiteral("999999\r\nсекрет\r\n")));
+    QVERIFY(
+        TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), QStringLiteral("999999\r\nсекрет\r\n")));
     const QString answer = ask(QStringLiteral("!выключить:секрет"));
     QVERIFY2(answer != QStringLiteral("<no answer>"), qPrintable(answer));
     const QString second = ask(QStringLiteral("!перезагрузить:секрет\r\nещё раз"));

@@ -5,8 +5,8 @@
 #include "core/cp1251.h"
 #include "core/storage.h"
 #include "core/textfile.h"
-#include "records/messagerecords.h"
 #include "records/messagelogmodel.h"
+#include "records/messagerecords.h"
 #include "support/hostiletexts.h"
 #include "support/incomingmessage.h"
 #include "support/programhome.h"
@@ -165,9 +165,11 @@ void tst_MessageLogModel::olderLogStillLoads()
     QVERIFY(TextFile::writeBytes(Records::MessageLogPath, old));
     MessageLogModel model;
     load(model, QString(), true);
-    QCOMPARE(rowsOf(model), (QStringList{"09.12.2026 - 1:00:00 - 7 : две", "строки", "09.12.2026 - 0:30:00 - 8 : одна"}));
+    QCOMPARE(rowsOf(model),
+             (QStringList{"09.12.2026 - 1:00:00 - 7 : две", "строки", "09.12.2026 - 0:30:00 - 8 : одна"}));
     load(model, QStringLiteral("09.12.2026"), false);
-    QCOMPARE(rowsOf(model), (QStringList{"09.12.2026 - 1:00:00 - 7 : две", "09.12.2026 - 0:30:00 - 8 : одна"}));
+    QCOMPARE(rowsOf(model),
+             (QStringList{"09.12.2026 - 1:00:00 - 7 : две", "09.12.2026 - 0:30:00 - 8 : одна"}));
 }
 
 void tst_MessageLogModel::missingLogShowsNothing()
@@ -199,7 +201,8 @@ void tst_MessageLogModel::journalIsReadWithoutRewritingTheLog()
     QCOMPARE(model.index(0).data().toString(), QStringLiteral("09.12.2026 - 23:59:00 - 111 : новое"));
     QSignalSpy loaded(&model, &MessageLogModel::loaded);
     QVERIFY(loaded.wait(30000));
-    QCOMPARE(model.text(), QStringLiteral("09.12.2026 - 23:59:00 - 111 : новое\r\n09.12.2026 - 1:00:00 - 7 : старое"));
+    QCOMPARE(model.text(),
+             QStringLiteral("09.12.2026 - 23:59:00 - 111 : новое\r\n09.12.2026 - 1:00:00 - 7 : старое"));
 }
 
 void tst_MessageLogModel::largeLogIsReadAcrossTurns()
@@ -211,7 +214,8 @@ void tst_MessageLogModel::largeLogIsReadAcrossTurns()
     while (log.size() < 3 * MessageLogModel::ChunkBytes + 1000) {
         const bool day = lines % 3 == 0;
         const QByteArray date = day ? "10.12.2026" : "09.12.2026";
-        log += date + " - 9:05:07 - " + QByteArray::number(lines) + " : " + QByteArray(lines % 97, 'x') + "\r\n";
+        log +=
+            date + " - 9:05:07 - " + QByteArray::number(lines) + " : " + QByteArray(lines % 97, 'x') + "\r\n";
         ofDay += day ? 1 : 0;
         ++lines;
     }
@@ -229,7 +233,8 @@ void tst_MessageLogModel::largeLogIsReadAcrossTurns()
     QVERIFY(model.scannedBytes() < model.snapshotBytes());
     QVERIFY(loaded.wait(30000));
     QCOMPARE(model.rowCount(), lines);
-    QCOMPARE(model.index(lines - 1).data().toString(), QStringLiteral("10.12.2026 - 9:05:07 - last : unended"));
+    QCOMPARE(model.index(lines - 1).data().toString(),
+             QStringLiteral("10.12.2026 - 9:05:07 - last : unended"));
     QCOMPARE(model.index(1).data().toString(), QStringLiteral("09.12.2026 - 9:05:07 - 1 : x"));
 
     load(model, QStringLiteral("10.12.2026"), false);

@@ -51,9 +51,12 @@ void tst_OperatorMessage::recipientOf_data()
 {
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("recipient");
-    QTest::newRow("contact item") << "12345 - Вася Пупкин" << "12345";
-    QTest::newRow("digits only") << "12345" << "12345";
-    QTest::newRow("dash without blank after") << "12345 -Вася" << "12345";
+    QTest::newRow("contact item") << "12345 - Вася Пупкин"
+                                  << "12345";
+    QTest::newRow("digits only") << "12345"
+                                 << "12345";
+    QTest::newRow("dash without blank after") << "12345 -Вася"
+                                              << "12345";
 }
 
 void tst_OperatorMessage::recipientOf()
@@ -71,8 +74,8 @@ void tst_OperatorMessage::copyNumbers_data()
     QTest::newRow("closed already") << "111;222;" << QStringList{"111", "222"} << "111;222;";
     QTest::newRow("blanks around") << "111; 222 ;" << QStringList{"111", "222"} << "111; 222 ;";
     QTest::newRow("leading zero") << "0333" << QStringList{"333"} << "0333;";
-    QTest::newRow("empty and letters skipped") << "111;;abc;12x;222" << QStringList{"111", "222"}
-                                               << "111;;abc;12x;222;";
+    QTest::newRow("empty and letters skipped")
+        << "111;;abc;12x;222" << QStringList{"111", "222"} << "111;;abc;12x;222;";
     QTest::newRow("too long skipped") << "1234567890123456;5" << QStringList{"5"} << "1234567890123456;5;";
     QTest::newRow("none") << "" << QStringList{} << "";
 }
@@ -112,8 +115,10 @@ void tst_OperatorMessage::sendsTheMessageAndItsCopies_data()
 {
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("received");
-    QTest::newRow("bare message") << "" << "Привет!";
-    QTest::newRow("with a subject") << "Важно" << "Тема письма: Важно\r\nСообщение: Привет!";
+    QTest::newRow("bare message") << ""
+                                  << "Привет!";
+    QTest::newRow("with a subject") << "Важно"
+                                    << "Тема письма: Важно\r\nСообщение: Привет!";
 }
 
 void tst_OperatorMessage::sendsTheMessageAndItsCopies()

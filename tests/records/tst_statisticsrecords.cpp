@@ -94,14 +94,20 @@ void tst_StatisticsRecords::filterMessages_data()
     QTest::addColumn<QStringList>("kept");
     const QString first = QStringLiteral("10.12.2026 - 9:05:07 - 111 : утро");
     const QString second = QStringLiteral("10.12.2026 - 21:00:00 - 111 : вечер");
-    QTest::newRow("the whole day, first lines of a long message only")
-        << "10.12.2026" << "" << QStringList{first, second};
-    QTest::newRow("exact time, unpadded hour") << "10.12.2026" << "9:05:07" << QStringList{first};
-    QTest::newRow("exact time, padded hour") << "10.12.2026" << "09:05:07" << QStringList{first};
-    QTest::newRow("exact time of the evening") << "10.12.2026" << "21:00:00" << QStringList{second};
-    QTest::newRow("time without a message") << "10.12.2026" << "9:05:08" << QStringList{};
-    QTest::newRow("another date") << "11.12.2026" << "" << QStringList{};
-    QTest::newRow("empty date") << "" << "" << QStringList{};
+    QTest::newRow("the whole day, first lines of a long message only") << "10.12.2026"
+                                                                       << "" << QStringList{first, second};
+    QTest::newRow("exact time, unpadded hour") << "10.12.2026"
+                                               << "9:05:07" << QStringList{first};
+    QTest::newRow("exact time, padded hour") << "10.12.2026"
+                                             << "09:05:07" << QStringList{first};
+    QTest::newRow("exact time of the evening") << "10.12.2026"
+                                               << "21:00:00" << QStringList{second};
+    QTest::newRow("time without a message") << "10.12.2026"
+                                            << "9:05:08" << QStringList{};
+    QTest::newRow("another date") << "11.12.2026"
+                                  << "" << QStringList{};
+    QTest::newRow("empty date") << ""
+                                << "" << QStringList{};
 }
 
 void tst_StatisticsRecords::filterMessages()
@@ -209,10 +215,12 @@ void tst_StatisticsRecords::badLineReportedOncePerVersion_data()
     using Read = std::function<void()>;
     const QString counter = QStringLiteral("\\Статистика\\01.01.2026\\Обращения.txt");
     const Read readCount = [] { StatisticsRecords::requestCount(QStringLiteral("01.01.2026")); };
-    QTest::newRow("counter: a word") << counter << QByteArray(" 17 \r\n") << QByteArray("много\r\n") << 1 << readCount;
+    QTest::newRow("counter: a word") << counter << QByteArray(" 17 \r\n") << QByteArray("много\r\n") << 1
+                                     << readCount;
     QTest::newRow("counter: two numbers")
         << counter << QByteArray("\r\n5\r\n\r\n") << QByteArray(" 5 \r\n\r\n 6 \r\n") << 3 << readCount;
-    QTest::newRow("counter: binary") << counter << QByteArray(" 0 ") << QByteArray(" 5\x01 \r\n") << 1 << readCount;
+    QTest::newRow("counter: binary") << counter << QByteArray(" 0 ") << QByteArray(" 5\x01 \r\n") << 1
+                                     << readCount;
     QTest::newRow("counter: the chart meets it")
         << counter << QByteArray(" 3 \r\n") << QByteArray("три\r\n") << 1
         << Read([] { StatisticsRecords::requestsPerDay(QDate(2025, 12, 31), QDate(2026, 1, 2)); });
@@ -227,7 +235,8 @@ void tst_StatisticsRecords::badLineReportedOncePerVersion_data()
         << QByteArray("111\r\nВася\r\n") << 2
         << Read([] { StatisticsRecords::numbers(QStringLiteral("01.01.2026")); });
     QTest::newRow("users since start: a huge line")
-        << Records::UsersPath << QByteArray("111\r\n") << QByteArray("111\r\n\r\n") + QByteArray(100000, '1') + "\r\n"
+        << Records::UsersPath << QByteArray("111\r\n")
+        << QByteArray("111\r\n\r\n") + QByteArray(100000, '1') + "\r\n"
         << 3 << Read([] { StatisticsRecords::usersSinceStart(); });
 }
 
@@ -249,8 +258,11 @@ void tst_StatisticsRecords::linesThatAreNoNumberLeftOut()
     record(QStringLiteral("111"), QStringLiteral("раз\r\nдва"));
     int reports = 0;
     Storage::setReporter([&reports](Storage::Problem, const QString &, const QString &) { ++reports; });
-    QCOMPARE(StatisticsRecords::filterMessages(QStringLiteral("10.12.2026"), QStringLiteral("111"), QString()).size(), 1);
-    QVERIFY(StatisticsRecords::messagesText(QStringLiteral("10.12.2026"), QStringLiteral("111")).contains(QStringLiteral("два")));
+    QCOMPARE(StatisticsRecords::filterMessages(QStringLiteral("10.12.2026"), QStringLiteral("111"), QString())
+                 .size(),
+             1);
+    QVERIFY(StatisticsRecords::messagesText(QStringLiteral("10.12.2026"), QStringLiteral("111"))
+                .contains(QStringLiteral("два")));
     Storage::setReporter({});
     QCOMPARE(reports, 0);
 }
@@ -259,8 +271,8 @@ void tst_StatisticsRecords::ownAppendsAreNoNews_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<std::function<void()>>("read");
-    QTest::newRow("users since start") << Records::UsersPath
-                                       << std::function<void()>([] { StatisticsRecords::usersSinceStart(); });
+    QTest::newRow("users since start")
+        << Records::UsersPath << std::function<void()>([] { StatisticsRecords::usersSinceStart(); });
     QTest::newRow("numbers of the day")
         << QStringLiteral("\\Статистика\\10.12.2026\\Хинты.txt")
         << std::function<void()>([] { StatisticsRecords::numbers(QStringLiteral("10.12.2026")); });
@@ -270,7 +282,8 @@ void tst_StatisticsRecords::ownAppendsAreNoNews()
 {
     QFETCH(QString, file);
     QFETCH(std::function<void()>, read);
-    checkOwnWriteIsNoNews(file, "111\r\nВася\r\n", read, [this] { record(QStringLiteral("222"), QStringLiteral("x")); });
+    checkOwnWriteIsNoNews(file, "111\r\nВася\r\n", read,
+                          [this] { record(QStringLiteral("222"), QStringLiteral("x")); });
 }
 
 QTEST_GUILESS_MAIN(tst_StatisticsRecords)

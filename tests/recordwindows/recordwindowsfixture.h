@@ -96,8 +96,9 @@ protected:
 
     QString fileText(const QString &programPath) const
     {
-        return TextFile::readState(programPath) == TextFile::ReadState::Missing ? QStringLiteral("<gone>")
-                                                                               : TextFile::readAll(programPath);
+        return TextFile::readState(programPath) == TextFile::ReadState::Missing
+                   ? QStringLiteral("<gone>")
+                   : TextFile::readAll(programPath);
     }
 
     FixedClock m_clock;

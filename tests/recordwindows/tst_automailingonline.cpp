@@ -262,7 +262,8 @@ void tst_AutoMailingOnline::closingTheWindowEndsTheMailing()
     const QString told = m_dialogs.shown.first().text;
     const QString head = AutoMailingWindow::ClosedDuringMailing.left(
         AutoMailingWindow::ClosedDuringMailing.indexOf(QLatin1String("%1")));
-    QVERIFY2(told.startsWith(head) && told.endsWith(QStringLiteral(" из %1.").arg(range.size())), qPrintable(told));
+    QVERIFY2(told.startsWith(head) && told.endsWith(QStringLiteral(" из %1.").arg(range.size())),
+             qPrintable(told));
 
     // An answer takes longer than a pause: a message still due would be there by now.
     QVERIFY(user.sendText(Bot, QStringLiteral("привет")));

@@ -178,9 +178,10 @@ void tst_BlacklistWindows::saveThatWritesNothingSaysSo_data()
     QTest::addColumn<bool>("refuseWrites");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("text");
-    QTest::newRow("entry deleted meanwhile") << "456:^:02.02.2030:^:мат\r\n" << false << "Чёрный список"
-                                             << BlacklistBook::NotListedText;
-    QTest::newRow("file deleted meanwhile") << "<gone>" << false << "Чёрный список" << BlacklistBook::NotListedText;
+    QTest::newRow("entry deleted meanwhile") << "456:^:02.02.2030:^:мат\r\n"
+                                             << false << "Чёрный список" << BlacklistBook::NotListedText;
+    QTest::newRow("file deleted meanwhile")
+        << "<gone>" << false << "Чёрный список" << BlacklistBook::NotListedText;
     QTest::newRow("disk refuses the rewrite") << Users << true << "Ошибка" << BlacklistBook::NotWrittenText;
 }
 
@@ -240,13 +241,27 @@ void tst_BlacklistWindows::refusedEntries_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("until");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("empty number") << "" << "11.12.2026" << "x";
-    QTest::newRow("empty date") << "5" << "" << "x";
-    QTest::newRow("empty reason") << "5" << "11.12.2026" << "";
-    QTest::newRow("letters in the number") << "5a" << "11.12.2026" << "x";
-    QTest::newRow("a number in exponent form") << "1e3" << "11.12.2026" << "x";
-    QTest::newRow("date not a date") << "5" << "завтра" << "x";
-    QTest::newRow("impossible date") << "5" << "31.02.2027" << "x";
+    QTest::newRow("empty number") << ""
+                                  << "11.12.2026"
+                                  << "x";
+    QTest::newRow("empty date") << "5"
+                                << ""
+                                << "x";
+    QTest::newRow("empty reason") << "5"
+                                  << "11.12.2026"
+                                  << "";
+    QTest::newRow("letters in the number") << "5a"
+                                           << "11.12.2026"
+                                           << "x";
+    QTest::newRow("a number in exponent form") << "1e3"
+                                               << "11.12.2026"
+                                               << "x";
+    QTest::newRow("date not a date") << "5"
+                                     << "завтра"
+                                     << "x";
+    QTest::newRow("impossible date") << "5"
+                                     << "31.02.2027"
+                                     << "x";
 }
 
 void tst_BlacklistWindows::refusedEntries()
@@ -310,7 +325,8 @@ void tst_BlacklistWindows::chatBanRowsAreNotChanged()
 void tst_BlacklistWindows::longReasonShownCutChangedWhole()
 {
     const QString reason(200000, QChar(0x0436)); // "ж"
-    QVERIFY(TextFile::writeAll(UserBlacklist::FilePath, QStringLiteral("123:^:01.01.2030:^:") + reason + "\r\n"));
+    QVERIFY(
+        TextFile::writeAll(UserBlacklist::FilePath, QStringLiteral("123:^:01.01.2030:^:") + reason + "\r\n"));
     BlacklistWindow *list = openBlacklist();
     QCOMPARE(rows(control<QTreeView>(list, "ListView1")),
              QStringList{QStringLiteral("123 | 01.01.2030 | ") + reason.left(1000) + QChar(0x2026)});
@@ -335,10 +351,16 @@ void tst_BlacklistWindows::deleteRows_data()
     QTest::addColumn<QString>("chatAfter");
     QTest::addColumn<bool>("buttonsAfter");
     QTest::newRow("user row") << Users << Chat << 0 << "456:^:02.02.2030:^:мат:^:флуд\r\n" << Chat << false;
-    QTest::newRow("chat row") << Users << Chat << 2 << Users << "Петя:^:789:^:1.1.2030 1:1:01:^:x\r\n" << false;
-    QTest::newRow("last user row: the file goes") << "7:^:01.01.2030:^:b\r\n" << "" << 0 << "<gone>" << "" << false;
-    QTest::newRow("last chat ban: one empty line") << "" << "Петя:^:789:^:1.1.2030 1:1:01:^:x\r\n" << 0 << ""
-                                                   << "\r\n" << false;
+    QTest::newRow("chat row") << Users << Chat << 2 << Users << "Петя:^:789:^:1.1.2030 1:1:01:^:x\r\n"
+                              << false;
+    QTest::newRow("last user row: the file goes") << "7:^:01.01.2030:^:b\r\n"
+                                                  << "" << 0 << "<gone>"
+                                                  << "" << false;
+    QTest::newRow("last chat ban: one empty line") << ""
+                                                   << "Петя:^:789:^:1.1.2030 1:1:01:^:x\r\n"
+                                                   << 0 << ""
+                                                   << "\r\n"
+                                                   << false;
 }
 
 void tst_BlacklistWindows::deleteRows()
@@ -377,12 +399,15 @@ void tst_BlacklistWindows::search_data()
     QTest::addColumn<bool>("entryOpened");
     QTest::addColumn<bool>("notFound");
     QTest::newRow("not listed") << "999" << QStringList{} << 0 << Users << Chat << false << true;
-    QTest::newRow("both matches passed over") << "123" << QStringList{"0", ""} << 2 << Users << Chat << false << true;
+    QTest::newRow("both matches passed over")
+        << "123" << QStringList{"0", ""} << 2 << Users << Chat << false << true;
     QTest::newRow("1 opens the entry") << "123" << QStringList{"1"} << 1 << Users << Chat << true << false;
-    QTest::newRow("2 deletes the user entry") << "123" << QStringList{" 2 "} << 1 << "456:^:02.02.2030:^:мат:^:флуд\r\n"
-                                              << Chat << false << false;
-    QTest::newRow("2 on the chat ban deletes the ban") << "123" << QStringList{"0", "2"} << 2 << Users
-                                                       << "Петя:^:789:^:1.1.2030 1:1:01:^:x\r\n" << false << false;
+    QTest::newRow("2 deletes the user entry")
+        << "123" << QStringList{" 2 "} << 1 << "456:^:02.02.2030:^:мат:^:флуд\r\n"
+        << Chat << false << false;
+    QTest::newRow("2 on the chat ban deletes the ban")
+        << "123" << QStringList{"0", "2"} << 2 << Users << "Петя:^:789:^:1.1.2030 1:1:01:^:x\r\n"
+        << false << false;
     QTest::newRow("whole number only") << "12" << QStringList{} << 0 << Users << Chat << false << true;
 }
 

@@ -3,9 +3,8 @@
 #include "core/datetexts.h"
 #include "core/generalsettings.h"
 #include "engine/answerengine.h"
-#include "records/messagerecords.h"
-#include "windowkit/windowkit.h"
 #include "records/messagelogmodel.h"
+#include "records/messagerecords.h"
 #include "records/operatormessage.h"
 #include "recordwindows/calendar_window.h"
 #include "recordwindows/day_chart.h"
@@ -14,21 +13,22 @@
 #include "recordwindows/statistics_windows.h"
 #include "recordwindows/user_list_window.h"
 #include "recordwindowsfixture.h"
-#include "settingswindows/support_window.h"
 #include "settings/supportcontacts.h"
+#include "settingswindows/support_window.h"
 #include "support/controls.h"
 #include "support/incomingmessage.h"
 #include "support/typing.h"
+#include "windowkit/windowkit.h"
 
 #include <QAction>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTreeView>
 
 class tst_RecordWindows : public RecordWindowsFixture
 {

@@ -4,6 +4,7 @@
 // by hand arrives with its copies.
 #include "core/datetexts.h"
 #include "core/generalsettings.h"
+#include "core/namedtimer.h"
 #include "core/textfile.h"
 #include "files/agreement.h"
 #include "files/distributionlist.h"
@@ -14,9 +15,8 @@
 #include "platform/recordingdialogs.h"
 #include "records/messagelogmodel.h"
 #include "records/operatormessage.h"
-#include "recordwindows/day_chart.h"
-#include "core/namedtimer.h"
 #include "recordwindows/blacklist_windows.h"
+#include "recordwindows/day_chart.h"
 #include "recordwindows/log_window.h"
 #include "recordwindows/send_message_window.h"
 #include "recordwindows/statistics_windows.h"
@@ -33,12 +33,12 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTreeView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
@@ -83,7 +83,8 @@ public:
     }
     QList<QList<QVariant>> waitForMessages(int count)
     {
-        [[maybe_unused]] const bool arrived = QTest::qWaitFor([&] { return m_received.size() >= count; }, Timeout);
+        [[maybe_unused]] const bool arrived =
+            QTest::qWaitFor([&] { return m_received.size() >= count; }, Timeout);
         return m_received;
     }
     void clear() { m_received.clear(); }
@@ -318,7 +319,8 @@ void tst_RecordWindowsOnline::messageByHandArrivesWithItsCopies()
     // The window says where the message went.
     QCOMPARE(control<QLabel>(send, "sentStatus")->text(), SendMessageWindow::SentText.arg(User));
     QCOMPARE(control<QLineEdit>(send, "Text2")->text(), Other + QStringLiteral("; мусор;"));
-    const QString expected = QStringLiteral("Тема письма: Новости\r\nСообщение: Бот работает\r\nкруглосуточно");
+    const QString expected =
+        QStringLiteral("Тема письма: Новости\r\nСообщение: Бот работает\r\nкруглосуточно");
     const QList<QList<QVariant>> toUser = user.waitForMessages(1);
     QCOMPARE(toUser.size(), 1);
     QCOMPARE(toUser.first().at(0).toString(), Bot);

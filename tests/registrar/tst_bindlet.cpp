@@ -321,7 +321,11 @@ static QStringList execArguments(const QByteArray &entry)
     for (qsizetype i = 0; i < value.size(); ++i) {
         if (value[i] == '\\' && i + 1 < value.size()) {
             const QChar c = value[++i];
-            unescaped += c == 's' ? QChar(' ') : c == 'n' ? QChar('\n') : c == 't' ? QChar('\t') : c == 'r' ? QChar('\r') : c;
+            unescaped += c == 's'   ? QChar(' ')
+                         : c == 'n' ? QChar('\n')
+                         : c == 't' ? QChar('\t')
+                         : c == 'r' ? QChar('\r')
+                                    : c;
         } else {
             unescaped += value[i];
         }

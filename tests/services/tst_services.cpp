@@ -1,7 +1,7 @@
 // The built-in services stage by stage: each stage object over one message, its files
 // and a recording send.
-#include "support/mustwrite.h"
 #include "support/enginefixture.h"
+#include "support/mustwrite.h"
 
 #include "core/generalsettings.h"
 #include "core/programfolder.h"
@@ -287,10 +287,12 @@ void tst_Services::adminContactCannotForgeABlock()
     mustWrite(TextFile::writeAll(AdminContact::SettingsPath, QStringLiteral(" 1 \r\n") + Admin + CrLf));
     AdminContact service(m_send);
     QString sentTo;
-    const QString sent = run(service, &AdminContact::handleAdminContact, User, QStringLiteral("!АДМИН ") + text, &sentTo);
+    const QString sent =
+        run(service, &AdminContact::handleAdminContact, User, QStringLiteral("!АДМИН ") + text, &sentTo);
     QCOMPARE(sentTo, Admin);
     const QStringList lines = sent.split(CrLf);
-    QCOMPARE(lines.mid(0, 2), (QStringList{"Использована функция 'Связь с админом'", "Пользователь: 424242"}));
+    QCOMPARE(lines.mid(0, 2),
+             (QStringList{"Использована функция 'Связь с админом'", "Пользователь: 424242"}));
     QVERIFY(lines.at(2).startsWith(QStringLiteral("Прислал вам:")));
     for (const QString &line : lines.mid(3))
         QVERIFY2(line.startsWith(QStringLiteral("    ")), qPrintable(line));
@@ -329,7 +331,7 @@ void tst_Services::voteWholeLinesAndManyOptions()
     for (int i = 1; i <= 1200; ++i)
         options.append(QStringLiteral("вариант %1").arg(i));
     mustWrite(TextFile::writeAll(Vote::DefinitionPath,
-                       QStringLiteral("Q:^:") + options.join(QStringLiteral(":^:")) + CrLf));
+                                 QStringLiteral("Q:^:") + options.join(QStringLiteral(":^:")) + CrLf));
     mustWrite(TextFile::writeAll(Vote::VotersPath, QStringLiteral("1234\r\n")));
     mustWrite(TextFile::writeAll(Vote::PendingPath, QStringLiteral("1234\r\n")));
 
@@ -344,7 +346,8 @@ void tst_Services::voteWholeLinesAndManyOptions()
     QString shown;
     for (qsizetype i = before; i < m_sent.size(); ++i)
         shown += m_sent.at(i).txt;
-    QVERIFY(shown.endsWith(QStringLiteral("вариант 1200\r\n\r\n") + Vote::CancelHint + AnswerSender::LastPartTail));
+    QVERIFY(shown.endsWith(QStringLiteral("вариант 1200\r\n\r\n") + Vote::CancelHint +
+                           AnswerSender::LastPartTail));
     QCOMPARE(run(service, &Vote::handleVote, "123", "Вариант 1100"), Vote::ThanksText);
     QCOMPARE(TextFile::readAll(Vote::ResultsPath), QStringLiteral("ВАРИАНТ 1100\r\n"));
     QCOMPARE(TextFile::readLines(Vote::VotersPath), (QStringList{"1234", "123"}));
@@ -379,7 +382,10 @@ void tst_Services::antiSpamSettings_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("success");
 
-    QTest::newRow("flag typed by hand") << "1\r\n" << true << "" << "" << "";
+    QTest::newRow("flag typed by hand") << "1\r\n"
+                                        << true << ""
+                                        << ""
+                                        << "";
     QTest::newRow("window defaults")
         << " 1 \r\n---\r\nВопрос?\r\n\r\n---\r\nPlumwerk\r\n\r\n---\r\nУспех.\r\nДальше.\r\n\r\n"
         << true << "Вопрос?\r\n"
@@ -424,7 +430,7 @@ void tst_Services::antiSpamSettings()
 void tst_Services::antiSpamFirstMessageNeverPasses()
 {
     mustWrite(TextFile::writeAll(AntiSpam::SettingsPath,
-                       QStringLiteral(" 1 \r\n---\r\nQ\r\n---\r\nA\r\n\r\n---\r\nS\r\n")));
+                                 QStringLiteral(" 1 \r\n---\r\nQ\r\n---\r\nA\r\n\r\n---\r\nS\r\n")));
     AntiSpam service(m_send);
     const QString question = QStringLiteral("Q\r\n\r\n") + AntiSpam::NotHandledText;
     QCOMPARE(run(service, &AntiSpam::checkAntiSpam, User, "A"), question);
@@ -436,7 +442,8 @@ void tst_Services::antiSpamFirstMessageNeverPasses()
     QCOMPARE(TextFile::readLines(AntiSpam::AskedPath), (QStringList{User, "12"}));
     QCOMPARE(TextFile::readLines(AntiSpam::PassedPath), QStringList{User});
 
-    mustWrite(TextFile::writeAll(AntiSpam::SettingsPath, QStringLiteral(" 0 \r\n---\r\nQ\r\n---\r\nA\r\n---\r\nS\r\n")));
+    mustWrite(TextFile::writeAll(AntiSpam::SettingsPath,
+                                 QStringLiteral(" 0 \r\n---\r\nQ\r\n---\r\nA\r\n---\r\nS\r\n")));
     QCOMPARE(run(service, &AntiSpam::checkAntiSpam, "99", "x"), NotTaken);
     QCOMPARE(TextFile::readLines(AntiSpam::AskedPath), (QStringList{User, "12"}));
 }
@@ -478,10 +485,10 @@ void tst_Services::addAnswer()
     QFETCH(StageOutcome, outcome);
     QFETCH(QString, file);
     mustWrite(TextFile::writeAll(Group, rec("шуткадня", randomBody("2", "длинная\r\n#")) +
-                                  rec("шутка", randomBody("2", "старая\r\n#")) +
-                                  rec("текст", "просто текст")));
+                                            rec("шутка", randomBody("2", "старая\r\n#")) +
+                                            rec("текст", "просто текст")));
     mustWrite(TextFile::writeAll(AdditionalAnswers::ListPath,
-                       QStringLiteral("Друзья шутка\r\nДрузья шут\r\nДрузья текст\r\n")));
+                                 QStringLiteral("Друзья шутка\r\nДрузья шут\r\nДрузья текст\r\n")));
 
     AdditionalAnswers service;
     MessageState state;
@@ -494,10 +501,11 @@ void tst_Services::addAnswer()
 void tst_Services::addAnswerToFileAndTwice()
 {
     mustWrite(TextFile::writeAll(Group, rec("цитата", randomBody("1", "цитаты.txt")) +
-                                  rec("шутка", randomBody("2", "а\r\n#"))));
+                                            rec("шутка", randomBody("2", "а\r\n#"))));
     mustWrite(TextFile::writeAll(QStringLiteral("\\цитаты.txt"), QStringLiteral("первая\r\n#\r\n")));
-    mustWrite(TextFile::writeAll(AdditionalAnswers::ListPath,
-                       QStringLiteral("Друзья цитата\r\nДрузья шутка\r\nДрузья шутка\r\nНет шутка\r\n")));
+    mustWrite(
+        TextFile::writeAll(AdditionalAnswers::ListPath,
+                           QStringLiteral("Друзья цитата\r\nДрузья шутка\r\nДрузья шутка\r\nНет шутка\r\n")));
     const QString groupBefore = TextFile::readAll(Group);
 
     AdditionalAnswers service;
@@ -606,7 +614,7 @@ void tst_Services::popup()
 void tst_Services::popupLatestMessageRestartsTime()
 {
     mustWrite(TextFile::writeAll(GeneralSettings::FilePath,
-                       QStringLiteral("Message=1\r\nMessageUP=0\r\nMessageTime=400\r\n")));
+                                 QStringLiteral("Message=1\r\nMessageUP=0\r\nMessageTime=400\r\n")));
     NamedTimer timer2(QStringLiteral("Timer2"), 3000);
     FakePopup view;
     MessagePopup popup(timer2, &view);

@@ -10,11 +10,11 @@
 #include "engine/admincontact.h"
 #include "engine/antispam.h"
 #include "engine/bancheck.h"
-#include "enginewindows/message_popup_window.h"
 #include "engine/notepad.h"
 #include "engine/services.h"
 #include "engine/sessionhooks.h"
 #include "engine/vote.h"
+#include "enginewindows/message_popup_window.h"
 #include "files/distributionlist.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingpower.h"
@@ -123,12 +123,13 @@ void tst_ServicesOnline::cleanup()
 
 void tst_ServicesOnline::addedAnswerIsPicked()
 {
-    mustWrite(TextFile::writeAll(QStringLiteral("\\Группы\\Номера.txt"), User + QStringLiteral(":Друзья\r\n")));
+    mustWrite(
+        TextFile::writeAll(QStringLiteral("\\Группы\\Номера.txt"), User + QStringLiteral(":Друзья\r\n")));
     const QString group = QStringLiteral("\\Команды\\Друзья.txt");
     // A longer name first: only the whole name line counts.
-    mustWrite(TextFile::writeAll(group,
-                       rec("шуткадня", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nдлинная\r\n#") +
-                           rec("шутка", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nстарая\r\n#")));
+    mustWrite(TextFile::writeAll(
+        group, rec("шуткадня", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nдлинная\r\n#") +
+                   rec("шутка", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nстарая\r\n#")));
     mustWrite(TextFile::writeAll(AdditionalAnswers::ListPath, QStringLiteral("Друзья шутка\r\n")));
 
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("!add шутка новая шутка")));
@@ -153,7 +154,8 @@ void tst_ServicesOnline::notepadWrittenAndRead()
 {
     mustWrite(TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n")));
     QCOMPARE(m_bot->ask(User, QStringLiteral("!блокнот")), Notepad::NoNoteText);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nкупить хлеба\r\nи молока")), Notepad::CreatedText);
+    QCOMPARE(m_bot->ask(User, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nкупить хлеба\r\nи молока")),
+             Notepad::CreatedText);
     QCOMPARE(m_bot->ask(User, QStringLiteral("!БЛОКНОТ")), QStringLiteral("купить хлеба\r\nи молока\r\n"));
     QCOMPARE(m_bot->ask(User, QStringLiteral("!блокнот_запись\r\nвторая")), Notepad::ChangedText);
     QCOMPARE(m_bot->ask(User, QStringLiteral("!Блокнот")), QStringLiteral("вторая\r\n"));
@@ -242,7 +244,7 @@ void tst_ServicesOnline::switchesOff()
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     mustWrite(TextFile::writeAll(AdminContact::SettingsPath, QStringLiteral(" 0 \r\n") + Admin + CrLf));
     mustWrite(TextFile::writeAll(AntiSpam::SettingsPath,
-                       QStringLiteral(" 0 \r\n---\r\nВопрос\r\n---\r\nответ\r\n---\r\nда\r\n")));
+                                 QStringLiteral(" 0 \r\n---\r\nВопрос\r\n---\r\nответ\r\n---\r\nда\r\n")));
     // No notepad switch file, no vote definition.
 
     QCOMPARE(m_bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
@@ -303,7 +305,8 @@ void tst_ServicesOnline::powerOffFromAdminOnly()
     // logind refuses later: the operator sees a box that does not wait, the administrator a text.
     Q_EMIT m_power.requestFailed(QStringLiteral("Access denied"));
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(Admin).size(), 1, Timeout);
-    QCOMPARE(m_bot->sentTo(Admin).constFirst(), QStringLiteral("Не удалось выключить компьютер. Access denied"));
+    QCOMPARE(m_bot->sentTo(Admin).constFirst(),
+             QStringLiteral("Не удалось выключить компьютер. Access denied"));
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.constFirst().kind, RecordingDialogs::Kind::Notify);
 
@@ -329,8 +332,8 @@ void tst_ServicesOnline::ownNumbersGetNothing_data()
     QTest::newRow("probe") << Bot << IncomingReader::ProbeText << none << true;
     // Files edited by hand to name a bot number: nothing is forwarded there.
     QTest::newRow("redirect to the main number")
-        << User << "привет" << QVariantMap{{QStringLiteral("\\Подпрограммы\\Редикет.txt"), Bot + "\r\n 1 \r\n"}}
-        << false;
+        << User << "привет"
+        << QVariantMap{{QStringLiteral("\\Подпрограммы\\Редикет.txt"), Bot + "\r\n 1 \r\n"}} << false;
     QTest::newRow("forward-only redirect to a secondary number")
         << User << "привет"
         << QVariantMap{{DistributionList::FilePath, bots.first()},
@@ -338,7 +341,8 @@ void tst_ServicesOnline::ownNumbersGetNothing_data()
         << false;
     QTest::newRow("administrator contact to the main number")
         << User << "!АДМИН помогите"
-        << QVariantMap{{QStringLiteral("\\Подпрограммы\\Связь с админом.txt"), " 1 \r\n" + Bot + "\r\n"}} << false;
+        << QVariantMap{{QStringLiteral("\\Подпрограммы\\Связь с админом.txt"), " 1 \r\n" + Bot + "\r\n"}}
+        << false;
     QTest::newRow("relay to a secondary number")
         << User << "!ПОЛЬЗОВАТЕЛЬ\r\n" + secondary + "\r\nпривет"
         << QVariantMap{{DistributionList::FilePath, bots.first()},
@@ -369,7 +373,8 @@ void tst_ServicesOnline::ownNumbersGetNothing()
         QVERIFY2(m_bot->sentTo(own).isEmpty(), qPrintable(own + ": " + m_bot->sentTo(own).join('|')));
     QCOMPARE(m_bot->session().probeReturned(), probe);
     const QString log = TextFile::readAll(Records::MessageLogPath);
-    QVERIFY2(!log.contains(" - " + Bot + " : ") && !log.contains(" - 222222 : ") && !log.contains(" - 0" + Bot),
+    QVERIFY2(!log.contains(" - " + Bot + " : ") && !log.contains(" - 222222 : ") &&
+                 !log.contains(" - 0" + Bot),
              qPrintable(log));
     QVERIFY(!TextFile::readAll(Records::UsersPath).contains(Bot));
     // At most the answers the two users had.
@@ -388,17 +393,21 @@ void tst_ServicesOnline::addWaitsForTheAntiSpamAnswer_data()
     const QString on = QStringLiteral(" 1 \r\n---\r\nСколько будет 2+2?\r\n---\r\n4\r\n---\r\nВерно\r\n");
     const QString off = QStringLiteral(" 0 \r\n---\r\nСколько будет 2+2?\r\n---\r\n4\r\n---\r\nВерно\r\n");
     const QString question = QStringLiteral("Сколько будет 2+2?");
-    QTest::newRow("anti-spam off") << off << "" << "" << 10 << true << "";
-    QTest::newRow("no anti-spam file") << QString() << "" << "" << 10 << true << "";
+    QTest::newRow("anti-spam off") << off << ""
+                                   << "" << 10 << true << "";
+    QTest::newRow("no anti-spam file") << QString() << ""
+                                       << "" << 10 << true << "";
     QTest::newRow("passed") << on << User << User << 10 << true << "";
-    QTest::newRow("asked, not answered") << on << User << "" << 10 << false
-                                         << AntiSpam::WrongAnswerText + question;
-    QTest::newRow("never asked") << on << "" << "" << 10 << false
-                                 << question + "\r\n\r\n" + AntiSpam::NotHandledText;
-    QTest::newRow("another number passed") << on << User << Other << 10 << false
-                                           << AntiSpam::WrongAnswerText + question;
-    QTest::newRow("longest text") << off << "" << "" << int(AdditionalAnswers::MaxTextLength) << true << "";
-    QTest::newRow("text too long") << off << "" << "" << int(AdditionalAnswers::MaxTextLength) + 1 << false << "";
+    QTest::newRow("asked, not answered")
+        << on << User << "" << 10 << false << AntiSpam::WrongAnswerText + question;
+    QTest::newRow("never asked") << on << ""
+                                 << "" << 10 << false << question + "\r\n\r\n" + AntiSpam::NotHandledText;
+    QTest::newRow("another number passed")
+        << on << User << Other << 10 << false << AntiSpam::WrongAnswerText + question;
+    QTest::newRow("longest text") << off << ""
+                                  << "" << int(AdditionalAnswers::MaxTextLength) << true << "";
+    QTest::newRow("text too long") << off << ""
+                                   << "" << int(AdditionalAnswers::MaxTextLength) + 1 << false << "";
 }
 
 // "!add" writes into the command base every user reads: a number that has not answered

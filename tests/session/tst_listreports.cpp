@@ -45,7 +45,8 @@ void tst_ListReports::junkLinesReportedOncePerContent()
     // One line for the first content, one for the changed file.
     QCOMPARE(g_messages.size(), 2);
     // The report names the file and the first line it could not parse.
-    QVERIFY2(g_messages.first().contains(QStringLiteral("Распределение.txt")), qPrintable(g_messages.first()));
+    QVERIFY2(g_messages.first().contains(QStringLiteral("Распределение.txt")),
+             qPrintable(g_messages.first()));
     QVERIFY2(g_messages.first().contains(QStringLiteral("строка 2")), qPrintable(g_messages.first()));
     QVERIFY(!g_messages.first().contains(QStringLiteral("tajna42")));
 }

@@ -130,7 +130,8 @@ void tst_RatePacer::malformedReplies_data()
     const RateClass one = rateClass(1, 80, 2500, 2000, 6000, 6000);
     const QByteArray good = announcement({one}, {{1, 0x00040006}});
     QTest::newRow("well formed") << good << true << true;
-    QTest::newRow("without last time and state") << announcement({one}, {{1, 0x00040006}}, false) << true << true;
+    QTest::newRow("without last time and state")
+        << announcement({one}, {{1, 0x00040006}}, false) << true << true;
     QTest::newRow("no classes: nothing to keep to") << QByteArray::fromHex("0000") << true << false;
     QTest::newRow("cut short") << good.left(good.size() - 2) << false << false;
     QTest::newRow("trailing bytes") << good + "x" << false << false;
@@ -139,8 +140,8 @@ void tst_RatePacer::malformedReplies_data()
         << true;
     QTest::newRow("group of an unknown class")
         << announcement({one}, {}).replace(good.size() - 8, 2, QByteArray::fromHex("0009")) << false << false;
-    QTest::newRow("a class without a window") << announcement({rateClass(1, 0, 2500, 2000, 6000, 6000)}, {})
-                                              << true << false;
+    QTest::newRow("a class without a window")
+        << announcement({rateClass(1, 0, 2500, 2000, 6000, 6000)}, {}) << true << false;
     QTest::newRow("empty") << QByteArray() << false << false;
 }
 

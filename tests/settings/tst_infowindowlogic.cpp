@@ -1,8 +1,8 @@
 // The file and step logic behind the sub-bot switch, tutorial, support and news windows,
 // without widgets.
 #include "core/generalsettings.h"
-#include "settings/infotexts.h"
 #include "files/subbotswitch.h"
+#include "settings/infotexts.h"
 #include "settings/supportcontacts.h"
 #include "settings/tutorial.h"
 #include "support/filemode.h"

@@ -46,14 +46,34 @@ void TestPageSettings::connectionShown_data()
     QTest::addColumn<QString>("port");
     QTest::addColumn<QString>("interval");
     QTest::addColumn<QString>("boxes"); // AutoRun, AutoUpdate, HideTray, ReConnect
-    QTest::newRow("no file") << "" << "" << "5190" << "5" << "0000";
-    QTest::newRow("stored") << "Server=a.b\r\nPort=6000\r\nAutoRun=1\r\nAutoUpdate=0\r\nHideTray=1\r\nReConnect=1\r\n"
-                               "IntervalConnect=7\r\nAI=1\r\n"
-                            << "a.b" << "6000" << "7" << "1011";
+    QTest::newRow("no file") << ""
+                             << ""
+                             << "5190"
+                             << "5"
+                             << "0000";
+    QTest::newRow("stored")
+        << "Server=a.b\r\nPort=6000\r\nAutoRun=1\r\nAutoUpdate=0\r\nHideTray=1\r\nReConnect=1\r\n"
+           "IntervalConnect=7\r\nAI=1\r\n"
+        << "a.b"
+        << "6000"
+        << "7"
+        << "1011";
     // Another key's text never stands for the key.
-    QTest::newRow("lower-case key") << "server=x\r\nPlaySounds=1\r\n" << "" << "5190" << "5" << "0000";
-    QTest::newRow("value holding =") << "Server=a=b\r\n" << "a=b" << "5190" << "5" << "0000";
-    QTest::newRow("empty values") << "Server=\r\nPort=\r\nIntervalConnect=\r\n" << "" << "" << "" << "0000";
+    QTest::newRow("lower-case key") << "server=x\r\nPlaySounds=1\r\n"
+                                    << ""
+                                    << "5190"
+                                    << "5"
+                                    << "0000";
+    QTest::newRow("value holding =") << "Server=a=b\r\n"
+                                     << "a=b"
+                                     << "5190"
+                                     << "5"
+                                     << "0000";
+    QTest::newRow("empty values") << "Server=\r\nPort=\r\nIntervalConnect=\r\n"
+                                  << ""
+                                  << ""
+                                  << ""
+                                  << "0000";
 }
 
 void TestPageSettings::connectionShown()
@@ -81,13 +101,21 @@ void TestPageSettings::autoLoginShown_data()
     QTest::addColumn<bool>("autoEnter");
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("password");
-    QTest::newRow("no file") << "" << false << "" << "";
-    QTest::newRow("stored") << "AutoEnter=1\r\nAutoICQNumber=18930041.18\r\nAutoPassword=01130099011601170050\r\n"
-                            << true << "123456789" << "pass1";
-    QTest::newRow("comma") << "AutoICQNumber=18930041,18\r\n" << false << "123456789" << "";
-    QTest::newRow("unreadable number") << "AutoEnter=1\r\nAutoICQNumber=abc\r\nAutoPassword=0113\r\n" << true << ""
+    QTest::newRow("no file") << "" << false << ""
+                             << "";
+    QTest::newRow("stored")
+        << "AutoEnter=1\r\nAutoICQNumber=18930041.18\r\nAutoPassword=01130099011601170050\r\n"
+        << true << "123456789"
+        << "pass1";
+    QTest::newRow("comma") << "AutoICQNumber=18930041,18\r\n"
+                           << false << "123456789"
+                           << "";
+    QTest::newRow("unreadable number") << "AutoEnter=1\r\nAutoICQNumber=abc\r\nAutoPassword=0113\r\n"
+                                       << true << ""
                                        << "p";
-    QTest::newRow("trailing digits") << "AutoPassword=0113009901\r\n" << false << "" << "pa";
+    QTest::newRow("trailing digits") << "AutoPassword=0113009901\r\n"
+                                     << false << ""
+                                     << "pa";
 }
 
 void TestPageSettings::autoLoginShown()
@@ -111,13 +139,15 @@ void TestPageSettings::soundsShown_data()
     const QString message = QStringLiteral("<home>/Sounds/sndMsg.wav");
     const QString startup = QStringLiteral("<home>/Sounds/sndStartup.wav");
     QTest::newRow("no file") << "" << false << message << startup;
-    QTest::newRow("stored") << "PlaySounds=1\r\nPlaySoundsOpov=/a.wav\r\nPlaySoundsHello=/b.wav\r\n" << true << "/a.wav"
+    QTest::newRow("stored") << "PlaySounds=1\r\nPlaySoundsOpov=/a.wav\r\nPlaySoundsHello=/b.wav\r\n"
+                            << true << "/a.wav"
                             << "/b.wav";
-    QTest::newRow("empty values") << "PlaySounds=0\r\nPlaySoundsOpov=\r\nPlaySoundsHello=\r\n" << false << message
-                                  << startup;
+    QTest::newRow("empty values") << "PlaySounds=0\r\nPlaySoundsOpov=\r\nPlaySoundsHello=\r\n"
+                                  << false << message << startup;
     // The sounds-off line standing after the two paths is still the sounds-off line.
-    QTest::newRow("order") << "PlaySoundsOpov=/a.wav\r\nPlaySoundsHello=/b.wav\r\nPlaySounds=1\r\n" << true
-                           << "/a.wav" << "/b.wav";
+    QTest::newRow("order") << "PlaySoundsOpov=/a.wav\r\nPlaySoundsHello=/b.wav\r\nPlaySounds=1\r\n"
+                           << true << "/a.wav"
+                           << "/b.wav";
 }
 
 void TestPageSettings::soundsShown()

@@ -1,6 +1,6 @@
 #include "core/programfolder.h"
-#include "platform/recordingdialogs.h"
 #include "files/agreement.h"
+#include "platform/recordingdialogs.h"
 #include "settingswindows/agreement_window.h"
 #include "support/controls.h"
 #include "support/filemode.h"

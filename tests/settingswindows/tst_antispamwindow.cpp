@@ -11,9 +11,10 @@
 
 namespace {
 const char *FilePath = "Подпрограммы/Анти_спам.txt";
-const QString DesignFile = QStringLiteral(" 0 \r\n---\r\nДвижок какой компании использует этот бот?\r\n\r\n---\r\n"
-                                          "Plumwerk\r\n\r\n---\r\nВы прошли защиту на спам.\r\n"
-                                          "Теперь Вы можете воспользоваться услугами бота.\r\n\r\n");
+const QString DesignFile =
+    QStringLiteral(" 0 \r\n---\r\nДвижок какой компании использует этот бот?\r\n\r\n---\r\n"
+                   "Plumwerk\r\n\r\n---\r\nВы прошли защиту на спам.\r\n"
+                   "Теперь Вы можете воспользоваться услугами бота.\r\n\r\n");
 
 void retype(QPlainTextEdit *box, const QString &text)
 {
@@ -71,12 +72,23 @@ void tst_AntiSpamWindow::applies_data()
     QTest::addColumn<QString>("success");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("on, typed without line ends")
-        << true << "2+2?" << "4" << "Верно" << " 1 \r\n---\r\n2+2?\r\n---\r\n4\r\n---\r\nВерно\r\n";
-    QTest::newRow("off") << false << "2+2?" << "4" << "Верно" << " 0 \r\n---\r\n2+2?\r\n---\r\n4\r\n---\r\nВерно\r\n";
+    QTest::newRow("on, typed without line ends") << true << "2+2?"
+                                                 << "4"
+                                                 << "Верно"
+                                                 << " 1 \r\n---\r\n2+2?\r\n---\r\n4\r\n---\r\nВерно\r\n";
+    QTest::newRow("off") << false << "2+2?"
+                         << "4"
+                         << "Верно"
+                         << " 0 \r\n---\r\n2+2?\r\n---\r\n4\r\n---\r\nВерно\r\n";
     QTest::newRow("question with a line end")
-        << true << "2+2?\n" << "4" << "Верно\nВходите" << " 1 \r\n---\r\n2+2?\r\n\r\n---\r\n4\r\n---\r\nВерно\r\nВходите\r\n";
-    QTest::newRow("empty texts") << true << "" << "" << "" << " 1 \r\n---\r\n\r\n---\r\n\r\n---\r\n\r\n";
+        << true << "2+2?\n"
+        << "4"
+        << "Верно\nВходите"
+        << " 1 \r\n---\r\n2+2?\r\n\r\n---\r\n4\r\n---\r\nВерно\r\nВходите\r\n";
+    QTest::newRow("empty texts") << true << ""
+                                 << ""
+                                 << ""
+                                 << " 1 \r\n---\r\n\r\n---\r\n\r\n---\r\n\r\n";
 }
 
 void tst_AntiSpamWindow::applies()

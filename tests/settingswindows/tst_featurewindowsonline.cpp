@@ -51,10 +51,7 @@ private:
     }
     // The user writes to his bot and waits for its next message; "<no answer>" when
     // none comes in time.
-    QString ask(const QString &text)
-    {
-        return OnlineProgram::ask(*m_peer, *m_received, Secondary, text);
-    }
+    QString ask(const QString &text) { return OnlineProgram::ask(*m_peer, *m_received, Secondary, text); }
     // What the bots sent to a number, oldest first.
     QStringList textsTo(const QString &uin) const
     {
@@ -93,8 +90,8 @@ void tst_FeatureWindowsOnline::redirectOnAndOff()
 
     m_peer->sendText(Secondary, QStringLiteral("первое"));
     QTRY_COMPARE_WITH_TIMEOUT(textsTo(Target).size(), 1, Timeout);
-    QCOMPARE(textsTo(Target).first(), QStringLiteral("Вам написал : ") + User + CrLf +
-                                          QStringLiteral("Сообщение : первое"));
+    QCOMPARE(textsTo(Target).first(),
+             QStringLiteral("Вам написал : ") + User + CrLf + QStringLiteral("Сообщение : первое"));
 
     click(control<QRadioButton>(form, "Option1"));
     QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
@@ -165,8 +162,9 @@ void tst_FeatureWindowsOnline::antiSpamQuestion()
              QStringLiteral("Сколько будет 2+2?") + CrLf + CrLf +
                  QStringLiteral("Команда не обработана, для того чтобы команда была обработана нужно пройти "
                                 "проверку анти-спама и повторить команду."));
-    QCOMPARE(ask(QStringLiteral("5")), QStringLiteral("Вы ответили не правильно, попробуйте ответить ещё раз.") +
-                                           CrLf + QStringLiteral("Сколько будет 2+2?"));
+    QCOMPARE(ask(QStringLiteral("5")),
+             QStringLiteral("Вы ответили не правильно, попробуйте ответить ещё раз.") + CrLf +
+                 QStringLiteral("Сколько будет 2+2?"));
     QCOMPARE(ask(QStringLiteral("4")), QStringLiteral("Верно.") + CrLf);
     const QString answer = ask(QStringLiteral("привет"));
     QVERIFY2(!answer.startsWith(QStringLiteral("Сколько")) && answer != "<no answer>", qPrintable(answer));
@@ -214,8 +212,8 @@ void tst_FeatureWindowsOnline::voteCastAndCounted()
         qobject_cast<VoteResultsWindow *>(m_bot->mainWindow().findWindow(QStringLiteral("Form40")));
     QVERIFY(results);
     QVERIFY(results->isVisible());
-    QCOMPARE(results->text(), QStringLiteral("Результаты голосваний:") + CrLf + CrLf + QStringLiteral("blue: 1") +
-                                  CrLf + QStringLiteral("Red: 0"));
+    QCOMPARE(results->text(), QStringLiteral("Результаты голосваний:") + CrLf + CrLf +
+                                  QStringLiteral("blue: 1") + CrLf + QStringLiteral("Red: 0"));
 
     // Ended: the vote is gone for the users too.
     m_dialogs.queueButton(Dialogs::Button::Yes);

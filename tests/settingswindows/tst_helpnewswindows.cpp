@@ -3,8 +3,8 @@
 #include "infowindowsfixture.h"
 
 #include "core/textfile.h"
-#include "settingswindows/help_window.h"
 #include "settings/infotexts.h"
+#include "settingswindows/help_window.h"
 #include "settingswindows/news_window.h"
 #include "support/controls.h"
 #include "support/demohome.h"

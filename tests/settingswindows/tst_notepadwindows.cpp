@@ -191,7 +191,8 @@ void tst_NotepadWindows::helpEmbedded()
     QVERIFY(embed->isVisible());
     QVERIFY(pick(control<QListWidget>(embed, "List1"), 0));
     QTest::mouseClick(control<QPushButton>(embed, "Command1"), Qt::LeftButton);
-    QCOMPARE(bytes("Команды/Общая.txt"), cp(head + HelpEmbedding::helpText(kind) + QStringLiteral("====\r\n\r\n")));
+    QCOMPARE(bytes("Команды/Общая.txt"),
+             cp(head + HelpEmbedding::helpText(kind) + QStringLiteral("====\r\n\r\n")));
     QVERIFY(HelpEmbedding::helpText(kind).contains(kind == HelpEmbedding::Notepad
                                                        ? "---Встроенная функция - Блокнот---"
                                                        : "---Встроенная функция - Связь с админом---"));

@@ -14,7 +14,7 @@
 namespace {
 const char *FilePath = "Подпрограммы/Редикет.txt";
 const char *ContactPath = "Подпрограммы/Связь с админом.txt";
-}
+} // namespace
 
 class tst_RedirectWindow : public FeatureWindowsFixture
 {
@@ -141,10 +141,12 @@ void tst_RedirectWindow::botNumberRefused_data()
     for (const QString &form : forms) {
         const QByteArray tag = form.toLatin1();
         QTest::newRow(tag + " secondary bot") << form << "Настройки/Распределение.txt" << bots << "222222222";
-        QTest::newRow(tag + " last secondary bot") << form << "Настройки/Распределение.txt" << bots << "333333333";
+        QTest::newRow(tag + " last secondary bot")
+            << form << "Настройки/Распределение.txt" << bots << "333333333";
         QTest::newRow(tag + " leading zero and blanks")
             << form << "Настройки/Распределение.txt" << bots << " 0222222222 ";
-        QTest::newRow(tag + " remembered main bot") << form << "Настройки/Автоввод.txt" << remembered << "111111111";
+        QTest::newRow(tag + " remembered main bot")
+            << form << "Настройки/Автоввод.txt" << remembered << "111111111";
     }
 }
 

@@ -154,9 +154,12 @@ void TestSettingsEffect::powerCommandsFollowTheAdministratorPage_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QList<RecordingPower::Request>>("requests");
-    QTest::newRow("no password") << "" << "!выключить" << QList<Request>{Request::PowerOff};
-    QTest::newRow("password") << "tajna" << "!перезагрузить:tajna" << QList<Request>{Request::Reboot};
-    QTest::newRow("wrong password") << "tajna" << "!перезагрузить:other" << QList<Request>{};
+    QTest::newRow("no password") << ""
+                                 << "!выключить" << QList<Request>{Request::PowerOff};
+    QTest::newRow("password") << "tajna"
+                              << "!перезагрузить:tajna" << QList<Request>{Request::Reboot};
+    QTest::newRow("wrong password") << "tajna"
+                                    << "!перезагрузить:other" << QList<Request>{};
 }
 
 void TestSettingsEffect::powerCommandsFollowTheAdministratorPage()
@@ -235,8 +238,8 @@ void TestSettingsEffect::runningProgramFollowsTheSettingsWindow()
     QTRY_VERIFY_WITH_TIMEOUT(!textsSent(m_bot->server(), secondary, User).isEmpty(), Timeout);
     QVERIFY(m_power.requests.isEmpty());
     QVERIFY(m_bot->server().injectText(User, secondary, QStringLiteral("!выключить")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_power.requests, QList<RecordingPower::Request>{RecordingPower::Request::PowerOff},
-                              Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_power.requests,
+                              QList<RecordingPower::Request>{RecordingPower::Request::PowerOff}, Timeout);
 }
 
 void TestSettingsEffect::pastedLineBreakKeepsThePassword()
@@ -261,8 +264,8 @@ void TestSettingsEffect::pastedLineBreakKeepsThePassword()
     QTRY_VERIFY_WITH_TIMEOUT(m_bot->sentTo(User).size() > answered, Timeout);
     QVERIFY(m_power.requests.isEmpty());
     QVERIFY(m_bot->server().injectText(User, m_bot->uin(), QStringLiteral("!выключить:tajna")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_power.requests, QList<RecordingPower::Request>{RecordingPower::Request::PowerOff},
-                              Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_power.requests,
+                              QList<RecordingPower::Request>{RecordingPower::Request::PowerOff}, Timeout);
 }
 
 QTEST_MAIN(TestSettingsEffect)

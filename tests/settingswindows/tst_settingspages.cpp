@@ -22,8 +22,9 @@ using Icon = Dialogs::Icon;
 
 namespace {
 
-const QByteArray FreshConnection = "Server=login.icq.com\r\nPort=5190\r\nAutoRun=0\r\nAutoUpdate=0\r\nHideTray=0\r\n"
-                                   "ReConnect=0\r\nIntervalConnect=5\r\n";
+const QByteArray FreshConnection =
+    "Server=login.icq.com\r\nPort=5190\r\nAutoRun=0\r\nAutoUpdate=0\r\nHideTray=0\r\n"
+    "ReConnect=0\r\nIntervalConnect=5\r\n";
 const QByteArray StoredLogin123 =
     "AutoEnter=1\r\nAutoICQNumber=18930041.18\r\nAutoPassword=01130099011601170050\r\n";
 
@@ -139,7 +140,8 @@ void TestSettingsPages::captions_data()
         {"UserControl41", "Label4",
          "Если Вы не хотите чтобы программа запрашивала  пароль оставьте поле \"Пароль\" пустым."},
         {"UserControl41", "Label5",
-         "Если Вы поставили пароль, то в сообщении помимо самой команды должен быть пароль. Указывается после "
+         "Если Вы поставили пароль, то в сообщении помимо самой команды должен быть пароль. Указывается "
+         "после "
          "команды и двоеточия."},
         {"UserControl41", "Label6", "Примеры запросов:"},
         {"UserControl41", "Label7", "!выключить"},
@@ -151,7 +153,8 @@ void TestSettingsPages::captions_data()
     };
     for (const auto &row : rows)
         QTest::addRow("%s %s", row.page, row.control)
-            << QString::fromLatin1(row.page) << QString::fromLatin1(row.control) << QString::fromUtf8(row.text);
+            << QString::fromLatin1(row.page) << QString::fromLatin1(row.control)
+            << QString::fromUtf8(row.text);
 }
 
 void TestSettingsPages::captions()
@@ -213,8 +216,9 @@ void TestSettingsPages::connectionThroughControls()
     QVERIFY(m_window->hasChanged());
 
     click(control<QPushButton>(page, "Command1"));
-    const QByteArray expected = StoredLogin123 + "Server=127.0.0.1\r\nPort=6000x\r\nAutoRun=1\r\nAutoUpdate=0\r\n"
-                                                 "HideTray=1\r\nReConnect=1\r\nIntervalConnect=10\r\n";
+    const QByteArray expected = StoredLogin123 +
+                                "Server=127.0.0.1\r\nPort=6000x\r\nAutoRun=1\r\nAutoUpdate=0\r\n"
+                                "HideTray=1\r\nReConnect=1\r\nIntervalConnect=10\r\n";
     QCOMPARE(general(), expected);
     QCOMPARE(m_autostart.calls, QList<bool>{true});
     QVERIFY(m_autostart.enabled);
@@ -299,13 +303,20 @@ void TestSettingsPages::autoLoginRefusesBadNumber_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("text");
     const QString bad = PageMessages::BadNumberText;
-    QTest::newRow("empty") << "" << "pass" << bad;
-    QTest::newRow("letter") << "12a" << "pass" << bad;
-    QTest::newRow("zero") << "0" << "pass" << bad;
-    QTest::newRow("negative") << "-5" << "pass" << bad;
-    QTest::newRow("fraction") << "1.5" << "pass" << bad;
-    QTest::newRow("beyond 32 bits") << "2147483648" << "pass" << bad;
-    QTest::newRow("password outside the code page") << "123456" << "日本" << PageMessages::NotStorableText;
+    QTest::newRow("empty") << ""
+                           << "pass" << bad;
+    QTest::newRow("letter") << "12a"
+                            << "pass" << bad;
+    QTest::newRow("zero") << "0"
+                          << "pass" << bad;
+    QTest::newRow("negative") << "-5"
+                              << "pass" << bad;
+    QTest::newRow("fraction") << "1.5"
+                              << "pass" << bad;
+    QTest::newRow("beyond 32 bits") << "2147483648"
+                                    << "pass" << bad;
+    QTest::newRow("password outside the code page") << "123456"
+                                                    << "日本" << PageMessages::NotStorableText;
 }
 
 void TestSettingsPages::autoLoginRefusesBadNumber()
@@ -329,12 +340,14 @@ void TestSettingsPages::autoLoginRefusesBadNumber()
     retype(control<QLineEdit>(page, "Text2"), "pass1");
     click(control<QPushButton>(page, "Command1"));
     QVERIFY(m_dialogs.shown.isEmpty());
-    QVERIFY(general().contains("AutoICQNumber=" + StoredLogin::scrambleNumber(2147483647.0).toLatin1() + "\r\n"));
+    QVERIFY(
+        general().contains("AutoICQNumber=" + StoredLogin::scrambleNumber(2147483647.0).toLatin1() + "\r\n"));
 }
 
 void TestSettingsPages::autoLoginReadsEitherSeparator()
 {
-    QVERIFY(write(GeneralFile, "AutoEnter=1\r\nAutoICQNumber=18930041,18\r\nAutoPassword=01130099011601170050\r\n"));
+    QVERIFY(write(GeneralFile,
+                  "AutoEnter=1\r\nAutoICQNumber=18930041,18\r\nAutoPassword=01130099011601170050\r\n"));
     auto *page = openPage<AutoLoginPage>("nast_a1");
     QVERIFY(page);
     QCOMPARE(control<QLineEdit>(page, "Text1")->text(), "123456789");
@@ -366,14 +379,16 @@ void TestSettingsPages::soundsDefaultsAndBrowse()
 
     click(control<QCheckBox>(page, "Check1"));
     click(control<QPushButton>(page, "Command3"));
-    QCOMPARE(general(), ("PlaySounds=1\r\nPlaySoundsOpov=" + message + "\r\nPlaySoundsHello=/media/sounds/alarm.wav\r\n")
-                            .toUtf8());
+    QCOMPARE(general(),
+             ("PlaySounds=1\r\nPlaySoundsOpov=" + message + "\r\nPlaySoundsHello=/media/sounds/alarm.wav\r\n")
+                 .toUtf8());
 
     // An emptied box stores an empty value; the page shows the default again.
     control<QLineEdit>(page, "Text1")->clear();
     click(control<QCheckBox>(page, "Check1"));
     click(control<QPushButton>(page, "Command3"));
-    QCOMPARE(general(), QByteArray("PlaySounds=0\r\nPlaySoundsOpov=\r\nPlaySoundsHello=/media/sounds/alarm.wav\r\n"));
+    QCOMPARE(general(),
+             QByteArray("PlaySounds=0\r\nPlaySoundsOpov=\r\nPlaySoundsHello=/media/sounds/alarm.wav\r\n"));
     QVERIFY(openWindow());
     page = openPage<SoundsPage>("nast_b1");
     QCOMPARE(control<QLineEdit>(page, "Text1")->text(), message);
@@ -390,7 +405,8 @@ void TestSettingsPages::popupFilled_data()
     QTest::newRow("no file") << QByteArray() << false << false << "3000";
     QTest::newRow("stored") << QByteArray("Message=1\r\nMessageUP=1\r\nMessageTime=2500\r\n") << true << true
                             << "2500";
-    QTest::newRow("zero") << QByteArray("Message=0\r\nMessageUP=1\r\nMessageTime=0\r\n") << false << true << "3000";
+    QTest::newRow("zero") << QByteArray("Message=0\r\nMessageUP=1\r\nMessageTime=0\r\n") << false << true
+                          << "3000";
     QTest::newRow("not a number") << QByteArray("MessageTime=abc\r\n") << false << false << "3000";
     QTest::newRow("empty") << QByteArray("MessageTime=\r\n") << false << false << "3000";
     QTest::newRow("a fraction") << QByteArray("MessageTime=2.5\r\n") << false << false << "3000";
@@ -445,9 +461,12 @@ void TestSettingsPages::adminApply_data()
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("password");
     QTest::addColumn<QByteArray>("file");
-    QTest::newRow("both empty") << "" << "" << QByteArray("\r\n\r\n");
-    QTest::newRow("no password") << "424242" << "" << QByteArray("424242\r\n\r\n");
-    QTest::newRow("with password") << "424242" << "секрет" << QByteArray("424242\r\n\xf1\xe5\xea\xf0\xe5\xf2\r\n");
+    QTest::newRow("both empty") << ""
+                                << "" << QByteArray("\r\n\r\n");
+    QTest::newRow("no password") << "424242"
+                                 << "" << QByteArray("424242\r\n\r\n");
+    QTest::newRow("with password") << "424242"
+                                   << "секрет" << QByteArray("424242\r\n\xf1\xe5\xea\xf0\xe5\xf2\r\n");
 }
 
 void TestSettingsPages::adminApply()
@@ -501,7 +520,8 @@ void TestSettingsPages::autoOpenFilledFromShortFile()
     QVERIFY(write(AutoOpenSettings::FilePath, " 1 \r\n0\r\n1\r\nx\r\n 1 \r\n"));
     auto *page = openPage<AutoOpenPage>("UserControl11");
     QVERIFY(page);
-    const bool expected[AutoOpenSettings::BoxCount] = {true, false, true, false, true, false, false, false, false};
+    const bool expected[AutoOpenSettings::BoxCount] = {true,  false, true,  false, true,
+                                                       false, false, false, false};
     for (int i = 0; i < AutoOpenSettings::BoxCount; ++i)
         QCOMPARE(control<QCheckBox>(page, QStringLiteral("Check%1").arg(i + 1))->isChecked(), expected[i]);
 }
@@ -511,13 +531,20 @@ void TestSettingsPages::writeFailureReported_data()
     QTest::addColumn<QString>("tab");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("file");
-    QTest::newRow("connection") << "nast1" << "Command1" << GeneralFile;
-    QTest::newRow("auto-login") << "nast_a1" << "Command1" << GeneralFile;
-    QTest::newRow("sounds") << "nast_b1" << "Command3" << GeneralFile;
-    QTest::newRow("popup") << "nast_c1" << "Command1" << GeneralFile;
-    QTest::newRow("human imitation") << "nast_d1" << "Command1" << GeneralFile;
-    QTest::newRow("auto-open") << "UserControl11" << "Command1" << AutoOpenSettings::FilePath;
-    QTest::newRow("administrator") << "UserControl31" << "Command1" << AdminFile::FilePath;
+    QTest::newRow("connection") << "nast1"
+                                << "Command1" << GeneralFile;
+    QTest::newRow("auto-login") << "nast_a1"
+                                << "Command1" << GeneralFile;
+    QTest::newRow("sounds") << "nast_b1"
+                            << "Command3" << GeneralFile;
+    QTest::newRow("popup") << "nast_c1"
+                           << "Command1" << GeneralFile;
+    QTest::newRow("human imitation") << "nast_d1"
+                                     << "Command1" << GeneralFile;
+    QTest::newRow("auto-open") << "UserControl11"
+                               << "Command1" << AutoOpenSettings::FilePath;
+    QTest::newRow("administrator") << "UserControl31"
+                                   << "Command1" << AdminFile::FilePath;
 }
 
 void TestSettingsPages::writeFailureReported()
@@ -645,10 +672,10 @@ void TestSettingsPages::pagesShareTheGeneralFile()
     typeInto(control<QLineEdit>(autoLogin, "Text2"), "pass1");
     click(control<QCheckBox>(autoLogin, "Check1"));
     click(control<QPushButton>(autoLogin, "Command1"));
-    const QByteArray soundLines = ("PlaySounds=0\r\nPlaySoundsOpov=" + m_home->path() +
-                                   "/Sounds/sndMsg.wav\r\nPlaySoundsHello=" + m_home->path() +
-                                   "/Sounds/sndStartup.wav\r\n")
-                                      .toUtf8();
+    const QByteArray soundLines =
+        ("PlaySounds=0\r\nPlaySoundsOpov=" + m_home->path() +
+         "/Sounds/sndMsg.wav\r\nPlaySoundsHello=" + m_home->path() + "/Sounds/sndStartup.wav\r\n")
+            .toUtf8();
     const QByteArray connectionLines = QByteArray(FreshConnection).replace("login.icq.com", "10.0.0.1");
     QCOMPARE(general(), soundLines + "AI=0\r\nAITime=400\r\n" + connectionLines +
                             "Message=0\r\nMessageUP=0\r\nMessageTime=3000\r\n" + StoredLogin123);

@@ -1,17 +1,17 @@
 #include "core/programfolder.h"
 #include "platform/recordingdialogs.h"
-#include "windowkit/recordingwindows.h"
 #include "settingswindows/bot_numbers_page.h"
 #include "settingswindows/install.h"
-#include "settingswindows/settingspage.h"
 #include "settingswindows/settings_window.h"
+#include "settingswindows/settingspage.h"
 #include "support/controls.h"
 #include "support/filemode.h"
 #include "support/programhome.h"
+#include "windowkit/recordingwindows.h"
 
 #include <QDir>
-#include <QLabel>
 #include <QHash>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>

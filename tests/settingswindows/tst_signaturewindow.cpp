@@ -55,10 +55,16 @@ void tst_SignatureWindow::applies_data()
     QTest::addColumn<QString>("signatures");
     QTest::addColumn<QByteArray>("expected");
 
-    QTest::newRow("two signatures, empty line") << "vbcrlf" << "Бот Коля\nwww.site" << cp1251(" 1 \r\nvbcrlf\r\nБот Коля\r\nwww.site\r\n");
-    QTest::newRow("own separator") << "-- " << "one" << QByteArray(" 1 \r\n-- \r\none\r\n");
-    QTest::newRow("empty separator") << "" << "one" << QByteArray(" 1 \r\n\r\none\r\n");
-    QTest::newRow("signatures ending with a line end") << "vbcrlf" << "one\n" << QByteArray(" 1 \r\nvbcrlf\r\none\r\n\r\n");
+    QTest::newRow("two signatures, empty line")
+        << "vbcrlf"
+        << "Бот Коля\nwww.site" << cp1251(" 1 \r\nvbcrlf\r\nБот Коля\r\nwww.site\r\n");
+    QTest::newRow("own separator") << "-- "
+                                   << "one" << QByteArray(" 1 \r\n-- \r\none\r\n");
+    QTest::newRow("empty separator") << ""
+                                     << "one" << QByteArray(" 1 \r\n\r\none\r\n");
+    QTest::newRow("signatures ending with a line end") << "vbcrlf"
+                                                       << "one\n"
+                                                       << QByteArray(" 1 \r\nvbcrlf\r\none\r\n\r\n");
 }
 
 void tst_SignatureWindow::applies()
@@ -94,10 +100,13 @@ void tst_SignatureWindow::loads_data()
     QTest::addColumn<QString>("separator");
     QTest::addColumn<QString>("signatures");
 
-    QTest::newRow("empty file") << QByteArray("") << false << "vbcrlf" << "";
+    QTest::newRow("empty file") << QByteArray("") << false << "vbcrlf"
+                                << "";
     QTest::newRow("empty lines before the first signature")
-        << QByteArray(" 1 \r\n--\r\n\r\n\r\none\r\n\r\ntwo\r\n") << true << "--" << "one\n\ntwo";
-    QTest::newRow("typed by hand") << QByteArray("1\r\nvbcrlf\r\nsig") << true << "vbcrlf" << "sig";
+        << QByteArray(" 1 \r\n--\r\n\r\n\r\none\r\n\r\ntwo\r\n") << true << "--"
+        << "one\n\ntwo";
+    QTest::newRow("typed by hand") << QByteArray("1\r\nvbcrlf\r\nsig") << true << "vbcrlf"
+                                   << "sig";
 }
 
 void tst_SignatureWindow::loads()

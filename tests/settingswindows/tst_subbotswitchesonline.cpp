@@ -2,9 +2,9 @@
 // request gets the sub-bot's "off" answer exactly while the window's box is unchecked.
 #include "core/namedtimer.h"
 #include "engine/currencybot.h"
-#include "enginewindows/install.h"
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
+#include "enginewindows/install.h"
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
 #include "settingswindows/subbot_switch_windows.h"

@@ -5,11 +5,11 @@
 #include "core/generalsettings.h"
 #include "platform/messagedraft.h"
 #include "platform/recordingwebopener.h"
-#include "windowkit/windowkit.h"
+#include "settings/supportcontacts.h"
 #include "settingswindows/about_window.h"
 #include "settingswindows/support_window.h"
-#include "settings/supportcontacts.h"
 #include "support/controls.h"
+#include "windowkit/windowkit.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -332,7 +332,8 @@ void tst_SupportAboutWindows::plainSendMessageWindowGetsTheDraft()
     clickLabel(control<ClickLabel>(form, "Label7"));
     auto *sendWindow = qobject_cast<DraftKeeper *>(window(QStringLiteral("Form2")));
     QVERIFY(sendWindow);
-    const MessageDraft expected{SupportUin, QStringLiteral("Вопросы по программе"), QStringLiteral("Вопрос: ")};
+    const MessageDraft expected{SupportUin, QStringLiteral("Вопросы по программе"),
+                                QStringLiteral("Вопрос: ")};
     QCOMPARE(sendWindow->drafts, QList<MessageDraft>{expected});
 }
 

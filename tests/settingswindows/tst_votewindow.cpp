@@ -16,8 +16,9 @@ const char *VotePath = "Подпрограммы/Голосование.txt";
 const char *ResultsPath = "Подпрограммы/Голосование_результаты.txt";
 const char *PendingPath = "Подпрограммы/Голосующие.txt";
 const char *VotersPath = "Подпрограммы/Голосовавшие.txt";
-const QString EndQuestion = QStringLiteral("Вы хотите закончить голосвание? Это приведёт к полному удалению всех "
-                                           "настроек и результатов, Вы подтверждаете удаление?");
+const QString EndQuestion =
+    QStringLiteral("Вы хотите закончить голосвание? Это приведёт к полному удалению всех "
+                   "настроек и результатов, Вы подтверждаете удаление?");
 } // namespace
 
 class tst_VoteWindow : public FeatureWindowsFixture
@@ -102,7 +103,8 @@ void tst_VoteWindow::applies_data()
                                  << cp1251("Какой цвет?:^:Red:^:blue\r\n") << QStringList{"Red", "blue"};
     QTest::newRow("no options") << "Q" << QStringList{} << QByteArray("Q:^:\r\n") << QStringList{""};
     QTest::newRow("empty first option dropped")
-        << "Q" << QStringList{"", "a", "", "b"} << QByteArray("Q:^:a:^::^:b\r\n") << QStringList{"a", "", "b"};
+        << "Q" << QStringList{"", "a", "", "b"} << QByteArray("Q:^:a:^::^:b\r\n")
+        << QStringList{"a", "", "b"};
     QTest::newRow("empty question") << "" << QStringList{"a"} << QByteArray(":^:a\r\n") << QStringList{"a"};
 }
 
@@ -166,8 +168,10 @@ void tst_VoteWindow::separatorRefused_data()
 {
     QTest::addColumn<QString>("question");
     QTest::addColumn<QString>("option");
-    QTest::newRow("in the question") << "a:^:b" << "x";
-    QTest::newRow("in an option") << "q" << "x:^:y";
+    QTest::newRow("in the question") << "a:^:b"
+                                     << "x";
+    QTest::newRow("in an option") << "q"
+                                  << "x:^:y";
 }
 
 // A ":^:" would split the field in two: refused, nothing written, still editing.
@@ -192,8 +196,9 @@ void tst_VoteWindow::results_data()
     QTest::addColumn<QString>("expected");
 
     const QString heading = QStringLiteral("Результаты голосваний:\n");
-    QTest::newRow("most votes first") << QByteArray("Q:^:Red:^:blue\r\n") << QByteArray("RED\r\nBLUE\r\nBLUE\r\nGREEN\r\n")
-                                      << heading + "\nblue: 2\nRed: 1";
+    QTest::newRow("most votes first")
+        << QByteArray("Q:^:Red:^:blue\r\n") << QByteArray("RED\r\nBLUE\r\nBLUE\r\nGREEN\r\n")
+        << heading + "\nblue: 2\nRed: 1";
     QTest::newRow("letter case twins count for the first")
         << QByteArray("Q:^:Yes:^:yes\r\n") << QByteArray("YES\r\nYES\r\n") << heading + "\nYes: 2\nyes: 0";
     QTest::newRow("ties 1 1 0") << QByteArray("Q:^:A:^:B:^:C\r\n") << QByteArray("A\r\nB\r\n")

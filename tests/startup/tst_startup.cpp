@@ -14,9 +14,9 @@
 #include "mainwindow/startup.h"
 #include "session/icqsession.h"
 #include "settings/autoopensettings.h"
+#include "settings/tutorial.h"
 #include "settingswindows/settings_window.h"
 #include "settingswindows/settingspage.h"
-#include "settings/tutorial.h"
 #include "support/namedtimers.h"
 #include "tools/server/oscarserver.h"
 
@@ -270,8 +270,9 @@ void tst_Startup::unreadableAgreementEndsWithoutFirstStart()
 void tst_Startup::settingsAppliedInOrder()
 {
     prepareRunnableFolder();
-    m_f->write(SettingsFile, "SaveStatus=0\r\nPlaySounds=0\r\nAutoUpdate=1\r\n\r\nReConnect=1\r\nHideTray=0\r\n"
-                         "IntervalConnect=10\r\nAutoEnter\r\nSaveRejim=2\r\nAutoUpdate=1\r\n");
+    m_f->write(SettingsFile,
+               "SaveStatus=0\r\nPlaySounds=0\r\nAutoUpdate=1\r\n\r\nReConnect=1\r\nHideTray=0\r\n"
+               "IntervalConnect=10\r\nAutoEnter\r\nSaveRejim=2\r\nAutoUpdate=1\r\n");
 
     // The sequence alone: what it leaves, before the program hands it on.
     BotApplication bot;
@@ -314,11 +315,12 @@ void tst_Startup::storedLoginLogsInBySelf()
     server.addAccount(Bot, BotPassword.toLatin1());
     QVERIFY(server.listen(QHostAddress::LocalHost));
     prepareRunnableFolder();
-    m_f->write(SettingsFile, QStringLiteral("Server=127.0.0.1\r\nPort=%1\r\nAutoEnter=1\r\nAutoICQNumber=%2\r\n"
-                                        "AutoPassword=%3\r\n")
-                             .arg(server.loginPort())
-                             .arg(scrambledNumber(Bot.toLongLong()), scrambledPassword(BotPassword))
-                             .toLatin1());
+    m_f->write(SettingsFile,
+               QStringLiteral("Server=127.0.0.1\r\nPort=%1\r\nAutoEnter=1\r\nAutoICQNumber=%2\r\n"
+                              "AutoPassword=%3\r\n")
+                   .arg(server.loginPort())
+                   .arg(scrambledNumber(Bot.toLongLong()), scrambledPassword(BotPassword))
+                   .toLatin1());
 
     BotApplication bot;
     QSignalSpy signedOn(&bot.session(), &IcqSession::signedOn);
@@ -468,8 +470,9 @@ void tst_Startup::blacklistPurge_data()
                                 << QByteArray("333:^:01.01.2027\r\n") << report(1, 0);
     // Nothing kept: the file goes, so no empty line stops the ban check before a later ban.
     QTest::newRow("empty until goes") << QByteArray("111:^::^:x\r\n222\r\n") << QByteArray() << report(0, 2);
-    QTest::newRow("unreadable date stays") << QByteArray("111:^:навсегда:^:x\r\n222:^:31.02.2026\r\n")
-                                           << QByteArray("111:^:навсегда:^:x\r\n222:^:31.02.2026\r\n") << QString();
+    QTest::newRow("unreadable date stays")
+        << QByteArray("111:^:навсегда:^:x\r\n222:^:31.02.2026\r\n")
+        << QByteArray("111:^:навсегда:^:x\r\n222:^:31.02.2026\r\n") << QString();
     QTest::newRow("all past") << QByteArray("111:^:1.1.2000\r\n") << QByteArray() << report(1, 0);
     QTest::newRow("single line end goes") << QByteArray("\r\n") << QByteArray() << QString();
 }

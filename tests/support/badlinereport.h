@@ -56,8 +56,8 @@ inline QString checkBadLineReportedOncePerVersion(const QString &file, const QBy
 // Writes bytes with a bad line, has read() report it, lets the program write the file
 // with write() (an append or a rewrite that keeps the line) and reads again: the line
 // told of is no news. Call in a program folder of its own.
-inline void checkOwnWriteIsNoNews(const QString &file, const QByteArray &bytes, const std::function<void()> &read,
-                                  const std::function<void()> &write)
+inline void checkOwnWriteIsNoNews(const QString &file, const QByteArray &bytes,
+                                  const std::function<void()> &read, const std::function<void()> &write)
 {
     Storage::discard();
     int reports = 0;

@@ -17,14 +17,14 @@ template<typename Control> Control *control(const QObject *window, const QString
     }
     const QList<Control *> found = window->findChildren<Control *>(objectName);
     if (found.isEmpty()) {
-        const QByteArray message = "no control " + objectName.toUtf8() + " of the asked type in "
-            + window->metaObject()->className();
+        const QByteArray message = "no control " + objectName.toUtf8() + " of the asked type in " +
+                                   window->metaObject()->className();
         QTest::qFail(message.constData(), __FILE__, __LINE__);
         return nullptr;
     }
     if (found.size() > 1) {
-        const QByteArray message = "more than one control named " + objectName.toUtf8() + " in "
-            + window->metaObject()->className();
+        const QByteArray message =
+            "more than one control named " + objectName.toUtf8() + " in " + window->metaObject()->className();
         QTest::qFail(message.constData(), __FILE__, __LINE__);
         return nullptr;
     }

@@ -7,8 +7,8 @@
 #include "core/random.h"
 #include "core/textfile.h"
 #include "engine/answerengine.h"
-#include "session/messagestate.h"
 #include "mustwrite.h"
+#include "session/messagestate.h"
 #include "support/programhome.h"
 
 #include <QList>

@@ -52,7 +52,8 @@ inline QList<Row> rows(Long longText = Long::Included)
         {"outside Windows-1251", QStringLiteral("日本語 \u20AC \U0001F600 ü")},
     };
     if (longText == Long::Included)
-        all.append({"70000 characters", QString(LongLength, QLatin1Char('x')) + QStringLiteral("\r\n") + ForgedEntry});
+        all.append({"70000 characters",
+                    QString(LongLength, QLatin1Char('x')) + QStringLiteral("\r\n") + ForgedEntry});
     return all;
 }
 

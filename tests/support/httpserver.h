@@ -72,7 +72,8 @@ private:
 
     void accept();
     void answer(QTcpSocket *socket, const QString &path);
-    static void write(const QPointer<QTcpSocket> &socket, const Response &response, const QByteArray &headers);
+    static void write(const QPointer<QTcpSocket> &socket, const Response &response,
+                      const QByteArray &headers);
     static void writeWhole(const QPointer<QTcpSocket> &socket, const QByteArray &answer);
     void writeRaw(QTcpSocket *socket, int index);
 

@@ -40,8 +40,9 @@ inline bool serveBotAndUser(OscarServer &server)
     server.addAccount(Secondary, "secret");
     server.addAccount(User, "userpw");
     return server.listen(QHostAddress::LocalHost) &&
-           TextFile::writeLines(GeneralSettings::FilePath, {QStringLiteral("Server=127.0.0.1"),
-                                                            QStringLiteral("Port=%1").arg(server.loginPort())}) &&
+           TextFile::writeLines(
+               GeneralSettings::FilePath,
+               {QStringLiteral("Server=127.0.0.1"), QStringLiteral("Port=%1").arg(server.loginPort())}) &&
            TextFile::writeLines(DistributionList::FilePath, {QStringLiteral("2 %1 secret 0").arg(Secondary)});
 }
 

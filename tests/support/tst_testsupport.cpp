@@ -165,7 +165,8 @@ void tst_TestSupport::botAnswersAreAskedAndRead()
     hooks.processMessage = [&](MessageState &state) {
         ++calls;
         if (state.MessageText != QStringLiteral("молчи"))
-            bot.session().sendMessageOn(state.slot, QStringLiteral("эхо: ") + state.MessageText, state.SenderUin);
+            bot.session().sendMessageOn(state.slot, QStringLiteral("эхо: ") + state.MessageText,
+                                        state.SenderUin);
         return StageOutcome::Stop;
     };
     bot.session().setMessageHooks(hooks);

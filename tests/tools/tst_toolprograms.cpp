@@ -264,8 +264,9 @@ void TestToolPrograms::serverProgramMisbehavesOnRequest()
     }
 
     // Alice's login is never answered; Bob logs in as usual.
-    Program server("korvane-oscar-server", {QStringLiteral("--accounts"), accounts.fileName(),
-                                            QStringLiteral("--fault"), QStringLiteral("no-login-reply:") + Alice});
+    Program server("korvane-oscar-server",
+                   {QStringLiteral("--accounts"), accounts.fileName(), QStringLiteral("--fault"),
+                    QStringLiteral("no-login-reply:") + Alice});
     const QRegularExpression ports(QStringLiteral("^login-port (\\d+)\n"));
     QTRY_VERIFY2_WITH_TIMEOUT(ports.match(server.out()).hasMatch(), qPrintable(server.err()), Timeout);
     const quint16 loginPort = ports.match(server.out()).captured(1).toUShort();

@@ -99,19 +99,21 @@ void tst_HttpGet::result_data()
 
     const QByteArray body = "the answer";
     QTest::newRow("ok") << "/ok" << Wait << qint64(100) << 5 << Error::None << 200 << body;
-    QTest::newRow("exactly the cap") << "/ok" << Wait << qint64(body.size()) << 5 << Error::None << 200 << body;
-    QTest::newRow("announced beyond the cap") << "/ok" << Wait << qint64(body.size() - 1) << 5 << Error::TooLarge
-                                              << 200 << QByteArray();
+    QTest::newRow("exactly the cap") << "/ok" << Wait << qint64(body.size()) << 5 << Error::None << 200
+                                     << body;
+    QTest::newRow("announced beyond the cap")
+        << "/ok" << Wait << qint64(body.size() - 1) << 5 << Error::TooLarge << 200 << QByteArray();
     QTest::newRow("empty body") << "/empty" << Wait << qint64(100) << 5 << Error::None << 204 << QByteArray();
-    QTest::newRow("not found") << "/missing" << Wait << qint64(100) << 5 << Error::Status << 404 << QByteArray();
+    QTest::newRow("not found") << "/missing" << Wait << qint64(100) << 5 << Error::Status << 404
+                               << QByteArray();
     QTest::newRow("server error") << "/broken" << Wait << qint64(100) << 5 << Error::Status << 500
                                   << QByteArray();
     QTest::newRow("time-out") << "/held" << 300 << qint64(100) << 5 << Error::Timeout << 0 << QByteArray();
     QTest::newRow("slow redirects share one time-out")
         << "/slow-hop" << 600 << qint64(100) << 5 << Error::Timeout << -1 << QByteArray();
     QTest::newRow("redirect") << "/hop1" << Wait << qint64(100) << 5 << Error::None << 200 << body;
-    QTest::newRow("redirects within the bound") << "/hop2" << Wait << qint64(100) << 2 << Error::None << 200
-                                                << body;
+    QTest::newRow("redirects within the bound")
+        << "/hop2" << Wait << qint64(100) << 2 << Error::None << 200 << body;
     QTest::newRow("redirects beyond the bound")
         << "/hop2" << Wait << qint64(100) << 1 << Error::Redirects << 301 << QByteArray();
     QTest::newRow("redirect loop") << "/loop" << Wait << qint64(100) << 5 << Error::Redirects << 301
@@ -141,7 +143,8 @@ void tst_HttpGet::result()
     m_server->setRedirect("/loop", 301, "/loop");
     m_server->setRedirect("/to-file", 302, "file:///etc/passwd");
 
-    HttpGet get(*m_network, QUrl(address(path)), {.timeoutMs = timeoutMs, .maxBytes = maxBytes, .maxRedirects = maxRedirects});
+    HttpGet get(*m_network, QUrl(address(path)),
+                {.timeoutMs = timeoutMs, .maxBytes = maxBytes, .maxRedirects = maxRedirects});
     QSignalSpy finished(&get, &HttpGet::finished);
     QVERIFY(!get.isRunning());
     get.start();
@@ -225,7 +228,7 @@ void tst_HttpGet::sinkTakesTheBody()
         const bool ok = path == QLatin1String("/big");
         QCOMPARE(resultOf(finished).ok(), ok);
         QVERIFY(resultOf(finished).body.isEmpty()); // the sink has it
-        QCOMPARE(sunk, ok ? body : QByteArray()); // an error page never reaches it
+        QCOMPARE(sunk, ok ? body : QByteArray());   // an error page never reaches it
     }
 }
 
@@ -345,8 +348,9 @@ void tst_HttpGet::runHelperOwnedByItsOwner()
     QCOMPARE(results.first().body, QByteArray("the answer"));
     QTRY_VERIFY_WITH_TIMEOUT(done.isNull(), Wait); // deletes itself after its result
 
-    QPointer<HttpGet> pending = HttpGet::run(*m_network, QUrl(address("/held")), {.timeoutMs = 200},
-                                             owner.get(), [&results](const HttpGet::Result &r) { results.append(r); });
+    QPointer<HttpGet> pending =
+        HttpGet::run(*m_network, QUrl(address("/held")), {.timeoutMs = 200}, owner.get(),
+                     [&results](const HttpGet::Result &r) { results.append(r); });
     QTRY_COMPARE_WITH_TIMEOUT(m_server->paths.size(), 2, Wait);
     owner.reset();
     QVERIFY(pending.isNull());

@@ -259,7 +259,8 @@ void tst_WebBots::weatherHugeFieldSendable_data()
                                 << "<description>Облачно" + huge + ",";
     QTest::newRow("wind") << QStringLiteral("ветер С 3 м/с") << "ветер С 3 м/с" + huge;
     QTest::newRow("description without separators")
-        << QStringLiteral("<description>Облачно, без осадков, Температура +5°C, Давление 745 мм, ветер С 3 м/с")
+        << QStringLiteral(
+               "<description>Облачно, без осадков, Температура +5°C, Давление 745 мм, ветер С 3 м/с")
         << "<description>" + huge;
 }
 
@@ -288,8 +289,8 @@ void tst_WebBots::weatherHugeFieldSendable()
     for (const Sent &message : std::as_const(m_web->sent)) {
         QCOMPARE(message.slot, 3);
         QCOMPARE(message.toUin, Asker);
-        QVERIFY(message.txt.size() <=
-                AnswerSender::FirstPartLead.size() + AnswerSender::PartLength + AnswerSender::LastPartTail.size());
+        QVERIFY(message.txt.size() <= AnswerSender::FirstPartLead.size() + AnswerSender::PartLength +
+                                          AnswerSender::LastPartTail.size());
     }
     // No field of the feed came through whole.
     for (const Sent &message : std::as_const(m_web->sent))
@@ -301,7 +302,8 @@ void tst_WebBots::slowFeedDoesNotHoldOthers()
     switchOn(WeatherBot::SwitchPath);
     QVERIFY(TextFile::writeAll(WeatherBot::CityDatabasePath, CityDatabase));
     WebFixture::setAddress(WebAddresses::WeatherFeed, m_server->hostValue());
-    m_server->setResponse(QStringLiteral("/rss/00101.xml"), {200, fixture("weather.xml"), LocalHttpServer::Held});
+    m_server->setResponse(QStringLiteral("/rss/00101.xml"),
+                          {200, fixture("weather.xml"), LocalHttpServer::Held});
 
     m_web->process(Asker, QStringLiteral("!погода Москва"), 1);
     m_web->process(Other, QStringLiteral("привет"), 2);
@@ -322,7 +324,8 @@ void tst_WebBots::endedWhileLoading()
     WebFixture::setAddress(WebAddresses::WeatherFeed, m_server->hostValue());
     WebFixture::setAddress(WebAddresses::CurrencyHost, QStringLiteral("127.0.0.1"));
     WebFixture::setAddress(WebAddresses::CurrencyPort, QString::number(m_server->port()));
-    m_server->setResponse(QStringLiteral("/rss/00101.xml"), {200, fixture("weather.xml"), LocalHttpServer::Held});
+    m_server->setResponse(QStringLiteral("/rss/00101.xml"),
+                          {200, fixture("weather.xml"), LocalHttpServer::Held});
 
     m_web->process(Asker, QStringLiteral("!погода Москва"));
     m_web->process(Other, QStringLiteral("!кв"));
@@ -455,9 +458,11 @@ void tst_WebBots::currencyLongScriptAnswered_data()
     QTest::newRow("70,000 characters after the rates")
         << QByteArray("var cur1=new Array(1, \"30.1234\",  \"43.5678\", \"" + longText + "\");") << RatesText;
     QTest::newRow("a dollar rate of 70,000 characters")
-        << QByteArray("var cur1=new Array(1, \"" + longText + "\",  \"43.5678\", \"x\");") << CurrencyBot::FailedText;
+        << QByteArray("var cur1=new Array(1, \"" + longText + "\",  \"43.5678\", \"x\");")
+        << CurrencyBot::FailedText;
     QTest::newRow("a euro rate of 70,000 characters")
-        << QByteArray("var cur1=new Array(1, \"30.1234\",  \"" + longText + "\", \"x\");") << CurrencyBot::FailedText;
+        << QByteArray("var cur1=new Array(1, \"30.1234\",  \"" + longText + "\", \"x\");")
+        << CurrencyBot::FailedText;
 }
 
 void tst_WebBots::currencyLongScriptAnswered()

@@ -9,7 +9,6 @@
 
 namespace {
 
-
 // The request id of the own-information request sent after client ready: its answer
 // shows that the server has handled client ready, so the number is online there.
 constexpr quint32 SignOnCheckRequest = 0x00004B21;

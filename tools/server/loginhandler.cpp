@@ -9,7 +9,6 @@
 
 namespace {
 
-
 constexpr quint16 TlvScreenName = 0x0001;
 constexpr quint16 TlvRoastedPassword = 0x0002;
 constexpr quint16 TlvErrorUrl = 0x0004;

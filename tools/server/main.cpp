@@ -81,7 +81,8 @@ int main(int argc, char *argv[])
                        "level, refuse its SNACs below the limit, close it below the disconnect level. Six "
                        "numbers: window,clear,alert,limit,disconnect,max (levels in milliseconds)."),
         QStringLiteral("levels"));
-    parser.addOptions({loginPortOption, sessionPortOption, accountsOption, hostOption, faultOption, rateOption});
+    parser.addOptions(
+        {loginPortOption, sessionPortOption, accountsOption, hostOption, faultOption, rateOption});
     parser.process(app);
 
     quint16 loginPort = 0;

@@ -72,13 +72,14 @@ struct ServerState
     void checkSequence(OscarLink *link, const QString &connection)
     {
         link->setIncomingSequenceChecked(true);
-        QObject::connect(link, &OscarLink::sequenceBroken, link, [this, connection](quint16 expected, quint16 got) {
-            ++sequenceErrors;
-            qCWarning(lcOscarServer).noquote()
-                << QStringLiteral("flap sequence error on the %1: expected %2, got %3; closing")
-                       .arg(connection)
-                       .arg(expected)
-                       .arg(got);
-        });
+        QObject::connect(
+            link, &OscarLink::sequenceBroken, link, [this, connection](quint16 expected, quint16 got) {
+                ++sequenceErrors;
+                qCWarning(lcOscarServer).noquote()
+                    << QStringLiteral("flap sequence error on the %1: expected %2, got %3; closing")
+                           .arg(connection)
+                           .arg(expected)
+                           .arg(got);
+            });
     }
 };

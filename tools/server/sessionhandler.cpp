@@ -9,11 +9,10 @@
 
 #include <QDateTime>
 
-#include <algorithm>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace {
-
 
 constexpr quint32 key(quint16 family, quint16 subtype)
 {
@@ -188,7 +187,8 @@ bool SessionHandler::withinRate(const FlapFrame &frame)
     const RateLimit &limit = *m_state->settings.rateLimit;
     const qint64 nowMs = m_rateClock.elapsed();
     const qint64 window = std::max<quint32>(1, limit.window);
-    m_rateLevel = std::min<qint64>(limit.maxLevel, (m_rateLevel * (window - 1) + (nowMs - m_rateLastMs)) / window);
+    m_rateLevel =
+        std::min<qint64>(limit.maxLevel, (m_rateLevel * (window - 1) + (nowMs - m_rateLastMs)) / window);
     m_rateLastMs = nowMs;
     const quint32 level = quint32(std::max<qint64>(0, m_rateLevel));
     if (m_rateLevel < limit.disconnectLevel) {
