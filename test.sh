@@ -12,6 +12,10 @@ step_done() {
     step_start=$SECONDS
 }
 
+# Every C++ file is formatted as .clang-format says, before anything is built.
+scripts/format.sh
+step_done "the format check"
+
 BUILD="$KORVANE_ROOT/build-test"
 cmake -S . -B "$BUILD" -G Ninja \
     -DCMAKE_BUILD_TYPE=Debug \
