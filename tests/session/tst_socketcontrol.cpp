@@ -105,6 +105,14 @@ QByteArray joined(const QSignalSpy &spy)
     return all;
 }
 
+// Connects the control to the peer and waits until both ends have the connection.
+bool connectToPeer(T &t, Spies &spies, Peer &peer)
+{
+    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
+    return spies.connected.wait(Timeout) &&
+           QTest::qWaitFor([&] { return peer.sockets.size() == 1; }, Timeout);
+}
+
 } // namespace
 
 class tst_SocketControl : public QObject
@@ -183,9 +191,7 @@ void tst_SocketControl::waitingBytesArriveInChunksOf16K()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
-    QVERIFY(spies.connected.wait(Timeout));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
+    QVERIFY(connectToPeer(t, spies, peer));
 
     // Handed to the system at once, so all 20000 bytes wait before the control reads.
     const QByteArray sent = pattern(20000);
@@ -203,9 +209,7 @@ void tst_SocketControl::loneChunkHandedOverInItsTurn()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
-    QVERIFY(spies.connected.wait(Timeout));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
+    QVERIFY(connectToPeer(t, spies, peer));
     const QList<QTcpSocket *> own = t.findChildren<QTcpSocket *>();
     QCOMPARE(own.size(), 1);
 
@@ -278,9 +282,7 @@ void tst_SocketControl::closeConnectionRaisesNothing()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
-    QVERIFY(spies.connected.wait(Timeout));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
+    QVERIFY(connectToPeer(t, spies, peer));
     peer.sockets[0]->write("late bytes");
     peer.sockets[0]->flush();
 
@@ -306,9 +308,7 @@ void tst_SocketControl::sendDataArrivesWhole()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
-    QVERIFY(spies.connected.wait(Timeout));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
+    QVERIFY(connectToPeer(t, spies, peer));
 
     const QByteArray sent = pattern(1024 * 1024);
     QVERIFY(t.sendData(sent));
@@ -329,9 +329,7 @@ void tst_SocketControl::sendDataLeavesBeforeTheNextTurn()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
-    QVERIFY(spies.connected.wait(Timeout));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
+    QVERIFY(connectToPeer(t, spies, peer));
     QTcpSocket *socket = peer.sockets[0];
 
     // Each lone answer, in a turn of its own, is handed to the system in the send itself:
@@ -364,9 +362,7 @@ void tst_SocketControl::framesOfOneTurnLeaveTogether()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
-    QVERIFY(spies.connected.wait(Timeout));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
+    QVERIFY(connectToPeer(t, spies, peer));
 
     // A burst's answers within one turn: the first leaves at once, the rest together at
     // the next turn, not with a system call each.
@@ -413,9 +409,7 @@ void tst_SocketControl::peerCloseToldAfterItsData()
     Peer peer;
     T t;
     Spies spies(&t);
-    t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
-    QVERIFY(spies.connected.wait(Timeout));
-    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets.size(), 1, Timeout);
+    QVERIFY(connectToPeer(t, spies, peer));
     QVERIFY(t.sendData("hello"));
 
     QSignalSpy closed(&t, &T::closedByPeer);
