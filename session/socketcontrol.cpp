@@ -42,6 +42,14 @@ T::~T()
     // Children go with us; make sure none of them calls back into a half-destroyed control.
     if (m_socket)
         m_socket->disconnect(this);
+    // Deleted by a handler of data read inside a socket's own notification, which goes on
+    // once we are gone: that socket is closed now and deleted once it has returned.
+    if (m_notifying && m_notifying->parent() == this) {
+        m_notifying->disconnect(this);
+        m_notifying->setParent(nullptr);
+        m_notifying->abort();
+        m_notifying->deleteLater();
+    }
     if (m_server)
         m_server->disconnect(this);
 }
@@ -207,7 +215,7 @@ void T::adoptDataSocket(QTcpSocket *socket)
     socket->setReadBufferSize(1 << 20);
     m_socket = socket;
     m_peerClosed = false;
-    connect(socket, &QIODevice::readyRead, this, &T::scheduleRead);
+    connect(socket, &QIODevice::readyRead, this, &T::onReadyRead);
     m_closeAnnounced = false;
     connect(socket, &QAbstractSocket::disconnected, this, &T::notePeerClosed);
     connect(socket, &QAbstractSocket::errorOccurred, this, [this, socket] {
@@ -290,19 +298,29 @@ void T::setReadingPaused(bool paused)
         scheduleRead();
 }
 
+void T::onReadyRead()
+{
+    // The first chunk of a turn is read at once, so a lone message is handled in the turn
+    // it woke the loop in; later chunks wait for the read timer, one a turn, as a burst's do.
+    const quint64 turn = eventLoopTurn();
+    if (turn == m_readTurn || !m_announced || m_readScheduled || m_readPaused || !m_socket) {
+        scheduleRead();
+        return;
+    }
+    m_readTurn = turn;
+    m_readScheduled = true;
+    m_notifying = m_socket;
+    const QPointer<T> self(this);
+    readChunk(m_generation);
+    if (self)
+        m_notifying = nullptr;
+}
+
 void T::scheduleRead()
 {
     if (!m_announced || m_readScheduled || m_readPaused || !m_socket)
         return;
     m_readScheduled = true;
-    // The first chunk of a turn is read at once, so a lone message is handled in the turn
-    // it woke the loop in; later chunks wait for the next turn, one a turn, as a burst's do.
-    const quint64 turn = eventLoopTurn();
-    if (turn != m_readTurn) {
-        m_readTurn = turn;
-        readChunk(m_generation);
-        return;
-    }
     m_readTimer->start();
 }
 

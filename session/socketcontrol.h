@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 class QTcpServer;
@@ -16,8 +17,11 @@ namespace Korvane::Socket {
 // knowledge, no reconnects, no keep-alives.
 //
 // Every signal is raised from an event of its own, never from inside a socket's
-// notification, so a handler may call connectToHost or closeConnection on this control or
-// deleteLater() it.
+// notification, but one: the first chunk of data in a turn of the event loop is handed
+// over from the socket's readyRead, so a lone message is handled in the turn it woke the
+// program in. A handler may call connectToHost or closeConnection on this control, or
+// deleteLater() or delete it; deleted from inside the notification, it leaves the socket
+// to go once the notification has returned.
 class T : public QObject
 {
     Q_OBJECT
@@ -82,6 +86,7 @@ private:
     void adoptDataSocket(QTcpSocket *socket);
     void retireDataSocket();
     void retireServer();
+    void onReadyRead();
     void scheduleRead();
     void readChunk(quint64 generation);
     // Sends what the system takes at once; the bytes it took.
@@ -99,6 +104,7 @@ private:
     // every answer timer until its data ran out.
     QTimer *m_readTimer = nullptr;
     QTcpServer *m_server = nullptr;
+    QPointer<QTcpSocket> m_notifying; // the socket whose readyRead is handing data over now
     // Bumped whenever the data connection is replaced or closed, so events queued for
     // an earlier connection are dropped.
     quint64 m_generation = 0;

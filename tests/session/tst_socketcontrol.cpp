@@ -139,6 +139,9 @@ private slots:
     void connectAgainDropsTheOldConnection();
     void handlerActsOnTheControl_data();
     void handlerActsOnTheControl();
+    void deletedInItsHandlerLeavesTheSocketToItsNotification_data();
+    void deletedInItsHandlerLeavesTheSocketToItsNotification();
+    void resumedReadingRaisesNothingInPlace();
     void listenAcceptsAConnection();
     void listenOnABusyPort();
 
@@ -516,6 +519,66 @@ void tst_SocketControl::handlerActsOnTheControl()
     // The rest of the old connection's bytes never arrive.
     QCOMPARE(sizes.size(), 1);
     delete t;
+}
+
+void tst_SocketControl::deletedInItsHandlerLeavesTheSocketToItsNotification_data()
+{
+    QTest::addColumn<bool>("closeFirst");
+    QTest::newRow("delete") << false;
+    QTest::newRow("close, then delete") << true;
+}
+
+void tst_SocketControl::deletedInItsHandlerLeavesTheSocketToItsNotification()
+{
+    // A lone message is handed over from inside the socket's own notification, which goes
+    // on after the handler returns: a handler that deletes the control must not take the
+    // socket with it there and then. The socket goes at a later turn, the connection at once.
+    QFETCH(bool, closeFirst);
+    Peer peer;
+    QPointer<T> t = new T;
+    Spies spies(t);
+    QVERIFY(connectToPeer(*t, spies, peer));
+    QPointer<QTcpSocket> socket = t->findChild<QTcpSocket *>();
+    QVERIFY(socket);
+    bool socketLeftInPlace = false;
+    connect(t, &T::dataArrived, this, [&] {
+        if (closeFirst)
+            t->closeConnection();
+        delete t;
+        socketLeftInPlace = !socket.isNull();
+    });
+
+    peer.sockets[0]->write("one message");
+    peer.sockets[0]->flush();
+    QTRY_VERIFY_WITH_TIMEOUT(t.isNull(), Timeout);
+    QVERIFY(socketLeftInPlace);
+    QTRY_VERIFY_WITH_TIMEOUT(socket.isNull(), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(peer.sockets[0]->state(), QAbstractSocket::UnconnectedState, Timeout);
+}
+
+void tst_SocketControl::resumedReadingRaisesNothingInPlace()
+{
+    // Resuming is called from inside the handlers of earlier data; what waited comes in an
+    // event of its own, never from inside the call.
+    Peer peer;
+    T t;
+    Spies spies(&t);
+    QVERIFY(connectToPeer(t, spies, peer));
+    t.setReadingPaused(true);
+    peer.sockets[0]->write("waited");
+    peer.sockets[0]->flush();
+    QTcpSocket *own = t.findChild<QTcpSocket *>();
+    QTRY_VERIFY_WITH_TIMEOUT(own->bytesAvailable() > 0, Timeout);
+    QCOMPARE(spies.data.size(), 0);
+
+    qsizetype raisedInPlace = -1;
+    QTimer::singleShot(0, &t, [&] {
+        t.setReadingPaused(false);
+        raisedInPlace = spies.data.size();
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(spies.data.size(), 1, Timeout);
+    QCOMPARE(raisedInPlace, 0);
+    QCOMPARE(spies.data[0].at(0).toByteArray(), QByteArray("waited"));
 }
 
 void tst_SocketControl::listenAcceptsAConnection()
