@@ -68,11 +68,7 @@ void NamedTimer::restart()
     m_timer.stop();
     if (!isRunning())
         return;
-    // Whole-second timers tick on the clock's whole seconds, all in one wake-up of the
-    // program instead of one each (a tick may come up to half a second early or late,
-    // never drifting); shorter or odd intervals keep to the millisecond.
-    const bool wholeSeconds = m_interval >= 1000 && m_interval % 1000 == 0;
-    m_timer.start(m_interval, wholeSeconds ? Qt::VeryCoarseTimer : Qt::PreciseTimer, this);
+    m_timer.start(m_interval, ticksOnWholeSeconds(m_interval) ? Qt::VeryCoarseTimer : Qt::PreciseTimer, this);
 }
 
 TimerRegistry::TimerRegistry(QObject *parent)

@@ -8,6 +8,14 @@
 
 #include <functional>
 
+// Whole-second intervals tick on the clock's whole seconds, all in one wake-up of the
+// program instead of one each (a tick may come up to half a second early or late, never
+// drifting); shorter or odd intervals keep to the millisecond.
+inline bool ticksOnWholeSeconds(int intervalMs)
+{
+    return intervalMs >= 1000 && intervalMs % 1000 == 0;
+}
+
 // A timer with the semantics the bot's logic was written for:
 // - an interval of 0 never ticks, even when enabled;
 // - setting the interval of a running timer restarts its countdown;

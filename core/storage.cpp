@@ -4,6 +4,7 @@
 #include "core/atomicwrite.h"
 #include "core/cp1251.h"
 #include "core/fileio.h"
+#include "core/namedtimer.h"
 #include "core/newestfirstjournal.h"
 #include "core/ownerpermissions.h"
 #include "core/textfile.h"
@@ -695,10 +696,7 @@ void Storage::ensureTimer()
         return;
     if (!m_timer) {
         m_timer = new QTimer(this);
-        m_timer->setInterval(m_tickMs);
-        // The second's batch runs in the wake-up the program's other whole-second timers share.
-        if (m_tickMs >= 1000 && m_tickMs % 1000 == 0)
-            m_timer->setTimerType(Qt::VeryCoarseTimer);
+        setTickInterval(m_tickMs);
         connect(m_timer, &QTimer::timeout, this, &Storage::tick);
     }
     if (!m_timer->isActive())
@@ -709,7 +707,8 @@ void Storage::setTickInterval(int ms)
 {
     m_tickMs = ms;
     if (m_timer) {
-        m_timer->setTimerType(ms >= 1000 && ms % 1000 == 0 ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
+        // The second's batch runs in the wake-up the program's other whole-second timers share.
+        m_timer->setTimerType(ticksOnWholeSeconds(ms) ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
         m_timer->setInterval(ms);
     }
 }

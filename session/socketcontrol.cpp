@@ -303,7 +303,7 @@ void T::onReadyRead()
     // The first chunk of a turn is read at once, so a lone message is handled in the turn
     // it woke the loop in; later chunks wait for the read timer, one a turn, as a burst's do.
     const quint64 turn = eventLoopTurn();
-    if (turn == m_readTurn || !m_announced || m_readScheduled || m_readPaused || !m_socket) {
+    if (turn == m_readTurn || !readWanted()) {
         scheduleRead();
         return;
     }
@@ -318,7 +318,7 @@ void T::onReadyRead()
 
 void T::scheduleRead()
 {
-    if (!m_announced || m_readScheduled || m_readPaused || !m_socket)
+    if (!readWanted())
         return;
     m_readScheduled = true;
     m_readTimer->start();

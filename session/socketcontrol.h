@@ -87,6 +87,8 @@ private:
     void retireDataSocket();
     void retireServer();
     void onReadyRead();
+    // Data may be handed over: announced, not paused, no read already on its way.
+    bool readWanted() const { return m_announced && !m_readScheduled && !m_readPaused && m_socket; }
     void scheduleRead();
     void readChunk(quint64 generation);
     // Sends what the system takes at once; the bytes it took.
