@@ -147,8 +147,9 @@ def folder_files(root, folder):
                 yield os.path.relpath(os.path.join(directory, name), root)
 
 
-def includes(root, path):
-    """(line number, written name, resolved path or None) of each include of a file."""
+def includes(root, path, include_folders=()):
+    """(line number, written name, resolved path or None) of each include of a file,
+    looked for beside it, then in include_folders, then from the root."""
     found = []
     with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
         for number, text in enumerate(f, 1):
@@ -157,7 +158,9 @@ def includes(root, path):
                 continue
             written = match.group(1)
             resolved = None
-            for candidate in (os.path.join(os.path.dirname(path), written), written):
+            candidates = [os.path.join(os.path.dirname(path), written)]
+            candidates += [os.path.join(folder, written) for folder in include_folders]
+            for candidate in candidates + [written]:
                 candidate = os.path.normpath(candidate)
                 if os.path.isfile(os.path.join(root, candidate)):
                     resolved = candidate
@@ -261,20 +264,7 @@ def check_test_support(root, product_folders):
     for helper in sorted(core):
         if not os.path.isfile(os.path.join(root, helper)):
             continue
-        with open(os.path.join(root, helper), encoding="utf-8", errors="replace") as f:
-            lines = list(enumerate(f, 1))
-        for number, text in lines:
-            match = INCLUDE.match(text)
-            if not match:
-                continue
-            written = match.group(1)
-            resolved = None
-            for candidate in (os.path.join(os.path.dirname(helper), written),
-                              os.path.join("tests", written), written):
-                candidate = os.path.normpath(candidate)
-                if os.path.isfile(os.path.join(root, candidate)):
-                    resolved = candidate
-                    break
+        for number, written, resolved in includes(root, helper, ("tests",)):
             if resolved is None:
                 continue
             if resolved in online:
