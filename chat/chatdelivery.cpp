@@ -113,6 +113,19 @@ int ChatDelivery::sendViews(int slot, const QList<QStringView> &parts, const QSt
     return sent;
 }
 
+int ChatDelivery::deliver(int slot, const QString &text, qsizetype from, qsizetype length,
+                          const QString &toUin, int fallback)
+{
+    if (length <= 0)
+        return 0;
+    if (!m_deliver)
+        return sendViews(slot, splitViews(QStringView(text).sliced(from, length)), toUin, fallback);
+    if (m_deliver(slot, text, from, length, toUin) ||
+        (fallback > 0 && fallback != slot && m_deliver(fallback, text, from, length, toUin)))
+        return 1;
+    return 0;
+}
+
 void ChatDelivery::reply(const MessageState &state, const QString &text)
 {
     sendParts(state.slot, text, state.SenderUin);
@@ -221,14 +234,18 @@ void ChatDelivery::tick()
             continue;
         // Views into the queued lines: a line may be megabytes.
         QList<RoomQueue::LineView> lines;
-        for (const QString &text : queued) {
-            if (std::optional<RoomQueue::LineView> line = RoomQueue::parseView(text))
+        QList<qsizetype> sourceOf; // the queued text each line is a view into
+        for (qsizetype k = 0; k < queued.size(); ++k) {
+            if (std::optional<RoomQueue::LineView> line = RoomQueue::parseView(queued.at(k))) {
                 lines.append(*line);
+                sourceOf.append(k);
+            }
         }
-        // Members who see the same lines get the same parts: a long queue is split once.
+        // Members who see the same lines get the same delivery: it is made once and shared.
         QList<qsizetype> lastShown;
         QString lastText;
-        QList<QStringView> lastParts;
+        qsizetype lastFrom = 0;
+        qsizetype lastLength = 0;
         for (const RoomMembers::Entry &entry : occupants(room, members)) {
             auto ignoredIt = ignoreLists.find(entry.uin);
             if (ignoredIt == ignoreLists.end())
@@ -244,9 +261,10 @@ void ChatDelivery::tick()
                 lastShown = shown;
                 const QStringView first = lines[shown.front()].text;
                 if (shown.size() == 1 && TextFile::find(first, RoomQueue::BreakCode) < 0) {
-                    // One line as it stands: split where it is queued, not copied.
-                    lastText.clear();
-                    lastParts = splitViews(first);
+                    // One line as it stands: delivered from where it is queued, not copied.
+                    lastText = queued.at(sourceOf[shown.front()]);
+                    lastFrom = first.data() - lastText.constData();
+                    lastLength = first.size();
                 } else {
                     qsizetype size = 0;
                     for (const qsizetype i : std::as_const(shown))
@@ -258,12 +276,13 @@ void ChatDelivery::tick()
                             lastText.append(CrLf);
                         RoomQueue::appendDecoded(lastText, lines[i].text);
                     }
-                    lastParts = splitViews(lastText);
+                    lastFrom = 0;
+                    lastLength = lastText.size();
                 }
             }
             // A member the distribution has let go, or whose bot is down, hears the chat
             // through the main bot.
-            messages += sendViews(slotOf.value(entry.uin, 1), lastParts, entry.uin, 1);
+            messages += deliver(slotOf.value(entry.uin, 1), lastText, lastFrom, lastLength, entry.uin, 1);
         }
     }
     emit m_events.delivered(messages);

@@ -22,6 +22,11 @@ class ChatDelivery
 public:
     // Sends one ICQ message through the bot slot; false when it could not go.
     using SendFunction = std::function<bool(int slot, const QString &txt, const QString &toUin)>;
+    // Hands a member his delivery, text[from, from + length): it waits behind the replies,
+    // joins his delivery still waiting, and is cut into messages as it leaves; false when
+    // the bot cannot take it.
+    using DeliverFunction = std::function<bool(int slot, const QString &text, qsizetype from,
+                                               qsizetype length, const QString &toUin)>;
 
     static inline const QString TimerName = QStringLiteral("Timer10");
     static constexpr int MaxMessageLength = 2000;
@@ -30,6 +35,9 @@ public:
     static constexpr int MaxDeliverySeconds = 3600;
 
     ChatDelivery(SendFunction send, ChatEvents &events);
+
+    // Unset, deliveries go in parts through the send function.
+    void setDeliverFunction(DeliverFunction deliver) { m_deliver = std::move(deliver); }
 
     // "Timer10", off at DefaultDeliveryMs until start(); its owner attaches the tick.
     NamedTimer &timer() { return m_timer; }
@@ -87,8 +95,12 @@ public:
 
 private:
     int sendViews(int slot, const QList<QStringView> &parts, const QString &toUin, int fallback);
+    // One member's delivery of text[from, from + length) through the slot, or the fallback.
+    int deliver(int slot, const QString &text, qsizetype from, qsizetype length, const QString &toUin,
+                int fallback);
 
     NamedTimer m_timer{TimerName, DefaultDeliveryMs};
     SendFunction m_send;
+    DeliverFunction m_deliver;
     ChatEvents &m_events;
 };

@@ -39,6 +39,7 @@ class ChatService : public ChatEvents, public ChatTexts
 public:
     using Stage = std::function<StageOutcome(MessageState &)>;
     using SendFunction = ChatDelivery::SendFunction;
+    using DeliverFunction = ChatDelivery::DeliverFunction;
 
     static constexpr int MaxMessageLength = ChatDelivery::MaxMessageLength;
     static constexpr int MaxNickLength = ChatMembership::MaxNickLength;
@@ -49,6 +50,9 @@ public:
     // The service owns "Timer10", "auto_soob" and "chat_tim" with their tick handlers
     // and lists them in timers.
     ChatService(TimerRegistry &timers, SendFunction send, QObject *parent = nullptr);
+    // The room deliveries' way out (see ChatDelivery::DeliverFunction); unset, they go
+    // through the send function.
+    void setDeliverFunction(DeliverFunction deliver) { m_delivery.setDeliverFunction(std::move(deliver)); }
     ~ChatService() override;
 
     // --- the answer engine's chat stage ----------------------------------------------

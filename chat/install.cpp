@@ -18,6 +18,12 @@ std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &sessio
             return sessionPtr->sendMessageOn(slot, txt, toUin);
         });
     ChatService *service = parts->service.get();
+    // The deliveries wait behind the replies, a member's merged into one.
+    service->setDeliverFunction(
+        [sessionPtr](int slot, const QString &text, qsizetype from, qsizetype length, const QString &toUin) {
+            return sessionPtr->sendPartsOn(slot, text, toUin, Outbox::Kind::Bulk, Outbox::Form::Merged, from,
+                                           length);
+        });
     QObject::connect(&session, &IcqSession::signedOn, service, &ChatService::noteSignedOn);
     parts->stage = [service](MessageState &state) { return service->handleChatMessage(state); };
     parts->cleanUpPerRun = [service] { service->cleanUpPerRunFiles(); };

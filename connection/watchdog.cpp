@@ -214,7 +214,7 @@ void ReconnectWatchdog::minuteTick()
         return;
     m_session.setProbeReturned(false);
     // The main bot's own number, through the main bot's own connection.
-    m_session.sendMessageOn(1, IncomingReader::ProbeText, probeNumber());
+    m_session.sendMessageOn(1, IncomingReader::ProbeText, probeNumber(), Outbox::Kind::Probe);
     m_perepodk1.setEnabled(true);
     emit probeSent();
 }
@@ -224,9 +224,9 @@ void ReconnectWatchdog::checkProbe()
     m_perepodk1.setEnabled(false);
     if (m_session.probeReturned())
         return;
-    // The probe still waits behind answers the server's rate limits hold back: the
-    // session is busy, not lost. Looked at again one check later.
-    if (!m_suspended && m_session.pacedFrames(1) > 0) {
+    // The probe still waits for the server's rate class to let it go: the session is
+    // busy, not lost. Looked at again one check later.
+    if (!m_suspended && m_session.probeWaiting(1)) {
         m_perepodk1.setEnabled(true);
         return;
     }

@@ -7,8 +7,9 @@
 
 #include <utility>
 
-AdminContact::AdminContact(SendFunction send)
+AdminContact::AdminContact(SendFunction send, SendFunction sendCopy)
     : m_send(std::move(send))
+    , m_sendCopy(sendCopy ? std::move(sendCopy) : m_send)
 {}
 
 QString AdminContact::forwardedText(const QString &senderUin, const QString &text)
@@ -31,7 +32,7 @@ StageOutcome AdminContact::handleAdminContact(MessageState &state)
         // A bot number as the administrator would answer the bot itself: nothing goes there.
         if (ServiceText::isUin(admin) && !OwnNumbers::isOwn(admin)) {
             const QString userText = text.mid(word->size() + 1);
-            ServiceText::send(m_send, state, forwardedText(state.SenderUin, userText), admin);
+            ServiceText::send(m_sendCopy, state, forwardedText(state.SenderUin, userText), admin);
         }
         return StageOutcome::Stop;
     }

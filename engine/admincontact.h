@@ -15,7 +15,9 @@ public:
     static inline const QString ToAdminWord = QStringLiteral("!АДМИН");
     static inline const QString ToUserWord = QStringLiteral("!ПОЛЬЗОВАТЕЛЬ");
 
-    explicit AdminContact(SendFunction send);
+    // sendCopy carries the users' texts to the administrator (behind the replies); unset,
+    // send does.
+    explicit AdminContact(SendFunction send, SendFunction sendCopy = {});
 
     // What the administrator receives for a user's text.
     static QString forwardedText(const QString &senderUin, const QString &text);
@@ -26,4 +28,5 @@ public:
 
 private:
     SendFunction m_send;
+    SendFunction m_sendCopy;
 };

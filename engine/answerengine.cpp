@@ -237,7 +237,8 @@ StageOutcome AnswerEngine::stageAutoResponder(Run &run)
         return StageOutcome::Continue;
     MessageState &state = run.state;
     state.ReplyText = joinFromLine(TextFile::readLines(AutoResponderPath), 1);
-    sendDirect(state, state.ReplyText, state.SenderUin);
+    // The file's text may be of any length: it goes in the answer sender's parts.
+    ServiceText::send(m_send, state, state.ReplyText, state.SenderUin);
     return StageOutcome::Stop;
 }
 
@@ -284,10 +285,11 @@ StageOutcome AnswerEngine::stageRedirect(Run &run)
         return StageOutcome::Continue;
     }
     const MessageState &state = run.state;
-    sendDirect(state,
-               QStringLiteral("Вам написал : ") + state.SenderUin + CrLf + QStringLiteral("Сообщение : ") +
-                   ServiceText::quotedLines(state.MessageText),
-               redirect.target);
+    // The header makes a message of the longest length longer than one may be: in parts.
+    ServiceText::send(m_sendCopy ? m_sendCopy : m_send, state,
+                      QStringLiteral("Вам написал : ") + state.SenderUin + CrLf +
+                          QStringLiteral("Сообщение : ") + ServiceText::quotedLines(state.MessageText),
+                      redirect.target);
     return redirect.forwardOnly() ? StageOutcome::Stop : StageOutcome::Continue;
 }
 

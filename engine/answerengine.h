@@ -72,6 +72,9 @@ public:
     ~AnswerEngine() override;
 
     void setHooks(const EngineHooks &hooks) { m_hooks = hooks; }
+    // Copies of users' messages for somebody else (the redirect) wait behind the replies;
+    // unset, they go the way of the replies.
+    void setCopySender(SendFunction send) { m_sendCopy = std::move(send); }
     const EngineHooks &hooks() const { return m_hooks; }
     // "3" mirror, "2" auto-responder, anything else commands.
     void setBotMode(const QString &mode) { m_botMode = mode; }
@@ -164,6 +167,7 @@ private:
     static const NamedStage s_stages[];
 
     SendFunction m_send;
+    SendFunction m_sendCopy;
     AnswerSender m_sender;
     EngineHooks m_hooks;
     QString m_botMode;

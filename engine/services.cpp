@@ -42,8 +42,8 @@ void installServiceHooks(EngineHooks &hooks, ServiceContext &context)
         stage(std::make_shared<AdditionalAnswers>(), &AdditionalAnswers::addAnswerVariant);
     hooks.checkAntiSpam = stage(std::make_shared<AntiSpam>(context.send), &AntiSpam::checkAntiSpam);
     hooks.handleVote = stage(std::make_shared<Vote>(context.send), &Vote::handleVote);
-    hooks.handleAdminContact =
-        stage(std::make_shared<AdminContact>(context.send), &AdminContact::handleAdminContact);
+    hooks.handleAdminContact = stage(std::make_shared<AdminContact>(context.send, context.sendCopy),
+                                     &AdminContact::handleAdminContact);
     hooks.handleNotepad = stage(std::make_shared<Notepad>(context.send), &Notepad::handleNotepad);
 
     auto sounds = std::make_shared<EventSounds>(context.sound);

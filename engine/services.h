@@ -15,6 +15,7 @@ struct ServiceContext
     Power *power = nullptr;          // nullptr: Power::instance() at each request
     TimerRegistry *timers = nullptr; // lists the popup stage's Timer2; nullptr: no popup stage
     PopupView *popup = nullptr;      // MessagePopupWindow; nullptr: the popup stage only runs Timer2
+    SendFunction sendCopy;           // users' texts passed on to the administrator; unset: send
 };
 
 // Fills the hooks of the built-in services that talk with users and the operator:

@@ -20,15 +20,21 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
     const SendFunction send = [&session](int slot, const QString &txt, const QString &toUin) {
         return session.sendMessageOn(slot, txt, toUin);
     };
+    // Copies for somebody other than the sender wait behind every reply.
+    const SendFunction sendCopy = [&session](int slot, const QString &txt, const QString &toUin) {
+        return session.sendMessageOn(slot, txt, toUin, Outbox::Kind::Bulk);
+    };
     auto parts = std::make_unique<EngineParts>();
     parts->timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
     timers.add(*parts->timer1);
     parts->popup = std::make_unique<MessagePopupWindow>();
     parts->engine = std::make_unique<AnswerEngine>(*parts->timer1, send);
+    parts->engine->setCopySender(sendCopy);
 
     EngineHooks stages;
     ServiceContext services;
     services.send = send;
+    services.sendCopy = sendCopy;
     services.timers = &timers;
     services.popup = parts->popup.get();
     installServiceHooks(stages, services);

@@ -103,7 +103,8 @@ void installRecordsWindows(WindowHost &host, const RecordsContext &context)
         // The mailing goes out from the main bot.
         return new AutoMailingWindow(
             [session](const QString &text, const QString &number) {
-                return session->sendMessageOn(1, text, number);
+                // Behind the replies, in parts however long the text.
+                return session->sendPartsOn(1, text, number, Outbox::Kind::Bulk);
             },
             parent);
     });

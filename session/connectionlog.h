@@ -24,6 +24,16 @@ inline const QString AnotherClientText =
 inline const QString ProbeLostText =
     QStringLiteral("Пробное сообщение номера %1 не вернулось: соединение считается потерянным.");
 
+// The outbox of a number: %1 is the number.
+inline const QString BacklogText =
+    QStringLiteral("Номер %1: ждут отправки %2 сообщений, больше, чем сервер пропускает за минуту; "
+                   "ответы задерживаются.");
+inline const QString BacklogClearedText = QStringLiteral("Номер %1: все ждавшие сообщения отправлены.");
+inline const QString DroppedText = QStringLiteral(
+    "Номер %1: для %2 ждало слишком много сообщений; самые старые из них не будут отправлены.");
+inline const QString StaleDroppedText =
+    QStringLiteral("Номер %1: %2 сообщений ждали отправки дольше десяти минут и не будут отправлены.");
+
 // The refusal line: the error code of the login reply as four hex digits.
 QString refusedLine(const QString &number, std::optional<quint16> errorCode);
 

@@ -198,8 +198,10 @@ void IcqSession::resetSession(Slot &slot)
     slot.peerGone = false;
     slot.awaitingHello = false;
     // A new connection's server announces its own classes; frames for the old one are void.
+    // The messages wait for the next sign-on.
     slot.pacer.reset();
-    slot.paced.clear();
+    slot.outbox.clearFrames();
+    slot.holdMessages = true;
     if (slot.paceTimer)
         slot.paceTimer->stop();
     ++slot.sessionGeneration;
@@ -595,26 +597,46 @@ bool IcqSession::sendFrame(int slot, quint8 channel, const QByteArray &payload)
         trace(QStringLiteral("frame longer than 65535 bytes; nothing sent"));
         return false;
     }
-    // Behind frames that wait, or itself too soon for its rate class: it waits.
-    if (!s->paced.isEmpty() ||
-        (channel == ChannelSnac && s->pacer.isActive() && payload.size() >= 4 &&
-         s->pacer.waitMs(qFromBigEndian<quint16>(payload.constData()),
-                         qFromBigEndian<quint16>(payload.constData() + 2), m_paceClock.elapsed()) > 0)) {
-        s->paced.append({channel, payload});
-        sendPaced(slot);
-        return true;
-    }
-    writeFrame(slot, *s, channel, payload);
+    s->outbox.addFrame(channel, payload);
+    sendPaced(slot);
     return true;
 }
 
-void IcqSession::writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload)
+bool IcqSession::writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload)
 {
-    // A closed connection refuses silently; the counter has advanced all the same.
-    s.work->sendData(PacketWriter::flap(channel, quint16(takeSequence(slot)), payload));
+    const qint32 slotSequence = s.sequence;
+    const qint32 nextSequence = m_nextSequence;
+    if (!s.work->sendData(PacketWriter::flap(channel, quint16(takeSequence(slot)), payload))) {
+        // Nothing left: the frame keeps its place and the sequence its number.
+        s.sequence = slotSequence;
+        m_nextSequence = nextSequence;
+        return false;
+    }
     if (channel == ChannelSnac && payload.size() >= 4)
         s.pacer.noteSent(qFromBigEndian<quint16>(payload.constData()),
                          qFromBigEndian<quint16>(payload.constData() + 2), m_paceClock.elapsed());
+    return true;
+}
+
+namespace {
+// What one pass writes at most before it lets the event loop run; the rest follows on the
+// next turn.
+constexpr int WritesPerTurn = 64;
+constexpr quint16 MessageFamily = 0x0004;
+constexpr quint16 MessageSubtype = 0x0006;
+} // namespace
+
+void IcqSession::armPaceTimer(int slot, Slot &s, qint64 waitMs)
+{
+    if (!s.paceTimer) {
+        s.paceTimer = new QTimer(this);
+        s.paceTimer->setSingleShot(true);
+        s.paceTimer->setTimerType(Qt::PreciseTimer);
+        connect(s.paceTimer, &QTimer::timeout, this, [this, slot] { sendPaced(slot); });
+    }
+    const int ms = int(std::min<qint64>(waitMs, std::numeric_limits<int>::max()));
+    if (!s.paceTimer->isActive() || s.paceTimer->remainingTime() > ms)
+        s.paceTimer->start(ms);
 }
 
 void IcqSession::sendPaced(int slot)
@@ -622,33 +644,107 @@ void IcqSession::sendPaced(int slot)
     Slot *s = findSlot(slot);
     if (!s || !s->work)
         return;
-    while (!s->paced.isEmpty()) {
-        const Slot::Waiting &next = s->paced.constFirst();
-        if (next.channel == ChannelSnac && next.payload.size() >= 4) {
-            const qint64 wait =
-                s->pacer.waitMs(qFromBigEndian<quint16>(next.payload.constData()),
-                                qFromBigEndian<quint16>(next.payload.constData() + 2), m_paceClock.elapsed());
-            if (wait > 0) {
-                if (!s->paceTimer) {
-                    s->paceTimer = new QTimer(this);
-                    s->paceTimer->setSingleShot(true);
-                    s->paceTimer->setTimerType(Qt::PreciseTimer);
-                    connect(s->paceTimer, &QTimer::timeout, this, [this, slot] { sendPaced(slot); });
+    for (int writes = 0;; ++writes) {
+        if (writes == WritesPerTurn) {
+            armPaceTimer(slot, *s, 0);
+            break;
+        }
+        const qint64 now = m_paceClock.elapsed();
+        if (s->outbox.hasFrames()) {
+            const Outbox::Frame &next = s->outbox.nextFrame();
+            if (next.channel == ChannelSnac && next.payload.size() >= 4 && s->pacer.isActive()) {
+                const qint64 wait =
+                    s->pacer.waitMs(qFromBigEndian<quint16>(next.payload.constData()),
+                                    qFromBigEndian<quint16>(next.payload.constData() + 2), now);
+                if (wait > 0) {
+                    armPaceTimer(slot, *s, wait);
+                    break;
                 }
-                if (!s->paceTimer->isActive())
-                    s->paceTimer->start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
-                return;
+            }
+            const Outbox::Frame frame = s->outbox.takeFrame();
+            // A closed connection takes nothing; its frames are void with it.
+            writeFrame(slot, *s, frame.channel, frame.payload);
+            continue;
+        }
+        if (s->holdMessages || s->phase != LoginPhase::SignedOn || !s->outbox.hasMessages())
+            break;
+        if (s->pacer.isActive()) {
+            if (const qint64 wait = s->pacer.waitMs(MessageFamily, MessageSubtype, now); wait > 0) {
+                armPaceTimer(slot, *s, wait);
+                break;
             }
         }
-        const Slot::Waiting frame = s->paced.takeFirst();
-        writeFrame(slot, *s, frame.channel, frame.payload);
+        const std::optional<Outbox::Message> message = s->outbox.take();
+        if (!message)
+            continue;
+        const MessageSender::Payload payload = MessageSender::messagePayload(
+            MessageSender::randomCookie(), Cp1251::encode(message->toUin), Cp1251::encode(message->text));
+        if (!payload.ok()) {
+            trace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, payload.refusal));
+            continue;
+        }
+        if (!writeFrame(slot, *s, ChannelSnac, payload.data)) {
+            // The connection is gone: the message waits for the next sign-on.
+            s->outbox.putBack(*message);
+            break;
+        }
+        emit messageWritten(slot, message->toUin);
+        // A handler may have closed or reset the slot.
+        s = findSlot(slot);
+        if (!s || !s->work)
+            return;
     }
+    tellBacklog(*s);
+}
+
+void IcqSession::tellBacklog(Slot &s)
+{
+    // A minute's worth of sends at the message class's steady pace.
+    const qint64 interval = s.pacer.steadyIntervalMs(MessageFamily, MessageSubtype);
+    const qsizetype minuteWorth = interval > 0 ? std::max<qint64>(1, 60000 / interval) : -1;
+    const qsizetype waiting = s.outbox.messageCount();
+    const QString number = s.workUin.isEmpty() ? s.netUin : s.workUin;
+    if (!s.backlogTold && minuteWorth > 0 && waiting > minuteWorth) {
+        s.backlogTold = true;
+        const QString line = ConnectionLog::BacklogText.arg(number).arg(waiting);
+        trace(line);
+        ConnectionLog::prepend(line);
+    } else if (s.backlogTold && waiting == 0) {
+        s.backlogTold = false;
+        const QString line = ConnectionLog::BacklogClearedText.arg(number);
+        trace(line);
+        ConnectionLog::prepend(line);
+    }
+}
+
+void IcqSession::tellDropped(Slot &s, const QString &toUin)
+{
+    // Once a minute per recipient: a flood must not become a flood of log lines.
+    const qint64 now = m_paceClock.elapsed();
+    const auto told = s.dropToldMs.constFind(toUin);
+    if (told != s.dropToldMs.cend() && now - told.value() < 60000)
+        return;
+    if (s.dropToldMs.size() > 10000)
+        s.dropToldMs.clear();
+    s.dropToldMs.insert(toUin, now);
+    const QString number = s.workUin.isEmpty() ? s.netUin : s.workUin;
+    const QString line = ConnectionLog::DroppedText.arg(number, toUin);
+    trace(line);
+    ConnectionLog::prepend(line);
 }
 
 int IcqSession::pacedFrames(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s ? int(s->paced.size()) : 0;
+    return s ? int(std::min<qsizetype>(s->outbox.frameCount() + s->outbox.messageCount(),
+                                       std::numeric_limits<int>::max()))
+             : 0;
+}
+
+bool IcqSession::probeWaiting(int slot) const
+{
+    const Slot *s = findSlot(slot);
+    return s && s->outbox.hasProbe();
 }
 
 const RatePacer *IcqSession::ratePacer(int slot) const
@@ -664,20 +760,42 @@ void IcqSession::sendSnac(int slot, const QByteArray &payload, const QString &tr
         trace(traceLine);
 }
 
-bool IcqSession::sendMessageOn(int slot, const QString &txt, const QString &toUIN)
+bool IcqSession::sendMessageOn(int slot, const QString &txt, const QString &toUIN, Outbox::Kind kind)
 {
-    if (awaitingHello(slot)) {
-        trace(QStringLiteral("slot %1 has no session yet; message to %2 not sent").arg(slot).arg(toUIN));
+    return queueOn(slot, txt, toUIN, kind, Outbox::Form::Whole, 0, -1);
+}
+
+bool IcqSession::sendPartsOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+                             Outbox::Form form, qsizetype from, qsizetype length)
+{
+    return queueOn(slot, text, toUIN, kind, form, from, length);
+}
+
+bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+                         Outbox::Form form, qsizetype from, qsizetype length)
+{
+    Slot *s = findSlot(slot);
+    if (!s || !s->work) {
+        trace(QStringLiteral("slot %1 has no session connection; nothing sent").arg(slot));
         return false;
     }
-    const MessageSender::Payload payload = MessageSender::messagePayload(
-        MessageSender::randomCookie(), Cp1251::encode(toUIN), Cp1251::encode(txt));
-    if (!payload.ok()) {
-        trace(QStringLiteral("message to %1 not sent: %2").arg(toUIN, payload.refusal));
-        qCWarning(lcSession).noquote() << "message to" << toUIN << "not sent:" << payload.refusal;
+    // Whole messages are checked now, so the caller hears of one that can never go; parts
+    // always fit.
+    const qsizetype size = form == Outbox::Form::Whole ? (length < 0 ? text.size() - from : length) : 0;
+    const QString refusal = MessageSender::refusal(Cp1251::encode(toUIN).size(), size);
+    if (!refusal.isEmpty()) {
+        trace(QStringLiteral("message to %1 not sent: %2").arg(toUIN, refusal));
+        qCWarning(lcSession).noquote() << "message to" << toUIN << "not sent:" << refusal;
         return false;
     }
-    return sendFrame(slot, ChannelSnac, payload.data);
+    if (!s->outbox.hasDropReport())
+        s->outbox.setDropReport([this, slot](Outbox::Kind, const QString &to) {
+            if (Slot *dropped = findSlot(slot))
+                tellDropped(*dropped, to);
+        });
+    s->outbox.add(kind, form, toUIN, text, m_paceClock.elapsed(), from, length);
+    sendPaced(slot);
+    return true;
 }
 
 void IcqSession::setOnlineStatus(int status)
@@ -741,6 +859,9 @@ void IcqSession::onRateChange(int slot, const SnacView &snac)
     if (const std::optional<RateClass> rate = RatePacer::parseRateChange(snac.data())) {
         Slot &s = slotAt(slot);
         s.pacer.update(*rate, m_paceClock.elapsed());
+        // The pace is worked out anew from the level the server gave.
+        if (s.paceTimer)
+            s.paceTimer->stop();
         sendPaced(slot);
     }
 }
@@ -779,6 +900,17 @@ void IcqSession::onPrivacyRights(int slot, const SnacView &)
     for (int n = 1; n <= keys.size(); ++n)
         sendSnac(slot, SignOn::infoRequest(uin, n, keys.at(n - 1)),
                  QStringLiteral("> SNAC 15,2 XML (%1)").arg(keys.at(n - 1)));
+
+    // What waited for this sign-on goes now, unless it has waited too long to mean anything.
+    if (Slot *s = findSlot(slot)) {
+        s->holdMessages = false;
+        if (const int dropped = s->outbox.dropOlderThanMaxAge(m_paceClock.elapsed()); dropped > 0) {
+            const QString line = ConnectionLog::StaleDroppedText.arg(s->workUin).arg(dropped);
+            trace(line);
+            ConnectionLog::prepend(line);
+        }
+        sendPaced(slot);
+    }
     emit signedOn(slot);
 }
 

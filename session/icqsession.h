@@ -4,6 +4,7 @@
 #include "session/framereader.h"
 #include "session/loginconnection.h"
 #include "session/messageintake.h"
+#include "session/outbox.h"
 #include "session/packetreader.h"
 #include "session/ratepacer.h"
 #include "session/slottable.h"
@@ -11,6 +12,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -140,14 +142,22 @@ public:
     void dispatchFrame(int slot, QByteArrayView frame);
 
     // --- sending -------------------------------------------------------------------
-    // Sends txt to toUIN on the slot's session connection. False, with a trace and no
-    // change to the counters, when the frame cannot be built or the slot has no session
-    // connection. Within the rate classes the server announced, a frame that would take
-    // its class too near the alert level waits, with every frame after it, until it may
-    // go; it takes its sequence number when it goes.
-    bool sendMessageOn(int slot, const QString &txt, const QString &toUIN);
-    // Frames of the slot waiting for their rate class.
+    // Queues txt for toUIN in the slot's outbox, as one message; it is written to the
+    // session connection when its turn comes and the server's rate class lets it go (see
+    // Outbox for the order). False, with a trace, when the frame could not be built or the
+    // slot never had a session connection. What waits stays across a reconnect and leaves
+    // after the sign-on, unless it waited longer than Outbox::MaxAgeMs.
+    bool sendMessageOn(int slot, const QString &txt, const QString &toUIN,
+                       Outbox::Kind kind = Outbox::Kind::Reply);
+    // The same for text[from, from + length) (length -1: to its end), cut into messages of
+    // at most Outbox::PartLength characters as it leaves; a Merged text joins the
+    // recipient's waiting delivery. The text is shared, not copied.
+    bool sendPartsOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+                     Outbox::Form form = Outbox::Form::InParts, qsizetype from = 0, qsizetype length = -1);
+    // Frames and messages of the slot not written yet.
     int pacedFrames(int slot) const;
+    // Whether the watchdog's probe waits in the slot's outbox.
+    bool probeWaiting(int slot) const;
     // The slot's pacer: the rate classes its server announced.
     const RatePacer *ratePacer(int slot) const;
     // Sets status 1 online, 2 occupied or 3 invisible on every signed-on slot.
@@ -177,6 +187,8 @@ signals:
     void sessionLost(int slot, IcqSession::SessionEnd how);
     // The slot's log-in was given up before its sign-on; the slot is closed and idle.
     void loginFailed(int slot, IcqSession::LoginFailure why);
+    // A message left the slot's outbox and was written to its session connection.
+    void messageWritten(int slot, const QString &toUin);
 
 private:
     struct Slot
@@ -205,15 +217,16 @@ private:
         QList<QByteArray> pendingFrames;
         // The server closed the session connection; told once the frames before it are handled.
         bool peerGone = false;
-        // The server's rate classes, and the frames that wait for theirs, in order.
+        // The server's rate classes, and what waits for its turn and its rate class.
         RatePacer pacer;
-        struct Waiting
-        {
-            quint8 channel = 0;
-            QByteArray payload;
-        };
-        QList<Waiting> paced;
+        Outbox outbox;
         QTimer *paceTimer = nullptr;
+        // Until the sign-on has sent its last frame, messages wait.
+        bool holdMessages = true;
+        // The connection log has said that the backlog passed a minute's worth of sends.
+        bool backlogTold = false;
+        // When the connection log last said that a recipient's oldest messages were dropped.
+        QHash<QString, qint64> dropToldMs;
     };
 
     Slot *findSlot(int slot);
@@ -245,10 +258,17 @@ private:
     bool awaitingHello(int slot) const;
     qint32 takeSequence(int slot);
     bool sendFrame(int slot, quint8 channel, const QByteArray &payload);
-    // Numbers and writes the frame now.
-    void writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload);
-    // Writes the waiting frames whose turn has come; the timer waits for the next one.
+    // Numbers and writes the frame now; false, with the sequence unchanged, when the
+    // connection took nothing.
+    bool writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload);
+    // Writes what may go now, in the outbox's order; the slot's timer waits for the rest.
     void sendPaced(int slot);
+    void armPaceTimer(int slot, Slot &s, qint64 waitMs);
+    bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
+                 qsizetype from, qsizetype length);
+    // The connection log's notes on the slot's backlog.
+    void tellBacklog(Slot &s);
+    void tellDropped(Slot &s, const QString &toUin);
     void onRateChange(int slot, const SnacView &);
     void sendSnac(int slot, const QByteArray &payload, const QString &traceLine);
 

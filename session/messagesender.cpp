@@ -17,14 +17,21 @@ constexpr qsizetype FixedDataBytes = 42; // everything but the recipient and the
 
 } // namespace
 
+QString refusal(qsizetype recipientBytes, qsizetype textBytes)
+{
+    if (recipientBytes > MaxRecipient)
+        return QStringLiteral("recipient longer than 255 bytes");
+    if (textBytes > MaxText)
+        return QStringLiteral("text longer than 65531 bytes");
+    if (FixedDataBytes + recipientBytes + textBytes > MaxDataPart)
+        return QStringLiteral("message frame longer than 65535 bytes");
+    return {};
+}
+
 Payload messagePayload(QByteArrayView cookie, QByteArrayView toUin, QByteArrayView text)
 {
-    if (toUin.size() > MaxRecipient)
-        return {{}, QStringLiteral("recipient longer than 255 bytes")};
-    if (text.size() > MaxText)
-        return {{}, QStringLiteral("text longer than 65531 bytes")};
-    if (FixedDataBytes + toUin.size() + text.size() > MaxDataPart)
-        return {{}, QStringLiteral("message frame longer than 65535 bytes")};
+    if (const QString why = refusal(toUin.size(), text.size()); !why.isEmpty())
+        return {{}, why};
 
     PacketWriter fragments;
     fragments.bytes(DataForm::hexToBytes("05 01 00 01 01 01 01"))

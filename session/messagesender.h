@@ -14,6 +14,10 @@ struct Payload
     bool ok() const { return refusal.isEmpty(); }
 };
 
+// Why a message to a recipient of recipientBytes with a text of textBytes cannot be sent;
+// empty when it can.
+QString refusal(qsizetype recipientBytes, qsizetype textBytes);
+
 // text is sent as it is (the caller encodes it), after the fragments 05 01 and 01 01 with
 // character set 3. Refused: a recipient over 255 bytes, a text over 65531 bytes, or a
 // frame whose data part would exceed 65535 bytes.

@@ -142,9 +142,18 @@ qint64 RatePacer::waitMs(quint16 family, quint16 subtype, qint64 nowMs) const
     // The level after a send at lastMs + d is (level * (W - 1) + d) / W, rounded down:
     // it reaches the floor once d >= floor * W - level * (W - 1).
     const qint64 window = std::max<qint64>(1, state->rate.window);
-    const qint64 needed = floorLevel(state->rate) * window - state->level * (window - 1);
+    const qint64 floor = floorLevel(state->rate);
+    // At or above the floor this is never more than the floor itself. Below it, a send after
+    // floor + window milliseconds lifts the level by one at least (levels are whole numbers).
+    const qint64 needed = std::min(floor * window - state->level * (window - 1), floor + window);
     const qint64 elapsed = nowMs - state->lastMs;
     return std::max<qint64>(0, needed - elapsed);
+}
+
+qint64 RatePacer::steadyIntervalMs(quint16 family, quint16 subtype) const
+{
+    const State *state = stateFor(family, subtype);
+    return state ? floorLevel(state->rate) : 0;
 }
 
 void RatePacer::noteSent(quint16 family, quint16 subtype, qint64 nowMs)

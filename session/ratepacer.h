@@ -52,8 +52,13 @@ public:
     void update(const RateClass &rate, qint64 nowMs);
     bool isActive() const { return !m_classes.isEmpty(); }
 
-    // Milliseconds until a SNAC of the family and subtype may go out; 0 = now.
+    // Milliseconds until a SNAC of the family and subtype may go out; 0 = now. Below the
+    // floor (after the server's warning, say) a SNAC goes a little slower than the floor's
+    // pace, which lifts the level on each send, rather than after a pause long enough for
+    // one send to reach the floor.
     qint64 waitMs(quint16 family, quint16 subtype, qint64 nowMs) const;
+    // The milliseconds between SNACs of the class at its steady pace; 0 without a class.
+    qint64 steadyIntervalMs(quint16 family, quint16 subtype) const;
     // The SNAC went out at nowMs.
     void noteSent(quint16 family, quint16 subtype, qint64 nowMs);
     // The class's level as of its last SNAC; -1 for no such class.

@@ -185,23 +185,29 @@ void tst_EngineOnline::burstAnswersLeaveWhileReading()
 
 void tst_EngineOnline::burstPacedWithinRateLimit()
 {
-    constexpr int Answers = 300;
+    // Fifteen users' questions at once, as many each as one may have waiting: their
+    // answers fall due together.
+    constexpr int Users = 15;
+    constexpr int Answers = Users * Outbox::MaxRepliesPerRecipient;
+    const auto userOf = [](int i) { return QString::number(555000 + i % Users); };
     QString base;
-    QStringList expected;
-    for (int i = 1; i <= Answers; ++i) {
+    for (int i = 1; i <= Answers; ++i)
         base += rec(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
-        expected << QStringLiteral("ответ %1").arg(i);
-    }
     mustWrite(TextFile::writeAll(Common, base));
     QVERIFY(m_bot->session().ratePacer(1) && m_bot->session().ratePacer(1)->isActive());
 
-    // One user's 300 questions at once: their answers fall due together.
     for (int i = 1; i <= Answers; ++i)
-        QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("вопрос %1").arg(i)));
+        QVERIFY(m_bot->server().injectText(userOf(i), Bot, QStringLiteral("вопрос %1").arg(i)));
     // Paced at about one answer per 60 ms once the level's reserve is spent; the long
     // window lets the server's count lag ours by seconds (a loaded machine) without a refusal.
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), qsizetype(Answers), 120000);
-    QCOMPARE(m_bot->sentTo(User), expected);
+    for (int u = 0; u < Users; ++u) {
+        QStringList expected;
+        for (int i = 1; i <= Answers; ++i) {
+            if (userOf(i) == userOf(u))
+                expected << QStringLiteral("ответ %1").arg(i);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(userOf(u)), expected, 120000);
+    }
     // Nothing refused, the session never closed.
     QCOMPARE(m_bot->server().rateRefusals(), 0);
     QCOMPARE(m_bot->server().rateDisconnects(), 0);

@@ -25,6 +25,7 @@
 #include "support/controls.h"
 #include "support/frames.h"
 #include "support/mustwrite.h"
+#include "support/onlinebot.h"
 #include "support/ownnumberbook.h"
 #include "support/programhome.h"
 #include "tools/peer/oscarpeer.h"
@@ -515,7 +516,8 @@ void tst_IcqOnline::silentlyClosedSessionLeavesNoBox()
 void tst_IcqOnline::nothingGoesOutBeforeTheSessionHello()
 {
     // The session connection is up, its hello has not come: a message now would go out
-    // before the bot's own hello, under a number the server takes for a break.
+    // before the bot's own hello, under a number the server takes for a break. It waits,
+    // and goes after the next sign-on.
     m_server->setFault(OscarServer::Fault::SilentSession);
     m_session->setLoginTimeout(10 * 60 * 1000);
     LoginForm form(*m_session);
@@ -524,8 +526,9 @@ void tst_IcqOnline::nothingGoesOutBeforeTheSessionHello()
                                  m_session->sessionSocket(1)->state() == SocketControl::StateConnected,
                              Timeout);
     const qint32 before = m_session->slotSequence(1);
-    QVERIFY(!m_session->sendMessageOn(1, QStringLiteral("too early"), User));
+    QVERIFY(m_session->sendMessageOn(1, QStringLiteral("too early"), User));
     QCOMPARE(m_session->slotSequence(1), before);
+    QCOMPARE(m_session->pacedFrames(1), 1);
 
     // Once the server behaves, the next log-in goes through with nothing out of order.
     m_session->closeSlot(1);
@@ -533,6 +536,8 @@ void tst_IcqOnline::nothingGoesOutBeforeTheSessionHello()
     QVERIFY(logInMainBot());
     QTRY_VERIFY_WITH_TIMEOUT(m_session->isSignedOn(1), Timeout);
     QVERIFY(m_session->sendMessageOn(1, QStringLiteral("in time"), User));
+    QTRY_COMPARE_WITH_TIMEOUT(textsSent(*m_server, Bot, User),
+                              (QStringList{QStringLiteral("too early"), QStringLiteral("in time")}), Timeout);
 }
 
 QTEST_MAIN(tst_IcqOnline)

@@ -581,30 +581,36 @@ void tst_IcqSession::sendMessageCountsPerSlot()
 {
     const int one = loginLeg(1, "1111");
     sessionHello(one);
+    signOn(one);
     const int two = loginLeg(2, "2222");
     sessionHello(two);
+    signOn(two);
+    const int oneBefore = int(m_bos->frames(one).size());
+    const int twoBefore = int(m_bos->frames(two).size());
+    const qint32 oneNext = m_session->slotSequence(1);
+    const qint32 twoNext = m_session->slotSequence(2);
 
     QVERIFY(m_session->sendMessageOn(1, QStringLiteral("Привет, мир!"), QStringLiteral("4242")));
     QVERIFY(m_session->sendMessageOn(2, QStringLiteral("from two"), QStringLiteral("4242")));
     QVERIFY(m_session->sendMessageOn(1, QString(), QStringLiteral("123456789")));
 
-    QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(one).size(), 3, Timeout);
-    QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(two).size(), 2, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(one).size(), oneBefore + 2, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(two).size(), twoBefore + 1, Timeout);
     const QList<SentMessage> first = sentMessages(m_bos->frames(one));
     QCOMPARE(first.size(), 2);
     QCOMPARE(first[0].to, QByteArray("4242"));
     QCOMPARE(first[0].text, Cp1251::encode(u"Привет, мир!"));
-    QCOMPARE(first[0].sequence, 12172);
+    QCOMPARE(first[0].sequence, oneNext);
     QCOMPARE(first[1].to, QByteArray("123456789"));
     QCOMPARE(first[1].text, QByteArray());
-    QCOMPARE(first[1].sequence, 12173);
-    QCOMPARE(sentMessages(m_bos->frames(two)).first().sequence, 24343);
-    QCOMPARE(m_session->slotSequence(1), 12174);
+    QCOMPARE(first[1].sequence, oneNext + 1);
+    QCOMPARE(sentMessages(m_bos->frames(two)).first().sequence, twoNext);
+    QCOMPARE(m_session->slotSequence(1), oneNext + 2);
 
     // Cookies differ and hold no zero byte.
     const QList<FlapFrame> frames = m_bos->frames(one);
-    const QByteArray cookieA = frames[1].snac().data().toByteArray().first(8);
-    const QByteArray cookieB = frames[2].snac().data().toByteArray().first(8);
+    const QByteArray cookieA = frames[oneBefore].snac().data().toByteArray().first(8);
+    const QByteArray cookieB = frames[oneBefore + 1].snac().data().toByteArray().first(8);
     QVERIFY(cookieA != cookieB);
     QVERIFY(!cookieA.contains('\0') && !cookieB.contains('\0'));
 }
@@ -614,21 +620,24 @@ void tst_IcqSession::sendMessageRefusals()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression("not sent: message frame longer than 65535 bytes"));
     const int bos = loginLeg(1, "1111");
     sessionHello(bos);
+    signOn(bos);
+    const int before = int(m_bos->frames(bos).size());
+    const qint32 next = m_session->slotSequence(1);
     QSignalSpy traces(m_session.get(), &IcqSession::traced);
 
     // Fits the text fragment, not the frame.
     QVERIFY(!m_session->sendMessageOn(1, QString(65531 - 42, QLatin1Char('x')), QStringLiteral("123456789")));
-    QCOMPARE(m_session->slotSequence(1), 12172);
+    QCOMPARE(m_session->slotSequence(1), next);
     QVERIFY(!traces.isEmpty());
     // A slot without a session connection.
     QVERIFY(!m_session->sendMessageOn(5, QStringLiteral("hi"), QStringLiteral("4242")));
     QCOMPARE(m_session->slotSequence(5), 0);
-    QCOMPARE(m_session->nextSequence(), 12172);
+    QCOMPARE(m_session->nextSequence(), next);
 
     // The largest text that fits goes out whole.
     QString largest(65535 - 42 - 9, QLatin1Char('y'));
     QVERIFY(m_session->sendMessageOn(1, largest, QStringLiteral("123456789")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(bos).size(), 2, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(bos).size(), before + 1, Timeout);
     QCOMPARE(sentMessages(m_bos->frames(bos)).first().text.size(), largest.size());
 }
 
@@ -749,6 +758,7 @@ void tst_IcqSession::incomingRoad()
     loginLeg(1, "1111");
     const int bos = loginLeg(2, "2222");
     sessionHello(bos);
+    signOn(bos);
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
 

@@ -1055,30 +1055,37 @@ void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
     NamedTimer *perepodk = TestTimers::named(m_window->timers(), QStringLiteral("perepodk"));
     NamedTimer *perepodk1 = TestTimers::named(m_window->timers(), QStringLiteral("perepodk1"));
     QSignalSpy lost(&m_multiBot->watchdog(), &ReconnectWatchdog::connectionLost);
-    const QString user = QStringLiteral("444444");
-    constexpr int Answers = 300;
+    // Answers to many users, as many as each may have waiting.
+    constexpr int Users = 15;
+    constexpr int Answers = Users * Outbox::MaxRepliesPerRecipient;
+    const auto userOf = [](int i) { return QString::number(444000 + i % Users); };
     for (int i = 0; i < Answers; ++i)
-        QVERIFY(m_session->sendMessageOn(1, QStringLiteral("ответ %1").arg(i), user));
+        QVERIFY(m_session->sendMessageOn(1, QStringLiteral("ответ %1").arg(i), userOf(i)));
     QVERIFY(m_session->pacedFrames(1) > 0);
 
-    // The probe goes out behind them; its check comes while it still waits its turn.
+    // The probe goes out ahead of them, as soon as the rate class lets it; a check that
+    // comes while it still waits looks again later.
     perepodk->tick();
     QVERIFY(perepodk1->isEnabled());
     QVERIFY(m_session->pacedFrames(1) > 0);
-    perepodk1->tick();
-    QVERIFY(lost.isEmpty());
-    QVERIFY(perepodk1->isEnabled()); // looked at again later
+    if (m_session->probeWaiting(1)) {
+        perepodk1->tick();
+        QVERIFY(lost.isEmpty());
+        QVERIFY(perepodk1->isEnabled()); // looked at again later
+    }
     QTRY_VERIFY_WITH_TIMEOUT(m_session->probeReturned(), Timeout);
     perepodk1->tick();
     QVERIFY(!perepodk1->isEnabled());
     QVERIFY(lost.isEmpty());
     QCOMPARE(m_server->loginAttempts(Bot), 1);
     QVERIFY(m_server->isOnline(Bot));
-    // Every answer went, in order, and the server refused none.
-    QStringList expected;
-    for (int i = 0; i < Answers; ++i)
-        expected << QStringLiteral("ответ %1").arg(i);
-    QCOMPARE(textsSent(*m_server, Bot, user), expected);
+    // Every answer went, each user's in order, and the server refused none.
+    for (int u = 0; u < Users; ++u) {
+        QStringList expected;
+        for (int i = u; i < Answers; i += Users)
+            expected << QStringLiteral("ответ %1").arg(i);
+        QTRY_COMPARE_WITH_TIMEOUT(textsSent(*m_server, Bot, userOf(u)), expected, Timeout);
+    }
     QCOMPARE(m_server->rateRefusals(), 0);
     QCOMPARE(m_server->rateDisconnects(), 0);
 }

@@ -255,10 +255,21 @@ void tst_RatePacer::serverChangeTakesOver()
     QCOMPARE(changed->currentLevel, 3900u);
     pacer.update(*changed, 10);
     QCOMPARE(pacer.level(3), 3900);
-    const qint64 wait = pacer.waitMs(4, 6, 10);
-    QVERIFY(wait > 0);
-    QVERIFY(RatePacer::nextLevel(*changed, 3900, wait) >= RatePacer::floorLevel(*changed));
-    QVERIFY(RatePacer::nextLevel(*changed, 3900, wait - 1) < RatePacer::floorLevel(*changed));
+    // Below the floor the pace is the floor's, not a pause until one send would reach it:
+    // each send lifts the level, none takes it nearer the limit.
+    const qint64 floor = RatePacer::floorLevel(*changed);
+    qint64 now = 10;
+    qint64 level = 3900;
+    for (int send = 0; send < 50; ++send) {
+        const qint64 wait = pacer.waitMs(4, 6, now);
+        QVERIFY2(wait > 0 && wait <= floor + changed->window, qPrintable(QString::number(wait)));
+        now += wait;
+        pacer.noteSent(4, 6, now);
+        QVERIFY2(pacer.level(3) > level || pacer.level(3) >= floor,
+                 qPrintable(QString::number(pacer.level(3))));
+        level = pacer.level(3);
+    }
+    QVERIFY2(level > 3900 + 50 && level <= floor, qPrintable(QString::number(level)));
 
     // A change for a class never announced, or cut short, changes nothing.
     PacketWriter other;

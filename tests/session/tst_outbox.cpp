@@ -1,0 +1,264 @@
+// The order, the turns and the bounds of what waits to go out on one bot's connection.
+#include "core/linetexts.h"
+#include "session/outbox.h"
+
+#include <QTest>
+
+namespace {
+
+using Kind = Outbox::Kind;
+using Form = Outbox::Form;
+
+// Takes every message, as "recipient:text".
+QStringList drain(Outbox &outbox)
+{
+    QStringList taken;
+    while (std::optional<Outbox::Message> message = outbox.take())
+        taken.append(message->toUin + QLatin1Char(':') + message->text);
+    return taken;
+}
+
+QString lines(int count, int length, QChar letter = QLatin1Char('x'))
+{
+    QStringList list;
+    for (int i = 0; i < count; ++i)
+        list.append(QString(length, letter));
+    return list.join(CrLf);
+}
+
+} // namespace
+
+class tst_Outbox : public QObject
+{
+    Q_OBJECT
+private slots:
+    void framesFirstThenProbeThenReplies();
+    void newestProbeOnly();
+    void replyWaitsBehindOneBulkAtMost();
+    void recipientsTakeTurns_data();
+    void recipientsTakeTurns();
+    void repliesPerRecipientBounded();
+    void deliveriesMerge();
+    void bulkPerRecipientBounded();
+    void partsCutAtLineEnds_data();
+    void partsCutAtLineEnds();
+    void sharedTextLeavesInParts();
+    void oldMessagesDropped();
+    void putBackGoesFirst();
+};
+
+void tst_Outbox::framesFirstThenProbeThenReplies()
+{
+    Outbox outbox;
+    outbox.add(Kind::Bulk, Form::Whole, QStringLiteral("3"), QStringLiteral("bulk"), 0);
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("2"), QStringLiteral("reply"), 0);
+    outbox.add(Kind::Probe, Form::Whole, QStringLiteral("1"), QStringLiteral("probe"), 0);
+    outbox.addFrame(2, "status");
+    QVERIFY(outbox.hasFrames());
+    QCOMPARE(outbox.takeFrame().payload, QByteArray("status"));
+    QVERIFY(!outbox.hasFrames());
+    QCOMPARE(outbox.messageCount(), 3);
+    QCOMPARE(drain(outbox), (QStringList{"1:probe", "2:reply", "3:bulk"}));
+    QCOMPARE(outbox.messageCount(), 0);
+    QVERIFY(!outbox.hasMessages());
+}
+
+void tst_Outbox::newestProbeOnly()
+{
+    Outbox outbox;
+    for (int i = 1; i <= 4; ++i)
+        outbox.add(Kind::Probe, Form::Whole, QStringLiteral("1"), QStringLiteral("probe %1").arg(i), i);
+    QCOMPARE(outbox.messageCount(), 1);
+    QVERIFY(outbox.hasProbe());
+    QCOMPARE(drain(outbox), QStringList{"1:probe 4"});
+    QVERIFY(!outbox.hasProbe());
+}
+
+void tst_Outbox::replyWaitsBehindOneBulkAtMost()
+{
+    Outbox outbox;
+    for (int i = 0; i < 10; ++i)
+        outbox.add(Kind::Bulk, Form::Whole, QStringLiteral("9"), QStringLiteral("b%1").arg(i), 0);
+    // Bulk alone goes as it can.
+    QCOMPARE(outbox.take()->text, QStringLiteral("b0"));
+    for (int i = 0; i < 6; ++i)
+        outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1%1").arg(i), QStringLiteral("r%1").arg(i), 0);
+    // Replies first, but bulk keeps one send in every BulkShare.
+    QStringList texts;
+    while (std::optional<Outbox::Message> message = outbox.take())
+        texts.append(message->text);
+    QCOMPARE(texts.mid(0, 9), (QStringList{"r0", "r1", "r2", "b1", "r3", "r4", "r5", "b2", "b3"}));
+    QCOMPARE(texts.size(), 15);
+}
+
+void tst_Outbox::recipientsTakeTurns_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("replies") << int(Kind::Reply);
+    QTest::newRow("bulk") << int(Kind::Bulk);
+}
+
+void tst_Outbox::recipientsTakeTurns()
+{
+    QFETCH(int, kind);
+    Outbox outbox;
+    // One recipient's backlog, then another's single message: it goes second.
+    for (int i = 0; i < 5; ++i)
+        outbox.add(Kind(kind), Form::Whole, QStringLiteral("100"), QStringLiteral("a%1").arg(i), 0);
+    outbox.add(Kind(kind), Form::Whole, QStringLiteral("200"), QStringLiteral("b"), 0);
+    outbox.add(Kind(kind), Form::Whole, QStringLiteral("300"), QStringLiteral("c0"), 0);
+    outbox.add(Kind(kind), Form::Whole, QStringLiteral("300"), QStringLiteral("c1"), 0);
+    QCOMPARE(drain(outbox),
+             (QStringList{"100:a0", "200:b", "300:c0", "100:a1", "300:c1", "100:a2", "100:a3", "100:a4"}));
+}
+
+void tst_Outbox::repliesPerRecipientBounded()
+{
+    Outbox outbox;
+    QStringList dropped;
+    outbox.setDropReport([&dropped](Kind, const QString &toUin) { dropped.append(toUin); });
+    const int sent = Outbox::MaxRepliesPerRecipient + 5;
+    for (int i = 0; i < sent; ++i)
+        outbox.add(Kind::Reply, Form::Whole, QStringLiteral("100"), QString::number(i), 0);
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("200"), QStringLiteral("other"), 0);
+    QCOMPARE(outbox.waitingFor(Kind::Reply, QStringLiteral("100")), Outbox::MaxRepliesPerRecipient);
+    QCOMPARE(dropped, QStringList(5, QStringLiteral("100")));
+    // The newest stay, in order.
+    QStringList expected;
+    for (int i = 5; i < sent; ++i)
+        expected.append(QStringLiteral("100:") + QString::number(i));
+    expected.insert(1, QStringLiteral("200:other"));
+    QCOMPARE(drain(outbox), expected);
+}
+
+void tst_Outbox::deliveriesMerge()
+{
+    Outbox outbox;
+    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("100"), QStringLiteral("one"), 0);
+    const QString shared = QStringLiteral("..two..");
+    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("100"), shared, 0, 2, 3);
+    outbox.add(Kind::Bulk, Form::Whole, QStringLiteral("200"), QStringLiteral("copy"), 0);
+    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("100"), QStringLiteral("three"), 0);
+    QCOMPARE(outbox.messageCount(), 2);
+    QCOMPARE(drain(outbox), (QStringList{"100:one\r\ntwo\r\nthree", "200:copy"}));
+    // A delivery taken in parts goes on with what joins it meanwhile.
+    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("100"), lines(2, 1500, QLatin1Char('a')), 0);
+    QCOMPARE(outbox.take()->text, QString(1500, QLatin1Char('a')));
+    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("100"), QStringLiteral("b"), 0);
+    QCOMPARE(drain(outbox), QStringList{"100:" + QString(1500, QLatin1Char('a')) + CrLf + "b"});
+}
+
+void tst_Outbox::bulkPerRecipientBounded()
+{
+    Outbox outbox;
+    int reports = 0;
+    outbox.setDropReport([&reports](Kind kind, const QString &) {
+        QCOMPARE(kind, Kind::Bulk);
+        ++reports;
+    });
+    // Numbered lines of 1000 characters, far more than a member may have waiting.
+    const int count = int(Outbox::MaxBulkCharacters / 1000) * 3;
+    for (int i = 0; i < count; ++i) {
+        QString line = QString::number(i).rightJustified(6, QLatin1Char('0'));
+        line.append(QString(994, QLatin1Char('.')));
+        outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("100"), line, 0);
+    }
+    QVERIFY(reports > 0);
+    QString received;
+    for (const QString &message : drain(outbox)) {
+        QVERIFY(message.size() - 4 <= Outbox::PartLength);
+        received += message.mid(4) + CrLf;
+    }
+    QVERIFY(received.size() <= Outbox::MaxBulkCharacters + 2 * Outbox::PartLength);
+    // Whole lines, the newest, in order, the last among them.
+    const QStringList got = received.split(CrLf, Qt::SkipEmptyParts);
+    QVERIFY(got.size() > 10);
+    for (qsizetype i = 0; i < got.size(); ++i) {
+        QCOMPARE(got.at(i).size(), 1000);
+        QCOMPARE(got.at(i).left(6).toInt(), count - got.size() + i);
+    }
+}
+
+void tst_Outbox::partsCutAtLineEnds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("sizes");
+    QTest::newRow("short") << QStringLiteral("hello") << QList<int>{5};
+    QTest::newRow("exactly a part") << QString(2000, QLatin1Char('x')) << QList<int>{2000};
+    QTest::newRow("one more") << QString(2001, QLatin1Char('x')) << QList<int>{2000, 1};
+    QTest::newRow("lines that fit two by two") << lines(4, 999) << QList<int>{999 * 2 + 2, 999 * 2 + 2};
+    QTest::newRow("a line end right at the limit") << lines(2, 2000) << QList<int>{2000, 2000};
+    QTest::newRow("a long line between short ones")
+        << QString(QStringLiteral("ab") + CrLf + QString(4500, QLatin1Char('x')) + CrLf +
+                   QStringLiteral("cd"))
+        << QList<int>{2, 2000, 2000, 500 + 2 + 2};
+    QTest::newRow("empty lines") << QString(CrLf + CrLf + QStringLiteral("x")) << QList<int>{5};
+}
+
+void tst_Outbox::partsCutAtLineEnds()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, sizes);
+    Outbox outbox;
+    outbox.add(Kind::Bulk, Form::InParts, QStringLiteral("1"), text, 0);
+    QList<int> got;
+    QString joined;
+    while (std::optional<Outbox::Message> message = outbox.take()) {
+        QVERIFY(message->text.size() <= Outbox::PartLength);
+        got.append(int(message->text.size()));
+        joined += message->text;
+    }
+    QCOMPARE(got, sizes);
+    // Nothing but the line ends the parts were cut at is lost.
+    QString withoutBreaks = text;
+    withoutBreaks.remove(CrLf);
+    joined.remove(CrLf);
+    QCOMPARE(joined, withoutBreaks);
+}
+
+void tst_Outbox::sharedTextLeavesInParts()
+{
+    // A text of megabytes for many members is held once, not once per member.
+    QString text = lines(4000, 998);
+    const qsizetype size = text.size();
+    Outbox outbox;
+    for (int member = 0; member < 50; ++member)
+        outbox.add(Kind::Bulk, Form::InParts, QString::number(1000 + member), text, 0);
+    QVERIFY(!text.isDetached()); // shared with the outbox
+    text[0] = QLatin1Char('y');  // our copy changes; the outbox keeps the original
+    qsizetype firstMember = 0;
+    while (std::optional<Outbox::Message> message = outbox.take()) {
+        QCOMPARE(message->text.at(0), QLatin1Char('x'));
+        if (message->toUin == QStringLiteral("1000"))
+            firstMember += message->text.size() + CrLf.size();
+    }
+    QCOMPARE(firstMember, size + CrLf.size());
+}
+
+void tst_Outbox::oldMessagesDropped()
+{
+    Outbox outbox;
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("old"), 0);
+    outbox.add(Kind::Bulk, Form::InParts, QStringLiteral("2"), QString(4500, QLatin1Char('x')), 0);
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("new"), Outbox::MaxAgeMs);
+    outbox.addFrame(2, "frame");
+    QCOMPARE(outbox.dropOlderThanMaxAge(Outbox::MaxAgeMs + 1), 4);
+    QCOMPARE(outbox.frameCount(), 1);
+    QCOMPARE(drain(outbox), QStringList{"1:new"});
+    QCOMPARE(outbox.messageCount(), 0);
+}
+
+void tst_Outbox::putBackGoesFirst()
+{
+    Outbox outbox;
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("a"), 0);
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("b"), 0);
+    const std::optional<Outbox::Message> first = outbox.take();
+    outbox.add(Kind::Probe, Form::Whole, QStringLiteral("9"), QStringLiteral("probe"), 0);
+    outbox.putBack(*first);
+    QCOMPARE(outbox.messageCount(), 3);
+    QCOMPARE(drain(outbox), (QStringList{"1:a", "9:probe", "1:b"}));
+}
+
+QTEST_GUILESS_MAIN(tst_Outbox)
+#include "tst_outbox.moc"
