@@ -8,7 +8,14 @@ cd "$KORVANE_ROOT"
 korvane_install_packages
 
 BUILD="$KORVANE_ROOT/build"
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_TESTS=OFF
+CONFIGURE=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BUILD_TESTS=OFF)
+# Configured once: the build step configures again by itself when a CMakeLists.txt
+# changed, so only other options than last time's need cmake here.
+CONFIGURED="$BUILD/korvane-configure-options"
+if [ ! -f "$BUILD/build.ninja" ] || [ "$(cat "$CONFIGURED" 2>/dev/null)" != "${CONFIGURE[*]}" ]; then
+    cmake -S . -B "$BUILD" "${CONFIGURE[@]}"
+    printf '%s' "${CONFIGURE[*]}" >"$CONFIGURED"
+fi
 cmake --build "$BUILD" -j "$(korvane_jobs)" --target korvane bindlet korvane-oscar-server korvane-peer
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then

@@ -1,5 +1,6 @@
 #include "desktop/logindpower.h"
 
+#include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -27,9 +28,16 @@ bool LogindPower::reboot()
 bool LogindPower::request(const QString &method)
 {
     if (!m_bus.isConnected()) {
-        qWarning().noquote() << method << "not sent: no system bus" << m_bus.lastError().message();
+        // The reason goes to the administrator's reply too, not only to the log.
+        const QDBusError error = m_bus.lastError();
+        QString reason = QStringLiteral("no system bus");
+        if (error.isValid())
+            reason += QStringLiteral(": ") + error.name() + QStringLiteral(": ") + error.message();
+        setLastError(reason);
+        qWarning().noquote() << method << "not sent:" << reason;
         return false;
     }
+    setLastError(QString());
 
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),

@@ -35,7 +35,7 @@ void RemoteShutdown::shutdownSystem(int kind)
     m_lastKind = kind == Reboot ? Reboot : PowerOff;
     const bool sent = m_lastKind == Reboot ? power.reboot() : power.powerOff();
     if (!sent)
-        reportFailure(QString());
+        reportFailure(power.lastError());
 }
 
 void RemoteShutdown::reportFailure(const QString &error)

@@ -86,21 +86,6 @@ private:
     bool m_closing = false;
 };
 
-struct TimerDesign
-{
-    const char *name;
-    int intervalMs;
-};
-
-// The main window's own timers: off, with their design intervals, and nothing attached.
-// Every other timer belongs to the part it drives, which lists it here.
-constexpr TimerDesign timerDesigns[] = {
-    {"Timer4", 1000},
-    {"Timer5", 1000},
-    {"Timer6", 1000},
-    {"Timer7", 0},
-};
-
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -122,7 +107,6 @@ MainWindow::MainWindow(QWidget *parent)
     buildMenus();
     buildToolbar();
     buildStatusBar();
-    addTimers();
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::updateWindowList);
     resize(960, 680);
@@ -354,12 +338,6 @@ void MainWindow::showEvent(QShowEvent *event)
         WindowFit::widenForCaption(frame, m_mdiArea->viewport()->width());
         WindowKit::keepInsideArea(frame);
     }
-}
-
-void MainWindow::addTimers()
-{
-    for (const TimerDesign &design : timerDesigns)
-        m_timers->add(QString::fromLatin1(design.name), design.intervalMs);
 }
 
 void MainWindow::cascadeInsideArea()

@@ -29,7 +29,8 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Every timer of the program, listed by the part that owns it; all off at start.
+    // Every timer of the program, listed by the part that owns it as it is installed; the
+    // main window owns none.
     TimerRegistry &timers() const { return *m_timers; }
 
     // The windows this frame opens; register real factories here.
@@ -72,7 +73,6 @@ private:
     void buildMenus();
     void buildToolbar();
     void buildStatusBar();
-    void addTimers();
     void updateWindowList();
     void cascadeInsideArea();
     // The frame around an open window: its MDI sub-window or the window itself.

@@ -12,8 +12,9 @@ public:
     bool reboot() override { return refuse("reboot"); }
 
 private:
-    static bool refuse(const char *what)
+    bool refuse(const char *what)
     {
+        setLastError(QStringLiteral("no power service installed"));
         qWarning() << what << "refused: no power service installed";
         return false;
     }

@@ -15,9 +15,13 @@ public:
 
     // Ask the system to power off or restart, without forcing running programs.
     // True when the request was sent; the answer comes later, and a refusal is
-    // reported by requestFailed().
+    // reported by requestFailed(). False when it could not be sent; lastError() then
+    // says why.
     virtual bool powerOff() = 0;
     virtual bool reboot() = 0;
+
+    // Why the last request could not be sent; empty when nobody said.
+    QString lastError() const { return m_lastError; }
 
     static Power &instance();
     // Replaces the instance (not owned); nullptr restores the default that refuses.
@@ -25,4 +29,10 @@ public:
 
 signals:
     void requestFailed(const QString &error);
+
+protected:
+    void setLastError(const QString &error) { m_lastError = error; }
+
+private:
+    QString m_lastError;
 };

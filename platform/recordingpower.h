@@ -4,8 +4,9 @@
 
 #include <QList>
 
-// Test double: records every request and answers `result`. A test emits
-// requestFailed() itself to play a refusal.
+// Test double: records every request and answers `result`, with `refusal` as the
+// reason a request was not sent. A test emits requestFailed() itself to play a
+// refusal that comes later.
 class RecordingPower : public Power
 {
     Q_OBJECT
@@ -18,14 +19,22 @@ public:
     bool powerOff() override
     {
         requests.append(Request::PowerOff);
-        return result;
+        return answer();
     }
     bool reboot() override
     {
         requests.append(Request::Reboot);
-        return result;
+        return answer();
     }
 
     QList<Request> requests;
     bool result = true;
+    QString refusal;
+
+private:
+    bool answer()
+    {
+        setLastError(result ? QString() : refusal);
+        return result;
+    }
 };

@@ -1,4 +1,5 @@
-# Shared by run.sh and test.sh: installs the missing Debian packages listed in packages.txt.
+# Shared by run.sh and test.sh: installs the missing Debian packages listed in packages.txt
+# and says how many jobs to run at once.
 set -euo pipefail
 
 KORVANE_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,6 +22,15 @@ korvane_install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# How many compiler and test jobs the scripts run at once: KORVANE_JOBS when set to a
+# positive number, else every core nproc counts (nproc itself follows OMP_NUM_THREADS).
 korvane_jobs() {
+    if [[ "${KORVANE_JOBS:-}" =~ ^[1-9][0-9]*$ ]]; then
+        echo "$KORVANE_JOBS"
+        return
+    fi
+    if [ -n "${KORVANE_JOBS:-}" ]; then
+        echo "KORVANE_JOBS must be a positive number, not '$KORVANE_JOBS'; using every core." >&2
+    fi
     nproc 2>/dev/null || echo 2
 }

@@ -94,6 +94,8 @@ void TestLogindPower::withoutBusNothingIsSent()
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^Reboot not sent")));
     QVERIFY(!power.reboot());
     QCOMPARE(failed.size(), 0);
+    // The reason is kept for the administrator's reply, not only logged.
+    QVERIFY(power.lastError().contains(QStringLiteral("no system bus")));
     QDBusConnection::disconnectFromBus(QStringLiteral("no-bus"));
 }
 

@@ -79,10 +79,6 @@ void tst_BotApplication::timers_data()
 
     QTest::newRow("Timer1") << "Timer1" << 0 << false;
     QTest::newRow("Timer2") << "Timer2" << 3000 << false;
-    QTest::newRow("Timer4") << "Timer4" << 1000 << false;
-    QTest::newRow("Timer5") << "Timer5" << 1000 << false;
-    QTest::newRow("Timer6") << "Timer6" << 1000 << false;
-    QTest::newRow("Timer7") << "Timer7" << 0 << false;
     QTest::newRow("Timer9") << "Timer9" << 200 << false;
     QTest::newRow("Timer10") << "Timer10" << 5000 << false;
     QTest::newRow("auto_soob") << "auto_soob" << 0 << false;
@@ -104,7 +100,7 @@ void tst_BotApplication::timers()
 
     BotApplication bot;
     TimerRegistry &registry = bot.mainWindow().timers();
-    QCOMPARE(int(registry.names().size()), 17);
+    QCOMPARE(int(registry.names().size()), 13);
     QVERIFY(registry.names().contains(name));
     NamedTimer *timer = TestTimers::named(registry, name);
     QVERIFY(timer);

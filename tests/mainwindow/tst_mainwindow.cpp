@@ -377,10 +377,8 @@ void TestMainWindow::statusPanel()
 
 void TestMainWindow::ownTimers()
 {
-    // The parts that drive the other timers list them as they are installed.
-    QCOMPARE(m_window->timers().names(), (QStringList{"Timer4", "Timer5", "Timer6", "Timer7"}));
-    for (NamedTimer *timer : m_window->timers().timers())
-        QVERIFY(!timer->isEnabled());
+    // The main window drives no timer: the parts that do list theirs as they are installed.
+    QCOMPARE(m_window->timers().names(), QStringList());
 }
 
 void TestMainWindow::openers_data()

@@ -88,6 +88,7 @@ private slots:
     void popup();
     void popupLatestMessageRestartsTime();
     void shutdownRefused();
+    void shutdownNotSentSaysWhy();
 
 private:
     // The stage's outcome and what it sent: "<not taken>" when it let the message go on.
@@ -669,6 +670,25 @@ void tst_Services::shutdownRefused()
     QCOMPARE(m_sent.constLast(),
              (SentMessage{1, QStringLiteral("Не удалось выключить компьютер. нет прав"), Admin}));
     Power::setInstance(nullptr);
+    Dialogs::setInstance(nullptr);
+}
+
+// A request that could not even be sent tells the administrator why, as a refusal does.
+void tst_Services::shutdownNotSentSaysWhy()
+{
+    mustWrite(TextFile::writeAll(AdminFile::FilePath, Admin + CrLf + CrLf));
+    RecordingDialogs dialogs;
+    Dialogs::setInstance(&dialogs);
+    RecordingPower power;
+    power.result = false;
+    power.refusal = QStringLiteral("нет системной шины");
+    RemoteShutdown shutdown(m_send, &power);
+    shutdown.shutdownSystem(RemoteShutdown::PowerOff);
+    QCOMPARE(m_sent, (QList<SentMessage>{
+                         {1, QStringLiteral("Не удалось выключить компьютер. нет системной шины"), Admin}}));
+    QCOMPARE(dialogs.shown.size(), 1);
+    QCOMPARE(dialogs.shown.constFirst().text,
+             QStringLiteral("Не удалось выключить компьютер. нет системной шины"));
     Dialogs::setInstance(nullptr);
 }
 
