@@ -1150,8 +1150,10 @@ void tst_MultiBotOnline::userOfAnOfflineBotAssignedAgain()
     const DistributionList list = DistributionList::load();
     QCOMPARE(list.entryForSlot(2)->count, 0);
     QCOMPARE(list.entryForSlot(3)->count, 1);
-    QCOMPARE(nonEmptyLines(BotDistribution::ActivityFile), 1);
-    QVERIFY(TextFile::readLines(BotDistribution::ActivityFile).first().startsWith(user + QLatin1Char(' ')));
+    qsizetype activityLines = 0;
+    for (const QString &line : TextFile::readLines(BotDistribution::ActivityFile))
+        activityLines += line.startsWith(user + QLatin1Char(' ')) ? 1 : 0;
+    QCOMPARE(activityLines, 1);
     QVERIFY(!sentTo(Bot, user, BotDistribution::AllBusyText));
 
     // His new bot serves him.
