@@ -191,8 +191,11 @@ bool BotDistribution::distribute(MessageState &state)
         refreshActivity(uin);
         return true;
     }
-    if (const int slot = assignedSlotIn(list, uin)) {
-        m_send(slot, YourBotText, uin);
+    // A bot that is not signed on cannot tell the user anything: he is given another one,
+    // as a new user, and leaves the old one only once the new one is written.
+    const int oldSlot = assignedSlotIn(list, uin);
+    if (oldSlot && m_isSignedOn(oldSlot)) {
+        m_send(oldSlot, YourBotText, uin);
         return false;
     }
     for (const DistributionList::Entry &entry : list.entries()) {
@@ -213,6 +216,8 @@ bool BotDistribution::distribute(MessageState &state)
             m_send(1, NotAssignedText, uin);
             return false;
         }
+        if (oldSlot)
+            unassign(oldSlot, uin);
         // Without its activity line the user is never released: still his bot, said so.
         if (!TextFile::appendLine(ActivityFile, activityLine(uin)))
             qCWarning(lcDistribution).noquote()
@@ -222,6 +227,28 @@ bool BotDistribution::distribute(MessageState &state)
     }
     m_send(1, AllBusyText, uin);
     return false;
+}
+
+void BotDistribution::unassign(int slot, const QString &uin)
+{
+    QStringList kept;
+    for (const QString &line : TextFile::readLines(AssignmentFile)) {
+        if (assigns(line, slot, uin)) {
+            DistributionList list = DistributionList::load();
+            list.changeCount(slot, -1);
+            continue;
+        }
+        kept.append(line);
+    }
+    rewriteOrRemove(AssignmentFile, kept, TextFile::Option::KeepsLines);
+    // His new activity line follows; an old one left behind would release him early.
+    if (!m_activity->pending)
+        m_activity->lines = TextFile::readLines(ActivityFile);
+    QStringList &activity = m_activity->lines;
+    const qsizetype before = activity.size();
+    activity.removeIf([&uin](const QString &line) { return firstFieldIs(line, uin); });
+    if (activity.size() != before && !m_activity->pending)
+        rewriteOrRemove(ActivityFile, activity);
 }
 
 void BotDistribution::refreshActivity(const QString &uin)

@@ -75,6 +75,8 @@ public:
 private:
     void refreshActivity(const QString &uin);
     void release(const QString &uin);
+    // Takes the user off the slot: its assignment line, one from its count, his activity line.
+    void unassign(int slot, const QString &uin);
 
     SendFunction m_send;
     SignedOnCheck m_isSignedOn;

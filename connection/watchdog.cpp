@@ -255,22 +255,38 @@ std::optional<Credentials> ReconnectWatchdog::storedLogin() const
     return Credentials{QString::number(stored->uin), stored->password};
 }
 
-std::optional<Credentials> ReconnectWatchdog::reloginCredentials(int slot) const
+std::optional<Credentials> ReconnectWatchdog::filedLogin(int slot) const
 {
-    // The last log-in that worked: a password the operator corrected by hand comes back
-    // with the bot instead of a stored one the server refuses.
-    if (std::optional<Credentials> last = m_session.lastSuccessfulLogin(slot))
-        return last;
-    // Then the log-in that never got through because the server stalled or hung up; one
-    // the server refused is not sent again as it was.
-    const Credentials attempt = m_session.lastLoginAttempt(slot);
-    if (!attempt.isEmpty() && !m_session.lastLoginRefused(slot))
-        return attempt;
     if (slot == 1)
         return storedLogin();
     if (const std::optional<DistributionList::Entry> entry = DistributionList::load().entryForSlot(slot))
         return Credentials{entry->number, entry->password};
     return std::nullopt;
+}
+
+std::optional<Credentials> ReconnectWatchdog::reloginCredentials(int slot) const
+{
+    const std::optional<Credentials> lastGood = m_session.lastSuccessfulLogin(slot);
+    const Credentials attempt = m_session.lastLoginAttempt(slot);
+    if (!m_session.lastLoginRefused(slot)) {
+        // The last log-in that worked: a password the operator corrected by hand comes
+        // back with the bot instead of a stored one the server refuses.
+        if (lastGood)
+            return lastGood;
+        // Then the log-in that never got through because the server stalled or hung up.
+        if (!attempt.isEmpty())
+            return attempt;
+        return filedLogin(slot);
+    }
+    // Refused: what the files say now, where the operator corrects a password. Whatever
+    // differs from the refused log-in comes first, so a refusal that was no verdict on the
+    // password (the server's rate limit) does not lose the log-in that worked.
+    const std::optional<Credentials> filed = filedLogin(slot);
+    for (const std::optional<Credentials> &candidate : {filed, lastGood}) {
+        if (candidate && *candidate != attempt)
+            return candidate;
+    }
+    return filed ? filed : lastGood;
 }
 
 void ReconnectWatchdog::relogin(int slot)

@@ -32,8 +32,10 @@ class TimerRegistry;
 // not wait for the end of such a wait.
 //
 // A bot logs in again with the number and password of its last log-in that signed on;
-// without one, with those of its last log-in unless the server refused it; else the main
-// bot takes the stored auto-login and a secondary bot its line of the distribution list.
+// without one, with those of its last log-in; else the main bot takes the stored
+// auto-login and a secondary bot its line of the distribution list. After the server
+// refused a log-in, those files are read again first: the operator corrects a password
+// there. A log-in the same as the refused one comes only when nothing else is left.
 // Ticks of "perepodk" (every minute) and "perepodk1" (30 s after a probe).
 class ReconnectWatchdog : public QObject
 {
@@ -124,6 +126,8 @@ private:
     void backOff(int slot, int inRow, bool afterFailure);
     void relogin(int slot);
     std::optional<Credentials> storedLogin() const;
+    // The stored auto-login of the main bot, the distribution list's line of another.
+    std::optional<Credentials> filedLogin(int slot) const;
 
     IcqSession &m_session;
     BotPresence &m_presence;

@@ -29,8 +29,10 @@ void addFirstChecks(MessageHooks &hooks, IcqSession &session)
             state.ReplyText = IncomingReader::RefusalText;
             return StageOutcome::SendNow;
         }
+        // The probe text is never answered; only the main bot's own counts as come back.
         if (state.MessageText == IncomingReader::ProbeText) {
-            session.setProbeReturned(true);
+            if (IncomingReader::isReturnedProbe(state.MessageText, state.SenderUin, session.sessionUin(1)))
+                session.setProbeReturned(true);
             return StageOutcome::Stop;
         }
         if (state.MessageText == IncomingReader::VersionQuestion) {

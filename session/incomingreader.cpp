@@ -13,6 +13,9 @@ constexpr qint32 MessageTlv = 0x0002;
 constexpr qint32 TextFragment = 0x0101;
 constexpr quint16 CharsetUnicode = 2;
 constexpr quint16 CharsetAscii = 0;
+constexpr QByteArrayView Utf16BeMark("\xFE\xFF", 2);
+constexpr QByteArrayView Utf16LeMark("\xFF\xFE", 2);
+constexpr QByteArrayView Utf8Mark("\xEF\xBB\xBF", 3);
 
 bool isAscii(QByteArrayView bytes)
 {
@@ -67,16 +70,29 @@ std::optional<Message> parseMessage(QByteArrayView snacData)
 
 QString decodeText(QByteArrayView bytes, quint16 charset)
 {
+    // A byte-order mark some clients put in front is no part of the text: a command after
+    // it must still be found. FF FE says the UTF-16 that follows is little-endian.
     if (charset == CharsetUnicode) {
-        QStringDecoder decoder(QStringConverter::Utf16BE,
+        const bool littleEndian = bytes.startsWith(Utf16LeMark);
+        if (littleEndian || bytes.startsWith(Utf16BeMark))
+            bytes = bytes.sliced(Utf16BeMark.size());
+        QStringDecoder decoder(littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
                                QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
         return decoder.decode(bytes);
     }
+    // The UTF-8 mark may stand before text in any code page; the rest decides.
+    if (bytes.startsWith(Utf8Mark))
+        bytes = bytes.sliced(Utf8Mark.size());
     if (charset == CharsetAscii && !isAscii(bytes)) {
         if (const std::optional<QString> text = strictUtf8(bytes))
             return *text;
     }
     return Cp1251::decode(bytes);
+}
+
+bool isReturnedProbe(QStringView text, QStringView sender, QStringView mainNumber)
+{
+    return text == ProbeText && !mainNumber.isEmpty() && sender == mainNumber;
 }
 
 bool isValidUin(QByteArrayView number)

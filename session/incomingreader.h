@@ -31,7 +31,12 @@ std::optional<Message> parseMessage(QByteArrayView snacData);
 
 // Charset 2 is UTF-16BE. A charset-0 text that is valid UTF-8 and not plain ASCII is
 // UTF-8 (some servers relay texts re-encoded that way). Everything else is Windows-1251.
+// A leading byte-order mark is dropped (FF FE: the UTF-16 is little-endian).
 QString decodeText(QByteArrayView bytes, quint16 charset);
+
+// The watchdog's probe come back: its text, sent by the main bot's own number. The same
+// text from anyone else proves nothing about the main bot's session.
+bool isReturnedProbe(QStringView text, QStringView sender, QStringView mainNumber);
 
 // 1 to 15 ASCII digits: a number that may name a file.
 bool isValidUin(QByteArrayView number);

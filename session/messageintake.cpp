@@ -53,7 +53,7 @@ void MessageIntake::read(IcqSession &session, int slot, const SnacView &snac)
     // Our own numbers never get an answer, whatever they send: two bots answering each
     // other would never stop. Only the watchdog's probe has a use.
     if (m_ownNumberBook.isOwn && m_ownNumberBook.isOwn(state.SenderUin)) {
-        if (state.MessageText == IncomingReader::ProbeText)
+        if (IncomingReader::isReturnedProbe(state.MessageText, state.SenderUin, session.sessionUin(1)))
             m_probeReturned = true;
         else
             ++m_ownMessagesDropped;

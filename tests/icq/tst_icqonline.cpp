@@ -9,10 +9,12 @@
 #include "core/generalsettings.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
+#include "engine/answerengine.h"
 #include "engine/sessionhooks.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "platform/recordingdialogs.h"
+#include "records/messagerecords.h"
 #include "session/connectionlog.h"
 #include "session/framereader.h"
 #include "session/icqsession.h"
@@ -23,7 +25,9 @@
 #include "session/socketcontrol.h"
 #include "support/alerts.h"
 #include "support/controls.h"
+#include "support/enginefixture.h"
 #include "support/frames.h"
+#include "support/hex.h"
 #include "support/mustwrite.h"
 #include "support/onlinebot.h"
 #include "support/ownnumberbook.h"
@@ -70,6 +74,8 @@ private slots:
     void stalledLoginGivenUp();
     void usersMessagesTakeTheirRoad();
     void malformedSenderDropped();
+    void byteOrderMarkDropped_data();
+    void byteOrderMarkDropped();
     void sendMessageDeliversCyrillic();
     void statusOnEachSignedOnSlot();
     void silentlyClosedSessionLeavesNoBox();
@@ -456,6 +462,40 @@ void tst_IcqOnline::malformedSenderDropped()
     QTRY_COMPARE_WITH_TIMEOUT(pipeline.size(), 1, Timeout);
     QCOMPARE(pipeline[0].SenderUin, User);
     QVERIFY(m_server->messagesSentBy(Bot).isEmpty());
+}
+
+void tst_IcqOnline::byteOrderMarkDropped_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("charset");
+    QTest::newRow("utf-16, FE FF") << hex("FEFF 043F 0440 0438 0432 0435 0442") << 2;
+    QTest::newRow("1251, EF BB BF") << hex("EFBBBF") + Cp1251::encode(u"привет") << 3;
+    QTest::newRow("ascii, EF BB BF") << hex("EFBBBF") + Cp1251::encode(u"привет") << 0;
+}
+
+// A text that begins with a byte-order mark is the command after it.
+void tst_IcqOnline::byteOrderMarkDropped()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, charset);
+    mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"), rec("привет", "Здравствуй!")));
+    NamedTimer timer1(QStringLiteral("Timer1"));
+    IcqSession *session = m_session.get();
+    AnswerEngine engine(timer1, [session](int slot, const QString &txt, const QString &to) {
+        return session->sendMessageOn(slot, txt, to);
+    });
+    MessageHooks hooks;
+    addEngineHooks(hooks, engine);
+    addFirstChecks(hooks, *m_session);
+    m_session->setMessageHooks(hooks);
+    QVERIFY(logInMainBot());
+
+    QVERIFY(m_server->injectMessage(User, Bot, bytes, quint16(charset)));
+    QTRY_COMPARE_WITH_TIMEOUT(textsSent(*m_server, Bot, User).size(), 1, Timeout);
+    QCOMPARE(textsSent(*m_server, Bot, User), QStringList{QStringLiteral("Здравствуй!")});
+    const QString log = TextFile::readAll(Records::MessageLogPath);
+    QVERIFY2(log.contains(QStringLiteral("привет")) && !log.contains(QStringLiteral("?привет")),
+             qPrintable(log));
 }
 
 void tst_IcqOnline::sendMessageDeliversCyrillic()

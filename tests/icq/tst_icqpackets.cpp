@@ -375,6 +375,17 @@ void tst_IcqPackets::textDecoding_data()
     QTest::newRow("utf-8 bytes under charset 3")
         << QString("Пр").toUtf8() << 3 << Cp1251::decode(QString("Пр").toUtf8());
     QTest::newRow("broken utf-8") << hex("D0 9F D0") << 0 << Cp1251::decode(hex("D0 9F D0"));
+    // A byte-order mark in front is no part of the text.
+    QTest::newRow("utf-16be mark") << hex("FEFF 041F 0440 0438 0021") << 2 << "При!";
+    QTest::newRow("utf-16le mark") << hex("FFFE 1F04 4004 3804 2100") << 2 << "При!";
+    QTest::newRow("utf-16 mark alone") << hex("FEFF") << 2 << "";
+    QTest::newRow("only the first mark") << hex("FEFF FEFF 0021") << 2 << QStringLiteral("\uFEFF!");
+    QTest::newRow("utf-8 mark, 1251 text") << hex("EFBBBF") + Cp1251::encode(u"привет") << 3 << "привет";
+    QTest::newRow("utf-8 mark, 1251 text, charset 0")
+        << hex("EFBBBF") + Cp1251::encode(u"привет") << 0 << "привет";
+    QTest::newRow("utf-8 mark, ascii text") << hex("EFBBBF") + QByteArray("hello") << 0 << "hello";
+    QTest::newRow("utf-8 mark, utf-8 text") << hex("EFBBBF") + QString("Привет").toUtf8() << 0 << "Привет";
+    QTest::newRow("utf-8 mark alone") << hex("EFBBBF") << 3 << "";
 }
 
 void tst_IcqPackets::textDecoding()

@@ -698,8 +698,14 @@ void tst_IcqSession::incomingRoad_data()
                                << "";
     QTest::newRow("ends in a line break")
         << QByteArray("4242") << cp("help\r\n") << 3 << refusalText << "" << false << false << "";
-    QTest::newRow("probe") << QByteArray("4242") << cp(IncomingReader::ProbeText) << 3 << ""
+    // Only the main number's own probe counts as come back; from anyone else it is dropped.
+    QTest::newRow("probe") << QByteArray("1111") << cp(IncomingReader::ProbeText) << 3 << ""
                            << "" << false << true << "";
+    QTest::newRow("probe from a user") << QByteArray("4242") << cp(IncomingReader::ProbeText) << 3 << ""
+                                       << "" << false << false << "";
+    QTest::newRow("probe from a secondary number")
+        << QByteArray("2222") << cp(IncomingReader::ProbeText) << 3 << ""
+        << "" << false << false << "";
     QTest::newRow("version") << QByteArray("4242") << cp("!версия") << 3 << "Версия от 13.11.2008"
                              << "" << false << false << "";
     QTest::newRow("version in capitals") << QByteArray("4242") << cp("!ВЕРСИЯ") << 3 << ""

@@ -103,12 +103,17 @@ private slots:
     void stalledLoginTriedAgain_data();
     void stalledLoginTriedAgain();
     void reloginUsesLastSuccessfulLogin();
+    void correctedPasswordUsedAfterRefusal_data();
+    void correctedPasswordUsedAfterRefusal();
+    void refusalDoesNotLoseTheLoginThatWorked();
     void everyBotDroppedComesBackAtOnce();
     void quickDropWaitsThroughMainSignOn();
     void botNumbersAsTargetsStartNoStorm();
     void unwritableAssignmentNotAnnounced();
     void assignmentToNoBotAssignsAgain_data();
     void assignmentToNoBotAssignsAgain();
+    void userOfAnOfflineBotAssignedAgain();
+    void usersCannotAnswerTheProbe();
     void probeBehindPacedAnswersIsNoLoss();
     void serverRestartCostsSeconds_data();
     void serverRestartCostsSeconds();
@@ -833,6 +838,85 @@ void tst_MultiBotOnline::reloginUsesLastSuccessfulLogin()
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
+void tst_MultiBotOnline::correctedPasswordUsedAfterRefusal_data()
+{
+    QTest::addColumn<int>("slot");
+    QTest::newRow("main bot") << 1;
+    QTest::newRow("secondary bot") << 2;
+}
+
+// The operator changes a bot's password on the server and in the program's files, then
+// the session drops: the old password is refused once, and the next try takes the new one.
+void tst_MultiBotOnline::correctedPasswordUsedAfterRefusal()
+{
+    QFETCH(int, slot);
+    startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=30"),
+              QStringLiteral("AutoEnter=1"), QStringLiteral("AutoICQNumber=") + scrambledNumber(Bot.toInt()),
+              QStringLiteral("AutoPassword=") + scrambledPassword(BotPassword)});
+    QVERIFY(logInAll());
+    // Every wait here is the clock's and the retry hook's.
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->setInterval(24 * 60 * 60 * 1000);
+    ReconnectWatchdog &watchdog = m_multiBot->watchdog();
+    QSignalSpy refused(m_server.get(), &OscarServer::loginRefused);
+    m_clock.advanceSecs(300);
+
+    const QString uin = slot == 1 ? Bot : First;
+    const QString newPassword = QStringLiteral("новый1");
+    m_server->addAccount(uin, Cp1251::encode(newPassword));
+    if (slot == 1) {
+        QVERIFY(GeneralSettings::mergeSettings(
+            {{QStringLiteral("AutoPassword"), scrambledPassword(newPassword)}}));
+    } else {
+        QVERIFY(TextFile::writeLines(DistributionList::FilePath,
+                                     {QStringLiteral("2 %1 %2 0").arg(First, newPassword),
+                                      QStringLiteral("3 %1 второй 0").arg(Second)}));
+    }
+    QVERIFY(m_server->closeSessionSilently(uin));
+
+    // Back at once with the log-in that worked before: refused.
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(watchdog.slotsDown(), QList<int>{slot}, Timeout);
+    QCOMPARE(watchdog.retryAt(slot), m_clock.now().addSecs(10));
+    m_clock.advanceSecs(10);
+    watchdog.retryWaiting();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(uin) && m_multiBot->presence().isSignedOn(slot), Timeout);
+    QCOMPARE(refused.size(), 1);
+    QCOMPARE(m_server->loginAttempts(uin), 3);
+    QCOMPARE(m_session->sessionUin(slot), uin);
+    QVERIFY(watchdog.slotsDown().isEmpty());
+}
+
+// A refusal that says nothing of the password (the server's rate limit) leaves the
+// log-in that worked in the running: a stale stored password is tried, then it again.
+void tst_MultiBotOnline::refusalDoesNotLoseTheLoginThatWorked()
+{
+    startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=30"),
+              QStringLiteral("AutoEnter=1"), QStringLiteral("AutoICQNumber=") + scrambledNumber(Bot.toInt()),
+              QStringLiteral("AutoPassword=") + scrambledPassword(QStringLiteral("oldpass"))});
+    QVERIFY(logInAll());
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->setInterval(24 * 60 * 60 * 1000);
+    ReconnectWatchdog &watchdog = m_multiBot->watchdog();
+    QSignalSpy refused(m_server.get(), &OscarServer::loginRefused);
+    m_clock.advanceSecs(300);
+
+    m_server->refuseNextLogin(Bot);
+    QVERIFY(m_server->closeSessionSilently(Bot));
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(watchdog.slotsDown(), QList<int>{1}, Timeout);
+    // The stored login, which the server refuses as well.
+    m_clock.advanceSecs(10);
+    watchdog.retryWaiting();
+    QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 2, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(watchdog.slotsDown(), QList<int>{1}, Timeout);
+    QCOMPARE(watchdog.retryAt(1), m_clock.now().addSecs(30));
+    // Then the one that worked.
+    m_clock.advanceSecs(30);
+    watchdog.retryWaiting();
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot) && m_multiBot->presence().isSignedOn(1), Timeout);
+    QCOMPARE(refused.size(), 2);
+    QCOMPARE(m_server->loginAttempts(Bot), 4);
+}
+
 void tst_MultiBotOnline::everyBotDroppedComesBackAtOnce()
 {
     startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=30")});
@@ -1044,6 +1128,74 @@ void tst_MultiBotOnline::assignmentToNoBotAssignsAgain()
     QVERIFY2(reports.first().contains(QStringLiteral("Распределение_online.txt")),
              qPrintable(reports.first()));
     QVERIFY2(reports.first().contains(QStringLiteral("строка 1")), qPrintable(reports.first()));
+}
+
+// The bot a user was given went offline: the main bot gives him another, as to a new user,
+// instead of answering him from a bot that cannot send.
+void tst_MultiBotOnline::userOfAnOfflineBotAssignedAgain()
+{
+    startBot(); // no reconnection: a dropped bot stays down
+    QVERIFY(logInAll());
+    const QString user = QStringLiteral("5001");
+    QVERIFY(m_server->injectText(user, Bot, QStringLiteral("привет")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentTo(First, user, BotDistribution::AssignedText), Timeout);
+    QCOMPARE(BotDistribution::assignedSlot(user), 2);
+
+    QVERIFY(m_server->closeSessionSilently(First));
+    QTRY_VERIFY_WITH_TIMEOUT(!m_multiBot->presence().isSignedOn(2), Timeout);
+    QVERIFY(m_server->injectText(user, Bot, QStringLiteral("снова")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentTo(Second, user, BotDistribution::AssignedText), Timeout);
+    QCOMPARE(BotDistribution::assignedSlot(user), 3);
+    QCOMPARE(BotDistribution::assignments().size(), 1);
+    const DistributionList list = DistributionList::load();
+    QCOMPARE(list.entryForSlot(2)->count, 0);
+    QCOMPARE(list.entryForSlot(3)->count, 1);
+    qsizetype activityLines = 0;
+    for (const QString &line : TextFile::readLines(BotDistribution::ActivityFile))
+        activityLines += line.startsWith(user + QLatin1Char(' ')) ? 1 : 0;
+    QCOMPARE(activityLines, 1);
+    QVERIFY(!sentTo(Bot, user, BotDistribution::AllBusyText));
+
+    // His new bot serves him.
+    QVERIFY(m_server->injectText(user, Second, QStringLiteral("help")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_processed.size(), 1, Timeout);
+    QCOMPARE(m_processed.first().SenderUin, user);
+}
+
+// Only the main bot's own probe counts as returned: a user who sends its text to any bot
+// number cannot keep a dead session from being noticed.
+void tst_MultiBotOnline::usersCannotAnswerTheProbe()
+{
+    startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=30"),
+              QStringLiteral("AutoEnter=1"), QStringLiteral("AutoICQNumber=") + scrambledNumber(Bot.toInt()),
+              QStringLiteral("AutoPassword=") + scrambledPassword(BotPassword)});
+    QVERIFY(logInAll());
+    QSignalSpy lost(&m_multiBot->watchdog(), &ReconnectWatchdog::connectionLost);
+    const QString user = QStringLiteral("5002");
+    m_session->setProbeReturned(false);
+    // Once the text after each is through, the probe texts were read.
+    QVERIFY(m_server->injectText(user, First, IncomingReader::ProbeText));
+    QVERIFY(m_server->injectText(user, First, QStringLiteral("привет")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentTo(Bot, user, BotDistribution::ReferralText), Timeout);
+    QVERIFY(m_server->injectText(user, Bot, IncomingReader::ProbeText));
+    QVERIFY(m_server->injectText(First, Bot, IncomingReader::ProbeText));
+    QVERIFY(m_server->injectText(user, Bot, QStringLiteral("привет")));
+    QTRY_VERIFY_WITH_TIMEOUT(sentTo(First, user, BotDistribution::AssignedText), Timeout);
+    QVERIFY(!m_session->probeReturned());
+    // Nobody was answered for the probe text itself.
+    QCOMPARE(textsSent(*m_server, Bot, user), QStringList{BotDistribution::ReferralText});
+
+    // The probe's check finds it lost, and the main bot logs in again.
+    TestTimers::named(m_window->timers(), QStringLiteral("perepodk1"))->tick();
+    QCOMPARE(lost.size(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->loginAttempts(Bot) == 2 && m_server->isOnline(Bot) &&
+                                 m_multiBot->presence().isSignedOn(1),
+                             Timeout);
+
+    // The main bot's own probe does count.
+    m_session->setProbeReturned(false);
+    QVERIFY(m_session->sendMessageOn(1, IncomingReader::ProbeText, Bot));
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->probeReturned(), Timeout);
 }
 
 void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
