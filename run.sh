@@ -56,7 +56,7 @@ read -r BOT BOT_PASSWORD <<<"$(korvane_demo_account 1)"
 read -r SECONDARY _ <<<"$(korvane_demo_account 2)"
 read -r USER_UIN USER_PASSWORD <<<"$(korvane_demo_account 3)"
 
-"$BUILD/tools/korvane-oscar-server" --accounts "$KORVANE_DEMO_ACCOUNTS" >"$SERVER_LOG" 2>&1 &
+"$BUILD/tools/korvane-oscar-server" --accounts "$KORVANE_DEMO_ACCOUNTS" --rate-class real >"$SERVER_LOG" 2>&1 &
 SERVER_PID=$!
 if ! PORT_LINE=$(korvane_demo_wait_for "$SERVER_LOG" '^login-port [0-9]+$' 10 "$SERVER_PID"); then
     echo "The local OSCAR server did not start:" >&2

@@ -119,15 +119,21 @@ void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin)
             }
             qsizetype removed = excess - cut;
             if (!front.pieces.empty() && cut > 0) {
-                // The rest of a line that lost its beginning goes with it.
                 Piece &piece = front.pieces.front();
                 const qsizetype lineEnd =
                     QStringView(piece.text).first(piece.to).indexOf(CrLf, piece.from + cut);
-                const qsizetype at = lineEnd >= 0 ? lineEnd + CrLf.size() : piece.to;
-                removed += at - piece.from;
-                piece.from = at;
-                if (piece.size() == 0)
-                    front.pieces.pop_front();
+                if (lineEnd < 0 && front.pieces.size() == 1 && queue.entries.size() == 1) {
+                    // The newest line alone is longer than may wait: its end goes.
+                    piece.to -= cut;
+                    removed += cut;
+                } else {
+                    // The rest of a line that lost its beginning goes with it.
+                    const qsizetype at = lineEnd >= 0 ? lineEnd + CrLf.size() : piece.to;
+                    removed += at - piece.from;
+                    piece.from = at;
+                    if (piece.size() == 0)
+                        front.pieces.pop_front();
+                }
             }
             // A delivery does not start with the line break that joined what went.
             while (!front.pieces.empty() &&

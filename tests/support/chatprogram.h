@@ -72,6 +72,15 @@ public:
         QVERIFY(ChatOptions::write({false, false, false, true, true, true, false, true, false, false, true}));
     }
 
+    // No secondary bots: the main bot serves every user itself (serveDirectly() then names
+    // it as the user's bot). Between setUp() and start().
+    void withoutSecondaryBots()
+    {
+        m_secondaries = false;
+        QVERIFY(TextFile::writeLines(DistributionList::FilePath, {}));
+    }
+    void serveDirectly(const QString &uin) { m_botOf.insert(uin, Bot); }
+
     // The program starts and the operator logs the main bot in; the secondary bots follow.
     void start()
     {
@@ -82,6 +91,10 @@ public:
         QTest::keyClicks(control<QLineEdit>(login, "Text1"), Bot);
         QTest::keyClicks(control<QLineEdit>(login, "Text2"), BotPassword);
         QTest::mouseClick(control<QPushButton>(login, "Command1"), Qt::LeftButton);
+        if (!m_secondaries) {
+            QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot) && m_bot->session().isSignedOn(1), Timeout);
+            return;
+        }
         QTRY_VERIFY_WITH_TIMEOUT(
             m_server->isOnline(Bot) && m_server->isOnline(First) && m_server->isOnline(Second), Timeout);
         QTRY_VERIFY_WITH_TIMEOUT(m_bot->session().isSignedOn(3), Timeout);
@@ -110,6 +123,7 @@ public:
         Dialogs::setInstance(nullptr);
         m_dir.reset();
         m_botOf.clear();
+        m_secondaries = true;
     }
 
     ProgramHome &home() { return *m_dir; }
@@ -130,4 +144,5 @@ private:
     std::unique_ptr<OscarServer> m_server;
     std::unique_ptr<BotApplication> m_bot;
     QHash<QString, QString> m_botOf;
+    bool m_secondaries = true;
 };

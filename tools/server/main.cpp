@@ -81,8 +81,15 @@ int main(int argc, char *argv[])
                        "level, refuse its SNACs below the limit, close it below the disconnect level. Six "
                        "numbers: window,clear,alert,limit,disconnect,max (levels in milliseconds)."),
         QStringLiteral("levels"));
-    parser.addOptions(
-        {loginPortOption, sessionPortOption, accountsOption, hostOption, faultOption, rateOption});
+    const QCommandLineOption rateClassOption(
+        QStringLiteral("rate-class"),
+        QStringLiteral("\"real\": announce and enforce the class ICQ servers hold ordinary messages to "
+                       "(80,2500,2000,1500,800,6000: a burst of about 85 messages, then about one every "
+                       "2 s per number), as --rate-limit does. \"lenient\" (the default): classes that "
+                       "hold nobody back."),
+        QStringLiteral("class"));
+    parser.addOptions({loginPortOption, sessionPortOption, accountsOption, hostOption, faultOption,
+                       rateOption, rateClassOption});
     parser.process(app);
 
     quint16 loginPort = 0;
@@ -106,6 +113,16 @@ int main(int argc, char *argv[])
                                        "max >= clear >= alert >= limit >= disconnect"));
             return 1;
         }
+    }
+    if (parser.isSet(rateClassOption)) {
+        const QString name = parser.value(rateClassOption);
+        if (parser.isSet(rateOption) || (name != QLatin1String("real") && name != QLatin1String("lenient"))) {
+            say(stderr, QStringLiteral("korvane-oscar-server: --rate-class is \"real\" or \"lenient\", and "
+                                       "not given with --rate-limit"));
+            return 1;
+        }
+        if (name == QLatin1String("real"))
+            rateLimit = RateLimit{};
     }
     if (!parser.isSet(accountsOption)) {
         say(stderr, QStringLiteral("korvane-oscar-server: --accounts is required (see --help)"));

@@ -14,7 +14,8 @@
 // contents, other clients may.
 // One rate class a server announces for every SNAC and holds its clients to: a client
 // whose level falls below the alert level is warned, below the limit its SNACs are
-// refused, below the disconnect level its connection is closed.
+// refused, below the disconnect level its connection is closed. The defaults are the class
+// ICQ servers hold ordinary messages to.
 struct RateLimit
 {
     quint32 window = 80;
