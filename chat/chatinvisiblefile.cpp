@@ -1,6 +1,7 @@
 #include "chat/chatinvisiblefile.h"
 
 #include "chat/chatfilecommon.h"
+#include "chat/chatreference.h"
 #include "core/textfile.h"
 
 QSet<QString> InvisibleList::uins()
@@ -11,6 +12,22 @@ QSet<QString> InvisibleList::uins()
 bool InvisibleList::contains(const QString &uin)
 {
     return uins().contains(uin);
+}
+
+QSet<QString> InvisibleList::hiddenUins()
+{
+    QSet<QString> hidden = uins();
+    hidden.removeIf([](const QString &uin) {
+        return !ChatStaff::holds(uin, ChatStaff::Administrator) &&
+               !ChatStaff::holds(uin, ChatStaff::Moderator);
+    });
+    return hidden;
+}
+
+bool InvisibleList::isHidden(const QString &uin)
+{
+    return (ChatStaff::holds(uin, ChatStaff::Administrator) || ChatStaff::holds(uin, ChatStaff::Moderator)) &&
+           contains(uin);
 }
 
 bool InvisibleList::add(const QString &uin)

@@ -11,8 +11,14 @@ class InvisibleList
 public:
     static inline const QString FilePath = QStringLiteral("\\Подпрограммы\\Инвиз.txt");
 
+    // The numbers the file lists.
     static QSet<QString> uins();
     static bool contains(const QString &uin);
+    // The members the chat hides: listed, and administrator or moderator now. Hiding is
+    // a right of those roles, so a line left behind when a role ended, in the chat window,
+    // the staff file or by a command, hides nobody.
+    static QSet<QString> hiddenUins();
+    static bool isHidden(const QString &uin);
     [[nodiscard]] static bool add(const QString &uin);
     [[nodiscard]] static bool remove(const QString &uin);
 };

@@ -195,14 +195,12 @@ StageOutcome ChatMemberCommands::history(MessageState &state, const ChatMember &
         m_delivery.reply(state, ChatTexts::FunctionOffText);
         return takeMessage(state);
     }
-    const QStringList before = ChatLog::lines();
-    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogHistoryRequest + state.SenderUin, true);
-    emit m_events.logChanged();
 
     // The log keeps everything; the asker sees what the chat shows him: the lines of his
     // room, the comings and goings of members who are not hidden, numbers only when the
     // member lists show them. Whispers never.
-    HistoryView view{member.room, InvisibleList::uins(), ChatOptions::isSet(ChatOptions::ShowMemberUins), {}};
+    HistoryView view{
+        member.room, InvisibleList::hiddenUins(), ChatOptions::isSet(ChatOptions::ShowMemberUins), {}};
     if (!view.showUins) {
         // The first registration of a number names it.
         for (const Registration &registration : RegistrationList::registrations()) {
@@ -210,15 +208,21 @@ StageOutcome ChatMemberCommands::history(MessageState &state, const ChatMember &
                 view.nicks.insert(registration.uin, registration.nick);
         }
     }
+    // The newest lines that fit, from the top of the log as it was before this request:
+    // only that part of the log is read, however long it has grown.
     QString answer = ChatTexts::HistoryHeading + CrLf;
-    for (const QString &line : before) {
+    (void)ChatLog::readNewest([&answer, &view](const QString &line) {
         const std::optional<QString> shown = historyLine(line, view);
         if (!shown)
-            continue;
-        if (answer.size() + shown->size() + 2 > ChatDelivery::MaxMessageLength)
-            break;
+            return true;
+        if (answer.size() + shown->size() + CrLf.size() > HistoryMaxLength)
+            return false;
         answer += *shown + CrLf;
-    }
+        return true;
+    });
+    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogHistoryRequest + state.SenderUin, true);
+    emit m_events.logChanged();
+
     state.ReplyText = answer;
     state.MessageHandled = false;
     return StageOutcome::Continue;
@@ -315,7 +319,7 @@ StageOutcome ChatMemberCommands::memberList(MessageState &state)
     const QList<ChatMember> members = ChatMemberList::members();
     if (members.isEmpty())
         return takeMessage(state);
-    const QSet<QString> invisible = InvisibleList::uins();
+    const QSet<QString> invisible = InvisibleList::hiddenUins();
     const QString &dash = ChatTexts::Dash;
     QStringList entries;
     for (const ChatMember &member : members) {
@@ -335,7 +339,7 @@ StageOutcome ChatMemberCommands::roomList(MessageState &state)
 {
     const ChatDelivery::MemberRooms members = ChatDelivery::memberRooms();
     // The invisible staff are counted nowhere, as no list names them.
-    const QSet<QString> invisible = InvisibleList::uins();
+    const QSet<QString> invisible = InvisibleList::hiddenUins();
     auto count = [&](const QString &room) {
         if (!RoomNumber::isValid(room))
             return 0;
@@ -358,7 +362,7 @@ StageOutcome ChatMemberCommands::roomMembers(MessageState &state, const QString 
     QStringList entries;
     if (RoomNumber::isValid(room)) {
         const bool showUins = ChatOptions::isSet(ChatOptions::ShowMemberUins);
-        const QSet<QString> invisible = InvisibleList::uins();
+        const QSet<QString> invisible = InvisibleList::hiddenUins();
         for (const RoomMembers::Entry &entry : ChatDelivery::occupants(room, ChatDelivery::memberRooms())) {
             if (invisible.contains(entry.uin))
                 continue;

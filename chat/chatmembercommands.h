@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/chatcommand.h"
+#include "chat/chatdelivery.h"
 #include "chat/chatmembersfile.h"
 #include "session/messagestate.h"
 #include "session/stageoutcome.h"
@@ -12,7 +13,6 @@
 #include <functional>
 #include <optional>
 
-class ChatDelivery;
 class ChatEvents;
 class ChatMembership;
 
@@ -30,6 +30,9 @@ public:
     // Stop (with MessageHandled set) when the message was taken; Continue for the
     // history, whose answer then stands in ReplyText.
     StageOutcome handle(MessageState &state, const ChatMember &member);
+
+    // The history is the newest lines that fit a few messages, however long the log.
+    static constexpr qsizetype HistoryMaxLength = 3 * ChatDelivery::MaxMessageLength;
 
     // What the history shows of the chat log to one member.
     struct HistoryView

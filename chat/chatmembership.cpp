@@ -62,7 +62,7 @@ bool ChatMembership::addToCommonRoom(const QString &uin, const QString &nick)
 void ChatMembership::queueJoinNotice(const QString &uin, const QString &nick, const QString &room,
                                      const QString &logLine)
 {
-    const bool notice = ChatOptions::isSet(ChatOptions::JoinLeaveNotices) && !InvisibleList::contains(uin);
+    const bool notice = ChatOptions::isSet(ChatOptions::JoinLeaveNotices) && !InvisibleList::isHidden(uin);
     if (notice)
         m_delivery.queueNotice(room, ChatTexts::JoinNotice + nick);
     ChatLog::addChatLogEntry(logLine, notice);
@@ -167,7 +167,7 @@ StageOutcome ChatMembership::changeRoom(MessageState &state, const ChatMember &m
     // The member list says he moved: a line left in the old room's file is stale.
     if (room != oldRoom)
         (void)RoomMembers::remove(oldRoom, uin);
-    if (ChatOptions::isSet(ChatOptions::JoinLeaveNotices) && !InvisibleList::contains(uin)) {
+    if (ChatOptions::isSet(ChatOptions::JoinLeaveNotices) && !InvisibleList::isHidden(uin)) {
         m_delivery.queueNotice(room, ChatTexts::JoinNotice + nick);
         ChatLog::addHistoryLine(ChatLog::stamp() + ChatTexts::LogRegistered + uin + ChatTexts::Dash + nick);
     }
@@ -191,7 +191,7 @@ StageOutcome ChatMembership::leave(MessageState &state, const ChatMember &member
         m_delivery.stop();
     ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogLeft + uin + QLatin1Char(' ') + nick, true);
     emit m_events.logChanged();
-    if (ChatOptions::isSet(ChatOptions::JoinLeaveNotices) && !InvisibleList::contains(uin))
+    if (ChatOptions::isSet(ChatOptions::JoinLeaveNotices) && !InvisibleList::isHidden(uin))
         m_delivery.queueNotice(room, ChatTexts::LeaveNotice + nick);
     emit m_events.membersChanged();
     m_delivery.reply(state, ChatTexts::LeftText);

@@ -10,8 +10,10 @@
 #include "core/textfile.h"
 #include "core/vbvalues.h"
 
+#include <QFile>
 #include <QHash>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -131,6 +133,50 @@ QStringList ChatLog::lines()
     QStringList lines = TextFile::readLines(FilePath);
     lines.removeAll(QString());
     return lines;
+}
+
+qint64 ChatLog::readNewest(const std::function<bool(const QString &line)> &take, qint64 maxFileBytes)
+{
+    const QString path = TextFile::filePath(FilePath);
+    // Each hands on its line and says whether more is wanted.
+    const auto takeLine = [&take](QByteArrayView bytes) {
+        if (bytes.endsWith('\r'))
+            bytes.chop(1);
+        return bytes.isEmpty() || take(Storage::decode(bytes.toByteArray()));
+    };
+    // The newest lines may wait in the journal: they stand on top of the file.
+    for (const QByteArray &record : Storage::instance().unfoldedLines(path)) {
+        for (const QByteArray &line : record.split('\n')) {
+            if (!takeLine(line))
+                return 0;
+        }
+    }
+
+    // Then the file from its top, a piece at a time: a line cut by the end of a piece
+    // waits for the next, one cut by the limit is left out.
+    constexpr qint64 Piece = 64 * 1024;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    qint64 read = 0;
+    QByteArray pending;
+    while (read < maxFileBytes) {
+        const QByteArray piece = file.read(std::min(Piece, maxFileBytes - read));
+        if (piece.isEmpty())
+            break;
+        read += piece.size();
+        pending += piece;
+        qsizetype from = 0;
+        for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n', from)) {
+            if (!takeLine(QByteArrayView(pending).sliced(from, end - from)))
+                return read;
+            from = end + 1;
+        }
+        pending.remove(0, from);
+    }
+    if (file.atEnd() && !pending.isEmpty())
+        takeLine(pending);
+    return read;
 }
 
 QString ChatLog::text()

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // "\Подпрограммы\Лог_чата.txt" and "\Подпрограммы\История_чата.txt": one event line per
 // chat event, newest first. The new lines are journalled beside each file by the storage
 // layer and folded in the background, so an event costs the same however long the log
@@ -24,6 +26,13 @@ public:
     static void addHistoryLine(const QString &eventLine);
     // The log's lines, newest first, empty ones dropped.
     static QStringList lines();
+    // The same for as long as take() asks for more (it returns false to stop): the lines
+    // still in the journal, then the file from its top, no more than maxFileBytes of it,
+    // so a reader pays for the newest part only however long the log has grown. Gives
+    // how many bytes of the file were read.
+    static constexpr qint64 NewestReadLimit = 1024 * 1024;
+    static qint64 readNewest(const std::function<bool(const QString &line)> &take,
+                             qint64 maxFileBytes = NewestReadLimit);
     static QString text();
     // The log window's delete.
     static bool clear();

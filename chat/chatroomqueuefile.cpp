@@ -109,8 +109,14 @@ QStringList RoomQueue::take(const QString &room)
     std::optional<QStringList> known = takeQueuedLines(path);
     if (!TextFile::exists(path))
         return {};
-    const QStringList taken = known ? std::move(*known) : ChatFiles::filledLines(path);
-    TextFile::remove(path);
+    // A queue that cannot be read, or not removed, stays for a later tick: handed out
+    // and kept, its lines would go out again on every tick. The storage layer tells the
+    // operator once.
+    if (!known && TextFile::readState(path) != TextFile::ReadState::Readable)
+        return {};
+    QStringList taken = known ? std::move(*known) : ChatFiles::filledLines(path);
+    if (!TextFile::remove(path))
+        return {};
     return taken;
 }
 

@@ -31,7 +31,8 @@ public:
     [[nodiscard]] static bool appendLine(const QString &room, const QString &line);
     // The queued lines (empty ones dropped); the file is deleted, so a line queued later
     // goes into a new queue. Lines this process queued into a file nobody else touched
-    // since are handed back as they were queued, without reading the file back.
+    // since are handed back as they were queued, without reading the file back. A file
+    // that cannot be read or deleted gives nothing and stays as it is.
     static QStringList take(const QString &room);
     // The rooms that have a queue file: the common room first, the others by name.
     static QStringList rooms();

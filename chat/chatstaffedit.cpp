@@ -1,5 +1,6 @@
 #include "chat/chatstaffedit.h"
 
+#include "chat/chatinvisiblefile.h"
 #include "chat/chatreference.h"
 #include "core/textfile.h"
 
@@ -78,5 +79,11 @@ bool ChatStaffEditor::remove(const QString &number)
     }
     if (!dropped)
         return false;
-    return bool(TextFile::writeLines(ChatStaff::FilePath, kept));
+    if (!TextFile::writeLines(ChatStaff::FilePath, kept))
+        return false;
+    // Hiding is a right of the staff: without a role the number is seen again. A line
+    // that stays (a refused write) hides nobody all the same.
+    if (InvisibleList::contains(number))
+        (void)InvisibleList::remove(number);
+    return true;
 }

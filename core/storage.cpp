@@ -25,6 +25,12 @@ namespace {
 
 std::unique_ptr<Storage> g_defaultStorage;
 Storage *g_installedStorage = nullptr;
+std::function<bool(const QString &)> g_removalRefused; // tests
+
+bool removalRefused(const QString &path)
+{
+    return g_removalRefused && g_removalRefused(path);
+}
 
 // Characters encoded and written at a time by a long append.
 constexpr qsizetype AppendPiece = 64 * 1024;
@@ -107,6 +113,11 @@ void Storage::discard()
 void Storage::setNotificationsForTest(bool on)
 {
     FolderWatch::setNotificationsForTest(on);
+}
+
+void Storage::setRemovalRefusedForTest(std::function<bool(const QString &path)> refused)
+{
+    g_removalRefused = std::move(refused);
 }
 
 int Storage::tighten(const QStringList &paths)
@@ -631,6 +642,10 @@ bool Storage::remove(const QString &path)
     if (!QFileInfo(path).isFile())
         return dropped;
     QFile file(path);
+    if (removalRefused(path)) {
+        report(Problem::Remove, path, QStringLiteral("Permission denied"));
+        return false;
+    }
     if (!file.remove()) {
         report(Problem::Remove, path, file.errorString());
         return false;

@@ -217,6 +217,10 @@ public:
     // Instances made after this call work without notifications, as on a network file
     // system (tests).
     static void setNotificationsForTest(bool on);
+    // Removals of the paths refused says yes to fail, as a read-only folder makes them
+    // fail for an ordinary user (tests run as root, whom permissions do not stop);
+    // nullptr ends it.
+    static void setRemovalRefusedForTest(std::function<bool(const QString &path)> refused);
 
 private:
     using Entry = CachedFile;

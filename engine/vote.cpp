@@ -36,15 +36,18 @@ StageOutcome Vote::handleVote(MessageState &state)
     if (!pending) {
         if (answer != AskWord)
             return StageOutcome::Continue;
-        // Not remembered as asked: his answer reaches the other stages, he may ask again.
-        (void)TextFile::appendLine(PendingPath, state.SenderUin);
+        // Asked only once he is remembered as asked: his answer would reach no dialogue.
+        if (!TextFile::appendLine(PendingPath, state.SenderUin)) {
+            ServiceText::send(m_send, state, AskNotSavedText, state.SenderUin);
+            return StageOutcome::Stop;
+        }
         ServiceText::send(m_send, state, voteText(*vote), state.SenderUin);
         return StageOutcome::Stop;
     }
 
     if (answer == CancelWord) {
-        cancel(state);
-        ServiceText::send(m_send, state, CancelledText, state.SenderUin);
+        // Still asked when the list kept him: his next message is still his answer.
+        ServiceText::send(m_send, state, cancel(state) ? CancelledText : CancelNotSavedText, state.SenderUin);
     } else if (answer == AskWord) {
         ServiceText::send(m_send, state, voteText(*vote), state.SenderUin);
     } else {
@@ -71,12 +74,11 @@ StageOutcome Vote::handleVote(MessageState &state)
     return StageOutcome::Stop;
 }
 
-void Vote::cancel(const MessageState &state)
+bool Vote::cancel(const MessageState &state)
 {
     QStringList rest = TextFile::readLines(PendingPath);
     rest.removeAll(state.SenderUin);
     if (rest.isEmpty())
-        TextFile::remove(PendingPath);
-    else
-        (void)TextFile::writeLines(PendingPath, rest); // a number left pending is asked again
+        return TextFile::remove(PendingPath) || !TextFile::exists(PendingPath);
+    return bool(TextFile::writeLines(PendingPath, rest));
 }

@@ -24,6 +24,10 @@ public:
     static inline const QString ThanksText = QStringLiteral("Спасибо за голос");
     static inline const QString NotSavedText =
         QStringLiteral("Не удалось сохранить ваш голос, попробуйте позже.");
+    static inline const QString AskNotSavedText =
+        QStringLiteral("Не удалось начать голосование, попробуйте позже.");
+    static inline const QString CancelNotSavedText =
+        QStringLiteral("Не удалось отменить голосование, попробуйте позже.");
     static inline const QString NoSuchOptionText =
         QStringLiteral("Такого варианта нет, попробуйте ответить ещё раз.\r\n") + CancelHint;
 
@@ -39,7 +43,8 @@ public:
     StageOutcome handleVote(MessageState &state);
 
 private:
-    void cancel(const MessageState &state);
+    // False when the list of asked users could not let him go.
+    bool cancel(const MessageState &state);
 
     SendFunction m_send;
 };

@@ -13,6 +13,7 @@
 #include "chat/chatroomsfile.h"
 #include "chat/chatswitchfile.h"
 #include "core/clock.h"
+#include "core/cp1251.h"
 #include "core/storage.h"
 #include "core/textfile.h"
 #include "support/badlinereport.h"
@@ -57,10 +58,12 @@ private slots:
     void queueTakenAsTheFileHoldsIt_data();
     void queueTakenAsTheFileHoldsIt();
     void queueLineRefusedByTheDiskIsNotTaken();
+    void queueThatCannotBeRemovedIsNotTaken();
     void pathCharactersNeverReachAFileName();
     void statisticsCountPerDayAndInTotal();
     void statisticsKeepAWordAsItIs();
     void chatLogNewestFirst();
+    void chatLogNewestReadFromTheTopOnly();
     void staffWholeFields();
     void obscenity_data();
     void obscenity();
@@ -391,6 +394,40 @@ void tst_ChatFiles::queueLineRefusedByTheDiskIsNotTaken()
     QCOMPARE(RoomQueue::take(room), (QStringList{"  a", "  c"}));
 }
 
+// A queue the disk will not let go of is not handed out: it would be delivered again on
+// every tick. It waits, lines added meanwhile included, until it can be taken.
+void tst_ChatFiles::queueThatCannotBeRemovedIsNotTaken()
+{
+    const QString room = QStringLiteral("3");
+    const QString file = TextFile::filePath(RoomQueue::filePath(room));
+    QList<std::pair<Storage::Problem, QString>> reports;
+    Storage::setReporter([&reports](Storage::Problem problem, const QString &path, const QString &) {
+        reports.append({problem, path});
+    });
+    Storage::setRemovalRefusedForTest([file](const QString &path) { return path == file; });
+    const auto done = [] {
+        Storage::setRemovalRefusedForTest({});
+        Storage::setReporter({});
+    };
+    [&] {
+        QVERIFY(RoomQueue::appendNotice(room, QStringLiteral("a")));
+        QVERIFY(RoomQueue::take(room).isEmpty());
+        QVERIFY(RoomQueue::appendNotice(room, QStringLiteral("b")));
+        QVERIFY(RoomQueue::take(room).isEmpty());
+        QCOMPARE(RoomQueue::lines(room), (QStringList{"  a", "  b"}));
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.at(0).first, Storage::Problem::Remove);
+        QCOMPARE(reports.at(0).second, file);
+
+        Storage::setRemovalRefusedForTest({});
+        QCOMPARE(RoomQueue::take(room), (QStringList{"  a", "  b"}));
+        QVERIFY(!TextFile::exists(RoomQueue::filePath(room)));
+        QVERIFY(RoomQueue::take(room).isEmpty());
+        QCOMPARE(reports.size(), 1);
+    }();
+    done();
+}
+
 void tst_ChatFiles::pathCharactersNeverReachAFileName()
 {
     const QString bad = QStringLiteral("..\\..\\Настройки\\Общие");
@@ -440,6 +477,54 @@ void tst_ChatFiles::chatLogNewestFirst()
     QVERIFY(ChatLog::clear());
     QVERIFY(ChatLog::lines().isEmpty());
     QCOMPARE(ChatLog::stamp(), QStringLiteral("11.12.2026 9:05:07"));
+}
+
+// A log of 50 MB: its newest lines are read from the journal and the top of the file, and
+// no more of the file than the reader's limit, however many lines are asked for.
+void tst_ChatFiles::chatLogNewestReadFromTheTopOnly()
+{
+    const auto line = [](int n) {
+        return QStringLiteral("11.12.2026 9:00:00 1001 - Васягруппа:0: строка %1").arg(n);
+    };
+    QByteArray bytes;
+    bytes.reserve(52 * 1024 * 1024);
+    for (int n = 0; bytes.size() < 50 * 1024 * 1024; ++n)
+        bytes += Cp1251::encode(line(n)) + "\r\n";
+    QVERIFY(FileProbe::writeBytes(m_dir->filePath(ChatLog::FilePath), bytes));
+    bytes.clear();
+    ChatLog::addChatLogEntry(QStringLiteral("старая"), false);
+    ChatLog::addChatLogEntry(QStringLiteral("новая"), false);
+
+    QStringList read;
+    qint64 fileBytes = ChatLog::readNewest([&read](const QString &text) {
+        read.append(text);
+        return read.size() < 5;
+    });
+    QCOMPARE(read, (QStringList{"новая", "старая", line(0), line(1), line(2)}));
+    QVERIFY(fileBytes > 0);
+    QVERIFY2(fileBytes <= ChatLog::NewestReadLimit, qPrintable(QString::number(fileBytes)));
+
+    // Asked for everything, it stops at the limit, at the end of a whole line.
+    read.clear();
+    fileBytes = ChatLog::readNewest([&read](const QString &text) {
+        read.append(text);
+        return true;
+    });
+    QVERIFY2(fileBytes <= ChatLog::NewestReadLimit, qPrintable(QString::number(fileBytes)));
+    QVERIFY(read.size() > 1000);
+    QCOMPARE(read.mid(0, 2), (QStringList{"новая", "старая"}));
+    for (qsizetype i = 2; i < read.size(); ++i)
+        QCOMPARE(read.at(i), line(int(i - 2)));
+
+    // A missing log has no lines.
+    QVERIFY(ChatLog::clear());
+    read.clear();
+    QCOMPARE(ChatLog::readNewest([&read](const QString &text) {
+                 read.append(text);
+                 return true;
+             }),
+             qint64(0));
+    QVERIFY(read.isEmpty());
 }
 
 void tst_ChatFiles::staffWholeFields()

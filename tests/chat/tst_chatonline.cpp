@@ -1,6 +1,7 @@
 // The chat in the program as it runs: the main bot and two secondary bots on the local
 // OSCAR server, users spread over the secondary bots, each talking to his own bot. Every
 // test runs in a fresh program folder.
+#include "chat/chatfilecommon.h"
 #include "chat/chatmembersfile.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
@@ -11,10 +12,12 @@
 #include "chat/install.h"
 #include "connection/watchdog.h"
 #include "core/namedtimer.h"
+#include "core/storage.h"
 #include "core/textfile.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
+#include "platform/recordingdialogs.h"
 #include "support/chatprogram.h"
 
 #include <QAction>
@@ -49,6 +52,7 @@ private slots:
     void chatLinesReachEveryMemberThroughHisOwnBot();
     void memberCommandsOverTheWire();
     void autoMessagesAndReconnectionNotice();
+    void queueThatCannotBeTakenWaitsAndGoesOnce();
 
 private:
     void startProgram();
@@ -74,6 +78,7 @@ void tst_ChatOnline::init()
 
 void tst_ChatOnline::cleanup()
 {
+    Storage::setRemovalRefusedForTest({});
     m_bot = nullptr;
     m_server = nullptr;
     m_program.tearDown();
@@ -295,6 +300,63 @@ void tst_ChatOnline::autoMessagesAndReconnectionNotice()
     QVERIFY(!chatTim->isEnabled());
     for (const User &user : {Anya, Borya})
         QTRY_VERIFY_WITH_TIMEOUT(received(user).contains(ChatService::ReconnectedText), Timeout);
+}
+
+// The chat folder refuses to let the queue go (a read-only folder; tests run as root, so
+// the storage refuses the removal): nothing is delivered while the queue cannot be taken,
+// the operator hears of it once, and once the folder lets go every line goes out once.
+void tst_ChatOnline::queueThatCannotBeTakenWaitsAndGoesOnce()
+{
+    startProgram();
+    say(Anya, QStringLiteral("!рег Аня"));
+    say(Borya, QStringLiteral("!рег Боря"));
+    for (const User &user : {Anya, Borya})
+        QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatService::RegisteredLines.first()), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Anya, QStringLiteral("К нам присоединился: Боря")), Timeout);
+
+    const QString queue = TextFile::filePath(RoomQueue::filePath(RoomNumber::Common));
+    auto &dialogs = static_cast<RecordingDialogs &>(Dialogs::instance());
+    const auto reports = [&dialogs, &queue] {
+        qsizetype count = 0;
+        for (const RecordingDialogs::Shown &shown : std::as_const(dialogs.shown))
+            count += shown.notifyKind == QStringLiteral("storage ") + queue ? 1 : 0;
+        return count;
+    };
+    const auto times = [this](const User &user, const QString &text) {
+        qsizetype count = 0;
+        for (const QString &message : received(user))
+            count += message.count(text);
+        return count;
+    };
+    Storage::setRemovalRefusedForTest([queue](const QString &path) { return path == queue; });
+    QSignalSpy ticks(m_bot->chat().service.get(), &ChatService::delivered);
+    say(Anya, QStringLiteral("ждёт диска"));
+    QTRY_COMPARE_WITH_TIMEOUT(reports(), qsizetype(1), Timeout);
+    say(Borya, QStringLiteral("вторая строка"));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        TextFile::readAll(RoomQueue::filePath(RoomNumber::Common)).contains(QStringLiteral("вторая строка")),
+        Timeout);
+    // Ticks go by: nothing of the waiting queue reaches anybody.
+    const qsizetype waited = ticks.size();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= waited + 3, Timeout);
+    for (const User &user : {Anya, Borya}) {
+        QCOMPARE(times(user, QStringLiteral("ждёт диска")), 0);
+        QCOMPARE(times(user, QStringLiteral("вторая строка")), 0);
+    }
+
+    Storage::setRemovalRefusedForTest({});
+    for (const User &user : {Anya, Borya}) {
+        QTRY_VERIFY_WITH_TIMEOUT(got(user, QStringLiteral("Аня: ждёт диска")), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(got(user, QStringLiteral("Боря: вторая строка")), Timeout);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!TextFile::exists(RoomQueue::filePath(RoomNumber::Common)), Timeout);
+    const qsizetype delivered = ticks.size();
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.size() >= delivered + 3, Timeout);
+    for (const User &user : {Anya, Borya}) {
+        QCOMPARE(times(user, QStringLiteral("ждёт диска")), 1);
+        QCOMPARE(times(user, QStringLiteral("вторая строка")), 1);
+    }
+    QCOMPARE(reports(), qsizetype(1));
 }
 
 QTEST_MAIN(tst_ChatOnline)

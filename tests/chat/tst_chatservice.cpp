@@ -14,6 +14,7 @@
 #include "chat/chatroomqueuefile.h"
 #include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
+#include "chat/chatstaffedit.h"
 #include "chat/chatswitchfile.h"
 #include "connection/distribution.h"
 #include "core/clock.h"
@@ -85,6 +86,9 @@ private slots:
     void privateMessagesAndIgnore();
     void informationCommands();
     void historyLeavesOutPrivateLines();
+    void historyOfAHugeLogIsItsNewestLines();
+    void hiddenOnlyWhileTheRoleLasts_data();
+    void hiddenOnlyWhileTheRoleLasts();
     void historyLineAsTheMemberSeesIt_data();
     void historyLineAsTheMemberSeesIt();
     void roomsAndLeaving();
@@ -583,7 +587,7 @@ void tst_ChatService::historyLeavesOutPrivateLines()
     QVERIFY(!m_last.ReplyText.contains(QStringLiteral("запрос на показ истории")));
 
     // A long log: only the newest whole lines that fit.
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < 200; ++i)
         say(Vasya, QStringLiteral("строка %1 ").arg(i) + QString(40, QLatin1Char('z')));
     // The newest lines are read where they wait; the log is not rewritten for a request.
     const QString logFile = TextFile::filePath(ChatLog::FilePath);
@@ -592,10 +596,74 @@ void tst_ChatService::historyLeavesOutPrivateLines()
     say(Petya, QStringLiteral("!ИСТОРИЯ"));
     QCOMPARE(Storage::stampOf(logFile), logBefore);
     QVERIFY(QFile::exists(Storage::journalPath(logFile)));
-    QVERIFY(m_last.ReplyText.size() <= ChatService::MaxMessageLength);
+    QVERIFY(m_last.ReplyText.size() <= ChatMemberCommands::HistoryMaxLength);
     const QStringList lines = m_last.ReplyText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QVERIFY(lines.value(1).contains(QStringLiteral("строка 59 ")));
+    QVERIFY(lines.value(1).contains(QStringLiteral("строка 199 ")));
     QVERIFY(lines.constLast().contains(QStringLiteral("строка ")));
+}
+
+// A log of 50 MB: the history is the newest lines that fit a few messages, newest first
+// as the log has them.
+void tst_ChatService::historyOfAHugeLogIsItsNewestLines()
+{
+    QVERIFY(ChatOptions::write({false, false, false, true, false, false, false, true, false, false, true}));
+    registerMember(Petya, QStringLiteral("Петя"));
+    ChatLog::clear();
+    const auto line = [](int n) {
+        return QStringLiteral("11.12.2026 9:00:00 1001 - Васягруппа:0: строка %1 ").arg(n) +
+               QString(n % 50, QLatin1Char('z'));
+    };
+    QByteArray bytes;
+    bytes.reserve(52 * 1024 * 1024);
+    for (int n = 0; bytes.size() < 50 * 1024 * 1024; ++n)
+        bytes += Cp1251::encode(line(n)) + "\r\n";
+    QVERIFY(FileProbe::writeBytes(m_dir->filePath(ChatLog::FilePath), bytes));
+    bytes.clear();
+
+    QCOMPARE(say(Petya, QStringLiteral("!ИСТОРИЯ")), StageOutcome::Continue);
+    const QString &reply = m_last.ReplyText;
+    QVERIFY2(reply.size() <= ChatMemberCommands::HistoryMaxLength, qPrintable(QString::number(reply.size())));
+    QVERIFY(reply.size() > ChatService::MaxMessageLength);
+    const QStringList lines = reply.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QCOMPARE(lines.constFirst(), ChatService::HistoryHeading);
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        QCOMPARE(lines.at(i), QStringLiteral("11.12.2026 9:00:00 Васягруппа:0: строка %1 ").arg(i - 1) +
+                                  QString((i - 1) % 50, QLatin1Char('z')));
+    ChatLog::clear();
+}
+
+void tst_ChatService::hiddenOnlyWhileTheRoleLasts_data()
+{
+    QTest::addColumn<bool>("byWindow");
+    QTest::newRow("chat window") << true;
+    QTest::newRow("staff file edited") << false;
+}
+
+// However the role ends, the member is seen again: in the member list and in the notices.
+void tst_ChatService::hiddenOnlyWhileTheRoleLasts()
+{
+    QFETCH(bool, byWindow);
+    QVERIFY(ChatOptions::write({false, false, false, true, true, true, false, false, false, false, false}));
+    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, {QStringLiteral("Администратор:") + Masha,
+                                                       QStringLiteral("Модератор:") + Vasya}));
+    QVERIFY(InvisibleList::add(Vasya));
+    registerMember(Vasya, QStringLiteral("Вася"));
+    registerMember(Petya, QStringLiteral("Петя"));
+    QCOMPARE(RoomQueue::lines(QStringLiteral("0")), QStringList{"  К нам присоединился: Петя"});
+    say(Petya, QStringLiteral("!СПИСОК"));
+    QCOMPARE(repliesTo(Petya), QStringList{"Список пользователей чата:\r\nПетя - 0"});
+
+    if (byWindow) {
+        QVERIFY(ChatStaffEditor::remove(Vasya));
+        QVERIFY(!InvisibleList::contains(Vasya));
+    } else {
+        QVERIFY(FileProbe::writeBytes(m_dir->filePath(ChatStaff::FilePath),
+                                      Cp1251::encode(QStringLiteral("Администратор:") + Masha + "\r\n")));
+    }
+    say(Petya, QStringLiteral("!список"));
+    QCOMPARE(repliesTo(Petya), QStringList{"Список пользователей чата:\r\nВася - 0\r\nПетя - 0"});
+    QCOMPARE(say(Vasya, QStringLiteral("!EXIT")), StageOutcome::Stop);
+    QVERIFY(RoomQueue::lines(QStringLiteral("0")).contains(QStringLiteral("  Чат покинул : Вася")));
 }
 
 void tst_ChatService::historyLineAsTheMemberSeesIt_data()

@@ -5,6 +5,7 @@
 
 #include "core/generalsettings.h"
 #include "core/programfolder.h"
+#include "core/storage.h"
 #include "engine/additionalanswers.h"
 #include "engine/admincontact.h"
 #include "engine/antispam.h"
@@ -22,6 +23,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -76,6 +78,7 @@ private slots:
     void voteDialogue();
     void voteWholeLinesAndManyOptions();
     void refusedWritesAreNotConfirmed();
+    void voteAskedOnlyOnceTheAskIsWritten();
     void antiSpamSettings_data();
     void antiSpamSettings();
     void antiSpamFirstMessageNeverPasses();
@@ -371,6 +374,29 @@ void tst_Services::refusedWritesAreNotConfirmed()
     QCOMPARE(run(vote, &Vote::handleVote, User, "один"), Vote::NotSavedText);
     // Not counted as a voter: once the disk takes it, the same user may vote.
     QVERIFY(!TextFile::readLines(Vote::VotersPath).contains(User));
+}
+
+// The vote is asked only when the list of asked users took the number: otherwise his
+// answer would reach no dialogue. A cancel is confirmed only once it is written.
+void tst_Services::voteAskedOnlyOnceTheAskIsWritten()
+{
+    mustWrite(TextFile::writeAll(Vote::DefinitionPath, QStringLiteral("Вопрос:^:Да\r\n")));
+    const QString pending = TextFile::filePath(Vote::PendingPath);
+    QVERIFY(QDir().mkpath(pending)); // a folder in its place refuses the append, root's too
+    Vote vote(m_send);
+    QCOMPARE(run(vote, &Vote::handleVote, User, "ГОЛОСОВАНИЕ"), Vote::AskNotSavedText);
+    QCOMPARE(run(vote, &Vote::handleVote, User, "Да"), NotTaken);
+    QVERIFY(QDir().rmdir(pending));
+    QVERIFY(run(vote, &Vote::handleVote, User, "ГОЛОСОВАНИЕ").endsWith(Vote::CancelHint));
+
+    // The list cannot lose him: he stays asked, and is told so.
+    Storage::setRemovalRefusedForTest([pending](const QString &path) { return path == pending; });
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot delete")));
+    const QString cancelled = run(vote, &Vote::handleVote, User, "!отмена голосования");
+    Storage::setRemovalRefusedForTest({});
+    QCOMPARE(cancelled, Vote::CancelNotSavedText);
+    QCOMPARE(TextFile::readLines(Vote::PendingPath), QStringList{User});
+    QCOMPARE(run(vote, &Vote::handleVote, User, "да"), Vote::ThanksText);
 }
 
 // --- anti-spam -------------------------------------------------------------------------
