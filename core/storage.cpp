@@ -441,9 +441,17 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
         return fail(Problem::Write);
     const int watch = m_watch.watchFolderOf(path);
     std::optional<Stamp> written;
-    const std::function<bool()> stillCurrent = [&] { return !changedSinceRead(); };
-    switch (AtomicWrite::write(path, bytes, ownerOnly, from ? stillCurrent : nullptr, &written, &reason)) {
+    // Looked at once more just before the rename, and the file replaced once more after it.
+    const AtomicWrite::Outcome outcome =
+        from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason)
+             : AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &reason);
+    switch (outcome) {
     case AtomicWrite::Outcome::Stale:
+        invalidate(path);
+        if (stale)
+            *stale = true;
+        if (error)
+            *error = QStringLiteral("%1 changed since it was read").arg(path);
         return false;
     case AtomicWrite::Outcome::Failed:
         return fail(Problem::Write);
