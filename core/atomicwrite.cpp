@@ -112,9 +112,11 @@ void NewFile::cancel()
 }
 
 Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written,
-                        QString *reason, const std::function<bool()> &stillCurrent)
+                        QString *reason, const std::function<bool()> &stillCurrent, int *replaced)
 {
     *written = std::nullopt;
+    if (replaced)
+        *replaced = -1;
     const auto fail = [&](const QString &why) {
         *reason = why;
         cancel();
@@ -209,7 +211,10 @@ Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<File
     if (exchanged && !changed)
         changed = ::lstat(temp, &now) != 0 || !sameVersion(now, **from);
     if (!changed) {
-        closeOld();
+        if (replaced && old >= 0)
+            *replaced = old;
+        else
+            closeOld();
         if (exchanged)
             ::unlink(temp);
         m_temp.clear();
@@ -259,8 +264,11 @@ Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
 }
 
 Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
-                  const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason)
+                  const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason,
+                  int *replaced)
 {
+    if (replaced)
+        *replaced = -1;
     *written = std::nullopt;
     NewFile file;
     if (!file.open(path, ownerOnly, reason))
@@ -270,7 +278,7 @@ Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
         file.cancel();
         return Outcome::Failed;
     }
-    return file.commit(&from, written, reason);
+    return file.commit(&from, written, reason, nullptr, replaced);
 }
 
 } // namespace AtomicWrite

@@ -30,8 +30,12 @@ Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
 // just before the new one takes its place, or when the file it replaced turns out to have
 // changed since the read after all (an append through a descriptor opened earlier, an
 // editor's rename in between). The caller reads again and makes its bytes anew.
+// *replaced, when given, takes an open descriptor of the file the new one replaced (-1 when
+// none) for the caller to close: a writer that opened it before the rename and writes only
+// after the last look writes there, where the caller can still find his bytes.
 Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
-                  const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason);
+                  const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason,
+                  int *replaced = nullptr);
 
 // A new file being written beside path (a symbolic link is followed, as a rewrite replaces
 // the file it names), put in path's place by commit(); destroyed uncommitted, it goes.
@@ -52,7 +56,7 @@ public:
     // Flushes and syncs the new file, then puts it in path's place: unchecked when from
     // is nullptr, else as writeFrom() says. *written as write() says.
     Outcome commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written, QString *reason,
-                   const std::function<bool()> &stillCurrent = nullptr);
+                   const std::function<bool()> &stillCurrent = nullptr, int *replaced = nullptr);
 
 private:
     QByteArray m_target; // the file that is replaced

@@ -433,7 +433,11 @@ void NewestFirstJournal::commit(bool background)
     // later fold folds into it.
     std::optional<FileStamp> written;
     QString error;
-    switch (m_out->commit(&m_oldStamp, &written, &error)) {
+    int replaced = -1;
+    const AtomicWrite::Outcome outcome = m_out->commit(&m_oldStamp, &written, &error, nullptr, &replaced);
+    if (replaced >= 0)
+        m_storage.watchReplaced(m_path, replaced);
+    switch (outcome) {
     case AtomicWrite::Outcome::Stale:
         failFold(QString(), false);
         return;

@@ -18,6 +18,7 @@
 #include <functional>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -129,6 +130,8 @@ private slots:
     void operatorEditsSurviveRewrites_data();
     void operatorEditsSurviveRewrites();
     void operatorAppendsSurviveTheFold();
+    void lateAppendToTheReplacedFileTakenIn_data();
+    void lateAppendToTheReplacedFileTakenIn();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -846,8 +849,47 @@ void tst_Storage::operatorEditsSurviveRewrites()
         });
     }));
     QVERIFY(registrations > 0);
-    const QStringList missing = missingOperatorLines(onDisk(path(list)), Lines);
-    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
+    // A line written a moment after a rewrite, through a descriptor opened before it, is
+    // taken in by the storage layer's next tick.
+    QTRY_VERIFY2_WITH_TIMEOUT(missingOperatorLines(onDisk(path(list)), Lines).isEmpty(),
+                              qPrintable(missingOperatorLines(onDisk(path(list)), Lines).join(u' ')), 10000);
+}
+
+void tst_Storage::lateAppendToTheReplacedFileTakenIn_data()
+{
+    QTest::addColumn<bool>("byTick"); // else by the next rewrite
+    QTest::newRow("next tick") << true;
+    QTest::newRow("next rewrite") << false;
+}
+
+// A shell's >> opened the file before a rewrite and writes only after it: its line lands
+// in the replaced file, and the storage layer takes it into the new one.
+void tst_Storage::lateAppendToTheReplacedFileTakenIn()
+{
+    QFETCH(bool, byTick);
+    const QString list = QStringLiteral("\\Чат\\Регистрации.txt");
+    QVERIFY(TextFile::writeLines(list, {QStringLiteral("1 - first")}));
+    Storage::instance().setTickInterval(20);
+    const int shell = ::open(QFile::encodeName(path(list)).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QVERIFY(shell >= 0);
+    QVERIFY(TextFile::updateLines(list, [](QStringList &lines) {
+        lines.append(QStringLiteral("2 - bot"));
+        return true;
+    }));
+    const QByteArray late = "3 - operator\r\n";
+    QCOMPARE(::write(shell, late.constData(), size_t(late.size())), ssize_t(late.size()));
+    ::close(shell);
+    if (byTick) {
+        QTRY_VERIFY_WITH_TIMEOUT(onDisk(path(list)).contains(late), 10000);
+    } else {
+        QVERIFY(TextFile::updateLines(list, [](QStringList &lines) {
+            lines.append(QStringLiteral("4 - bot"));
+            return true;
+        }));
+    }
+    const QByteArray expected = byTick ? QByteArray("1 - first\r\n2 - bot\r\n3 - operator\r\n")
+                                       : QByteArray("1 - first\r\n2 - bot\r\n3 - operator\r\n4 - bot\r\n");
+    QCOMPARE(onDisk(path(list)), expected);
 }
 
 // The message log's journal is folded while the operator appends to the log: his lines
