@@ -5,6 +5,7 @@
 
 #include "core/generalsettings.h"
 #include "core/programfolder.h"
+#include "core/storage.h"
 #include "engine/additionalanswers.h"
 #include "engine/admincontact.h"
 #include "engine/antispam.h"
@@ -17,6 +18,7 @@
 #include "platform/recordingdialogs.h"
 #include "platform/recordingpower.h"
 #include "platform/recordingsound.h"
+#include "records/messagerecords.h"
 #include "support/hostiletexts.h"
 #include "support/programhome.h"
 
@@ -214,6 +216,15 @@ void tst_Services::notesAreOwnerOnly()
         QVERIFY2((permissions & others) == 0, qPrintable(file));
         QVERIFY2(permissions & QFile::ReadOwner, qPrintable(file));
     }
+    // A note an earlier version left readable is tightened at start-up.
+    const QString old = TextFile::filePath(Notepad::notePath(QStringLiteral("5550002")));
+    mustWrite(TextFile::writeAll(Notepad::notePath(QStringLiteral("5550002")), QStringLiteral("старая\r\n")));
+    QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QStringList secret;
+    for (const QString &file : Records::SecretFiles)
+        secret.append(TextFile::filePath(file));
+    Storage::tighten(secret);
+    QCOMPARE(QFile::permissions(old) & others, QFile::Permissions());
 }
 
 // A note longer than one message is read back in the answer sender's parts, in order.
