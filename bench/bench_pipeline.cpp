@@ -156,7 +156,54 @@ void BM_Pipeline(benchmark::State &state)
     state.counters["peak_rss_KiB"] = double(peakRssKiB());
 }
 
+// Arguments: the size of the common command base in bytes, and the length of one long line
+// in the general settings file (0: none). Files beyond the read cache's small-file limit
+// are read and decoded once per change too: a 20 MB base answers within twice the time of
+// a 1 MB one.
+void BM_BigFiles(benchmark::State &state)
+{
+    const qint64 baseBytes = state.range(0);
+    const qint64 settingsLine = state.range(1);
+    QTemporaryDir home;
+    ProgramFolder::setHome(home.path());
+    // About 60 bytes a record.
+    const int commands = int(std::max<qint64>(1, baseBytes / 60));
+    Bench::must(bool(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
+                                        commandBase(commands, QStringLiteral("общая")))));
+    if (settingsLine > 0) {
+        Bench::must(
+            bool(TextFile::writeAll(QStringLiteral("\\Настройки\\Общие.txt"),
+                                    QStringLiteral("Заметка=") + QString(settingsLine, QLatin1Char('x')) +
+                                        CrLf + QStringLiteral("AI=0") + CrLf)));
+    }
+    NamedTimer timer1(QStringLiteral("Timer1"));
+    AnswerEngine engine(timer1, [](int, const QString &, const QString &) { return true; });
+    const QString wanted = QStringLiteral("общая") + QString::number(commands - 1);
+    const auto answer = [&] {
+        MessageState message;
+        message.SenderUin = QStringLiteral("424242");
+        message.MessageText = wanted;
+        message.slot = 1;
+        engine.processMessage(message);
+        timer1.tick();
+    };
+    answer(); // the first read of each file is not per message
+    for (auto _ : state)
+        answer();
+    Storage::instance().flushAll();
+    Storage::discard();
+    state.SetItemsProcessed(state.iterations());
+    state.counters["peak_rss_KiB"] = double(peakRssKiB());
+}
+
 } // namespace
+
+BENCHMARK(BM_BigFiles)
+    ->ArgNames({"base_bytes", "settings_line"})
+    ->Args({1 << 20, 0})
+    ->Args({20 << 20, 0})
+    ->Args({1 << 20, 10 << 20})
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_Pipeline)
     ->ArgNames({"commands", "log_bytes", "bans"})

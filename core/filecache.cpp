@@ -1,5 +1,7 @@
 #include "core/filecache.h"
 
+#include <algorithm>
+
 CachedFile *FileCache::store(const QString &path, const FileStamp &stamp, const QByteArray &bytes, int watch,
                              quint64 turn)
 {
@@ -12,18 +14,16 @@ CachedFile *FileCache::store(const QString &path, const FileStamp &stamp, const 
             entry.lines = std::move(it->second.lines);
             entry.encoding = it->second.encoding;
         }
-        m_cachedBytes -= it->second.bytes.size();
-        m_entries.erase(it);
+        forget(it);
     }
-    if (bytes.size() > MaxCachedFile)
-        return nullptr;
     entry.stamp = stamp;
     entry.racy = stamp.isRecent();
     entry.bytes = bytes;
     entry.lastUse = ++m_useCounter;
     entry.watch = watch;
     entry.checkedTurn = turn;
-    m_cachedBytes += bytes.size();
+    entry.large = bytes.size() > MaxCachedFile;
+    (entry.large ? m_largeBytes : m_cachedBytes) += bytes.size();
     CachedFile *stored = &m_entries.emplace(path, std::move(entry)).first->second;
     evict();
     return stored;
@@ -32,16 +32,20 @@ CachedFile *FileCache::store(const QString &path, const FileStamp &stamp, const 
 void FileCache::grown(CachedFile &entry, const QByteArray &more)
 {
     entry.bytes += more;
-    m_cachedBytes += more.size();
+    (entry.large ? m_largeBytes : m_cachedBytes) += more.size();
     evict();
+}
+
+void FileCache::forget(std::map<QString, CachedFile>::iterator it)
+{
+    (it->second.large ? m_largeBytes : m_cachedBytes) -= it->second.bytes.size();
+    m_entries.erase(it);
 }
 
 void FileCache::erase(const QString &path)
 {
-    if (auto it = m_entries.find(path); it != m_entries.end()) {
-        m_cachedBytes -= it->second.bytes.size();
-        m_entries.erase(it);
-    }
+    if (auto it = m_entries.find(path); it != m_entries.end())
+        forget(it);
 }
 
 void FileCache::markSuspect(const QString &path)
@@ -62,14 +66,37 @@ void FileCache::markAllSuspect()
 
 void FileCache::evict()
 {
-    // Text and lines take about four times the bytes of a mostly-Cyrillic file.
-    while (m_cachedBytes * 4 > Budget && m_entries.size() > 1) {
-        auto oldest = m_entries.begin();
+    const auto oldestOf = [this](bool large, qsizetype &count) {
+        auto oldest = m_entries.end();
+        count = 0;
         for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it->second.lastUse < oldest->second.lastUse)
+            if (it->second.large != large)
+                continue;
+            ++count;
+            if (oldest == m_entries.end() || it->second.lastUse < oldest->second.lastUse)
                 oldest = it;
         }
-        m_cachedBytes -= oldest->second.bytes.size();
-        m_entries.erase(oldest);
+        return oldest;
+    };
+    qsizetype count = 0;
+    // Text and lines take about four times the bytes of a mostly-Cyrillic file.
+    while (m_cachedBytes * 4 > Budget) {
+        const auto oldest = oldestOf(false, count);
+        if (count <= 1)
+            break;
+        forget(oldest);
+    }
+    while (m_largeBytes > LargeBudget) {
+        qint64 largest = 0;
+        for (const auto &[path, entry] : m_entries) {
+            if (entry.large)
+                largest = std::max<qint64>(largest, entry.bytes.size());
+        }
+        if (m_largeBytes <= 2 * largest)
+            break;
+        const auto oldest = oldestOf(true, count);
+        if (count <= 1)
+            break;
+        forget(oldest);
     }
 }

@@ -1,8 +1,10 @@
 #include "core/namedtimer.h"
 
+#include <QAbstractEventDispatcher>
 #include <QPointer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <utility>
 
 NamedTimer::NamedTimer(const QString &name, int intervalMs, QObject *parent)
@@ -26,6 +28,26 @@ void NamedTimer::setEnabled(bool enabled)
         return; // enabling an enabled timer keeps its countdown
     m_enabled = enabled;
     restart();
+}
+
+void NamedTimer::setCountsToDueTime(bool on)
+{
+    if (on == m_dueTime)
+        return;
+    m_dueTime = on;
+    if (m_timer.isActive()) {
+        // Same countdown, another precision.
+        const int remaining =
+            std::max(1, QAbstractEventDispatcher::instance()->remainingTime(m_timer.timerId()));
+        m_deadline = QDeadlineTimer(remaining, Qt::PreciseTimer);
+        m_rearmed = remaining != m_interval;
+        m_timer.start(remaining, timerType(), this);
+    }
+}
+
+Qt::TimerType NamedTimer::timerType() const
+{
+    return !m_dueTime && ticksOnWholeSeconds(m_interval) ? Qt::VeryCoarseTimer : Qt::PreciseTimer;
 }
 
 bool NamedTimer::isRunning() const
@@ -57,6 +79,20 @@ void NamedTimer::tick()
 void NamedTimer::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == m_timer.timerId()) {
+        if (m_dueTime) {
+            // A due time never passes early: an early event waits for the rest.
+            const qint64 leftNs = m_deadline.remainingTimeNSecs();
+            if (leftNs > 0) {
+                m_timer.start(int((leftNs + 999999) / 1000000), Qt::PreciseTimer, this);
+                m_rearmed = true;
+                return;
+            }
+            if (m_rearmed) {
+                m_rearmed = false;
+                m_timer.start(m_interval, Qt::PreciseTimer, this);
+            }
+            m_deadline += m_interval;
+        }
         tick();
         return;
     }
@@ -68,7 +104,9 @@ void NamedTimer::restart()
     m_timer.stop();
     if (!isRunning())
         return;
-    m_timer.start(m_interval, ticksOnWholeSeconds(m_interval) ? Qt::VeryCoarseTimer : Qt::PreciseTimer, this);
+    m_rearmed = false;
+    m_deadline = QDeadlineTimer(m_interval, Qt::PreciseTimer);
+    m_timer.start(m_interval, timerType(), this);
 }
 
 TimerRegistry::TimerRegistry(QObject *parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QBasicTimer>
+#include <QDeadlineTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -8,9 +9,10 @@
 
 #include <functional>
 
-// Whole-second intervals tick on the clock's whole seconds, all in one wake-up of the
-// program instead of one each (a tick may come up to half a second early or late, never
-// drifting); shorter or odd intervals keep to the millisecond.
+// Whole-second intervals of periodic ticks tick on the clock's whole seconds, all in one
+// wake-up of the program instead of one each (a tick may come up to half a second early or
+// late, never drifting); shorter or odd intervals keep to the millisecond, and so does a
+// timer that counts down to a due time (NamedTimer::setCountsToDueTime()).
 inline bool ticksOnWholeSeconds(int intervalMs)
 {
     return intervalMs >= 1000 && intervalMs % 1000 == 0;
@@ -36,6 +38,12 @@ public:
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
 
+    // A timer armed for a due time (an answer's delay) must never tick early: it keeps to
+    // the millisecond whatever its interval, and a timer event that still comes before the
+    // due time re-arms it for the rest. Off by default: periodic ticks share wake-ups.
+    void setCountsToDueTime(bool on);
+    bool countsToDueTime() const { return m_dueTime; }
+
     // True while enabled with a positive interval, i.e. a tick is pending.
     bool isRunning() const;
 
@@ -53,11 +61,15 @@ protected:
 
 private:
     void restart();
+    Qt::TimerType timerType() const;
 
     QString m_name;
     int m_interval = 0;
     bool m_enabled = false;
     bool m_inHandler = false;
+    bool m_dueTime = false;
+    bool m_rearmed = false;    // counting down the rest of an interval after an early event
+    QDeadlineTimer m_deadline; // when the next tick is due
     QBasicTimer m_timer;
     std::function<void()> m_handler;
 };

@@ -1,5 +1,6 @@
 #include "core/newestfirstjournal.h"
 
+#include "core/atomicwrite.h"
 #include "core/fileio.h"
 #include "core/storage.h"
 
@@ -70,7 +71,7 @@ NewestFirstJournal::NewestFirstJournal(Storage &storage, QString path, bool owne
 NewestFirstJournal::~NewestFirstJournal()
 {
     if (m_out)
-        m_out->cancelWriting();
+        m_out->cancel();
     closeFd();
 }
 
@@ -135,7 +136,7 @@ bool NewestFirstJournal::drop()
 {
     const bool had = !m_records.isEmpty();
     if (m_out) {
-        m_out->cancelWriting();
+        m_out->cancel();
         m_out.reset();
         m_old.reset();
     }
@@ -333,20 +334,14 @@ bool NewestFirstJournal::startFold()
     m_unsynced = false;
 
     QString error;
-    auto out = std::make_unique<QSaveFile>(m_path);
-    bool ok = FileIo::makeParent(m_path, &error);
-    if (ok && !out->open(QIODevice::WriteOnly)) {
-        error = out->errorString();
-        ok = false;
-    }
-    if (ok && m_ownerOnly)
-        out->setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    auto out = std::make_unique<AtomicWrite::NewFile>();
+    bool ok = FileIo::makeParent(m_path, &error) && out->open(m_path, m_ownerOnly, &error);
     for (qsizetype i = count - 1; ok && i >= 0; --i)
-        ok = out->write(m_records.at(i)) == m_records.at(i).size();
+        ok = out->file().write(m_records.at(i)) == m_records.at(i).size();
     if (!ok) {
         if (error.isEmpty())
-            error = out->errorString();
-        out->cancelWriting();
+            error = out->file().errorString();
+        out->cancel();
         return failFold(error);
     }
     m_old = exists && oldSize > 0 ? std::move(old) : nullptr;
@@ -379,21 +374,21 @@ void NewestFirstJournal::step(qint64 budget)
                 ok = m_old->error() == QFileDevice::NoError && m_old->atEnd();
                 break;
             }
-            ok = m_out->write(chunk) == chunk.size();
+            ok = m_out->file().write(chunk) == chunk.size();
             done += chunk.size();
         }
         if (ok && (!m_old || m_old->atEnd())) {
             // The line ends of the rewrites go last.
             if (m_foldLineEnds > 0)
-                ok = m_out->write(QByteArray("\r\n").repeated(m_foldLineEnds)) == 2 * m_foldLineEnds;
+                ok = m_out->file().write(QByteArray("\r\n").repeated(m_foldLineEnds)) == 2 * m_foldLineEnds;
             m_copyDone = true;
         }
-        if (ok && background && (ok = m_out->flush())) {
+        if (ok && background && (ok = m_out->file().flush())) {
             // This turn's part starts going to the disk now, and the part the
             // previous turn started is waited for: the commit's sync then finds
             // little left to write, and no turn waits for the whole file.
             const int fd = m_out->handle();
-            const qint64 end = m_out->pos();
+            const qint64 end = m_out->file().pos();
             if (m_started > m_synced)
                 ::sync_file_range(fd, m_synced, m_started - m_synced,
                                   SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
@@ -404,8 +399,8 @@ void NewestFirstJournal::step(qint64 budget)
             m_started = end;
         }
         if (!ok) {
-            const QString error = m_out->errorString();
-            m_out->cancelWriting();
+            const QString error = m_out->file().errorString();
+            m_out->cancel();
             failFold(error);
             return;
         }
@@ -433,22 +428,24 @@ void NewestFirstJournal::step(qint64 budget)
 
 void NewestFirstJournal::commit(bool background)
 {
-    if (!m_out->flush()) {
-        const QString error = m_out->errorString();
-        m_out->cancelWriting();
-        failFold(error);
-        return;
-    }
-    if (FileStamp::of(m_path) != m_oldStamp) {
-        // Someone changed the file while it was copied: its new content is kept and
-        // folded into by a later fold.
-        m_out->cancelWriting();
+    // Looked at just before the rename and, through the descriptor kept open, once more
+    // after it: someone who changed the file while it was copied keeps his content, and a
+    // later fold folds into it.
+    std::optional<FileStamp> written;
+    QString error;
+    int replaced = -1;
+    const AtomicWrite::Outcome outcome = m_out->commit(&m_oldStamp, &written, &error, nullptr, &replaced);
+    if (replaced >= 0)
+        m_storage.watchReplaced(m_path, replaced);
+    switch (outcome) {
+    case AtomicWrite::Outcome::Stale:
         failFold(QString(), false);
         return;
-    }
-    if (!m_out->commit()) {
-        failFold(m_out->errorString());
+    case AtomicWrite::Outcome::Failed:
+        failFold(error);
         return;
+    case AtomicWrite::Outcome::Written:
+        break;
     }
     m_out.reset();
     m_old.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/atomicwrite.h"
 #include "core/filecache.h"
 #include "core/filestamp.h"
 
@@ -12,7 +13,6 @@
 #include <optional>
 
 class QFile;
-class QSaveFile;
 class QTimer;
 class Storage;
 
@@ -102,7 +102,7 @@ private:
     qint64 m_foldCostMs = 0;
 
     // The fold under way.
-    std::unique_ptr<QSaveFile> m_out;
+    std::unique_ptr<AtomicWrite::NewFile> m_out;
     std::unique_ptr<QFile> m_old;
     std::optional<FileStamp> m_oldStamp;
     qsizetype m_foldCount = 0;

@@ -71,6 +71,8 @@ Storage::Storage()
 
 Storage::~Storage()
 {
+    for (const Replaced &replaced : std::as_const(m_replaced))
+        ::close(replaced.fd);
     if (g_installedStorage == this)
         g_installedStorage = nullptr;
 }
@@ -399,6 +401,9 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     flushPending(path);
     if (stale)
         *stale = false;
+    // Late bytes in a file the last rewrite replaced go in first: the check below then
+    // finds the file changed and the caller merges them.
+    takeLateWrites(path, false);
     QString reason;
     const auto fail = [&](Problem problem) {
         report(problem, path, reason);
@@ -452,9 +457,20 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
         return fail(Problem::Write);
     const int watch = m_watch.watchFolderOf(path);
     std::optional<Stamp> written;
-    const std::function<bool()> stillCurrent = [&] { return !changedSinceRead(); };
-    switch (AtomicWrite::write(path, bytes, ownerOnly, from ? stillCurrent : nullptr, &written, &reason)) {
+    // Looked at once more just before the rename, and the file replaced once more after it.
+    int replacedFd = -1;
+    const AtomicWrite::Outcome outcome =
+        from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason, &replacedFd)
+             : AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &reason);
+    if (replacedFd >= 0)
+        watchReplaced(path, replacedFd);
+    switch (outcome) {
     case AtomicWrite::Outcome::Stale:
+        invalidate(path);
+        if (stale)
+            *stale = true;
+        if (error)
+            *error = QStringLiteral("%1 changed since it was read").arg(path);
         return false;
     case AtomicWrite::Outcome::Failed:
         return fail(Problem::Write);
@@ -687,11 +703,73 @@ void Storage::runDeferred(const QString &path)
 void Storage::flushAll()
 {
     flushPending([](NewestFirstJournal &journal) { journal.fold(); });
+    takeLateWrites(QString(), true);
+    for (const Replaced &replaced : std::as_const(m_replaced))
+        ::close(replaced.fd);
+    m_replaced.clear();
 }
 
 void Storage::tick()
 {
     flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs); });
+    takeLateWrites(QString(), true);
+}
+
+void Storage::watchReplaced(const QString &path, int fd)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return;
+    }
+    // A few files at a time: the oldest is let go (this may run inside a fold's commit,
+    // where nothing may be appended).
+    constexpr qsizetype MaxWatched = 16;
+    if (m_replaced.size() >= MaxWatched)
+        ::close(m_replaced.takeFirst().fd);
+    const FileStamp stamp = FileStamp::fromStat(st);
+    // Three ticks: a writer that is still not done by then is not waited for.
+    m_replaced.append({path, fd, stamp.size, 3});
+    ensureTimer();
+}
+
+void Storage::takeLateWrites(const QString &path, bool ageing)
+{
+    for (qsizetype i = 0; i < m_replaced.size();) {
+        Replaced &replaced = m_replaced[i];
+        if (!path.isEmpty() && replaced.path != path) {
+            ++i;
+            continue;
+        }
+        struct stat st
+        {
+        };
+        bool done = ::fstat(replaced.fd, &st) != 0;
+        const FileStamp now = done ? FileStamp{} : FileStamp::fromStat(st);
+        // Nothing else writes to a file no name leads to any more: it only grows by late
+        // writes of those who opened it before. (A file another link still names is not
+        // lost: it is left alone.)
+        if (!done && st.st_nlink == 0 && now.size > replaced.size) {
+            QByteArray late(now.size - replaced.size, Qt::Uninitialized);
+            if (FileIo::preadAll(replaced.fd, late.data(), late.size(), replaced.size)) {
+                const QString target = replaced.path;
+                QString error;
+                // The file that took its place keeps its permissions.
+                (void)append(target, late, false, &error);
+            }
+            done = true;
+        } else if (!done && ageing) {
+            done = --replaced.ticksLeft <= 0;
+        }
+        if (!done) {
+            ++i;
+            continue;
+        }
+        ::close(m_replaced.at(i).fd);
+        m_replaced.removeAt(i);
+    }
 }
 
 void Storage::flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal)

@@ -176,6 +176,11 @@ public:
     // as it will stand on top of the file after the next fold; nothing is folded, so a
     // reader of a large file need not wait for its rewrite. Empty without a journal.
     QList<QByteArray> unfoldedLines(const QString &path);
+    // Takes fd (the descriptor of the file a checked rewrite of path replaced) into its
+    // care: a writer that opened that file before the rename (a shell's >>) may write to
+    // it a moment after the last look. What is added there is appended to path at its next
+    // rewrite, at the next ticks or at flushAll(); then fd is closed.
+    void watchReplaced(const QString &path, int fd);
     // Starts the background fold of a newest-first file now, if it has unfolded lines
     // (the timer does this when due); isFolding() tells whether one is under way.
     void foldInBackground(const QString &path);
@@ -247,6 +252,16 @@ private:
     bool appendWith(const QString &path, bool ownerOnly, QString *error, bool wholeLines,
                     const std::function<QByteArray(Encoding)> &nextPiece);
     void tick();
+    struct Replaced
+    {
+        QString path;
+        int fd = -1;
+        qint64 size = 0;
+        int ticksLeft = 0;
+    };
+    // Takes in what was written to the replaced files of path (every path when empty);
+    // ageing: a tick passed, and files watched long enough are let go.
+    void takeLateWrites(const QString &path, bool ageing);
     // Runs the deferred writes, then eachJournal on every journal; not re-entered.
     void flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal);
     void ensureTimer();
@@ -261,6 +276,7 @@ private:
     QHash<QString, qint64> m_sizeLimitAt;
     QHash<QString, Stamp> m_convertedLogged;
     QHash<QString, Appended> m_appended;
+    QList<Replaced> m_replaced;
     quint64 m_readCalls = 0;
     QTimer *m_timer = nullptr;
     int m_tickMs = 1000;

@@ -18,6 +18,8 @@ AnswerSender::AnswerSender(NamedTimer &timer1, SendFunction send, QObject *paren
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
     m_clock = [started] { return started->elapsed(); };
+    // The timer counts down to an answer's due time, never a periodic tick.
+    m_timer.setCountsToDueTime(true);
     m_timer.setHandler([this] { sendDueAnswers(); });
 }
 
@@ -57,11 +59,6 @@ void AnswerSender::queueAnswer(int slot, const QString &toUin, const QString &te
     arm(now);
 }
 
-namespace {
-// Answers due this close together go out on one tick.
-constexpr qint64 SameTickMs = 5;
-} // namespace
-
 void AnswerSender::arm(qint64 now)
 {
     // Only a recipient's oldest answer can go next.
@@ -90,9 +87,9 @@ void AnswerSender::arm(qint64 now)
 
 void AnswerSender::sendDueAnswers()
 {
-    // The tick stands for the due time it was armed for, even when the timer fired a
-    // little early.
-    const qint64 now = std::max(m_clock(), m_armedForMs) + SameTickMs;
+    // The timer's own ticks never come before the due time it was armed for (it keeps to
+    // it, see NamedTimer::setCountsToDueTime()); a tick called by hand stands for it.
+    const qint64 now = std::max(m_clock(), m_armedForMs);
     m_armedForMs = -1;
     // Work on a snapshot: a send may not re-enter, but the queue must stay consistent.
     QList<Pending> queue = std::exchange(m_queue, {});
@@ -114,7 +111,7 @@ void AnswerSender::sendDueAnswers()
             answer.text.remove(0, PartLength);
             if (answer.partNo == 1)
                 txt.prepend(FirstPartLead);
-            answer.dueMs = now - SameTickMs + answer.intervalMs;
+            answer.dueMs = now + answer.intervalMs;
             waiting.insert(key);
             rest.append(answer);
         } else {

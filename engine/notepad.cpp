@@ -33,14 +33,16 @@ StageOutcome Notepad::handleNotepad(MessageState &state)
 StageOutcome Notepad::writeNote(MessageState &state, const QString &notePath)
 {
     // A note the disk refused is never confirmed: the user would trust a note that is not there.
-    if (!TextFile::writeAll(notePath, ServiceText::afterFirstLine(state.MessageText) + CrLf)) {
+    // Notes are users' words, owner-only like the message log.
+    if (!TextFile::writeAll(notePath, ServiceText::afterFirstLine(state.MessageText) + CrLf,
+                            TextFile::Option::OwnerOnly)) {
         ServiceText::send(m_send, state, NotSavedText, state.SenderUin);
         return StageOutcome::Stop;
     }
     const bool known = TextFile::readLines(ListPath).contains(state.SenderUin);
     if (!known)
         // The note is written; the list only tells the notepad window who has one.
-        (void)TextFile::appendLine(ListPath, state.SenderUin);
+        (void)TextFile::appendLine(ListPath, state.SenderUin, TextFile::Option::OwnerOnly);
     ServiceText::send(m_send, state, known ? ChangedText : CreatedText, state.SenderUin);
     return StageOutcome::Stop;
 }

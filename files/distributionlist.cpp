@@ -27,7 +27,11 @@ std::optional<DistributionList::PasswordProblem> DistributionList::passwordProbl
 
 std::optional<DistributionList::Entry> DistributionList::parseLine(const QString &line)
 {
-    const QStringList fields = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    // A NUL reads as the blank every rewrite puts in its place, so a line says the same
+    // before and after the counts are rewritten.
+    QString blanked = line;
+    blanked.replace(QChar(0), QLatin1Char(' '));
+    const QStringList fields = blanked.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (fields.size() < 3)
         return std::nullopt;
     Entry entry;

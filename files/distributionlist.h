@@ -61,7 +61,8 @@ public:
 
     // Reads the file. A line whose index is not a slot from 2 to MaxSlot, whose number
     // breaks the number rule or that has no password is left out, with a trace; a
-    // missing count is 0. Fields may be separated by more than one blank.
+    // missing count is 0. Fields may be separated by more than one blank; a NUL counts as
+    // a blank, as a rewrite writes it.
     static DistributionList load();
     static State state();
     // No text at all (missing or empty): no log-in and the settings' distribution page.

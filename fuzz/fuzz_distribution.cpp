@@ -52,14 +52,12 @@ void fuzzDistribution(quint8 choices, QByteArrayView list, QByteArrayView assign
         const int delta = (choices & 1) ? -1 : +1;
         DistributionList reloaded = DistributionList::load();
         require(reloaded.changeCount(slot, delta));
-        const int now = DistributionList::load().entryForSlot(slot)->count;
+        const DistributionList after = DistributionList::load();
+        // A rewrite drops no bot: a NUL reads as the blank the rewrite puts in its place.
+        require(after.entries().size() == reloaded.entries().size());
+        const int now = after.entryForSlot(slot)->count;
         require(now >= 0);
-        // A NUL never stays on disk: a rewrite puts a blank in its place, which may split
-        // the field it stood in, so the counts of such a list are not compared.
-        if (list.contains('\0')) {
-            require(!TextFile::readBytes(DistributionList::FilePath).contains('\0'));
-            continue;
-        }
+        require(!TextFile::readBytes(DistributionList::FilePath).contains('\0'));
         if (delta > 0)
             require(now >= before);
         else

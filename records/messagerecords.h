@@ -40,8 +40,10 @@ std::optional<double> requestCounter(const QString &programPath);
 // logMessage does it on first use.
 void openMessageLog();
 
-// The files that hold every message (the administrator's password among them).
-inline const QStringList SecretFiles = {MessageLogPath, StatisticsFolder, UnknownLogPath};
+// The files that hold every message (the administrator's password among them), and the
+// users' notes.
+inline const QStringList SecretFiles = {MessageLogPath, StatisticsFolder, UnknownLogPath,
+                                        QStringLiteral("\\Блокноты")};
 
 } // namespace Records
 

@@ -5,6 +5,8 @@
 #include "core/vbvalues.h"
 #include "records/messagerecords.h"
 
+#include <limits>
+
 namespace {
 
 const QString Dash = QStringLiteral(" - ");
@@ -68,7 +70,11 @@ qint64 StatisticsRecords::requestNumber(const QString &dateText)
         return 0;
     const std::optional<double> count =
         Records::requestCounter(dayFile(dateText, QStringLiteral("Обращения.txt")));
-    return count && *count > 0 ? qint64(*count) : 0;
+    if (!count || !(*count > 0))
+        return 0;
+    // A hand-edited or damaged counter may hold more than 64 bits can: it shows the most.
+    constexpr double beyond = 9223372036854775808.0; // 2^63, the first double past qint64
+    return *count >= beyond ? std::numeric_limits<qint64>::max() : qint64(*count);
 }
 
 QString StatisticsRecords::requestCount(const QString &dateText)

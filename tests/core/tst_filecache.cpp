@@ -1,5 +1,6 @@
 // The read cache of the storage layer: entries by path, the least recently used evicted
-// over the budget, large files not kept, decoded text kept for unchanged content.
+// over the budget, large files kept within a budget of their own, decoded text kept for
+// unchanged content.
 #include "core/filecache.h"
 
 #include <QTest>
@@ -29,7 +30,8 @@ private slots:
     void storedEntryFound();
     void leastRecentlyUsedEvicted_data();
     void leastRecentlyUsedEvicted();
-    void largeFileNotKept();
+    void largeFileKeptApart();
+    void largeFilesWithinTheirBudget();
     void unchangedContentKeepsItsText_data();
     void unchangedContentKeepsItsText();
     void notifiedEntriesSuspect();
@@ -86,14 +88,55 @@ void tst_FileCache::leastRecentlyUsedEvicted()
     QCOMPARE(cache.cachedBytes(), 3 * qint64(third.size()));
 }
 
-void tst_FileCache::largeFileNotKept()
+// A big command base read for every message is kept, so it is read and decoded once per
+// change; it does not push the small files out.
+void tst_FileCache::largeFileKeptApart()
 {
     FileCache cache;
     QVERIFY(cache.store(pathOf(1), stampOf(3), "abc", -1, 1));
+    QVERIFY(cache.store(pathOf(2), stampOf(2), "de", -1, 1));
     const QByteArray large(FileCache::MaxCachedFile + 1, 'x');
-    QVERIFY(!cache.store(pathOf(1), stampOf(large.size()), large, -1, 1));
-    QVERIFY(!cache.find(pathOf(1))); // the old content is gone too
+    CachedFile *stored = cache.store(pathOf(1), stampOf(large.size()), large, -1, 1);
+    QVERIFY(stored);
+    QVERIFY(stored->large);
+    QCOMPARE(cache.find(pathOf(1))->bytes.size(), large.size()); // the old content replaced
+    QVERIFY(cache.find(pathOf(2)));
+    QCOMPARE(cache.cachedBytes(), qint64(2));
+    QCOMPARE(cache.largeBytes(), qint64(large.size()));
+    // Small again: counted with the small ones.
+    QVERIFY(cache.store(pathOf(1), stampOf(3), "abc", -1, 1));
+    QCOMPARE(cache.cachedBytes(), qint64(5));
+    QCOMPARE(cache.largeBytes(), qint64(0));
+    cache.erase(pathOf(1));
+    cache.erase(pathOf(2));
     QCOMPARE(cache.cachedBytes(), qint64(0));
+}
+
+void tst_FileCache::largeFilesWithinTheirBudget()
+{
+    FileCache cache;
+    // One far beyond the budget is kept: the one used last always is.
+    const QByteArray huge(FileCache::LargeBudget + 1, 'h');
+    QVERIFY(cache.store(pathOf(1), stampOf(huge.size()), huge, -1, 1));
+    QVERIFY(cache.find(pathOf(1)));
+    // A smaller one beside it: both fit in twice the largest.
+    const QByteArray large(FileCache::MaxCachedFile + 1, 'x');
+    QVERIFY(cache.store(pathOf(2), stampOf(large.size(), 2), large, -1, 1));
+    QVERIFY(cache.find(pathOf(1)));
+    QVERIFY(cache.find(pathOf(2)));
+    cache.erase(pathOf(1));
+    // Mid-sized ones beyond the budget: the least recently used goes.
+    const qsizetype mid = FileCache::LargeBudget / 3 + 1;
+    for (int i = 3; i <= 5; ++i) {
+        QVERIFY(cache.find(pathOf(2)));
+        cache.touch(*cache.find(pathOf(2)));
+        QVERIFY(cache.store(pathOf(i), stampOf(mid, i), QByteArray(mid, 'm'), -1, 1));
+    }
+    QVERIFY(cache.largeBytes() <= FileCache::LargeBudget);
+    QVERIFY(cache.find(pathOf(2)));
+    QVERIFY(cache.find(pathOf(4)));
+    QVERIFY(cache.find(pathOf(5)));
+    QVERIFY(!cache.find(pathOf(3)));
 }
 
 void tst_FileCache::unchangedContentKeepsItsText_data()

@@ -2,11 +2,13 @@
 #include "support/namedtimers.h"
 
 #include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <memory>
 
@@ -41,6 +43,10 @@ private Q_SLOTS:
     void wholeSecondsShareAWakeUp_data();
     void wholeSecondsShareAWakeUp();
     void wholeSecondTimersTickTogether();
+    void dueTimeKeepsToTheMillisecond_data();
+    void dueTimeKeepsToTheMillisecond();
+    void earlyEventWaitsForTheDueTime_data();
+    void earlyEventWaitsForTheDueTime();
     void handlerNeverEnteredTwice();
     void handlerReenteredThroughNestedLoop();
     void tickedAfterHandler();
@@ -222,6 +228,74 @@ void TestNamedTimer::wholeSecondsShareAWakeUp()
     timer.setInterval(interval == 1000 ? 250 : 1000);
     QCOMPARE(int(QAbstractEventDispatcher::instance()->registeredTimers(&timer).first().timerType),
              int(interval == 1000 ? Qt::PreciseTimer : Qt::VeryCoarseTimer));
+}
+
+void TestNamedTimer::dueTimeKeepsToTheMillisecond_data()
+{
+    QTest::addColumn<int>("interval");
+    QTest::newRow("500 ms") << 500;
+    QTest::newRow("2 s") << 2000;
+    QTest::newRow("60 s") << 60000;
+}
+
+// A one-shot countdown to a due time (an answer's delay) never takes the whole-second
+// rule of periodic ticks, which may tick half a second early.
+void TestNamedTimer::dueTimeKeepsToTheMillisecond()
+{
+    QFETCH(int, interval);
+    NamedTimer timer("Timer1");
+    timer.setCountsToDueTime(true);
+    timer.setInterval(interval);
+    timer.setEnabled(true);
+    auto timers = QAbstractEventDispatcher::instance()->registeredTimers(&timer);
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.first().timerType, Qt::PreciseTimer);
+    QCOMPARE(timers.first().interval, interval);
+
+    // Set on a running periodic timer: the countdown goes on, to the millisecond.
+    NamedTimer periodic("Timer2", 60000);
+    periodic.setEnabled(true);
+    QCOMPARE(QAbstractEventDispatcher::instance()->registeredTimers(&periodic).first().timerType,
+             Qt::VeryCoarseTimer);
+    periodic.setCountsToDueTime(true);
+    timers = QAbstractEventDispatcher::instance()->registeredTimers(&periodic);
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.first().timerType, Qt::PreciseTimer);
+    QVERIFY(timers.first().interval <= 60000 && timers.first().interval > 30000);
+}
+
+void TestNamedTimer::earlyEventWaitsForTheDueTime_data()
+{
+    QTest::addColumn<bool>("dueTime");
+    QTest::newRow("due time") << true;
+    QTest::newRow("periodic") << false;
+}
+
+// A timer event that comes before the due time (a coarse timer's wake-up, a clock slip)
+// ticks a periodic timer, but only re-arms a due-time one for the rest of its interval.
+void TestNamedTimer::earlyEventWaitsForTheDueTime()
+{
+    QFETCH(bool, dueTime);
+    NamedTimer timer("Timer1");
+    timer.setCountsToDueTime(dueTime);
+    int ticks = 0;
+    timer.setHandler([&ticks] { ++ticks; });
+    timer.setInterval(2000);
+    timer.setEnabled(true);
+    const int id = QAbstractEventDispatcher::instance()->registeredTimers(&timer).first().timerId;
+    QTimerEvent early(id);
+    QCoreApplication::sendEvent(&timer, &early);
+    QCOMPARE(ticks, dueTime ? 0 : 1);
+    QVERIFY(timer.isRunning());
+    if (!dueTime)
+        return;
+    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(&timer);
+    QCOMPARE(timers.size(), 1);
+    QCOMPARE(timers.first().timerType, Qt::PreciseTimer);
+    QVERIFY(timers.first().interval > 1000 && timers.first().interval <= 2000);
+    // A tick by hand runs at once, as before.
+    timer.tick();
+    QCOMPARE(ticks, 1);
 }
 
 void TestNamedTimer::wholeSecondTimersTickTogether()

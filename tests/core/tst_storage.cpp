@@ -10,12 +10,15 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -124,6 +127,11 @@ private slots:
     void rewriteKeepsEditSinceRead_data();
     void rewriteKeepsEditSinceRead();
     void fileSizeLimitFailsTheWrite();
+    void operatorEditsSurviveRewrites_data();
+    void operatorEditsSurviveRewrites();
+    void operatorAppendsSurviveTheFold();
+    void lateAppendToTheReplacedFileTakenIn_data();
+    void lateAppendToTheReplacedFileTakenIn();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -768,6 +776,139 @@ void tst_Storage::fileSizeLimitFailsTheWrite()
     Storage::instance().appendLater(log, entry, true);
     Storage::instance().flushAll();
     QCOMPARE(onDisk(log).size(), 10 * 1024 + entry.size());
+}
+
+namespace {
+
+// The operator, in a program of his own: every 50 ms one line, by turns appended with
+// ">>" (O_APPEND) and saved as editors save, a new file renamed over the old one. The
+// lines are "op<N>". Started with the file and how many lines.
+const char *const OperatorScript = R"(f="$1"; n="$2"; i=0
+while [ "$i" -lt "$n" ]; do
+  i=$((i + 1))
+  if [ $((i % 2)) -eq 0 ]; then
+    printf 'op%d\r\n' "$i" >> "$f"
+  else
+    cat "$f" > "$f.edit" 2>/dev/null; printf 'op%d\r\n' "$i" >> "$f.edit"; mv "$f.edit" "$f"
+  fi
+  sleep 0.05
+done)";
+
+// Runs the operator on file while tick runs every intervalMs; true when he finished.
+bool whileOperatorEdits(const QString &file, int lines, int intervalMs, const std::function<void()> &tick)
+{
+    QProcess operatorProgram;
+    QTimer bot;
+    bot.setInterval(intervalMs);
+    QObject::connect(&bot, &QTimer::timeout, tick);
+    QSignalSpy finished(&operatorProgram, &QProcess::finished);
+    bot.start();
+    operatorProgram.start(QStringLiteral("/bin/sh"),
+                          {QStringLiteral("-c"), QString::fromLatin1(OperatorScript),
+                           QStringLiteral("operator"), file, QString::number(lines)});
+    const bool done = finished.wait(120000) && operatorProgram.exitCode() == 0;
+    bot.stop();
+    return done;
+}
+
+QStringList missingOperatorLines(const QByteArray &bytes, int lines)
+{
+    const QList<QByteArray> onDisk = bytes.split('\n');
+    QStringList missing;
+    for (int i = 1; i <= lines; ++i) {
+        const QByteArray line = "op" + QByteArray::number(i) + "\r";
+        if (!onDisk.contains(line))
+            missing.append(QString::fromLatin1(line.chopped(1)));
+    }
+    return missing;
+}
+
+} // namespace
+
+void tst_Storage::operatorEditsSurviveRewrites_data()
+{
+    QTest::addColumn<int>("run");
+    QTest::newRow("run 1") << 1;
+    QTest::newRow("run 2") << 2;
+    QTest::newRow("run 3") << 3;
+}
+
+// The bot rewrites a list many times a second (registrations), the operator adds lines to
+// it meanwhile from another program: none of his lines is lost to a rewrite.
+void tst_Storage::operatorEditsSurviveRewrites()
+{
+    const QString list = QStringLiteral("\\Чат\\Регистрации.txt");
+    QVERIFY(TextFile::writeLines(list, {QStringLiteral("0 - first")}));
+    int registrations = 0;
+    constexpr int Lines = 135;
+    QVERIFY(whileOperatorEdits(path(list), Lines, 20, [&] {
+        const QString line = QStringLiteral("%1 - nick").arg(++registrations);
+        (void)TextFile::updateLines(list, [&line](QStringList &lines) {
+            lines.append(line);
+            return true;
+        });
+    }));
+    QVERIFY(registrations > 0);
+    // A line written a moment after a rewrite, through a descriptor opened before it, is
+    // taken in by the storage layer's next tick.
+    QTRY_VERIFY2_WITH_TIMEOUT(missingOperatorLines(onDisk(path(list)), Lines).isEmpty(),
+                              qPrintable(missingOperatorLines(onDisk(path(list)), Lines).join(u' ')), 10000);
+}
+
+void tst_Storage::lateAppendToTheReplacedFileTakenIn_data()
+{
+    QTest::addColumn<bool>("byTick"); // else by the next rewrite
+    QTest::newRow("next tick") << true;
+    QTest::newRow("next rewrite") << false;
+}
+
+// A shell's >> opened the file before a rewrite and writes only after it: its line lands
+// in the replaced file, and the storage layer takes it into the new one.
+void tst_Storage::lateAppendToTheReplacedFileTakenIn()
+{
+    QFETCH(bool, byTick);
+    const QString list = QStringLiteral("\\Чат\\Регистрации.txt");
+    QVERIFY(TextFile::writeLines(list, {QStringLiteral("1 - first")}));
+    Storage::instance().setTickInterval(20);
+    const int shell = ::open(QFile::encodeName(path(list)).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QVERIFY(shell >= 0);
+    QVERIFY(TextFile::updateLines(list, [](QStringList &lines) {
+        lines.append(QStringLiteral("2 - bot"));
+        return true;
+    }));
+    const QByteArray late = "3 - operator\r\n";
+    QCOMPARE(::write(shell, late.constData(), size_t(late.size())), ssize_t(late.size()));
+    ::close(shell);
+    if (byTick) {
+        QTRY_VERIFY_WITH_TIMEOUT(onDisk(path(list)).contains(late), 10000);
+    } else {
+        QVERIFY(TextFile::updateLines(list, [](QStringList &lines) {
+            lines.append(QStringLiteral("4 - bot"));
+            return true;
+        }));
+    }
+    const QByteArray expected = byTick ? QByteArray("1 - first\r\n2 - bot\r\n3 - operator\r\n")
+                                       : QByteArray("1 - first\r\n2 - bot\r\n3 - operator\r\n4 - bot\r\n");
+    QCOMPARE(onDisk(path(list)), expected);
+}
+
+// The message log's journal is folded while the operator appends to the log: his lines
+// stay.
+void tst_Storage::operatorAppendsSurviveTheFold()
+{
+    Storage &storage = Storage::instance();
+    const QString log = path(Log);
+    writeOnDisk(log, QByteArray("start\r\n").repeated(2000));
+    storage.openNewestFirst(log, true);
+    int logged = 0;
+    constexpr int Lines = 60;
+    QVERIFY(whileOperatorEdits(log, Lines, 10, [&] {
+        storage.prependLine(log, "logged " + QByteArray::number(++logged), true);
+        storage.foldInBackground(log);
+    }));
+    storage.flushAll();
+    const QStringList missing = missingOperatorLines(onDisk(log), Lines);
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(tst_Storage)

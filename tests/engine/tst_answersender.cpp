@@ -6,6 +6,8 @@
 
 #include <QSignalSpy>
 
+#include <QAbstractEventDispatcher>
+#include <QElapsedTimer>
 #include <QTest>
 #include <limits>
 
@@ -24,6 +26,7 @@ private slots:
     void floodingUserKeepsHisLatestAnswers();
     void destroyedSenderLeavesTheTimerQuiet();
     void sendsOnRealTicks();
+    void realTicksNeverEarly();
 
 private:
     QList<SentMessage> drain(AnswerSender &sender, NamedTimer &timer, QList<SentMessage> &sent)
@@ -227,6 +230,27 @@ void tst_AnswerSender::sendsOnRealTicks()
     QTRY_COMPARE_WITH_TIMEOUT(sent.size(), 2, 10000);
     QCOMPARE(spy.size(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(!timer.isEnabled(), 10000);
+}
+
+// On the event loop's own ticks, an answer with a whole-second delay leaves no sooner
+// than its delay after it was queued.
+void tst_AnswerSender::realTicksNeverEarly()
+{
+    NamedTimer timer(QStringLiteral("Timer1"));
+    QElapsedTimer clock;
+    QList<qint64> sentAfter;
+    AnswerSender sender(timer, [&](int, const QString &, const QString &) {
+        sentAfter.append(clock.elapsed());
+        return true;
+    });
+    sender.setClock([&clock] { return clock.elapsed(); });
+    clock.start();
+    sender.queueAnswer(1, QStringLiteral("1"), QStringLiteral("a"), 1000);
+    QCOMPARE(timer.interval(), 1000);
+    QCOMPARE(QAbstractEventDispatcher::instance()->registeredTimers(&timer).first().timerType,
+             Qt::PreciseTimer);
+    QTRY_COMPARE_WITH_TIMEOUT(sentAfter.size(), 1, 10000);
+    QVERIFY2(sentAfter.first() >= 1000, qPrintable(QString::number(sentAfter.first())));
 }
 
 QTEST_GUILESS_MAIN(tst_AnswerSender)

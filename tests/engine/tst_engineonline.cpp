@@ -23,6 +23,7 @@
 #include "session/hexlog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -54,6 +55,7 @@ private slots:
     void bannedSenderRefusedOnce_data();
     void bannedSenderRefusedOnce();
     void burstAnswersLeaveWhileReading();
+    void answerNeverBeforeItsDelay();
     void downloadDecodedAndCleaned_data();
     void downloadDecodedAndCleaned();
     void burstPacedWithinRateLimit();
@@ -181,6 +183,32 @@ void tst_EngineOnline::burstAnswersLeaveWhileReading()
     QVERIFY2(answeredBefore.constLast() > 0, "every answer waited for the whole burst");
     QTRY_COMPARE_WITH_TIMEOUT(m_bot->server().messagesSentBy(Bot).size(), qsizetype(Users * EachWrites),
                               Timeout);
+}
+
+// With the human imitation at a whole-second delay, every answer reaches the user no
+// sooner than that delay after his message was sent (a lower bound only: a busy machine
+// may be late, never early).
+void tst_EngineOnline::answerNeverBeforeItsDelay()
+{
+    mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
+    QVERIFY(GeneralSettings::mergeSettings(
+        {{QStringLiteral("AI"), QStringLiteral("1")}, {QStringLiteral("AITime"), QStringLiteral("2000")}}));
+    QElapsedTimer sinceSend;
+    QList<qint64> arrivedAfter;
+    connect(&m_bot->server(), &OscarServer::messageRouted, this,
+            [&](const QString &from, const QString &to, const QByteArray &) {
+                if (from == Bot && to == User)
+                    arrivedAfter.append(sinceSend.elapsed());
+            });
+    constexpr int Runs = 10;
+    for (int run = 1; run <= Runs; ++run) {
+        sinceSend.start();
+        QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
+        QTRY_COMPARE_WITH_TIMEOUT(arrivedAfter.size(), run, Timeout);
+        QVERIFY2(arrivedAfter.constLast() >= 2000,
+                 qPrintable(QStringLiteral("run %1: after %2 ms").arg(run).arg(arrivedAfter.constLast())));
+    }
+    QCOMPARE(m_bot->sentTo(User), QStringList(Runs, QStringLiteral("Здравствуй!")));
 }
 
 void tst_EngineOnline::burstPacedWithinRateLimit()

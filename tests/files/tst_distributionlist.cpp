@@ -32,6 +32,8 @@ private Q_SLOTS:
     void slotForNumber_data();
     void slotForNumber();
     void changeCountKeepsOtherLines();
+    void nulReadsAsTheRewriteWritesIt_data();
+    void nulReadsAsTheRewriteWritesIt();
     void writeNumbersSlotsFromTwo();
     void writeRefusesEmptyAndUnreadable_data();
     void writeRefusesEmptyAndUnreadable();
@@ -193,6 +195,47 @@ void TestDistributionList::changeCountKeepsOtherLines()
     QCOMPARE(TextFile::readBytes(DistributionList::FilePath),
              QByteArray("2 111 a 0\r\nnot a bot\r\n3 222 b 5\r\n"));
     QVERIFY(!list.changeCount(7, 1));
+}
+
+void TestDistributionList::nulReadsAsTheRewriteWritesIt_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    // "@" stands for the NUL.
+    const auto withNul = [](const char *text) { return QByteArray(text).replace('@', '\0'); };
+    QTest::newRow("in the password") << withNul("2 111 a@b 3\r\n3 222 c 1\r\n");
+    QTest::newRow("the whole password") << withNul("2 111 @ 3\r\n3 222 c 1\r\n");
+    QTest::newRow("after the count") << withNul("2 111 a 3@\r\n3 222 c 1\r\n");
+    QTest::newRow("between number and password") << withNul("2 111@a 3\r\n3 222 c 1\r\n");
+    QTest::newRow("after the index") << withNul("2@111 a 3\r\n3 222 c 1\r\n");
+    QTest::newRow("a line of its own") << withNul("2 111 a 3\r\n@\r\n3 222 c 1\r\n");
+    QTest::newRow("at the end, no count") << withNul("2 111 a@\r\n3 222 c 1\r\n");
+}
+
+// A rewrite puts a blank where a NUL stood; the list reads a NUL as that blank, so a
+// count rewrite never turns a bot's line into one that no longer parses, nor changes
+// what the other fields say.
+void TestDistributionList::nulReadsAsTheRewriteWritesIt()
+{
+    QFETCH(QByteArray, file);
+    QVERIFY(TextFile::writeBytes(DistributionList::FilePath, file));
+    const DistributionList before = DistributionList::load();
+    QVERIFY(!before.entries().isEmpty());
+    for (const DistributionList::Entry &entry : before.entries()) {
+        DistributionList list = DistributionList::load();
+        QVERIFY(list.changeCount(entry.index, +1));
+        const DistributionList after = DistributionList::load();
+        QCOMPARE(after.entries().size(), before.entries().size());
+        for (qsizetype i = 0; i < before.entries().size(); ++i) {
+            const DistributionList::Entry &was = before.entries().at(i);
+            const DistributionList::Entry &now = after.entries().at(i);
+            QCOMPARE(now.index, was.index);
+            QCOMPARE(now.number, was.number);
+            QCOMPARE(now.password, was.password);
+            QCOMPARE(now.count, was.index == entry.index ? was.count + 1 : was.count);
+        }
+        QVERIFY(!TextFile::readBytes(DistributionList::FilePath).contains('\0'));
+        QVERIFY(TextFile::writeBytes(DistributionList::FilePath, file));
+    }
 }
 
 void TestDistributionList::writeNumbersSlotsFromTwo()

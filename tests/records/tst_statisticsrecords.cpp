@@ -178,6 +178,10 @@ void tst_StatisticsRecords::countFileForms_data()
     QTest::newRow("zero") << QByteArray(" 0 \r\n") << "0";
     QTest::newRow("empty") << QByteArray() << "0";
     QTest::newRow("words") << QByteArray("много") << "0";
+    // Beyond 64 bits the count stays at the largest it can show.
+    QTest::newRow("beyond 64 bits") << QByteArray("2E21") << "9223372036854775807";
+    QTest::newRow("far beyond") << QByteArray("1E300\r\n") << "9223372036854775807";
+    QTest::newRow("negative beyond") << QByteArray("-2E21") << "0";
 }
 
 void tst_StatisticsRecords::countFileForms()

@@ -18,6 +18,7 @@
 #include "platform/recordingdialogs.h"
 #include "platform/recordingpower.h"
 #include "platform/recordingsound.h"
+#include "records/messagerecords.h"
 #include "support/hostiletexts.h"
 #include "support/programhome.h"
 
@@ -71,6 +72,7 @@ private slots:
     void notepad_data();
     void notepad();
     void longNoteReadInParts();
+    void notesAreOwnerOnly();
     void adminContact_data();
     void adminContact();
     void adminContactCannotForgeABlock_data();
@@ -193,6 +195,39 @@ void tst_Services::notepad()
     const QStringList list = TextFile::readLines(Notepad::ListPath);
     QCOMPARE(list.contains(uin), uin == User || reply == Notepad::CreatedText);
     QCOMPARE(list.count(uin), list.contains(uin) ? 1 : 0);
+}
+
+// Notes are users' words: owner-only, like the message log, even over a file that was not.
+void tst_Services::notesAreOwnerOnly()
+{
+    mustWrite(TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n")));
+    mustWrite(TextFile::writeAll(Notepad::notePath(User), QStringLiteral("старая\r\n")));
+    mustWrite(TextFile::writeAll(Notepad::ListPath, User + CrLf));
+    for (const QString &file : {Notepad::notePath(User), Notepad::ListPath})
+        QVERIFY(QFile::setPermissions(TextFile::filePath(file), QFile::ReadOwner | QFile::WriteOwner |
+                                                                    QFile::ReadOther | QFile::ReadGroup));
+    const QString newcomer = QStringLiteral("5550001");
+    Notepad service(m_send);
+    QCOMPARE(run(service, &Notepad::handleNotepad, User, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nмоя")),
+             Notepad::ChangedText);
+    QCOMPARE(run(service, &Notepad::handleNotepad, newcomer, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nтоже")),
+             Notepad::CreatedText);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    for (const QString &file : {Notepad::notePath(User), Notepad::notePath(newcomer), Notepad::ListPath}) {
+        const QFile::Permissions permissions = QFile::permissions(TextFile::filePath(file));
+        QVERIFY2((permissions & others) == 0, qPrintable(file));
+        QVERIFY2(permissions & QFile::ReadOwner, qPrintable(file));
+    }
+    // A note an earlier version left readable is tightened at start-up.
+    const QString old = TextFile::filePath(Notepad::notePath(QStringLiteral("5550002")));
+    mustWrite(TextFile::writeAll(Notepad::notePath(QStringLiteral("5550002")), QStringLiteral("старая\r\n")));
+    QVERIFY(QFile::setPermissions(old, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther));
+    QStringList secret;
+    for (const QString &file : Records::SecretFiles)
+        secret.append(TextFile::filePath(file));
+    Storage::tighten(secret);
+    QCOMPARE(QFile::permissions(old) & others, QFile::Permissions());
 }
 
 // A note longer than one message is read back in the answer sender's parts, in order.
