@@ -140,6 +140,11 @@ StartupSequence::Outcome BotApplication::run()
             this, [this] { m_exit->endProgram(); }, Qt::QueuedConnection);
         return outcome;
     }
+    if (outcome == StartupSequence::Outcome::NoDistributionList) {
+        // The settings and the start window follow the box once the operator has read it.
+        m_mainWindow->show();
+        return outcome;
+    }
     if (outcome != StartupSequence::Outcome::AgreementShown)
         start();
     return outcome;
