@@ -1,6 +1,7 @@
 #include "commandwindows/answer_pages.h"
 
 #include "commandwindows/windowhelpers.h"
+#include "core/programfolder.h"
 #include "platform/dialogs.h"
 #include "windowkit/windowkit.h"
 
@@ -25,10 +26,13 @@ const QString ExtensionsNote = QStringLiteral("Поддерживаются фа
 
 using WindowKit::named;
 
-// The open-file box; the chosen file goes into the box, a cancel leaves it.
+const QString PickFileTitle = QStringLiteral("Выберите файл");
+
+// The open-file box, in the program folder where answer files usually lie; the chosen
+// file goes into the box, a cancel leaves it.
 void pickFileInto(QLineEdit *box)
 {
-    const QString chosen = Dialogs::instance().openFile(QString(), QString());
+    const QString chosen = Dialogs::instance().openFile(PickFileTitle, ProgramFolder::home());
     if (!chosen.isEmpty())
         box->setText(QDir::toNativeSeparators(chosen));
 }

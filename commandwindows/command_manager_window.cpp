@@ -105,7 +105,9 @@ void CommandManagerWindow::buildControls()
     for (const auto &[widget, name] : names)
         WindowKit::named(widget, name);
 
-    auto *layout = new QGridLayout(this);
+    // Its option texts are long: on a small screen the window scrolls rather than leave
+    // the main window.
+    auto *layout = new QGridLayout(WindowKit::scrollingBody(this));
     auto *left = new QVBoxLayout;
     left->addWidget(m_groupBox);
     left->addWidget(m_commandList, 1);

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -89,6 +91,23 @@ void wideForTitle(QInputDialog *box)
         line->setMinimumWidth(std::max(line->minimumSizeHint().width(), need));
 }
 
+// The kinds of files in the file dialog's list. Qt's Russian translations leave them in
+// English ("Folder", "txt File").
+class RussianFileTypes : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isRoot())
+            return QStringLiteral("Диск");
+        if (info.isDir())
+            return QStringLiteral("Папка");
+        if (info.suffix().isEmpty())
+            return QStringLiteral("Файл");
+        return QStringLiteral("Файл %1").arg(info.suffix());
+    }
+};
+
 } // namespace
 
 WidgetDialogs::~WidgetDialogs()
@@ -97,24 +116,49 @@ WidgetDialogs::~WidgetDialogs()
         delete box.data();
 }
 
+namespace {
+
+Dialogs::Button answerOf(int result, Dialogs::Buttons buttons)
+{
+    switch (result) {
+    case QMessageBox::Ok:
+        return Dialogs::Button::Ok;
+    case QMessageBox::Cancel:
+        return Dialogs::Button::Cancel;
+    case QMessageBox::Yes:
+        return Dialogs::Button::Yes;
+    case QMessageBox::No:
+        return Dialogs::Button::No;
+    default:
+        return closedAnswer(buttons);
+    }
+}
+
+} // namespace
+
 Dialogs::Button WidgetDialogs::message(const QString &title, const QString &text, Icon icon, Buttons buttons)
 {
     QMessageBox box(boxIcon(icon), shownTitle(title), text, boxButtons(buttons),
                     QApplication::activeWindow());
     boxTitleBar(&box);
     keepProgramOnClose(&box);
-    switch (box.exec()) {
-    case QMessageBox::Ok:
-        return Button::Ok;
-    case QMessageBox::Cancel:
-        return Button::Cancel;
-    case QMessageBox::Yes:
-        return Button::Yes;
-    case QMessageBox::No:
-        return Button::No;
-    default:
-        return closedAnswer(buttons);
-    }
+    return answerOf(box.exec(), buttons);
+}
+
+void WidgetDialogs::ask(const QString &title, const QString &text, Icon icon, Buttons buttons,
+                        std::function<void(Button)> answered)
+{
+    auto *box = new QMessageBox(boxIcon(icon), shownTitle(title), text, boxButtons(buttons),
+                                QApplication::activeWindow());
+    boxTitleBar(box);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    keepProgramOnClose(box);
+    // finished() comes once the box has gone, whichever way it was closed.
+    QObject::connect(box, &QMessageBox::finished, box, [answered = std::move(answered), buttons](int result) {
+        if (answered)
+            answered(answerOf(result, buttons));
+    });
+    box->open();
 }
 
 void WidgetDialogs::notify(const QString &title, const QString &text, Icon icon, const QString &kind)
@@ -156,7 +200,15 @@ QString WidgetDialogs::input(const QString &title, const QString &prompt, const 
 
 QString WidgetDialogs::openFile(const QString &title, const QString &directory, const QString &filter)
 {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), shownTitle(title), directory, filter);
+    RussianFileTypes types; // outlives the dialog, which uses it
+    QFileDialog dialog(QApplication::activeWindow(), shownTitle(title), directory, filter);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    keepProgramOnClose(&dialog);
+    dialog.setIconProvider(&types);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles().value(0);
 }
 
 QMessageBox *WidgetDialogs::notification(const QString &kind, const QString &title, const QString &text) const

@@ -24,6 +24,8 @@ public:
 
     Button message(const QString &title, const QString &text, Icon icon, Buttons buttons) override;
     void notify(const QString &title, const QString &text, Icon icon, const QString &kind) override;
+    void ask(const QString &title, const QString &text, Icon icon, Buttons buttons,
+             std::function<void(Button)> answered) override;
     QString input(const QString &title, const QString &prompt, const QString &defaultText) override;
     QString openFile(const QString &title, const QString &directory, const QString &filter) override;
 

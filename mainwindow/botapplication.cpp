@@ -22,6 +22,7 @@
 #include "recordwindows/install.h"
 #include "session/icqsession.h"
 #include "settingswindows/install.h"
+#include "windowkit/windowkit.h"
 
 namespace {
 
@@ -114,7 +115,12 @@ AnswerEngine &BotApplication::engine() const
 void BotApplication::start()
 {
     m_mainWindow->show();
-    m_mainWindow->showWindow(QStringLiteral("fMain"));
+    // The tutorial, when the operator asked for it, keeps the keyboard.
+    QWidget *tutorial = m_mainWindow->findWindow(QStringLiteral("Form26"));
+    if (tutorial && !WindowKit::frameOf(tutorial)->isHidden())
+        m_mainWindow->showWindowBehind(QStringLiteral("fMain"));
+    else
+        m_mainWindow->showWindow(QStringLiteral("fMain"));
 }
 
 StartupSequence::Outcome BotApplication::run()
@@ -132,6 +138,11 @@ StartupSequence::Outcome BotApplication::run()
         // main loop may not run yet.
         QMetaObject::invokeMethod(
             this, [this] { m_exit->endProgram(); }, Qt::QueuedConnection);
+        return outcome;
+    }
+    if (outcome == StartupSequence::Outcome::NoDistributionList) {
+        // The settings and the start window follow the box once the operator has read it.
+        m_mainWindow->show();
         return outcome;
     }
     if (outcome != StartupSequence::Outcome::AgreementShown)

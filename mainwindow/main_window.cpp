@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
@@ -21,6 +22,7 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QtDebug>
@@ -86,6 +88,32 @@ private:
     bool m_closing = false;
 };
 
+// The control of a window that takes the keyboard: the one that had it last, else the
+// first that takes Tab.
+QWidget *keyboardTarget(QWidget *content)
+{
+    if (!content)
+        return nullptr;
+    if (QWidget *last = content->focusWidget(); last && last->isVisibleTo(content))
+        return last;
+    for (QWidget *next = content->nextInFocusChain(); next && next != content;
+         next = next->nextInFocusChain()) {
+        if (content->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
+            next->isVisibleTo(content))
+            return next;
+    }
+    return content->focusPolicy() != Qt::NoFocus ? content : nullptr;
+}
+
+// Hands the keyboard to a window; while the main window is not active (a box is up, or
+// it is not shown yet) the control is noted for when the main window is active again,
+// so the child that had the keyboard before does not take it back then.
+void giveKeyboard(QWidget *content)
+{
+    if (QWidget *target = keyboardTarget(content))
+        target->setFocus(Qt::OtherFocusReason);
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -109,7 +137,10 @@ MainWindow::MainWindow(QWidget *parent)
     buildStatusBar();
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::updateWindowList);
-    resize(960, 680);
+    // However the frame shrinks (by the operator, maximized on a small screen), the
+    // windows inside it follow.
+    m_mdiArea->viewport()->installEventFilter(this);
+    fitToScreen();
 }
 
 MainWindow::~MainWindow()
@@ -137,6 +168,8 @@ QWidget *MainWindow::showWindow(const QString &name)
             // The main window may have shrunk since the frame was placed.
             WindowKit::keepInsideArea(sub);
             m_mdiArea->setActiveSubWindow(sub);
+            if (!isActiveWindow())
+                giveKeyboard(open);
         } else {
             frame->raise();
             frame->activateWindow();
@@ -160,7 +193,10 @@ QWidget *MainWindow::showWindow(const QString &name)
         // only when the layout runs, and a frame bounded by an unlaid area is a title bar.
         if (QLayout *own = layout(); own && !isVisible())
             own->activate();
-        auto *frame = new ChildFrame(widget, [this] { updateWindowList(); });
+        auto *frame = new ChildFrame(widget, [this] {
+            updateWindowList();
+            activateNextChild();
+        });
         frame->setObjectName(name + QStringLiteral("Frame"));
         m_mdiArea->addSubWindow(frame);
         // Without this the frame shows the toolkit's icon, not the program's.
@@ -175,6 +211,8 @@ QWidget *MainWindow::showWindow(const QString &name)
         if (!isVisible())
             m_madeUnseen.append(frame);
         m_mdiArea->setActiveSubWindow(frame);
+        if (!isActiveWindow())
+            giveKeyboard(widget);
     } else {
         if (!widget->isWindow())
             widget->setParent(this, widget->windowFlags() | Qt::Window);
@@ -321,6 +359,9 @@ void MainWindow::buildStatusBar()
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    // Not while hidden: the area has no size of its own before the first layout.
+    if (event->type() == QEvent::Resize && m_mdiArea && watched == m_mdiArea->viewport() && isVisible())
+        keepChildrenInsideArea();
     if (event->type() == QEvent::MouseButtonDblClick && (watched == m_statusBar || watched == m_statusPanel))
         showWindow(QStringLiteral("Form3"));
     return QMainWindow::eventFilter(watched, event);
@@ -329,6 +370,11 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
+    if (!std::exchange(m_placed, true)) {
+        fitToScreen();
+        // The window manager's frame may come only after the window is shown.
+        QTimer::singleShot(0, this, &MainWindow::fitToScreen);
+    }
     // Unshown, the windows' styles and fonts were not all in place: their sizes come now.
     const QList<QPointer<QMdiSubWindow>> frames = std::exchange(m_madeUnseen, {});
     for (const QPointer<QMdiSubWindow> &frame : frames) {
@@ -340,27 +386,160 @@ void MainWindow::showEvent(QShowEvent *event)
     }
 }
 
+QWidget *MainWindow::showWindowBehind(const QString &name)
+{
+    // The current window, also while the main window itself is not active.
+    const QPointer<QMdiSubWindow> active = m_mdiArea->currentSubWindow();
+    const QPointer<QWidget> focus = active ? keyboardTarget(active->widget()) : nullptr;
+    QWidget *shown = showWindow(name);
+    if (!active || !shown || active == WindowKit::frameOf(shown) || active->isHidden())
+        return shown;
+    m_mdiArea->setActiveSubWindow(active);
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    return shown;
+}
+
+void MainWindow::fitToScreen()
+{
+    // The design size where the screen's available area has room for it, else that room,
+    // and the whole frame inside it. Before the window manager has framed the window its
+    // frame is not known: a title bar's height and borders are kept free for it. A size
+    // someone gave the window since is theirs.
+    const QScreen *where = screen();
+    if (!where || isMaximized() || isFullScreen() || (m_placed && size() != m_fittedSize))
+        return;
+    const QRect available = where->availableGeometry();
+    QSize decoration = frameGeometry().size() - geometry().size();
+    if (decoration.isEmpty()) {
+        const int border = style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, this);
+        decoration =
+            QSize(2 * border, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border);
+    }
+    const QSize room = (available.size() - decoration).expandedTo(minimumSizeHint());
+    m_fittedSize = DesignSize.boundedTo(room);
+    if (m_fittedSize != size())
+        resize(m_fittedSize);
+    if (!m_placed)
+        return;
+    QRect outer = frameGeometry();
+    if (!available.contains(outer)) {
+        outer.moveLeft(std::clamp(outer.left(), available.left(),
+                                  std::max(available.left(), available.right() + 1 - outer.width())));
+        outer.moveTop(std::clamp(outer.top(), available.top(),
+                                 std::max(available.top(), available.bottom() + 1 - outer.height())));
+        move(outer.topLeft());
+    }
+}
+
+void MainWindow::keepChildrenInsideArea()
+{
+    for (QMdiSubWindow *frame : m_mdiArea->subWindowList()) {
+        if (!frame->isHidden())
+            WindowKit::keepInsideArea(frame);
+    }
+}
+
+void MainWindow::activateNextChild()
+{
+    // The closing frame leaves the area only once its close has run to its end.
+    QTimer::singleShot(0, this, [this] {
+        if (!m_mdiArea || m_mdiArea->currentSubWindow())
+            return;
+        const QList<QMdiSubWindow *> frames = m_mdiArea->subWindowList(QMdiArea::StackingOrder);
+        for (auto it = frames.crbegin(); it != frames.crend(); ++it) {
+            QMdiSubWindow *frame = *it;
+            if (frame->isHidden() || (frame->widget() && frame->widget()->isHidden()))
+                continue;
+            m_mdiArea->setActiveSubWindow(frame);
+            return;
+        }
+    });
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow())
+        return;
+    // After the toolkit has handed out the focus of the activation.
+    QTimer::singleShot(0, this, [this] {
+        if (!isActiveWindow() || !m_mdiArea)
+            return;
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus && focus != this && isAncestorOf(focus))
+            return;
+        if (QMdiSubWindow *current = m_mdiArea->currentSubWindow(); current && !current->isHidden())
+            giveKeyboard(current->widget());
+    });
+}
+
 void MainWindow::cascadeInsideArea()
 {
-    // The toolkit's cascade walks on past the bottom of a small frame; this one starts a
-    // new run at the top-left whenever the next window would leave the work area.
+    // Each window one step right of and below the one before, shrunk to the room left
+    // there, so the left end of every title bar stays in sight. Where a window has no
+    // room left on that line, even at its least size, it goes to the first place from
+    // the top-left where it covers no title bar of the windows before it. The toolkit's
+    // own cascade walks on past the bottom of the area.
     const QRect area = m_mdiArea->viewport()->rect();
-    const int step = std::max(8, m_mdiArea->fontMetrics().height() + 8);
-    int run = 0;
+    QList<QMdiSubWindow *> frames;
     for (QMdiSubWindow *frame : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
-        if (frame->isHidden() || frame->isMinimized())
-            continue;
+        if (!frame->isHidden() && !frame->isMinimized())
+            frames.append(frame);
+    }
+    if (frames.isEmpty())
+        return;
+    // The windows that need the most room go first, lowest: the smaller ones then find
+    // places over them that leave their title bars free.
+    const QSize room = area.size();
+    const auto leastArea = [room](const QMdiSubWindow *frame) {
+        const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize()).boundedTo(room);
+        return qint64(least.width()) * least.height();
+    };
+    std::stable_sort(
+        frames.begin(), frames.end(),
+        [&leastArea](const QMdiSubWindow *a, const QMdiSubWindow *b) { return leastArea(a) > leastArea(b); });
+    const int titleHeight =
+        frames.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frames.first());
+    const int step = std::max({8, titleHeight + 4, m_mdiArea->fontMetrics().height() + 8});
+    // The part of a title bar that must stay free: its icon and the start of its caption.
+    const QSize titleStart(2 * step, titleHeight);
+
+    QList<QRect> titles;
+    QPoint next(0, 0);
+    for (QMdiSubWindow *frame : std::as_const(frames)) {
         if (frame->isMaximized())
             frame->showNormal();
-        const QSize size = frame->size().boundedTo(area.size());
-        QPoint at(run * step, run * step);
-        if (at.x() + size.width() > area.width() || at.y() + size.height() > area.height()) {
-            run = 0;
-            at = QPoint(0, 0);
+        const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize()).boundedTo(area.size());
+        const QSize wanted = frame->size().boundedTo(area.size()).expandedTo(least);
+        // The frame at a place, shrunk to the room right of and below it; empty where even
+        // its least size does not fit or it would cover a title bar.
+        const auto placedAt = [&](const QPoint &at) -> QRect {
+            const QSize size = wanted.boundedTo(QSize(area.width() - at.x(), area.height() - at.y()));
+            if (size.width() < least.width() || size.height() < least.height())
+                return {};
+            const QRect rect(at, size);
+            for (const QRect &title : std::as_const(titles)) {
+                if (rect.intersects(title))
+                    return {};
+            }
+            return rect;
+        };
+        QRect place = placedAt(next);
+        for (int y = 0; place.isEmpty() && y + least.height() <= area.height(); y += step) {
+            for (int x = 0; place.isEmpty() && x + least.width() <= area.width(); x += step)
+                place = placedAt(QPoint(x, y));
         }
-        frame->setGeometry(QRect(area.topLeft() + at, size));
+        // No free place at all: on along the line, as near as it fits.
+        if (place.isEmpty()) {
+            const QPoint at(std::min(next.x(), area.width() - least.width()),
+                            std::min(next.y(), area.height() - least.height()));
+            place = QRect(at, wanted.boundedTo(QSize(area.width() - at.x(), area.height() - at.y())));
+        }
+        frame->setGeometry(place.translated(area.topLeft()));
         frame->raise();
-        ++run;
+        titles.append(QRect(place.topLeft(), titleStart.boundedTo(place.size())));
+        next = place.topLeft() + QPoint(step, step);
     }
 }
 

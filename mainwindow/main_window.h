@@ -41,6 +41,8 @@ public:
     // front when open already. Returns the window's own widget (for child windows
     // not the MDI sub-window around it); nullptr for a name the roster does not know.
     QWidget *showWindow(const QString &name) override;
+    // Shows it where it goes without taking the keyboard from the active window.
+    QWidget *showWindowBehind(const QString &name) override;
     // The open window of that name, or nullptr.
     QWidget *findWindow(const QString &name) const override;
     // The roster's entries, for the subsystems' install functions.
@@ -68,6 +70,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Frames the start-up made while this window was hidden take their real size now.
     void showEvent(QShowEvent *event) override;
+    // Active again with the keyboard nowhere (after a box went): the current child gets it.
+    void changeEvent(QEvent *event) override;
 
 private:
     void buildMenus();
@@ -75,6 +79,12 @@ private:
     void buildStatusBar();
     void updateWindowList();
     void cascadeInsideArea();
+    // Within the screen's available area, at the design size where it fits.
+    void fitToScreen();
+    // Every child frame back inside the area after the area changed.
+    void keepChildrenInsideArea();
+    // After a child closed: the topmost one left becomes active, as on a desktop.
+    void activateNextChild();
     // The frame around an open window: its MDI sub-window or the window itself.
     QWidget *frameOf(const QString &name) const;
 
@@ -91,4 +101,7 @@ private:
     QList<QAction *> m_windowListEntries;
     QHash<QString, QPointer<QWidget>> m_openWindows;
     QList<QPointer<QMdiSubWindow>> m_madeUnseen;
+    static constexpr QSize DesignSize{960, 680};
+    bool m_placed = false; // fitted to the screen at its first showing
+    QSize m_fittedSize;    // the size fitToScreen() gave it
 };

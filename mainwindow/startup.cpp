@@ -139,9 +139,11 @@ StartupSequence::Question StartupSequence::questionWithoutBlocking(QWidget *pare
         auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
                                     owner.data());
         box->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(box, &QMessageBox::buttonClicked, box, [box, answered](QAbstractButton *button) {
+        // Answered once the box has gone, so a window the answer opens gets the keyboard.
+        QObject::connect(box, &QMessageBox::finished, box, [box, answered] {
+            QAbstractButton *button = box->clickedButton();
             if (answered)
-                answered(box->standardButton(button) == QMessageBox::Yes);
+                answered(button && box->standardButton(button) == QMessageBox::Yes);
         });
         box->open();
     };
@@ -149,10 +151,16 @@ StartupSequence::Question StartupSequence::questionWithoutBlocking(QWidget *pare
 
 void StartupSequence::noDistributionList()
 {
-    // From the start-up, not from a click: the box must not hold the program up.
-    Dialogs::instance().notify(LoginForm::DistributionTitle, LoginForm::DistributionText,
-                               Dialogs::Icon::Information, QStringLiteral("distribution"));
-    showDistributionPage(m_window);
+    // From the start-up, not from a click: the box must not hold the program up. The
+    // settings on the bot numbers page and the start window come once it is answered.
+    const QPointer<StartupSequence> self(this);
+    Dialogs::instance().ask(LoginForm::DistributionTitle, LoginForm::DistributionText,
+                            Dialogs::Icon::Information, Dialogs::Buttons::Ok, [self](Dialogs::Button) {
+                                if (!self)
+                                    return;
+                                showDistributionPage(self->m_window);
+                                self->m_window.showWindow(QStringLiteral("fMain"));
+                            });
 }
 
 void StartupSequence::unreadable(const QString &programPath)

@@ -4,6 +4,8 @@
 
 #include <QEvent>
 
+#include <utility>
+
 TrayIcon::TrayIcon(QWidget &window, QObject *parent)
     : QObject(parent)
     , m_window(window)
@@ -33,11 +35,15 @@ void TrayIcon::hideToTray()
         connect(m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
     }
     m_icon->show();
+    if (m_window.isVisible())
+        m_place = m_window.saveGeometry();
     m_window.hide();
 }
 
 void TrayIcon::restore()
 {
+    if (!m_window.isVisible() && !m_place.isEmpty())
+        m_window.restoreGeometry(std::exchange(m_place, {}));
     if (m_window.isMinimized())
         m_window.showNormal();
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -42,5 +43,8 @@ private:
 
     QWidget &m_window;
     QPointer<QSystemTrayIcon> m_icon;
+    // Where the window was and whether it was maximized, taken when it went to the tray:
+    // a window manager places a window shown again anew.
+    QByteArray m_place;
     std::function<bool()> m_available;
 };

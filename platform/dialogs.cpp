@@ -25,6 +25,14 @@ Dialogs *g_dialogs = nullptr;
 
 } // namespace
 
+void Dialogs::ask(const QString &title, const QString &text, Icon icon, Buttons buttons,
+                  std::function<void(Button)> answered)
+{
+    const Button answer = message(title, text, icon, buttons);
+    if (answered)
+        answered(answer);
+}
+
 Dialogs &Dialogs::instance()
 {
     static LoggingDialogs fallback;

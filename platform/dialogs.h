@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // Message boxes, input boxes and the file-open dialog. One instance serves the
 // whole program; tests replace it with RecordingDialogs.
 class Dialogs
@@ -23,6 +25,12 @@ public:
     // the same kind is still open no second one is raised.
     virtual void notify(const QString &title, const QString &text, Icon icon = Icon::Information,
                         const QString &kind = QString()) = 0;
+
+    // A box that does not block and tells its answer later, for a sequence that must go on
+    // only after the operator has read it (the start-up). Closed without a button, it
+    // answers its refusing button. The default asks message() and answers at once.
+    virtual void ask(const QString &title, const QString &text, Icon icon, Buttons buttons,
+                     std::function<void(Button)> answered);
 
     // A modal input box; empty text on Cancel.
     virtual QString input(const QString &title, const QString &prompt,

@@ -164,6 +164,7 @@ BlacklistWindow::BlacklistWindow(BlacklistBook &blacklist, WindowHost &windows, 
     connect(m_changeButton, &QPushButton::clicked, this, &BlacklistWindow::changeSelectedEntry);
     connect(m_removeButton, &QPushButton::clicked, this, &BlacklistWindow::removeSelectedEntry);
     connect(m_searchButton, &QPushButton::clicked, this, &BlacklistWindow::searchNumber);
+    WindowKit::pressOnEnter(m_searchEdit, m_searchButton);
     connect(&blacklist, &BlacklistBook::changed, this, &BlacklistWindow::refill);
 
     refill();

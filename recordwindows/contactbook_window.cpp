@@ -11,11 +11,15 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using WindowKit::named;
 
@@ -53,6 +57,11 @@ ContactBookWindow::ContactBookWindow(ContactBook &book, WindowHost &windows, QWi
                                      QStringLiteral("Возраст"), QStringLiteral("Работа"),
                                      QStringLiteral("Домашний адрес")});
     m_contactsList->viewport()->installEventFilter(this);
+    // Each heading whole: "Домашний адрес" is wider than the default column.
+    QHeaderView *header = m_contactsList->header();
+    for (int column = 0; column < m_contactsList->columnCount(); ++column)
+        m_contactsList->setColumnWidth(
+            column, std::max(header->defaultSectionSize(), header->sectionSizeHint(column)));
     m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
     m_changeButton = named(new QPushButton(QStringLiteral("Изменить"), this), "Command2");
     m_removeButton = named(new QPushButton(QStringLiteral("Удалить"), this), "Command3");
@@ -79,10 +88,27 @@ ContactBookWindow::ContactBookWindow(ContactBook &book, WindowHost &windows, QWi
     connect(m_changeButton, &QPushButton::clicked, this, &ContactBookWindow::changeSelectedContact);
     connect(m_removeButton, &QPushButton::clicked, this, &ContactBookWindow::removeSelectedContact);
     connect(m_searchButton, &QPushButton::clicked, this, &ContactBookWindow::searchContacts);
+    WindowKit::pressOnEnter(m_searchEdit, m_searchButton);
     connect(&m_book, &ContactBook::changed, this, &ContactBookWindow::refill);
 
     TextFile::ensureFolder(ContactBook::FolderPath);
     refill();
+}
+
+QSize ContactBookWindow::sizeHint() const
+{
+    const QSize own = QWidget::sizeHint();
+    const QHeaderView *header = m_contactsList->header();
+    int columns = 0;
+    for (int column = 0; column < m_contactsList->columnCount(); ++column)
+        columns += header->sectionSize(column);
+    // The list's frame, a vertical scroll bar once the book is long, and the margins.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_contactsList);
+    const int listExtra = m_contactsList->width() - m_contactsList->viewport()->width();
+    const int frame = 2 * m_contactsList->frameWidth();
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int wanted = columns + std::max(frame, listExtra) + scrollBar + margins.left() + margins.right();
+    return QSize(std::max(own.width(), wanted), own.height());
 }
 
 void ContactBookWindow::refill()

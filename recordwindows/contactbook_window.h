@@ -26,6 +26,9 @@ public:
     // The list again from the file.
     void refill();
 
+    // Room for every column at its heading's width, without scrolling.
+    QSize sizeHint() const override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 

@@ -51,6 +51,7 @@ LogWindow::LogWindow(DatePicker &picker, WindowHost &windows, QWidget *parent)
     layout->addWidget(m_logView, 1);
 
     connect(m_showButton, &QPushButton::clicked, this, &LogWindow::showDay);
+    WindowKit::pressOnEnter(m_dayEdit, m_showButton);
     connect(m_pickDateButton, &QPushButton::clicked, this, &LogWindow::pickDate);
 
     m_log->loadAll();

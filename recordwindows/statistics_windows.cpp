@@ -94,6 +94,8 @@ StatisticsWindow::StatisticsWindow(DatePicker &picker, WindowHost &windows, QWid
     layout->addWidget(m_messagesButton);
 
     connect(m_openButton, &QPushButton::clicked, this, &StatisticsWindow::openDay);
+    WindowKit::pressOnEnter(m_openDayEdit, m_openButton);
+    WindowKit::pressOnEnter(m_messagesDayEdit, m_messagesButton);
     connect(m_messagesButton, &QPushButton::clicked, this, &StatisticsWindow::showNumberMessages);
     connect(m_pickDateButton, &QPushButton::clicked, this, &StatisticsWindow::pickDate);
     connect(m_numbersList, &QListWidget::itemSelectionChanged, this,
@@ -193,6 +195,8 @@ NumberStatisticsWindow::NumberStatisticsWindow(DatePicker &picker, WindowHost &w
     layout->addWidget(m_messagesChart, 1);
 
     connect(m_searchButton, &QPushButton::clicked, this, &NumberStatisticsWindow::searchMessages);
+    WindowKit::pressOnEnter(m_dayEdit, m_searchButton);
+    WindowKit::pressOnEnter(m_timeEdit, m_searchButton);
     connect(m_pickDateButton, &QPushButton::clicked, this, &NumberStatisticsWindow::pickDate);
 }
 

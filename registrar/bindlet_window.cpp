@@ -2,9 +2,43 @@
 
 #include "platform/dialogs.h"
 
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QVBoxLayout>
 
 namespace Bindlet {
+
+namespace {
+
+// A box with an arrow going into it, drawn here so Bindlet ships no picture of its own.
+QIcon installIcon()
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(90, 60, 20), 1.5));
+    painter.setBrush(QColor(220, 170, 90));
+    painter.drawRect(QRectF(4, 15, 24, 14));
+    QPainterPath arrow;
+    arrow.moveTo(13, 2);
+    arrow.lineTo(19, 2);
+    arrow.lineTo(19, 12);
+    arrow.lineTo(24, 12);
+    arrow.lineTo(16, 21);
+    arrow.lineTo(8, 12);
+    arrow.lineTo(13, 12);
+    arrow.closeSubpath();
+    painter.setPen(QPen(QColor(20, 70, 30), 1.5));
+    painter.setBrush(QColor(90, 190, 80));
+    painter.drawPath(arrow);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 BindletWindow::BindletWindow(BindletJob job, CommandStarter &starter, QWidget *parent)
     : QWidget(parent)
@@ -13,6 +47,7 @@ BindletWindow::BindletWindow(BindletJob job, CommandStarter &starter, QWidget *p
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(Caption);
+    setWindowIcon(installIcon());
     // Its own font, not the link's underline.
     m_installLabel = WindowKit::named(new ClickLabel(LabelText, this), "Label1");
     QFont font(QStringLiteral("MS Sans Serif"));

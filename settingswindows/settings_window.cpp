@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -30,6 +31,17 @@ SettingsTab::SettingsTab(const QString &name, const QString &caption, const QStr
     m_caption->setObjectName(QStringLiteral("Label1"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_caption);
+}
+
+void SettingsTab::setCurrent(bool current)
+{
+    // Pressed in and filled with the selection's colour: the operator sees which page is
+    // shown. The caption keeps its font, so the column keeps its width.
+    m_current = current;
+    setFrameShadow(current ? QFrame::Sunken : QFrame::Raised);
+    setBackgroundRole(current ? QPalette::Highlight : QPalette::Window);
+    setAutoFillBackground(current);
+    m_caption->setForegroundRole(current ? QPalette::HighlightedText : QPalette::WindowText);
 }
 
 void SettingsTab::focusInEvent(QFocusEvent *event)
@@ -66,6 +78,30 @@ template<typename Page> SettingsPage *makePage(QWidget *parent)
     return new Page(parent);
 }
 
+// The pages at their own size where the frame has room; on a small screen the frame may
+// be smaller than a page, which then scrolls, so its "Применить" stays within reach.
+class PageScroller : public QScrollArea
+{
+public:
+    explicit PageScroller(QWidget *parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("pageScroller"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+    }
+
+    // Not QScrollArea's own, which is capped at a few dozen characters.
+    QSize sizeHint() const override
+    {
+        const QWidget *pages = widget();
+        if (!pages)
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return pages->sizeHint().expandedTo(pages->minimumSizeHint()) + QSize(frame, frame);
+    }
+};
+
 } // namespace
 
 SettingsWindow::SettingsWindow(QWidget *parent)
@@ -83,7 +119,8 @@ SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
     m_tabColumn->setFrameShape(QFrame::StyledPanel);
     auto *tabs = new QVBoxLayout(m_tabColumn);
 
-    m_pageArea = new QWidget(this);
+    auto *scroller = new PageScroller(this);
+    m_pageArea = new QWidget(scroller);
     m_pageArea->setObjectName(QStringLiteral("pageArea"));
     auto *stack = new QGridLayout(m_pageArea);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -121,6 +158,7 @@ SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
                                     QString::fromUtf8(row.toolTip), m_tabColumn);
         *row.tab = tab;
         tabs->addWidget(tab);
+        m_tabs.append(tab);
 
         const QString pageName = QString::fromLatin1(row.pageName);
         SettingsPage *page = pageFactory ? pageFactory(pageName, m_pageArea) : nullptr;
@@ -152,7 +190,8 @@ SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
 
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(m_tabColumn);
-    layout->addWidget(m_pageArea, 1);
+    scroller->setWidget(m_pageArea);
+    layout->addWidget(scroller, 1);
 
     // The window's load: every page fills itself from its file, then the main page shows.
     for (SettingsPage *page : std::as_const(m_pages))
@@ -171,6 +210,8 @@ void SettingsWindow::showOnlyPage(QWidget *page)
             other->setVisible(false);
     }
     page->setVisible(true);
+    for (qsizetype i = 0; i < m_pages.size() && i < m_tabs.size(); ++i)
+        m_tabs.at(i)->setCurrent(m_pages.at(i) == page);
 }
 
 bool SettingsWindow::showOnlyPage(const QString &pageName)

@@ -19,6 +19,10 @@ class SettingsTab : public QFrame
 public:
     SettingsTab(const QString &name, const QString &caption, const QString &toolTip, QWidget *parent);
 
+    // The tab of the page shown: drawn pressed in and filled.
+    bool isCurrent() const { return m_current; }
+    void setCurrent(bool current);
+
 signals:
     void gotFocus();
 
@@ -28,6 +32,7 @@ protected:
 
 private:
     QLabel *m_caption = nullptr; // "Label1"
+    bool m_current = false;
 };
 
 // The settings window "Настройки": eight tabs on the left, eight pages lying on top of
@@ -95,4 +100,5 @@ private:
 
     QWidget *m_pageArea = nullptr;
     QList<SettingsPage *> m_pages;
+    QList<SettingsTab *> m_tabs; // in the order of m_pages
 };

@@ -139,7 +139,8 @@ void TutorialWindow::arrive(int step)
     showLabel(step);
     for (const Tutorial::WindowAction &action : Tutorial::arrivalActions(step)) {
         if (action.kind == Tutorial::WindowAction::Kind::Show)
-            placeBeside(m_windows.showWindow(action.window));
+            // The operator reads on here: the window only shows beside the text.
+            placeBeside(m_windows.showWindowBehind(action.window));
         else
             m_windows.hideWindow(action.window);
     }

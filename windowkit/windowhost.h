@@ -31,6 +31,9 @@ public:
     // Shows the named window without blocking, made on first use, raised when open;
     // the window's own widget, nullptr for an unknown name.
     virtual QWidget *showWindow(const QString &name) = 0;
+    // Shows the named window as showWindow() does, but the window that has the keyboard
+    // keeps it: for a window that opens others only to show them (the tutorial).
+    virtual QWidget *showWindowBehind(const QString &name) { return showWindow(name); }
     // The open window of that name, or nullptr.
     virtual QWidget *findWindow(const QString &name) const = 0;
 

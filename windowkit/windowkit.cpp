@@ -4,9 +4,13 @@
 
 #include <algorithm>
 
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace WindowKit {
 
@@ -23,6 +27,50 @@ QFrame *line(const char *name, QWidget *parent)
     frame->setFrameShape(QFrame::HLine);
     frame->setFrameShadow(QFrame::Sunken);
     return frame;
+}
+
+namespace {
+
+class BodyScroller : public QScrollArea
+{
+public:
+    explicit BodyScroller(QWidget *parent)
+        : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("bodyScroller"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+    }
+
+    // The body's own size, not QScrollArea's, which is capped at a few dozen characters.
+    QSize sizeHint() const override
+    {
+        const QWidget *body = widget();
+        if (!body)
+            return QScrollArea::sizeHint();
+        const int frame = 2 * frameWidth();
+        return body->sizeHint().expandedTo(body->minimumSizeHint()) + QSize(frame, frame);
+    }
+};
+
+} // namespace
+
+QWidget *scrollingBody(QWidget *window)
+{
+    auto *scroller = new BodyScroller(window);
+    auto *body = new QWidget(scroller);
+    body->setObjectName(QStringLiteral("body"));
+    scroller->setWidget(body);
+    auto *layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroller);
+    return body;
+}
+
+void pressOnEnter(QLineEdit *box, QAbstractButton *button)
+{
+    // click() does nothing for a disabled button, as the mouse would.
+    QObject::connect(box, &QLineEdit::returnPressed, button, &QAbstractButton::click);
 }
 
 QWidget *frameOf(QWidget *window)

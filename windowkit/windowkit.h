@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QString>
 
+class QAbstractButton;
+class QLineEdit;
 class QMouseEvent;
 
 // What every window repeats: its controls named, the frame it sits in, a label to click.
@@ -20,6 +22,14 @@ template<typename T> T *named(T *widget, const char *name)
 // The decorations: a framed area, and a sunken line across.
 QFrame *shape(const char *name, QWidget *parent);
 QFrame *line(const char *name, QWidget *parent);
+
+// A window whose controls need more room than a small screen's main window has: it lays
+// them out on the returned body, which scrolls inside the window when the window is made
+// smaller than they need and shows whole, at the window's own size, otherwise.
+QWidget *scrollingBody(QWidget *window);
+
+// Enter in a one-line box presses the button beside it, as a desktop's dialogs do.
+void pressOnEnter(QLineEdit *box, QAbstractButton *button);
 
 // The frame a window sits in inside the main window's area, else the window itself.
 QWidget *frameOf(QWidget *window);

@@ -70,6 +70,8 @@ private slots:
     void optionsApplied();
     void searchAppendsRows();
     void tenThousandRecords();
+    void fileDialogOpensInTheProgramFolder_data();
+    void fileDialogOpensInTheProgramFolder();
 
 private:
     CommandManagerWindow *openManager()
@@ -781,6 +783,46 @@ void tst_CommandWindows::tenThousandRecords()
     QCOMPARE(control<QPlainTextEdit>(manager, "Text2")->toPlainText(), "ответ 9999\n");
     control<QLineEdit>(manager, "Text1")->clear();
     QCOMPARE(control<QListView>(manager, "List1")->model()->rowCount(), 10000);
+}
+
+void tst_CommandWindows::fileDialogOpensInTheProgramFolder_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("file") << "Option2"
+                          << "add_fr1"
+                          << "Command1";
+    QTest::newRow("program") << "Option3"
+                             << "add_frp1"
+                             << "Command1";
+    QTest::newRow("program's answer file") << "Option3"
+                                           << "add_frp1"
+                                           << "Command2";
+    QTest::newRow("random from a file") << "Option8"
+                                        << "add_so1"
+                                        << "Command1";
+}
+
+void tst_CommandWindows::fileDialogOpensInTheProgramFolder()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, page);
+    QFETCH(QString, button);
+    CommandManagerWindow *manager = openManager();
+    QVERIFY(startAdd(manager, "новая", option.toLatin1().constData()));
+    AnswerPagesWindow *step2 = window<AnswerPagesWindow>("Form14");
+    QVERIFY(step2);
+    auto *browse = pageControl<QPushButton>(step2, qPrintable(page), qPrintable(button));
+    QVERIFY(browse);
+    click(browse);
+    QCOMPARE(m_dialogs.shown.size(), 1);
+    const RecordingDialogs::Shown dialog = m_dialogs.shown.first();
+    QCOMPARE(dialog.kind, RecordingDialogs::Kind::OpenFile);
+    // A title of its own, not the program's name, and the program folder to start in.
+    QVERIFY(!dialog.title.isEmpty());
+    QVERIFY(dialog.title != Dialogs::programTitle());
+    QCOMPARE(QDir(dialog.text).canonicalPath(), QDir(ProgramFolder::home()).canonicalPath());
 }
 
 QTEST_MAIN(tst_CommandWindows)

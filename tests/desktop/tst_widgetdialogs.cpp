@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -65,6 +69,10 @@ private slots:
     void inputShowsItsTitleWhole();
     void boxesHaveTheCloseButtonAlone_data();
     void boxesHaveTheCloseButtonAlone();
+
+    void askAnswersOnceTheBoxIsGone_data();
+    void askAnswersOnceTheBoxIsGone();
+    void fileDialogNamesFileKindsInRussian();
 };
 
 void TestWidgetDialogs::cleanup()
@@ -354,6 +362,58 @@ void TestWidgetDialogs::boxesHaveTheCloseButtonAlone()
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+}
+
+void TestWidgetDialogs::askAnswersOnceTheBoxIsGone_data()
+{
+    QTest::addColumn<int>("button"); // the box's button clicked; NoButton: closed by Escape
+    QTest::addColumn<int>("answer");
+    QTest::newRow("Yes") << int(QMessageBox::Yes) << int(Dialogs::Button::Yes);
+    QTest::newRow("No") << int(QMessageBox::No) << int(Dialogs::Button::No);
+    QTest::newRow("closed") << int(QMessageBox::NoButton) << int(Dialogs::Button::No);
+}
+
+void TestWidgetDialogs::askAnswersOnceTheBoxIsGone()
+{
+    QFETCH(int, button);
+    QFETCH(int, answer);
+    WidgetDialogs dialogs;
+    QList<Dialogs::Button> answers;
+    bool boxGone = false;
+    dialogs.ask(QStringLiteral("Помощь"), QStringLiteral("Пройти обучение?"), Dialogs::Icon::Question,
+                Dialogs::Buttons::YesNo, [&](Dialogs::Button answered) {
+                    boxGone = visibleBoxes().isEmpty();
+                    answers.append(answered);
+                });
+    // It has returned at once, the box open and no answer yet.
+    QCOMPARE(visibleBoxes().size(), 1);
+    QMessageBox *box = visibleBoxes().first();
+    QCOMPARE(box->windowTitle(), QStringLiteral("Помощь"));
+    QVERIFY(answers.isEmpty());
+    if (button == QMessageBox::NoButton)
+        box->close();
+    else
+        QTest::mouseClick(box->button(QMessageBox::StandardButton(button)), Qt::LeftButton);
+    QTRY_COMPARE(answers.size(), 1);
+    QCOMPARE(int(answers.first()), answer);
+    QVERIFY(boxGone);
+}
+
+void TestWidgetDialogs::fileDialogNamesFileKindsInRussian()
+{
+    WidgetDialogs dialogs;
+    const QString folder = QDir::tempPath();
+    whenModal([folder](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Выберите файл"));
+        QCOMPARE(QDir(dialog->directory()).canonicalPath(), QDir(folder).canonicalPath());
+        QAbstractFileIconProvider *kinds = dialog->iconProvider();
+        QVERIFY(kinds);
+        QCOMPARE(kinds->type(QFileInfo(folder)), QStringLiteral("Папка"));
+        QCOMPARE(kinds->type(QFileInfo(QStringLiteral("/tmp/ответ.txt"))), QStringLiteral("Файл txt"));
+    });
+    QCOMPARE(dialogs.openFile(QStringLiteral("Выберите файл"), folder, QString()), QString());
 }
 
 QTEST_MAIN(TestWidgetDialogs)

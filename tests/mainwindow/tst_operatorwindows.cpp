@@ -7,6 +7,7 @@
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
+#include "recordwindows/contactbook_window.h"
 #include "recordwindows/send_message_window.h"
 #include "settingswindows/settings_window.h"
 #include "settingswindows/sounds_page.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -24,7 +26,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QStyle>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <memory>
 
@@ -73,6 +79,16 @@ private slots:
     void tabLeavesTheBox();
     void escapeClosesLikeTheCloseButton_data();
     void escapeClosesLikeTheCloseButton();
+    void cascadeKeepsEveryTitleBarInSight_data();
+    void cascadeKeepsEveryTitleBarInSight();
+    void closingActivatesTheNextWindow_data();
+    void closingActivatesTheNextWindow();
+    void enterPressesTheButtonBeside_data();
+    void enterPressesTheButtonBeside();
+    void tutorialKeepsTheKeyboard();
+    void contactBookShowsItsColumns();
+    void settingsTabOfTheShownPageStandsOut_data();
+    void settingsTabOfTheShownPageStandsOut();
 
 private:
     MainWindow &main() const { return m_bot->mainWindow(); }
@@ -391,6 +407,218 @@ void tst_OperatorWindows::escapeClosesLikeTheCloseButton()
     } else {
         QVERIFY(main().findWindow(window));
         QVERIFY(frame->isVisible());
+    }
+}
+
+void tst_OperatorWindows::cascadeKeepsEveryTitleBarInSight_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QStringList>("windows");
+    const QStringList many = {"Form1",  "Form9",  "Form2", "Form5",  "Form19", "Form28",
+                              "Form37", "Form25", "Form7", "Form29", "Form16", "Form18"};
+    QTest::newRow("four on the default frame")
+        << QSize(960, 680) << QStringList{"Form1", "Form9", "Form2", "Form5"};
+    QTest::newRow("twelve on the default frame") << QSize(960, 680) << many;
+    QTest::newRow("twelve on a small frame") << QSize(640, 480) << many;
+    QTest::newRow("large ones first on a small frame")
+        << QSize(640, 480) << QStringList{"Form16", "Form9", "Form1", "Form37", "Form8", "Form7"};
+}
+
+void tst_OperatorWindows::cascadeKeepsEveryTitleBarInSight()
+{
+    QFETCH(QSize, size);
+    QFETCH(QStringList, windows);
+    showMain(size);
+    for (const QString &name : std::as_const(windows))
+        QVERIFY2(main().showWindow(name), qPrintable(name));
+    main().action(QStringLiteral("soft_kask"))->trigger();
+    verifyAllInside();
+
+    // The left end of each title bar, where its icon and caption start, is covered by no
+    // window above it.
+    const QList<QMdiSubWindow *> stack = main().mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    for (qsizetype i = 0; i < stack.size(); ++i) {
+        QMdiSubWindow *frame = stack.at(i);
+        const int titleHeight = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+        const QRect titleStart(frame->pos(), QSize(std::min(frame->width(), 2 * titleHeight), titleHeight));
+        for (qsizetype j = i + 1; j < stack.size(); ++j) {
+            QVERIFY2(
+                !stack.at(j)->geometry().intersects(titleStart),
+                qPrintable(QStringLiteral("%1 at %2 covers the title bar of %3 at %4")
+                               .arg(stack.at(j)->widget()->windowTitle(), describe(stack.at(j)->geometry()),
+                                    frame->widget()->windowTitle(), describe(frame->geometry()))));
+        }
+    }
+}
+
+void tst_OperatorWindows::closingActivatesTheNextWindow_data()
+{
+    QTest::addColumn<bool>("byEscape");
+    QTest::newRow("Escape") << true;
+    QTest::newRow("close button") << false;
+}
+
+void tst_OperatorWindows::closingActivatesTheNextWindow()
+{
+    QFETCH(bool, byEscape);
+    showMain(QSize(1024, 700));
+    main().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main()));
+    const QStringList windows = {"Form8", "Form2", "Form9"};
+    for (const QString &name : windows)
+        QVERIFY(main().showWindow(name));
+    QMdiArea *mdi = main().mdiArea();
+    for (qsizetype left = windows.size(); left > 0; --left) {
+        QMdiSubWindow *active = mdi->activeSubWindow();
+        QVERIFY2(active, qPrintable(QStringLiteral("%1 windows open, none active").arg(left)));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget(), Timeout);
+        QVERIFY(active->isAncestorOf(QApplication::focusWidget()) || active == QApplication::focusWidget());
+        const QPointer<QMdiSubWindow> closing(active);
+        if (byEscape)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else
+            active->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!mdi->subWindowList().contains(closing.data()) || closing.isNull(), Timeout);
+        if (left > 1) {
+            QTRY_VERIFY_WITH_TIMEOUT(mdi->activeSubWindow() && mdi->activeSubWindow() != closing, Timeout);
+            QCOMPARE(mdi->subWindowList().size(), left - 1);
+        }
+    }
+}
+
+void tst_OperatorWindows::enterPressesTheButtonBeside_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("button");
+    QTest::newRow("log, the date") << "Form7"
+                                   << "Text2"
+                                   << "Command1";
+    QTest::newRow("statistics, the day to open") << "Form16"
+                                                 << "Text1"
+                                                 << "Command1";
+    QTest::newRow("contact book, the search") << "Form37"
+                                              << "Text1"
+                                              << "Command4";
+    QTest::newRow("blacklist, the search") << "Form5"
+                                           << "Text1"
+                                           << "Command4";
+}
+
+void tst_OperatorWindows::enterPressesTheButtonBeside()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, box);
+    QFETCH(QString, button);
+    showMain(QSize(1024, 700));
+    QWidget *shown = main().showWindow(window);
+    QVERIFY(shown);
+    QVERIFY(QTest::qWaitForWindowExposed(frameOf(shown)));
+    auto *edit = control<QLineEdit>(shown, box);
+    auto *pressed = control<QPushButton>(shown, button);
+    QVERIFY(edit && pressed);
+    QVERIFY(pressed->isEnabled());
+    QSignalSpy clicks(pressed, &QPushButton::clicked);
+    edit->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTRY_COMPARE_WITH_TIMEOUT(clicks.size(), 1, Timeout);
+}
+
+void tst_OperatorWindows::tutorialKeepsTheKeyboard()
+{
+    showMain(QSize(1024, 700));
+    main().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&main()));
+    main().action(QStringLiteral("prot_obuc_m"))->trigger();
+    auto *tutorial = qobject_cast<TutorialWindow *>(main().findWindow(QStringLiteral("Form26")));
+    QVERIFY(tutorial);
+    QWidget *text = frameOf(tutorial);
+    auto *next = control<QPushButton>(tutorial, "Command1");
+    for (int step = 1; step <= 7; ++step) {
+        next->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(next, Qt::Key_Space);
+        QCOMPARE(tutorial->tutorial().step(), step);
+        // Whatever the opened window does once it is shown has happened.
+        QCoreApplication::processEvents();
+        const QByteArray where = QByteArray("step ") + QByteArray::number(step);
+        QVERIFY2(main().mdiArea()->activeSubWindow() == text, where);
+        QVERIFY2(QApplication::focusWidget() && tutorial->isAncestorOf(QApplication::focusWidget()), where);
+    }
+}
+
+void tst_OperatorWindows::contactBookShowsItsColumns()
+{
+    showMain(QSize(1024, 700));
+    main().action(QStringLiteral("kont_sp_m"))->trigger();
+    auto *book = qobject_cast<ContactBookWindow *>(main().findWindow(QStringLiteral("Form37")));
+    QVERIFY(book);
+    QVERIFY(QTest::qWaitForWindowExposed(frameOf(book)));
+    auto *list = control<QTreeWidget>(book, "ListView1");
+    QVERIFY(list);
+    // Every column's heading shows whole, without scrolling.
+    QHeaderView *header = list->header();
+    for (int column = 0; column < list->columnCount(); ++column) {
+        const QString heading = list->headerItem()->text(column);
+        const int need = header->fontMetrics().horizontalAdvance(heading);
+        QVERIFY2(header->sectionSize(column) >= need, qPrintable(heading));
+        const int right = header->sectionViewportPosition(column) + header->sectionSize(column);
+        QVERIFY2(right <= list->viewport()->width(), qPrintable(QStringLiteral("%1 ends at %2 of %3")
+                                                                    .arg(heading)
+                                                                    .arg(right)
+                                                                    .arg(list->viewport()->width())));
+    }
+    QVERIFY(!list->horizontalScrollBar()->isVisible());
+    verifyAllInside();
+}
+
+void tst_OperatorWindows::settingsTabOfTheShownPageStandsOut_data()
+{
+    QTest::addColumn<QString>("tab");
+    QTest::addColumn<QString>("page");
+    QTest::newRow("main") << "nast1"
+                          << "nast_v1";
+    QTest::newRow("auto-login") << "nast_a1"
+                                << "nast_a_v1";
+    QTest::newRow("sounds") << "nast_b1"
+                            << "nast_b_v1";
+    QTest::newRow("popup") << "nast_c1"
+                           << "nast_c_v1";
+    QTest::newRow("imitation") << "nast_d1"
+                               << "nast_d_v1";
+    QTest::newRow("auto-open") << "UserControl11"
+                               << "UserControl21";
+    QTest::newRow("administrator") << "UserControl31"
+                                   << "UserControl41";
+    QTest::newRow("distribution") << "UserControl61"
+                                  << "UserControl51";
+}
+
+void tst_OperatorWindows::settingsTabOfTheShownPageStandsOut()
+{
+    QFETCH(QString, tab);
+    QFETCH(QString, page);
+    showMain(QSize(1024, 700));
+    main().action(QStringLiteral("nast_m"))->trigger();
+    auto *settings = qobject_cast<SettingsWindow *>(main().findWindow(QStringLiteral("Form1")));
+    QVERIFY(settings);
+    QVERIFY(QTest::qWaitForWindowExposed(frameOf(settings)));
+    // Another page first, so the tab's look must change.
+    QVERIFY(settings->showOnlyPage(page == QStringLiteral("nast_v1") ? QStringLiteral("UserControl51")
+                                                                     : QStringLiteral("nast_v1")));
+    QTest::mouseClick(control<SettingsTab>(settings, tab), Qt::LeftButton);
+    QCOMPARE(settings->visiblePage()->objectName(), page);
+    const QList<SettingsTab *> tabs = settings->findChildren<SettingsTab *>();
+    QCOMPARE(tabs.size(), 8);
+    const QImage chosen = control<SettingsTab>(settings, tab)->grab().toImage();
+    for (SettingsTab *other : tabs) {
+        QCOMPARE(other->isCurrent(), other->objectName() == tab);
+        if (other->objectName() == tab)
+            continue;
+        // Drawn unlike the chosen tab: compare the frame's corner, where no caption is.
+        const QImage looks = other->grab().toImage();
+        QVERIFY2(looks.pixel(1, 1) != chosen.pixel(1, 1) ||
+                     looks.pixel(2, looks.height() / 2) != chosen.pixel(2, chosen.height() / 2),
+                 qPrintable(other->objectName()));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "support/filemode.h"
 #include "support/programhome.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -60,6 +61,7 @@ private slots:
     void desktopEntryExecLine_data();
     void desktopEntryExecLine();
     void windowRunsTheJobFromItsLabel();
+    void windowHasAnIcon();
     void entryStartsKorvaneOnItsFolder_data();
     void entryStartsKorvaneOnItsFolder();
 
@@ -290,6 +292,18 @@ void tst_Bindlet::windowRunsTheJobFromItsLabel()
     // A further click repeats the whole job.
     QTest::mouseClick(label, Qt::LeftButton);
     QCOMPARE(starter.started.size(), 4);
+}
+
+void tst_Bindlet::windowHasAnIcon()
+{
+    RecordingStarter starter;
+    Bindlet::BindletWindow window(job(), starter);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // Its own, not one the application lends it.
+    QVERIFY(QApplication::windowIcon().isNull());
+    QVERIFY(!window.windowIcon().isNull());
+    QVERIFY(!window.windowIcon().pixmap(QSize(32, 32)).isNull());
 }
 
 void tst_Bindlet::entryStartsKorvaneOnItsFolder_data()

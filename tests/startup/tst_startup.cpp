@@ -23,6 +23,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -46,6 +48,19 @@ QMessageBox *openQuestion()
     }
     return nullptr;
 }
+
+// Boxes that wait for the operator without blocking: ask() keeps its answer for later.
+class WaitingDialogs : public RecordingDialogs
+{
+public:
+    void ask(const QString &title, const QString &text, Icon icon, Buttons buttons,
+             std::function<void(Button)> answered) override
+    {
+        shown.append({Kind::Message, title, text, icon, buttons, QString()});
+        waiting.append(std::move(answered));
+    }
+    QList<std::function<void(Button)>> waiting;
+};
 
 QStringList modeMarks(MainWindow &window)
 {
@@ -87,6 +102,9 @@ private slots:
     void questionAnsweredLater_data();
     void questionAnsweredLater();
     void startWindowFollowsTheSequence();
+    void firstStartShowsTheBoxBeforeTheWindows();
+    void tutorialFromTheStartKeepsTheKeyboard_data();
+    void tutorialFromTheStartKeepsTheKeyboard();
 
 private:
     // A folder past steps 1 to 3: bot numbers, clean exit, agreement accepted.
@@ -562,6 +580,61 @@ void tst_Startup::startWindowFollowsTheSequence()
     QCOMPARE(bot.run(), StartupSequence::Outcome::AgreementShown);
     QVERIFY(!bot.mainWindow().isVisible());
     QVERIFY(bot.mainWindow().findWindow(QStringLiteral("Form48")));
+}
+
+void tst_Startup::firstStartShowsTheBoxBeforeTheWindows()
+{
+    WaitingDialogs waiting;
+    Dialogs::setInstance(&waiting);
+    BotApplication bot;
+    QCOMPARE(bot.run(), StartupSequence::Outcome::NoDistributionList);
+    QCOMPARE(waiting.shown.size(), 1);
+    QCOMPARE(waiting.shown.first().title, QStringLiteral("Ощибка"));
+    QCOMPARE(waiting.waiting.size(), 1);
+    // Nothing behind the box while the operator reads it.
+    QVERIFY(!bot.mainWindow().findWindow(QStringLiteral("Form1")));
+    QVERIFY(!bot.mainWindow().findWindow(QStringLiteral("fMain")));
+
+    waiting.waiting.first()(Dialogs::Button::Ok);
+    auto *settings = qobject_cast<SettingsWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form1")));
+    QVERIFY(settings);
+    QCOMPARE(settings->visiblePage()->objectName(), QStringLiteral("UserControl51"));
+    QVERIFY(bot.mainWindow().findWindow(QStringLiteral("fMain")));
+    QVERIFY(bot.mainWindow().isVisible());
+    Dialogs::setInstance(&m_f->dialogs);
+}
+
+void tst_Startup::tutorialFromTheStartKeepsTheKeyboard_data()
+{
+    QTest::addColumn<bool>("answeredLater");
+    QTest::newRow("answered at once") << false;
+    QTest::newRow("answered later") << true;
+}
+
+void tst_Startup::tutorialFromTheStartKeepsTheKeyboard()
+{
+    QFETCH(bool, answeredLater);
+    prepareRunnableFolder(false);
+    BotApplication bot;
+    if (answeredLater)
+        bot.startup().hooks().askQuestion = StartupSequence::questionWithoutBlocking(&bot.mainWindow());
+    QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
+    bot.mainWindow().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&bot.mainWindow()));
+    if (answeredLater) {
+        QMessageBox *box = nullptr;
+        QTRY_VERIFY((box = openQuestion()));
+        QTest::mouseClick(box->button(QMessageBox::Yes), Qt::LeftButton);
+        QTRY_VERIFY(!openQuestion());
+        // The window manager hands the main window the keyboard back once the box is gone.
+        bot.mainWindow().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&bot.mainWindow()));
+    }
+    QWidget *tutorial = nullptr;
+    QTRY_VERIFY((tutorial = bot.mainWindow().findWindow(QStringLiteral("Form26"))));
+    QVERIFY(bot.mainWindow().findWindow(QStringLiteral("fMain")));
+    QTRY_COMPARE(bot.mainWindow().mdiArea()->activeSubWindow(), tutorial->parentWidget());
+    QTRY_VERIFY(QApplication::focusWidget() && tutorial->isAncestorOf(QApplication::focusWidget()));
 }
 
 QTEST_MAIN(tst_Startup)

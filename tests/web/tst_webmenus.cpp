@@ -93,6 +93,8 @@ private Q_SLOTS:
     void trayFallback();
     void trayIcon();
     void startInTray();
+    void trayKeepsThePlace_data();
+    void trayKeepsThePlace();
 
 private:
     void setSite() { QVERIFY(Addresses::setValues({{WebAddresses::Site, m_server->hostValue()}})); }
@@ -412,6 +414,37 @@ void tst_WebMenus::startInTray()
     m_window->show();
     QTRY_VERIFY(tray.iconShown());
     QVERIFY(!m_window->isVisible());
+}
+
+void tst_WebMenus::trayKeepsThePlace_data()
+{
+    QTest::addColumn<bool>("maximized");
+    QTest::newRow("normal") << false;
+    QTest::newRow("maximized") << true;
+}
+
+void tst_WebMenus::trayKeepsThePlace()
+{
+    QFETCH(bool, maximized);
+    TrayIcon &tray = m_menus->tray();
+    tray.setTrayAvailable([] { return true; });
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->setGeometry(QRect(40, 50, 620, 470));
+    if (maximized)
+        m_window->showMaximized();
+    QTRY_COMPARE(m_window->isMaximized(), maximized);
+    const QRect place = m_window->geometry();
+
+    m_window->action(QStringLiteral("v_trey"))->trigger();
+    QVERIFY(!m_window->isVisible());
+    // While it is hidden the window manager may forget where it was.
+    m_window->setWindowState(Qt::WindowNoState);
+    m_window->setGeometry(QRect(0, 0, 500, 400));
+    Q_EMIT tray.icon()->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(m_window->isVisible());
+    QTRY_COMPARE(m_window->isMaximized(), maximized);
+    QTRY_COMPARE(m_window->geometry(), place);
 }
 
 QTEST_MAIN(tst_WebMenus)

@@ -1,0 +1,188 @@
+// The program on a small, scaled screen: 1024x768 at a scale of 1.5 leaves 683x512 for
+// it. The main window opens within the screen's available area, and the windows inside
+// it follow when it shrinks. CTest runs this with that screen; see CMakeLists.txt.
+#include "mainwindow/botapplication.h"
+#include "mainwindow/main_window.h"
+#include "platform/recordingdialogs.h"
+#include "settingswindows/settings_window.h"
+#include "settingswindows/settingspage.h"
+#include "settingswindows/tutorial_window.h"
+#include "support/controls.h"
+#include "support/programhome.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+constexpr int Timeout = 20000;
+
+QString describe(const QRect &rect)
+{
+    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+} // namespace
+
+class tst_SmallScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void mainWindowOpensWithinTheScreen();
+    void tutorialSettingsCanBeApplied();
+    void windowsFollowTheShrinkingFrame_data();
+    void windowsFollowTheShrinkingFrame();
+
+private:
+    MainWindow &main() const { return m_bot->mainWindow(); }
+    QRect area() const { return main().mdiArea()->viewport()->rect(); }
+    QRect available() const { return main().screen()->availableGeometry(); }
+    void verifyAllInside() const;
+
+    std::unique_ptr<ProgramHome> m_home;
+    RecordingDialogs m_dialogs;
+    std::unique_ptr<BotApplication> m_bot;
+};
+
+void tst_SmallScreen::initTestCase()
+{
+    // Run by hand without CTest's environment this checks nothing of the kind it is for.
+    QCOMPARE(qgetenv("QT_SCALE_FACTOR"), QByteArray("1.5"));
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    QCOMPARE(screen->availableGeometry().size(), QSize(683, 512));
+}
+
+void tst_SmallScreen::init()
+{
+    m_home = std::make_unique<ProgramHome>();
+    QVERIFY(m_home->isValid());
+    m_dialogs = RecordingDialogs();
+    Dialogs::setInstance(&m_dialogs);
+    m_bot = std::make_unique<BotApplication>();
+}
+
+void tst_SmallScreen::cleanup()
+{
+    m_bot.reset();
+    Dialogs::setInstance(nullptr);
+    m_home.reset();
+}
+
+void tst_SmallScreen::verifyAllInside() const
+{
+    for (QMdiSubWindow *frame : main().mdiArea()->subWindowList()) {
+        if (frame->isHidden())
+            continue;
+        QVERIFY2(area().contains(frame->geometry()),
+                 qPrintable(
+                     QStringLiteral("%1 at %2 leaves the %3 area")
+                         .arg(frame->widget()->objectName(), describe(frame->geometry()), describe(area()))));
+    }
+}
+
+void tst_SmallScreen::mainWindowOpensWithinTheScreen()
+{
+    m_bot->start();
+    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QVERIFY2(available().contains(main().frameGeometry()),
+             qPrintable(describe(main().frameGeometry()) + QStringLiteral(" on ") + describe(available())));
+    // The frame's own buttons and its status bar are on the screen.
+    const QRect status(main().statusBar()->mapTo(&main(), QPoint(0, 0)), main().statusBar()->size());
+    QVERIFY(main().rect().contains(status));
+    verifyAllInside();
+}
+
+void tst_SmallScreen::tutorialSettingsCanBeApplied()
+{
+    m_bot->start();
+    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    main().action(QStringLiteral("prot_obuc_m"))->trigger();
+    auto *tutorial = qobject_cast<TutorialWindow *>(main().findWindow(QStringLiteral("Form26")));
+    QVERIFY(tutorial);
+    auto *next = control<QPushButton>(tutorial, "Command1");
+    QTest::mouseClick(next, Qt::LeftButton);
+    auto *settings = qobject_cast<SettingsWindow *>(main().findWindow(QStringLiteral("Form1")));
+    QVERIFY(settings);
+    QTRY_VERIFY_WITH_TIMEOUT(settings->isVisible(), Timeout);
+    verifyAllInside();
+    // Every button of the page shown can be brought into sight within the frame: where
+    // the page scrolls, scrolled to, and then shown whole by everything around it.
+    QWidget *page = settings->visiblePage();
+    QVERIFY(page);
+    const QList<QPushButton *> buttons = page->findChildren<QPushButton *>();
+    QVERIFY(!buttons.isEmpty());
+    for (QPushButton *button : buttons) {
+        if (!button->isVisibleTo(page))
+            continue;
+        for (QWidget *around = button->parentWidget(); around; around = around->parentWidget()) {
+            if (auto *scroller = qobject_cast<QScrollArea *>(around))
+                scroller->ensureWidgetVisible(button, 0, 0);
+        }
+        for (QWidget *around = button->parentWidget(); around != main().mdiArea()->viewport();
+             around = around->parentWidget()) {
+            QVERIFY(around);
+            const QRect shown(button->mapTo(around, QPoint(0, 0)), button->size());
+            QVERIFY2(around->rect().contains(shown),
+                     qPrintable(QStringLiteral("\"%1\" at %2 cut by %3 %4")
+                                    .arg(button->text(), describe(shown),
+                                         QString::fromLatin1(around->metaObject()->className()),
+                                         describe(around->rect()))));
+        }
+        const QRect inArea(button->mapTo(main().mdiArea()->viewport(), QPoint(0, 0)), button->size());
+        QVERIFY2(area().contains(inArea),
+                 qPrintable(QStringLiteral("\"%1\" at %2 of %3")
+                                .arg(button->text(), describe(inArea), describe(area()))));
+    }
+    // The windows of the later steps too.
+    for (int step = 2; step <= 7; ++step) {
+        QTest::mouseClick(next, Qt::LeftButton);
+        verifyAllInside();
+    }
+}
+
+void tst_SmallScreen::windowsFollowTheShrinkingFrame_data()
+{
+    QTest::addColumn<bool>("maximize");
+    QTest::newRow("made smaller") << false;
+    QTest::newRow("maximized") << true;
+}
+
+void tst_SmallScreen::windowsFollowTheShrinkingFrame()
+{
+    QFETCH(bool, maximize);
+    // A frame larger than the screen, as one kept from a larger screen, with windows in
+    // its far corner.
+    main().resize(1000, 760);
+    main().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QTRY_VERIFY_WITH_TIMEOUT(area().width() > 683, Timeout);
+    for (const QString &name : {QStringLiteral("Form1"), QStringLiteral("Form9"), QStringLiteral("Form8")}) {
+        QWidget *window = main().showWindow(name);
+        QVERIFY(window);
+        auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());
+        QVERIFY(frame);
+        frame->move(area().right() + 1 - frame->width(), area().bottom() + 1 - frame->height());
+    }
+    if (maximize)
+        main().showMaximized();
+    else
+        main().resize(660, 480);
+    QTRY_VERIFY_WITH_TIMEOUT(area().width() < 683, Timeout);
+    verifyAllInside();
+}
+
+QTEST_MAIN(tst_SmallScreen)
+#include "tst_smallscreen.moc"
