@@ -22,7 +22,15 @@
 //
 //   bench_endtoend [--bots 9] [--users 90] [--bursts 10,100] [--korvane PATH] [--strace]
 //                  [--no-perf] [--strict] [--paced-share 0.25] [--paced-rate n]
-//                  [--paced-messages n]
+//                  [--paced-messages n] [--real-class]
+//
+// With --real-class the server holds the bots to the rate class ICQ servers hold ordinary
+// messages to (a burst of about 85, then about one message every 2 s per number), the chat
+// is on, and instead of the bursts, on every secondary bot at once, one user floods 150
+// messages, members chat (a line every 1.5 s for 30 s, delivered every second) and the
+// other users ask a question every 10 s: it prints the askers' waits (median, 99th
+// percentile), the chat lines each member missed or got twice, and what the server
+// refused or closed (both must be 0).
 //
 // With --strict it exits non-zero when an answer was lost or misdirected (the smoke run).
 #include "core/programfolder.h"
@@ -39,6 +47,7 @@
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -309,6 +318,185 @@ bool prepareHome(const QString &home, quint16 port, int bots)
     return ok;
 }
 
+// The chat on, delivered every second, for the run under the real class.
+bool turnChatOn()
+{
+    return TextFile::writeLines(QStringLiteral("\\Подпрограммы\\Чат.txt"),
+                                {QStringLiteral(" 1 "), QStringLiteral("1")})
+        .ok;
+}
+
+// Under the real class: on every secondary bot a flood, a busy chat and users who ask in
+// between. Returns the process exit code.
+int runRealClass(std::vector<User> &users, const OscarServer &server, bool strict)
+{
+    constexpr int Flood = 150;
+    constexpr int Lines = 20;
+    constexpr int LineGapMs = 1500;
+    constexpr int AskGapMs = 10000;
+    constexpr int Asks = 3;
+    constexpr int Members = 6;
+    const QString Registered = QStringLiteral("Благодарю за регистрацию");
+    QElapsedTimer clock;
+    clock.start();
+
+    // The users of each bot: the first floods, the next Members chat, the rest ask.
+    QHash<QString, QList<User *>> byBot;
+    for (User &user : users)
+        byBot[user.bot].append(&user);
+    QList<User *> flooders;
+    QList<User *> members;
+    QList<User *> writers;
+    QList<User *> askers;
+    for (const QList<User *> &group : std::as_const(byBot)) {
+        for (qsizetype i = 0; i < group.size(); ++i) {
+            if (i == 0)
+                flooders.append(group.at(i));
+            else if (i <= Members)
+                members.append(group.at(i));
+            else
+                askers.append(group.at(i));
+        }
+        if (group.size() > 1)
+            writers.append(group.at(1));
+    }
+    QHash<User *, QStringList> received;
+    for (User &user : users) {
+        QObject::disconnect(user.peer.get(), &OscarPeer::messageReceived, nullptr, nullptr);
+        User *u = &user;
+        QObject::connect(user.peer.get(), &OscarPeer::messageReceived,
+                         [u, &received, &clock](const QString &from, const QString &text) {
+                             if (from != u->bot) {
+                                 ++u->foreign;
+                                 return;
+                             }
+                             received[u].append(text);
+                             if (text == Answer && u->answeredAt.size() < u->sentAt.size())
+                                 u->answeredAt.append(clock.elapsed());
+                         });
+        user.sentAt.clear();
+        user.answeredAt.clear();
+        user.foreign = 0;
+    }
+    for (User *member : std::as_const(members))
+        member->peer->sendText(member->bot, QStringLiteral("!рег Ник") + member->peer->objectName());
+    const bool registered = runUntil(
+        [&] {
+            return std::all_of(members.cbegin(), members.cend(), [&](User *m) {
+                return received.value(m).join(QString()).contains(Registered);
+            });
+        },
+        120000);
+    if (!registered) {
+        std::fprintf(stderr, "not every member was registered in the chat\n");
+        return 2;
+    }
+
+    const qint64 start = clock.elapsed();
+    for (User *flooder : std::as_const(flooders)) {
+        for (int i = 0; i < Flood; ++i)
+            flooder->peer->sendText(flooder->bot, Greeting);
+    }
+    int lines = 0;
+    QTimer writing;
+    writing.setInterval(LineGapMs);
+    QObject::connect(&writing, &QTimer::timeout, [&] {
+        ++lines;
+        for (User *writer : std::as_const(writers))
+            writer->peer->sendText(writer->bot, QStringLiteral("строка %1").arg(lines));
+        if (lines == Lines)
+            writing.stop();
+    });
+    writing.start();
+    // Each asker at his own moment, every AskGapMs.
+    QTimer asking;
+    asking.setInterval(50);
+    QObject::connect(&asking, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed() - start;
+        for (qsizetype i = 0; i < askers.size(); ++i) {
+            User *asker = askers.at(i);
+            const qint64 due =
+                AskGapMs * asker->sentAt.size() + (AskGapMs * i) / std::max<qsizetype>(1, askers.size());
+            if (asker->sentAt.size() < Asks && now >= due) {
+                asker->sentAt.append(clock.elapsed());
+                asker->peer->sendText(asker->bot, Greeting);
+            }
+        }
+    });
+    asking.start();
+    const qint64 expected = qint64(askers.size()) * Asks;
+    runUntil(
+        [&] {
+            qint64 answered = 0;
+            for (User *asker : std::as_const(askers))
+                answered += asker->answeredAt.size();
+            return lines == Lines && answered == expected;
+        },
+        300000);
+    asking.stop();
+    writing.stop();
+    // The chat's last lines and the flood's last answers.
+    const qint64 chatEnd = clock.elapsed();
+    const auto linesOf = [&](User *member) {
+        QList<int> got;
+        static const QRegularExpression pattern(QStringLiteral("строка (\\d+)\\b"));
+        for (const QString &text : received.value(member)) {
+            for (const QRegularExpressionMatch &match : pattern.globalMatch(text))
+                got.append(match.captured(1).toInt());
+        }
+        return got;
+    };
+    runUntil(
+        [&] {
+            return std::all_of(members.cbegin(), members.cend(),
+                               [&](User *m) { return linesOf(m).size() >= Lines; });
+        },
+        300000);
+
+    Figures waits;
+    waits.expected = expected;
+    for (User *asker : std::as_const(askers)) {
+        for (qsizetype i = 0; i < asker->answeredAt.size(); ++i)
+            waits.latenciesMs.append(asker->answeredAt.at(i) - asker->sentAt.at(i));
+        waits.misdirected += asker->foreign;
+    }
+    std::sort(waits.latenciesMs.begin(), waits.latenciesMs.end());
+    waits.answered = waits.latenciesMs.size();
+    qint64 missed = 0;
+    qint64 twice = 0;
+    for (User *member : std::as_const(members)) {
+        const QList<int> got = linesOf(member);
+        for (int line = 1; line <= Lines; ++line) {
+            const qsizetype n = got.count(line);
+            missed += n == 0 ? 1 : 0;
+            twice += n > 1 ? n - 1 : 0;
+        }
+    }
+    qint64 floodAnswers = 0;
+    for (User *flooder : std::as_const(flooders))
+        floodAnswers += received.value(flooder).count(Answer);
+    std::printf(
+        "the real rate class (window 80, clear 2500, alert 2000, limit 1500, disconnect 800, max 6000), "
+        "%lld bots: each a flood of %d messages, %d members chatting (a line every %.1f s for %d s), "
+        "%lld users asking every %d s\n",
+        qint64(byBot.size()), Flood, Members, LineGapMs / 1000.0, Lines * LineGapMs / 1000,
+        qint64(askers.size()), AskGapMs / 1000);
+    std::printf("  askers' waits ms: p50 %lld, p99 %lld, max %lld; answered %lld of %lld, misdirected %lld\n",
+                waits.percentile(0.5), waits.percentile(0.99), waits.maxLatency(), waits.answered, expected,
+                waits.misdirected);
+    std::printf(
+        "  chat: %lld lines missed, %lld got twice, over %lld members (the last delivered %.0f s after "
+        "the chat ended); the floods' answers: %lld of %lld (the rest over the bound of waiting "
+        "replies)\n",
+        missed, twice, qint64(members.size()), double(clock.elapsed() - chatEnd) / 1000.0, floodAnswers,
+        qint64(flooders.size()) * Flood);
+    std::printf("  the server: %d SNACs refused, %d sessions closed, %d warnings\n", server.rateRefusals(),
+                server.rateDisconnects(), server.rateWarnings());
+    const bool sound = waits.answered == expected && waits.misdirected == 0 && missed == 0 && twice == 0 &&
+                       server.rateRefusals() == 0 && server.rateDisconnects() == 0;
+    return strict && !sound ? 1 : 0;
+}
+
 bool logInUsers(std::vector<User> &users, quint16 port)
 {
     for (User &user : users) {
@@ -497,6 +685,9 @@ int main(int argc, char **argv)
         {QStringLiteral("strace"), QStringLiteral("count the system calls by name over one more burst")});
     parser.addOption({QStringLiteral("no-perf"), QStringLiteral("skip the burst counted by perf stat")});
     parser.addOption({QStringLiteral("strict"), QStringLiteral("fail on a lost or misdirected answer")});
+    parser.addOption({QStringLiteral("real-class"),
+                      QStringLiteral("hold the bots to the real rate class and run a flood and a busy chat "
+                                     "instead of the bursts")});
     parser.addOption({QStringLiteral("paced-share"),
                       QStringLiteral("the paced run's rate as a share of the echo's burst rate (0 skips it)"),
                       QStringLiteral("share"), QStringLiteral("0.25")});
@@ -573,8 +764,12 @@ int main(int argc, char **argv)
             scenario.pacedEcho = runPaced(users, pacedTotal(scenario), scenario.pacedRate, Greeting);
     }
 
+    const bool realClass = parser.isSet(QStringLiteral("real-class"));
+    // Only the bots sign on from here on: the users and the echo stay unlimited.
+    if (realClass)
+        server.setRateLimit(RateLimit{});
     QTemporaryDir home;
-    if (!prepareHome(home.path(), port, bots)) {
+    if (!prepareHome(home.path(), port, bots) || (realClass && !turnChatOn())) {
         std::fprintf(stderr, "could not prepare the program folder\n");
         return 2;
     }
@@ -626,6 +821,8 @@ int main(int argc, char **argv)
         if (!assigned) {
             std::fprintf(stderr, "not every user was given a bot\n");
             exitCode = 2;
+        } else if (realClass) {
+            exitCode = runRealClass(users, server, parser.isSet(QStringLiteral("strict")));
         } else {
             for (Scenario &scenario : scenarios) {
                 const ProcessCounters before = processCounters(pid);
