@@ -62,6 +62,8 @@ private slots:
     void botModes();
     void redirect_data();
     void redirect();
+    void longTextsGoInParts_data();
+    void longTextsGoInParts();
     void redirectedTextCannotForgeAHeader_data();
     void redirectedTextCannotForgeAHeader();
     void hooksRunInStageOrder();
@@ -484,6 +486,52 @@ void tst_AnswerEngine::redirect()
         expected.append({2, QStringLiteral("Здравствуй!"), User});
     f->drainAnswers();
     QCOMPARE(f->sent, expected);
+}
+
+void tst_AnswerEngine::longTextsGoInParts_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("expected"); // what the parts carry, joined
+    const QString text = QString(7990, QChar(u'ж'));
+    QTest::newRow("redirect copy") << "1"
+                                   << "777" << QStringLiteral("Вам написал : 100500\r\nСообщение : ") + text;
+    const QString file =
+        QString(5000, QLatin1Char('a')) + QStringLiteral("\r\n") + QString(3000, QLatin1Char('b'));
+    QTest::newRow("auto-responder") << "2" << User << file;
+}
+
+// Neither a copy with its header nor the auto-responder's file is a message too long for
+// the wire: they go in the answer sender's parts.
+void tst_AnswerEngine::longTextsGoInParts()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, target);
+    QFETCH(QString, expected);
+    QString message = QStringLiteral("привет");
+    if (mode == QLatin1String("1")) {
+        mustWrite(TextFile::writeAll(QStringLiteral("\\Подпрограммы\\Редикет.txt"),
+                                     QStringLiteral("777\r\n 2 \r\n")));
+        message = expected.mid(expected.indexOf(QStringLiteral(": ж")) + 2);
+    } else {
+        mustWrite(TextFile::writeAll(QStringLiteral("\\Настройки\\Автоответчик.txt"),
+                                     QStringLiteral("2\r\n\r\n") + expected));
+        f->engine->setBotMode(mode);
+    }
+    f->process(User, message);
+    f->drainAnswers();
+    QString joined;
+    for (const SentMessage &sent : std::as_const(f->sent)) {
+        QCOMPARE(sent.toUin, target);
+        QString part = sent.txt;
+        part.remove(AnswerSender::FirstPartLead).remove(AnswerSender::LastPartTail);
+        QVERIFY2(part.size() <= AnswerSender::PartLength, qPrintable(QString::number(part.size())));
+        joined += part;
+    }
+    QVERIFY(f->sent.size() > 1);
+    QVERIFY(f->sent.constFirst().txt.startsWith(AnswerSender::FirstPartLead));
+    QVERIFY(f->sent.constLast().txt.endsWith(AnswerSender::LastPartTail));
+    QCOMPARE(joined, expected);
 }
 
 void tst_AnswerEngine::redirectedTextCannotForgeAHeader_data()
