@@ -201,6 +201,7 @@ void IcqSession::resetSession(Slot &slot)
     // The messages wait for the next sign-on.
     slot.pacer.reset();
     slot.outbox.clearFrames();
+    slot.outbox.dropProbe();
     slot.holdMessages = true;
     if (slot.paceTimer)
         slot.paceTimer->stop();

@@ -281,6 +281,14 @@ QStringView Outbox::nextPart(QStringView text, qsizetype at, qsizetype *next)
     return text.sliced(at, PartLength);
 }
 
+void Outbox::dropProbe()
+{
+    if (m_probe) {
+        m_probe.reset();
+        --m_messageCount;
+    }
+}
+
 void Outbox::putBack(const Message &message)
 {
     if (!m_putBack)

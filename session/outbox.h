@@ -73,6 +73,8 @@ public:
              qsizetype from = 0, qsizetype length = -1);
     bool hasMessages() const;
     bool hasProbe() const { return m_probe.has_value(); }
+    // A probe asks about the connection it was meant for; a new connection needs its own.
+    void dropProbe();
     // The next message by importance and turn, taken off the outbox.
     std::optional<Message> take();
     // Puts back a message taken but not sent: it goes next.

@@ -9,6 +9,7 @@
 #include "core/textfile.h"
 #include "files/automessages.h"
 #include "files/distributionlist.h"
+#include "session/connectionlog.h"
 #include "session/incomingreader.h"
 #include "session/outbox.h"
 #include "support/chatprogram.h"
@@ -161,6 +162,9 @@ void tst_FairSending::floodHoldsNobodyElse()
     const QList<int> answers = numbered(received(flooder), QStringLiteral("ответ"));
     QVERIFY2(answers.size() >= Outbox::MaxRepliesPerRecipient, qPrintable(QString::number(answers.size())));
     QCOMPARE(answers.constLast(), Flood);
+    // The connection log told the operator, once, of the flood's dropped answers.
+    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    QCOMPARE(log.count(ConnectionLog::DroppedText.arg(m_program.botOf(flooder), flooder)), 1);
     for (qsizetype i = 1; i < answers.size(); ++i)
         QVERIFY2(answers.at(i - 1) < answers.at(i),
                  qPrintable(QStringLiteral("answer %1 after %2").arg(answers.at(i)).arg(answers.at(i - 1))));
@@ -298,6 +302,11 @@ void tst_FairSending::waitingMessagesSurviveAReconnect()
         QTRY_COMPARE_WITH_TIMEOUT(bot.sentTo(user(u)), expected, DrainMs);
     }
     QCOMPARE(bot.session().pacedFrames(1), 0);
+    // More than a minute's worth waited: the connection log says so once, and once that it
+    // has cleared.
+    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    QCOMPARE(log.count(QStringLiteral("Номер %1: ждут отправки").arg(bot.uin())), 1);
+    QCOMPARE(log.count(ConnectionLog::BacklogClearedText.arg(bot.uin())), 1);
     QCOMPARE(bot.server().rateRefusals(), 0);
     QCOMPARE(bot.server().rateDisconnects(), 0);
 }

@@ -72,6 +72,12 @@ void tst_Outbox::newestProbeOnly()
     QVERIFY(outbox.hasProbe());
     QCOMPARE(drain(outbox), QStringList{"1:probe 4"});
     QVERIFY(!outbox.hasProbe());
+    // A new connection drops the probe meant for the old one, nothing else.
+    outbox.add(Kind::Probe, Form::Whole, QStringLiteral("1"), QStringLiteral("probe"), 0);
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("2"), QStringLiteral("reply"), 0);
+    outbox.dropProbe();
+    QCOMPARE(outbox.messageCount(), 1);
+    QCOMPARE(drain(outbox), QStringList{"2:reply"});
 }
 
 void tst_Outbox::replyWaitsBehindOneBulkAtMost()
