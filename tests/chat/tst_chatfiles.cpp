@@ -16,6 +16,7 @@
 #include "core/cp1251.h"
 #include "core/storage.h"
 #include "core/textfile.h"
+#include "hugechatlog.h"
 #include "support/badlinereport.h"
 #include "support/filemode.h"
 #include "support/mustwrite.h"
@@ -486,12 +487,7 @@ void tst_ChatFiles::chatLogNewestReadFromTheTopOnly()
     const auto line = [](int n) {
         return QStringLiteral("11.12.2026 9:00:00 1001 - Васягруппа:0: строка %1").arg(n);
     };
-    QByteArray bytes;
-    bytes.reserve(52 * 1024 * 1024);
-    for (int n = 0; bytes.size() < 50 * 1024 * 1024; ++n)
-        bytes += Cp1251::encode(line(n)) + "\r\n";
-    QVERIFY(FileProbe::writeBytes(m_dir->filePath(ChatLog::FilePath), bytes));
-    bytes.clear();
+    QVERIFY(writeHugeChatLog(m_dir->filePath(ChatLog::FilePath), line));
     ChatLog::addChatLogEntry(QStringLiteral("старая"), false);
     ChatLog::addChatLogEntry(QStringLiteral("новая"), false);
 

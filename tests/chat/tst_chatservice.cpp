@@ -23,6 +23,7 @@
 #include "core/random.h"
 #include "core/storage.h"
 #include "core/textfile.h"
+#include "hugechatlog.h"
 #include "support/filemode.h"
 #include "support/namedtimers.h"
 #include "support/programhome.h"
@@ -613,12 +614,7 @@ void tst_ChatService::historyOfAHugeLogIsItsNewestLines()
         return QStringLiteral("11.12.2026 9:00:00 1001 - Васягруппа:0: строка %1 ").arg(n) +
                QString(n % 50, QLatin1Char('z'));
     };
-    QByteArray bytes;
-    bytes.reserve(52 * 1024 * 1024);
-    for (int n = 0; bytes.size() < 50 * 1024 * 1024; ++n)
-        bytes += Cp1251::encode(line(n)) + "\r\n";
-    QVERIFY(FileProbe::writeBytes(m_dir->filePath(ChatLog::FilePath), bytes));
-    bytes.clear();
+    QVERIFY(writeHugeChatLog(m_dir->filePath(ChatLog::FilePath), line));
 
     QCOMPARE(say(Petya, QStringLiteral("!ИСТОРИЯ")), StageOutcome::Continue);
     const QString &reply = m_last.ReplyText;

@@ -13,6 +13,7 @@
 #include "settingswindows/sounds_page.h"
 #include "settingswindows/tutorial_window.h"
 #include "support/controls.h"
+#include "support/offlineprogram.h"
 #include "support/programhome.h"
 
 #include <QAction>
@@ -62,7 +63,7 @@ protected:
 
 } // namespace
 
-class tst_OperatorWindows : public QObject
+class tst_OperatorWindows : public OfflineProgram
 {
     Q_OBJECT
 
@@ -97,26 +98,16 @@ private:
     void showMain(const QSize &size);
     // Every open child frame lies wholly inside the area.
     void verifyAllInside() const;
-
-    std::unique_ptr<ProgramHome> m_home;
-    RecordingDialogs m_dialogs;
-    std::unique_ptr<BotApplication> m_bot;
 };
 
 void tst_OperatorWindows::init()
 {
-    m_home = std::make_unique<ProgramHome>();
-    QVERIFY(m_home->isValid());
-    m_dialogs = RecordingDialogs();
-    Dialogs::setInstance(&m_dialogs);
-    m_bot = std::make_unique<BotApplication>();
+    setUpProgram();
 }
 
 void tst_OperatorWindows::cleanup()
 {
-    m_bot.reset();
-    Dialogs::setInstance(nullptr);
-    m_home.reset();
+    tearDownProgram();
 }
 
 void tst_OperatorWindows::showMain(const QSize &size)

@@ -8,6 +8,7 @@
 #include "settingswindows/settingspage.h"
 #include "settingswindows/tutorial_window.h"
 #include "support/controls.h"
+#include "support/offlineprogram.h"
 #include "support/programhome.h"
 
 #include <QAction>
@@ -32,7 +33,7 @@ QString describe(const QRect &rect)
 
 } // namespace
 
-class tst_SmallScreen : public QObject
+class tst_SmallScreen : public OfflineProgram
 {
     Q_OBJECT
 
@@ -50,10 +51,6 @@ private:
     QRect area() const { return main().mdiArea()->viewport()->rect(); }
     QRect available() const { return main().screen()->availableGeometry(); }
     void verifyAllInside() const;
-
-    std::unique_ptr<ProgramHome> m_home;
-    RecordingDialogs m_dialogs;
-    std::unique_ptr<BotApplication> m_bot;
 };
 
 void tst_SmallScreen::initTestCase()
@@ -67,18 +64,12 @@ void tst_SmallScreen::initTestCase()
 
 void tst_SmallScreen::init()
 {
-    m_home = std::make_unique<ProgramHome>();
-    QVERIFY(m_home->isValid());
-    m_dialogs = RecordingDialogs();
-    Dialogs::setInstance(&m_dialogs);
-    m_bot = std::make_unique<BotApplication>();
+    setUpProgram();
 }
 
 void tst_SmallScreen::cleanup()
 {
-    m_bot.reset();
-    Dialogs::setInstance(nullptr);
-    m_home.reset();
+    tearDownProgram();
 }
 
 void tst_SmallScreen::verifyAllInside() const
