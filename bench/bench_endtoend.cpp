@@ -27,10 +27,10 @@
 // With --real-class the server holds the bots to the rate class ICQ servers hold ordinary
 // messages to (a burst of about 85, then about one message every 2 s per number), the chat
 // is on, and instead of the bursts, on every secondary bot at once, one user floods 150
-// messages, members chat (a line every 1.5 s for 30 s, delivered every second) and the
-// other users ask a question every 10 s: it prints the askers' waits (median, 99th
-// percentile), the chat lines each member missed or got twice, and what the server
-// refused or closed (both must be 0).
+// messages, members sit in the chat (one of them writes a line every 1.5 s for 30 s,
+// delivered every second) and the other users ask a question every 10 s: it prints the askers' waits (median,
+// 99th percentile), the chat lines each member missed or got twice, and what the server refused or closed
+// (both must be 0).
 //
 // With --strict it exits non-zero when an answer was lost or misdirected (the smoke run).
 #include "core/programfolder.h"
@@ -357,7 +357,8 @@ int runRealClass(std::vector<User> &users, const OscarServer &server, bool stric
             else
                 askers.append(group.at(i));
         }
-        if (group.size() > 1)
+        // One room for all: one member writes, everybody hears each line once.
+        if (group.size() > 1 && writers.isEmpty())
             writers.append(group.at(1));
     }
     QHash<User *, QStringList> received;
@@ -477,7 +478,7 @@ int runRealClass(std::vector<User> &users, const OscarServer &server, bool stric
         floodAnswers += received.value(flooder).count(Answer);
     std::printf(
         "the real rate class (window 80, clear 2500, alert 2000, limit 1500, disconnect 800, max 6000), "
-        "%lld bots: each a flood of %d messages, %d members chatting (a line every %.1f s for %d s), "
+        "%lld bots: each a flood of %d messages and %d members in the chat (a line every %.1f s for %d s), "
         "%lld users asking every %d s\n",
         qint64(byBot.size()), Flood, Members, LineGapMs / 1000.0, Lines * LineGapMs / 1000,
         qint64(askers.size()), AskGapMs / 1000);

@@ -698,6 +698,15 @@ void IcqSession::sendPaced(int slot)
     tellBacklog(*s);
 }
 
+void IcqSession::boundOutbox(Slot &s)
+{
+    // Ten seconds' worth of sends at the message class's steady pace, and no fewer than
+    // the outbox's own least: with a fast class a burst of a user's answers leaves at once.
+    constexpr qint64 WaitWorthMs = 10000;
+    const qint64 interval = s.pacer.steadyIntervalMs(MessageFamily, MessageSubtype);
+    s.outbox.setMaxReplies(interval > 0 ? WaitWorthMs / interval : std::numeric_limits<int>::max());
+}
+
 void IcqSession::tellBacklog(Slot &s)
 {
     // A minute's worth of sends at the message class's steady pace.
@@ -846,6 +855,7 @@ void IcqSession::onRateInfo(int slot, const SnacView &snac)
         slotAt(slot).pacer.announce(*announcement, m_paceClock.elapsed());
     else
         trace(QStringLiteral("rate classes unreadable; sending unpaced"));
+    boundOutbox(slotAt(slot));
     sendSnac(slot, SignOn::rateAcknowledge(), QStringLiteral("> SNAC 1,8"));
     sendSnac(slot, SignOn::ownInfoRequest(), QStringLiteral("> SNAC 1,E"));
     sendSnac(slot, SignOn::locationRightsRequest(), QStringLiteral("> SNAC 2,2"));
@@ -860,6 +870,7 @@ void IcqSession::onRateChange(int slot, const SnacView &snac)
     if (const std::optional<RateClass> rate = RatePacer::parseRateChange(snac.data())) {
         Slot &s = slotAt(slot);
         s.pacer.update(*rate, m_paceClock.elapsed());
+        boundOutbox(s);
         // The pace is worked out anew from the level the server gave.
         if (s.paceTimer)
             s.paceTimer->stop();

@@ -264,6 +264,8 @@ private:
     // Writes what may go now, in the outbox's order; the slot's timer waits for the rest.
     void sendPaced(int slot);
     void armPaceTimer(int slot, Slot &s, qint64 waitMs);
+    // What may wait for one recipient follows what the server's class lets go.
+    void boundOutbox(Slot &s);
     bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                  qsizetype from, qsizetype length);
     // The connection log's notes on the slot's backlog.

@@ -59,7 +59,12 @@ void Outbox::enqueue(Kind kind, Lane &lane, const QString &toUin, Entry entry, b
     auto it = lane.byRecipient.find(toUin);
     if (it == lane.byRecipient.end()) {
         it = lane.byRecipient.insert(toUin, Queue{});
-        lane.turn.push_back(toUin);
+        // Before everybody served since he was.
+        const quint64 served = lane.lastServed.value(toUin);
+        auto at = std::find_if(lane.turn.begin(), lane.turn.end(), [&lane, served](const QString &other) {
+            return lane.lastServed.value(other) > served;
+        });
+        lane.turn.insert(at, toUin);
     }
     Queue &queue = it.value();
     m_messageCount += entry.estimatedParts;
@@ -87,7 +92,7 @@ void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin)
 {
     bool dropped = false;
     if (kind == Kind::Reply) {
-        while (qsizetype(queue.entries.size()) > MaxRepliesPerRecipient) {
+        while (qsizetype(queue.entries.size()) > m_maxReplies) {
             // The oldest that has not started going out; a long answer under way finishes.
             auto oldest = queue.entries.begin();
             if (oldest->started)
@@ -206,6 +211,9 @@ std::optional<Outbox::Message> Outbox::takeFrom(Kind kind, Lane &lane)
     } else {
         setEstimate(entry, std::max<qsizetype>(1, entry.estimatedParts - 1));
     }
+    if (lane.lastServed.size() > MaxRemembered && queue.entries.empty())
+        lane.lastServed.clear(); // long ago for all of them
+    lane.lastServed.insert(toUin, ++m_sends);
     if (queue.entries.empty())
         lane.byRecipient.erase(it);
     else

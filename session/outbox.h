@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -15,13 +16,13 @@
 // waits), then replies to messages just received, then bulk (chat deliveries, mailings,
 // forwarded copies). A reply waits behind at most one bulk send, and bulk still gets one
 // send in every BulkShare. Within replies and within bulk the recipients take turns, a
-// message (or a part of one) each, so one recipient's backlog delays another's next
-// message by one send at most. Every wait is bounded: a recipient has at most
-// MaxRepliesPerRecipient replies waiting and MaxBulkCharacters of bulk, the oldest going
-// first (the oldest lines of a chat delivery, or a whole message); a chat delivery merges
-// into the recipient's waiting one. A text given in parts is
-// cut into messages of at most PartLength characters as it leaves, so a huge text shared
-// by many recipients is never copied whole for each.
+// message (or a part of one) each, the one served longest ago first: one recipient's
+// backlog delays another's next message by one send at most, and a recipient who has had
+// nothing for a while goes before those the bot has just served. Every wait is bounded: a recipient has at
+// most MaxRepliesPerRecipient replies waiting and MaxBulkCharacters of bulk, the oldest going first (the
+// oldest lines of a chat delivery, or a whole message); a chat delivery merges into the recipient's waiting
+// one. A text given in parts is cut into messages of at most PartLength characters as it leaves, so a huge
+// text shared by many recipients is never copied whole for each.
 //
 // The outbox knows nothing of sockets or rate classes: its owner takes the next item
 // when the connection and the server's rate class let one go. Messages stay across a
@@ -35,11 +36,15 @@ public:
     enum class Form { Whole, InParts, Merged };
 
     static constexpr qsizetype PartLength = 2000;
+    // Replies one recipient may have waiting, at the least; a connection whose rate class
+    // sends many a second may let more wait (setMaxReplies), as they clear as soon.
     static constexpr int MaxRepliesPerRecipient = 20;
     static constexpr qsizetype MaxBulkCharacters = 64 * PartLength;
     // Out of every BulkShare sends, at least one is bulk while bulk waits.
     static constexpr int BulkShare = 4;
     static constexpr qint64 MaxAgeMs = 10 * 60 * 1000;
+    // Recipients whose last send is remembered for their turn.
+    static constexpr qsizetype MaxRemembered = 10000;
 
     struct Frame
     {
@@ -57,6 +62,8 @@ public:
     using DropReport = std::function<void(Kind kind, const QString &toUin)>;
 
     void setDropReport(DropReport report) { m_dropReport = std::move(report); }
+    void setMaxReplies(qsizetype most) { m_maxReplies = std::max<qsizetype>(MaxRepliesPerRecipient, most); }
+    qsizetype maxReplies() const { return m_maxReplies; }
     bool hasDropReport() const { return bool(m_dropReport); }
 
     // --- the session's own frames --------------------------------------------------------
@@ -120,8 +127,10 @@ private:
     struct Lane
     {
         QHash<QString, Queue> byRecipient;
-        // Recipients with something waiting, in their turn.
+        // Recipients with something waiting, in their turn: the one served longest ago first.
         std::deque<QString> turn;
+        // When each recipient was last served, as a count of sends.
+        QHash<QString, quint64> lastServed;
         bool isEmpty() const { return turn.empty(); }
     };
 
@@ -142,6 +151,8 @@ private:
     Lane m_replies;
     Lane m_bulk;
     int m_repliesSinceBulk = 0;
+    quint64 m_sends = 0;
+    qsizetype m_maxReplies = MaxRepliesPerRecipient;
     qsizetype m_messageCount = 0;
     DropReport m_dropReport;
 };

@@ -116,6 +116,15 @@ void tst_Outbox::recipientsTakeTurns()
     outbox.add(Kind(kind), Form::Whole, QStringLiteral("300"), QStringLiteral("c1"), 0);
     QCOMPARE(drain(outbox),
              (QStringList{"100:a0", "200:b", "300:c0", "100:a1", "300:c1", "100:a2", "100:a3", "100:a4"}));
+
+    // Somebody who writes while another's backlog goes out is served next, and somebody
+    // served long ago before somebody served just now.
+    for (int i = 0; i < 3; ++i)
+        outbox.add(Kind(kind), Form::Whole, QStringLiteral("100"), QStringLiteral("a%1").arg(i), 0);
+    QCOMPARE(outbox.take()->toUin, QStringLiteral("100"));
+    outbox.add(Kind(kind), Form::Whole, QStringLiteral("400"), QStringLiteral("d"), 0);
+    outbox.add(Kind(kind), Form::Whole, QStringLiteral("200"), QStringLiteral("b"), 0);
+    QCOMPARE(drain(outbox), (QStringList{"400:d", "200:b", "100:a1", "100:a2"}));
 }
 
 void tst_Outbox::repliesPerRecipientBounded()
@@ -135,6 +144,14 @@ void tst_Outbox::repliesPerRecipientBounded()
         expected.append(QStringLiteral("100:") + QString::number(i));
     expected.insert(1, QStringLiteral("200:other"));
     QCOMPARE(drain(outbox), expected);
+
+    // A connection whose class clears many a second lets more wait, never fewer.
+    outbox.setMaxReplies(5);
+    QCOMPARE(outbox.maxReplies(), Outbox::MaxRepliesPerRecipient);
+    outbox.setMaxReplies(100);
+    for (int i = 0; i < sent; ++i)
+        outbox.add(Kind::Reply, Form::Whole, QStringLiteral("100"), QString::number(i), 0);
+    QCOMPARE(outbox.waitingFor(Kind::Reply, QStringLiteral("100")), sent);
 }
 
 void tst_Outbox::deliveriesMerge()
