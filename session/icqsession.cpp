@@ -729,7 +729,10 @@ void IcqSession::tellBacklog(Slot &s)
 
 void IcqSession::tellDropped(Slot &s, const QString &toUin)
 {
-    // Once a minute per recipient: a flood must not become a flood of log lines.
+    // Once a minute per recipient: a flood must not become a flood of log lines. With
+    // many flooding users at once a few lines a minute say it and the trace has the rest:
+    // every line rewrites the day's log.
+    constexpr int MostLinesAMinute = 10;
     const qint64 now = m_paceClock.elapsed();
     const auto told = s.dropToldMs.constFind(toUin);
     if (told != s.dropToldMs.cend() && now - told.value() < 60000)
@@ -737,10 +740,14 @@ void IcqSession::tellDropped(Slot &s, const QString &toUin)
     if (s.dropToldMs.size() > 10000)
         s.dropToldMs.clear();
     s.dropToldMs.insert(toUin, now);
-    const QString number = s.workUin.isEmpty() ? s.netUin : s.workUin;
-    const QString line = ConnectionLog::DroppedText.arg(number, toUin);
+    if (s.dropMinuteMs < 0 || now - s.dropMinuteMs >= 60000) {
+        s.dropMinuteMs = now;
+        s.dropLinesThisMinute = 0;
+    }
+    const QString line = ConnectionLog::DroppedText.arg(s.workUin.isEmpty() ? s.netUin : s.workUin, toUin);
     trace(line);
-    ConnectionLog::prepend(line);
+    if (++s.dropLinesThisMinute <= MostLinesAMinute)
+        ConnectionLog::prepend(line);
 }
 
 int IcqSession::pacedFrames(int slot) const

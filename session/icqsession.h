@@ -225,8 +225,11 @@ private:
         bool holdMessages = true;
         // The connection log has said that the backlog passed a minute's worth of sends.
         bool backlogTold = false;
-        // When the connection log last said that a recipient's oldest messages were dropped.
+        // When the connection log last said that a recipient's oldest messages were dropped,
+        // and how many such lines the number has had in the present minute.
         QHash<QString, qint64> dropToldMs;
+        qint64 dropMinuteMs = -1;
+        int dropLinesThisMinute = 0;
     };
 
     Slot *findSlot(int slot);

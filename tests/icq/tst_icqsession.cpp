@@ -9,6 +9,7 @@
 #include "core/textfile.h"
 #include "engine/sessionhooks.h"
 #include "platform/recordingdialogs.h"
+#include "session/connectionlog.h"
 #include "session/databytes.h"
 #include "session/hexlog.h"
 #include "session/icqsession.h"
@@ -112,6 +113,7 @@ private slots:
 
     void sendMessageCountsPerSlot();
     void sendMessageRefusals();
+    void droppedRepliesToldBriefly();
     void statusOnEverySignedOnSlot();
     void statusWithoutSessions();
 
@@ -639,6 +641,29 @@ void tst_IcqSession::sendMessageRefusals()
     QVERIFY(m_session->sendMessageOn(1, largest, QStringLiteral("123456789")));
     QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(bos).size(), before + 1, Timeout);
     QCOMPARE(sentMessages(m_bos->frames(bos)).first().text.size(), largest.size());
+}
+
+// Before the sign-on nothing leaves, so every user's replies past the bound are dropped:
+// the connection log says so once per user, ten users a minute at the most.
+void tst_IcqSession::droppedRepliesToldBriefly()
+{
+    const int bos = loginLeg(1, "1111");
+    sessionHello(bos);
+    QSignalSpy traces(m_session.get(), &IcqSession::traced);
+    constexpr int Users = 15;
+    for (int u = 0; u < Users; ++u) {
+        for (int i = 0; i < 2 * Outbox::MaxRepliesPerRecipient; ++i)
+            QVERIFY(
+                m_session->sendMessageOn(1, QStringLiteral("ответ %1").arg(i), QString::number(4000 + u)));
+    }
+    QCOMPARE(m_session->pacedFrames(1), Users * Outbox::MaxRepliesPerRecipient);
+    int traced = 0;
+    for (const QList<QVariant> &trace : std::as_const(traces))
+        traced += trace.first().toString().contains(QStringLiteral("самые старые")) ? 1 : 0;
+    QCOMPARE(traced, Users);
+    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    QCOMPARE(log.count(QStringLiteral("самые старые")), 10);
+    QCOMPARE(log.count(ConnectionLog::DroppedText.arg(QStringLiteral("1111"), QStringLiteral("4000"))), 1);
 }
 
 void tst_IcqSession::statusOnEverySignedOnSlot()
