@@ -46,11 +46,6 @@ QWidget *frameOf(QWidget *window)
     return window->window();
 }
 
-QString describe(const QRect &rect)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
-}
-
 // A window that refuses to close, as one that asks first and is told No.
 class Refusing : public QWidget
 {
@@ -92,12 +87,9 @@ private slots:
     void settingsTabOfTheShownPageStandsOut();
 
 private:
-    MainWindow &main() const { return m_bot->mainWindow(); }
-    QRect area() const { return main().mdiArea()->viewport()->rect(); }
     // The main window at the size the operator gave it.
     void showMain(const QSize &size);
     // Every open child frame lies wholly inside the area.
-    void verifyAllInside() const;
 };
 
 void tst_OperatorWindows::init()
@@ -116,18 +108,6 @@ void tst_OperatorWindows::showMain(const QSize &size)
     main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
     QTRY_VERIFY_WITH_TIMEOUT(main().mdiArea()->viewport()->width() > size.width() / 2, Timeout);
-}
-
-void tst_OperatorWindows::verifyAllInside() const
-{
-    for (QMdiSubWindow *frame : main().mdiArea()->subWindowList()) {
-        if (frame->isHidden())
-            continue;
-        QVERIFY2(area().contains(frame->geometry()),
-                 qPrintable(
-                     QStringLiteral("%1 at %2 leaves the %3 area")
-                         .arg(frame->widget()->objectName(), describe(frame->geometry()), describe(area()))));
-    }
 }
 
 void tst_OperatorWindows::tutorialKeepsItsTextInSight_data()

@@ -26,11 +26,6 @@ namespace {
 
 constexpr int Timeout = 20000;
 
-QString describe(const QRect &rect)
-{
-    return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
-}
-
 } // namespace
 
 class tst_SmallScreen : public OfflineProgram
@@ -47,10 +42,7 @@ private slots:
     void windowsFollowTheShrinkingFrame();
 
 private:
-    MainWindow &main() const { return m_bot->mainWindow(); }
-    QRect area() const { return main().mdiArea()->viewport()->rect(); }
     QRect available() const { return main().screen()->availableGeometry(); }
-    void verifyAllInside() const;
 };
 
 void tst_SmallScreen::initTestCase()
@@ -70,18 +62,6 @@ void tst_SmallScreen::init()
 void tst_SmallScreen::cleanup()
 {
     tearDownProgram();
-}
-
-void tst_SmallScreen::verifyAllInside() const
-{
-    for (QMdiSubWindow *frame : main().mdiArea()->subWindowList()) {
-        if (frame->isHidden())
-            continue;
-        QVERIFY2(area().contains(frame->geometry()),
-                 qPrintable(
-                     QStringLiteral("%1 at %2 leaves the %3 area")
-                         .arg(frame->widget()->objectName(), describe(frame->geometry()), describe(area()))));
-    }
 }
 
 void tst_SmallScreen::mainWindowOpensWithinTheScreen()

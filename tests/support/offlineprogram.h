@@ -5,10 +5,14 @@
 // from init() and tearDownProgram() from cleanup(). Header only: a test that includes it
 // links Korvane::MainWindowUi and Korvane::OnlineTestSupport.
 #include "mainwindow/botapplication.h"
+#include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "support/programhome.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QObject>
+#include <QRect>
 #include <QTest>
 
 #include <memory>
@@ -29,6 +33,26 @@ protected:
         m_bot.reset();
         Dialogs::setInstance(nullptr);
         m_home.reset();
+    }
+
+    MainWindow &main() const { return m_bot->mainWindow(); }
+    // The main window's area for its child windows.
+    QRect area() const { return main().mdiArea()->viewport()->rect(); }
+    static QString describe(const QRect &rect)
+    {
+        return QStringLiteral("%1,%2 %3x%4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+    }
+    // Every child window shown lies inside the area.
+    void verifyAllInside() const
+    {
+        for (QMdiSubWindow *frame : main().mdiArea()->subWindowList()) {
+            if (frame->isHidden())
+                continue;
+            QVERIFY2(area().contains(frame->geometry()),
+                     qPrintable(QStringLiteral("%1 at %2 leaves the %3 area")
+                                    .arg(frame->widget()->objectName(), describe(frame->geometry()),
+                                         describe(area()))));
+        }
     }
 
     std::unique_ptr<ProgramHome> m_home;
