@@ -83,6 +83,12 @@ BotDistribution::BotDistribution(SendFunction send, SignedOnCheck isSignedOn)
     , m_isSignedOn(std::move(isSignedOn))
 {}
 
+BotDistribution::~BotDistribution()
+{
+    if (m_activity && m_activity->pending)
+        Storage::instance().flushPending(TextFile::filePath(ActivityFile));
+}
+
 QList<BotDistribution::Assignment> BotDistribution::assignments()
 {
     QList<Assignment> list;

@@ -42,6 +42,9 @@ public:
     using SignedOnCheck = std::function<bool(int slot)>;
 
     BotDistribution(SendFunction send, SignedOnCheck isSignedOn);
+    // A rewrite of the activity list still pending is written now, into the program
+    // folder it was made for.
+    ~BotDistribution();
 
     // The incoming reader's hook, with state.slot the receiving bot. False when a fixed
     // reply has gone out and the message goes no further; true when it goes on to the

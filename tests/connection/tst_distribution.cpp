@@ -3,6 +3,7 @@
 #include "connection/distribution.h"
 #include "core/clock.h"
 #include "core/programfolder.h"
+#include "core/storage.h"
 #include "core/textfile.h"
 #include "files/distributionlist.h"
 #include "support/badlinereport.h"
@@ -12,6 +13,8 @@
 #include <QFile>
 #include <QSet>
 #include <QTest>
+
+#include <utility>
 
 #include <functional>
 
@@ -61,6 +64,7 @@ private slots:
     void secondaryBotServesOnlyItsOwn_data();
     void secondaryBotServesOnlyItsOwn();
     void emptyListMainBotServesEveryone();
+    void pendingActivityWrittenWhereItBelongs();
     void burstRefreshesOnlyTheWritersLines();
 
     void idleRelease_data();
@@ -338,6 +342,29 @@ void tst_Distribution::emptyListMainBotServesEveryone()
     QVERIFY(m_sent.isEmpty());
     // The refresh adds a line only to an empty list.
     QCOMPARE(TextFile::readLines(BotDistribution::ActivityFile), QStringList{"100 31.03.2026 23:50:00"});
+}
+
+// A distribution that goes leaves no rewrite of its activity list behind: it would land in
+// whatever program folder is current when it runs.
+void tst_Distribution::pendingActivityWrittenWhereItBelongs()
+{
+    {
+        BotDistribution distribution = makeDistribution();
+        MessageState state;
+        state.slot = 1;
+        state.SenderUin = QStringLiteral("100");
+        QVERIFY(distribution.distribute(state));
+        m_clock.advanceSecs(1);
+        QVERIFY(distribution.distribute(state));
+    }
+    // Another folder: nothing of the first one's arrives there; the first has it all.
+    const std::unique_ptr<ProgramHome> first = std::exchange(m_dir, std::make_unique<ProgramHome>());
+    QVERIFY(m_dir->isValid());
+    Storage::instance().flushAll();
+    QVERIFY(!TextFile::exists(BotDistribution::ActivityFile));
+    QFile written(first->path() + QStringLiteral("/Настройки/Таймер_активности.txt"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("100 31.03.2026 23:50:01\r\n"));
 }
 
 void tst_Distribution::idleRelease_data()
