@@ -99,7 +99,7 @@ void tst_ServicesOnline::init()
 
     // The wiring the main window does.
     EngineHooks engineHooks;
-    ServiceContext context{send, &m_sound, &m_power, m_timers.get(), m_popup.get()};
+    ServiceContext context{send, &m_sound, &m_power, m_timers.get(), m_popup.get(), {}};
     installServiceHooks(engineHooks, context);
     m_engine->setHooks(engineHooks);
     MessageHooks hooks;

@@ -86,7 +86,7 @@ void TestSettingsEffect::startEngine()
     };
     m_engine = std::make_unique<AnswerEngine>(*m_timer1, send);
     EngineHooks engineHooks;
-    ServiceContext context{send, nullptr, &m_power, nullptr, nullptr};
+    ServiceContext context{send, nullptr, &m_power, nullptr, nullptr, {}};
     installServiceHooks(engineHooks, context);
     m_engine->setHooks(engineHooks);
     MessageHooks hooks;
