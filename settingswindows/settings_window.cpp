@@ -9,6 +9,7 @@
 #include "settingswindows/popup_page.h"
 #include "settingswindows/settingspage.h"
 #include "settingswindows/sounds_page.h"
+#include "windowkit/windowkit.h"
 
 #include <QFocusEvent>
 #include <QGridLayout>
@@ -78,30 +79,6 @@ template<typename Page> SettingsPage *makePage(QWidget *parent)
     return new Page(parent);
 }
 
-// The pages at their own size where the frame has room; on a small screen the frame may
-// be smaller than a page, which then scrolls, so its "Применить" stays within reach.
-class PageScroller : public QScrollArea
-{
-public:
-    explicit PageScroller(QWidget *parent)
-        : QScrollArea(parent)
-    {
-        setObjectName(QStringLiteral("pageScroller"));
-        setFrameShape(QFrame::NoFrame);
-        setWidgetResizable(true);
-    }
-
-    // Not QScrollArea's own, which is capped at a few dozen characters.
-    QSize sizeHint() const override
-    {
-        const QWidget *pages = widget();
-        if (!pages)
-            return QScrollArea::sizeHint();
-        const int frame = 2 * frameWidth();
-        return pages->sizeHint().expandedTo(pages->minimumSizeHint()) + QSize(frame, frame);
-    }
-};
-
 } // namespace
 
 SettingsWindow::SettingsWindow(QWidget *parent)
@@ -119,7 +96,9 @@ SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
     m_tabColumn->setFrameShape(QFrame::StyledPanel);
     auto *tabs = new QVBoxLayout(m_tabColumn);
 
-    auto *scroller = new PageScroller(this);
+    // The pages at their own size where the frame has room; on a small screen the frame
+    // may be smaller than a page, which then scrolls, so its "Применить" stays within reach.
+    QScrollArea *scroller = WindowKit::sizedScrollArea(QStringLiteral("pageScroller"), this);
     m_pageArea = new QWidget(scroller);
     m_pageArea->setObjectName(QStringLiteral("pageArea"));
     auto *stack = new QGridLayout(m_pageArea);

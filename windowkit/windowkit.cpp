@@ -31,13 +31,13 @@ QFrame *line(const char *name, QWidget *parent)
 
 namespace {
 
-class BodyScroller : public QScrollArea
+class SizedScrollArea : public QScrollArea
 {
 public:
-    explicit BodyScroller(QWidget *parent)
+    SizedScrollArea(const QString &name, QWidget *parent)
         : QScrollArea(parent)
     {
-        setObjectName(QStringLiteral("bodyScroller"));
+        setObjectName(name);
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
     }
@@ -55,9 +55,14 @@ public:
 
 } // namespace
 
+QScrollArea *sizedScrollArea(const QString &name, QWidget *parent)
+{
+    return new SizedScrollArea(name, parent);
+}
+
 QWidget *scrollingBody(QWidget *window)
 {
-    auto *scroller = new BodyScroller(window);
+    QScrollArea *scroller = sizedScrollArea(QStringLiteral("bodyScroller"), window);
     auto *body = new QWidget(scroller);
     body->setObjectName(QStringLiteral("body"));
     scroller->setWidget(body);

@@ -8,6 +8,7 @@
 class QAbstractButton;
 class QLineEdit;
 class QMouseEvent;
+class QScrollArea;
 
 // What every window repeats: its controls named, the frame it sits in, a label to click.
 namespace WindowKit {
@@ -27,6 +28,8 @@ QFrame *line(const char *name, QWidget *parent);
 // them out on the returned body, which scrolls inside the window when the window is made
 // smaller than they need and shows whole, at the window's own size, otherwise.
 QWidget *scrollingBody(QWidget *window);
+// The scroll area under such a body, named; its size hint is its content's whole size.
+QScrollArea *sizedScrollArea(const QString &name, QWidget *parent);
 
 // Enter in a one-line box presses the button beside it, as a desktop's dialogs do.
 void pressOnEnter(QLineEdit *box, QAbstractButton *button);
