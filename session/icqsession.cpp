@@ -713,7 +713,7 @@ void IcqSession::tellBacklog(Slot &s)
     const qint64 interval = s.pacer.steadyIntervalMs(MessageFamily, MessageSubtype);
     const qsizetype minuteWorth = interval > 0 ? std::max<qint64>(1, 60000 / interval) : -1;
     const qsizetype waiting = s.outbox.messageCount();
-    const QString number = s.workUin.isEmpty() ? s.netUin : s.workUin;
+    const QString number = numberOf(s);
     if (!s.backlogTold && minuteWorth > 0 && waiting > minuteWorth) {
         s.backlogTold = true;
         const QString line = ConnectionLog::BacklogText.arg(number).arg(waiting);
@@ -744,7 +744,7 @@ void IcqSession::tellDropped(Slot &s, const QString &toUin)
         s.dropMinuteMs = now;
         s.dropLinesThisMinute = 0;
     }
-    const QString line = ConnectionLog::DroppedText.arg(s.workUin.isEmpty() ? s.netUin : s.workUin, toUin);
+    const QString line = ConnectionLog::DroppedText.arg(numberOf(s), toUin);
     trace(line);
     if (++s.dropLinesThisMinute <= MostLinesAMinute)
         ConnectionLog::prepend(line);

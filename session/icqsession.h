@@ -271,6 +271,8 @@ private:
     void boundOutbox(Slot &s);
     bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                  qsizetype from, qsizetype length);
+    // The number the slot's notes name: its session's, else its log-in's.
+    static QString numberOf(const Slot &s) { return s.workUin.isEmpty() ? s.netUin : s.workUin; }
     // The connection log's notes on the slot's backlog.
     void tellBacklog(Slot &s);
     void tellDropped(Slot &s, const QString &toUin);

@@ -344,17 +344,6 @@ void Outbox::removeRecipientFromTurn(Lane &lane, const QString &toUin)
     lane.turn.erase(std::remove(lane.turn.begin(), lane.turn.end(), toUin), lane.turn.end());
 }
 
-void Outbox::clear()
-{
-    m_frames.clear();
-    m_probe.reset();
-    m_putBack.reset();
-    m_replies = {};
-    m_bulk = {};
-    m_repliesSinceBulk = 0;
-    m_messageCount = 0;
-}
-
 qsizetype Outbox::waitingFor(Kind kind, const QString &toUin) const
 {
     if (kind == Kind::Probe)

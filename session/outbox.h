@@ -88,7 +88,6 @@ public:
     void putBack(const Message &message);
     // Drops every message queued before nowMs - MaxAgeMs; how many messages they held.
     int dropOlderThanMaxAge(qint64 nowMs);
-    void clear();
 
     // Messages waiting (a text in parts counts the parts still to come, estimated).
     qsizetype messageCount() const { return m_messageCount; }
