@@ -72,10 +72,10 @@ void AnswerPage::save()
 TextAnswerPage::TextAnswerPage(CommandWizard &wizard, QWidget *parent)
     : AnswerPage(wizard, parent)
 {
-    m_answerEdit = named(new QPlainTextEdit(this), "Text1");
+    m_answerEdit = named(new QPlainTextEdit(this), Controls::AnswerEdit);
     m_answerEdit->setTabChangesFocus(true);
     m_answerEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_saveButton = saveButton("Command1");
+    m_saveButton = saveButton(Controls::SaveButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_answerEdit, 1);
     layout->addWidget(m_saveButton, 0, Qt::AlignRight);
@@ -98,11 +98,12 @@ void TextAnswerPage::setAnswer(const Answer &answer)
 FileAnswerPage::FileAnswerPage(CommandWizard &wizard, QWidget *parent)
     : AnswerPage(wizard, parent)
 {
-    m_pathLabel = named(new QLabel(QStringLiteral("Введите или выберите путь к файлу:"), this), "Label1");
-    m_pathBox = named(new QLineEdit(this), "Text1");
-    m_browseButton = named(new QPushButton(QStringLiteral("..."), this), "Command1");
-    m_extensionsNote = named(new QLabel(ExtensionsNote, this), "Label2");
-    m_saveButton = saveButton("Command2");
+    m_pathLabel =
+        named(new QLabel(QStringLiteral("Введите или выберите путь к файлу:"), this), Controls::PathLabel);
+    m_pathBox = named(new QLineEdit(this), Controls::PathBox);
+    m_browseButton = named(new QPushButton(QStringLiteral("..."), this), Controls::BrowseButton);
+    m_extensionsNote = named(new QLabel(ExtensionsNote, this), Controls::ExtensionsLabel);
+    m_saveButton = saveButton(Controls::SaveButton);
     auto *layout = new QGridLayout(this);
     layout->addWidget(m_pathLabel, 0, 0, 1, 2);
     layout->addWidget(m_pathBox, 1, 0);
@@ -131,20 +132,23 @@ void FileAnswerPage::setAnswer(const Answer &answer)
 ProgramAnswerPage::ProgramAnswerPage(CommandWizard &wizard, QWidget *parent)
     : AnswerPage(wizard, parent)
 {
-    m_programLabel =
-        named(new QLabel(QStringLiteral("Введите путь к запускаемой программе"), this), "Label1");
-    m_programBox = named(new QLineEdit(this), "Text1");
-    m_browseProgramButton = named(new QPushButton(QStringLiteral("..."), this), "Command1");
+    m_programLabel = named(new QLabel(QStringLiteral("Введите путь к запускаемой программе"), this),
+                           Controls::ProgramLabel);
+    m_programBox = named(new QLineEdit(this), Controls::ProgramBox);
+    m_browseProgramButton =
+        named(new QPushButton(QStringLiteral("..."), this), Controls::BrowseProgramButton);
     m_secondsLabel =
         named(new QLabel(QStringLiteral("Время действия программы (после чего считывается ответ)"), this),
-              "Label2");
-    m_secondsBox = named(new QLineEdit(this), "Text2");
+              Controls::SecondsLabel);
+    m_secondsBox = named(new QLineEdit(this), Controls::SecondsBox);
     m_secondsBox->setMaximumWidth(80);
-    m_secondsUnitLabel = named(new QLabel(QStringLiteral("сек."), this), "Label4");
-    m_answerFileLabel = named(new QLabel(QStringLiteral("Путь к файлу-ответу"), this), "Label3");
-    m_answerFileBox = named(new QLineEdit(this), "Text3");
-    m_browseAnswerFileButton = named(new QPushButton(QStringLiteral("..."), this), "Command2");
-    m_saveButton = saveButton("Command3");
+    m_secondsUnitLabel = named(new QLabel(QStringLiteral("сек."), this), Controls::SecondsUnitLabel);
+    m_answerFileLabel =
+        named(new QLabel(QStringLiteral("Путь к файлу-ответу"), this), Controls::AnswerFileLabel);
+    m_answerFileBox = named(new QLineEdit(this), Controls::AnswerFileBox);
+    m_browseAnswerFileButton =
+        named(new QPushButton(QStringLiteral("..."), this), Controls::BrowseAnswerFileButton);
+    m_saveButton = saveButton(Controls::SaveButton);
     auto *layout = new QGridLayout(this);
     layout->addWidget(m_programLabel, 0, 0, 1, 2);
     layout->addWidget(m_programBox, 1, 0);
@@ -186,17 +190,17 @@ void ProgramAnswerPage::setAnswer(const Answer &answer)
 DownloadAnswerPage::DownloadAnswerPage(CommandWizard &wizard, QWidget *parent)
     : AnswerPage(wizard, parent)
 {
-    m_urlLabel = named(new QLabel(QStringLiteral("Введите ссылку на файл:"), this), "Label1");
-    m_urlBox = named(new QLineEdit(this), "Text1");
-    m_extensionsNote = named(new QLabel(ExtensionsNote, this), "Label2");
+    m_urlLabel = named(new QLabel(QStringLiteral("Введите ссылку на файл:"), this), Controls::UrlLabel);
+    m_urlBox = named(new QLineEdit(this), Controls::UrlBox);
+    m_extensionsNote = named(new QLabel(ExtensionsNote, this), Controls::ExtensionsLabel);
     m_timeoutNote = named(
         new QLabel(QStringLiteral("Если программа не смогла скачать файл в течении 20 секунд, то команда "
                                   "обрывается и посылается ответ пользователю, что файл не может быть "
                                   "обработан."),
                    this),
-        "Label3");
+        Controls::TimeoutLabel);
     m_timeoutNote->setWordWrap(true);
-    m_saveButton = saveButton("Command2");
+    m_saveButton = saveButton(Controls::SaveButton);
     auto *layout = new QVBoxLayout(this);
     for (QWidget *widget : {static_cast<QWidget *>(m_urlLabel), static_cast<QWidget *>(m_urlBox),
                             static_cast<QWidget *>(m_extensionsNote), static_cast<QWidget *>(m_timeoutNote)})
@@ -224,29 +228,33 @@ RandomAnswerPage::RandomAnswerPage(CommandWizard &wizard, QWidget *parent)
     : AnswerPage(wizard, parent)
 {
     m_separatorLabel =
-        named(new QLabel(QStringLiteral("Разделитель между ответами:"), this), "SeparatorLabel");
-    m_separatorBox = named(new QLineEdit(this), "Text2");
-    m_countLabel = named(new QLabel(QStringLiteral("Кол-во посылаемых ответов:"), this), "CountLabel");
-    m_countBox = named(new QLineEdit(QStringLiteral("1"), this), "Text4");
+        named(new QLabel(QStringLiteral("Разделитель между ответами:"), this), Controls::SeparatorLabel);
+    m_separatorBox = named(new QLineEdit(this), Controls::SeparatorBox);
+    m_countLabel =
+        named(new QLabel(QStringLiteral("Кол-во посылаемых ответов:"), this), Controls::CountLabel);
+    m_countBox = named(new QLineEdit(QStringLiteral("1"), this), Controls::CountBox);
     m_separatorWarning = named(
         new QLabel(QStringLiteral("Не рекомендуется ипользовать \"====\" в сообщениях, т.к. может привести "
                                   "к сбоям"),
                    this),
-        "Label4");
+        Controls::SeparatorWarning);
     m_separatorWarning->setWordWrap(true);
-    m_fromFileOption =
-        named(new QRadioButton(QStringLiteral("Использовать файл в качестве ответов"), this), "Option1");
-    m_fileFrame = named(new QWidget(this), "Picture2");
-    m_fileLabel = named(new QLabel(QStringLiteral("Добавить текст из файла:"), m_fileFrame), "Label1");
-    m_fileBox = named(new QLineEdit(m_fileFrame), "Text1");
-    m_browseButton = named(new QPushButton(QStringLiteral("Использовать файл..."), m_fileFrame), "Command1");
-    m_fileExtensionsNote = named(new QLabel(ExtensionsNote, m_fileFrame), "Label2");
-    m_inRecordOption = named(new QRadioButton(QStringLiteral("Использовать текствое поле"), this), "Option2");
-    m_textFrame = named(new QWidget(this), "Picture1");
-    m_answersEdit = named(new QPlainTextEdit(m_textFrame), "Text3");
+    m_fromFileOption = named(new QRadioButton(QStringLiteral("Использовать файл в качестве ответов"), this),
+                             Controls::FileOption);
+    m_fileFrame = named(new QWidget(this), Controls::FileFrame);
+    m_fileLabel =
+        named(new QLabel(QStringLiteral("Добавить текст из файла:"), m_fileFrame), Controls::FileLabel);
+    m_fileBox = named(new QLineEdit(m_fileFrame), Controls::FileBox);
+    m_browseButton =
+        named(new QPushButton(QStringLiteral("Использовать файл..."), m_fileFrame), Controls::BrowseButton);
+    m_fileExtensionsNote = named(new QLabel(ExtensionsNote, m_fileFrame), Controls::FileExtensionsLabel);
+    m_inRecordOption =
+        named(new QRadioButton(QStringLiteral("Использовать текствое поле"), this), Controls::InRecordOption);
+    m_textFrame = named(new QWidget(this), Controls::TextFrame);
+    m_answersEdit = named(new QPlainTextEdit(m_textFrame), Controls::AnswersEdit);
     m_answersEdit->setTabChangesFocus(true);
     m_answersEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_saveButton = saveButton("Command2");
+    m_saveButton = saveButton(Controls::SaveButton);
 
     auto *fileBox = new QGridLayout(m_fileFrame);
     fileBox->setContentsMargins(16, 0, 0, 0);

@@ -44,6 +44,12 @@ class TextAnswerPage : public AnswerPage
 {
     Q_OBJECT
 public:
+    // The object names of the controls it makes, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char AnswerEdit[] = "Text1";
+        static constexpr char SaveButton[] = "Command1";
+    };
     TextAnswerPage(CommandWizard &wizard, QWidget *parent = nullptr);
     CommandWizard::Answer answer() const override;
     void setAnswer(const CommandWizard::Answer &answer) override;
@@ -58,6 +64,15 @@ class FileAnswerPage : public AnswerPage
 {
     Q_OBJECT
 public:
+    // The object names of the controls it makes, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char PathLabel[] = "Label1";
+        static constexpr char PathBox[] = "Text1";
+        static constexpr char BrowseButton[] = "Command1";
+        static constexpr char ExtensionsLabel[] = "Label2";
+        static constexpr char SaveButton[] = "Command2";
+    };
     FileAnswerPage(CommandWizard &wizard, QWidget *parent = nullptr);
     CommandWizard::Answer answer() const override;
     void setAnswer(const CommandWizard::Answer &answer) override;
@@ -75,6 +90,20 @@ class ProgramAnswerPage : public AnswerPage
 {
     Q_OBJECT
 public:
+    // The object names of the controls it makes, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char ProgramLabel[] = "Label1";
+        static constexpr char ProgramBox[] = "Text1";
+        static constexpr char BrowseProgramButton[] = "Command1";
+        static constexpr char SecondsLabel[] = "Label2";
+        static constexpr char SecondsBox[] = "Text2";
+        static constexpr char SecondsUnitLabel[] = "Label4";
+        static constexpr char AnswerFileLabel[] = "Label3";
+        static constexpr char AnswerFileBox[] = "Text3";
+        static constexpr char BrowseAnswerFileButton[] = "Command2";
+        static constexpr char SaveButton[] = "Command3";
+    };
     ProgramAnswerPage(CommandWizard &wizard, QWidget *parent = nullptr);
     CommandWizard::Answer answer() const override;
     void setAnswer(const CommandWizard::Answer &answer) override;
@@ -97,6 +126,15 @@ class DownloadAnswerPage : public AnswerPage
 {
     Q_OBJECT
 public:
+    // The object names of the controls it makes, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char UrlLabel[] = "Label1";
+        static constexpr char UrlBox[] = "Text1";
+        static constexpr char ExtensionsLabel[] = "Label2";
+        static constexpr char TimeoutLabel[] = "Label3";
+        static constexpr char SaveButton[] = "Command2";
+    };
     DownloadAnswerPage(CommandWizard &wizard, QWidget *parent = nullptr);
     CommandWizard::Answer answer() const override;
     void setAnswer(const CommandWizard::Answer &answer) override;
@@ -114,6 +152,25 @@ class RandomAnswerPage : public AnswerPage
 {
     Q_OBJECT
 public:
+    // The object names of the controls it makes, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char SeparatorLabel[] = "SeparatorLabel";
+        static constexpr char SeparatorBox[] = "Text2";
+        static constexpr char CountLabel[] = "CountLabel";
+        static constexpr char CountBox[] = "Text4";
+        static constexpr char SeparatorWarning[] = "Label4";
+        static constexpr char FileOption[] = "Option1";
+        static constexpr char FileFrame[] = "Picture2";
+        static constexpr char FileLabel[] = "Label1";
+        static constexpr char FileBox[] = "Text1";
+        static constexpr char BrowseButton[] = "Command1";
+        static constexpr char FileExtensionsLabel[] = "Label2";
+        static constexpr char InRecordOption[] = "Option2";
+        static constexpr char TextFrame[] = "Picture1";
+        static constexpr char AnswersEdit[] = "Text3";
+        static constexpr char SaveButton[] = "Command2";
+    };
     RandomAnswerPage(CommandWizard &wizard, QWidget *parent = nullptr);
     CommandWizard::Answer answer() const override;
     void setAnswer(const CommandWizard::Answer &answer) override;

@@ -19,8 +19,9 @@ AnswerPagesWindow::AnswerPagesWindow(CommandWizard &wizard, QWidget *parent)
     m_textPage = new TextAnswerPage(wizard, this);
     auto *layout = new QVBoxLayout(this);
     const std::pair<AnswerPage *, const char *> pages[] = {
-        {m_randomPage, "add_so1"}, {m_downloadPage, "add_rdi1"}, {m_programPage, "add_frp1"},
-        {m_filePage, "add_fr1"},   {m_textPage, "add_t1"},
+        {m_randomPage, Controls::RandomPage},   {m_downloadPage, Controls::DownloadPage},
+        {m_programPage, Controls::ProgramPage}, {m_filePage, Controls::FilePage},
+        {m_textPage, Controls::TextPage},
     };
     for (const auto &[page, name] : pages) {
         WindowKit::named(page, name);

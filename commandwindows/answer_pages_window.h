@@ -11,6 +11,17 @@ class AnswerPagesWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form14";
+    // The pages' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char RandomPage[] = "add_so1";
+        static constexpr char DownloadPage[] = "add_rdi1";
+        static constexpr char ProgramPage[] = "add_frp1";
+        static constexpr char FilePage[] = "add_fr1";
+        static constexpr char TextPage[] = "add_t1";
+    };
     explicit AnswerPagesWindow(CommandWizard &wizard, QWidget *parent = nullptr);
 
     // Shows the page of the kind alone, for the command step 1 handed over; the page

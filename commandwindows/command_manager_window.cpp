@@ -1,7 +1,9 @@
 #include "commandwindows/command_manager_window.h"
 
 #include "commands/commandeditor.h"
+#include "commandwindows/command_search_window.h"
 #include "commandwindows/command_wizard_window.h"
+#include "commandwindows/group_windows.h"
 #include "commandwindows/windowhelpers.h"
 #include "platform/dialogs.h"
 #include "windowkit/windowhost.h"
@@ -86,21 +88,21 @@ void CommandManagerWindow::buildControls()
     m_changeButton->setEnabled(false);
 
     const std::pair<QWidget *, const char *> names[] = {
-        {m_groupBox, "Combo1"},
-        {m_commandList, "List1"},
-        {m_searchLabel, "Label1"},
-        {m_searchBox, "Text1"},
-        {m_advancedSearchLink, "Label2"},
-        {m_answerEdit, "Text2"},
-        {m_saveButton, "Command3"},
-        {m_addButton, "Command1"},
-        {m_changeButton, "Command2"},
-        {m_importButton, "Command5"},
-        {m_ignoreCaseCheck, "Check1"},
-        {m_jointOption, "Option1"},
-        {m_groupPriorityOption, "Option2"},
-        {m_trimCheck, "Check2"},
-        {m_applyButton, "Command4"},
+        {m_groupBox, Controls::GroupBox},
+        {m_commandList, Controls::CommandsList},
+        {m_searchLabel, Controls::SearchLabel},
+        {m_searchBox, Controls::SearchBox},
+        {m_advancedSearchLink, Controls::AdvancedSearchLink},
+        {m_answerEdit, Controls::AnswerEdit},
+        {m_saveButton, Controls::SaveButton},
+        {m_addButton, Controls::AddButton},
+        {m_changeButton, Controls::ChangeButton},
+        {m_importButton, Controls::ImportButton},
+        {m_ignoreCaseCheck, Controls::IgnoreCaseCheck},
+        {m_jointOption, Controls::JointOption},
+        {m_groupPriorityOption, Controls::GroupPriorityOption},
+        {m_trimCheck, Controls::TrimCheck},
+        {m_applyButton, Controls::ApplyButton},
     };
     for (const auto &[widget, name] : names)
         WindowKit::named(widget, name);
@@ -264,7 +266,7 @@ void CommandManagerWindow::addCommand()
 {
     if (CommandEditor::groupListEmpty())
         m_importButton->setEnabled(false);
-    if (auto *wizard = m_windows.show<CommandWizardWindow>(QStringLiteral("Form12")))
+    if (auto *wizard = m_windows.show<CommandWizardWindow>())
         wizard->startAddCommand(m_group);
 }
 
@@ -273,18 +275,18 @@ void CommandManagerWindow::changeSelectedCommand()
     if (!m_commandList->selectionModel()->hasSelection())
         return;
     const QString name = selectedCommand();
-    if (auto *wizard = m_windows.show<CommandWizardWindow>(QStringLiteral("Form12")))
+    if (auto *wizard = m_windows.show<CommandWizardWindow>())
         wizard->startChangeCommand(m_group, name);
 }
 
 void CommandManagerWindow::openImport()
 {
-    m_windows.showWindow(QStringLiteral("Form31"));
+    m_windows.showWindow(QLatin1String(CommandImportWindow::RosterKey));
 }
 
 void CommandManagerWindow::openAdvancedSearch()
 {
-    m_windows.showWindow(QStringLiteral("Form15"));
+    m_windows.showWindow(QLatin1String(CommandSearchWindow::RosterKey));
 }
 
 void CommandManagerWindow::applyOptions()

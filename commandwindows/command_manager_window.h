@@ -25,6 +25,27 @@ class CommandManagerWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form9";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char GroupBox[] = "Combo1";
+        static constexpr char CommandsList[] = "List1";
+        static constexpr char SearchLabel[] = "Label1";
+        static constexpr char SearchBox[] = "Text1";
+        static constexpr char AdvancedSearchLink[] = "Label2";
+        static constexpr char AnswerEdit[] = "Text2";
+        static constexpr char SaveButton[] = "Command3";
+        static constexpr char AddButton[] = "Command1";
+        static constexpr char ChangeButton[] = "Command2";
+        static constexpr char ImportButton[] = "Command5";
+        static constexpr char IgnoreCaseCheck[] = "Check1";
+        static constexpr char JointOption[] = "Option1";
+        static constexpr char GroupPriorityOption[] = "Option2";
+        static constexpr char TrimCheck[] = "Check2";
+        static constexpr char ApplyButton[] = "Command4";
+    };
     CommandManagerWindow(CommandWizard &wizard, WindowHost &windows, QWidget *parent = nullptr);
 
     // The group whose commands the list shows.

@@ -14,13 +14,13 @@ CommandSearchWindow::CommandSearchWindow(QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Расширенный поиск команд"));
     m_nameLabel = new QLabel(QStringLiteral("Название команды  :"), this);
-    m_nameLabel->setObjectName(QStringLiteral("Label1"));
+    m_nameLabel->setObjectName(QLatin1String(Controls::NameLabel));
     m_nameBox = new QLineEdit(this);
-    m_nameBox->setObjectName(QStringLiteral("Text1"));
+    m_nameBox->setObjectName(QLatin1String(Controls::NameBox));
     m_searchButton = new QPushButton(QStringLiteral("Поиск"), this);
-    m_searchButton->setObjectName(QStringLiteral("Command1"));
+    m_searchButton->setObjectName(QLatin1String(Controls::SearchButton));
     m_resultsList = new QTreeWidget(this);
-    m_resultsList->setObjectName(QStringLiteral("ListView1"));
+    m_resultsList->setObjectName(QLatin1String(Controls::ResultsList));
     m_resultsList->setColumnCount(2);
     m_resultsList->setHeaderLabels({QStringLiteral("Группа"), QStringLiteral("Команда")});
     m_resultsList->setRootIsDecorated(false);

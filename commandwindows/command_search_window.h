@@ -13,6 +13,16 @@ class CommandSearchWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form15";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char NameLabel[] = "Label1";
+        static constexpr char NameBox[] = "Text1";
+        static constexpr char SearchButton[] = "Command1";
+        static constexpr char ResultsList[] = "ListView1";
+    };
     explicit CommandSearchWindow(QWidget *parent = nullptr);
 
 private:

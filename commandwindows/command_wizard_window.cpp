@@ -53,19 +53,19 @@ CommandWizardWindow::CommandWizardWindow(CommandWizard &wizard, WindowHost &wind
     m_commonGroupNote->setWordWrap(true);
 
     const std::pair<QWidget *, const char *> names[] = {
-        {m_nameLabel, "Label1"},
-        {m_nameBox, "Text1"},
-        {m_groupLabel, "Label2"},
-        {m_groupBox, "Combo1"},
-        {m_specialCharactersNote, "Label4"},
-        {m_commonGroupNote, "Label3"},
-        {m_textOption, "Option1"},
-        {m_fileOption, "Option2"},
-        {m_downloadOption, "Option4"},
-        {m_programOption, "Option3"},
-        {m_randomOption, "Option8"},
-        {m_deleteOption, "Option7"},
-        {m_proceedButton, "Command1"},
+        {m_nameLabel, Controls::NameLabel},
+        {m_nameBox, Controls::NameBox},
+        {m_groupLabel, Controls::GroupLabel},
+        {m_groupBox, Controls::GroupBox},
+        {m_specialCharactersNote, Controls::SpecialCharactersNote},
+        {m_commonGroupNote, Controls::CommonGroupNote},
+        {m_textOption, Controls::TextOption},
+        {m_fileOption, Controls::FileOption},
+        {m_downloadOption, Controls::DownloadOption},
+        {m_programOption, Controls::ProgramOption},
+        {m_randomOption, Controls::RandomOption},
+        {m_deleteOption, Controls::DeleteOption},
+        {m_proceedButton, Controls::ProceedButton},
     };
     for (const auto &[widget, name] : names)
         WindowKit::named(widget, name);
@@ -225,6 +225,6 @@ void CommandWizardWindow::proceed()
     const CommandWizard::Handover handover = m_wizard.handOver(
         changeMode ? m_wizard.groupName() : group, changeMode ? m_wizard.commandName() : name, overwrite);
     WindowKit::hideInFrame(this);
-    if (auto *step2 = m_windows.show<AnswerPagesWindow>(QStringLiteral("Form14")))
+    if (auto *step2 = m_windows.show<AnswerPagesWindow>())
         step2->showPage(handover, kind);
 }

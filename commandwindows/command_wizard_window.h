@@ -18,6 +18,25 @@ class CommandWizardWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form12";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char NameLabel[] = "Label1";
+        static constexpr char NameBox[] = "Text1";
+        static constexpr char GroupLabel[] = "Label2";
+        static constexpr char GroupBox[] = "Combo1";
+        static constexpr char SpecialCharactersNote[] = "Label4";
+        static constexpr char CommonGroupNote[] = "Label3";
+        static constexpr char TextOption[] = "Option1";
+        static constexpr char FileOption[] = "Option2";
+        static constexpr char DownloadOption[] = "Option4";
+        static constexpr char ProgramOption[] = "Option3";
+        static constexpr char RandomOption[] = "Option8";
+        static constexpr char DeleteOption[] = "Option7";
+        static constexpr char ProceedButton[] = "Command1";
+    };
     static inline const QString ContinueCaption = QStringLiteral("Продолжить >>");
     static inline const QString ChangeCaption = QStringLiteral("Изменить");
     static inline const QString DeleteCaption = QStringLiteral("Удалить");

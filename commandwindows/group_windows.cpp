@@ -1,18 +1,13 @@
 #include "commandwindows/group_windows.h"
 
-#include "commands/commandeditor.h"
+#include "commands/commandgroups.h"
 #include "commandwindows/command_wizard_window.h"
 #include "commandwindows/windowhelpers.h"
-#include "core/cp1251.h"
-#include "core/programfolder.h"
-#include "core/textfile.h"
-#include "files/groupnumbers.h"
 #include "platform/dialogs.h"
 #include "windowkit/windowhost.h"
 #include "windowkit/windowkit.h"
 
 #include <QComboBox>
-#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -27,38 +22,19 @@ void box(const QString &title, const QString &text)
     Dialogs::instance().message(title, text, Dialogs::Icon::Information, Dialogs::Buttons::Ok);
 }
 
-void writeFailed(const QString &programPath)
+// The box of a failed file step.
+void report(const CommandEditor::Result &result)
 {
-    CommandWindows::showFailure({CommandEditor::Outcome::WriteFailed, TextFile::filePath(programPath)});
+    if (result.outcome == CommandEditor::Outcome::NotEncodable)
+        CommandWindows::showError(CommandEditor::NotEncodableText);
+    else
+        CommandWindows::showFailure(result);
 }
 
 QString selectedText(const QListWidget *list)
 {
     const QList<QListWidgetItem *> selected = list->selectedItems();
     return selected.isEmpty() ? QString() : selected.first()->text();
-}
-
-// The lines of the group list that name a group.
-QStringList groupLines()
-{
-    QStringList groups = TextFile::readLines(CommandEditor::GroupListPath);
-    groups.removeAll(QString());
-    return groups;
-}
-
-bool hasControlCharacter(const QString &text)
-{
-    for (const QChar c : text) {
-        if (c.category() == QChar::Other_Control)
-            return true;
-    }
-    return false;
-}
-
-// A name that can stand for a file in the commands folder.
-bool usableFileName(const QString &name)
-{
-    return CommandBase::isUsableGroupName(name) && !hasControlCharacter(name);
 }
 
 } // namespace
@@ -71,20 +47,23 @@ GroupManagerWindow::GroupManagerWindow(CommandWizard &wizard, WindowHost &window
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Управление группами"));
-    m_groupsLabel = named(new QLabel(QStringLiteral("Выберите группу"), this), "Label1");
-    m_groupList = named(new QListWidget(this), "List1");
-    m_addGroupButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command5");
-    m_deleteGroupButton = named(new QPushButton(QStringLiteral("Удалить группу"), this), "Command6");
-    m_numbersLabel = named(new QLabel(QStringLiteral("Номера ICQ"), this), "Label2");
-    m_numberList = named(new QListWidget(this), "List2");
-    m_addNumberButton = named(new QPushButton(QStringLiteral("Добавить номер"), this), "Command1");
-    m_deleteNumberButton = named(new QPushButton(QStringLiteral("Удалить номер"), this), "Command2");
-    m_commandsLabel = named(new QLabel(QStringLiteral("Команды"), this), "Label3");
-    m_commandList = named(new QListWidget(this), "List3");
+    m_groupsLabel = named(new QLabel(QStringLiteral("Выберите группу"), this), Controls::GroupsLabel);
+    m_groupList = named(new QListWidget(this), Controls::GroupsList);
+    m_addGroupButton = named(new QPushButton(QStringLiteral("Добавить"), this), Controls::AddGroupButton);
+    m_deleteGroupButton =
+        named(new QPushButton(QStringLiteral("Удалить группу"), this), Controls::DeleteGroupButton);
+    m_numbersLabel = named(new QLabel(QStringLiteral("Номера ICQ"), this), Controls::NumbersLabel);
+    m_numberList = named(new QListWidget(this), Controls::NumbersList);
+    m_addNumberButton =
+        named(new QPushButton(QStringLiteral("Добавить номер"), this), Controls::AddNumberButton);
+    m_deleteNumberButton =
+        named(new QPushButton(QStringLiteral("Удалить номер"), this), Controls::DeleteNumberButton);
+    m_commandsLabel = named(new QLabel(QStringLiteral("Команды"), this), Controls::CommandsLabel);
+    m_commandList = named(new QListWidget(this), Controls::CommandsList);
     m_addCommandButton =
-        named(new QPushButton(QStringLiteral("Добавить команду в список"), this), "Command3");
-    m_removeCommandButton =
-        named(new QPushButton(QStringLiteral("Удалить команду из списка"), this), "Command4");
+        named(new QPushButton(QStringLiteral("Добавить команду в список"), this), Controls::AddCommandButton);
+    m_removeCommandButton = named(new QPushButton(QStringLiteral("Удалить команду из списка"), this),
+                                  Controls::RemoveCommandButton);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(m_groupsLabel, 0, 0);
@@ -128,14 +107,14 @@ void GroupManagerWindow::fillGroups()
 {
     const QSignalBlocker blocker(m_groupList);
     m_groupList->clear();
-    m_groupList->addItems(groupLines());
+    m_groupList->addItems(CommandGroups::groups());
 }
 
 void GroupManagerWindow::fillNumbers(const QString &group)
 {
     const QSignalBlocker blocker(m_numberList);
     m_numberList->clear();
-    m_numberList->addItems(GroupNumbers::numbersOf(group));
+    m_numberList->addItems(CommandGroups::numbersOf(group));
     m_deleteNumberButton->setEnabled(false);
 }
 
@@ -182,13 +161,14 @@ void GroupManagerWindow::addNumber()
         Dialogs::instance().input(QStringLiteral("Добавление номера"), QStringLiteral("Введите номер"));
     if (typed.isEmpty())
         return;
-    const QString number = GroupNumbers::normalizedNumber(typed);
-    if (number.isEmpty()) {
+    QString number;
+    const CommandEditor::Result added = CommandGroups::addNumber(typed, group, &number);
+    if (added.outcome == CommandEditor::Outcome::BadName) {
         box(CommandEditor::ErrorTitle, BadNumberText);
         return;
     }
-    if (!GroupNumbers::add(number, group)) {
-        writeFailed(GroupNumbers::FilePath);
+    if (!added) {
+        report(added);
         return;
     }
     const QSignalBlocker blocker(m_numberList);
@@ -200,8 +180,8 @@ void GroupManagerWindow::deleteSelectedNumber()
     const QString number = selectedText(m_numberList);
     if (number.isEmpty())
         return;
-    if (!GroupNumbers::removeNumber(number))
-        writeFailed(GroupNumbers::FilePath);
+    if (const CommandEditor::Result removed = CommandGroups::removeNumber(number); !removed)
+        report(removed);
     fillNumbers(selectedGroup());
 }
 
@@ -210,7 +190,7 @@ void GroupManagerWindow::addCommand()
     const QString group = selectedGroup();
     if (group.isEmpty())
         return;
-    if (auto *wizard = m_windows.show<CommandWizardWindow>(QStringLiteral("Form12")))
+    if (auto *wizard = m_windows.show<CommandWizardWindow>())
         wizard->startAddCommand(group);
 }
 
@@ -220,7 +200,7 @@ void GroupManagerWindow::changeSelectedCommand()
     const QString name = selectedText(m_commandList);
     if (group.isEmpty() || name.isEmpty())
         return;
-    if (auto *wizard = m_windows.show<CommandWizardWindow>(QStringLiteral("Form12")))
+    if (auto *wizard = m_windows.show<CommandWizardWindow>())
         wizard->startChangeCommand(group, name);
 }
 
@@ -228,15 +208,16 @@ void GroupManagerWindow::addGroup()
 {
     const QString name = Dialogs::instance().input(QStringLiteral("Добавление группы"),
                                                    QStringLiteral("Введите название группы"));
-    if (name.isEmpty()) {
+    switch (CommandGroups::refusalOf(name)) {
+    case CommandGroups::NameRefusal::None:
+        break;
+    case CommandGroups::NameRefusal::Empty:
         box(CommandEditor::ErrorTitle, NoNameText);
         return;
-    }
-    if (name == CommandBase::CommonGroup) {
+    case CommandGroups::NameRefusal::BuiltIn:
         box(GroupTitle, BuiltInText);
         return;
-    }
-    if (!usableFileName(name)) {
+    case CommandGroups::NameRefusal::Unusable:
         box(GroupTitle, BadNameText);
         return;
     }
@@ -247,19 +228,8 @@ void GroupManagerWindow::addGroup()
             return;
         }
     }
-    if (!Cp1251::canEncode(name)) {
-        CommandWindows::showError(CommandEditor::NotEncodableText);
-        return;
-    }
-    if (TextFile::readState(CommandEditor::GroupListPath) == TextFile::ReadState::Unreadable) {
-        CommandWindows::showFailure(
-            {CommandEditor::Outcome::Unreadable, TextFile::filePath(CommandEditor::GroupListPath)});
-        return;
-    }
-    TextFile::ensureFolder(QStringLiteral("\\Группы"));
-    TextFile::ensureFolder(CommandBase::Folder);
-    if (!TextFile::appendLine(CommandEditor::GroupListPath, name)) {
-        writeFailed(CommandEditor::GroupListPath);
+    if (const CommandEditor::Result added = CommandGroups::add(name); !added) {
+        report(added);
         return;
     }
     const QSignalBlocker blocker(m_groupList);
@@ -274,23 +244,8 @@ void GroupManagerWindow::deleteSelectedGroup()
         box(CommandEditor::ErrorTitle, NoSelectionText);
         return;
     }
-    if (TextFile::readState(CommandEditor::GroupListPath) == TextFile::ReadState::Unreadable) {
-        CommandWindows::showFailure(
-            {CommandEditor::Outcome::Unreadable, TextFile::filePath(CommandEditor::GroupListPath)});
-        return;
-    }
-    QStringList kept = TextFile::readLines(CommandEditor::GroupListPath);
-    kept.removeAll(group);
-    if (kept.isEmpty()) {
-        if (TextFile::exists(CommandEditor::GroupListPath) &&
-            !TextFile::remove(CommandEditor::GroupListPath)) {
-            writeFailed(CommandEditor::GroupListPath);
-            return;
-        }
-        // The folder stays while it holds other files, such as the numbers file.
-        QDir().rmdir(ProgramFolder::path(QStringLiteral("\\Группы")));
-    } else if (!TextFile::writeLines(CommandEditor::GroupListPath, kept)) {
-        writeFailed(CommandEditor::GroupListPath);
+    if (const CommandEditor::Result removed = CommandGroups::remove(group); !removed) {
+        report(removed);
         return;
     }
     fillGroups();
@@ -322,17 +277,17 @@ CommandImportWindow::CommandImportWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(Title);
-    m_leftGroupBox = named(new QComboBox(this), "Combo1");
-    m_leftList = named(new QListWidget(this), "List1");
-    m_copyRightButton = named(new QPushButton(QStringLiteral(">>>"), this), "Command1");
-    m_copyLeftButton = named(new QPushButton(QStringLiteral("<<<"), this), "Command2");
-    m_rightGroupBox = named(new QComboBox(this), "Combo2");
-    m_rightList = named(new QListWidget(this), "List2");
+    m_leftGroupBox = named(new QComboBox(this), Controls::LeftGroupBox);
+    m_leftList = named(new QListWidget(this), Controls::LeftList);
+    m_copyRightButton = named(new QPushButton(QStringLiteral(">>>"), this), Controls::CopyRightButton);
+    m_copyLeftButton = named(new QPushButton(QStringLiteral("<<<"), this), Controls::CopyLeftButton);
+    m_rightGroupBox = named(new QComboBox(this), Controls::RightGroupBox);
+    m_rightList = named(new QListWidget(this), Controls::RightList);
     for (QComboBox *combo : {m_leftGroupBox, m_rightGroupBox}) {
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItem(CommandBase::CommonGroup);
-        combo->addItems(groupLines());
+        combo->addItems(CommandGroups::groups());
         combo->setCurrentIndex(-1);
         combo->setEditText(QString());
     }
@@ -351,19 +306,6 @@ CommandImportWindow::CommandImportWindow(QWidget *parent)
     connect(m_rightGroupBox, &QComboBox::activated, this, &CommandImportWindow::chooseRightGroup);
     connect(m_copyRightButton, &QPushButton::clicked, this, &CommandImportWindow::copyToRight);
     connect(m_copyLeftButton, &QPushButton::clicked, this, &CommandImportWindow::copyToLeft);
-}
-
-QString CommandImportWindow::indexFile(const QString &group)
-{
-    return commandFile(group, IndexName);
-}
-
-QString CommandImportWindow::commandFile(const QString &group, const QString &name)
-{
-    if (!usableFileName(group) || !usableFileName(name))
-        return {};
-    return CommandBase::Folder + QLatin1Char('\\') + group + QLatin1Char('\\') + name +
-           QStringLiteral(".txt");
 }
 
 void CommandImportWindow::chooseLeftGroup()
@@ -397,57 +339,40 @@ void CommandImportWindow::choose(Side &side, const Side &other)
     }
     side.list->clear();
     side.listed = group;
-    const QString index = indexFile(group);
-    if (!index.isEmpty()) {
-        QStringList names = TextFile::readLines(index);
-        names.removeAll(QString());
-        side.list->addItems(names);
-    }
+    side.list->addItems(CommandImport::commands(group));
 }
 
 void CommandImportWindow::copy(Side &from, Side &to)
 {
-    const QString name = selectedText(from.list);
-    const QString source = from.combo->currentText();
-    const QString target = to.combo->currentText();
-    if (name.isEmpty() || source.isEmpty() || target.isEmpty())
+    const CommandImport::Copy copy =
+        CommandImport::prepare(from.combo->currentText(), to.combo->currentText(), selectedText(from.list));
+    switch (copy.refusal) {
+    case CommandImport::Refusal::None:
+        break;
+    case CommandImport::Refusal::Incomplete:
         return;
-    if (source == target) {
+    case CommandImport::Refusal::SameGroup:
         box(Title, SameGroupText);
         return;
-    }
-    const QString sourceFile = commandFile(source, name);
-    const QString targetFile = commandFile(target, name);
-    const QString index = indexFile(target);
-    if (sourceFile.isEmpty() || targetFile.isEmpty() || index.isEmpty() ||
-        TextFile::readState(sourceFile) != TextFile::ReadState::Readable) {
+    case CommandImport::Refusal::NoSource:
         box(Title, NoSourceText);
         return;
     }
-    if (TextFile::readState(index) == TextFile::ReadState::Unreadable) {
-        CommandWindows::showFailure({CommandEditor::Outcome::Unreadable, TextFile::filePath(index)});
+    if (!copy.read) {
+        report(copy.read);
         return;
     }
-    const QByteArray content = TextFile::readBytes(sourceFile);
-    if (TextFile::readLines(index).contains(name)) {
+    if (copy.listed) {
         const Dialogs::Button answer =
             Dialogs::instance().message(CommandWizard::OverwriteTitle, CommandWizard::OverwriteText,
                                         Dialogs::Icon::Information, Dialogs::Buttons::YesNo);
         if (answer != Dialogs::Button::Yes)
             return;
-        if (!TextFile::writeBytes(targetFile, content))
-            writeFailed(targetFile);
+    }
+    if (const CommandEditor::Result written = CommandImport::carryOut(copy); !written) {
+        report(written);
         return;
     }
-    // The file first: an index line never names a file that is not there.
-    if (!TextFile::writeBytes(targetFile, content)) {
-        writeFailed(targetFile);
-        return;
-    }
-    if (!TextFile::appendLine(index, name)) {
-        writeFailed(index);
-        return;
-    }
-    if (to.listed == target)
-        to.list->addItem(name);
+    if (!copy.listed && to.listed == copy.target)
+        to.list->addItem(copy.name);
 }

@@ -10,12 +10,30 @@ class QPushButton;
 class WindowHost;
 
 // "Управление группами": the user groups, the numbers of the selected group and the
-// names of its commands; the command wizard opens on the selected group. The group
-// files are read again on every selection and change.
+// names of its commands; the command wizard opens on the selected group. A view over
+// CommandGroups, read again on every selection and change.
 class GroupManagerWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form11";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char GroupsLabel[] = "Label1";
+        static constexpr char GroupsList[] = "List1";
+        static constexpr char AddGroupButton[] = "Command5";
+        static constexpr char DeleteGroupButton[] = "Command6";
+        static constexpr char NumbersLabel[] = "Label2";
+        static constexpr char NumbersList[] = "List2";
+        static constexpr char AddNumberButton[] = "Command1";
+        static constexpr char DeleteNumberButton[] = "Command2";
+        static constexpr char CommandsLabel[] = "Label3";
+        static constexpr char CommandsList[] = "List3";
+        static constexpr char AddCommandButton[] = "Command3";
+        static constexpr char RemoveCommandButton[] = "Command4";
+    };
     static inline const QString GroupTitle = QStringLiteral("Группа");
     static inline const QString NoNameText = QStringLiteral("Вы не ввели название");
     static inline const QString BuiltInText =
@@ -66,21 +84,29 @@ private:
 };
 
 // "Импорт команд": copies single commands between the folders of two groups, each
-// "\Команды\<group>\" with its index "Команды.txt" and one file per command.
+// "\Команды\<group>\" with its index "Команды.txt" and one file per command; a view
+// over CommandImport.
 class CommandImportWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form31";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char LeftGroupBox[] = "Combo1";
+        static constexpr char LeftList[] = "List1";
+        static constexpr char CopyRightButton[] = "Command1";
+        static constexpr char CopyLeftButton[] = "Command2";
+        static constexpr char RightGroupBox[] = "Combo2";
+        static constexpr char RightList[] = "List2";
+    };
     static inline const QString Title = QStringLiteral("Импорт команд");
     static inline const QString SameGroupText = QStringLiteral("Нельзя выбирать одинаковые группы.");
     static inline const QString NoSourceText = QStringLiteral("Файл команды не найден.");
-    static inline const QString IndexName = QStringLiteral("Команды");
 
     explicit CommandImportWindow(QWidget *parent = nullptr);
-
-    // "\Команды\<group>\<name>.txt"; empty when either cannot name a file.
-    static QString commandFile(const QString &group, const QString &name);
-    static QString indexFile(const QString &group);
 
 private:
     void chooseLeftGroup();

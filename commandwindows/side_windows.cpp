@@ -29,13 +29,13 @@ UnknownReplyWindow::UnknownReplyWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Ответ на неизвестную команду"));
-    m_replyEdit = named(new QPlainTextEdit(this), "Text1");
+    m_replyEdit = named(new QPlainTextEdit(this), Controls::ReplyEdit);
     m_replyEdit->setTabChangesFocus(true);
     m_replyEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_replyEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_replyEdit->setToolTip(
         QStringLiteral("Впишите текст, указывающий что ответа на заданную команду не существует."));
-    m_saveButton = named(new QPushButton(QStringLiteral("Сохранить"), this), "Command1");
+    m_saveButton = named(new QPushButton(QStringLiteral("Сохранить"), this), Controls::SaveButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_replyEdit);
     layout->addWidget(m_saveButton);
@@ -67,7 +67,7 @@ UnknownCommandLogWindow::UnknownCommandLogWindow(QWidget *parent)
     , m_log(new LineFileModel(this))
 {
     setWindowTitle(QStringLiteral("Логи не известных команд"));
-    m_logView = named(new QListView(this), "Text1");
+    m_logView = named(new QListView(this), Controls::LogView);
     // Rows of one height, laid out a batch per turn: a view that measured every row at
     // once would freeze on a large log.
     m_logView->setUniformItemSizes(true);
@@ -90,13 +90,14 @@ BotInfoWindow::BotInfoWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Информация о боте"));
-    m_infoLabel = named(new QLabel(QStringLiteral("Введите информацию о боте:"), this), "Label1");
-    m_infoEdit = named(new QPlainTextEdit(this), "Text1");
+    m_infoLabel = named(new QLabel(QStringLiteral("Введите информацию о боте:"), this), Controls::InfoLabel);
+    m_infoEdit = named(new QPlainTextEdit(this), Controls::InfoEdit);
     m_infoEdit->setTabChangesFocus(true);
     m_infoEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_visibleCheck = named(
-        new QCheckBox(QStringLiteral("Позволять видеть информацию о боте пользователям"), this), "Check1");
-    m_saveButton = named(new QPushButton(QStringLiteral("Сохранить"), this), "Command1");
+    m_visibleCheck =
+        named(new QCheckBox(QStringLiteral("Позволять видеть информацию о боте пользователям"), this),
+              Controls::VisibleCheck);
+    m_saveButton = named(new QPushButton(QStringLiteral("Сохранить"), this), Controls::SaveButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_infoLabel);
     layout->addWidget(m_infoEdit);
@@ -135,12 +136,12 @@ AdditionalCommandsWindow::AdditionalCommandsWindow(AdditionalCommandsList &list,
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Добавочные команды"));
-    m_titleLabel = named(new QLabel(QStringLiteral("Добавочные команды"), this), "Label1");
-    m_formatLabel = named(new QLabel(QStringLiteral("(група - команда)"), this), "Label2");
-    m_entriesList = named(new QListWidget(this), "List1");
-    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
-    m_helpButton = named(new QPushButton(QStringLiteral("Справка"), this), "Command2");
-    m_deleteButton = named(new QPushButton(QStringLiteral("Удалить"), this), "Command3");
+    m_titleLabel = named(new QLabel(QStringLiteral("Добавочные команды"), this), Controls::TitleLabel);
+    m_formatLabel = named(new QLabel(QStringLiteral("(група - команда)"), this), Controls::FormatLabel);
+    m_entriesList = named(new QListWidget(this), Controls::EntriesList);
+    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), Controls::AddButton);
+    m_helpButton = named(new QPushButton(QStringLiteral("Справка"), this), Controls::HelpButton);
+    m_deleteButton = named(new QPushButton(QStringLiteral("Удалить"), this), Controls::DeleteButton);
     auto *layout = new QGridLayout(this);
     layout->addWidget(m_titleLabel, 0, 0, 1, 3);
     layout->addWidget(m_formatLabel, 1, 0, 1, 3);
@@ -159,7 +160,7 @@ AdditionalCommandsWindow::AdditionalCommandsWindow(AdditionalCommandsList &list,
 
 void AdditionalCommandsWindow::openAddWindow()
 {
-    m_windows.showWindow(QStringLiteral("Form50"));
+    m_windows.showWindow(QLatin1String(AddAdditionalCommandWindow::RosterKey));
 }
 
 void AdditionalCommandsWindow::showHelp()
@@ -188,10 +189,10 @@ void AdditionalCommandsWindow::deleteSelectedEntry()
 GroupCommandPicker::GroupCommandPicker(QWidget *parent)
     : QWidget(parent)
 {
-    m_groupBox = named(new QComboBox(this), "Combo1");
+    m_groupBox = named(new QComboBox(this), Controls::GroupBox);
     m_groupBox->setEditable(true);
     m_groupBox->setInsertPolicy(QComboBox::NoInsert);
-    m_commandList = named(new QListWidget(this), "List1");
+    m_commandList = named(new QListWidget(this), Controls::CommandsList);
 
     m_groupBox->addItems(CommandEditor::groupNames());
     // Without user groups there is nothing to choose but the common group.
@@ -233,7 +234,7 @@ AddAdditionalCommandWindow::AddAdditionalCommandWindow(AdditionalCommandsList &l
     setWindowTitle(QStringLiteral("Добавить команду в список"));
     // Enabled from the start; a click on a listed command sets it by that command's name,
     // and without a pick it adds nothing.
-    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
+    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), Controls::AddButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(groupBox());
     layout->addWidget(commandList());
@@ -262,9 +263,9 @@ HelpEmbeddingWindow::HelpEmbeddingWindow(QWidget *parent)
     : GroupCommandPicker(parent)
 {
     setWindowTitle(QStringLiteral("Встроить помощь"));
-    m_groupLabel = named(new QLabel(QStringLiteral("Выберете группу:"), this), "Label1");
-    m_commandLabel = named(new QLabel(QStringLiteral("Выберете команду:"), this), "Label2");
-    m_embedButton = named(new QPushButton(QStringLiteral("Встроить помощь"), this), "Command1");
+    m_groupLabel = named(new QLabel(QStringLiteral("Выберете группу:"), this), Controls::GroupLabel);
+    m_commandLabel = named(new QLabel(QStringLiteral("Выберете команду:"), this), Controls::CommandLabel);
+    m_embedButton = named(new QPushButton(QStringLiteral("Встроить помощь"), this), Controls::EmbedButton);
     m_embedButton->setEnabled(false);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_groupLabel);

@@ -18,6 +18,14 @@ class UnknownReplyWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form10";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char ReplyEdit[] = "Text1";
+        static constexpr char SaveButton[] = "Command1";
+    };
     explicit UnknownReplyWindow(QWidget *parent = nullptr);
 
 private:
@@ -34,6 +42,13 @@ class UnknownCommandLogWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form29";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char LogView[] = "Text1";
+    };
     explicit UnknownCommandLogWindow(QWidget *parent = nullptr);
 
     LineFileModel &log() { return *m_log; }
@@ -48,6 +63,16 @@ class BotInfoWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form35";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char InfoLabel[] = "Label1";
+        static constexpr char InfoEdit[] = "Text1";
+        static constexpr char VisibleCheck[] = "Check1";
+        static constexpr char SaveButton[] = "Command1";
+    };
     explicit BotInfoWindow(QWidget *parent = nullptr);
 
 private:
@@ -64,6 +89,18 @@ class AdditionalCommandsWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form49";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char TitleLabel[] = "Label1";
+        static constexpr char FormatLabel[] = "Label2";
+        static constexpr char EntriesList[] = "List1";
+        static constexpr char AddButton[] = "Command1";
+        static constexpr char HelpButton[] = "Command2";
+        static constexpr char DeleteButton[] = "Command3";
+    };
     AdditionalCommandsWindow(AdditionalCommandsList &list, WindowHost &windows, QWidget *parent = nullptr);
 
 private:
@@ -88,6 +125,12 @@ class GroupCommandPicker : public QWidget
 {
     Q_OBJECT
 public:
+    // The object names of the controls it makes, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char GroupBox[] = "Combo1";
+        static constexpr char CommandsList[] = "List1";
+    };
     explicit GroupCommandPicker(QWidget *parent = nullptr);
 
     QString group() const;
@@ -114,6 +157,13 @@ class AddAdditionalCommandWindow : public GroupCommandPicker
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form50";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls : GroupCommandPicker::Controls
+    {
+        static constexpr char AddButton[] = "Command1";
+    };
     AddAdditionalCommandWindow(AdditionalCommandsList &list, QWidget *parent = nullptr);
 
 private:
@@ -128,6 +178,15 @@ class HelpEmbeddingWindow : public GroupCommandPicker
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form36";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls : GroupCommandPicker::Controls
+    {
+        static constexpr char GroupLabel[] = "Label1";
+        static constexpr char CommandLabel[] = "Label2";
+        static constexpr char EmbedButton[] = "Command1";
+    };
     explicit HelpEmbeddingWindow(QWidget *parent = nullptr);
 
 private:

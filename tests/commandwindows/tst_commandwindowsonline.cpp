@@ -74,22 +74,29 @@ void tst_CommandWindowsOnline::commandAddedInTheWindowIsAnswered()
 
         // The operator adds the command through the menu's command manager.
         bot.mainWindow().action(QStringLiteral("komand_m"))->trigger();
-        auto *manager =
-            qobject_cast<CommandManagerWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form9")));
+        auto *manager = qobject_cast<CommandManagerWindow *>(
+            bot.mainWindow().findWindow(QLatin1String(CommandManagerWindow::RosterKey)));
         QVERIFY(manager);
-        QTest::mouseClick(control<QPushButton>(manager, "Command1"), Qt::LeftButton);
-        auto *step1 =
-            qobject_cast<CommandWizardWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form12")));
+        QTest::mouseClick(control<QPushButton>(manager, CommandManagerWindow::Controls::AddButton),
+                          Qt::LeftButton);
+        auto *step1 = qobject_cast<CommandWizardWindow *>(
+            bot.mainWindow().findWindow(QLatin1String(CommandWizardWindow::RosterKey)));
         QVERIFY(step1);
-        typeInto(control<QLineEdit>(step1, "Text1"), QStringLiteral("погодка"));
-        auto *textOption = control<QRadioButton>(step1, "Option1");
+        typeInto(control<QLineEdit>(step1, CommandWizardWindow::Controls::NameBox),
+                 QStringLiteral("погодка"));
+        auto *textOption = control<QRadioButton>(step1, CommandWizardWindow::Controls::TextOption);
         QTest::mouseClick(textOption, Qt::LeftButton, {}, QPoint(6, textOption->height() / 2));
-        QTest::mouseClick(control<QPushButton>(step1, "Command1"), Qt::LeftButton);
-        auto *step2 =
-            qobject_cast<AnswerPagesWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form14")));
+        QTest::mouseClick(control<QPushButton>(step1, CommandWizardWindow::Controls::ProceedButton),
+                          Qt::LeftButton);
+        auto *step2 = qobject_cast<AnswerPagesWindow *>(
+            bot.mainWindow().findWindow(QLatin1String(AnswerPagesWindow::RosterKey)));
         QVERIFY(step2);
-        typeInto(pageControl<QPlainTextEdit>(step2, "add_t1", "Text1"), QStringLiteral("Солнечно!"));
-        QTest::mouseClick(pageControl<QPushButton>(step2, "add_t1", "Command1"), Qt::LeftButton);
+        typeInto(pageControl<QPlainTextEdit>(step2, AnswerPagesWindow::Controls::TextPage,
+                                             TextAnswerPage::Controls::AnswerEdit),
+                 QStringLiteral("Солнечно!"));
+        QTest::mouseClick(pageControl<QPushButton>(step2, AnswerPagesWindow::Controls::TextPage,
+                                                   TextAnswerPage::Controls::SaveButton),
+                          Qt::LeftButton);
         QVERIFY(dialogs.shown.isEmpty());
         QCOMPARE(manager->commandNames(), QStringList({QStringLiteral("погодка")}));
 
@@ -135,54 +142,63 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
             return;
 
         bot.mainWindow().action(QStringLiteral("grups_m"))->trigger();
-        auto *groups =
-            qobject_cast<GroupManagerWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form11")));
+        auto *groups = qobject_cast<GroupManagerWindow *>(
+            bot.mainWindow().findWindow(QLatin1String(GroupManagerWindow::RosterKey)));
         QVERIFY(groups);
         for (const QString &name : {QStringLiteral("Друзья"), QStringLiteral("Чужие")}) {
             dialogs.queueText(name);
-            click(control<QPushButton>(groups, "Command5"));
+            click(control<QPushButton>(groups, GroupManagerWindow::Controls::AddGroupButton));
         }
-        QVERIFY(pick(control<QListWidget>(groups, "List1"), QStringLiteral("Друзья")));
+        QVERIFY(pick(control<QListWidget>(groups, GroupManagerWindow::Controls::GroupsList),
+                     QStringLiteral("Друзья")));
         dialogs.queueText(User);
-        click(control<QPushButton>(groups, "Command1"));
+        click(control<QPushButton>(groups, GroupManagerWindow::Controls::AddNumberButton));
         QCOMPARE(TextFile::readAll(QStringLiteral("\\Группы\\Номера.txt")),
                  User + QStringLiteral(":Друзья\r\n"));
 
         const auto addCommand = [&](QAbstractButton *start, const QString &name, const QString &answer) {
             click(start);
-            auto *step1 =
-                qobject_cast<CommandWizardWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form12")));
+            auto *step1 = qobject_cast<CommandWizardWindow *>(
+                bot.mainWindow().findWindow(QLatin1String(CommandWizardWindow::RosterKey)));
             QVERIFY(step1);
-            typeInto(control<QLineEdit>(step1, "Text1"), name);
-            click(control<QRadioButton>(step1, "Option1"));
-            click(control<QPushButton>(step1, "Command1"));
-            auto *step2 =
-                qobject_cast<AnswerPagesWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form14")));
+            typeInto(control<QLineEdit>(step1, CommandWizardWindow::Controls::NameBox), name);
+            click(control<QRadioButton>(step1, CommandWizardWindow::Controls::TextOption));
+            click(control<QPushButton>(step1, CommandWizardWindow::Controls::ProceedButton));
+            auto *step2 = qobject_cast<AnswerPagesWindow *>(
+                bot.mainWindow().findWindow(QLatin1String(AnswerPagesWindow::RosterKey)));
             QVERIFY(step2);
-            pageControl<QPlainTextEdit>(step2, "add_t1", "Text1")->clear();
-            typeInto(pageControl<QPlainTextEdit>(step2, "add_t1", "Text1"), answer);
-            click(pageControl<QPushButton>(step2, "add_t1", "Command1"));
+            pageControl<QPlainTextEdit>(step2, AnswerPagesWindow::Controls::TextPage,
+                                        TextAnswerPage::Controls::AnswerEdit)
+                ->clear();
+            typeInto(pageControl<QPlainTextEdit>(step2, AnswerPagesWindow::Controls::TextPage,
+                                                 TextAnswerPage::Controls::AnswerEdit),
+                     answer);
+            click(pageControl<QPushButton>(step2, AnswerPagesWindow::Controls::TextPage,
+                                           TextAnswerPage::Controls::SaveButton));
         };
-        addCommand(control<QPushButton>(groups, "Command3"), QStringLiteral("погодка"),
-                   QStringLiteral("Для друзей"));
-        QCOMPARE(control<QListWidget>(groups, "List3")->count(), 1);
+        addCommand(control<QPushButton>(groups, GroupManagerWindow::Controls::AddCommandButton),
+                   QStringLiteral("погодка"), QStringLiteral("Для друзей"));
+        QCOMPARE(control<QListWidget>(groups, GroupManagerWindow::Controls::CommandsList)->count(), 1);
         // Help on reaching the admin embedded into the group's command.
         HelpEmbedding::setKind(HelpEmbedding::AdminContact);
-        auto *help =
-            qobject_cast<HelpEmbeddingWindow *>(bot.mainWindow().showWindow(QStringLiteral("Form36")));
+        auto *help = qobject_cast<HelpEmbeddingWindow *>(
+            bot.mainWindow().showWindow(QLatin1String(HelpEmbeddingWindow::RosterKey)));
         QVERIFY(help);
-        control<QComboBox>(help, "Combo1")->lineEdit()->selectAll();
-        control<QComboBox>(help, "Combo1")->lineEdit()->del();
-        typeInto(control<QComboBox>(help, "Combo1")->lineEdit(), QStringLiteral("Друзья"));
-        QVERIFY(pick(control<QListWidget>(help, "List1"), QStringLiteral("погодка")));
-        QTest::mouseClick(control<QPushButton>(help, "Command1"), Qt::LeftButton);
+        control<QComboBox>(help, HelpEmbeddingWindow::Controls::GroupBox)->lineEdit()->selectAll();
+        control<QComboBox>(help, HelpEmbeddingWindow::Controls::GroupBox)->lineEdit()->del();
+        typeInto(control<QComboBox>(help, HelpEmbeddingWindow::Controls::GroupBox)->lineEdit(),
+                 QStringLiteral("Друзья"));
+        QVERIFY(pick(control<QListWidget>(help, HelpEmbeddingWindow::Controls::CommandsList),
+                     QStringLiteral("погодка")));
+        QTest::mouseClick(control<QPushButton>(help, HelpEmbeddingWindow::Controls::EmbedButton),
+                          Qt::LeftButton);
         bot.mainWindow().action(QStringLiteral("komand_m"))->trigger();
-        auto *manager =
-            qobject_cast<CommandManagerWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form9")));
+        auto *manager = qobject_cast<CommandManagerWindow *>(
+            bot.mainWindow().findWindow(QLatin1String(CommandManagerWindow::RosterKey)));
         QVERIFY(manager);
-        QVERIFY(control<QPushButton>(manager, "Command5")->isEnabled());
-        addCommand(control<QPushButton>(manager, "Command1"), QStringLiteral("погодка"),
-                   QStringLiteral("Для всех"));
+        QVERIFY(control<QPushButton>(manager, CommandManagerWindow::Controls::ImportButton)->isEnabled());
+        addCommand(control<QPushButton>(manager, CommandManagerWindow::Controls::AddButton),
+                   QStringLiteral("погодка"), QStringLiteral("Для всех"));
         QVERIFY(dialogs.shown.size() == 3); // the two group names and the number
         QVERIFY(TextFile::exists(QStringLiteral("\\Команды\\Друзья.txt")));
         QVERIFY(!TextFile::exists(QStringLiteral("\\Команды\\Чужие.txt")));
@@ -201,37 +217,52 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
                  qPrintable(answer));
 
         // A random-answer command of the group, opened to "!add" and extended by the user.
-        click(control<QPushButton>(groups, "Command3"));
-        auto *step1 =
-            qobject_cast<CommandWizardWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form12")));
+        click(control<QPushButton>(groups, GroupManagerWindow::Controls::AddCommandButton));
+        auto *step1 = qobject_cast<CommandWizardWindow *>(
+            bot.mainWindow().findWindow(QLatin1String(CommandWizardWindow::RosterKey)));
         QVERIFY(step1);
-        typeInto(control<QLineEdit>(step1, "Text1"), QStringLiteral("шутка"));
-        click(control<QRadioButton>(step1, "Option8"));
-        click(control<QPushButton>(step1, "Command1"));
-        auto *step2 =
-            qobject_cast<AnswerPagesWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form14")));
+        typeInto(control<QLineEdit>(step1, CommandWizardWindow::Controls::NameBox), QStringLiteral("шутка"));
+        click(control<QRadioButton>(step1, CommandWizardWindow::Controls::RandomOption));
+        click(control<QPushButton>(step1, CommandWizardWindow::Controls::ProceedButton));
+        auto *step2 = qobject_cast<AnswerPagesWindow *>(
+            bot.mainWindow().findWindow(QLatin1String(AnswerPagesWindow::RosterKey)));
         QVERIFY(step2);
-        typeInto(pageControl<QLineEdit>(step2, "add_so1", "Text2"), QStringLiteral("%%"));
-        click(pageControl<QRadioButton>(step2, "add_so1", "Option2"));
+        typeInto(pageControl<QLineEdit>(step2, AnswerPagesWindow::Controls::RandomPage,
+                                        RandomAnswerPage::Controls::SeparatorBox),
+                 QStringLiteral("%%"));
+        click(pageControl<QRadioButton>(step2, AnswerPagesWindow::Controls::RandomPage,
+                                        RandomAnswerPage::Controls::InRecordOption));
         // Every answer stands before a line of the separator, as "!add" adds them.
-        pageControl<QPlainTextEdit>(step2, "add_so1", "Text3")->setFocus();
-        pageControl<QPlainTextEdit>(step2, "add_so1", "Text3")->insertPlainText(QStringLiteral("раз\n%%"));
-        QTest::mouseClick(pageControl<QPushButton>(step2, "add_so1", "Command2"), Qt::LeftButton);
+        pageControl<QPlainTextEdit>(step2, AnswerPagesWindow::Controls::RandomPage,
+                                    RandomAnswerPage::Controls::AnswersEdit)
+            ->setFocus();
+        pageControl<QPlainTextEdit>(step2, AnswerPagesWindow::Controls::RandomPage,
+                                    RandomAnswerPage::Controls::AnswersEdit)
+            ->insertPlainText(QStringLiteral("раз\n%%"));
+        QTest::mouseClick(pageControl<QPushButton>(step2, AnswerPagesWindow::Controls::RandomPage,
+                                                   RandomAnswerPage::Controls::SaveButton),
+                          Qt::LeftButton);
         QCOMPARE(dialogs.shown.size(), 3);
-        QCOMPARE(control<QListWidget>(groups, "List3")->count(), 2);
+        QCOMPARE(control<QListWidget>(groups, GroupManagerWindow::Controls::CommandsList)->count(), 2);
         bot.mainWindow().action(QStringLiteral("dob_kom"))->trigger();
-        auto *additional =
-            qobject_cast<AdditionalCommandsWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form49")));
+        auto *additional = qobject_cast<AdditionalCommandsWindow *>(
+            bot.mainWindow().findWindow(QLatin1String(AdditionalCommandsWindow::RosterKey)));
         QVERIFY(additional);
-        QTest::mouseClick(control<QPushButton>(additional, "Command1"), Qt::LeftButton);
-        auto *addWindow =
-            qobject_cast<AddAdditionalCommandWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form50")));
+        QTest::mouseClick(control<QPushButton>(additional, AdditionalCommandsWindow::Controls::AddButton),
+                          Qt::LeftButton);
+        auto *addWindow = qobject_cast<AddAdditionalCommandWindow *>(
+            bot.mainWindow().findWindow(QLatin1String(AddAdditionalCommandWindow::RosterKey)));
         QVERIFY(addWindow);
-        control<QComboBox>(addWindow, "Combo1")->lineEdit()->selectAll();
-        control<QComboBox>(addWindow, "Combo1")->lineEdit()->del();
-        typeInto(control<QComboBox>(addWindow, "Combo1")->lineEdit(), QStringLiteral("Друзья"));
-        QVERIFY(pick(control<QListWidget>(addWindow, "List1"), QStringLiteral("шутка")));
-        QTest::mouseClick(control<QPushButton>(addWindow, "Command1"), Qt::LeftButton);
+        control<QComboBox>(addWindow, AddAdditionalCommandWindow::Controls::GroupBox)
+            ->lineEdit()
+            ->selectAll();
+        control<QComboBox>(addWindow, AddAdditionalCommandWindow::Controls::GroupBox)->lineEdit()->del();
+        typeInto(control<QComboBox>(addWindow, AddAdditionalCommandWindow::Controls::GroupBox)->lineEdit(),
+                 QStringLiteral("Друзья"));
+        QVERIFY(pick(control<QListWidget>(addWindow, AddAdditionalCommandWindow::Controls::CommandsList),
+                     QStringLiteral("шутка")));
+        QTest::mouseClick(control<QPushButton>(addWindow, AddAdditionalCommandWindow::Controls::AddButton),
+                          Qt::LeftButton);
         QCOMPARE(TextFile::readAll(QStringLiteral("\\Команды\\Добавочные.txt")),
                  QStringLiteral("Друзья шутка\r\n"));
         peer.sendText(Secondary, QStringLiteral("!add шутка два"));
@@ -246,11 +277,12 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
                  joke.toUtf8().toPercentEncoding().constData());
 
         // The group's command deleted through the group manager: the common answer.
-        QVERIFY(pick(control<QListWidget>(groups, "List3"), QStringLiteral("погодка")));
-        click(control<QPushButton>(groups, "Command4"));
-        click(control<QRadioButton>(step1, "Option7"));
-        click(control<QPushButton>(step1, "Command1"));
-        QCOMPARE(control<QListWidget>(groups, "List3")->count(), 1);
+        QVERIFY(pick(control<QListWidget>(groups, GroupManagerWindow::Controls::CommandsList),
+                     QStringLiteral("погодка")));
+        click(control<QPushButton>(groups, GroupManagerWindow::Controls::RemoveCommandButton));
+        click(control<QRadioButton>(step1, CommandWizardWindow::Controls::DeleteOption));
+        click(control<QPushButton>(step1, CommandWizardWindow::Controls::ProceedButton));
+        QCOMPARE(control<QListWidget>(groups, GroupManagerWindow::Controls::CommandsList)->count(), 1);
         QVERIFY(!TextFile::readAll(QStringLiteral("\\Команды\\Друзья.txt"))
                      .contains(QStringLiteral("Для друзей")));
         received.clear();
@@ -259,9 +291,10 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
         QCOMPARE(received.first().at(1).toString(), QStringLiteral("Для всех"));
 
         // Out of the group: the group's commands are unknown to him.
-        QVERIFY(pick(control<QListWidget>(groups, "List1"), QStringLiteral("Друзья")));
-        QVERIFY(pick(control<QListWidget>(groups, "List2"), User));
-        click(control<QPushButton>(groups, "Command2"));
+        QVERIFY(pick(control<QListWidget>(groups, GroupManagerWindow::Controls::GroupsList),
+                     QStringLiteral("Друзья")));
+        QVERIFY(pick(control<QListWidget>(groups, GroupManagerWindow::Controls::NumbersList), User));
+        click(control<QPushButton>(groups, GroupManagerWindow::Controls::DeleteNumberButton));
         QVERIFY(!TextFile::exists(QStringLiteral("\\Группы\\Номера.txt")));
         received.clear();
         peer.sendText(Secondary, QStringLiteral("шутка"));

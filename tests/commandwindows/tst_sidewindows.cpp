@@ -85,47 +85,51 @@ void tst_SideWindows::cleanup()
 
 void tst_SideWindows::captionsAndMenus()
 {
-    auto *reply = open<UnknownReplyWindow>("otv_neiz_m", "Form10");
-    auto *info = open<BotInfoWindow>("info_o_bot_m", "Form35");
-    auto *additional = open<AdditionalCommandsWindow>("dob_kom", "Form49");
+    auto *reply = open<UnknownReplyWindow>("otv_neiz_m", UnknownReplyWindow::RosterKey);
+    auto *info = open<BotInfoWindow>("info_o_bot_m", BotInfoWindow::RosterKey);
+    auto *additional = open<AdditionalCommandsWindow>("dob_kom", AdditionalCommandsWindow::RosterKey);
     QVERIFY(reply && info && additional);
-    click(control<QPushButton>(additional, "Command1"));
-    auto *add = window<AddAdditionalCommandWindow>("Form50");
-    auto *help = show<HelpEmbeddingWindow>("Form36");
+    click(control<QPushButton>(additional, AdditionalCommandsWindow::Controls::AddButton));
+    auto *add = window<AddAdditionalCommandWindow>(AddAdditionalCommandWindow::RosterKey);
+    auto *help = show<HelpEmbeddingWindow>(HelpEmbeddingWindow::RosterKey);
     QVERIFY(add && help);
     const QList<QPair<QString, QString>> texts = {
         {reply->windowTitle(), "Ответ на неизвестную команду"},
-        {control<QPushButton>(reply, "Command1")->text(), "Сохранить"},
-        {control<QPlainTextEdit>(reply, "Text1")->toolTip(),
+        {control<QPushButton>(reply, UnknownReplyWindow::Controls::SaveButton)->text(), "Сохранить"},
+        {control<QPlainTextEdit>(reply, UnknownReplyWindow::Controls::ReplyEdit)->toolTip(),
          "Впишите текст, указывающий что ответа на заданную команду не существует."},
         {info->windowTitle(), "Информация о боте"},
-        {control<QLabel>(info, "Label1")->text(), "Введите информацию о боте:"},
-        {control<QCheckBox>(info, "Check1")->text(), "Позволять видеть информацию о боте пользователям"},
-        {control<QPushButton>(info, "Command1")->text(), "Сохранить"},
+        {control<QLabel>(info, BotInfoWindow::Controls::InfoLabel)->text(), "Введите информацию о боте:"},
+        {control<QCheckBox>(info, BotInfoWindow::Controls::VisibleCheck)->text(),
+         "Позволять видеть информацию о боте пользователям"},
+        {control<QPushButton>(info, BotInfoWindow::Controls::SaveButton)->text(), "Сохранить"},
         {additional->windowTitle(), "Добавочные команды"},
-        {control<QLabel>(additional, "Label1")->text(), "Добавочные команды"},
-        {control<QLabel>(additional, "Label2")->text(), "(група - команда)"},
-        {control<QPushButton>(additional, "Command1")->text(), "Добавить"},
-        {control<QPushButton>(additional, "Command2")->text(), "Справка"},
-        {control<QPushButton>(additional, "Command3")->text(), "Удалить"},
+        {control<QLabel>(additional, AdditionalCommandsWindow::Controls::TitleLabel)->text(),
+         "Добавочные команды"},
+        {control<QLabel>(additional, AdditionalCommandsWindow::Controls::FormatLabel)->text(),
+         "(група - команда)"},
+        {control<QPushButton>(additional, AdditionalCommandsWindow::Controls::AddButton)->text(), "Добавить"},
+        {control<QPushButton>(additional, AdditionalCommandsWindow::Controls::HelpButton)->text(), "Справка"},
+        {control<QPushButton>(additional, AdditionalCommandsWindow::Controls::DeleteButton)->text(),
+         "Удалить"},
         {add->windowTitle(), "Добавить команду в список"},
-        {control<QPushButton>(add, "Command1")->text(), "Добавить"},
-        {control<QComboBox>(add, "Combo1")->currentText(), "Общая"},
+        {control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton)->text(), "Добавить"},
+        {control<QComboBox>(add, AddAdditionalCommandWindow::Controls::GroupBox)->currentText(), "Общая"},
         {help->windowTitle(), "Встроить помощь"},
-        {control<QLabel>(help, "Label1")->text(), "Выберете группу:"},
-        {control<QLabel>(help, "Label2")->text(), "Выберете команду:"},
-        {control<QPushButton>(help, "Command1")->text(), "Встроить помощь"},
-        {control<QComboBox>(help, "Combo1")->currentText(), "Общая"},
+        {control<QLabel>(help, HelpEmbeddingWindow::Controls::GroupLabel)->text(), "Выберете группу:"},
+        {control<QLabel>(help, HelpEmbeddingWindow::Controls::CommandLabel)->text(), "Выберете команду:"},
+        {control<QPushButton>(help, HelpEmbeddingWindow::Controls::EmbedButton)->text(), "Встроить помощь"},
+        {control<QComboBox>(help, HelpEmbeddingWindow::Controls::GroupBox)->currentText(), "Общая"},
     };
     for (const auto &[actual, expected] : texts)
         QCOMPARE(actual, expected);
-    QVERIFY(!control<QCheckBox>(info, "Check1")->isChecked());
-    QVERIFY(control<QPlainTextEdit>(info, "Text1")->toPlainText().isEmpty());
-    QVERIFY(control<QPushButton>(add, "Command1")->isEnabled());
-    QVERIFY(!control<QPushButton>(help, "Command1")->isEnabled());
+    QVERIFY(!control<QCheckBox>(info, BotInfoWindow::Controls::VisibleCheck)->isChecked());
+    QVERIFY(control<QPlainTextEdit>(info, BotInfoWindow::Controls::InfoEdit)->toPlainText().isEmpty());
+    QVERIFY(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton)->isEnabled());
+    QVERIFY(!control<QPushButton>(help, HelpEmbeddingWindow::Controls::EmbedButton)->isEnabled());
     // Without user groups the group box offers the common group only.
-    QCOMPARE(control<QComboBox>(add, "Combo1")->count(), 1);
-    QVERIFY(!control<QComboBox>(add, "Combo1")->isEnabled());
+    QCOMPARE(control<QComboBox>(add, AddAdditionalCommandWindow::Controls::GroupBox)->count(), 1);
+    QVERIFY(!control<QComboBox>(add, AddAdditionalCommandWindow::Controls::GroupBox)->isEnabled());
 }
 
 void tst_SideWindows::unknownReplySavedUnchanged_data()
@@ -148,12 +152,13 @@ void tst_SideWindows::unknownReplySavedUnchanged()
     if (!stored.isEmpty())
         QVERIFY(write("Команды/Ответ на неизвестную команду.txt", stored));
     for (int round = 0; round < 2; ++round) {
-        auto *reply = open<UnknownReplyWindow>("otv_neiz_m", "Form10");
+        auto *reply = open<UnknownReplyWindow>("otv_neiz_m", UnknownReplyWindow::RosterKey);
         QVERIFY(reply);
-        QCOMPARE(control<QPlainTextEdit>(reply, "Text1")->toPlainText(), shown);
-        click(control<QPushButton>(reply, "Command1"));
+        QCOMPARE(control<QPlainTextEdit>(reply, UnknownReplyWindow::Controls::ReplyEdit)->toPlainText(),
+                 shown);
+        click(control<QPushButton>(reply, UnknownReplyWindow::Controls::SaveButton));
         QCOMPARE(bytes("Команды/Ответ на неизвестную команду.txt"), saved);
-        QVERIFY(closeWindow<UnknownReplyWindow>("Form10"));
+        QVERIFY(closeWindow<UnknownReplyWindow>(UnknownReplyWindow::RosterKey));
     }
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -161,11 +166,11 @@ void tst_SideWindows::unknownReplySavedUnchanged()
 void tst_SideWindows::unknownReplyEmptyRefused()
 {
     QVERIFY(write("Команды/Ответ на неизвестную команду.txt", cp("Старый\r\n")));
-    auto *reply = open<UnknownReplyWindow>("otv_neiz_m", "Form10");
-    control<QPlainTextEdit>(reply, "Text1")->setFocus();
-    control<QPlainTextEdit>(reply, "Text1")->selectAll();
-    QTest::keyClick(control<QPlainTextEdit>(reply, "Text1"), Qt::Key_Delete);
-    click(control<QPushButton>(reply, "Command1"));
+    auto *reply = open<UnknownReplyWindow>("otv_neiz_m", UnknownReplyWindow::RosterKey);
+    control<QPlainTextEdit>(reply, UnknownReplyWindow::Controls::ReplyEdit)->setFocus();
+    control<QPlainTextEdit>(reply, UnknownReplyWindow::Controls::ReplyEdit)->selectAll();
+    QTest::keyClick(control<QPlainTextEdit>(reply, UnknownReplyWindow::Controls::ReplyEdit), Qt::Key_Delete);
+    click(control<QPushButton>(reply, UnknownReplyWindow::Controls::SaveButton));
     expectBox("Ошибка", "Текстовое поле пустое.");
     QCOMPARE(bytes("Команды/Ответ на неизвестную команду.txt"), cp("Старый\r\n"));
 }
@@ -174,30 +179,32 @@ void tst_SideWindows::botInfoShownWhateverTheSwitch()
 {
     const QByteArray stored = cp("0\r\nБот отвечает на вопросы.\r\n\r\nАвтор: я\r\n");
     QVERIFY(write("Информация о боте.txt", stored));
-    auto *info = open<BotInfoWindow>("info_o_bot_m", "Form35");
-    QVERIFY(!control<QCheckBox>(info, "Check1")->isChecked());
-    QCOMPARE(control<QPlainTextEdit>(info, "Text1")->toPlainText(), "Бот отвечает на вопросы.\n\nАвтор: я");
-    click(control<QPushButton>(info, "Command1"));
+    auto *info = open<BotInfoWindow>("info_o_bot_m", BotInfoWindow::RosterKey);
+    QVERIFY(!control<QCheckBox>(info, BotInfoWindow::Controls::VisibleCheck)->isChecked());
+    QCOMPARE(control<QPlainTextEdit>(info, BotInfoWindow::Controls::InfoEdit)->toPlainText(),
+             "Бот отвечает на вопросы.\n\nАвтор: я");
+    click(control<QPushButton>(info, BotInfoWindow::Controls::SaveButton));
     QCOMPARE(bytes("Информация о боте.txt"), stored);
-    control<QCheckBox>(info, "Check1")->click();
-    click(control<QPushButton>(info, "Command1"));
+    control<QCheckBox>(info, BotInfoWindow::Controls::VisibleCheck)->click();
+    click(control<QPushButton>(info, BotInfoWindow::Controls::SaveButton));
     QCOMPARE(bytes("Информация о боте.txt"), cp("1\r\nБот отвечает на вопросы.\r\n\r\nАвтор: я\r\n"));
-    QVERIFY(closeWindow<BotInfoWindow>("Form35"));
-    info = open<BotInfoWindow>("info_o_bot_m", "Form35");
-    QVERIFY(control<QCheckBox>(info, "Check1")->isChecked());
-    QCOMPARE(control<QPlainTextEdit>(info, "Text1")->toPlainText(), "Бот отвечает на вопросы.\n\nАвтор: я");
+    QVERIFY(closeWindow<BotInfoWindow>(BotInfoWindow::RosterKey));
+    info = open<BotInfoWindow>("info_o_bot_m", BotInfoWindow::RosterKey);
+    QVERIFY(control<QCheckBox>(info, BotInfoWindow::Controls::VisibleCheck)->isChecked());
+    QCOMPARE(control<QPlainTextEdit>(info, BotInfoWindow::Controls::InfoEdit)->toPlainText(),
+             "Бот отвечает на вопросы.\n\nАвтор: я");
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
 void tst_SideWindows::botInfoEmptyRefusedOnlyWhenOn()
 {
-    auto *info = open<BotInfoWindow>("info_o_bot_m", "Form35");
-    control<QCheckBox>(info, "Check1")->click();
-    click(control<QPushButton>(info, "Command1"));
+    auto *info = open<BotInfoWindow>("info_o_bot_m", BotInfoWindow::RosterKey);
+    control<QCheckBox>(info, BotInfoWindow::Controls::VisibleCheck)->click();
+    click(control<QPushButton>(info, BotInfoWindow::Controls::SaveButton));
     expectBox("Предупреждение", "Введите текст");
     QCOMPARE(bytes("Информация о боте.txt"), QByteArray("<missing>"));
-    control<QCheckBox>(info, "Check1")->click();
-    click(control<QPushButton>(info, "Command1"));
+    control<QCheckBox>(info, BotInfoWindow::Controls::VisibleCheck)->click();
+    click(control<QPushButton>(info, BotInfoWindow::Controls::SaveButton));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes("Информация о боте.txt"), QByteArray("0\r\n\r\n"));
 }
@@ -208,38 +215,43 @@ void tst_SideWindows::additionalAddAndDelete()
     QVERIFY(write("Команды/Общая.txt", rec("цитата", "1") + rec("добавка", "2")));
     QVERIFY(write("Команды/Друзья.txt", rec("шутка", "3")));
     QVERIFY(write("Команды/Добавочные.txt", cp("Общая цитата\r\n")));
-    auto *list = open<AdditionalCommandsWindow>("dob_kom", "Form49");
-    QCOMPARE(items(control<QListWidget>(list, "List1")), QStringList({"Общая цитата"}));
-    click(control<QPushButton>(list, "Command1"));
-    auto *add = window<AddAdditionalCommandWindow>("Form50");
+    auto *list = open<AdditionalCommandsWindow>("dob_kom", AdditionalCommandsWindow::RosterKey);
+    QCOMPARE(items(control<QListWidget>(list, AdditionalCommandsWindow::Controls::EntriesList)),
+             QStringList({"Общая цитата"}));
+    click(control<QPushButton>(list, AdditionalCommandsWindow::Controls::AddButton));
+    auto *add = window<AddAdditionalCommandWindow>(AddAdditionalCommandWindow::RosterKey);
     QVERIFY(add);
-    QVERIFY(control<QComboBox>(add, "Combo1")->isEnabled());
-    QCOMPARE(items(control<QListWidget>(add, "List1")), QStringList({"цитата", "добавка"}));
-    QVERIFY(pick(control<QListWidget>(add, "List1"), "добавка"));
-    QVERIFY(control<QPushButton>(add, "Command1")->isEnabled());
-    click(control<QPushButton>(add, "Command1"));
-    click(control<QPushButton>(add, "Command1"));
-    typeGroup(control<QComboBox>(add, "Combo1"), "Друзья");
-    QCOMPARE(items(control<QListWidget>(add, "List1")), QStringList({"шутка"}));
+    QVERIFY(control<QComboBox>(add, AddAdditionalCommandWindow::Controls::GroupBox)->isEnabled());
+    QCOMPARE(items(control<QListWidget>(add, AddAdditionalCommandWindow::Controls::CommandsList)),
+             QStringList({"цитата", "добавка"}));
+    QVERIFY(pick(control<QListWidget>(add, AddAdditionalCommandWindow::Controls::CommandsList), "добавка"));
+    QVERIFY(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton)->isEnabled());
+    click(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton));
+    click(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton));
+    typeGroup(control<QComboBox>(add, AddAdditionalCommandWindow::Controls::GroupBox), "Друзья");
+    QCOMPARE(items(control<QListWidget>(add, AddAdditionalCommandWindow::Controls::CommandsList)),
+             QStringList({"шутка"}));
     // The list of the other group holds no pick yet: the button adds nothing.
-    click(control<QPushButton>(add, "Command1"));
-    QCOMPARE(items(control<QListWidget>(list, "List1")),
+    click(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton));
+    QCOMPARE(items(control<QListWidget>(list, AdditionalCommandsWindow::Controls::EntriesList)),
              QStringList({"Общая цитата", "Общая добавка", "Общая добавка"}));
-    QVERIFY(pick(control<QListWidget>(add, "List1"), "шутка"));
-    click(control<QPushButton>(add, "Command1"));
+    QVERIFY(pick(control<QListWidget>(add, AddAdditionalCommandWindow::Controls::CommandsList), "шутка"));
+    click(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton));
     QCOMPARE(bytes("Команды/Добавочные.txt"),
              cp("Общая цитата\r\nОбщая добавка\r\nОбщая добавка\r\nДрузья шутка\r\n"));
-    QCOMPARE(items(control<QListWidget>(list, "List1")),
+    QCOMPARE(items(control<QListWidget>(list, AdditionalCommandsWindow::Controls::EntriesList)),
              QStringList({"Общая цитата", "Общая добавка", "Общая добавка", "Друзья шутка"}));
 
     // One delete takes every equal line and item.
-    QVERIFY(pick(control<QListWidget>(list, "List1"), "Общая добавка"));
-    click(control<QPushButton>(list, "Command3"));
+    QVERIFY(
+        pick(control<QListWidget>(list, AdditionalCommandsWindow::Controls::EntriesList), "Общая добавка"));
+    click(control<QPushButton>(list, AdditionalCommandsWindow::Controls::DeleteButton));
     QCOMPARE(bytes("Команды/Добавочные.txt"), cp("Общая цитата\r\nДрузья шутка\r\n"));
-    QCOMPARE(items(control<QListWidget>(list, "List1")), QStringList({"Общая цитата", "Друзья шутка"}));
+    QCOMPARE(items(control<QListWidget>(list, AdditionalCommandsWindow::Controls::EntriesList)),
+             QStringList({"Общая цитата", "Друзья шутка"}));
     // Nothing selected: nothing happens.
-    control<QListWidget>(list, "List1")->clearSelection();
-    click(control<QPushButton>(list, "Command3"));
+    control<QListWidget>(list, AdditionalCommandsWindow::Controls::EntriesList)->clearSelection();
+    click(control<QPushButton>(list, AdditionalCommandsWindow::Controls::DeleteButton));
     QCOMPARE(bytes("Команды/Добавочные.txt"), cp("Общая цитата\r\nДрузья шутка\r\n"));
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -248,17 +260,17 @@ void tst_SideWindows::additionalNeedsListedCommand()
 {
     QVERIFY(write("Группы/Все группы.txt", cp("Друзья\r\n")));
     QVERIFY(write("Команды/Общая.txt", rec("цитата", "1")));
-    auto *add = show<AddAdditionalCommandWindow>("Form50");
+    auto *add = show<AddAdditionalCommandWindow>(AddAdditionalCommandWindow::RosterKey);
     // Enabled at opening, yet without a pick nothing is added.
-    QVERIFY(control<QPushButton>(add, "Command1")->isEnabled());
-    click(control<QPushButton>(add, "Command1"));
+    QVERIFY(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton)->isEnabled());
+    click(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton));
     QCOMPARE(bytes("Команды/Добавочные.txt"), QByteArray("<missing>"));
-    QVERIFY(pick(control<QListWidget>(add, "List1"), "цитата"));
-    QVERIFY(control<QPushButton>(add, "Command1")->isEnabled());
+    QVERIFY(pick(control<QListWidget>(add, AddAdditionalCommandWindow::Controls::CommandsList), "цитата"));
+    QVERIFY(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton)->isEnabled());
     // A group typed by hand lists its own commands: none for a group without a file.
-    typeGroup(control<QComboBox>(add, "Combo1"), "Нет");
-    QVERIFY(control<QListWidget>(add, "List1")->count() == 0);
-    click(control<QPushButton>(add, "Command1"));
+    typeGroup(control<QComboBox>(add, AddAdditionalCommandWindow::Controls::GroupBox), "Нет");
+    QVERIFY(control<QListWidget>(add, AddAdditionalCommandWindow::Controls::CommandsList)->count() == 0);
+    click(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton));
     QCOMPARE(bytes("Команды/Добавочные.txt"), QByteArray("<missing>"));
 }
 
@@ -278,22 +290,22 @@ void tst_SideWindows::additionalBlankRefused()
     QFETCH(QString, command);
     QVERIFY(write("Группы/Все группы.txt", cp(group + "\r\n")));
     QVERIFY(write("Команды/" + group + ".txt", rec(command, "1")));
-    auto *list = open<AdditionalCommandsWindow>("dob_kom", "Form49");
-    click(control<QPushButton>(list, "Command1"));
-    auto *add = window<AddAdditionalCommandWindow>("Form50");
-    typeGroup(control<QComboBox>(add, "Combo1"), group);
-    QVERIFY(pick(control<QListWidget>(add, "List1"), command));
-    click(control<QPushButton>(add, "Command1"));
+    auto *list = open<AdditionalCommandsWindow>("dob_kom", AdditionalCommandsWindow::RosterKey);
+    click(control<QPushButton>(list, AdditionalCommandsWindow::Controls::AddButton));
+    auto *add = window<AddAdditionalCommandWindow>(AddAdditionalCommandWindow::RosterKey);
+    typeGroup(control<QComboBox>(add, AddAdditionalCommandWindow::Controls::GroupBox), group);
+    QVERIFY(pick(control<QListWidget>(add, AddAdditionalCommandWindow::Controls::CommandsList), command));
+    click(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton));
     expectBox("Ошибка",
               "Такую команду нельзя сделать добавочной: в названии группы или команды есть пробел.");
     QCOMPARE(bytes("Команды/Добавочные.txt"), QByteArray("<missing>"));
-    QCOMPARE(control<QListWidget>(list, "List1")->count(), 0);
+    QCOMPARE(control<QListWidget>(list, AdditionalCommandsWindow::Controls::EntriesList)->count(), 0);
 }
 
 void tst_SideWindows::additionalHelpBox()
 {
-    auto *list = open<AdditionalCommandsWindow>("dob_kom", "Form49");
-    click(control<QPushButton>(list, "Command2"));
+    auto *list = open<AdditionalCommandsWindow>("dob_kom", AdditionalCommandsWindow::RosterKey);
+    click(control<QPushButton>(list, AdditionalCommandsWindow::Controls::HelpButton));
     expectBox("Справка", "Чтобы пользователям можно было достаточно послать такую команду:\r\n\r\n"
                          "!add название_команды добавочный_текст\r\n\r\n"
                          "Пример: !add добавка я очень люблю эту функцию\r\n\r\n"
@@ -306,26 +318,27 @@ void tst_SideWindows::additionalWriteFailureNotListed()
     QVERIFY(write("Команды/Общая.txt", rec("добавка", "1")));
     // A folder where the list file should be: the entry cannot be written.
     QVERIFY(QDir().mkpath(path("Команды/Добавочные.txt")));
-    auto *list = open<AdditionalCommandsWindow>("dob_kom", "Form49");
-    click(control<QPushButton>(list, "Command1"));
-    auto *add = window<AddAdditionalCommandWindow>("Form50");
-    QVERIFY(pick(control<QListWidget>(add, "List1"), "добавка"));
-    click(control<QPushButton>(add, "Command1"));
-    QCOMPARE(control<QListWidget>(list, "List1")->count(), 0);
+    auto *list = open<AdditionalCommandsWindow>("dob_kom", AdditionalCommandsWindow::RosterKey);
+    click(control<QPushButton>(list, AdditionalCommandsWindow::Controls::AddButton));
+    auto *add = window<AddAdditionalCommandWindow>(AddAdditionalCommandWindow::RosterKey);
+    QVERIFY(pick(control<QListWidget>(add, AddAdditionalCommandWindow::Controls::CommandsList), "добавка"));
+    click(control<QPushButton>(add, AddAdditionalCommandWindow::Controls::AddButton));
+    QCOMPARE(control<QListWidget>(list, AdditionalCommandsWindow::Controls::EntriesList)->count(), 0);
 }
 
 void tst_SideWindows::foreignCharactersRefused()
 {
     QVERIFY(write("Команды/Ответ на неизвестную команду.txt", cp("Старый\r\n")));
     QVERIFY(write("Информация о боте.txt", cp("1\r\nСтарый\r\n")));
-    auto *reply = open<UnknownReplyWindow>("otv_neiz_m", "Form10");
-    typeInto(control<QPlainTextEdit>(reply, "Text1"), QStringLiteral("\u4e2d"));
-    click(control<QPushButton>(reply, "Command1"));
+    auto *reply = open<UnknownReplyWindow>("otv_neiz_m", UnknownReplyWindow::RosterKey);
+    typeInto(control<QPlainTextEdit>(reply, UnknownReplyWindow::Controls::ReplyEdit),
+             QStringLiteral("\u4e2d"));
+    click(control<QPushButton>(reply, UnknownReplyWindow::Controls::SaveButton));
     expectBox("Ошибка", "Текст содержит символы, которые нельзя сохранить в кодировке Windows-1251.");
     QCOMPARE(bytes("Команды/Ответ на неизвестную команду.txt"), cp("Старый\r\n"));
-    auto *info = open<BotInfoWindow>("info_o_bot_m", "Form35");
-    typeInto(control<QPlainTextEdit>(info, "Text1"), QStringLiteral("\u4e2d"));
-    click(control<QPushButton>(info, "Command1"));
+    auto *info = open<BotInfoWindow>("info_o_bot_m", BotInfoWindow::RosterKey);
+    typeInto(control<QPlainTextEdit>(info, BotInfoWindow::Controls::InfoEdit), QStringLiteral("\u4e2d"));
+    click(control<QPushButton>(info, BotInfoWindow::Controls::SaveButton));
     expectBox("Ошибка", "Текст содержит символы, которые нельзя сохранить в кодировке Windows-1251.");
     QCOMPARE(bytes("Информация о боте.txt"), cp("1\r\nСтарый\r\n"));
 }
@@ -336,12 +349,13 @@ void tst_SideWindows::helpEmbedded()
     QVERIFY(write("Команды/Общая.txt", rec("привет", "1")));
     QVERIFY(write("Команды/Друзья.txt", rec("помощь", "Вот что я умею:")));
     HelpEmbedding::setKind(HelpEmbedding::AdminContact);
-    auto *help = show<HelpEmbeddingWindow>("Form36");
-    QCOMPARE(items(control<QListWidget>(help, "List1")), QStringList({"привет"}));
-    typeGroup(control<QComboBox>(help, "Combo1"), "Друзья");
-    QVERIFY(!control<QPushButton>(help, "Command1")->isEnabled());
-    QVERIFY(pick(control<QListWidget>(help, "List1"), "помощь"));
-    click(control<QPushButton>(help, "Command1"));
+    auto *help = show<HelpEmbeddingWindow>(HelpEmbeddingWindow::RosterKey);
+    QCOMPARE(items(control<QListWidget>(help, HelpEmbeddingWindow::Controls::CommandsList)),
+             QStringList({"привет"}));
+    typeGroup(control<QComboBox>(help, HelpEmbeddingWindow::Controls::GroupBox), "Друзья");
+    QVERIFY(!control<QPushButton>(help, HelpEmbeddingWindow::Controls::EmbedButton)->isEnabled());
+    QVERIFY(pick(control<QListWidget>(help, HelpEmbeddingWindow::Controls::CommandsList), "помощь"));
+    click(control<QPushButton>(help, HelpEmbeddingWindow::Controls::EmbedButton));
     QCOMPARE(
         bytes("Команды/Друзья.txt"),
         cp("Команда: помощь\r\nДействие: Вот что я умею:\r\n\r\n---Встроенная функция - Связь с "
@@ -352,10 +366,10 @@ void tst_SideWindows::helpEmbedded()
     QCOMPARE(HelpEmbedding::kind(), int(HelpEmbedding::None));
     QTRY_VERIFY_WITH_TIMEOUT(!help->isVisible(), 30000);
     // Shown again: as it was left; without a kind nothing is written.
-    help = show<HelpEmbeddingWindow>("Form36");
-    QCOMPARE(control<QComboBox>(help, "Combo1")->currentText(), "Друзья");
+    help = show<HelpEmbeddingWindow>(HelpEmbeddingWindow::RosterKey);
+    QCOMPARE(control<QComboBox>(help, HelpEmbeddingWindow::Controls::GroupBox)->currentText(), "Друзья");
     const QByteArray before = bytes("Команды/Друзья.txt");
-    click(control<QPushButton>(help, "Command1"));
+    click(control<QPushButton>(help, HelpEmbeddingWindow::Controls::EmbedButton));
     QCOMPARE(bytes("Команды/Друзья.txt"), before);
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -364,13 +378,13 @@ void tst_SideWindows::helpEmbedOfVanishedCommandWritesNothing()
 {
     QVERIFY(write("Команды/Общая.txt", rec("привет", "1")));
     HelpEmbedding::setKind(HelpEmbedding::Notepad);
-    auto *help = show<HelpEmbeddingWindow>("Form36");
-    QVERIFY(pick(control<QListWidget>(help, "List1"), "привет"));
+    auto *help = show<HelpEmbeddingWindow>(HelpEmbeddingWindow::RosterKey);
+    QVERIFY(pick(control<QListWidget>(help, HelpEmbeddingWindow::Controls::CommandsList), "привет"));
     // The file changes while the window is open: "привет" is now only a longer name's
     // beginning and a line inside another answer.
     const QByteArray changed = rec("приветствие", "Команда: привет") + rec("пока", "2");
     QVERIFY(write("Команды/Общая.txt", changed));
-    click(control<QPushButton>(help, "Command1"));
+    click(control<QPushButton>(help, HelpEmbeddingWindow::Controls::EmbedButton));
     QCOMPARE(bytes("Команды/Общая.txt"), changed);
     QCOMPARE(HelpEmbedding::kind(), int(HelpEmbedding::None));
     QVERIFY(m_dialogs.shown.isEmpty());
@@ -379,20 +393,24 @@ void tst_SideWindows::helpEmbedOfVanishedCommandWritesNothing()
 void tst_SideWindows::unknownCommandLog()
 {
     m_main->action(QStringLiteral("log_ne_izvest_m"))->trigger();
-    auto *unknown = window<UnknownCommandLogWindow>("Form29");
+    auto *unknown = window<UnknownCommandLogWindow>(UnknownCommandLogWindow::RosterKey);
     QVERIFY(unknown);
     QCOMPARE(unknown->windowTitle(), "Логи не известных команд");
     QTRY_VERIFY(!unknown->log().isLoading());
-    QCOMPARE(control<QListView>(unknown, "Text1")->model()->rowCount(), 0);
+    QCOMPARE(control<QListView>(unknown, UnknownCommandLogWindow::Controls::LogView)->model()->rowCount(), 0);
     QVERIFY(TextFile::folderExists(QStringLiteral("\\Логи")));
-    QVERIFY(closeWindow<UnknownCommandLogWindow>("Form29"));
+    QVERIFY(closeWindow<UnknownCommandLogWindow>(UnknownCommandLogWindow::RosterKey));
 
     // As the engine appends, with an empty line and a last line without its end.
     QVERIFY(write("Логи/Не известные команды.txt", cp("111: абракадабра\r\n\r\n222: ====\r\n333: ^&^&")));
-    unknown = show<UnknownCommandLogWindow>("Form29");
+    unknown = show<UnknownCommandLogWindow>(UnknownCommandLogWindow::RosterKey);
     QTRY_VERIFY(!unknown->log().isLoading());
     QCOMPARE(unknown->log().text(), "111: абракадабра\r\n222: ====\r\n333: ^&^&");
-    QCOMPARE(control<QListView>(unknown, "Text1")->model()->index(0, 0).data().toString(),
+    QCOMPARE(control<QListView>(unknown, UnknownCommandLogWindow::Controls::LogView)
+                 ->model()
+                 ->index(0, 0)
+                 .data()
+                 .toString(),
              "111: абракадабра");
 }
 
@@ -406,13 +424,19 @@ void tst_SideWindows::largeUnknownCommandLogReadInChunks()
         ++lines;
     }
     QVERIFY(write("Логи/Не известные команды.txt", cp(QString::fromUtf8(log))));
-    auto *unknown = show<UnknownCommandLogWindow>("Form29");
+    auto *unknown = show<UnknownCommandLogWindow>(UnknownCommandLogWindow::RosterKey);
     QVERIFY(unknown);
     QVERIFY(unknown->log().isLoading());
-    QVERIFY(control<QListView>(unknown, "Text1")->model()->rowCount() < lines);
+    QVERIFY(control<QListView>(unknown, UnknownCommandLogWindow::Controls::LogView)->model()->rowCount() <
+            lines);
     QTRY_VERIFY_WITH_TIMEOUT(!unknown->log().isLoading(), 30000);
-    QCOMPARE(control<QListView>(unknown, "Text1")->model()->rowCount(), lines);
-    QCOMPARE(control<QListView>(unknown, "Text1")->model()->index(lines - 1, 0).data().toString(),
+    QCOMPARE(control<QListView>(unknown, UnknownCommandLogWindow::Controls::LogView)->model()->rowCount(),
+             lines);
+    QCOMPARE(control<QListView>(unknown, UnknownCommandLogWindow::Controls::LogView)
+                 ->model()
+                 ->index(lines - 1, 0)
+                 .data()
+                 .toString(),
              QStringLiteral("424242: неизвестно %1").arg(lines - 1));
 }
 
@@ -422,15 +446,23 @@ void tst_SideWindows::hugeUtf8LogLineShownCut()
     // inside a letter (which would show the whole row as Windows-1251).
     const QString letters(100 * 1000, QChar(0x0436));
     QVERIFY(write("Логи/Не известные команды.txt", "11: " + letters.toUtf8() + "\r\n222: ещё\r\n"));
-    auto *unknown = show<UnknownCommandLogWindow>("Form29");
+    auto *unknown = show<UnknownCommandLogWindow>(UnknownCommandLogWindow::RosterKey);
     QVERIFY(unknown);
     QTRY_VERIFY_WITH_TIMEOUT(!unknown->log().isLoading(), 30000);
-    QCOMPARE(control<QListView>(unknown, "Text1")->model()->rowCount(), 2);
-    const QString first = control<QListView>(unknown, "Text1")->model()->index(0, 0).data().toString();
+    QCOMPARE(control<QListView>(unknown, UnknownCommandLogWindow::Controls::LogView)->model()->rowCount(), 2);
+    const QString first = control<QListView>(unknown, UnknownCommandLogWindow::Controls::LogView)
+                              ->model()
+                              ->index(0, 0)
+                              .data()
+                              .toString();
     QVERIFY(first.size() < letters.size());
     QVERIFY(first.size() > 1000);
     QCOMPARE(first, "11: " + letters.left(first.size() - 4));
-    QCOMPARE(control<QListView>(unknown, "Text1")->model()->index(1, 0).data().toString(),
+    QCOMPARE(control<QListView>(unknown, UnknownCommandLogWindow::Controls::LogView)
+                 ->model()
+                 ->index(1, 0)
+                 .data()
+                 .toString(),
              QStringLiteral("222: ещё"));
 }
 

@@ -4,6 +4,7 @@
 #include "commandwindows/answer_pages_window.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/command_wizard_window.h"
+#include "commandwindows/side_windows.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
@@ -191,7 +192,9 @@ void tst_OperatorWindows::answerPageOpensInsideTheArea_data()
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QString>("option");
     const QSize sizes[] = {QSize(960, 680), QSize(1024, 700)};
-    const char *options[] = {"Option1", "Option2", "Option3", "Option4", "Option8"};
+    using Wizard = CommandWizardWindow::Controls;
+    const char *options[] = {Wizard::TextOption, Wizard::FileOption, Wizard::ProgramOption,
+                             Wizard::DownloadOption, Wizard::RandomOption};
     for (const QSize &size : sizes) {
         for (const char *option : options)
             QTest::addRow("%dx%d %s", size.width(), size.height(), option)
@@ -207,24 +210,31 @@ void tst_OperatorWindows::answerPageOpensInsideTheArea()
     // The manager and the additional commands open first, from their menu items.
     main().action(QStringLiteral("komand_m"))->trigger();
     main().action(QStringLiteral("dob_kom"))->trigger();
-    auto *manager = qobject_cast<CommandManagerWindow *>(main().findWindow(QStringLiteral("Form9")));
+    auto *manager = qobject_cast<CommandManagerWindow *>(
+        main().findWindow(QLatin1String(CommandManagerWindow::RosterKey)));
     QVERIFY(manager);
-    QVERIFY(main().findWindow(QStringLiteral("Form49")));
+    QVERIFY(main().findWindow(QLatin1String(AdditionalCommandsWindow::RosterKey)));
     verifyAllInside();
 
-    QTest::mouseClick(control<QPushButton>(manager, "Command1"), Qt::LeftButton);
-    auto *step1 = qobject_cast<CommandWizardWindow *>(main().findWindow(QStringLiteral("Form12")));
+    QTest::mouseClick(control<QPushButton>(manager, CommandManagerWindow::Controls::AddButton),
+                      Qt::LeftButton);
+    auto *step1 =
+        qobject_cast<CommandWizardWindow *>(main().findWindow(QLatin1String(CommandWizardWindow::RosterKey)));
     QVERIFY(step1);
     verifyAllInside();
-    QTest::keyClicks(control<QLineEdit>(step1, "Text1"), QStringLiteral("!hello"));
+    QTest::keyClicks(control<QLineEdit>(step1, CommandWizardWindow::Controls::NameBox),
+                     QStringLiteral("!hello"));
     auto *choice = step1->findChild<QRadioButton *>(option);
     QVERIFY(choice);
     QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(6, choice->height() / 2));
     QVERIFY(choice->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(control<QPushButton>(step1, "Command1")->isEnabled(), Timeout);
-    QTest::mouseClick(control<QPushButton>(step1, "Command1"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        control<QPushButton>(step1, CommandWizardWindow::Controls::ProceedButton)->isEnabled(), Timeout);
+    QTest::mouseClick(control<QPushButton>(step1, CommandWizardWindow::Controls::ProceedButton),
+                      Qt::LeftButton);
 
-    auto *step2 = qobject_cast<AnswerPagesWindow *>(main().findWindow(QStringLiteral("Form14")));
+    auto *step2 =
+        qobject_cast<AnswerPagesWindow *>(main().findWindow(QLatin1String(AnswerPagesWindow::RosterKey)));
     QVERIFY(step2);
     QWidget *frame = frameOf(step2);
     QTRY_VERIFY_WITH_TIMEOUT(frame->isVisible(), Timeout);

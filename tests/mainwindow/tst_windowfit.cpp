@@ -401,7 +401,8 @@ void tst_WindowFit::chartLabelsStandApart()
 
 void tst_WindowFit::answerPageSetsTheHeight()
 {
-    auto *pages = qobject_cast<AnswerPagesWindow *>(m_bot->mainWindow().showWindow(QStringLiteral("Form14")));
+    auto *pages = qobject_cast<AnswerPagesWindow *>(
+        m_bot->mainWindow().showWindow(QLatin1String(AnswerPagesWindow::RosterKey)));
     QVERIFY(pages);
     QWidget *frame = frameOf(pages);
     // The tallest page first, then a short one: the frame shrinks to it.

@@ -186,11 +186,12 @@ void tst_NotepadWindows::helpEmbedded()
         help = control<QPushButton>(open<AdminContactWindow>("svaz_m", "Form24"), "Command2");
     QTest::mouseClick(help, Qt::LeftButton);
     QCOMPARE(HelpEmbedding::kind(), kind);
-    auto *embed = window<HelpEmbeddingWindow>("Form36");
+    auto *embed = window<HelpEmbeddingWindow>(HelpEmbeddingWindow::RosterKey);
     QVERIFY(embed);
     QVERIFY(embed->isVisible());
-    QVERIFY(pick(control<QListWidget>(embed, "List1"), 0));
-    QTest::mouseClick(control<QPushButton>(embed, "Command1"), Qt::LeftButton);
+    QVERIFY(pick(control<QListWidget>(embed, HelpEmbeddingWindow::Controls::CommandsList), 0));
+    QTest::mouseClick(control<QPushButton>(embed, HelpEmbeddingWindow::Controls::EmbedButton),
+                      Qt::LeftButton);
     QCOMPARE(bytes("Команды/Общая.txt"),
              cp(head + HelpEmbedding::helpText(kind) + QStringLiteral("====\r\n\r\n")));
     QVERIFY(HelpEmbedding::helpText(kind).contains(kind == HelpEmbedding::Notepad
