@@ -6,12 +6,12 @@
 void installConnectionWindows(WindowHost &windows, IcqSession &session,
                               std::function<void()> showDistributionPage)
 {
-    windows.addWindow(QStringLiteral("fMain"), QStringLiteral("Вход"), WindowHost::Placement::Child,
-                      [&session, showDistributionPage](QWidget *parent) -> QWidget * {
-                          auto *login = new LoginWindow(session, parent);
-                          if (showDistributionPage)
-                              QObject::connect(login, &LoginWindow::distributionPageRequested, login,
-                                               showDistributionPage);
-                          return login;
-                      });
+    windows.addWindow(
+        QLatin1String(LoginWindow::RosterKey), QStringLiteral("Вход"), WindowHost::Placement::Child,
+        [&session, showDistributionPage](QWidget *parent) -> QWidget * {
+            auto *login = new LoginWindow(session, parent);
+            if (showDistributionPage)
+                QObject::connect(login, &LoginWindow::distributionPageRequested, login, showDistributionPage);
+            return login;
+        });
 }

@@ -17,26 +17,26 @@ LoginWindow::LoginWindow(IcqSession &session, QWidget *parent)
     , m_session(session)
     , m_form(session)
 {
-    setObjectName(QStringLiteral("fMain"));
+    setObjectName(QLatin1String(RosterKey));
     setWindowTitle(QStringLiteral("Вход"));
 
     m_numberLabel = new QLabel(QStringLiteral("Номер  :"), this);
-    m_numberLabel->setObjectName(QStringLiteral("Label1"));
+    m_numberLabel->setObjectName(QLatin1String(Controls::NumberLabel));
     m_numberEdit = new QLineEdit(this);
-    m_numberEdit->setObjectName(QStringLiteral("Text1"));
+    m_numberEdit->setObjectName(QLatin1String(Controls::NumberEdit));
     m_numberLabel->setBuddy(m_numberEdit);
 
     m_passwordLabel = new QLabel(QStringLiteral("Пароль :"), this);
-    m_passwordLabel->setObjectName(QStringLiteral("Label2"));
+    m_passwordLabel->setObjectName(QLatin1String(Controls::PasswordLabel));
     m_passwordEdit = new QLineEdit(this);
-    m_passwordEdit->setObjectName(QStringLiteral("Text2"));
+    m_passwordEdit->setObjectName(QLatin1String(Controls::PasswordEdit));
     maskWithAsterisks(m_passwordEdit);
     m_passwordLabel->setBuddy(m_passwordEdit);
 
     m_rememberBox = new QCheckBox(QStringLiteral("Запомнить пароль"), this);
-    m_rememberBox->setObjectName(QStringLiteral("Check1"));
+    m_rememberBox->setObjectName(QLatin1String(Controls::RememberBox));
     m_loginButton = new QPushButton(QStringLiteral("Войти"), this);
-    m_loginButton->setObjectName(QStringLiteral("Command1"));
+    m_loginButton->setObjectName(QLatin1String(Controls::LoginButton));
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(m_numberLabel, 0, 0);

@@ -17,6 +17,18 @@ class LoginWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "fMain";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char RememberBox[] = "Check1";
+        static constexpr char LoginButton[] = "Command1";
+        static constexpr char NumberLabel[] = "Label1";
+        static constexpr char PasswordLabel[] = "Label2";
+        static constexpr char NumberEdit[] = "Text1";
+        static constexpr char PasswordEdit[] = "Text2";
+    };
     explicit LoginWindow(IcqSession &session, QWidget *parent = nullptr);
 
     // Shows a log-in in the boxes. Locked: the boxes and the button are off, as for a

@@ -1,15 +1,21 @@
 #!/usr/bin/env python3
-"""Prints docs/windows.md: each window class with its roster key, caption and folder, read
-from the window roster, the install functions' registerFactory and addWindow calls and
-the window sources.
-Run from the tree's root: python3 docs/windowtable.py > docs/windows.md"""
+"""Prints docs/windows.md: each window class with its roster key, caption and folder, and
+its controls' object names, read from the classes' RosterKey and Controls constants, the
+window roster and the window sources.
+Run from the tree's root: python3 docs/windowtable.py > docs/windows.md
+With --check, compares the generated text with docs/windows.md and fails when they differ."""
 import glob
+import io
+import os
 import re
+import sys
 
 FOLDERS = ['settingswindows', 'commandwindows', 'chatwindows', 'recordwindows', 'mainwindow', 'connectionwindows',
            'enginewindows', 'registrar']
 LITERAL = r'(?:QStringLiteral|QString::fromUtf8)?\(?"((?:[^"\\]|\\.)*)"\)?'
 REGISTRATION = re.compile(r'\b(?:registerFactory|addWindow)\(\s*QStringLiteral\("(\w+)"\)')
+ROSTER_KEY = re.compile(r'static constexpr char RosterKey\[\] = "(\w+)";')
+CONTROL = re.compile(r'static constexpr char (\w+)\[\] = "(\w+)";')
 
 
 def read(path):
@@ -24,6 +30,29 @@ def constants(text):
         for name, value in re.findall(r'static inline const QString (\w+) =\s*QStringLiteral\("([^"]*)"\)', body):
             found.setdefault(cls, {})[name] = value
     return found
+
+
+def class_bodies(text):
+    """Class -> (base classes, body) of each class a header defines."""
+    return {cls: (bases, body) for cls, bases, body in re.findall(r'\nclass (\w+)\b([^;{]*)\{(.*?)\n\};', text, re.S)}
+
+
+def keyed_classes(known):
+    """Class -> (roster key or None, [(constant, object name)]) from the classes' constants;
+    a Controls struct that derives from another class's Controls lists that one's first."""
+    found = {}
+    for _, _, header in sorted(set(known.values())):
+        for cls, (_, body) in class_bodies(read(header)).items():
+            key = ROSTER_KEY.search(body)
+            controls = re.search(r'struct Controls\b([^{]*)\{(.*?)\n    \};', body, re.S)
+            found[cls] = (key.group(1) if key else None,
+                          CONTROL.findall(controls.group(2)) if controls else [],
+                          re.findall(r'(\w+)::Controls', controls.group(1)) if controls else [])
+    result = {}
+    for cls, (key, names, bases) in found.items():
+        inherited = [pair for base in bases for pair in found.get(base, (None, [], []))[1]]
+        result[cls] = (key, inherited + names)
+    return result
 
 
 def class_folders():
@@ -49,7 +78,11 @@ def main():
 
     # Roster key -> class: the factory each install function registers, and the windows
     # that name themselves by their key.
+    keyed = keyed_classes(known)
     keys = {}
+    for cls, (key, _) in keyed.items():
+        if key:
+            keys.setdefault(key + (' (Bindlet)' if known[cls][1] == 'registrar' else ''), cls)
     for source in sorted(glob.glob('*/*.cpp')):
         if source.split('/')[0] not in FOLDERS:
             continue
@@ -72,11 +105,18 @@ def main():
     roster = read('mainwindow/windowroster.cpp')
     for name, caption in re.findall(r'\{"(\w+)", "([^"]*)", \w+\}', roster):
         captions[name] = caption
-    if 'QStringLiteral("Form16")' in roster:
+    for cls, caption in re.findall(r'\{(\w+)::RosterKey, "([^"]*)", \w+\}', roster):
+        if cls in keyed and keyed[cls][0]:
+            captions[keyed[cls][0]] = caption
+    if 'QStringLiteral("Form16")' in roster or 'StatisticsWindow::RosterKey' in roster:
         captions['Form16'] = 'Статистика за : <сегодня>'
     for source in sorted(glob.glob('*/*.cpp')):
         text = read(source)
-        for name, expr in re.findall(r'addWindow\(\s*QStringLiteral\("(\w+)"\),\s*([^,]+),', text):
+        registered = re.findall(r'addWindow\(\s*QStringLiteral\("(\w+)"\),\s*([^,]+),', text)
+        registered += [(keyed[cls][0], expr) for cls, expr in
+                       re.findall(r'addWindow\(\s*QLatin1String\((\w+)::RosterKey\),\s*([^,]+),', text)
+                       if cls in keyed and keyed[cls][0]]
+        for name, expr in registered:
             literal = re.fullmatch(LITERAL, expr.strip())
             member = re.fullmatch(r'(\w+)::(\w+)', expr.strip())
             if literal:
@@ -99,14 +139,20 @@ def main():
             elif arg in consts.get(cls, {}):
                 captions[key] = consts[cls][arg]
 
+    out = io.StringIO()
+
+    def print(*args):
+        out.write(' '.join(str(a) for a in args) + '\n')
+
     print('# The windows')
     print()
     print('Each window class with the key the window roster (`mainwindow/windowroster.cpp`)')
     print('and the operator\'s documentation know it by, its caption and its folder. The keys')
     print('stay as the documentation names the windows; a window\'s controls keep the')
     print('documentation\'s names as their object names (`Command1`, `Text2`), so that tests')
-    print('and the documentation find them. Generated by')
-    print('`python3 docs/windowtable.py > docs/windows.md`.')
+    print('and the documentation find them. Each class carries its key as `RosterKey` and')
+    print('its controls\' names in its `Controls` struct, which code and tests use. Generated by')
+    print('`python3 docs/windowtable.py > docs/windows.md`; the `windows_table` test checks it.')
     print()
     print('| class | roster key | caption | folder |')
     print('|---|---|---|---|')
@@ -121,5 +167,36 @@ def main():
         caption = captions.get(key) or '—'
         print(f'| `{qualified}` | `{key}` | {caption} | {folder}/ |')
 
+    # Each class's controls, the windows in the table's order and then the classes of
+    # their pages and parts.
+    listed = [cls for _, cls in sorted(keys.items(), key=order)]
+    listed += sorted(cls for cls in keyed if cls not in listed and keyed[cls][1])
+    print()
+    print('## The controls')
+    print()
+    print('Each class\'s `Controls` constants and the object names they hold.')
+    for cls in listed:
+        controls = keyed.get(cls, (None, []))[1]
+        if not controls:
+            continue
+        qualified, folder, _ = known[cls]
+        key = keyed[cls][0]
+        print()
+        print(f'### `{qualified}`' + (f' (`{key}`)' if key else '') + f', {folder}/')
+        print()
+        print('| constant | object name |')
+        print('|---|---|')
+        for name, value in controls:
+            print(f'| `{name}` | `{value}` |')
+    return out.getvalue()
 
-main()
+
+if __name__ == '__main__':
+    text = main()
+    if sys.argv[1:] == ['--check']:
+        with open(os.path.join('docs', 'windows.md'), encoding='utf-8') as f:
+            if f.read() != text:
+                sys.stderr.write('docs/windows.md is not current: run python3 docs/windowtable.py > docs/windows.md\n')
+                sys.exit(1)
+    else:
+        sys.stdout.write(text)

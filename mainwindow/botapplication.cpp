@@ -7,6 +7,7 @@
 #include "connection/postlogin.h"
 #include "connection/watchdog.h"
 #include "connectionwindows/install.h"
+#include "connectionwindows/login_window.h"
 #include "core/storage.h"
 #include "engine/answerengine.h"
 #include "enginewindows/install.h"
@@ -22,6 +23,7 @@
 #include "recordwindows/install.h"
 #include "session/icqsession.h"
 #include "settingswindows/install.h"
+#include "settingswindows/tutorial_window.h"
 #include "windowkit/windowkit.h"
 
 namespace {
@@ -116,11 +118,11 @@ void BotApplication::start()
 {
     m_mainWindow->show();
     // The tutorial, when the operator asked for it, keeps the keyboard.
-    QWidget *tutorial = m_mainWindow->findWindow(QStringLiteral("Form26"));
+    QWidget *tutorial = m_mainWindow->findWindow(QLatin1String(TutorialWindow::RosterKey));
     if (tutorial && !WindowKit::frameOf(tutorial)->isHidden())
-        m_mainWindow->showWindowBehind(QStringLiteral("fMain"));
+        m_mainWindow->showWindowBehind(QLatin1String(LoginWindow::RosterKey));
     else
-        m_mainWindow->showWindow(QStringLiteral("fMain"));
+        m_mainWindow->showWindow(QLatin1String(LoginWindow::RosterKey));
 }
 
 StartupSequence::Outcome BotApplication::run()

@@ -119,7 +119,7 @@ void giveKeyboard(QWidget *content)
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
-    setObjectName(QStringLiteral("MDIForm1"));
+    setObjectName(QLatin1String(RosterKey));
     setWindowTitle(QStringLiteral("Korvane"));
     setWindowIcon(Pictures::programIcon());
     // No toolbar toggling menu: the toolbar is always there.
@@ -197,7 +197,7 @@ QWidget *MainWindow::showWindow(const QString &name)
             updateWindowList();
             activateNextChild();
         });
-        frame->setObjectName(name + QStringLiteral("Frame"));
+        frame->setObjectName(name + QLatin1String(FrameSuffix));
         m_mdiArea->addSubWindow(frame);
         // Without this the frame shows the toolkit's icon, not the program's.
         frame->setWindowIcon(widget->windowIcon());

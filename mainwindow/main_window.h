@@ -26,6 +26,11 @@ class MainWindow : public QMainWindow, public WindowHost
 {
     Q_OBJECT
 public:
+    // The key the operator's documentation knows the main window by.
+    static constexpr char RosterKey[] = "MDIForm1";
+    // A child window's frame in the area is named after the window, with this after it.
+    static constexpr char FrameSuffix[] = "Frame";
+
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 

@@ -1,4 +1,16 @@
 #include "mainwindow/mainmenu.h"
+#include "settingswindows/about_window.h"
+#include "settingswindows/admin_contact_window.h"
+#include "settingswindows/antispam_window.h"
+#include "settingswindows/help_window.h"
+#include "settingswindows/notepad_window.h"
+#include "settingswindows/redirect_window.h"
+#include "settingswindows/settings_window.h"
+#include "settingswindows/signature_window.h"
+#include "settingswindows/subbot_switch_windows.h"
+#include "settingswindows/support_window.h"
+#include "settingswindows/tutorial_window.h"
+#include "settingswindows/vote_window.h"
 
 const QList<MainMenuEntry> &mainMenuEntries()
 {
@@ -11,7 +23,7 @@ const QList<MainMenuEntry> &mainMenuEntries()
         {E::Item, "end_of_rogramm", "Выйти из программы", "kon_m", E::NoFlags, nullptr},
 
         {E::Menu, "nstrs_m", "Настройки", nullptr, E::NoFlags, nullptr},
-        {E::Item, "nast_m", "Настройка", "nstrs_m", E::NoFlags, "Form1"},
+        {E::Item, "nast_m", "Настройка", "nstrs_m", E::NoFlags, SettingsWindow::RosterKey},
         {E::Menu, "sort_okn_m", "Сортирование окон", "nstrs_m", E::NoFlags, nullptr},
         {E::Item, "soft_kask", "Сортировать каскадом", "sort_okn_m", E::NoFlags, nullptr},
         {E::Separator, "wq10", nullptr, "sort_okn_m", E::NoFlags, nullptr},
@@ -43,42 +55,42 @@ const QList<MainMenuEntry> &mainMenuEntries()
         {E::Item, "spis_pols_m", "Список пользователей", "serv_s", E::NoFlags, "Form28"},
         {E::Separator, "wq34", nullptr, "serv_s", E::NoFlags, nullptr},
         {E::Menu, "podbot_m", "Подботы", "serv_s", E::NoFlags, nullptr},
-        {E::Item, "pogodbot_m", "Погодный бот", "podbot_m", E::NoFlags, "Form44"},
-        {E::Item, "botkursval_m", "Бот курса валют", "podbot_m", E::NoFlags, "Form45"},
-        {E::Item, "BASH_m", "BASH бот", "podbot_m", E::NoFlags, "Form46"},
+        {E::Item, "pogodbot_m", "Погодный бот", "podbot_m", E::NoFlags, WeatherBotWindow::RosterKey},
+        {E::Item, "botkursval_m", "Бот курса валют", "podbot_m", E::NoFlags, CurrencyBotWindow::RosterKey},
+        {E::Item, "BASH_m", "BASH бот", "podbot_m", E::NoFlags, QuotationBotWindow::RosterKey},
 
         {E::Menu, "pod_prog", "Подпрограммы", nullptr, E::NoFlags, nullptr},
-        {E::Item, "pod_red", "Редикет", "pod_prog", E::NoFlags, "Form18"},
+        {E::Item, "pod_red", "Редикет", "pod_prog", E::NoFlags, RedirectWindow::RosterKey},
         {E::Item, "pod_auto_ras", "Авторассылка", "pod_prog", E::NoFlags, "Form19"},
-        {E::Item, "anti_spam_m", "Анти-спам", "pod_prog", E::NoFlags, "Form32"},
+        {E::Item, "anti_spam_m", "Анти-спам", "pod_prog", E::NoFlags, AntiSpamWindow::RosterKey},
         // A heading over the three items below it; never chosen.
         {E::Item, "opcionalno_vkl_fuc", "---Опционально включаемые---", "pod_prog", E::Disabled, nullptr},
-        {E::Item, "blocnot_m", "Блокнот", "pod_prog", E::NoFlags, "Form23"},
-        {E::Item, "svaz_m", "Связь с админом", "pod_prog", E::NoFlags, "Form24"},
+        {E::Item, "blocnot_m", "Блокнот", "pod_prog", E::NoFlags, NotepadWindow::RosterKey},
+        {E::Item, "svaz_m", "Связь с админом", "pod_prog", E::NoFlags, AdminContactWindow::RosterKey},
         {E::Item, "chat_menu", "Чат", "pod_prog", E::NoFlags, "Form33"},
 
         {E::Menu, "kom_m", "Команды", nullptr, E::NoFlags, nullptr},
         {E::Item, "komand_m", "Управление командами", "kom_m", E::NoFlags, "Form9"},
         {E::Item, "dob_kom", "Добавочные команды", "kom_m", E::NoFlags, "Form49"},
-        {E::Item, "golos_m", "Голосвания", "kom_m", E::NoFlags, "Form39"},
+        {E::Item, "golos_m", "Голосвания", "kom_m", E::NoFlags, VoteWindow::RosterKey},
         {E::Item, "otv_neiz_m", "Ответ на неизвестную команду", "kom_m", E::NoFlags, "Form10"},
         {E::Separator, "wq11", nullptr, "kom_m", E::NoFlags, nullptr},
-        {E::Item, "podpis_m", "Подпись", "kom_m", E::NoFlags, "Form34"},
+        {E::Item, "podpis_m", "Подпись", "kom_m", E::NoFlags, SignatureWindow::RosterKey},
         {E::Item, "info_o_bot_m", "Информация о боте", "kom_m", E::NoFlags, "Form35"},
         {E::Separator, "wq5", nullptr, "kom_m", E::NoFlags, nullptr},
         {E::Item, "grups_m", "Управление группами", "kom_m", E::NoFlags, "Form11"},
 
         {E::Menu, "o_prog_m", "О программе", nullptr, E::NoFlags, nullptr},
-        {E::Item, "o_prog1_m", "О программе", "o_prog_m", E::NoFlags, "Form8"},
-        {E::Item, "help_m", "Помощь", "o_prog_m", E::NoFlags, "Form27"},
+        {E::Item, "o_prog1_m", "О программе", "o_prog_m", E::NoFlags, AboutWindow::RosterKey},
+        {E::Item, "help_m", "Помощь", "o_prog_m", E::NoFlags, HelpWindow::RosterKey},
         {E::Item, "news_bot", "Новости", "o_prog_m", E::NoFlags, nullptr},
         {E::Separator, "wq6", nullptr, "o_prog_m", E::NoFlags, nullptr},
         {E::Item, "pos_site_m", "Посетить сайт", "o_prog_m", E::NoFlags, nullptr},
         {E::Item, "pos_forum_m", "Посетить форум", "o_prog_m", E::NoFlags, nullptr},
-        {E::Item, "tech_m", "Тех. поддержка", "o_prog_m", E::NoFlags, "Form4"},
+        {E::Item, "tech_m", "Тех. поддержка", "o_prog_m", E::NoFlags, SupportWindow::RosterKey},
         {E::Separator, "wq7", nullptr, "o_prog_m", E::NoFlags, nullptr},
         {E::Item, "obnov_m", "Проверить обновление", "o_prog_m", E::NoFlags, nullptr},
-        {E::Item, "prot_obuc_m", "Пройти обучение", "o_prog_m", E::NoFlags, "Form26"},
+        {E::Item, "prot_obuc_m", "Пройти обучение", "o_prog_m", E::NoFlags, TutorialWindow::RosterKey},
 
         {E::Item, "v_trey", "В трей", nullptr, E::NoFlags, nullptr},
     };
@@ -88,9 +100,11 @@ const QList<MainMenuEntry> &mainMenuEntries()
 const QList<ToolbarEntry> &toolbarEntries()
 {
     static const QList<ToolbarEntry> entries = {
-        {"et1", "Послать сообщение", "too1", "Form2"},    {"et2", "Настройки", "too2", "Form1"},
-        {"et3", "Управление командами", "too3", "Form9"}, {"et4", "Управление группами", "too5", "Form11"},
-        {"et5", "О программе", "too4", "Form8"},
+        {"et1", "Послать сообщение", "too1", "Form2"},
+        {"et2", "Настройки", "too2", SettingsWindow::RosterKey},
+        {"et3", "Управление командами", "too3", "Form9"},
+        {"et4", "Управление группами", "too5", "Form11"},
+        {"et5", "О программе", "too4", AboutWindow::RosterKey},
     };
     return entries;
 }

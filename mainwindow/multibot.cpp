@@ -118,7 +118,7 @@ void MultiBot::addHooks(MessageHooks &hooks)
 
 void MultiBot::startAutoLogin(int slot, const Credentials &credentials)
 {
-    if (auto *login = m_window.show<LoginWindow>(QStringLiteral("fMain")))
+    if (auto *login = m_window.show<LoginWindow>())
         login->showLogin(credentials, true);
     m_session.startLogin(slot, credentials, LoginForm::loginServer());
 }
@@ -130,7 +130,7 @@ void MultiBot::showMainBotGone()
 
 void MultiBot::hideLoginWindow()
 {
-    m_window.hideWindow(QStringLiteral("fMain"));
+    m_window.hideWindow(QLatin1String(LoginWindow::RosterKey));
 }
 
 std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MainWindow &window, ProgramState &state,

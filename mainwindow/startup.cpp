@@ -25,7 +25,11 @@
 #include "session/icqsession.h"
 #include "settings/autoopensettings.h"
 #include "settings/tutorial.h"
+#include "settingswindows/agreement_window.h"
 #include "settingswindows/install.h"
+#include "settingswindows/redirect_window.h"
+#include "settingswindows/settings_window.h"
+#include "settingswindows/tutorial_window.h"
 
 #include <QAction>
 #include <QDir>
@@ -38,9 +42,15 @@
 static_assert(IcqSession::MaxSlot == DistributionList::MaxSlot);
 
 const QStringList StartupSequence::AutoOpenWindows = {
-    QStringLiteral("Form1"),  QStringLiteral("Form2"),  QStringLiteral("Form5"),
-    QStringLiteral("Form16"), QStringLiteral("Form9"),  QStringLiteral("Form11"),
-    QStringLiteral("Form19"), QStringLiteral("Form18"), QStringLiteral("Form28"),
+    QLatin1String(SettingsWindow::RosterKey),
+    QStringLiteral("Form2"),
+    QStringLiteral("Form5"),
+    QStringLiteral("Form16"),
+    QStringLiteral("Form9"),
+    QStringLiteral("Form11"),
+    QStringLiteral("Form19"),
+    QLatin1String(RedirectWindow::RosterKey),
+    QStringLiteral("Form28"),
 };
 
 const QStringList StartupSequence::DataFolders = {
@@ -106,7 +116,7 @@ StartupSequence::Outcome StartupSequence::run()
     }
     if (!agreementAccepted()) {
         // The agreement window ends the program whichever way it is closed.
-        if (QWidget *agreement = m_window.showWindow(QStringLiteral("Form48"))) {
+        if (QWidget *agreement = m_window.showWindow(QLatin1String(AgreementWindow::RosterKey))) {
             agreement->hide();
             agreement->setWindowModality(Qt::ApplicationModal);
             agreement->show();
@@ -159,7 +169,7 @@ void StartupSequence::noDistributionList()
                                 if (!self)
                                     return;
                                 showDistributionPage(self->m_window);
-                                self->m_window.showWindow(QStringLiteral("fMain"));
+                                self->m_window.showWindow(QLatin1String(LoginWindow::RosterKey));
                             });
 }
 
@@ -234,7 +244,7 @@ bool StartupSequence::autoLogin(const QString &scrambledNumber, const QString &s
         return false;
     }
     const Credentials credentials{QString::number(stored->uin), stored->password};
-    if (auto *login = m_window.show<LoginWindow>(QStringLiteral("fMain")))
+    if (auto *login = m_window.show<LoginWindow>())
         login->showLogin(credentials, true);
     m_autoLoginSlot = AutoLogin::logIn(m_session, credentials);
     return true;
@@ -253,7 +263,7 @@ void StartupSequence::offerTutorial()
             return;
         if (yes) {
             // The tutorial window writes the marker when it is completed.
-            self->m_window.showWindow(QStringLiteral("Form26"));
+            self->m_window.showWindow(QLatin1String(TutorialWindow::RosterKey));
             return;
         }
         Dialogs::instance().notify(TutorialLaterTitle, TutorialLaterText, Dialogs::Icon::Information,

@@ -2,6 +2,19 @@
 
 #include "core/clock.h"
 #include "core/datetexts.h"
+#include "settingswindows/about_window.h"
+#include "settingswindows/admin_contact_window.h"
+#include "settingswindows/agreement_window.h"
+#include "settingswindows/antispam_window.h"
+#include "settingswindows/help_window.h"
+#include "settingswindows/notepad_window.h"
+#include "settingswindows/redirect_window.h"
+#include "settingswindows/settings_window.h"
+#include "settingswindows/signature_window.h"
+#include "settingswindows/subbot_switch_windows.h"
+#include "settingswindows/support_window.h"
+#include "settingswindows/tutorial_window.h"
+#include "settingswindows/vote_window.h"
 
 #include <QWidget>
 
@@ -25,21 +38,21 @@ WindowRoster::WindowRoster()
         Placement placement;
     } windows[] = {
         // Settings and feature windows.
-        {"Form1", "Настройки", child},
-        {"Form18", "Редикет", child},
-        {"Form32", "Анти-спам", child},
-        {"Form23", "Блокнот", child},
-        {"Form24", "Связь с админом", child},
-        {"Form39", "Голосования", child},
-        {"Form34", "Подпись", child},
-        {"Form44", "Погодный бот", child},
-        {"Form45", "Подбот курса валют", child},
-        {"Form46", "Подбот BASH RSS", child},
-        {"Form8", "О программе", child},
-        {"Form4", "Тех. поддержка", child},
-        {"Form26", "Обучение", child},
-        {"Form27", "Помощь", topLevel},
-        {"Form48", "Лицензионное соглашение", topLevel},
+        {SettingsWindow::RosterKey, "Настройки", child},
+        {RedirectWindow::RosterKey, "Редикет", child},
+        {AntiSpamWindow::RosterKey, "Анти-спам", child},
+        {NotepadWindow::RosterKey, "Блокнот", child},
+        {AdminContactWindow::RosterKey, "Связь с админом", child},
+        {VoteWindow::RosterKey, "Голосования", child},
+        {SignatureWindow::RosterKey, "Подпись", child},
+        {WeatherBotWindow::RosterKey, "Погодный бот", child},
+        {CurrencyBotWindow::RosterKey, "Подбот курса валют", child},
+        {QuotationBotWindow::RosterKey, "Подбот BASH RSS", child},
+        {AboutWindow::RosterKey, "О программе", child},
+        {SupportWindow::RosterKey, "Тех. поддержка", child},
+        {TutorialWindow::RosterKey, "Обучение", child},
+        {HelpWindow::RosterKey, "Помощь", topLevel},
+        {AgreementWindow::RosterKey, "Лицензионное соглашение", topLevel},
         // People and records windows.
         {"Form2", "Послать сообщение", child},
         {"Form5", "Чёрный список", child},
@@ -58,7 +71,7 @@ WindowRoster::WindowRoster()
         // Chat.
         {"Form33", "Чат", child},
         // The tray host: never shown for long, its caption is its name.
-        {"Form21", "Form21", topLevel},
+        {WindowKeys::TrayHost, WindowKeys::TrayHost, topLevel},
     };
     for (const auto &window : windows)
         add(QString::fromUtf8(window.name), fixedCaption(QString::fromUtf8(window.caption)),

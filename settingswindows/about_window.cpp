@@ -26,25 +26,27 @@ AboutWindow::AboutWindow(ComposeMessage compose, QWidget *parent)
 {
     setWindowTitle(Caption);
 
-    m_nameLabel = makeLabel(this, "Label1", QStringLiteral("Korvane"));
+    m_nameLabel = makeLabel(this, Controls::NameLabel, QStringLiteral("Korvane"));
     QFont large = m_nameLabel->font();
     large.setPointSizeF(large.pointSizeF() * 2.5);
     large.setBold(true);
     m_nameLabel->setFont(large);
-    m_sloganLabel = makeLabel(this, "Label2", QStringLiteral("Интеллектуальный бот для вас"));
-    m_versionLabel = makeLabel(this, "Label3", QStringLiteral("Версия: 1.9"));
-    m_coreVersionLabel = makeLabel(this, "Label4", QStringLiteral("Версия ядра: 1.0"));
-    m_siteLink = makeLabel<ClickLabel>(this, "Label8", SupportContacts::shown(SupportContacts::Site));
-    m_thanksLabel = makeLabel(this, "Label10",
+    m_sloganLabel = makeLabel(this, Controls::SloganLabel, QStringLiteral("Интеллектуальный бот для вас"));
+    m_versionLabel = makeLabel(this, Controls::VersionLabel, QStringLiteral("Версия: 1.9"));
+    m_coreVersionLabel = makeLabel(this, Controls::CoreVersionLabel, QStringLiteral("Версия ядра: 1.0"));
+    m_siteLink =
+        makeLabel<ClickLabel>(this, Controls::SiteLink, SupportContacts::shown(SupportContacts::Site));
+    m_thanksLabel = makeLabel(this, Controls::ThanksLabel,
                               QStringLiteral("Спасибо всем, кто испытывал бота, находил ошибки и присылал "
                                              "пожелания."));
-    m_proposalLabel =
-        makeLabel(this, "Label14", QStringLiteral("Если вам есть, что предложить обращайтесь на :"));
-    m_contactLabel = makeLabel(this, "Label15", QStringLiteral("ICQ       :"));
-    m_authorLink = makeLabel<ClickLabel>(this, "Label16", SupportContacts::shown(SupportContacts::AuthorUin));
-    m_mailLabel = makeLabel(this, "Label18",
+    m_proposalLabel = makeLabel(this, Controls::ProposalLabel,
+                                QStringLiteral("Если вам есть, что предложить обращайтесь на :"));
+    m_contactLabel = makeLabel(this, Controls::ContactLabel, QStringLiteral("ICQ       :"));
+    m_authorLink =
+        makeLabel<ClickLabel>(this, Controls::AuthorLink, SupportContacts::shown(SupportContacts::AuthorUin));
+    m_mailLabel = makeLabel(this, Controls::MailLabel,
                             QStringLiteral("E-mail: ") + SupportContacts::shown(SupportContacts::AuthorMail));
-    m_closeLink = makeLabel<ClickLabel>(this, "Label17", QStringLiteral("Закрыть"));
+    m_closeLink = makeLabel<ClickLabel>(this, Controls::CloseLink, QStringLiteral("Закрыть"));
 
     auto *contact = new QHBoxLayout;
     contact->addWidget(m_contactLabel);

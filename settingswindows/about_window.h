@@ -13,6 +13,23 @@ class AboutWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form8";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char NameLabel[] = "Label1";
+        static constexpr char SloganLabel[] = "Label2";
+        static constexpr char VersionLabel[] = "Label3";
+        static constexpr char CoreVersionLabel[] = "Label4";
+        static constexpr char SiteLink[] = "Label8";
+        static constexpr char ThanksLabel[] = "Label10";
+        static constexpr char ProposalLabel[] = "Label14";
+        static constexpr char ContactLabel[] = "Label15";
+        static constexpr char AuthorLink[] = "Label16";
+        static constexpr char CloseLink[] = "Label17";
+        static constexpr char MailLabel[] = "Label18";
+    };
     static inline const QString Caption = QStringLiteral("О программе");
 
     explicit AboutWindow(ComposeMessage compose, QWidget *parent = nullptr);

@@ -22,23 +22,26 @@ AdminContactWindow::AdminContactWindow(WindowHost &windows, QWidget *parent)
     setWindowTitle(QStringLiteral("Связь с админом"));
     m_descriptionLabel = WindowKit::named(
         new QLabel(QStringLiteral("Эта функция реализует общение пользователя с вами через бота."), this),
-        "Label1");
+        Controls::DescriptionLabel);
     m_descriptionLabel->setWordWrap(true);
-    m_enabledBox = WindowKit::named(new QCheckBox(QStringLiteral("Включить фнукцию"), this), "Check1");
-    m_topLine = WindowKit::line("Line1", this);
-    m_numberFrame = WindowKit::named(new QFrame(this), "Frame1");
+    m_enabledBox =
+        WindowKit::named(new QCheckBox(QStringLiteral("Включить фнукцию"), this), Controls::EnabledBox);
+    m_topLine = WindowKit::line(Controls::TopLine, this);
+    m_numberFrame = WindowKit::named(new QFrame(this), Controls::NumberFrame);
     m_numberFrame->setFrameShape(QFrame::StyledPanel);
-    m_numberLabel = WindowKit::named(new QLabel(QStringLiteral("Введите ваш UIN:"), m_numberFrame), "Label2");
-    m_numberEdit = WindowKit::named(new QLineEdit(m_numberFrame), "Text1");
+    m_numberLabel = WindowKit::named(new QLabel(QStringLiteral("Введите ваш UIN:"), m_numberFrame),
+                                     Controls::NumberLabel);
+    m_numberEdit = WindowKit::named(new QLineEdit(m_numberFrame), Controls::NumberEdit);
     m_blackListLabel = WindowKit::named(
         new QLabel(QStringLiteral("Если UIN находиться в \"Чёрном списке\", то он не сможет к вам "
                                   "обратиться."),
                    this),
-        "Label3");
+        Controls::BlackListLabel);
     m_blackListLabel->setWordWrap(true);
-    m_bottomLine = WindowKit::line("Line2", this);
-    m_applyButton = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command1");
-    m_helpButton = WindowKit::named(new QPushButton(EmbedHelpCaption, this), "Command2");
+    m_bottomLine = WindowKit::line(Controls::BottomLine, this);
+    m_applyButton =
+        WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), Controls::ApplyButton);
+    m_helpButton = WindowKit::named(new QPushButton(EmbedHelpCaption, this), Controls::HelpButton);
 
     auto *frameLayout = new QVBoxLayout(m_numberFrame);
     frameLayout->addWidget(m_numberLabel);
@@ -81,5 +84,5 @@ void AdminContactWindow::apply()
 void AdminContactWindow::embedHelp()
 {
     HelpEmbedding::setKind(HelpEmbedding::AdminContact);
-    m_windows.showWindow(QStringLiteral("Form36"));
+    m_windows.showWindow(QLatin1String(HelpEmbeddingWindowKey));
 }

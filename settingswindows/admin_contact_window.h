@@ -18,6 +18,22 @@ class AdminContactWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form24";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char EnabledBox[] = "Check1";
+        static constexpr char ApplyButton[] = "Command1";
+        static constexpr char HelpButton[] = "Command2";
+        static constexpr char NumberFrame[] = "Frame1";
+        static constexpr char DescriptionLabel[] = "Label1";
+        static constexpr char NumberLabel[] = "Label2";
+        static constexpr char BlackListLabel[] = "Label3";
+        static constexpr char TopLine[] = "Line1";
+        static constexpr char BottomLine[] = "Line2";
+        static constexpr char NumberEdit[] = "Text1";
+    };
     explicit AdminContactWindow(WindowHost &windows, QWidget *parent = nullptr);
 
 private:

@@ -12,32 +12,35 @@ using namespace PageControls;
 AdminPage::AdminPage(QWidget *parent)
     : LogicPage(parent)
 {
-    m_frame = shape("Shape1", this);
-    m_title = title("Label1", Title, m_frame);
-    m_topLine = line("Line1", m_frame);
-    m_numberLabel = label("Label2", QStringLiteral("Введите номер администратора:"), m_frame);
-    m_numberBox = textBox("Text1", m_frame);
-    m_passwordLabel = label("Label3", QStringLiteral("Пароль:"), m_frame);
-    m_passwordBox = textBox("Text2", m_frame);
+    m_frame = shape(Controls::Frame, this);
+    m_title = title(Controls::Title, Title, m_frame);
+    m_topLine = line(Controls::TopLine, m_frame);
+    m_numberLabel = label(Controls::NumberLabel, QStringLiteral("Введите номер администратора:"), m_frame);
+    m_numberBox = textBox(Controls::NumberBox, m_frame);
+    m_passwordLabel = label(Controls::PasswordLabel, QStringLiteral("Пароль:"), m_frame);
+    m_passwordBox = textBox(Controls::PasswordBox, m_frame);
     maskWithAsterisks(m_passwordBox);
     m_noPasswordHint =
-        label("Label4",
+        label(Controls::NoPasswordHint,
               QStringLiteral("Если Вы не хотите чтобы программа запрашивала  пароль оставьте поле "
                              "\"Пароль\" пустым."),
               m_frame);
     m_passwordHint =
-        label("Label5",
+        label(Controls::PasswordHint,
               QStringLiteral("Если Вы поставили пароль, то в сообщении помимо самой команды должен быть "
                              "пароль. Указывается после команды и двоеточия."),
               m_frame);
-    m_examplesLabel = label("Label6", QStringLiteral("Примеры запросов:"), m_frame);
-    m_powerOffExample = label("Label7", QStringLiteral("!выключить"), m_frame);
-    m_rebootExample = label("Label8", QStringLiteral("!перезагрузить"), m_frame);
-    m_powerOffPasswordExample = label("Label9", QStringLiteral("!выключить: пароль"), m_frame);
-    m_rebootPasswordExample = label("Label10", QStringLiteral("!перезагрузить: пароль"), m_frame);
-    m_noBlankHint = label("Label11", QStringLiteral("Пробел после двоеточия указывать не нужно!!!"), m_frame);
-    m_bottomLine = line("Line2", m_frame);
-    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
+    m_examplesLabel = label(Controls::ExamplesLabel, QStringLiteral("Примеры запросов:"), m_frame);
+    m_powerOffExample = label(Controls::PowerOffExample, QStringLiteral("!выключить"), m_frame);
+    m_rebootExample = label(Controls::RebootExample, QStringLiteral("!перезагрузить"), m_frame);
+    m_powerOffPasswordExample =
+        label(Controls::PowerOffPasswordExample, QStringLiteral("!выключить: пароль"), m_frame);
+    m_rebootPasswordExample =
+        label(Controls::RebootPasswordExample, QStringLiteral("!перезагрузить: пароль"), m_frame);
+    m_noBlankHint =
+        label(Controls::NoBlankHint, QStringLiteral("Пробел после двоеточия указывать не нужно!!!"), m_frame);
+    m_bottomLine = line(Controls::BottomLine, m_frame);
+    m_applyButton = button(Controls::ApplyButton, QStringLiteral("Применить"), m_frame);
 
     QVBoxLayout *inner = startColumn(m_frame, m_title, m_topLine);
     for (QWidget *control :

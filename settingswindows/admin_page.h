@@ -15,6 +15,27 @@ class AdminPage : public LogicPage<AdminSettings>
 {
     Q_OBJECT
 public:
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char ApplyButton[] = "Command1";
+        static constexpr char Title[] = "Label1";
+        static constexpr char NumberLabel[] = "Label2";
+        static constexpr char PasswordLabel[] = "Label3";
+        static constexpr char NoPasswordHint[] = "Label4";
+        static constexpr char PasswordHint[] = "Label5";
+        static constexpr char ExamplesLabel[] = "Label6";
+        static constexpr char PowerOffExample[] = "Label7";
+        static constexpr char RebootExample[] = "Label8";
+        static constexpr char PowerOffPasswordExample[] = "Label9";
+        static constexpr char RebootPasswordExample[] = "Label10";
+        static constexpr char NoBlankHint[] = "Label11";
+        static constexpr char TopLine[] = "Line1";
+        static constexpr char BottomLine[] = "Line2";
+        static constexpr char Frame[] = "Shape1";
+        static constexpr char NumberBox[] = "Text1";
+        static constexpr char PasswordBox[] = "Text2";
+    };
     static inline const QString Title = QStringLiteral("Администраторский раздел");
 
     explicit AdminPage(QWidget *parent = nullptr);

@@ -52,21 +52,21 @@ const QString AgreementWindow::LicenceText = QStringLiteral(
 AgreementWindow::AgreementWindow(QWidget *parent)
     : QDialog(parent)
 {
-    setObjectName(QStringLiteral("Form48"));
+    setObjectName(QLatin1String(RosterKey));
     setWindowTitle(Caption);
     setModal(true);
 
     m_licenceText = new QPlainTextEdit(LicenceText, this);
     m_licenceText->setTabChangesFocus(true);
-    m_licenceText->setObjectName(QStringLiteral("Text1"));
+    m_licenceText->setObjectName(QLatin1String(Controls::LicenceText));
     m_licenceText->setReadOnly(true);
     m_licenceText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     m_acceptButton = new QPushButton(QStringLiteral("Принимаю условия"), this);
-    m_acceptButton->setObjectName(QStringLiteral("Command1"));
+    m_acceptButton->setObjectName(QLatin1String(Controls::AcceptButton));
     m_acceptButton->setAutoDefault(false);
     m_declineButton = new QPushButton(QStringLiteral("НЕ Принимаю условия"), this);
-    m_declineButton->setObjectName(QStringLiteral("Command2"));
+    m_declineButton->setObjectName(QLatin1String(Controls::DeclineButton));
     m_declineButton->setAutoDefault(false);
 
     auto *buttons = new QHBoxLayout;

@@ -16,6 +16,15 @@ class AgreementWindow : public QDialog
     Q_OBJECT
     Q_PROPERTY(bool agreementAccepted READ agreementAccepted)
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form48";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char AcceptButton[] = "Command1";
+        static constexpr char DeclineButton[] = "Command2";
+        static constexpr char LicenceText[] = "Text1";
+    };
     using EndProgram = std::function<void()>;
 
     static inline const QString Caption = QStringLiteral("Лицензионное соглашение");

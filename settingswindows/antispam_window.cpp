@@ -28,21 +28,26 @@ AntiSpamWindow::AntiSpamWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Анти-спам"));
-    m_enabledBox = WindowKit::named(new QCheckBox(QStringLiteral("Включить анти-спамбот"), this), "Check1");
-    m_line = WindowKit::named(new QFrame(this), "Line1");
+    m_enabledBox =
+        WindowKit::named(new QCheckBox(QStringLiteral("Включить анти-спамбот"), this), Controls::EnabledBox);
+    m_line = WindowKit::named(new QFrame(this), Controls::Line);
     m_line->setFrameShape(QFrame::HLine);
     m_line->setFrameShadow(QFrame::Sunken);
-    m_questionShape = WindowKit::shape("Shape1", this);
-    m_answerShape = WindowKit::shape("Shape2", this);
-    m_successShape = WindowKit::shape("Shape3", this);
-    m_questionLabel = WindowKit::named(new QLabel(QStringLiteral("Вопрос:"), m_questionShape), "Label1");
-    m_questionBox = textBox(m_questionShape, "Text1");
-    m_answerLabel = WindowKit::named(new QLabel(QStringLiteral("Ответ:"), m_answerShape), "Label2");
-    m_answerBox = textBox(m_answerShape, "Text2");
-    m_successLabel = WindowKit::named(
-        new QLabel(QStringLiteral("Сообщение об правильном ответе:"), m_successShape), "Label3");
-    m_successBox = textBox(m_successShape, "Text3");
-    m_applyButton = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command1");
+    m_questionShape = WindowKit::shape(Controls::QuestionShape, this);
+    m_answerShape = WindowKit::shape(Controls::AnswerShape, this);
+    m_successShape = WindowKit::shape(Controls::SuccessShape, this);
+    m_questionLabel =
+        WindowKit::named(new QLabel(QStringLiteral("Вопрос:"), m_questionShape), Controls::QuestionLabel);
+    m_questionBox = textBox(m_questionShape, Controls::QuestionBox);
+    m_answerLabel =
+        WindowKit::named(new QLabel(QStringLiteral("Ответ:"), m_answerShape), Controls::AnswerLabel);
+    m_answerBox = textBox(m_answerShape, Controls::AnswerBox);
+    m_successLabel =
+        WindowKit::named(new QLabel(QStringLiteral("Сообщение об правильном ответе:"), m_successShape),
+                         Controls::SuccessLabel);
+    m_successBox = textBox(m_successShape, Controls::SuccessBox);
+    m_applyButton =
+        WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), Controls::ApplyButton);
 
     const struct
     {

@@ -16,6 +16,24 @@ class AntiSpamWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form32";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char EnabledBox[] = "Check1";
+        static constexpr char ApplyButton[] = "Command1";
+        static constexpr char QuestionLabel[] = "Label1";
+        static constexpr char AnswerLabel[] = "Label2";
+        static constexpr char SuccessLabel[] = "Label3";
+        static constexpr char Line[] = "Line1";
+        static constexpr char QuestionShape[] = "Shape1";
+        static constexpr char AnswerShape[] = "Shape2";
+        static constexpr char SuccessShape[] = "Shape3";
+        static constexpr char QuestionBox[] = "Text1";
+        static constexpr char AnswerBox[] = "Text2";
+        static constexpr char SuccessBox[] = "Text3";
+    };
     static inline const QString SeparatorRefusal =
         QStringLiteral("Текст не может содержать \"---\": так в файле разделены вопрос, ответ и сообщение.");
 

@@ -13,21 +13,22 @@ using namespace PageControls;
 AutoLoginPage::AutoLoginPage(QWidget *parent)
     : LogicPage(parent)
 {
-    m_frame = shape("Shape1", this);
-    m_title = title("Label1", Title, m_frame);
-    m_topLine = line("Line1", m_frame);
-    m_intro = label("Label2",
+    m_frame = shape(Controls::Frame, this);
+    m_title = title(Controls::Title, Title, m_frame);
+    m_topLine = line(Controls::TopLine, m_frame);
+    m_intro = label(Controls::Intro,
                     QStringLiteral("Эта функция автоматически подключит вас к серверу (который вы выбрали в "
                                    "качестве основоного) при запуске программы."),
                     m_frame);
-    m_autoLoginBox = checkBox("Check1", QStringLiteral("Включить функцию \"Автовход\""), m_frame);
-    m_numberLabel = label("Label3", QStringLiteral("Номер   :"), m_frame);
-    m_numberBox = textBox("Text1", m_frame);
-    m_passwordLabel = label("Label4", QStringLiteral("Пароль  :"), m_frame);
-    m_passwordBox = textBox("Text2", m_frame);
+    m_autoLoginBox =
+        checkBox(Controls::AutoLoginBox, QStringLiteral("Включить функцию \"Автовход\""), m_frame);
+    m_numberLabel = label(Controls::NumberLabel, QStringLiteral("Номер   :"), m_frame);
+    m_numberBox = textBox(Controls::NumberBox, m_frame);
+    m_passwordLabel = label(Controls::PasswordLabel, QStringLiteral("Пароль  :"), m_frame);
+    m_passwordBox = textBox(Controls::PasswordBox, m_frame);
     maskWithAsterisks(m_passwordBox);
-    m_bottomLine = line("Line2", m_frame);
-    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
+    m_bottomLine = line(Controls::BottomLine, m_frame);
+    m_applyButton = button(Controls::ApplyButton, QStringLiteral("Применить"), m_frame);
 
     auto *login = new QGridLayout;
     login->addWidget(m_numberLabel, 0, 0);

@@ -16,6 +16,21 @@ class AutoLoginPage : public LogicPage<AutoLoginSettings>
 {
     Q_OBJECT
 public:
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char AutoLoginBox[] = "Check1";
+        static constexpr char ApplyButton[] = "Command1";
+        static constexpr char Title[] = "Label1";
+        static constexpr char Intro[] = "Label2";
+        static constexpr char NumberLabel[] = "Label3";
+        static constexpr char PasswordLabel[] = "Label4";
+        static constexpr char TopLine[] = "Line1";
+        static constexpr char BottomLine[] = "Line2";
+        static constexpr char Frame[] = "Shape1";
+        static constexpr char NumberBox[] = "Text1";
+        static constexpr char PasswordBox[] = "Text2";
+    };
     static inline const QString Title = QStringLiteral("Автовход");
 
     explicit AutoLoginPage(QWidget *parent = nullptr);

@@ -20,23 +20,34 @@ const QStringList AutoOpenPage::Captions = {
     QStringLiteral("Окно пользователей"),
 };
 
+namespace {
+
+const char *const BoxNames[AutoOpenSettings::BoxCount] = {
+    AutoOpenPage::Controls::SettingsBox,       AutoOpenPage::Controls::SendMessageBox,
+    AutoOpenPage::Controls::BlacklistBox,      AutoOpenPage::Controls::StatisticsBox,
+    AutoOpenPage::Controls::CommandManagerBox, AutoOpenPage::Controls::GroupManagerBox,
+    AutoOpenPage::Controls::AutoMailingBox,    AutoOpenPage::Controls::RedirectBox,
+    AutoOpenPage::Controls::UserListBox,
+};
+
+} // namespace
+
 AutoOpenPage::AutoOpenPage(QWidget *parent)
     : LogicPage(parent)
 {
-    m_frame = shape("Shape1", this);
-    m_title = title("Label1", Title, m_frame);
-    m_topLine = line("Line1", m_frame);
-    m_intro = label("Label2",
+    m_frame = shape(Controls::Frame, this);
+    m_title = title(Controls::Title, Title, m_frame);
+    m_topLine = line(Controls::TopLine, m_frame);
+    m_intro = label(Controls::Intro,
                     QStringLiteral("Выберите список окон, которые будут открываться при запуске программы"),
                     m_frame);
-    m_bottomLine = line("Line2", m_frame);
-    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
+    m_bottomLine = line(Controls::BottomLine, m_frame);
+    m_applyButton = button(Controls::ApplyButton, QStringLiteral("Применить"), m_frame);
 
     QVBoxLayout *inner = startColumn(m_frame, m_title, m_topLine);
     inner->addWidget(m_intro);
     for (int i = 0; i < AutoOpenSettings::BoxCount; ++i) {
-        const QByteArray name = "Check" + QByteArray::number(i + 1);
-        m_windowBoxes[i] = checkBox(name.constData(), Captions.at(i), m_frame);
+        m_windowBoxes[i] = checkBox(BoxNames[i], Captions.at(i), m_frame);
         inner->addWidget(m_windowBoxes[i]);
         follow({m_windowBoxes[i]});
     }

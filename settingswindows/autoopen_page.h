@@ -16,6 +16,26 @@ class AutoOpenPage : public LogicPage<AutoOpenSettings>
 {
     Q_OBJECT
 public:
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        // One box per window the start-up may open, in the file's order.
+        static constexpr char SettingsBox[] = "Check1";
+        static constexpr char SendMessageBox[] = "Check2";
+        static constexpr char BlacklistBox[] = "Check3";
+        static constexpr char StatisticsBox[] = "Check4";
+        static constexpr char CommandManagerBox[] = "Check5";
+        static constexpr char GroupManagerBox[] = "Check6";
+        static constexpr char AutoMailingBox[] = "Check7";
+        static constexpr char RedirectBox[] = "Check8";
+        static constexpr char UserListBox[] = "Check9";
+        static constexpr char ApplyButton[] = "Command1";
+        static constexpr char Title[] = "Label1";
+        static constexpr char Intro[] = "Label2";
+        static constexpr char TopLine[] = "Line1";
+        static constexpr char BottomLine[] = "Line2";
+        static constexpr char Frame[] = "Shape1";
+    };
     static inline const QString Title = QStringLiteral("Автооткрытие окон");
     // The boxes' captions, in the file's order.
     static const QStringList Captions;

@@ -15,26 +15,26 @@ using namespace PageControls;
 BotNumbersPage::BotNumbersPage(QWidget *parent)
     : SettingsPage(parent)
 {
-    m_frame = shape("Shape1", this);
+    m_frame = shape(Controls::Frame, this);
 
-    m_title = title("Label1", QStringLiteral("Распределение"), m_frame);
+    m_title = title(Controls::Title, QStringLiteral("Распределение"), m_frame);
 
-    m_topLine = line("Line1", m_frame);
+    m_topLine = line(Controls::TopLine, m_frame);
 
-    m_intro = label("Label2",
+    m_intro = label(Controls::Intro,
                     QStringLiteral("Введите ICQ номера на которые сервер будет переводить пользователей. "
                                    "Эта функция сделана для разгрузки сервера и его зависания."),
                     m_frame);
 
     m_numbersList = new QListWidget(m_frame);
-    m_numbersList->setObjectName(QStringLiteral("List1"));
+    m_numbersList->setObjectName(QLatin1String(Controls::NumbersList));
     m_numbersList->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    m_addButton = button("Command2", QStringLiteral("Добавить"), m_frame);
-    m_removeButton = button("Command3", QStringLiteral("Удалить"), m_frame);
-    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
+    m_addButton = button(Controls::AddButton, QStringLiteral("Добавить"), m_frame);
+    m_removeButton = button(Controls::RemoveButton, QStringLiteral("Удалить"), m_frame);
+    m_applyButton = button(Controls::ApplyButton, QStringLiteral("Применить"), m_frame);
 
-    m_bottomLine = line("Line2", m_frame);
+    m_bottomLine = line(Controls::BottomLine, m_frame);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_addButton);

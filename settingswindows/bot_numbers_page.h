@@ -15,6 +15,19 @@ class BotNumbersPage : public SettingsPage
 {
     Q_OBJECT
 public:
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char ApplyButton[] = "Command1";
+        static constexpr char AddButton[] = "Command2";
+        static constexpr char RemoveButton[] = "Command3";
+        static constexpr char Title[] = "Label1";
+        static constexpr char Intro[] = "Label2";
+        static constexpr char TopLine[] = "Line1";
+        static constexpr char BottomLine[] = "Line2";
+        static constexpr char NumbersList[] = "List1";
+        static constexpr char Frame[] = "Shape1";
+    };
     static inline const QString ErrorTitle = QStringLiteral("Ошибка");
     static inline const QString EmptyListText = QStringLiteral("В списке должен быть хотя бы 1 номер.");
     static inline const QString SavedTitle = QStringLiteral("Распределение");

@@ -13,13 +13,14 @@ using namespace PageControls;
 ConnectionPage::ConnectionPage(QWidget *parent)
     : LogicPage(parent)
 {
-    m_frame = shape("Shape1", this);
-    m_title = title("Label1", Title, m_frame);
-    m_topLine = line("Line1", m_frame);
-    m_serverIntro = label("Label3", QStringLiteral("Выберите основной сервер и порт подключения"), m_frame);
-    m_serverLabel = label("Label4", QStringLiteral("Сервер :"), m_frame);
+    m_frame = shape(Controls::Frame, this);
+    m_title = title(Controls::Title, Title, m_frame);
+    m_topLine = line(Controls::TopLine, m_frame);
+    m_serverIntro =
+        label(Controls::ServerIntro, QStringLiteral("Выберите основной сервер и порт подключения"), m_frame);
+    m_serverLabel = label(Controls::ServerLabel, QStringLiteral("Сервер :"), m_frame);
     m_serverBox = new QComboBox(m_frame);
-    m_serverBox->setObjectName(QStringLiteral("Combo1"));
+    m_serverBox->setObjectName(QLatin1String(Controls::ServerBox));
     m_serverBox->setEditable(true);
     m_serverBox->setInsertPolicy(QComboBox::NoInsert);
     m_serverBox->addItems(ConnectionSettings::Servers);
@@ -27,18 +28,20 @@ ConnectionPage::ConnectionPage(QWidget *parent)
     m_serverBox->lineEdit()->setPlaceholderText(ServerPrompt);
     m_serverBox->setCurrentIndex(-1);
     m_serverBox->setEditText(QString());
-    m_portLabel = label("Label5", QStringLiteral("Порт    :"), m_frame);
-    m_portBox = textBox("Text2", m_frame);
-    m_reconnectBox = checkBox("Check5", QStringLiteral("Переподключаться при потере связи"), m_frame);
-    m_intervalLabel = label("Label2", QStringLiteral("Интервал между подключениями"), m_frame);
-    m_intervalBox = textBox("Text1", m_frame);
-    m_minutesLabel = label("Label6", QStringLiteral("мин"), m_frame);
-    m_autoStartBox = checkBox("Check1", QStringLiteral("Включать вместе с Windows"), m_frame);
-    m_updateCheckBox =
-        checkBox("Check2", QStringLiteral("Проверять обновления при запуске программы"), m_frame);
-    m_trayBox = checkBox("Check4", QStringLiteral("Прятать программу в трей, при загрузке."), m_frame);
-    m_bottomLine = line("Line2", m_frame);
-    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
+    m_portLabel = label(Controls::PortLabel, QStringLiteral("Порт    :"), m_frame);
+    m_portBox = textBox(Controls::PortBox, m_frame);
+    m_reconnectBox =
+        checkBox(Controls::ReconnectBox, QStringLiteral("Переподключаться при потере связи"), m_frame);
+    m_intervalLabel = label(Controls::IntervalLabel, QStringLiteral("Интервал между подключениями"), m_frame);
+    m_intervalBox = textBox(Controls::IntervalBox, m_frame);
+    m_minutesLabel = label(Controls::MinutesLabel, QStringLiteral("мин"), m_frame);
+    m_autoStartBox = checkBox(Controls::AutoStartBox, QStringLiteral("Включать вместе с Windows"), m_frame);
+    m_updateCheckBox = checkBox(Controls::UpdateCheckBox,
+                                QStringLiteral("Проверять обновления при запуске программы"), m_frame);
+    m_trayBox =
+        checkBox(Controls::TrayBox, QStringLiteral("Прятать программу в трей, при загрузке."), m_frame);
+    m_bottomLine = line(Controls::BottomLine, m_frame);
+    m_applyButton = button(Controls::ApplyButton, QStringLiteral("Применить"), m_frame);
 
     auto *server = new QGridLayout;
     server->addWidget(m_serverLabel, 0, 0);

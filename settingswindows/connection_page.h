@@ -17,6 +17,27 @@ class ConnectionPage : public LogicPage<ConnectionSettings>
 {
     Q_OBJECT
 public:
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char AutoStartBox[] = "Check1";
+        static constexpr char UpdateCheckBox[] = "Check2";
+        static constexpr char TrayBox[] = "Check4";
+        static constexpr char ReconnectBox[] = "Check5";
+        static constexpr char ServerBox[] = "Combo1";
+        static constexpr char ApplyButton[] = "Command1";
+        static constexpr char Title[] = "Label1";
+        static constexpr char IntervalLabel[] = "Label2";
+        static constexpr char ServerIntro[] = "Label3";
+        static constexpr char ServerLabel[] = "Label4";
+        static constexpr char PortLabel[] = "Label5";
+        static constexpr char MinutesLabel[] = "Label6";
+        static constexpr char TopLine[] = "Line1";
+        static constexpr char BottomLine[] = "Line2";
+        static constexpr char Frame[] = "Shape1";
+        static constexpr char IntervalBox[] = "Text1";
+        static constexpr char PortBox[] = "Text2";
+    };
     static inline const QString Title = QStringLiteral("Основные настройки");
     static inline const QString ServerPrompt = QStringLiteral("Выберите или введите сервер");
 

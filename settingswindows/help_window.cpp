@@ -11,7 +11,7 @@ HelpWindow::HelpWindow(QWidget *parent)
     setWindowTitle(Caption);
     m_helpText = new QPlainTextEdit(this);
     m_helpText->setTabChangesFocus(true);
-    m_helpText->setObjectName(QStringLiteral("Text1"));
+    m_helpText->setObjectName(QLatin1String(Controls::HelpText));
     m_helpText->setReadOnly(true);
     m_helpText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_helpText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -10,6 +10,13 @@ class HelpWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form27";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char HelpText[] = "Text1";
+    };
     static inline const QString Caption = QStringLiteral("Помощь");
 
     explicit HelpWindow(QWidget *parent = nullptr);

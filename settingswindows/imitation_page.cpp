@@ -11,17 +11,18 @@ using namespace PageControls;
 ImitationPage::ImitationPage(QWidget *parent)
     : LogicPage(parent)
 {
-    m_frame = shape("Shape1", this);
-    m_title = title("Label1", Title, m_frame);
-    m_topLine = line("Line1", m_frame);
-    m_intro = label("Label2", QStringLiteral("Старается имитировать человека."), m_frame);
-    m_optionsFrame = shape("Shape2", m_frame);
-    m_delayBox = checkBox("Check1", QStringLiteral("Включить задержку"), m_optionsFrame);
-    m_timeLabel = label("Label4", QStringLiteral("Введите задержку в микросекундах."), m_optionsFrame);
-    m_timeBox = textBox("Text1", m_optionsFrame);
-    m_unitLabel = label("Label5", QStringLiteral("мс."), m_optionsFrame);
-    m_bottomLine = line("Line2", m_frame);
-    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
+    m_frame = shape(Controls::Frame, this);
+    m_title = title(Controls::Title, Title, m_frame);
+    m_topLine = line(Controls::TopLine, m_frame);
+    m_intro = label(Controls::Intro, QStringLiteral("Старается имитировать человека."), m_frame);
+    m_optionsFrame = shape(Controls::OptionsFrame, m_frame);
+    m_delayBox = checkBox(Controls::DelayBox, QStringLiteral("Включить задержку"), m_optionsFrame);
+    m_timeLabel =
+        label(Controls::TimeLabel, QStringLiteral("Введите задержку в микросекундах."), m_optionsFrame);
+    m_timeBox = textBox(Controls::TimeBox, m_optionsFrame);
+    m_unitLabel = label(Controls::UnitLabel, QStringLiteral("мс."), m_optionsFrame);
+    m_bottomLine = line(Controls::BottomLine, m_frame);
+    m_applyButton = button(Controls::ApplyButton, QStringLiteral("Применить"), m_frame);
 
     auto *time = new QHBoxLayout;
     time->addWidget(m_timeBox);

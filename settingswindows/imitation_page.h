@@ -16,6 +16,21 @@ class ImitationPage : public LogicPage<ImitationSettings>
 {
     Q_OBJECT
 public:
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char DelayBox[] = "Check1";
+        static constexpr char ApplyButton[] = "Command1";
+        static constexpr char Title[] = "Label1";
+        static constexpr char Intro[] = "Label2";
+        static constexpr char TimeLabel[] = "Label4";
+        static constexpr char UnitLabel[] = "Label5";
+        static constexpr char TopLine[] = "Line1";
+        static constexpr char BottomLine[] = "Line2";
+        static constexpr char Frame[] = "Shape1";
+        static constexpr char OptionsFrame[] = "Shape2";
+        static constexpr char TimeBox[] = "Text1";
+    };
     static inline const QString Title = QStringLiteral("Имитация человека");
 
     explicit ImitationPage(QWidget *parent = nullptr);

@@ -19,29 +19,30 @@
 
 void installSettingsWindows(WindowHost &windows)
 {
-    windows.registerFactory(QStringLiteral("Form1"),
+    windows.registerFactory(QLatin1String(SettingsWindow::RosterKey),
                             [](QWidget *parent) -> QWidget * { return new SettingsWindow(parent); });
-    windows.registerFactory(QStringLiteral("Form48"),
+    windows.registerFactory(QLatin1String(AgreementWindow::RosterKey),
                             [](QWidget *parent) -> QWidget * { return new AgreementWindow(parent); });
-    windows.registerFactory(QStringLiteral("Form44"),
+    windows.registerFactory(QLatin1String(WeatherBotWindow::RosterKey),
                             [](QWidget *parent) -> QWidget * { return new WeatherBotWindow(parent); });
-    windows.registerFactory(QStringLiteral("Form45"),
+    windows.registerFactory(QLatin1String(CurrencyBotWindow::RosterKey),
                             [](QWidget *parent) -> QWidget * { return new CurrencyBotWindow(parent); });
-    windows.registerFactory(QStringLiteral("Form46"),
+    windows.registerFactory(QLatin1String(QuotationBotWindow::RosterKey),
                             [](QWidget *parent) -> QWidget * { return new QuotationBotWindow(parent); });
-    windows.registerFactory(QStringLiteral("Form26"), [&windows](QWidget *parent) -> QWidget * {
-        return new TutorialWindow(windows, parent);
-    });
-    windows.registerFactory(QStringLiteral("Form4"), [&windows](QWidget *parent) -> QWidget * {
-        return new SupportWindow(composeInSendMessageWindow(windows), parent);
-    });
-    windows.registerFactory(QStringLiteral("Form8"), [&windows](QWidget *parent) -> QWidget * {
+    windows.registerFactory(
+        QLatin1String(TutorialWindow::RosterKey),
+        [&windows](QWidget *parent) -> QWidget * { return new TutorialWindow(windows, parent); });
+    windows.registerFactory(QLatin1String(SupportWindow::RosterKey),
+                            [&windows](QWidget *parent) -> QWidget * {
+                                return new SupportWindow(composeInSendMessageWindow(windows), parent);
+                            });
+    windows.registerFactory(QLatin1String(AboutWindow::RosterKey), [&windows](QWidget *parent) -> QWidget * {
         return new AboutWindow(composeInSendMessageWindow(windows), parent);
     });
-    windows.registerFactory(QStringLiteral("Form27"),
+    windows.registerFactory(QLatin1String(HelpWindow::RosterKey),
                             [](QWidget *parent) -> QWidget * { return new HelpWindow(parent); });
     // Nothing in the program opens the news window by itself.
-    windows.addWindow(QStringLiteral("Form22"), NewsWindow::Caption, WindowHost::Placement::Child,
+    windows.addWindow(QLatin1String(NewsWindow::RosterKey), NewsWindow::Caption, WindowHost::Placement::Child,
                       [](QWidget *parent) -> QWidget * { return new NewsWindow(parent); });
     installFeatureWindows(windows);
 }
@@ -49,28 +50,28 @@ void installSettingsWindows(WindowHost &windows)
 void installFeatureWindows(WindowHost &windows)
 {
     // The frame outlives its windows: they show their neighbours through it.
-    windows.registerFactory(QStringLiteral("Form18"),
+    windows.registerFactory(QLatin1String(RedirectWindow::RosterKey),
                             [](QWidget *parent) -> QWidget * { return new RedirectWindow(parent); });
-    windows.registerFactory(QStringLiteral("Form23"), [&windows](QWidget *parent) -> QWidget * {
-        return new NotepadWindow(windows, parent);
-    });
-    windows.registerFactory(QStringLiteral("Form24"), [&windows](QWidget *parent) -> QWidget * {
-        return new AdminContactWindow(windows, parent);
-    });
-    windows.registerFactory(QStringLiteral("Form32"),
+    windows.registerFactory(
+        QLatin1String(NotepadWindow::RosterKey),
+        [&windows](QWidget *parent) -> QWidget * { return new NotepadWindow(windows, parent); });
+    windows.registerFactory(
+        QLatin1String(AdminContactWindow::RosterKey),
+        [&windows](QWidget *parent) -> QWidget * { return new AdminContactWindow(windows, parent); });
+    windows.registerFactory(QLatin1String(AntiSpamWindow::RosterKey),
                             [](QWidget *parent) -> QWidget * { return new AntiSpamWindow(parent); });
-    windows.registerFactory(QStringLiteral("Form34"),
+    windows.registerFactory(QLatin1String(SignatureWindow::RosterKey),
                             [](QWidget *parent) -> QWidget * { return new SignatureWindow(parent); });
-    windows.registerFactory(QStringLiteral("Form39"), [&windows](QWidget *parent) -> QWidget * {
+    windows.registerFactory(QLatin1String(VoteWindow::RosterKey), [&windows](QWidget *parent) -> QWidget * {
         return new VoteWindow(windows, parent);
     });
-    windows.addWindow(QStringLiteral("Form40"), QStringLiteral("Результаты голосваний"),
+    windows.addWindow(QLatin1String(VoteResultsWindow::RosterKey), QStringLiteral("Результаты голосваний"),
                       WindowHost::Placement::Child,
                       [](QWidget *parent) -> QWidget * { return new VoteResultsWindow(parent); });
 }
 
 void showDistributionPage(WindowHost &windows)
 {
-    if (auto *settings = windows.show<SettingsWindow>(QStringLiteral("Form1")))
+    if (auto *settings = windows.show<SettingsWindow>())
         settings->showDistributionPage();
 }

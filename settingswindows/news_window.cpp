@@ -11,7 +11,7 @@ NewsWindow::NewsWindow(QWidget *parent)
     setWindowTitle(Caption);
     m_newsText = new QPlainTextEdit(this);
     m_newsText->setTabChangesFocus(true);
-    m_newsText->setObjectName(QStringLiteral("Text1"));
+    m_newsText->setObjectName(QLatin1String(Controls::NewsText));
     m_newsText->setReadOnly(true);
     m_newsText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_newsText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

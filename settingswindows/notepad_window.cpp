@@ -26,24 +26,27 @@ NotepadWindow::NotepadWindow(WindowHost &windows, QWidget *parent)
         new QLabel(QStringLiteral("Эта функция позволяет хранить вашим пользователям нужную им "
                                   "информацию у вас на сервере."),
                    this),
-        "Label1");
+        Controls::DescriptionLabel);
     m_descriptionLabel->setWordWrap(true);
-    m_enabledBox = WindowKit::named(new QCheckBox(QStringLiteral("Включить функцию"), this), "Check1");
-    m_topLine = WindowKit::line("Line1", this);
-    m_usageLabel =
-        WindowKit::named(new QLabel(QStringLiteral("Информация как пользоваться:"), this), "Label2");
+    m_enabledBox =
+        WindowKit::named(new QCheckBox(QStringLiteral("Включить функцию"), this), Controls::EnabledBox);
+    m_topLine = WindowKit::line(Controls::TopLine, this);
+    m_usageLabel = WindowKit::named(new QLabel(QStringLiteral("Информация как пользоваться:"), this),
+                                    Controls::UsageLabel);
     m_writeCommandLabel = WindowKit::named(
         new QLabel(QStringLiteral("!блокнот_запись - повзоляет делать запись у вас на боте."), this),
-        "Label3");
-    m_readCommandLabel = WindowKit::named(
-        new QLabel(QStringLiteral("!блокнот - показывает записи, сохранёные у вас."), this), "Label4");
-    m_middleLine = WindowKit::line("Line2", this);
-    m_ownersBox = WindowKit::named(new QComboBox(this), "Combo1");
-    m_viewButton = WindowKit::named(new QPushButton(QStringLiteral("Просмотреть"), this), "Command1");
-    m_noteBox = WindowKit::named(new QPlainTextEdit(this), "Text1");
+        Controls::WriteCommandLabel);
+    m_readCommandLabel =
+        WindowKit::named(new QLabel(QStringLiteral("!блокнот - показывает записи, сохранёные у вас."), this),
+                         Controls::ReadCommandLabel);
+    m_middleLine = WindowKit::line(Controls::MiddleLine, this);
+    m_ownersBox = WindowKit::named(new QComboBox(this), Controls::OwnersBox);
+    m_viewButton =
+        WindowKit::named(new QPushButton(QStringLiteral("Просмотреть"), this), Controls::ViewButton);
+    m_noteBox = WindowKit::named(new QPlainTextEdit(this), Controls::NoteBox);
     m_noteBox->setTabChangesFocus(true);
     m_noteBox->setReadOnly(true);
-    m_helpButton = WindowKit::named(new QPushButton(EmbedHelpCaption, this), "Command2");
+    m_helpButton = WindowKit::named(new QPushButton(EmbedHelpCaption, this), Controls::HelpButton);
 
     auto *viewRow = new QHBoxLayout;
     viewRow->addWidget(m_ownersBox, 1);
@@ -102,5 +105,5 @@ void NotepadWindow::showNote()
 void NotepadWindow::embedHelp()
 {
     HelpEmbedding::setKind(HelpEmbedding::Notepad);
-    m_windows.showWindow(QStringLiteral("Form36"));
+    m_windows.showWindow(QLatin1String(HelpEmbeddingWindowKey));
 }

@@ -19,6 +19,23 @@ class NotepadWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form23";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char EnabledBox[] = "Check1";
+        static constexpr char OwnersBox[] = "Combo1";
+        static constexpr char ViewButton[] = "Command1";
+        static constexpr char HelpButton[] = "Command2";
+        static constexpr char DescriptionLabel[] = "Label1";
+        static constexpr char UsageLabel[] = "Label2";
+        static constexpr char WriteCommandLabel[] = "Label3";
+        static constexpr char ReadCommandLabel[] = "Label4";
+        static constexpr char TopLine[] = "Line1";
+        static constexpr char MiddleLine[] = "Line2";
+        static constexpr char NoteBox[] = "Text1";
+    };
     explicit NotepadWindow(WindowHost &windows, QWidget *parent = nullptr);
 
 private:

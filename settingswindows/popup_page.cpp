@@ -11,19 +11,19 @@ using namespace PageControls;
 PopupPage::PopupPage(QWidget *parent)
     : LogicPage(parent)
 {
-    m_frame = shape("Shape1", this);
-    m_title = title("Label1", Title, m_frame);
-    m_topLine = line("Line1", m_frame);
-    m_intro = label("Label2", QStringLiteral("Показывает пришедшие сообщения в нижнем правом углу экрана."),
-                    m_frame);
-    m_optionsFrame = shape("Shape2", m_frame);
-    m_popupBox = checkBox("Check1", QStringLiteral("Включить всплывающее окно"), m_optionsFrame);
-    m_topmostBox = checkBox("Check2", QStringLiteral("Поверх всех окон"), m_optionsFrame);
-    m_timeLabel = label("Label3", QStringLiteral("Введите задержку на экране:"), m_optionsFrame);
-    m_timeBox = textBox("Text1", m_optionsFrame);
-    m_unitLabel = label("Label4", QStringLiteral("мс."), m_optionsFrame);
-    m_bottomLine = line("Line2", m_frame);
-    m_applyButton = button("Command1", QStringLiteral("Применить"), m_frame);
+    m_frame = shape(Controls::Frame, this);
+    m_title = title(Controls::Title, Title, m_frame);
+    m_topLine = line(Controls::TopLine, m_frame);
+    m_intro = label(Controls::Intro,
+                    QStringLiteral("Показывает пришедшие сообщения в нижнем правом углу экрана."), m_frame);
+    m_optionsFrame = shape(Controls::OptionsFrame, m_frame);
+    m_popupBox = checkBox(Controls::PopupBox, QStringLiteral("Включить всплывающее окно"), m_optionsFrame);
+    m_topmostBox = checkBox(Controls::TopmostBox, QStringLiteral("Поверх всех окон"), m_optionsFrame);
+    m_timeLabel = label(Controls::TimeLabel, QStringLiteral("Введите задержку на экране:"), m_optionsFrame);
+    m_timeBox = textBox(Controls::TimeBox, m_optionsFrame);
+    m_unitLabel = label(Controls::UnitLabel, QStringLiteral("мс."), m_optionsFrame);
+    m_bottomLine = line(Controls::BottomLine, m_frame);
+    m_applyButton = button(Controls::ApplyButton, QStringLiteral("Применить"), m_frame);
 
     auto *time = new QHBoxLayout;
     time->addWidget(m_timeLabel);

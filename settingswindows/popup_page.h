@@ -15,6 +15,22 @@ class PopupPage : public LogicPage<PopupSettings>
 {
     Q_OBJECT
 public:
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char PopupBox[] = "Check1";
+        static constexpr char TopmostBox[] = "Check2";
+        static constexpr char ApplyButton[] = "Command1";
+        static constexpr char Title[] = "Label1";
+        static constexpr char Intro[] = "Label2";
+        static constexpr char TimeLabel[] = "Label3";
+        static constexpr char UnitLabel[] = "Label4";
+        static constexpr char TopLine[] = "Line1";
+        static constexpr char BottomLine[] = "Line2";
+        static constexpr char Frame[] = "Shape1";
+        static constexpr char OptionsFrame[] = "Shape2";
+        static constexpr char TimeBox[] = "Text1";
+    };
     static inline const QString Title = QStringLiteral("Всплывающее окно");
 
     explicit PopupPage(QWidget *parent = nullptr);

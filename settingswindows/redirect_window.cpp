@@ -15,25 +15,27 @@ RedirectWindow::RedirectWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Редикет"));
-    m_numberShape = WindowKit::named(new QFrame(this), "Shape1");
+    m_numberShape = WindowKit::named(new QFrame(this), Controls::NumberShape);
     m_numberShape->setFrameShape(QFrame::StyledPanel);
-    m_modeShape = WindowKit::named(new QFrame(this), "Shape2");
+    m_modeShape = WindowKit::named(new QFrame(this), Controls::ModeShape);
     m_modeShape->setFrameShape(QFrame::StyledPanel);
 
     m_numberLabel = WindowKit::named(
         new QLabel(QStringLiteral("Укажите на какой номер будут \"уходить\" сообщения:"), m_numberShape),
-        "Label1");
-    m_numberEdit = WindowKit::named(new QLineEdit(m_numberShape), "Text1");
+        Controls::NumberLabel);
+    m_numberEdit = WindowKit::named(new QLineEdit(m_numberShape), Controls::NumberEdit);
     m_offHintLabel = WindowKit::named(
         new QLabel(QStringLiteral("Если Вы хотите отключить редикет, просто оставьте поле пустым."),
                    m_numberShape),
-        "Label2");
+        Controls::OffHintLabel);
     m_offHintLabel->setWordWrap(true);
     m_answerAndForwardOption =
-        WindowKit::named(new QRadioButton(QStringLiteral("Обработка + редикет"), m_modeShape), "Option1");
-    m_forwardOnlyOption =
-        WindowKit::named(new QRadioButton(QStringLiteral("Просто редикет"), m_modeShape), "Option2");
-    m_applyButton = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command1");
+        WindowKit::named(new QRadioButton(QStringLiteral("Обработка + редикет"), m_modeShape),
+                         Controls::AnswerAndForwardOption);
+    m_forwardOnlyOption = WindowKit::named(new QRadioButton(QStringLiteral("Просто редикет"), m_modeShape),
+                                           Controls::ForwardOnlyOption);
+    m_applyButton =
+        WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), Controls::ApplyButton);
 
     auto *numberLayout = new QVBoxLayout(m_numberShape);
     numberLayout->addWidget(m_numberLabel);

@@ -16,6 +16,20 @@ class RedirectWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form18";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char ApplyButton[] = "Command1";
+        static constexpr char NumberLabel[] = "Label1";
+        static constexpr char OffHintLabel[] = "Label2";
+        static constexpr char AnswerAndForwardOption[] = "Option1";
+        static constexpr char ForwardOnlyOption[] = "Option2";
+        static constexpr char NumberShape[] = "Shape1";
+        static constexpr char ModeShape[] = "Shape2";
+        static constexpr char NumberEdit[] = "Text1";
+    };
     explicit RedirectWindow(QWidget *parent = nullptr);
 
 private:

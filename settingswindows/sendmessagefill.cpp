@@ -8,7 +8,7 @@ ComposeMessage composeInSendMessageWindow(WindowHost &windows)
 {
     return [&windows](const MessageDraft &draft) {
         // A window that takes no draft (none registered under the name) is only shown.
-        if (auto *target = windows.show<MessageDraftTarget>(QStringLiteral("Form2")))
+        if (auto *target = windows.show<MessageDraftTarget>(QLatin1String(SendMessageWindowKey)))
             target->takeDraft(draft);
     };
 }

@@ -29,7 +29,7 @@ SettingsTab::SettingsTab(const QString &name, const QString &caption, const QStr
     setFocusPolicy(Qt::StrongFocus);
     setToolTip(toolTip);
     m_caption = new QLabel(caption, this);
-    m_caption->setObjectName(QStringLiteral("Label1"));
+    m_caption->setObjectName(QLatin1String(Controls::CaptionLabel));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_caption);
 }
@@ -88,11 +88,11 @@ SettingsWindow::SettingsWindow(QWidget *parent)
 SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
     : QWidget(parent)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QLatin1String(RosterKey));
     setWindowTitle(Caption);
 
     m_tabColumn = new QFrame(this);
-    m_tabColumn->setObjectName(QStringLiteral("Picture1"));
+    m_tabColumn->setObjectName(QLatin1String(Controls::TabColumn));
     m_tabColumn->setFrameShape(QFrame::StyledPanel);
     auto *tabs = new QVBoxLayout(m_tabColumn);
 

@@ -17,6 +17,11 @@ class SettingsTab : public QFrame
 {
     Q_OBJECT
 public:
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char CaptionLabel[] = "Label1";
+    };
     SettingsTab(const QString &name, const QString &caption, const QString &toolTip, QWidget *parent);
 
     // The tab of the page shown: drawn pressed in and filled.
@@ -44,6 +49,13 @@ class SettingsWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form1";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char TabColumn[] = "Picture1";
+    };
     static inline const QString Caption = QStringLiteral("Настройки");
 
     // The page of that name, or nullptr for the window's own one (for tests and for pages

@@ -15,28 +15,30 @@ SignatureWindow::SignatureWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Подпись"));
-    m_enabledBox = WindowKit::named(new QCheckBox(QStringLiteral("Включить подпись"), this), "Check1");
-    m_line = WindowKit::named(new QFrame(this), "Line1");
+    m_enabledBox =
+        WindowKit::named(new QCheckBox(QStringLiteral("Включить подпись"), this), Controls::EnabledBox);
+    m_line = WindowKit::named(new QFrame(this), Controls::Line);
     m_line->setFrameShape(QFrame::HLine);
     m_line->setFrameShadow(QFrame::Sunken);
-    m_signaturesShape = WindowKit::named(new QFrame(this), "Shape1");
+    m_signaturesShape = WindowKit::named(new QFrame(this), Controls::SignaturesShape);
     m_signaturesShape->setFrameShape(QFrame::StyledPanel);
-    m_separatorShape = WindowKit::named(new QFrame(this), "Shape2");
+    m_separatorShape = WindowKit::named(new QFrame(this), Controls::SeparatorShape);
     m_separatorShape->setFrameShape(QFrame::StyledPanel);
     m_signaturesLabel = WindowKit::named(
-        new QLabel(QStringLiteral("Введите подпись (1 строка = 1 подпись)"), m_signaturesShape), "Label1");
-    m_signaturesBox = WindowKit::named(new QPlainTextEdit(m_signaturesShape), "Text1");
+        new QLabel(QStringLiteral("Введите подпись (1 строка = 1 подпись)"), m_signaturesShape),
+        Controls::SignaturesLabel);
+    m_signaturesBox = WindowKit::named(new QPlainTextEdit(m_signaturesShape), Controls::SignaturesBox);
     m_signaturesBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_signaturesBox->setTabChangesFocus(true);
     m_separatorLabel = WindowKit::named(
         new QLabel(QStringLiteral("Разделитель между основынм сообщением и подписью:"), m_separatorShape),
-        "Label2");
-    m_separatorEdit = WindowKit::named(new QLineEdit(m_separatorShape), "Text2");
+        Controls::SeparatorLabel);
+    m_separatorEdit = WindowKit::named(new QLineEdit(m_separatorShape), Controls::SeparatorEdit);
     m_lineBreakHintLabel = WindowKit::named(
         new QLabel(QStringLiteral("vbcrlf - дополнительный переход на одну строчку"), m_separatorShape),
-        "Label3");
-    m_applyButton =
-        WindowKit::named(new QPushButton(QStringLiteral("Сохранить и применить"), this), "Command1");
+        Controls::LineBreakHintLabel);
+    m_applyButton = WindowKit::named(new QPushButton(QStringLiteral("Сохранить и применить"), this),
+                                     Controls::ApplyButton);
 
     auto *signatures = new QVBoxLayout(m_signaturesShape);
     signatures->addWidget(m_signaturesLabel);

@@ -17,6 +17,22 @@ class SignatureWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form34";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char EnabledBox[] = "Check1";
+        static constexpr char ApplyButton[] = "Command1";
+        static constexpr char SignaturesLabel[] = "Label1";
+        static constexpr char SeparatorLabel[] = "Label2";
+        static constexpr char LineBreakHintLabel[] = "Label3";
+        static constexpr char Line[] = "Line1";
+        static constexpr char SignaturesShape[] = "Shape1";
+        static constexpr char SeparatorShape[] = "Shape2";
+        static constexpr char SignaturesBox[] = "Text1";
+        static constexpr char SeparatorEdit[] = "Text2";
+    };
     explicit SignatureWindow(QWidget *parent = nullptr);
 
 private:

@@ -36,20 +36,22 @@ void widenForPath(QLineEdit *box)
 SoundsPage::SoundsPage(QWidget *parent)
     : LogicPage(parent)
 {
-    m_frame = shape("Shape1", this);
-    m_title = title("Label1", Title, m_frame);
-    m_topLine = line("Line1", m_frame);
-    m_intro =
-        label("Label2", QStringLiteral("Здесь вы можете включить или выключить звуки в программе"), m_frame);
-    m_soundsOffBox = checkBox("Check1", QStringLiteral("Выключать звуки"), m_frame);
-    m_messageSoundLabel = label("Label4", QStringLiteral("Звук об оповещении принятого сообщения"), m_frame);
-    m_messageSoundBox = textBox("Text1", m_frame);
-    m_browseMessageSoundButton = button("Command1", QStringLiteral("..."), m_frame);
-    m_startupSoundLabel = label("Label3", QStringLiteral("Звук загрузки программы"), m_frame);
-    m_startupSoundBox = textBox("Text2", m_frame);
-    m_browseStartupSoundButton = button("Command2", QStringLiteral("..."), m_frame);
-    m_bottomLine = line("Line2", m_frame);
-    m_applyButton = button("Command3", QStringLiteral("Применить"), m_frame);
+    m_frame = shape(Controls::Frame, this);
+    m_title = title(Controls::Title, Title, m_frame);
+    m_topLine = line(Controls::TopLine, m_frame);
+    m_intro = label(Controls::Intro,
+                    QStringLiteral("Здесь вы можете включить или выключить звуки в программе"), m_frame);
+    m_soundsOffBox = checkBox(Controls::SoundsOffBox, QStringLiteral("Выключать звуки"), m_frame);
+    m_messageSoundLabel =
+        label(Controls::MessageSoundLabel, QStringLiteral("Звук об оповещении принятого сообщения"), m_frame);
+    m_messageSoundBox = textBox(Controls::MessageSoundBox, m_frame);
+    m_browseMessageSoundButton = button(Controls::BrowseMessageSoundButton, QStringLiteral("..."), m_frame);
+    m_startupSoundLabel =
+        label(Controls::StartupSoundLabel, QStringLiteral("Звук загрузки программы"), m_frame);
+    m_startupSoundBox = textBox(Controls::StartupSoundBox, m_frame);
+    m_browseStartupSoundButton = button(Controls::BrowseStartupSoundButton, QStringLiteral("..."), m_frame);
+    m_bottomLine = line(Controls::BottomLine, m_frame);
+    m_applyButton = button(Controls::ApplyButton, QStringLiteral("Применить"), m_frame);
 
     auto *files = new QGridLayout;
     files->addWidget(m_messageSoundLabel, 0, 0);

@@ -16,6 +16,23 @@ class SoundsPage : public LogicPage<SoundSettings>
 {
     Q_OBJECT
 public:
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char SoundsOffBox[] = "Check1";
+        static constexpr char BrowseMessageSoundButton[] = "Command1";
+        static constexpr char BrowseStartupSoundButton[] = "Command2";
+        static constexpr char ApplyButton[] = "Command3";
+        static constexpr char Title[] = "Label1";
+        static constexpr char Intro[] = "Label2";
+        static constexpr char StartupSoundLabel[] = "Label3";
+        static constexpr char MessageSoundLabel[] = "Label4";
+        static constexpr char TopLine[] = "Line1";
+        static constexpr char BottomLine[] = "Line2";
+        static constexpr char Frame[] = "Shape1";
+        static constexpr char MessageSoundBox[] = "Text1";
+        static constexpr char StartupSoundBox[] = "Text2";
+    };
     static inline const QString Title = QStringLiteral("Звуки");
 
     explicit SoundsPage(QWidget *parent = nullptr);

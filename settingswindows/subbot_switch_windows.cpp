@@ -16,9 +16,9 @@ SubBotSwitchWindow::SubBotSwitchWindow(const QString &caption, const QString &ch
     setWindowTitle(caption);
 
     m_switchBox = new QCheckBox(checkCaption, this);
-    m_switchBox->setObjectName(QStringLiteral("Check1"));
+    m_switchBox->setObjectName(QLatin1String(Controls::SwitchBox));
     m_line = new QFrame(this);
-    m_line->setObjectName(QStringLiteral("Line1"));
+    m_line->setObjectName(QLatin1String(Controls::Line));
     m_line->setFrameShape(QFrame::HLine);
     m_line->setFrameShadow(QFrame::Sunken);
 
@@ -62,31 +62,32 @@ void SubBotSwitchWindow::applySwitch()
 }
 
 WeatherBotWindow::WeatherBotWindow(QWidget *parent)
-    : SubBotSwitchWindow(Caption, QStringLiteral("Включить погодного подбота"), SubBotSwitch::WeatherPath,
-                         {{"Label1", QStringLiteral("Прогнозы погоды берутся с сервиса Gismeteo.")},
-                          {"Label2", QStringLiteral("Пример запроса погоды:")},
-                          {"Label3", QStringLiteral("!погода название_города")},
-                          {"Label4", QStringLiteral("!погода Санкт-Петербург")}},
-                         parent)
+    : SubBotSwitchWindow(
+          Caption, QStringLiteral("Включить погодного подбота"), SubBotSwitch::WeatherPath,
+          {{Controls::SourceLabel, QStringLiteral("Прогнозы погоды берутся с сервиса Gismeteo.")},
+           {Controls::ExampleLabel, QStringLiteral("Пример запроса погоды:")},
+           {Controls::RequestPatternLabel, QStringLiteral("!погода название_города")},
+           {Controls::RequestExampleLabel, QStringLiteral("!погода Санкт-Петербург")}},
+          parent)
 {}
 
 CurrencyBotWindow::CurrencyBotWindow(QWidget *parent)
-    : SubBotSwitchWindow(
-          Caption, QStringLiteral("Включить подбота курса валют"), SubBotSwitch::CurrencyPath,
-          {{"Label2", QStringLiteral("Пример запроса курса валют:")}, {"Label3", QStringLiteral("!кв")}},
-          parent)
+    : SubBotSwitchWindow(Caption, QStringLiteral("Включить подбота курса валют"), SubBotSwitch::CurrencyPath,
+                         {{Controls::ExampleLabel, QStringLiteral("Пример запроса курса валют:")},
+                          {Controls::RequestLabel, QStringLiteral("!кв")}},
+                         parent)
 {}
 
 QuotationBotWindow::QuotationBotWindow(QWidget *parent)
-    : SubBotSwitchWindow(
-          Caption, QStringLiteral("Включить подбота ") + ServiceName + QStringLiteral(" RSS"),
-          SubBotSwitch::QuotationPath,
-          {{"Label1", QStringLiteral("Цифра указывает на то, сколько будет показано цитат. Если "
-                                     "цифры отсутсвуют, то будет показано 5 цитат.")},
-           {"Label2", QStringLiteral("Примеры запроса цитат:")},
-           {"Label3", QStringLiteral("!bash")},
-           {"Label4", QStringLiteral("!bash 20")},
-           {"Label5", QStringLiteral("!баш")},
-           {"Label6", QStringLiteral("!баш 20")}},
-          parent)
+    : SubBotSwitchWindow(Caption, QStringLiteral("Включить подбота ") + ServiceName + QStringLiteral(" RSS"),
+                         SubBotSwitch::QuotationPath,
+                         {{Controls::CountHintLabel,
+                           QStringLiteral("Цифра указывает на то, сколько будет показано цитат. Если "
+                                          "цифры отсутсвуют, то будет показано 5 цитат.")},
+                          {Controls::ExamplesLabel, QStringLiteral("Примеры запроса цитат:")},
+                          {Controls::LatinRequestLabel, QStringLiteral("!bash")},
+                          {Controls::LatinCountRequestLabel, QStringLiteral("!bash 20")},
+                          {Controls::RussianRequestLabel, QStringLiteral("!баш")},
+                          {Controls::RussianCountRequestLabel, QStringLiteral("!баш 20")}},
+                         parent)
 {}

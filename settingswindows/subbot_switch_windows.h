@@ -17,6 +17,12 @@ class SubBotSwitchWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char SwitchBox[] = "Check1";
+        static constexpr char Line[] = "Line1";
+    };
     static inline const QString ErrorTitle = QStringLiteral("Ошибка");
 
     struct LabelText
@@ -50,6 +56,17 @@ class WeatherBotWindow : public SubBotSwitchWindow
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form44";
+    // The controls' object names, as the operator's documentation has them; the switch
+    // and its line come with the family.
+    struct Controls : SubBotSwitchWindow::Controls
+    {
+        static constexpr char SourceLabel[] = "Label1";
+        static constexpr char ExampleLabel[] = "Label2";
+        static constexpr char RequestPatternLabel[] = "Label3";
+        static constexpr char RequestExampleLabel[] = "Label4";
+    };
     static inline const QString Caption = QStringLiteral("Погодный бот");
     explicit WeatherBotWindow(QWidget *parent = nullptr);
 };
@@ -59,6 +76,15 @@ class CurrencyBotWindow : public SubBotSwitchWindow
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form45";
+    // The controls' object names, as the operator's documentation has them; the switch
+    // and its line come with the family.
+    struct Controls : SubBotSwitchWindow::Controls
+    {
+        static constexpr char ExampleLabel[] = "Label2";
+        static constexpr char RequestLabel[] = "Label3";
+    };
     static inline const QString Caption = QStringLiteral("Подбот курса валют");
     explicit CurrencyBotWindow(QWidget *parent = nullptr);
 };
@@ -68,6 +94,19 @@ class QuotationBotWindow : public SubBotSwitchWindow
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form46";
+    // The controls' object names, as the operator's documentation has them; the switch
+    // and its line come with the family.
+    struct Controls : SubBotSwitchWindow::Controls
+    {
+        static constexpr char CountHintLabel[] = "Label1";
+        static constexpr char ExamplesLabel[] = "Label2";
+        static constexpr char LatinRequestLabel[] = "Label3";
+        static constexpr char LatinCountRequestLabel[] = "Label4";
+        static constexpr char RussianRequestLabel[] = "Label5";
+        static constexpr char RussianCountRequestLabel[] = "Label6";
+    };
     static inline const QString ServiceName = QStringLiteral("BASH");
     static inline const QString Caption = QStringLiteral("Подбот ") + ServiceName + QStringLiteral(" RSS");
     explicit QuotationBotWindow(QWidget *parent = nullptr);

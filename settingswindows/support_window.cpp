@@ -27,18 +27,18 @@ SupportWindow::SupportWindow(ComposeMessage compose, QWidget *parent)
     setWindowTitle(Caption);
     auto *layout = new QVBoxLayout(this);
     m_invitationLabel = addLabel(
-        this, layout, "Label1",
+        this, layout, Controls::InvitationLabel,
         QStringLiteral("Если у Вас возникли какие-то вопросы или проблемы с программой, обратитесь по "
                        "этим контактам:"));
-    m_icqLabel = addLabel(this, layout, "Label2",
+    m_icqLabel = addLabel(this, layout, Controls::IcqLabel,
                           QStringLiteral("ICQ: ") + SupportContacts::shown(SupportContacts::SupportUin));
     m_forumLabel =
-        addLabel(this, layout, "Label3",
+        addLabel(this, layout, Controls::ForumLabel,
                  QStringLiteral("Форум: ") + SupportContacts::shown(SupportContacts::SupportForum));
-    m_mailLabel = addLabel(this, layout, "Label4",
+    m_mailLabel = addLabel(this, layout, Controls::MailLabel,
                            QStringLiteral("E-mail: ") + SupportContacts::shown(SupportContacts::SupportMail));
     m_topicHintLabel =
-        addLabel(this, layout, "Label9",
+        addLabel(this, layout, Controls::TopicHintLabel,
                  QStringLiteral("Щёлкните чтобы отправить сообщение, по ниже следующей теме:"));
 
     const QList<SupportTopic> &topics = SupportTopics::all();

@@ -14,6 +14,17 @@ class SupportWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form4";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char InvitationLabel[] = "Label1";
+        static constexpr char IcqLabel[] = "Label2";
+        static constexpr char ForumLabel[] = "Label3";
+        static constexpr char MailLabel[] = "Label4";
+        static constexpr char TopicHintLabel[] = "Label9";
+    };
     static inline const QString Caption = QStringLiteral("Тех. поддержка");
 
     explicit SupportWindow(ComposeMessage compose, QWidget *parent = nullptr);

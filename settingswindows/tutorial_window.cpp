@@ -69,15 +69,15 @@ TutorialWindow::TutorialWindow(WindowHost &windows, QWidget *parent)
         m_stepLabels.append(label);
     }
     m_line = new QFrame(this);
-    m_line->setObjectName(QStringLiteral("Line1"));
+    m_line->setObjectName(QLatin1String(Controls::Line));
     m_line->setFrameShape(QFrame::HLine);
     m_line->setFrameShadow(QFrame::Sunken);
     layout->addWidget(m_line);
 
     m_backButton = new QPushButton(QStringLiteral("Назад"), this);
-    m_backButton->setObjectName(QStringLiteral("Command2"));
+    m_backButton->setObjectName(QLatin1String(Controls::BackButton));
     m_nextButton = new QPushButton(QStringLiteral("Следующий шаг"), this);
-    m_nextButton->setObjectName(QStringLiteral("Command1"));
+    m_nextButton->setObjectName(QLatin1String(Controls::NextButton));
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_backButton);

@@ -17,6 +17,15 @@ class TutorialWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form26";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char NextButton[] = "Command1";
+        static constexpr char BackButton[] = "Command2";
+        static constexpr char Line[] = "Line1";
+    };
     static inline const QString Caption = QStringLiteral("Обучение");
     static inline const QString MarkerFailedTitle = QStringLiteral("Ошибка");
     static inline const QString MarkerFailedText =

@@ -21,25 +21,30 @@ VoteWindow::VoteWindow(WindowHost &windows, QWidget *parent)
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Голосования"));
-    m_questionShape = WindowKit::named(new QFrame(this), "Shape1");
+    m_questionShape = WindowKit::named(new QFrame(this), Controls::QuestionShape);
     m_questionShape->setFrameShape(QFrame::StyledPanel);
-    m_optionsShape = WindowKit::named(new QFrame(this), "Shape2");
+    m_optionsShape = WindowKit::named(new QFrame(this), Controls::OptionsShape);
     m_optionsShape->setFrameShape(QFrame::StyledPanel);
-    m_line = WindowKit::named(new QFrame(this), "Line1");
+    m_line = WindowKit::named(new QFrame(this), Controls::Line);
     m_line->setFrameShape(QFrame::HLine);
     m_line->setFrameShadow(QFrame::Sunken);
     m_questionLabel = WindowKit::named(
-        new QLabel(QStringLiteral("Вопрос (предложение и т.д.):"), m_questionShape), "Label1");
-    m_questionEdit = WindowKit::named(new QLineEdit(m_questionShape), "Text1");
-    m_optionsLabel =
-        WindowKit::named(new QLabel(QStringLiteral("Варианты ответов:"), m_optionsShape), "Label2");
-    m_optionsList = WindowKit::named(new QListWidget(m_optionsShape), "List1");
+        new QLabel(QStringLiteral("Вопрос (предложение и т.д.):"), m_questionShape), Controls::QuestionLabel);
+    m_questionEdit = WindowKit::named(new QLineEdit(m_questionShape), Controls::QuestionEdit);
+    m_optionsLabel = WindowKit::named(new QLabel(QStringLiteral("Варианты ответов:"), m_optionsShape),
+                                      Controls::OptionsLabel);
+    m_optionsList = WindowKit::named(new QListWidget(m_optionsShape), Controls::OptionsList);
     m_optionsList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_addButton = WindowKit::named(new QPushButton(QStringLiteral("Добавить"), m_optionsShape), "Command1");
-    m_deleteButton = WindowKit::named(new QPushButton(QStringLiteral("Удалить"), m_optionsShape), "Command2");
-    m_applyButton = WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), "Command3");
-    m_resultsButton = WindowKit::named(new QPushButton(QStringLiteral("Результаты"), this), "Command4");
-    m_endButton = WindowKit::named(new QPushButton(QStringLiteral("Закончить голосвание"), this), "Command5");
+    m_addButton =
+        WindowKit::named(new QPushButton(QStringLiteral("Добавить"), m_optionsShape), Controls::AddButton);
+    m_deleteButton =
+        WindowKit::named(new QPushButton(QStringLiteral("Удалить"), m_optionsShape), Controls::DeleteButton);
+    m_applyButton =
+        WindowKit::named(new QPushButton(QStringLiteral("Применить"), this), Controls::ApplyButton);
+    m_resultsButton =
+        WindowKit::named(new QPushButton(QStringLiteral("Результаты"), this), Controls::ResultsButton);
+    m_endButton =
+        WindowKit::named(new QPushButton(QStringLiteral("Закончить голосвание"), this), Controls::EndButton);
 
     auto *questionLayout = new QVBoxLayout(m_questionShape);
     questionLayout->addWidget(m_questionLabel);
@@ -129,7 +134,7 @@ void VoteWindow::startVote()
 void VoteWindow::showResults()
 {
     const QString text = VoteSetup::resultsText();
-    if (auto *results = m_windows.show<VoteResultsWindow>(QStringLiteral("Form40")))
+    if (auto *results = m_windows.show<VoteResultsWindow>())
         results->setText(text);
 }
 
@@ -153,7 +158,7 @@ VoteResultsWindow::VoteResultsWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Результаты голосваний"));
-    m_resultsBox = WindowKit::named(new QPlainTextEdit(this), "Text1");
+    m_resultsBox = WindowKit::named(new QPlainTextEdit(this), Controls::ResultsBox);
     m_resultsBox->setTabChangesFocus(true);
     m_resultsBox->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_resultsBox->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

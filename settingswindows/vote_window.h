@@ -20,6 +20,24 @@ class VoteWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form39";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char AddButton[] = "Command1";
+        static constexpr char DeleteButton[] = "Command2";
+        static constexpr char ApplyButton[] = "Command3";
+        static constexpr char ResultsButton[] = "Command4";
+        static constexpr char EndButton[] = "Command5";
+        static constexpr char QuestionLabel[] = "Label1";
+        static constexpr char OptionsLabel[] = "Label2";
+        static constexpr char Line[] = "Line1";
+        static constexpr char OptionsList[] = "List1";
+        static constexpr char QuestionShape[] = "Shape1";
+        static constexpr char OptionsShape[] = "Shape2";
+        static constexpr char QuestionEdit[] = "Text1";
+    };
     static inline const QString SeparatorRefusal =
         QStringLiteral("Вопрос и варианты ответов не могут содержать \":^:\": так в файле разделены поля.");
 
@@ -63,6 +81,13 @@ class VoteResultsWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form40";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char ResultsBox[] = "Text1";
+    };
     explicit VoteResultsWindow(QWidget *parent = nullptr);
 
     // The text with CR LF line ends.

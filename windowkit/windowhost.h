@@ -43,6 +43,7 @@ public:
     // Shows the named window as its own class; nullptr when it is not shown or is
     // another class.
     template<typename T> T *show(const QString &name) { return qobject_cast<T *>(showWindow(name)); }
+    // The same for a window class that carries its roster key.
     template<typename T> T *show() { return show<T>(QLatin1String(T::RosterKey)); }
     template<typename T> T *find() const
     {

@@ -175,15 +175,16 @@ void tst_IcqOnline::mainBotLogsInFromWindow()
 
     LoginWindow window(*m_session);
     window.show();
-    QTest::keyClicks(control<QLineEdit>(window, "Text1"), Bot);
-    QTest::keyClicks(control<QLineEdit>(window, "Text2"), QString::fromLatin1(BotPassword));
-    control<QCheckBox>(window, "Check1")->setChecked(true);
-    QTest::mouseClick(control<QPushButton>(window, "Command1"), Qt::LeftButton);
+    QTest::keyClicks(control<QLineEdit>(window, LoginWindow::Controls::NumberEdit), Bot);
+    QTest::keyClicks(control<QLineEdit>(window, LoginWindow::Controls::PasswordEdit),
+                     QString::fromLatin1(BotPassword));
+    control<QCheckBox>(window, LoginWindow::Controls::RememberBox)->setChecked(true);
+    QTest::mouseClick(control<QPushButton>(window, LoginWindow::Controls::LoginButton), Qt::LeftButton);
 
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(signedOn.size(), 1, Timeout);
     QCOMPARE(signedOn.first().first().toInt(), 1);
-    QVERIFY(!control<QPushButton>(window, "Command1")->isEnabled());
+    QVERIFY(!control<QPushButton>(window, LoginWindow::Controls::LoginButton)->isEnabled());
     QVERIFY(m_dialogs->shown.isEmpty());
     QCOMPARE(TextFile::readLines(RememberedLogin::FilePath),
              (QStringList{Bot, QString::fromLatin1(BotPassword)}));
@@ -237,9 +238,10 @@ void tst_IcqOnline::refusedLoginShowsOneBoxAndIsLogged()
     QSignalSpy refused(m_server.get(), &OscarServer::loginRefused);
     QSignalSpy failed(m_session.get(), &IcqSession::loginFailed);
     LoginWindow window(*m_session);
-    QTest::keyClicks(control<QLineEdit>(window, "Text1"), Bot);
-    QTest::keyClicks(control<QLineEdit>(window, "Text2"), QStringLiteral("wrong"));
-    QTest::mouseClick(control<QPushButton>(window, "Command1"), Qt::LeftButton);
+    QTest::keyClicks(control<QLineEdit>(window, LoginWindow::Controls::NumberEdit), Bot);
+    QTest::keyClicks(control<QLineEdit>(window, LoginWindow::Controls::PasswordEdit),
+                     QStringLiteral("wrong"));
+    QTest::mouseClick(control<QPushButton>(window, LoginWindow::Controls::LoginButton), Qt::LeftButton);
 
     QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Timeout);
@@ -257,7 +259,7 @@ void tst_IcqOnline::refusedLoginShowsOneBoxAndIsLogged()
                  "Ошибка подключения. Она могла возникнуть из-за того, что Вы не правильно ввели логин или "
                  "пароль, либо превышен лимит подключений к серверу."));
     QCOMPARE(m_dialogs->shown[0].icon, Dialogs::Icon::Critical);
-    QVERIFY(!control<QPushButton>(window, "Command1")->isEnabled());
+    QVERIFY(!control<QPushButton>(window, LoginWindow::Controls::LoginButton)->isEnabled());
     QCOMPARE(m_session->sessionUin(1), QString());
     QVERIFY(!m_server->isOnline(Bot));
 }
@@ -271,9 +273,9 @@ void tst_IcqOnline::longPasswordLogsInThroughTheButton()
     m_server->addAccount(number, Cp1251::encode(password));
     LoginWindow window(*m_session);
     window.show();
-    QTest::keyClicks(control<QLineEdit>(window, "Text1"), number);
-    control<QLineEdit>(window, "Text2")->insert(password);
-    QTest::mouseClick(control<QPushButton>(window, "Command1"), Qt::LeftButton);
+    QTest::keyClicks(control<QLineEdit>(window, LoginWindow::Controls::NumberEdit), number);
+    control<QLineEdit>(window, LoginWindow::Controls::PasswordEdit)->insert(password);
+    QTest::mouseClick(control<QPushButton>(window, LoginWindow::Controls::LoginButton), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(number), Timeout);
     QVERIFY(m_dialogs->shown.isEmpty());
     QCOMPARE(m_session->lastSuccessfulLogin(1), std::optional<Credentials>(Credentials{number, password}));

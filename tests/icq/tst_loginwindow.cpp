@@ -94,10 +94,10 @@ void tst_LoginWindow::cleanup()
 void tst_LoginWindow::typeAndClick(LoginWindow &window, const QString &number, const QString &password,
                                    bool remember)
 {
-    auto *text1 = control<QLineEdit>(window, "Text1");
-    auto *text2 = control<QLineEdit>(window, "Text2");
-    auto *check1 = control<QCheckBox>(window, "Check1");
-    auto *command1 = control<QPushButton>(window, "Command1");
+    auto *text1 = control<QLineEdit>(window, LoginWindow::Controls::NumberEdit);
+    auto *text2 = control<QLineEdit>(window, LoginWindow::Controls::PasswordEdit);
+    auto *check1 = control<QCheckBox>(window, LoginWindow::Controls::RememberBox);
+    auto *command1 = control<QPushButton>(window, LoginWindow::Controls::LoginButton);
     QVERIFY(text1 && text2 && check1 && command1);
     text1->clear();
     text2->clear();
@@ -123,19 +123,23 @@ void tst_LoginWindow::controls()
     session.setOwnNumbers(programOwnNumbers());
     LoginWindow window(session);
     QCOMPARE(window.windowTitle(), QStringLiteral("Вход"));
-    QCOMPARE(window.objectName(), QStringLiteral("fMain"));
-    QCOMPARE(control<QLabel>(window, "Label1")->text(), QStringLiteral("Номер  :"));
-    QCOMPARE(control<QLabel>(window, "Label2")->text(), QStringLiteral("Пароль :"));
-    QCOMPARE(control<QCheckBox>(window, "Check1")->text(), QStringLiteral("Запомнить пароль"));
-    QCOMPARE(control<QPushButton>(window, "Command1")->text(), QStringLiteral("Войти"));
-    auto *password = control<QLineEdit>(window, "Text2");
+    QCOMPARE(window.objectName(), QLatin1String(LoginWindow::RosterKey));
+    QCOMPARE(control<QLabel>(window, LoginWindow::Controls::NumberLabel)->text(), QStringLiteral("Номер  :"));
+    QCOMPARE(control<QLabel>(window, LoginWindow::Controls::PasswordLabel)->text(),
+             QStringLiteral("Пароль :"));
+    QCOMPARE(control<QCheckBox>(window, LoginWindow::Controls::RememberBox)->text(),
+             QStringLiteral("Запомнить пароль"));
+    QCOMPARE(control<QPushButton>(window, LoginWindow::Controls::LoginButton)->text(),
+             QStringLiteral("Войти"));
+    auto *password = control<QLineEdit>(window, LoginWindow::Controls::PasswordEdit);
     QCOMPARE(password->echoMode(), QLineEdit::Password);
     password->ensurePolished();
     QTest::keyClicks(password, QStringLiteral("secret"));
     QCOMPARE(password->displayText(), QStringLiteral("******"));
     password->clear();
-    QCOMPARE(control<QLineEdit>(window, "Text1"), window.findChild<QLineEdit *>(QStringLiteral("Text1")));
-    QVERIFY(control<QPushButton>(window, "Command1")->isEnabled());
+    QCOMPARE(control<QLineEdit>(window, LoginWindow::Controls::NumberEdit),
+             window.findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::NumberEdit)));
+    QVERIFY(control<QPushButton>(window, LoginWindow::Controls::LoginButton)->isEnabled());
 }
 
 void tst_LoginWindow::emptyDistributionList()
@@ -157,7 +161,7 @@ void tst_LoginWindow::emptyDistributionList()
     QCOMPARE(m_dialogs->shown[0].icon, Dialogs::Icon::Information);
     QCOMPARE(settings.size(), 1);
     // One attempt per load: the button stays off; nothing was taken or opened.
-    QVERIFY(!control<QPushButton>(window, "Command1")->isEnabled());
+    QVERIFY(!control<QPushButton>(window, LoginWindow::Controls::LoginButton)->isEnabled());
     QCOMPARE(session.loginSocket(1), nullptr);
     QCOMPARE(session.mainUin(), 0);
 }
@@ -183,7 +187,7 @@ void tst_LoginWindow::badNumber()
     QCOMPARE(m_dialogs->shown.size(), 1);
     QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Ошибка"));
     QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("Введён не правильный формат ICQ номера"));
-    QVERIFY(control<QPushButton>(window, "Command1")->isEnabled());
+    QVERIFY(control<QPushButton>(window, LoginWindow::Controls::LoginButton)->isEnabled());
     QCOMPARE(session.loginSocket(1), nullptr);
     QCOMPARE(session.loginUin(1), QString());
 }
@@ -208,7 +212,7 @@ void tst_LoginWindow::passwordLength()
     QSignalSpy started(&window, &LoginWindow::loginStarted);
     typeAndClick(window, QStringLiteral("2147483647"), password);
     QCOMPARE(started.size(), 1);
-    QVERIFY(!control<QPushButton>(window, "Command1")->isEnabled());
+    QVERIFY(!control<QPushButton>(window, LoginWindow::Controls::LoginButton)->isEnabled());
     QVERIFY(m_dialogs->shown.isEmpty());
     QCOMPARE(session.mainUin(), 2147483647);
     QCOMPARE(session.mainPassword(), password);
@@ -332,8 +336,8 @@ void tst_LoginWindow::rememberedLogin()
     IcqSession session;
     session.setOwnNumbers(programOwnNumbers());
     LoginWindow window(session);
-    auto *numberBox = control<QLineEdit>(window, "Text1");
-    auto *passwordBox = control<QLineEdit>(window, "Text2");
+    auto *numberBox = control<QLineEdit>(window, LoginWindow::Controls::NumberEdit);
+    auto *passwordBox = control<QLineEdit>(window, LoginWindow::Controls::PasswordEdit);
     numberBox->setText(QStringLiteral("typed"));
     passwordBox->setText(QStringLiteral("typed"));
     window.offerRememberedLogin();
@@ -350,9 +354,9 @@ void tst_LoginWindow::showLogin()
     IcqSession session;
     session.setOwnNumbers(programOwnNumbers());
     LoginWindow window(session);
-    auto *number = control<QLineEdit>(window, "Text1");
-    auto *password = control<QLineEdit>(window, "Text2");
-    auto *button = control<QPushButton>(window, "Command1");
+    auto *number = control<QLineEdit>(window, LoginWindow::Controls::NumberEdit);
+    auto *password = control<QLineEdit>(window, LoginWindow::Controls::PasswordEdit);
+    auto *button = control<QPushButton>(window, LoginWindow::Controls::LoginButton);
 
     // A log-in the program started: shown, nothing usable, and activation leaves it shown.
     window.showLogin({QStringLiteral("222222"), QStringLiteral("второй")}, true);
@@ -400,8 +404,9 @@ void tst_LoginWindow::activationFillsBoxes()
     LoginWindow window(session);
     window.show();
     QApplication::setActiveWindow(&window);
-    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(window, "Text1")->text(), QStringLiteral("111111"), Timeout);
-    QCOMPARE(control<QLineEdit>(window, "Text2")->text(), QStringLiteral("pw"));
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(window, LoginWindow::Controls::NumberEdit)->text(),
+                              QStringLiteral("111111"), Timeout);
+    QCOMPARE(control<QLineEdit>(window, LoginWindow::Controls::PasswordEdit)->text(), QStringLiteral("pw"));
 }
 
 void tst_LoginWindow::activationInsideMdiArea()
@@ -418,9 +423,10 @@ void tst_LoginWindow::activationInsideMdiArea()
     other->show();
     frame->show();
     area.setActiveSubWindow(other);
-    control<QLineEdit>(window, "Text1")->clear();
+    control<QLineEdit>(window, LoginWindow::Controls::NumberEdit)->clear();
     area.setActiveSubWindow(frame);
-    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(window, "Text1")->text(), QStringLiteral("111111"), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(control<QLineEdit>(window, LoginWindow::Controls::NumberEdit)->text(),
+                              QStringLiteral("111111"), Timeout);
 
     // Closing the window leaves the session as it was.
     session.setMainUin(42);

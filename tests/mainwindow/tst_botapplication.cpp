@@ -1,5 +1,6 @@
 // The program as the operator meets it: the main window hosts the login window, and a
 // log-in typed there brings the bot online on the local OSCAR server.
+#include "connectionwindows/login_window.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
@@ -8,6 +9,7 @@
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
+#include "settingswindows/settings_window.h"
 #include "support/namedtimers.h"
 #include "support/programhome.h"
 #include "tools/peer/oscarpeer.h"
@@ -118,14 +120,15 @@ void tst_BotApplication::timers()
 
 void tst_BotApplication::typeLogin(MainWindow &window)
 {
-    auto *login = window.findWindow(QStringLiteral("fMain"));
+    auto *login = window.findWindow(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
     QVERIFY(qobject_cast<QMdiSubWindow *>(login->parentWidget()));
     QCOMPARE(login->windowTitle(), QStringLiteral("Вход"));
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text1")), Bot);
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text2")),
+    QTest::keyClicks(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::NumberEdit)), Bot);
+    QTest::keyClicks(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::PasswordEdit)),
                      QString::fromLatin1(BotPassword));
-    QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(login->findChild<QPushButton *>(QLatin1String(LoginWindow::Controls::LoginButton)),
+                      Qt::LeftButton);
 }
 
 void tst_BotApplication::loginWindowLogsTheBotIn()
@@ -145,8 +148,8 @@ void tst_BotApplication::loginWindowLogsTheBotIn()
     QTRY_VERIFY_WITH_TIMEOUT(
         m_server->loginAttempts(QStringLiteral("222222")) >= 1 && !bot.session().loginInProgress(2), Timeout);
     // Closing the login window keeps the bot online.
-    bot.mainWindow().findWindow(QStringLiteral("fMain"))->close();
-    QTRY_VERIFY_WITH_TIMEOUT(!bot.mainWindow().findWindow(QStringLiteral("fMain")), Timeout);
+    bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey))->close();
+    QTRY_VERIFY_WITH_TIMEOUT(!bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey)), Timeout);
     QVERIFY(m_server->injectText(QStringLiteral("424242"), Bot, QStringLiteral("!версия")));
     QVERIFY(m_server->isOnline(Bot));
 }
@@ -156,7 +159,7 @@ void tst_BotApplication::emptyDistributionListOpensSettings()
     BotApplication bot;
     bot.start();
     typeLogin(bot.mainWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(bot.mainWindow().findWindow(QStringLiteral("Form1")), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(bot.mainWindow().findWindow(QLatin1String(SettingsWindow::RosterKey)), Timeout);
     QCOMPARE(m_server->loginAttempts(), 0);
 }
 

@@ -2,7 +2,18 @@
 #include "core/namedtimer.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/pictures.h"
+#include "settingswindows/about_window.h"
+#include "settingswindows/admin_contact_window.h"
+#include "settingswindows/antispam_window.h"
+#include "settingswindows/help_window.h"
+#include "settingswindows/notepad_window.h"
+#include "settingswindows/redirect_window.h"
 #include "settingswindows/settings_window.h"
+#include "settingswindows/signature_window.h"
+#include "settingswindows/subbot_switch_windows.h"
+#include "settingswindows/support_window.h"
+#include "settingswindows/tutorial_window.h"
+#include "settingswindows/vote_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -129,6 +140,9 @@ QStringList objectNames(const QList<QAction *> &actions)
 
 } // namespace
 
+// A key no window is listed under.
+static constexpr char UnlistedKey[] = "Form99";
+
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -231,7 +245,7 @@ void TestMainWindow::openThroughMenu(const QString &item)
 
 void TestMainWindow::frame()
 {
-    QCOMPARE(m_window->objectName(), QString("MDIForm1"));
+    QCOMPARE(m_window->objectName(), QString(MainWindow::RosterKey));
     QCOMPARE(m_window->windowTitle(), QString("Korvane"));
     QVERIFY(!m_window->windowIcon().isNull());
     auto *area = qobject_cast<QMdiArea *>(m_window->centralWidget());
@@ -395,7 +409,7 @@ void TestMainWindow::openers_data()
         const char *caption;
         bool topLevel;
     } rows[] = {
-        {"nast_m", "Form1", "Настройки", false},
+        {"nast_m", SettingsWindow::RosterKey, "Настройки", false},
         {"nastr_vid_spis", "Form25", "Настройки видимого списка", false},
         {"posl_m", "Form2", "Послать сообщение", false},
         {"cher_m", "Form5", "Чёрный список", false},
@@ -404,31 +418,31 @@ void TestMainWindow::openers_data()
         {"log_m", "Form7", "Логи", false},
         {"log_ne_izvest_m", "Form29", "Логи не известных команд", false},
         {"spis_pols_m", "Form28", "Список пользователей", false},
-        {"pogodbot_m", "Form44", "Погодный бот", false},
-        {"botkursval_m", "Form45", "Подбот курса валют", false},
-        {"BASH_m", "Form46", "Подбот BASH RSS", false},
-        {"pod_red", "Form18", "Редикет", false},
+        {"pogodbot_m", WeatherBotWindow::RosterKey, "Погодный бот", false},
+        {"botkursval_m", CurrencyBotWindow::RosterKey, "Подбот курса валют", false},
+        {"BASH_m", QuotationBotWindow::RosterKey, "Подбот BASH RSS", false},
+        {"pod_red", RedirectWindow::RosterKey, "Редикет", false},
         {"pod_auto_ras", "Form19", "Авторассылка", false},
-        {"anti_spam_m", "Form32", "Анти-спам", false},
-        {"blocnot_m", "Form23", "Блокнот", false},
-        {"svaz_m", "Form24", "Связь с админом", false},
+        {"anti_spam_m", AntiSpamWindow::RosterKey, "Анти-спам", false},
+        {"blocnot_m", NotepadWindow::RosterKey, "Блокнот", false},
+        {"svaz_m", AdminContactWindow::RosterKey, "Связь с админом", false},
         {"chat_menu", "Form33", "Чат", false},
         {"komand_m", "Form9", "Управление командами", false},
         {"dob_kom", "Form49", "Добавочные команды", false},
-        {"golos_m", "Form39", "Голосования", false},
+        {"golos_m", VoteWindow::RosterKey, "Голосования", false},
         {"otv_neiz_m", "Form10", "Ответ на неизвестную команду", false},
-        {"podpis_m", "Form34", "Подпись", false},
+        {"podpis_m", SignatureWindow::RosterKey, "Подпись", false},
         {"info_o_bot_m", "Form35", "Информация о боте", false},
         {"grups_m", "Form11", "Управление группами", false},
-        {"o_prog1_m", "Form8", "О программе", false},
-        {"help_m", "Form27", "Помощь", true},
-        {"tech_m", "Form4", "Тех. поддержка", false},
-        {"prot_obuc_m", "Form26", "Обучение", false},
+        {"o_prog1_m", AboutWindow::RosterKey, "О программе", false},
+        {"help_m", HelpWindow::RosterKey, "Помощь", true},
+        {"tech_m", SupportWindow::RosterKey, "Тех. поддержка", false},
+        {"prot_obuc_m", TutorialWindow::RosterKey, "Обучение", false},
         {"et1", "Form2", "Послать сообщение", false},
-        {"et2", "Form1", "Настройки", false},
+        {"et2", SettingsWindow::RosterKey, "Настройки", false},
         {"et3", "Form9", "Управление командами", false},
         {"et4", "Form11", "Управление группами", false},
-        {"et5", "Form8", "О программе", false},
+        {"et5", AboutWindow::RosterKey, "О программе", false},
     };
     for (const auto &row : rows) {
         QTest::newRow(row.control) << QString::fromLatin1(row.control) << QString::fromLatin1(row.window)
@@ -483,7 +497,7 @@ void TestMainWindow::openers()
     QCOMPARE(frame->windowIcon().pixmap(16, 16).toImage(), m_window->windowIcon().pixmap(16, 16).toImage());
 
     // Another window on top, then the first one chosen again.
-    m_window->showWindow(window == "Form35" ? "Form34" : "Form35");
+    m_window->showWindow(window == "Form35" ? SignatureWindow::RosterKey : "Form35");
     QVERIFY(area->currentSubWindow() != frame);
     frame->showMinimized();
     choose();
@@ -498,18 +512,18 @@ void TestMainWindow::openers()
 void TestMainWindow::sameWindowFromMenuAndToolbar()
 {
     openThroughMenu("nast_m");
-    QWidget *settings = m_window->findWindow("Form1");
+    QWidget *settings = m_window->findWindow(SettingsWindow::RosterKey);
     QVERIFY(settings);
     openThroughMenu("komand_m");
     QCOMPARE(m_window->mdiArea()->currentSubWindow(), frameOf(m_window->findWindow("Form9")));
 
     QTest::mouseClick(m_window->findChild<QToolButton *>("et2"), Qt::LeftButton);
-    QCOMPARE(m_window->findWindow("Form1"), settings);
+    QCOMPARE(m_window->findWindow(SettingsWindow::RosterKey), settings);
     QCOMPARE(m_window->mdiArea()->currentSubWindow(), frameOf(settings));
     QCOMPARE(m_window->mdiArea()->subWindowList().size(), 2);
 
     // showWindow is the same road.
-    QCOMPARE(m_window->showWindow("Form1"), settings);
+    QCOMPARE(m_window->showWindow(SettingsWindow::RosterKey), settings);
     QCOMPARE(m_window->mdiArea()->subWindowList().size(), 2);
 }
 
@@ -520,8 +534,7 @@ void TestMainWindow::closedWindowOpensAnew_data()
 
     QTest::newRow("child window") << "posl_m"
                                   << "Form2";
-    QTest::newRow("help window") << "help_m"
-                                 << "Form27";
+    QTest::newRow("help window") << "help_m" << HelpWindow::RosterKey;
 }
 
 void TestMainWindow::closedWindowOpensAnew()
@@ -609,9 +622,9 @@ void TestMainWindow::registeredFactoryIsOpened()
 void TestMainWindow::unknownWindow()
 {
     QTest::ignoreMessage(QtWarningMsg, "MDIForm1: no window named Form99");
-    QCOMPARE(m_window->showWindow("Form99"), nullptr);
-    QCOMPARE(m_window->findWindow("Form99"), nullptr);
-    QCOMPARE(m_window->action("Form99"), nullptr);
+    QCOMPARE(m_window->showWindow(UnlistedKey), nullptr);
+    QCOMPARE(m_window->findWindow(UnlistedKey), nullptr);
+    QCOMPARE(m_window->action(UnlistedKey), nullptr);
     QCOMPARE(m_window->menu("pod_m"), nullptr);
 }
 
@@ -651,7 +664,7 @@ void TestMainWindow::optionalHeadingCannotBeChosen()
 
     // Opening and closing windows leaves it as it was.
     openThroughMenu("blocnot_m");
-    frameOf(m_window->findWindow("Form23"))->close();
+    frameOf(m_window->findWindow(NotepadWindow::RosterKey))->close();
 
     QCOMPARE(triggered.count(), 0);
     QVERIFY(!heading->isEnabled());
@@ -670,7 +683,8 @@ void TestMainWindow::windowList()
 
     // Choosing an entry activates its window.
     windowListEntries().at(0)->trigger();
-    QCOMPARE(m_window->mdiArea()->currentSubWindow(), frameOf(m_window->findWindow("Form1")));
+    QCOMPARE(m_window->mdiArea()->currentSubWindow(),
+             frameOf(m_window->findWindow(SettingsWindow::RosterKey)));
     QCOMPARE(windowListTitles(), QStringList({"Настройки *", "Управление командами", "Послать сообщение"}));
     // Choosing the active one again keeps its mark.
     windowListEntries().at(0)->trigger();
@@ -689,7 +703,7 @@ void TestMainWindow::windowList()
     frameOf(m_window->findWindow("Form9"))->close();
     const QStringList one = windowListTitles();
     QCOMPARE(one, QStringList({"Настройки *"}));
-    frameOf(m_window->findWindow("Form1"))->close();
+    frameOf(m_window->findWindow(SettingsWindow::RosterKey))->close();
     QCOMPARE(windowListTitles(), QStringList());
 
     // And grows again, with the statistics window's dated title.
@@ -705,7 +719,7 @@ void TestMainWindow::windowList()
 
 void TestMainWindow::cascade()
 {
-    const QStringList windows = {"Form1", "Form9", "Form2", "Form5"};
+    const QStringList windows = {SettingsWindow::RosterKey, "Form9", "Form2", "Form5"};
     for (const QString &name : windows) {
         QMdiSubWindow *frame = frameOf(m_window->showWindow(name));
         QVERIFY(frame);
@@ -730,8 +744,18 @@ void TestMainWindow::cascadeStaysInsideArea()
     m_window->resize(640, 480);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    const QStringList windows = {"Form1",  "Form9",  "Form2", "Form5",  "Form19", "Form28",
-                                 "Form37", "Form25", "Form7", "Form29", "Form16", "Form18"};
+    const QStringList windows = {SettingsWindow::RosterKey,
+                                 "Form9",
+                                 "Form2",
+                                 "Form5",
+                                 "Form19",
+                                 "Form28",
+                                 "Form37",
+                                 "Form25",
+                                 "Form7",
+                                 "Form29",
+                                 "Form16",
+                                 RedirectWindow::RosterKey};
     for (const QString &name : windows)
         QVERIFY2(m_window->showWindow(name), qPrintable(name));
     m_window->action("soft_kask")->trigger();
@@ -754,9 +778,9 @@ void TestMainWindow::settingsWindowFitsEveryPage()
     m_window->resize(1024, 768);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    m_window->roster().registerFactory(QStringLiteral("Form1"),
+    m_window->roster().registerFactory(QLatin1String(SettingsWindow::RosterKey),
                                        [](QWidget *parent) { return new SettingsWindow(parent); });
-    QWidget *settings = m_window->showWindow("Form1");
+    QWidget *settings = m_window->showWindow(SettingsWindow::RosterKey);
     QVERIFY(settings);
     const QStringList pages = {"nast_v1",   "nast_a_v1",     "nast_b_v1",     "nast_c_v1",
                                "nast_d_v1", "UserControl21", "UserControl41", "UserControl51"};
@@ -781,9 +805,9 @@ void TestMainWindow::settingsWindowFitsEveryPage()
 void TestMainWindow::closingQuitsTheProgram()
 {
     // The help window lives outside the frame but must not keep the program alive.
-    m_window->showWindow("Form27");
+    m_window->showWindow(HelpWindow::RosterKey);
     m_window->showWindow("Form9");
-    QPointer<QWidget> help = m_window->findWindow("Form27");
+    QPointer<QWidget> help = m_window->findWindow(HelpWindow::RosterKey);
 
     QTimer closer;
     closer.setSingleShot(true);

@@ -5,12 +5,17 @@
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/command_wizard_window.h"
 #include "commandwindows/side_windows.h"
+#include "connectionwindows/login_window.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "recordwindows/contactbook_window.h"
 #include "recordwindows/send_message_window.h"
+#include "settingswindows/about_window.h"
+#include "settingswindows/notepad_window.h"
+#include "settingswindows/redirect_window.h"
 #include "settingswindows/settings_window.h"
+#include "settingswindows/signature_window.h"
 #include "settingswindows/sounds_page.h"
 #include "settingswindows/tutorial_window.h"
 #include "support/controls.h"
@@ -129,21 +134,22 @@ void tst_OperatorWindows::tutorialKeepsItsTextInSight()
     QFETCH(QSize, size);
     QFETCH(bool, loginFirst);
     if (loginFirst) {
-        QVERIFY(main().showWindow(QStringLiteral("fMain")));
-        main().hideWindow(QStringLiteral("fMain"));
+        QVERIFY(main().showWindow(QLatin1String(LoginWindow::RosterKey)));
+        main().hideWindow(QLatin1String(LoginWindow::RosterKey));
     }
     showMain(size);
     main().action(QStringLiteral("prot_obuc_m"))->trigger();
-    auto *tutorial = qobject_cast<TutorialWindow *>(main().findWindow(QStringLiteral("Form26")));
+    auto *tutorial =
+        qobject_cast<TutorialWindow *>(main().findWindow(QLatin1String(TutorialWindow::RosterKey)));
     QVERIFY(tutorial);
     QWidget *text = frameOf(tutorial);
     QVERIFY(QTest::qWaitForWindowExposed(text));
 
-    const QHash<int, QString> opened = {{1, QStringLiteral("Form1")},
+    const QHash<int, QString> opened = {{1, QLatin1String(SettingsWindow::RosterKey)},
                                         {3, QStringLiteral("Form9")},
                                         {6, QStringLiteral("Form11")},
-                                        {7, QStringLiteral("fMain")}};
-    auto *next = control<QPushButton>(tutorial, "Command1");
+                                        {7, QLatin1String(LoginWindow::RosterKey)}};
+    auto *next = control<QPushButton>(tutorial, LoginWindow::Controls::LoginButton);
     for (int step = 1; step <= 7; ++step) {
         QTest::mouseClick(next, Qt::LeftButton);
         QCOMPARE(tutorial->tutorial().step(), step);
@@ -164,9 +170,9 @@ void tst_OperatorWindows::tutorialKeepsItsTextInSight()
         QVERIFY2(!frame->geometry().intersects(text->geometry()), where);
         // The step's text and both buttons are on screen, whole.
         const QLabel *label = control<QLabel>(tutorial, QStringLiteral("Label%1").arg(step + 1));
-        for (const QWidget *shown :
-             {static_cast<const QWidget *>(label), static_cast<const QWidget *>(next),
-              static_cast<const QWidget *>(control<QPushButton>(tutorial, "Command2"))}) {
+        for (const QWidget *shown : {static_cast<const QWidget *>(label), static_cast<const QWidget *>(next),
+                                     static_cast<const QWidget *>(control<QPushButton>(
+                                         tutorial, TutorialWindow::Controls::BackButton))}) {
             QVERIFY2(shown->isVisible(), where);
             const QRect inArea(shown->mapTo(main().mdiArea()->viewport(), QPoint(0, 0)), shown->size());
             QVERIFY2(text->geometry().contains(inArea), where);
@@ -179,7 +185,7 @@ void tst_OperatorWindows::tutorialKeepsItsTextInSight()
             // The login window at its own size, its fields usable.
             QVERIFY2(!frame->isMinimized(), where);
             QCOMPARE(frame->size(), frame->sizeHint());
-            auto *number = window->findChild<QLineEdit *>(QStringLiteral("Text1"));
+            auto *number = window->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::NumberEdit));
             QVERIFY(number);
             QVERIFY(number->isVisible());
             QVERIFY(number->width() > 0);
@@ -255,16 +261,16 @@ void tst_OperatorWindows::reopenedWindowComesBackInside()
     // A window left at the far corner of a large main window, shown again after the main
     // window was made smaller, comes back inside the area.
     showMain(QSize(1280, 950));
-    QWidget *window = main().showWindow(QStringLiteral("Form8"));
+    QWidget *window = main().showWindow(QLatin1String(AboutWindow::RosterKey));
     QVERIFY(window);
     QWidget *frame = frameOf(window);
     frame->move(area().right() + 1 - frame->width(), area().bottom() + 1 - frame->height());
-    main().hideWindow(QStringLiteral("Form8"));
+    main().hideWindow(QLatin1String(AboutWindow::RosterKey));
     const QSize before = area().size();
     main().resize(900, 640);
     QTRY_VERIFY_WITH_TIMEOUT(area().width() < before.width() && area().height() < before.height(), Timeout);
     QVERIFY(!area().contains(frame->geometry()));
-    main().showWindow(QStringLiteral("Form8"));
+    main().showWindow(QLatin1String(AboutWindow::RosterKey));
     QVERIFY(frame->isVisible());
     verifyAllInside();
 }
@@ -274,7 +280,8 @@ void tst_OperatorWindows::soundFilesShowWhole()
     // The default files' full paths, on a 1024x768 screen's main window.
     showMain(QSize(1024, 700));
     main().action(QStringLiteral("nast_m"))->trigger();
-    auto *settings = qobject_cast<SettingsWindow *>(main().findWindow(QStringLiteral("Form1")));
+    auto *settings =
+        qobject_cast<SettingsWindow *>(main().findWindow(QLatin1String(SettingsWindow::RosterKey)));
     QVERIFY(settings);
     auto *tab = control<SettingsTab>(settings, QStringLiteral("nast_b1"));
     QVERIFY(tab);
@@ -282,7 +289,8 @@ void tst_OperatorWindows::soundFilesShowWhole()
     auto *page = qobject_cast<SoundsPage *>(settings->visiblePage());
     QVERIFY(page);
     verifyAllInside();
-    for (QLineEdit *box : {control<QLineEdit>(page, "Text1"), control<QLineEdit>(page, "Text2")}) {
+    for (QLineEdit *box : {control<QLineEdit>(page, SoundsPage::Controls::MessageSoundBox),
+                           control<QLineEdit>(page, SoundsPage::Controls::StartupSoundBox)}) {
         QVERIFY(box->text().startsWith(m_home->path()));
         // The box's own hint is room for 17 'x' plus its frame and margins.
         const QFontMetrics metrics = box->fontMetrics();
@@ -312,12 +320,9 @@ void tst_OperatorWindows::tabLeavesTheBox_data()
     QTest::newRow("bot information") << "Form35"
                                      << "Text1"
                                      << "";
-    QTest::newRow("signature") << "Form34"
-                               << "Text1"
+    QTest::newRow("signature") << SignatureWindow::RosterKey << SignatureWindow::Controls::SignaturesBox
                                << "";
-    QTest::newRow("notepad") << "Form23"
-                             << "Text1"
-                             << "";
+    QTest::newRow("notepad") << NotepadWindow::RosterKey << NotepadWindow::Controls::NoteBox << "";
 }
 
 void tst_OperatorWindows::tabLeavesTheBox()
@@ -352,8 +357,7 @@ void tst_OperatorWindows::escapeClosesLikeTheCloseButton_data()
                                                       << "Text4" << true;
     QTest::newRow("send message, in the recipient box") << "Form2"
                                                         << "Combo1" << true;
-    QTest::newRow("about") << "Form8"
-                           << "" << true;
+    QTest::newRow("about") << AboutWindow::RosterKey << "" << true;
     QTest::newRow("command manager, in the search box") << "Form9"
                                                         << "Text1" << true;
     QTest::newRow("a window that refuses to close") << "Refusing"
@@ -395,14 +399,26 @@ void tst_OperatorWindows::cascadeKeepsEveryTitleBarInSight_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QStringList>("windows");
-    const QStringList many = {"Form1",  "Form9",  "Form2", "Form5",  "Form19", "Form28",
-                              "Form37", "Form25", "Form7", "Form29", "Form16", "Form18"};
+    const QStringList many = {SettingsWindow::RosterKey,
+                              "Form9",
+                              "Form2",
+                              "Form5",
+                              "Form19",
+                              "Form28",
+                              "Form37",
+                              "Form25",
+                              "Form7",
+                              "Form29",
+                              "Form16",
+                              RedirectWindow::RosterKey};
     QTest::newRow("four on the default frame")
-        << QSize(960, 680) << QStringList{"Form1", "Form9", "Form2", "Form5"};
+        << QSize(960, 680) << QStringList{SettingsWindow::RosterKey, "Form9", "Form2", "Form5"};
     QTest::newRow("twelve on the default frame") << QSize(960, 680) << many;
     QTest::newRow("twelve on a small frame") << QSize(640, 480) << many;
     QTest::newRow("large ones first on a small frame")
-        << QSize(640, 480) << QStringList{"Form16", "Form9", "Form1", "Form37", "Form8", "Form7"};
+        << QSize(640, 480)
+        << QStringList{"Form16", "Form9", SettingsWindow::RosterKey, "Form37", AboutWindow::RosterKey,
+                       "Form7"};
 }
 
 void tst_OperatorWindows::cascadeKeepsEveryTitleBarInSight()
@@ -445,7 +461,7 @@ void tst_OperatorWindows::closingActivatesTheNextWindow()
     showMain(QSize(1024, 700));
     main().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
-    const QStringList windows = {"Form8", "Form2", "Form9"};
+    const QStringList windows = {AboutWindow::RosterKey, "Form2", "Form9"};
     for (const QString &name : windows)
         QVERIFY(main().showWindow(name));
     QMdiArea *mdi = main().mdiArea();
@@ -511,10 +527,11 @@ void tst_OperatorWindows::tutorialKeepsTheKeyboard()
     main().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
     main().action(QStringLiteral("prot_obuc_m"))->trigger();
-    auto *tutorial = qobject_cast<TutorialWindow *>(main().findWindow(QStringLiteral("Form26")));
+    auto *tutorial =
+        qobject_cast<TutorialWindow *>(main().findWindow(QLatin1String(TutorialWindow::RosterKey)));
     QVERIFY(tutorial);
     QWidget *text = frameOf(tutorial);
-    auto *next = control<QPushButton>(tutorial, "Command1");
+    auto *next = control<QPushButton>(tutorial, TutorialWindow::Controls::NextButton);
     for (int step = 1; step <= 7; ++step) {
         next->setFocus(Qt::OtherFocusReason);
         QTest::keyClick(next, Qt::Key_Space);
@@ -580,7 +597,8 @@ void tst_OperatorWindows::settingsTabOfTheShownPageStandsOut()
     QFETCH(QString, page);
     showMain(QSize(1024, 700));
     main().action(QStringLiteral("nast_m"))->trigger();
-    auto *settings = qobject_cast<SettingsWindow *>(main().findWindow(QStringLiteral("Form1")));
+    auto *settings =
+        qobject_cast<SettingsWindow *>(main().findWindow(QLatin1String(SettingsWindow::RosterKey)));
     QVERIFY(settings);
     QVERIFY(QTest::qWaitForWindowExposed(frameOf(settings)));
     // Another page first, so the tab's look must change.

@@ -4,6 +4,7 @@
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
+#include "settingswindows/about_window.h"
 #include "settingswindows/settings_window.h"
 #include "settingswindows/settingspage.h"
 #include "settingswindows/tutorial_window.h"
@@ -81,11 +82,13 @@ void tst_SmallScreen::tutorialSettingsCanBeApplied()
     m_bot->start();
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
     main().action(QStringLiteral("prot_obuc_m"))->trigger();
-    auto *tutorial = qobject_cast<TutorialWindow *>(main().findWindow(QStringLiteral("Form26")));
+    auto *tutorial =
+        qobject_cast<TutorialWindow *>(main().findWindow(QLatin1String(TutorialWindow::RosterKey)));
     QVERIFY(tutorial);
-    auto *next = control<QPushButton>(tutorial, "Command1");
+    auto *next = control<QPushButton>(tutorial, TutorialWindow::Controls::NextButton);
     QTest::mouseClick(next, Qt::LeftButton);
-    auto *settings = qobject_cast<SettingsWindow *>(main().findWindow(QStringLiteral("Form1")));
+    auto *settings =
+        qobject_cast<SettingsWindow *>(main().findWindow(QLatin1String(SettingsWindow::RosterKey)));
     QVERIFY(settings);
     QTRY_VERIFY_WITH_TIMEOUT(settings->isVisible(), Timeout);
     verifyAllInside();
@@ -140,7 +143,8 @@ void tst_SmallScreen::windowsFollowTheShrinkingFrame()
     main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
     QTRY_VERIFY_WITH_TIMEOUT(area().width() > 683, Timeout);
-    for (const QString &name : {QStringLiteral("Form1"), QStringLiteral("Form9"), QStringLiteral("Form8")}) {
+    for (const QString &name : QStringList{QLatin1String(SettingsWindow::RosterKey), QStringLiteral("Form9"),
+                                           QLatin1String(AboutWindow::RosterKey)}) {
         QWidget *window = main().showWindow(name);
         QVERIFY(window);
         auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());

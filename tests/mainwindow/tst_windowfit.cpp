@@ -2,6 +2,7 @@
 // its captions, labels, buttons and check boxes whole, the window no larger than its
 // layout asks for, and no English month or day names on screen.
 #include "commandwindows/answer_pages_window.h"
+#include "connectionwindows/login_window.h"
 #include "desktop/translations.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
@@ -421,12 +422,14 @@ void tst_WindowFit::answerPageSetsTheHeight()
 
 void tst_WindowFit::tutorialShowsWindowsBesideItsText()
 {
-    auto *tutorial = qobject_cast<TutorialWindow *>(m_bot->mainWindow().showWindow(QStringLiteral("Form26")));
+    auto *tutorial = qobject_cast<TutorialWindow *>(
+        m_bot->mainWindow().showWindow(QLatin1String(TutorialWindow::RosterKey)));
     QVERIFY(tutorial);
     QWidget *text = frameOf(tutorial);
     for (int step = 1; step <= 7; ++step)
-        QTest::mouseClick(control<QPushButton>(tutorial, "Command1"), Qt::LeftButton);
-    QWidget *login = m_bot->mainWindow().findWindow(QStringLiteral("fMain"));
+        QTest::mouseClick(control<QPushButton>(tutorial, TutorialWindow::Controls::NextButton),
+                          Qt::LeftButton);
+    QWidget *login = m_bot->mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
     QWidget *loginFrame = frameOf(login);
     QVERIFY(loginFrame->isVisible());

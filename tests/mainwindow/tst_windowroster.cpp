@@ -1,11 +1,27 @@
 #include "core/clock.h"
 #include "mainwindow/windowroster.h"
+#include "settingswindows/about_window.h"
+#include "settingswindows/admin_contact_window.h"
+#include "settingswindows/agreement_window.h"
+#include "settingswindows/antispam_window.h"
+#include "settingswindows/help_window.h"
+#include "settingswindows/notepad_window.h"
+#include "settingswindows/redirect_window.h"
+#include "settingswindows/settings_window.h"
+#include "settingswindows/signature_window.h"
+#include "settingswindows/subbot_switch_windows.h"
+#include "settingswindows/support_window.h"
+#include "settingswindows/tutorial_window.h"
+#include "settingswindows/vote_window.h"
 
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
 
 #include <memory>
+
+// A key no window is listed under.
+static constexpr char UnlistedKey[] = "Form99";
 
 class TestWindowRoster : public QObject
 {
@@ -37,36 +53,36 @@ void TestWindowRoster::listedWindows_data()
         const char *caption;
         bool topLevel;
     } rows[] = {
-        {"Form1", "Настройки", false},
+        {SettingsWindow::RosterKey, "Настройки", false},
         {"Form2", "Послать сообщение", false},
-        {"Form4", "Тех. поддержка", false},
+        {SupportWindow::RosterKey, "Тех. поддержка", false},
         {"Form5", "Чёрный список", false},
         {"Form7", "Логи", false},
-        {"Form8", "О программе", false},
+        {AboutWindow::RosterKey, "О программе", false},
         {"Form9", "Управление командами", false},
         {"Form10", "Ответ на неизвестную команду", false},
         {"Form11", "Управление группами", false},
-        {"Form18", "Редикет", false},
+        {RedirectWindow::RosterKey, "Редикет", false},
         {"Form19", "Авторассылка", false},
-        {"Form23", "Блокнот", false},
-        {"Form24", "Связь с админом", false},
+        {NotepadWindow::RosterKey, "Блокнот", false},
+        {AdminContactWindow::RosterKey, "Связь с админом", false},
         {"Form25", "Настройки видимого списка", false},
-        {"Form26", "Обучение", false},
+        {TutorialWindow::RosterKey, "Обучение", false},
         {"Form28", "Список пользователей", false},
         {"Form29", "Логи не известных команд", false},
-        {"Form32", "Анти-спам", false},
+        {AntiSpamWindow::RosterKey, "Анти-спам", false},
         {"Form33", "Чат", false},
-        {"Form34", "Подпись", false},
+        {SignatureWindow::RosterKey, "Подпись", false},
         {"Form35", "Информация о боте", false},
         {"Form37", "Контактная книга", false},
-        {"Form39", "Голосования", false},
-        {"Form44", "Погодный бот", false},
-        {"Form45", "Подбот курса валют", false},
-        {"Form46", "Подбот BASH RSS", false},
+        {VoteWindow::RosterKey, "Голосования", false},
+        {WeatherBotWindow::RosterKey, "Погодный бот", false},
+        {CurrencyBotWindow::RosterKey, "Подбот курса валют", false},
+        {QuotationBotWindow::RosterKey, "Подбот BASH RSS", false},
         {"Form49", "Добавочные команды", false},
-        {"Form27", "Помощь", true},
-        {"Form21", "Form21", true},
-        {"Form48", "Лицензионное соглашение", true},
+        {HelpWindow::RosterKey, "Помощь", true},
+        {WindowKeys::TrayHost, WindowKeys::TrayHost, true},
+        {AgreementWindow::RosterKey, "Лицензионное соглашение", true},
     };
     for (const auto &row : rows)
         QTest::newRow(row.name) << QString::fromUtf8(row.name) << QString::fromUtf8(row.caption)
@@ -170,11 +186,11 @@ void TestWindowRoster::factoryThatMakesNothing()
 void TestWindowRoster::unknownNames()
 {
     WindowRoster roster;
-    QVERIFY(!roster.contains("Form99"));
-    QVERIFY(!roster.registerFactory("Form99", [](QWidget *parent) { return new QWidget(parent); }));
-    QVERIFY(!roster.contains("Form99"));
-    QCOMPARE(roster.create("Form99", nullptr), nullptr);
-    QCOMPARE(roster.caption("Form99"), QString());
+    QVERIFY(!roster.contains(UnlistedKey));
+    QVERIFY(!roster.registerFactory(UnlistedKey, [](QWidget *parent) { return new QWidget(parent); }));
+    QVERIFY(!roster.contains(UnlistedKey));
+    QCOMPARE(roster.create(UnlistedKey, nullptr), nullptr);
+    QCOMPARE(roster.caption(UnlistedKey), QString());
     // Names are exact.
     QVERIFY(!roster.contains("form9"));
 }
@@ -192,16 +208,17 @@ void TestWindowRoster::addWindowListsOrReplaces()
     QCOMPARE(placeholder->objectName(), QString("Form15"));
 
     // Listing a known name again replaces its entry, factory included.
-    QVERIFY(roster.registerFactory("Form8", [](QWidget *parent) { return new QLabel(parent); }));
-    roster.addWindow("Form8", "О Korvane", WindowRoster::Placement::TopLevel);
+    QVERIFY(
+        roster.registerFactory(AboutWindow::RosterKey, [](QWidget *parent) { return new QLabel(parent); }));
+    roster.addWindow(AboutWindow::RosterKey, "О Korvane", WindowRoster::Placement::TopLevel);
     QCOMPARE(roster.names().size(), before + 1);
-    QCOMPARE(roster.caption("Form8"), QString("О Korvane"));
-    QCOMPARE(roster.placement("Form8"), WindowRoster::Placement::TopLevel);
-    QVERIFY(!roster.hasFactory("Form8"));
+    QCOMPARE(roster.caption(AboutWindow::RosterKey), QString("О Korvane"));
+    QCOMPARE(roster.placement(AboutWindow::RosterKey), WindowRoster::Placement::TopLevel);
+    QVERIFY(!roster.hasFactory(AboutWindow::RosterKey));
 
-    roster.addWindow("Form40", "Результаты голосваний", WindowRoster::Placement::Child,
+    roster.addWindow(VoteResultsWindow::RosterKey, "Результаты голосваний", WindowRoster::Placement::Child,
                      [](QWidget *parent) { return new QLabel(parent); });
-    std::unique_ptr<QWidget> made(roster.create("Form40", nullptr));
+    std::unique_ptr<QWidget> made(roster.create(VoteResultsWindow::RosterKey, nullptr));
     QVERIFY(qobject_cast<QLabel *>(made.get()));
 }
 

@@ -189,7 +189,7 @@ void tst_MultiBotOnline::startBot(const QStringList &extraSettings)
     m_session->setOwnNumbers(programOwnNumbers());
     m_window = std::make_unique<MainWindow>();
     IcqSession *session = m_session.get();
-    m_window->roster().addWindow(QStringLiteral("fMain"), QStringLiteral("Вход"),
+    m_window->roster().addWindow(QLatin1String(LoginWindow::RosterKey), QStringLiteral("Вход"),
                                  WindowRoster::Placement::Child,
                                  [session](QWidget *parent) { return new LoginWindow(*session, parent); });
     m_multiBot = std::make_unique<MultiBot>(*m_session, *m_window);
@@ -281,7 +281,7 @@ void tst_MultiBotOnline::allBotsSignOnInTurn()
     QVERIFY(m_window->action(QStringLiteral("otkl_m"))->isEnabled());
     QVERIFY(TestTimers::named(m_window->timers(), QStringLiteral("timer_chat"))->isEnabled());
     QVERIFY(!TestTimers::named(m_window->timers(), QStringLiteral("rasperd"))->isEnabled());
-    QVERIFY(!m_window->findWindow(QStringLiteral("fMain"))->isVisible());
+    QVERIFY(!m_window->findWindow(QLatin1String(LoginWindow::RosterKey))->isVisible());
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
@@ -569,12 +569,12 @@ void tst_MultiBotOnline::disconnectClosesEverythingAndConnectReopensTheBoxes()
     // "Подключиться": empty, usable boxes, even with a remembered login.
     QVERIFY(TextFile::writeLines(RememberedLogin::FilePath, {Bot, BotPassword}));
     m_window->action(QStringLiteral("pod_m"))->trigger();
-    QWidget *login = m_window->findWindow(QStringLiteral("fMain"));
+    QWidget *login = m_window->findWindow(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
     QTRY_VERIFY_WITH_TIMEOUT(login->isVisible(), Timeout);
-    auto *number = login->findChild<QLineEdit *>(QStringLiteral("Text1"));
-    auto *password = login->findChild<QLineEdit *>(QStringLiteral("Text2"));
-    auto *button = login->findChild<QPushButton *>(QStringLiteral("Command1"));
+    auto *number = login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::NumberEdit));
+    auto *password = login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::PasswordEdit));
+    auto *button = login->findChild<QPushButton *>(QLatin1String(LoginWindow::Controls::LoginButton));
     QCOMPARE(number->text(), QString());
     QCOMPARE(password->text(), QString());
     QVERIFY(number->isEnabled() && password->isEnabled() && button->isEnabled());
@@ -621,11 +621,13 @@ void tst_MultiBotOnline::programWiresTheBots()
         {QStringLiteral("Server=127.0.0.1"), QStringLiteral("Port=%1").arg(m_server->loginPort())}));
     BotApplication bot;
     bot.start();
-    QWidget *login = bot.mainWindow().findWindow(QStringLiteral("fMain"));
+    QWidget *login = bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text1")), Bot);
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text2")), BotPassword);
-    QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::keyClicks(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::NumberEdit)), Bot);
+    QTest::keyClicks(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::PasswordEdit)),
+                     BotPassword);
+    QTest::mouseClick(login->findChild<QPushButton *>(QLatin1String(LoginWindow::Controls::LoginButton)),
+                      Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(
         m_server->isOnline(Bot) && m_server->isOnline(First) && m_server->isOnline(Second), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(bot.mainWindow().statusText(), QStringLiteral("Статус бота: онлайн"), Timeout);
@@ -1018,11 +1020,13 @@ void tst_MultiBotOnline::botNumbersAsTargetsStartNoStorm()
                                QStringLiteral("Команда: привет\r\nДействие: Здравствуй!\r\n====\r\n")));
     BotApplication bot;
     bot.start();
-    QWidget *login = bot.mainWindow().findWindow(QStringLiteral("fMain"));
+    QWidget *login = bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text1")), Bot);
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text2")), BotPassword);
-    QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::keyClicks(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::NumberEdit)), Bot);
+    QTest::keyClicks(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::PasswordEdit)),
+                     BotPassword);
+    QTest::mouseClick(login->findChild<QPushButton *>(QLatin1String(LoginWindow::Controls::LoginButton)),
+                      Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(
         m_server->isOnline(Bot) && m_server->isOnline(First) && m_server->isOnline(Second), Timeout);
 

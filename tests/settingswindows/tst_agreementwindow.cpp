@@ -69,17 +69,17 @@ void TestAgreementWindow::cleanup()
 void TestAgreementWindow::controlsByName()
 {
     AgreementWindow window;
-    QCOMPARE(window.objectName(), "Form48");
+    QCOMPARE(window.objectName(), AgreementWindow::RosterKey);
     QCOMPARE(window.windowTitle(), "Лицензионное соглашение");
     QVERIFY(window.isModal());
     QCOMPARE(window.property("agreementAccepted").toBool(), false);
-    auto *text = control<QPlainTextEdit>(window, QStringLiteral("Text1"));
+    auto *text = control<QPlainTextEdit>(window, QLatin1String(AgreementWindow::Controls::LicenceText));
     QVERIFY(text);
     QVERIFY(text->isReadOnly());
     QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     QVERIFY(text->toPlainText().contains("ЛИЦЕНЗИОННОЕ СОГЛАШЕНИЕ"));
-    QCOMPARE(button(&window, "Command1")->text(), "Принимаю условия");
-    QCOMPARE(button(&window, "Command2")->text(), "НЕ Принимаю условия");
+    QCOMPARE(button(&window, AgreementWindow::Controls::AcceptButton)->text(), "Принимаю условия");
+    QCOMPARE(button(&window, AgreementWindow::Controls::DeclineButton)->text(), "НЕ Принимаю условия");
     QCOMPARE(m_ends, 0);
 }
 
@@ -87,7 +87,7 @@ void TestAgreementWindow::acceptWritesMarkerAndEnds()
 {
     const auto window = makeWindow();
     QVERIFY(window);
-    QTest::mouseClick(button(window.get(), "Command1"), Qt::LeftButton);
+    QTest::mouseClick(button(window.get(), AgreementWindow::Controls::AcceptButton), Qt::LeftButton);
     QCOMPARE(FileProbe::bytes(markerPath()), QByteArray("1\r\n"));
     QCOMPARE(FileProbe::unixMode(markerPath()) & 0222, 0);
     QVERIFY(Agreement::isAccepted());
@@ -105,7 +105,7 @@ void TestAgreementWindow::acceptReplacesOldMarker()
     QVERIFY(QFile::setPermissions(markerPath(), QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
     const auto window = makeWindow();
     QVERIFY(window);
-    QTest::mouseClick(button(window.get(), "Command1"), Qt::LeftButton);
+    QTest::mouseClick(button(window.get(), AgreementWindow::Controls::AcceptButton), Qt::LeftButton);
     QCOMPARE(FileProbe::bytes(markerPath()), QByteArray("1\r\n"));
     QCOMPARE(m_ends, 1);
 }
@@ -124,7 +124,7 @@ void TestAgreementWindow::leavingWithoutAcceptingEnds()
     const auto window = makeWindow();
     QVERIFY(window);
     if (how == "decline")
-        QTest::mouseClick(button(window.get(), "Command2"), Qt::LeftButton);
+        QTest::mouseClick(button(window.get(), AgreementWindow::Controls::DeclineButton), Qt::LeftButton);
     else if (how == "close")
         window->close();
     else
@@ -138,9 +138,9 @@ void TestAgreementWindow::endsOnceWhenClosedAfterAccepting()
 {
     const auto window = makeWindow();
     QVERIFY(window);
-    QTest::mouseClick(button(window.get(), "Command1"), Qt::LeftButton);
+    QTest::mouseClick(button(window.get(), AgreementWindow::Controls::AcceptButton), Qt::LeftButton);
     window->close();
-    QTest::mouseClick(button(window.get(), "Command2"), Qt::LeftButton);
+    QTest::mouseClick(button(window.get(), AgreementWindow::Controls::DeclineButton), Qt::LeftButton);
     QCOMPARE(m_ends, 1);
 }
 
@@ -150,7 +150,7 @@ void TestAgreementWindow::markerFailureReportedAndEnds()
     QVERIFY(QDir(m_home->path()).mkpath("Разрешение.txt"));
     const auto window = makeWindow();
     QVERIFY(window);
-    QTest::mouseClick(button(window.get(), "Command1"), Qt::LeftButton);
+    QTest::mouseClick(button(window.get(), AgreementWindow::Controls::AcceptButton), Qt::LeftButton);
     QCOMPARE(m_ends, 1);
     QVERIFY(!Agreement::isAccepted());
     QCOMPARE(m_dialogs.shown.size(), 1);

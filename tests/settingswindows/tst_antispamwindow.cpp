@@ -43,23 +43,26 @@ private slots:
 // Without a file: the design texts, switched off; applying writes them as they stand.
 void tst_AntiSpamWindow::designState()
 {
-    auto *form = open<AntiSpamWindow>("anti_spam_m", "Form32");
+    auto *form = open<AntiSpamWindow>("anti_spam_m", AntiSpamWindow::RosterKey);
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Анти-спам"));
-    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QString("Включить анти-спамбот"));
-    QCOMPARE(control<QLabel>(form, "Label1")->text(), QString("Вопрос:"));
-    QCOMPARE(control<QLabel>(form, "Label2")->text(), QString("Ответ:"));
-    QCOMPARE(control<QLabel>(form, "Label3")->text(), QString("Сообщение об правильном ответе:"));
-    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Применить"));
-    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(),
+    QCOMPARE(control<QCheckBox>(form, AntiSpamWindow::Controls::EnabledBox)->text(),
+             QString("Включить анти-спамбот"));
+    QCOMPARE(control<QLabel>(form, AntiSpamWindow::Controls::QuestionLabel)->text(), QString("Вопрос:"));
+    QCOMPARE(control<QLabel>(form, AntiSpamWindow::Controls::AnswerLabel)->text(), QString("Ответ:"));
+    QCOMPARE(control<QLabel>(form, AntiSpamWindow::Controls::SuccessLabel)->text(),
+             QString("Сообщение об правильном ответе:"));
+    QCOMPARE(control<QPushButton>(form, AntiSpamWindow::Controls::ApplyButton)->text(), QString("Применить"));
+    QVERIFY(!control<QCheckBox>(form, AntiSpamWindow::Controls::EnabledBox)->isChecked());
+    QCOMPARE(control<QPlainTextEdit>(form, AntiSpamWindow::Controls::QuestionBox)->toPlainText(),
              QString("Движок какой компании использует этот бот?\n"));
-    QCOMPARE(control<QPlainTextEdit>(form, "Text2")->toPlainText(), QString("Plumwerk\n"));
-    QCOMPARE(control<QPlainTextEdit>(form, "Text3")->toPlainText(),
+    QCOMPARE(control<QPlainTextEdit>(form, AntiSpamWindow::Controls::AnswerBox)->toPlainText(),
+             QString("Plumwerk\n"));
+    QCOMPARE(control<QPlainTextEdit>(form, AntiSpamWindow::Controls::SuccessBox)->toPlainText(),
              QString("Вы прошли защиту на спам.\nТеперь Вы можете воспользоваться услугами бота.\n"));
     QCOMPARE(bytes(FilePath), QByteArray("<missing>"));
 
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, AntiSpamWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), cp1251(DesignFile));
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -99,24 +102,24 @@ void tst_AntiSpamWindow::applies()
     QFETCH(QString, success);
     QFETCH(QString, expected);
 
-    auto *form = open<AntiSpamWindow>("anti_spam_m", "Form32");
+    auto *form = open<AntiSpamWindow>("anti_spam_m", AntiSpamWindow::RosterKey);
     QVERIFY(form);
     if (on)
-        click(control<QCheckBox>(form, "Check1"));
-    retype(control<QPlainTextEdit>(form, "Text1"), question);
-    retype(control<QPlainTextEdit>(form, "Text2"), answer);
-    retype(control<QPlainTextEdit>(form, "Text3"), success);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+        click(control<QCheckBox>(form, AntiSpamWindow::Controls::EnabledBox));
+    retype(control<QPlainTextEdit>(form, AntiSpamWindow::Controls::QuestionBox), question);
+    retype(control<QPlainTextEdit>(form, AntiSpamWindow::Controls::AnswerBox), answer);
+    retype(control<QPlainTextEdit>(form, AntiSpamWindow::Controls::SuccessBox), success);
+    QTest::mouseClick(control<QPushButton>(form, AntiSpamWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), cp1251(expected));
     QVERIFY(m_dialogs.shown.isEmpty());
 
     // Opened again: the texts as typed, line ends and all.
-    QVERIFY(closeWindow("Form32"));
-    form = open<AntiSpamWindow>("anti_spam_m", "Form32");
-    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), on);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), question);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text2")->toPlainText(), answer);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text3")->toPlainText(), success);
+    QVERIFY(closeWindow(AntiSpamWindow::RosterKey));
+    form = open<AntiSpamWindow>("anti_spam_m", AntiSpamWindow::RosterKey);
+    QCOMPARE(control<QCheckBox>(form, AntiSpamWindow::Controls::EnabledBox)->isChecked(), on);
+    QCOMPARE(control<QPlainTextEdit>(form, AntiSpamWindow::Controls::QuestionBox)->toPlainText(), question);
+    QCOMPARE(control<QPlainTextEdit>(form, AntiSpamWindow::Controls::AnswerBox)->toPlainText(), answer);
+    QCOMPARE(control<QPlainTextEdit>(form, AntiSpamWindow::Controls::SuccessBox)->toPlainText(), success);
 }
 
 void tst_AntiSpamWindow::roundTripKeepsTheFile_data()
@@ -133,9 +136,9 @@ void tst_AntiSpamWindow::roundTripKeepsTheFile()
 {
     QFETCH(QString, file);
     QVERIFY(write(FilePath, cp1251(file)));
-    auto *form = open<AntiSpamWindow>("anti_spam_m", "Form32");
+    auto *form = open<AntiSpamWindow>("anti_spam_m", AntiSpamWindow::RosterKey);
     QVERIFY(form);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, AntiSpamWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), cp1251(file));
 }
 
@@ -153,13 +156,14 @@ void tst_AntiSpamWindow::separatorRefused()
     QFETCH(int, box);
     const QByteArray before = " 1 \r\n---\r\nQ\r\n---\r\nA\r\n---\r\nS\r\n";
     QVERIFY(write(FilePath, before));
-    auto *form = open<AntiSpamWindow>("anti_spam_m", "Form32");
+    auto *form = open<AntiSpamWindow>("anti_spam_m", AntiSpamWindow::RosterKey);
     QVERIFY(form);
-    QPlainTextEdit *boxes[] = {control<QPlainTextEdit>(form, "Text1"), control<QPlainTextEdit>(form, "Text2"),
-                               control<QPlainTextEdit>(form, "Text3")};
+    QPlainTextEdit *boxes[] = {control<QPlainTextEdit>(form, AntiSpamWindow::Controls::QuestionBox),
+                               control<QPlainTextEdit>(form, AntiSpamWindow::Controls::AnswerBox),
+                               control<QPlainTextEdit>(form, AntiSpamWindow::Controls::SuccessBox)};
     typeInto(boxes[box - 1], QStringLiteral(" --- "));
-    click(control<QCheckBox>(form, "Check1"));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    click(control<QCheckBox>(form, AntiSpamWindow::Controls::EnabledBox));
+    QTest::mouseClick(control<QPushButton>(form, AntiSpamWindow::Controls::ApplyButton), Qt::LeftButton);
     expectBox("Ошибка", AntiSpamWindow::SeparatorRefusal);
     QCOMPARE(bytes(FilePath), before);
 }

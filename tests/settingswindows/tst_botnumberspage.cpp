@@ -58,7 +58,7 @@ private:
     static QStringList listTexts(QWidget *page)
     {
         QStringList texts;
-        auto *list = control<QListWidget>(page, QStringLiteral("List1"));
+        auto *list = control<QListWidget>(page, QLatin1String(BotNumbersPage::Controls::NumbersList));
         for (int i = 0; list && i < list->count(); ++i)
             texts.append(list->item(i)->text());
         return texts;
@@ -91,19 +91,21 @@ void TestBotNumbersPage::controlsByName()
         const char *name;
         const char *text;
     } labels[] = {
-        {"Label1", "Распределение"},
-        {"Label2", "Введите ICQ номера на которые сервер будет переводить пользователей. Эта функция "
-                   "сделана для разгрузки сервера и его зависания."},
+        {BotNumbersPage::Controls::Title, "Распределение"},
+        {BotNumbersPage::Controls::Intro,
+         "Введите ICQ номера на которые сервер будет переводить пользователей. Эта функция "
+         "сделана для разгрузки сервера и его зависания."},
     };
     for (const auto &label : labels) {
         auto *shown = control<QLabel>(page, QString::fromLatin1(label.name));
         QVERIFY2(shown, label.name);
         QCOMPARE(shown->text(), QString::fromUtf8(label.text));
     }
-    QCOMPARE(button(&page, "Command2")->text(), "Добавить");
-    QCOMPARE(button(&page, "Command3")->text(), "Удалить");
-    QCOMPARE(button(&page, "Command1")->text(), "Применить");
-    for (const char *name : {"List1", "Shape1", "Line1", "Line2"})
+    QCOMPARE(button(&page, BotNumbersPage::Controls::AddButton)->text(), "Добавить");
+    QCOMPARE(button(&page, BotNumbersPage::Controls::RemoveButton)->text(), "Удалить");
+    QCOMPARE(button(&page, BotNumbersPage::Controls::ApplyButton)->text(), "Применить");
+    for (const char *name : {BotNumbersPage::Controls::NumbersList, BotNumbersPage::Controls::Frame,
+                             BotNumbersPage::Controls::TopLine, BotNumbersPage::Controls::BottomLine})
         QVERIFY2(control<QWidget>(page, QString::fromLatin1(name)), name);
 }
 
@@ -161,7 +163,7 @@ void TestBotNumbersPage::addAsksNumberThenPassword()
     QVERIFY(page);
     m_dialogs.queueText(number);
     m_dialogs.queueText(password);
-    QTest::mouseClick(button(page.get(), "Command2"), Qt::LeftButton);
+    QTest::mouseClick(button(page.get(), BotNumbersPage::Controls::AddButton), Qt::LeftButton);
 
     QCOMPARE(listTexts(page.get()), rows);
     QCOMPARE(page->lastAdd(), outcome);
@@ -182,13 +184,13 @@ void TestBotNumbersPage::deleteFollowsSelection()
     writeFile("2 111 aaa 0\r\n3 222 bbb 0\r\n4 333 ccc 0\r\n");
     const auto page = makePage();
     QVERIFY(page);
-    QPushButton *remove = button(page.get(), "Command3");
+    QPushButton *remove = button(page.get(), BotNumbersPage::Controls::RemoveButton);
     QVERIFY(!remove->isEnabled());
     // A click on the disabled button changes nothing.
     QTest::mouseClick(remove, Qt::LeftButton);
     QCOMPARE(listTexts(page.get()).size(), 3);
 
-    auto *list = control<QListWidget>(page.get(), QStringLiteral("List1"));
+    auto *list = control<QListWidget>(page.get(), QLatin1String(BotNumbersPage::Controls::NumbersList));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
     QVERIFY(remove->isEnabled());
     QTest::mouseClick(remove, Qt::LeftButton);
@@ -204,10 +206,10 @@ void TestBotNumbersPage::applyWritesFileAndSaysSo()
     QVERIFY(page);
     m_dialogs.queueText("222");
     m_dialogs.queueText("bbb");
-    QTest::mouseClick(button(page.get(), "Command2"), Qt::LeftButton);
+    QTest::mouseClick(button(page.get(), BotNumbersPage::Controls::AddButton), Qt::LeftButton);
     m_dialogs.shown.clear();
 
-    QTest::mouseClick(button(page.get(), "Command1"), Qt::LeftButton);
+    QTest::mouseClick(button(page.get(), BotNumbersPage::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(FileProbe::bytes(filePath()), QByteArray("2 111 aaa 0\r\n3 222 bbb 0\r\n"));
     QCOMPARE(FileProbe::unixMode(filePath()), 0600);
     QCOMPARE(m_dialogs.shown.size(), 1);
@@ -225,12 +227,12 @@ void TestBotNumbersPage::applyEmptyListRefused()
     writeFile(old);
     const auto page = makePage();
     QVERIFY(page);
-    auto *list = control<QListWidget>(page.get(), QStringLiteral("List1"));
+    auto *list = control<QListWidget>(page.get(), QLatin1String(BotNumbersPage::Controls::NumbersList));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(0)).center());
-    QTest::mouseClick(button(page.get(), "Command3"), Qt::LeftButton);
+    QTest::mouseClick(button(page.get(), BotNumbersPage::Controls::RemoveButton), Qt::LeftButton);
     QCOMPARE(list->count(), 0);
 
-    QTest::mouseClick(button(page.get(), "Command1"), Qt::LeftButton);
+    QTest::mouseClick(button(page.get(), BotNumbersPage::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(m_dialogs.shown.size(), 1);
     const Shown &box = m_dialogs.shown.first();
     QCOMPARE(box.title, "Ошибка");
@@ -249,7 +251,7 @@ void TestBotNumbersPage::applyFailureReportedOldFileKept()
     {
         FileProbe::NoNewFiles noFiles;
         QVERIFY(noFiles.active());
-        QTest::mouseClick(button(page.get(), "Command1"), Qt::LeftButton);
+        QTest::mouseClick(button(page.get(), BotNumbersPage::Controls::ApplyButton), Qt::LeftButton);
     }
     QCOMPARE(FileProbe::bytes(filePath()), old);
     QCOMPARE(m_dialogs.shown.size(), 1);

@@ -82,19 +82,19 @@ void tst_FeatureWindowsOnline::cleanup()
 // an empty number: no copy.
 void tst_FeatureWindowsOnline::redirectOnAndOff()
 {
-    auto *form = open<RedirectWindow>("pod_red", "Form18");
+    auto *form = open<RedirectWindow>("pod_red", RedirectWindow::RosterKey);
     QVERIFY(form);
-    typeInto(control<QLineEdit>(form, "Text1"), Target);
-    click(control<QRadioButton>(form, "Option2"));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    typeInto(control<QLineEdit>(form, RedirectWindow::Controls::NumberEdit), Target);
+    click(control<QRadioButton>(form, RedirectWindow::Controls::ForwardOnlyOption));
+    QTest::mouseClick(control<QPushButton>(form, RedirectWindow::Controls::ApplyButton), Qt::LeftButton);
 
     m_peer->sendText(Secondary, QStringLiteral("первое"));
     QTRY_COMPARE_WITH_TIMEOUT(textsTo(Target).size(), 1, Timeout);
     QCOMPARE(textsTo(Target).first(),
              QStringLiteral("Вам написал : ") + User + CrLf + QStringLiteral("Сообщение : первое"));
 
-    click(control<QRadioButton>(form, "Option1"));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    click(control<QRadioButton>(form, RedirectWindow::Controls::AnswerAndForwardOption));
+    QTest::mouseClick(control<QPushButton>(form, RedirectWindow::Controls::ApplyButton), Qt::LeftButton);
     const QString answer = ask(QStringLiteral("второе"));
     QVERIFY2(answer != "<no answer>", qPrintable(answer));
     QCOMPARE(textsTo(Target).size(), 2);
@@ -102,8 +102,8 @@ void tst_FeatureWindowsOnline::redirectOnAndOff()
     // The forwarded-only message was never answered: this is the user's only answer.
     QCOMPARE(m_received->size(), 1);
 
-    control<QLineEdit>(form, "Text1")->clear();
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    control<QLineEdit>(form, RedirectWindow::Controls::NumberEdit)->clear();
+    QTest::mouseClick(control<QPushButton>(form, RedirectWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(ask(QStringLiteral("третье")), answer);
     QCOMPARE(textsTo(Target).size(), 2);
 }
@@ -114,34 +114,35 @@ void tst_FeatureWindowsOnline::notepadSwitchedOn()
     const QString unknown = ask(QStringLiteral("!блокнот"));
     QVERIFY(unknown != "<no answer>");
 
-    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", NotepadWindow::RosterKey);
     QVERIFY(form);
-    click(control<QCheckBox>(form, "Check1"));
+    click(control<QCheckBox>(form, NotepadWindow::Controls::EnabledBox));
     QCOMPARE(ask(write), QStringLiteral("Ваша запись создана"));
     QCOMPARE(ask(QStringLiteral("!блокнот")), QStringLiteral("купить хлеб") + CrLf);
 
     // The window, opened again, lists the user and shows his note.
-    m_bot->mainWindow().findWindow("Form23")->close();
-    QTRY_VERIFY(!m_bot->mainWindow().findWindow("Form23"));
-    form = open<NotepadWindow>("blocnot_m", "Form23");
-    QCOMPARE(control<QComboBox>(form, "Combo1")->count(), 1);
-    QCOMPARE(control<QComboBox>(form, "Combo1")->itemText(0), User);
-    control<QComboBox>(form, "Combo1")->setCurrentIndex(0);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString("купить хлеб\n"));
+    m_bot->mainWindow().findWindow(NotepadWindow::RosterKey)->close();
+    QTRY_VERIFY(!m_bot->mainWindow().findWindow(NotepadWindow::RosterKey));
+    form = open<NotepadWindow>("blocnot_m", NotepadWindow::RosterKey);
+    QCOMPARE(control<QComboBox>(form, NotepadWindow::Controls::OwnersBox)->count(), 1);
+    QCOMPARE(control<QComboBox>(form, NotepadWindow::Controls::OwnersBox)->itemText(0), User);
+    control<QComboBox>(form, NotepadWindow::Controls::OwnersBox)->setCurrentIndex(0);
+    QTest::mouseClick(control<QPushButton>(form, NotepadWindow::Controls::ViewButton), Qt::LeftButton);
+    QCOMPARE(control<QPlainTextEdit>(form, NotepadWindow::Controls::NoteBox)->toPlainText(),
+             QString("купить хлеб\n"));
 
     // Off again: the command is an ordinary message once more.
-    click(control<QCheckBox>(form, "Check1"));
+    click(control<QCheckBox>(form, NotepadWindow::Controls::EnabledBox));
     QCOMPARE(ask(QStringLiteral("!блокнот")), unknown);
 }
 
 void tst_FeatureWindowsOnline::adminContactSwitchedOn()
 {
-    auto *form = open<AdminContactWindow>("svaz_m", "Form24");
+    auto *form = open<AdminContactWindow>("svaz_m", AdminContactWindow::RosterKey);
     QVERIFY(form);
-    click(control<QCheckBox>(form, "Check1"));
-    typeInto(control<QLineEdit>(form, "Text1"), Target);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    click(control<QCheckBox>(form, AdminContactWindow::Controls::EnabledBox));
+    typeInto(control<QLineEdit>(form, AdminContactWindow::Controls::NumberEdit), Target);
+    QTest::mouseClick(control<QPushButton>(form, AdminContactWindow::Controls::ApplyButton), Qt::LeftButton);
     m_peer->sendText(Secondary, QStringLiteral("!админ помогите"));
     QTRY_COMPARE_WITH_TIMEOUT(textsTo(Target).size(), 1, Timeout);
     QVERIFY2(textsTo(Target).first().contains(User), qPrintable(textsTo(Target).first()));
@@ -150,13 +151,15 @@ void tst_FeatureWindowsOnline::adminContactSwitchedOn()
 
 void tst_FeatureWindowsOnline::antiSpamQuestion()
 {
-    auto *form = open<AntiSpamWindow>("anti_spam_m", "Form32");
+    auto *form = open<AntiSpamWindow>("anti_spam_m", AntiSpamWindow::RosterKey);
     QVERIFY(form);
-    click(control<QCheckBox>(form, "Check1"));
-    control<QPlainTextEdit>(form, "Text1")->setPlainText(QStringLiteral("Сколько будет 2+2?"));
-    control<QPlainTextEdit>(form, "Text2")->setPlainText(QStringLiteral("4"));
-    control<QPlainTextEdit>(form, "Text3")->setPlainText(QStringLiteral("Верно."));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    click(control<QCheckBox>(form, AntiSpamWindow::Controls::EnabledBox));
+    control<QPlainTextEdit>(form, AntiSpamWindow::Controls::QuestionBox)
+        ->setPlainText(QStringLiteral("Сколько будет 2+2?"));
+    control<QPlainTextEdit>(form, AntiSpamWindow::Controls::AnswerBox)->setPlainText(QStringLiteral("4"));
+    control<QPlainTextEdit>(form, AntiSpamWindow::Controls::SuccessBox)
+        ->setPlainText(QStringLiteral("Верно."));
+    QTest::mouseClick(control<QPushButton>(form, AntiSpamWindow::Controls::ApplyButton), Qt::LeftButton);
 
     QCOMPARE(ask(QStringLiteral("привет")),
              QStringLiteral("Сколько будет 2+2?") + CrLf + CrLf +
@@ -175,41 +178,42 @@ void tst_FeatureWindowsOnline::signatureUnderAnswers()
     const QString plain = ask(QStringLiteral("привет"));
     QVERIFY(plain != "<no answer>");
 
-    auto *form = open<SignatureWindow>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", SignatureWindow::RosterKey);
     QVERIFY(form);
-    click(control<QCheckBox>(form, "Check1"));
-    control<QPlainTextEdit>(form, "Text1")->setPlainText(QStringLiteral("-- ваш бот"));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    click(control<QCheckBox>(form, SignatureWindow::Controls::EnabledBox));
+    control<QPlainTextEdit>(form, SignatureWindow::Controls::SignaturesBox)
+        ->setPlainText(QStringLiteral("-- ваш бот"));
+    QTest::mouseClick(control<QPushButton>(form, SignatureWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(ask(QStringLiteral("привет")), plain + CrLf + CrLf + QStringLiteral("-- ваш бот"));
 
-    control<QLineEdit>(form, "Text2")->setText(QStringLiteral("~"));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    control<QLineEdit>(form, SignatureWindow::Controls::SeparatorEdit)->setText(QStringLiteral("~"));
+    QTest::mouseClick(control<QPushButton>(form, SignatureWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(ask(QStringLiteral("привет")), plain + CrLf + QStringLiteral("~-- ваш бот"));
 
-    click(control<QCheckBox>(form, "Check1"));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    click(control<QCheckBox>(form, SignatureWindow::Controls::EnabledBox));
+    QTest::mouseClick(control<QPushButton>(form, SignatureWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(ask(QStringLiteral("привет")), plain);
 }
 
 void tst_FeatureWindowsOnline::voteCastAndCounted()
 {
-    auto *form = open<VoteWindow>("golos_m", "Form39");
+    auto *form = open<VoteWindow>("golos_m", VoteWindow::RosterKey);
     QVERIFY(form);
-    typeInto(control<QLineEdit>(form, "Text1"), QStringLiteral("Какой цвет?"));
+    typeInto(control<QLineEdit>(form, VoteWindow::Controls::QuestionEdit), QStringLiteral("Какой цвет?"));
     for (const QString &option : {QStringLiteral("Red"), QStringLiteral("blue")}) {
         m_dialogs.queueText(option);
-        QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::AddButton), Qt::LeftButton);
     }
-    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::ApplyButton), Qt::LeftButton);
 
     const QString offer = ask(QStringLiteral("голосование"));
     QVERIFY2(offer.startsWith(QStringLiteral("Какой цвет?")), qPrintable(offer));
     QVERIFY(offer.contains(QStringLiteral("Red") + CrLf + QStringLiteral("blue")));
     QCOMPARE(ask(QStringLiteral("BLUE")), QStringLiteral("Спасибо за голос"));
 
-    QTest::mouseClick(control<QPushButton>(form, "Command4"), Qt::LeftButton);
-    auto *results =
-        qobject_cast<VoteResultsWindow *>(m_bot->mainWindow().findWindow(QStringLiteral("Form40")));
+    QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::ResultsButton), Qt::LeftButton);
+    auto *results = qobject_cast<VoteResultsWindow *>(
+        m_bot->mainWindow().findWindow(QLatin1String(VoteResultsWindow::RosterKey)));
     QVERIFY(results);
     QVERIFY(results->isVisible());
     QCOMPARE(results->text(), QStringLiteral("Результаты голосваний:") + CrLf + CrLf +
@@ -217,7 +221,7 @@ void tst_FeatureWindowsOnline::voteCastAndCounted()
 
     // Ended: the vote is gone for the users too.
     m_dialogs.queueButton(Dialogs::Button::Yes);
-    QTest::mouseClick(control<QPushButton>(form, "Command5"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::EndButton), Qt::LeftButton);
     const QString after = ask(QStringLiteral("голосование"));
     QVERIFY2(!after.startsWith(QStringLiteral("Какой цвет?")) && after != "<no answer>", qPrintable(after));
 }

@@ -41,23 +41,25 @@ void tst_HelpNewsWindows::helpShownWhole()
     // "Помощь" and two more lines, Windows-1251, CR LF.
     QVERIFY(write(QStringLiteral("Помощь.txt"),
                   "\xcf\xee\xec\xee\xf9\xfc\r\n\r\n\xc1\xee\xf2 - \xfd\xf2\xee bot.\r\n"));
-    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27"));
+    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QLatin1String(HelpWindow::RosterKey));
     QVERIFY(form);
     QVERIFY(form->isWindow());
     QCOMPARE(form->windowTitle(), QStringLiteral("Помощь"));
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(),
+    QCOMPARE(control<QPlainTextEdit>(form, HelpWindow::Controls::HelpText)->toPlainText(),
              QStringLiteral("Помощь\n\nБот - это bot.\n"));
-    QVERIFY(control<QPlainTextEdit>(form, "Text1")->isReadOnly());
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+    QVERIFY(control<QPlainTextEdit>(form, HelpWindow::Controls::HelpText)->isReadOnly());
+    QCOMPARE(control<QPlainTextEdit>(form, HelpWindow::Controls::HelpText)->verticalScrollBarPolicy(),
+             Qt::ScrollBarAlwaysOn);
     QCOMPARE(bytes(QStringLiteral("Помощь.txt")),
              QByteArray("\xcf\xee\xec\xee\xf9\xfc\r\n\r\n\xc1\xee\xf2 - \xfd\xf2\xee bot.\r\n"));
 }
 
 void tst_HelpNewsWindows::helpMissing()
 {
-    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27"));
+    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QLatin1String(HelpWindow::RosterKey));
     QVERIFY(form);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), InfoTexts::HelpMissingText);
+    QCOMPARE(control<QPlainTextEdit>(form, HelpWindow::Controls::HelpText)->toPlainText(),
+             InfoTexts::HelpMissingText);
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes(QStringLiteral("Помощь.txt")), Missing);
 }
@@ -65,16 +67,18 @@ void tst_HelpNewsWindows::helpMissing()
 void tst_HelpNewsWindows::helpReadOncePerOpening()
 {
     QVERIFY(write(QStringLiteral("Помощь.txt"), "first\r\n"));
-    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27"));
+    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QLatin1String(HelpWindow::RosterKey));
     QVERIFY(form);
     QVERIFY(write(QStringLiteral("Помощь.txt"), "second\r\n"));
-    QCOMPARE(open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27")), form);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QStringLiteral("first\n"));
+    QCOMPARE(open<HelpWindow>(QStringLiteral("help_m"), QLatin1String(HelpWindow::RosterKey)), form);
+    QCOMPARE(control<QPlainTextEdit>(form, HelpWindow::Controls::HelpText)->toPlainText(),
+             QStringLiteral("first\n"));
 
-    closeWindow(QStringLiteral("Form27"));
-    form = open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27"));
+    closeWindow(QLatin1String(HelpWindow::RosterKey));
+    form = open<HelpWindow>(QStringLiteral("help_m"), QLatin1String(HelpWindow::RosterKey));
     QVERIFY(form);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QStringLiteral("second\n"));
+    QCOMPARE(control<QPlainTextEdit>(form, HelpWindow::Controls::HelpText)->toPlainText(),
+             QStringLiteral("second\n"));
 }
 
 void tst_HelpNewsWindows::shippedHelpFile()
@@ -93,9 +97,9 @@ void tst_HelpNewsWindows::shippedHelpFile()
     QVERIFY(utf8.hasError());
 
     QVERIFY(write(QStringLiteral("Помощь.txt"), shipped));
-    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QStringLiteral("Form27"));
+    auto *form = open<HelpWindow>(QStringLiteral("help_m"), QLatin1String(HelpWindow::RosterKey));
     QVERIFY(form);
-    const QString shown = control<QPlainTextEdit>(form, "Text1")->toPlainText();
+    const QString shown = control<QPlainTextEdit>(form, HelpWindow::Controls::HelpText)->toPlainText();
     QVERIFY(shown.contains(QLatin1String("Korvane")));
     QVERIFY(shown.contains(QStringLiteral("Подключиться")));
     QVERIFY(shown.contains(QStringLiteral("!погода название_города")));
@@ -128,24 +132,26 @@ void tst_HelpNewsWindows::newsShown()
     if (news != Missing)
         QVERIFY(write(QStringLiteral("all_news.txt"), news));
     QVERIFY(write(QStringLiteral("news.txt"), "downloaded\r\n"));
-    auto *form = show<NewsWindow>(QStringLiteral("Form22"));
+    auto *form = show<NewsWindow>(QLatin1String(NewsWindow::RosterKey));
     QVERIFY(form);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), shown);
+    QCOMPARE(control<QPlainTextEdit>(form, NewsWindow::Controls::NewsText)->toPlainText(), shown);
     QCOMPARE(bytes(QStringLiteral("news.txt")), Missing);
     QCOMPARE(bytes(QStringLiteral("all_news.txt")), news);
 }
 
 void tst_HelpNewsWindows::newsWindowListed()
 {
-    QVERIFY(m_main->roster().contains(QStringLiteral("Form22")));
-    QCOMPARE(m_main->roster().caption(QStringLiteral("Form22")), QStringLiteral("Новости"));
-    QCOMPARE(m_main->roster().placement(QStringLiteral("Form22")), WindowHost::Placement::Child);
-    auto *form = show<NewsWindow>(QStringLiteral("Form22"));
+    QVERIFY(m_main->roster().contains(QLatin1String(NewsWindow::RosterKey)));
+    QCOMPARE(m_main->roster().caption(QLatin1String(NewsWindow::RosterKey)), QStringLiteral("Новости"));
+    QCOMPARE(m_main->roster().placement(QLatin1String(NewsWindow::RosterKey)), WindowHost::Placement::Child);
+    auto *form = show<NewsWindow>(QLatin1String(NewsWindow::RosterKey));
     QVERIFY(form);
     QVERIFY(!form->isWindow());
     QCOMPARE(form->windowTitle(), QStringLiteral("Новости"));
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(control<QPlainTextEdit>(form, NewsWindow::Controls::NewsText)->verticalScrollBarPolicy(),
+             Qt::ScrollBarAlwaysOff);
+    QCOMPARE(control<QPlainTextEdit>(form, NewsWindow::Controls::NewsText)->horizontalScrollBarPolicy(),
+             Qt::ScrollBarAlwaysOff);
 }
 
 QTEST_MAIN(tst_HelpNewsWindows)

@@ -51,33 +51,35 @@ private slots:
 
 void tst_NotepadWindows::notepadCaptions()
 {
-    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", NotepadWindow::RosterKey);
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Блокнот"));
     QCOMPARE(
-        control<QLabel>(form, "Label1")->text(),
+        control<QLabel>(form, NotepadWindow::Controls::DescriptionLabel)->text(),
         QString("Эта функция позволяет хранить вашим пользователям нужную им информацию у вас на сервере."));
-    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QString("Включить функцию"));
-    QCOMPARE(control<QLabel>(form, "Label2")->text(), QString("Информация как пользоваться:"));
-    QCOMPARE(control<QLabel>(form, "Label3")->text(),
+    QCOMPARE(control<QCheckBox>(form, NotepadWindow::Controls::EnabledBox)->text(),
+             QString("Включить функцию"));
+    QCOMPARE(control<QLabel>(form, NotepadWindow::Controls::UsageLabel)->text(),
+             QString("Информация как пользоваться:"));
+    QCOMPARE(control<QLabel>(form, NotepadWindow::Controls::WriteCommandLabel)->text(),
              QString("!блокнот_запись - повзоляет делать запись у вас на боте."));
-    QCOMPARE(control<QLabel>(form, "Label4")->text(),
+    QCOMPARE(control<QLabel>(form, NotepadWindow::Controls::ReadCommandLabel)->text(),
              QString("!блокнот - показывает записи, сохранёные у вас."));
-    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Просмотреть"));
-    QCOMPARE(control<QPushButton>(form, "Command2")->text(), HelpCaption);
+    QCOMPARE(control<QPushButton>(form, NotepadWindow::Controls::ViewButton)->text(), QString("Просмотреть"));
+    QCOMPARE(control<QPushButton>(form, NotepadWindow::Controls::HelpButton)->text(), HelpCaption);
 }
 
 // Every click acts at once: on writes " 1 ", off deletes the file.
 void tst_NotepadWindows::notepadSwitch()
 {
-    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", NotepadWindow::RosterKey);
     QVERIFY(form);
-    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
-    click(control<QCheckBox>(form, "Check1"));
-    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
+    QVERIFY(!control<QCheckBox>(form, NotepadWindow::Controls::EnabledBox)->isChecked());
+    click(control<QCheckBox>(form, NotepadWindow::Controls::EnabledBox));
+    QVERIFY(control<QCheckBox>(form, NotepadWindow::Controls::EnabledBox)->isChecked());
     QCOMPARE(bytes(SwitchPath), QByteArray(" 1 \r\n"));
-    click(control<QCheckBox>(form, "Check1"));
-    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
+    click(control<QCheckBox>(form, NotepadWindow::Controls::EnabledBox));
+    QVERIFY(!control<QCheckBox>(form, NotepadWindow::Controls::EnabledBox)->isChecked());
     QCOMPARE(bytes(SwitchPath), QByteArray("<missing>"));
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -86,10 +88,10 @@ void tst_NotepadWindows::notepadSwitch()
 void tst_NotepadWindows::notepadSwitchFailureShown()
 {
     QVERIFY(QDir().mkpath(path(SwitchPath)));
-    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", NotepadWindow::RosterKey);
     QVERIFY(form);
-    click(control<QCheckBox>(form, "Check1"));
-    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
+    click(control<QCheckBox>(form, NotepadWindow::Controls::EnabledBox));
+    QVERIFY(!control<QCheckBox>(form, NotepadWindow::Controls::EnabledBox)->isChecked());
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.first().title, QString("Ошибка"));
     QVERIFY(m_dialogs.shown.first().text.startsWith("Не удалось сохранить настройки: "));
@@ -111,9 +113,9 @@ void tst_NotepadWindows::notepadOpensAsTheFileSays()
     QFETCH(QByteArray, file);
     QFETCH(bool, on);
     QVERIFY(write(SwitchPath, file));
-    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", NotepadWindow::RosterKey);
     QVERIFY(form);
-    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), on);
+    QCOMPARE(control<QCheckBox>(form, NotepadWindow::Controls::EnabledBox)->isChecked(), on);
     QCOMPARE(bytes(SwitchPath), file);
 }
 
@@ -122,18 +124,20 @@ void tst_NotepadWindows::notesViewed()
     QVERIFY(write("Блокноты/Список.txt", "111\r\n222\r\n"));
     QVERIFY(write("Блокноты/111.txt", cp1251("Купить хлеб\r\nи молоко\r\n")));
     QVERIFY(write("Блокноты/222.txt", "second\r\n"));
-    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", NotepadWindow::RosterKey);
     QVERIFY(form);
-    QCOMPARE(control<QComboBox>(form, "Combo1")->count(), 2);
-    QCOMPARE(control<QComboBox>(form, "Combo1")->itemText(0), QString("111"));
-    QCOMPARE(control<QComboBox>(form, "Combo1")->itemText(1), QString("222"));
+    QCOMPARE(control<QComboBox>(form, NotepadWindow::Controls::OwnersBox)->count(), 2);
+    QCOMPARE(control<QComboBox>(form, NotepadWindow::Controls::OwnersBox)->itemText(0), QString("111"));
+    QCOMPARE(control<QComboBox>(form, NotepadWindow::Controls::OwnersBox)->itemText(1), QString("222"));
 
-    control<QComboBox>(form, "Combo1")->setCurrentIndex(0);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString("Купить хлеб\nи молоко\n"));
-    control<QComboBox>(form, "Combo1")->setCurrentIndex(1);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString("second\n"));
+    control<QComboBox>(form, NotepadWindow::Controls::OwnersBox)->setCurrentIndex(0);
+    QTest::mouseClick(control<QPushButton>(form, NotepadWindow::Controls::ViewButton), Qt::LeftButton);
+    QCOMPARE(control<QPlainTextEdit>(form, NotepadWindow::Controls::NoteBox)->toPlainText(),
+             QString("Купить хлеб\nи молоко\n"));
+    control<QComboBox>(form, NotepadWindow::Controls::OwnersBox)->setCurrentIndex(1);
+    QTest::mouseClick(control<QPushButton>(form, NotepadWindow::Controls::ViewButton), Qt::LeftButton);
+    QCOMPARE(control<QPlainTextEdit>(form, NotepadWindow::Controls::NoteBox)->toPlainText(),
+             QString("second\n"));
     // Viewing writes nothing back.
     QCOMPARE(bytes("Блокноты/111.txt"), cp1251("Купить хлеб\r\nи молоко\r\n"));
     QVERIFY(m_dialogs.shown.isEmpty());
@@ -141,11 +145,11 @@ void tst_NotepadWindows::notesViewed()
 
 void tst_NotepadWindows::viewWithoutNotesDoesNothing()
 {
-    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", NotepadWindow::RosterKey);
     QVERIFY(form);
-    QCOMPARE(control<QComboBox>(form, "Combo1")->count(), 0);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString());
+    QCOMPARE(control<QComboBox>(form, NotepadWindow::Controls::OwnersBox)->count(), 0);
+    QTest::mouseClick(control<QPushButton>(form, NotepadWindow::Controls::ViewButton), Qt::LeftButton);
+    QCOMPARE(control<QPlainTextEdit>(form, NotepadWindow::Controls::NoteBox)->toPlainText(), QString());
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
@@ -153,12 +157,12 @@ void tst_NotepadWindows::viewWithoutNotesDoesNothing()
 void tst_NotepadWindows::vanishedNoteReported()
 {
     QVERIFY(write("Блокноты/Список.txt", "111\r\n"));
-    auto *form = open<NotepadWindow>("blocnot_m", "Form23");
+    auto *form = open<NotepadWindow>("blocnot_m", NotepadWindow::RosterKey);
     QVERIFY(form);
-    control<QComboBox>(form, "Combo1")->setCurrentIndex(0);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    control<QComboBox>(form, NotepadWindow::Controls::OwnersBox)->setCurrentIndex(0);
+    QTest::mouseClick(control<QPushButton>(form, NotepadWindow::Controls::ViewButton), Qt::LeftButton);
     expectBox("Ошибка", "Записи номера 111 нет.");
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString());
+    QCOMPARE(control<QPlainTextEdit>(form, NotepadWindow::Controls::NoteBox)->toPlainText(), QString());
 }
 
 void tst_NotepadWindows::helpEmbedded_data()
@@ -166,8 +170,9 @@ void tst_NotepadWindows::helpEmbedded_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<int>("kind");
 
-    QTest::newRow("notepad") << "Form23" << int(HelpEmbedding::Notepad);
-    QTest::newRow("administrator contact") << "Form24" << int(HelpEmbedding::AdminContact);
+    QTest::newRow("notepad") << NotepadWindow::RosterKey << int(HelpEmbedding::Notepad);
+    QTest::newRow("administrator contact")
+        << AdminContactWindow::RosterKey << int(HelpEmbedding::AdminContact);
 }
 
 // The help button shows the help embedding window set to its own help, which goes into
@@ -180,10 +185,12 @@ void tst_NotepadWindows::helpEmbedded()
     QVERIFY(write("Команды/Общая.txt", rec("привет", "Здравствуйте")));
 
     QPushButton *help = nullptr;
-    if (form == "Form23")
-        help = control<QPushButton>(open<NotepadWindow>("blocnot_m", "Form23"), "Command2");
+    if (form == NotepadWindow::RosterKey)
+        help = control<QPushButton>(open<NotepadWindow>("blocnot_m", NotepadWindow::RosterKey),
+                                    NotepadWindow::Controls::HelpButton);
     else
-        help = control<QPushButton>(open<AdminContactWindow>("svaz_m", "Form24"), "Command2");
+        help = control<QPushButton>(open<AdminContactWindow>("svaz_m", AdminContactWindow::RosterKey),
+                                    AdminContactWindow::Controls::HelpButton);
     QTest::mouseClick(help, Qt::LeftButton);
     QCOMPARE(HelpEmbedding::kind(), kind);
     auto *embed = window<HelpEmbeddingWindow>(HelpEmbeddingWindow::RosterKey);
@@ -202,17 +209,20 @@ void tst_NotepadWindows::helpEmbedded()
 
 void tst_NotepadWindows::contactCaptions()
 {
-    auto *form = open<AdminContactWindow>("svaz_m", "Form24");
+    auto *form = open<AdminContactWindow>("svaz_m", AdminContactWindow::RosterKey);
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Связь с админом"));
-    QCOMPARE(control<QLabel>(form, "Label1")->text(),
+    QCOMPARE(control<QLabel>(form, AdminContactWindow::Controls::DescriptionLabel)->text(),
              QString("Эта функция реализует общение пользователя с вами через бота."));
-    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QString("Включить фнукцию"));
-    QCOMPARE(control<QLabel>(form, "Label2")->text(), QString("Введите ваш UIN:"));
-    QCOMPARE(control<QLabel>(form, "Label3")->text(),
+    QCOMPARE(control<QCheckBox>(form, AdminContactWindow::Controls::EnabledBox)->text(),
+             QString("Включить фнукцию"));
+    QCOMPARE(control<QLabel>(form, AdminContactWindow::Controls::NumberLabel)->text(),
+             QString("Введите ваш UIN:"));
+    QCOMPARE(control<QLabel>(form, AdminContactWindow::Controls::BlackListLabel)->text(),
              QString("Если UIN находиться в \"Чёрном списке\", то он не сможет к вам обратиться."));
-    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Применить"));
-    QCOMPARE(control<QPushButton>(form, "Command2")->text(), HelpCaption);
+    QCOMPARE(control<QPushButton>(form, AdminContactWindow::Controls::ApplyButton)->text(),
+             QString("Применить"));
+    QCOMPARE(control<QPushButton>(form, AdminContactWindow::Controls::HelpButton)->text(), HelpCaption);
 }
 
 void tst_NotepadWindows::contactLoads_data()
@@ -234,10 +244,10 @@ void tst_NotepadWindows::contactLoads()
     QFETCH(QString, number);
     if (!file.isNull())
         QVERIFY(write(ContactPath, file));
-    auto *form = open<AdminContactWindow>("svaz_m", "Form24");
+    auto *form = open<AdminContactWindow>("svaz_m", AdminContactWindow::RosterKey);
     QVERIFY(form);
-    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), on);
-    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), number);
+    QCOMPARE(control<QCheckBox>(form, AdminContactWindow::Controls::EnabledBox)->isChecked(), on);
+    QCOMPARE(control<QLineEdit>(form, AdminContactWindow::Controls::NumberEdit)->text(), number);
     QCOMPARE(bytes(ContactPath), file.isNull() ? QByteArray("<missing>") : file);
 }
 
@@ -257,21 +267,21 @@ void tst_NotepadWindows::contactApplies()
     QFETCH(bool, on);
     QFETCH(QString, number);
     QFETCH(QByteArray, expected);
-    auto *form = open<AdminContactWindow>("svaz_m", "Form24");
+    auto *form = open<AdminContactWindow>("svaz_m", AdminContactWindow::RosterKey);
     QVERIFY(form);
     if (on)
-        click(control<QCheckBox>(form, "Check1"));
-    typeInto(control<QLineEdit>(form, "Text1"), number);
+        click(control<QCheckBox>(form, AdminContactWindow::Controls::EnabledBox));
+    typeInto(control<QLineEdit>(form, AdminContactWindow::Controls::NumberEdit), number);
     // Nothing is written before the button.
     QCOMPARE(bytes(ContactPath), QByteArray("<missing>"));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, AdminContactWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(bytes(ContactPath), expected);
     QVERIFY(m_dialogs.shown.isEmpty());
 
-    QVERIFY(closeWindow("Form24"));
-    form = open<AdminContactWindow>("svaz_m", "Form24");
-    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), on);
-    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), number);
+    QVERIFY(closeWindow(AdminContactWindow::RosterKey));
+    form = open<AdminContactWindow>("svaz_m", AdminContactWindow::RosterKey);
+    QCOMPARE(control<QCheckBox>(form, AdminContactWindow::Controls::EnabledBox)->isChecked(), on);
+    QCOMPARE(control<QLineEdit>(form, AdminContactWindow::Controls::NumberEdit)->text(), number);
 }
 
 QTEST_MAIN(tst_NotepadWindows)

@@ -36,16 +36,18 @@ private slots:
 
 void tst_RedirectWindow::captions()
 {
-    auto *form = open<RedirectWindow>("pod_red", "Form18");
+    auto *form = open<RedirectWindow>("pod_red", RedirectWindow::RosterKey);
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Редикет"));
-    QCOMPARE(control<QLabel>(form, "Label1")->text(),
+    QCOMPARE(control<QLabel>(form, RedirectWindow::Controls::NumberLabel)->text(),
              QString("Укажите на какой номер будут \"уходить\" сообщения:"));
-    QCOMPARE(control<QLabel>(form, "Label2")->text(),
+    QCOMPARE(control<QLabel>(form, RedirectWindow::Controls::OffHintLabel)->text(),
              QString("Если Вы хотите отключить редикет, просто оставьте поле пустым."));
-    QCOMPARE(control<QRadioButton>(form, "Option1")->text(), QString("Обработка + редикет"));
-    QCOMPARE(control<QRadioButton>(form, "Option2")->text(), QString("Просто редикет"));
-    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Применить"));
+    QCOMPARE(control<QRadioButton>(form, RedirectWindow::Controls::AnswerAndForwardOption)->text(),
+             QString("Обработка + редикет"));
+    QCOMPARE(control<QRadioButton>(form, RedirectWindow::Controls::ForwardOnlyOption)->text(),
+             QString("Просто редикет"));
+    QCOMPARE(control<QPushButton>(form, RedirectWindow::Controls::ApplyButton)->text(), QString("Применить"));
 }
 
 void tst_RedirectWindow::loads_data()
@@ -70,11 +72,13 @@ void tst_RedirectWindow::loads()
     if (!file.isNull())
         QVERIFY(write(FilePath, file));
 
-    auto *form = open<RedirectWindow>("pod_red", "Form18");
+    auto *form = open<RedirectWindow>("pod_red", RedirectWindow::RosterKey);
     QVERIFY(form);
-    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), number);
-    QCOMPARE(control<QRadioButton>(form, "Option1")->isChecked(), answersToo);
-    QCOMPARE(control<QRadioButton>(form, "Option2")->isChecked(), !answersToo);
+    QCOMPARE(control<QLineEdit>(form, RedirectWindow::Controls::NumberEdit)->text(), number);
+    QCOMPARE(control<QRadioButton>(form, RedirectWindow::Controls::AnswerAndForwardOption)->isChecked(),
+             answersToo);
+    QCOMPARE(control<QRadioButton>(form, RedirectWindow::Controls::ForwardOnlyOption)->isChecked(),
+             !answersToo);
     // Opening writes nothing.
     QCOMPARE(bytes(FilePath), file.isNull() ? QByteArray("<missing>") : file);
 }
@@ -98,31 +102,33 @@ void tst_RedirectWindow::applies()
     QFETCH(QByteArray, expected);
     QVERIFY(write(FilePath, "999\r\n 1 \r\n"));
 
-    auto *form = open<RedirectWindow>("pod_red", "Form18");
+    auto *form = open<RedirectWindow>("pod_red", RedirectWindow::RosterKey);
     QVERIFY(form);
-    control<QLineEdit>(form, "Text1")->clear();
-    typeInto(control<QLineEdit>(form, "Text1"), number);
-    click(answersToo ? control<QRadioButton>(form, "Option1") : control<QRadioButton>(form, "Option2"));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    control<QLineEdit>(form, RedirectWindow::Controls::NumberEdit)->clear();
+    typeInto(control<QLineEdit>(form, RedirectWindow::Controls::NumberEdit), number);
+    click(answersToo ? control<QRadioButton>(form, RedirectWindow::Controls::AnswerAndForwardOption)
+                     : control<QRadioButton>(form, RedirectWindow::Controls::ForwardOnlyOption));
+    QTest::mouseClick(control<QPushButton>(form, RedirectWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), expected);
     QVERIFY(m_dialogs.shown.isEmpty());
     QVERIFY(form->isVisible());
 
     // Opened again, the window shows what it wrote.
-    QVERIFY(closeWindow("Form18"));
-    form = open<RedirectWindow>("pod_red", "Form18");
-    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), number);
-    QCOMPARE(control<QRadioButton>(form, "Option1")->isChecked(), answersToo);
+    QVERIFY(closeWindow(RedirectWindow::RosterKey));
+    form = open<RedirectWindow>("pod_red", RedirectWindow::RosterKey);
+    QCOMPARE(control<QLineEdit>(form, RedirectWindow::Controls::NumberEdit)->text(), number);
+    QCOMPARE(control<QRadioButton>(form, RedirectWindow::Controls::AnswerAndForwardOption)->isChecked(),
+             answersToo);
 }
 
 void tst_RedirectWindow::writeFailureIsReported()
 {
-    auto *form = open<RedirectWindow>("pod_red", "Form18");
+    auto *form = open<RedirectWindow>("pod_red", RedirectWindow::RosterKey);
     QVERIFY(form);
-    typeInto(control<QLineEdit>(form, "Text1"), QStringLiteral("123456"));
+    typeInto(control<QLineEdit>(form, RedirectWindow::Controls::NumberEdit), QStringLiteral("123456"));
     // A folder where the file should be: the write cannot succeed.
     QVERIFY(QDir().mkpath(path(FilePath)));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, RedirectWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.first().title, QString("Ошибка"));
     QVERIFY(m_dialogs.shown.first().text.startsWith("Не удалось сохранить настройки: "));
@@ -137,7 +143,8 @@ void tst_RedirectWindow::botNumberRefused_data()
 
     const QByteArray bots("2 222222222 secret 0\r\n3 333333333 other 4\r\n");
     const QByteArray remembered("111111111\r\nbotpass\r\n");
-    const QStringList forms{QStringLiteral("Form18"), QStringLiteral("Form24")};
+    const QStringList forms{QLatin1String(RedirectWindow::RosterKey),
+                            QLatin1String(AdminContactWindow::RosterKey)};
     for (const QString &form : forms) {
         const QByteArray tag = form.toLatin1();
         QTest::newRow(tag + " secondary bot") << form << "Настройки/Распределение.txt" << bots << "222222222";
@@ -159,7 +166,7 @@ void tst_RedirectWindow::botNumberRefused()
     QFETCH(QByteArray, content);
     QFETCH(QString, typed);
     QVERIFY(write(file, content));
-    const bool redirect = form == QLatin1String("Form18");
+    const bool redirect = form == QLatin1String(RedirectWindow::RosterKey);
     const char *target = redirect ? FilePath : ContactPath;
     const QByteArray before = redirect ? QByteArray("999\r\n 1 \r\n") : QByteArray(" 1 \r\n999\r\n");
     QVERIFY(write(target, before));
@@ -167,15 +174,15 @@ void tst_RedirectWindow::botNumberRefused()
     QLineEdit *number = nullptr;
     QPushButton *apply = nullptr;
     if (redirect) {
-        auto *window = open<RedirectWindow>("pod_red", "Form18");
+        auto *window = open<RedirectWindow>("pod_red", RedirectWindow::RosterKey);
         QVERIFY(window);
-        number = control<QLineEdit>(window, "Text1");
-        apply = control<QPushButton>(window, "Command1");
+        number = control<QLineEdit>(window, RedirectWindow::Controls::NumberEdit);
+        apply = control<QPushButton>(window, RedirectWindow::Controls::ApplyButton);
     } else {
-        auto *window = open<AdminContactWindow>("svaz_m", "Form24");
+        auto *window = open<AdminContactWindow>("svaz_m", AdminContactWindow::RosterKey);
         QVERIFY(window);
-        number = control<QLineEdit>(window, "Text1");
-        apply = control<QPushButton>(window, "Command1");
+        number = control<QLineEdit>(window, AdminContactWindow::Controls::NumberEdit);
+        apply = control<QPushButton>(window, AdminContactWindow::Controls::ApplyButton);
     }
     number->clear();
     typeInto(number, typed);

@@ -1,7 +1,9 @@
 // What the pages store takes effect in the running bot without a restart: the next
 // log-in goes to the server and port of the connection page, the next answer waits the
 // human-imitation delay, and the next power command obeys the administrator page.
+#include "connectionwindows/login_window.h"
 #include "settingspagesfixture.h"
+#include "settingswindows/settings_window.h"
 
 #include "connection/autologin.h"
 #include "core/generalsettings.h"
@@ -99,15 +101,17 @@ void TestSettingsEffect::nextLoginUsesTheConnectionPage()
 {
     auto *connection = openPage<ConnectionPage>("nast1");
     QVERIFY(connection);
-    retype(control<QComboBox>(connection, "Combo1")->lineEdit(), "127.0.0.1");
-    retype(control<QLineEdit>(connection, "Text2"), QString::number(m_bot->server().loginPort()));
-    click(control<QPushButton>(connection, "Command1"));
+    retype(control<QComboBox>(connection, ConnectionPage::Controls::ServerBox)->lineEdit(), "127.0.0.1");
+    retype(control<QLineEdit>(connection, ConnectionPage::Controls::PortBox),
+           QString::number(m_bot->server().loginPort()));
+    click(control<QPushButton>(connection, ConnectionPage::Controls::ApplyButton));
     auto *autoLogin = openPage<AutoLoginPage>("nast_a1");
     QVERIFY(autoLogin);
-    click(control<QCheckBox>(autoLogin, "Check1"));
-    typeInto(control<QLineEdit>(autoLogin, "Text1"), m_bot->uin());
-    typeInto(control<QLineEdit>(autoLogin, "Text2"), QString::fromLatin1(OnlineBot::DefaultPassword));
-    click(control<QPushButton>(autoLogin, "Command1"));
+    click(control<QCheckBox>(autoLogin, AutoLoginPage::Controls::AutoLoginBox));
+    typeInto(control<QLineEdit>(autoLogin, AutoLoginPage::Controls::NumberBox), m_bot->uin());
+    typeInto(control<QLineEdit>(autoLogin, AutoLoginPage::Controls::PasswordBox),
+             QString::fromLatin1(OnlineBot::DefaultPassword));
+    click(control<QPushButton>(autoLogin, AutoLoginPage::Controls::ApplyButton));
     QVERIFY(m_dialogs.shown.isEmpty());
 
     // The log-in without the button, as the start-up and the watchdog run it: the stored
@@ -132,17 +136,17 @@ void TestSettingsEffect::answerDelayFollowsTheImitationPage()
 
     auto *page = openPage<ImitationPage>("nast_d1");
     QVERIFY(page);
-    click(control<QCheckBox>(page, "Check1"));
-    retype(control<QLineEdit>(page, "Text1"), QString::number(Delay));
-    click(control<QPushButton>(page, "Command1"));
+    click(control<QCheckBox>(page, ImitationPage::Controls::DelayBox));
+    retype(control<QLineEdit>(page, ImitationPage::Controls::TimeBox), QString::number(Delay));
+    click(control<QPushButton>(page, ImitationPage::Controls::ApplyButton));
     QElapsedTimer clock;
     clock.start();
     QCOMPARE(m_bot->ask(User, "привет"), "Здравствуй!");
     QVERIFY2(clock.elapsed() >= Delay, qPrintable(QString::number(clock.elapsed())));
 
     // Switched off, the plain answer timer is back at once.
-    click(control<QCheckBox>(page, "Check1"));
-    click(control<QPushButton>(page, "Command1"));
+    click(control<QCheckBox>(page, ImitationPage::Controls::DelayBox));
+    click(control<QPushButton>(page, ImitationPage::Controls::ApplyButton));
     clock.restart();
     QCOMPARE(m_bot->ask(Other, "привет"), "Здравствуй!");
     QVERIFY2(clock.elapsed() < Delay, qPrintable(QString::number(clock.elapsed())));
@@ -176,9 +180,9 @@ void TestSettingsEffect::powerCommandsFollowTheAdministratorPage()
 
     auto *page = openPage<AdminPage>("UserControl31");
     QVERIFY(page);
-    typeInto(control<QLineEdit>(page, "Text1"), User);
-    typeInto(control<QLineEdit>(page, "Text2"), password);
-    click(control<QPushButton>(page, "Command1"));
+    typeInto(control<QLineEdit>(page, AdminPage::Controls::NumberBox), User);
+    typeInto(control<QLineEdit>(page, AdminPage::Controls::PasswordBox), password);
+    click(control<QPushButton>(page, AdminPage::Controls::ApplyButton));
 
     // Only that number commands, from its next message on.
     const qsizetype answered = m_bot->sentTo(Other).size();
@@ -209,27 +213,31 @@ void TestSettingsEffect::runningProgramFollowsTheSettingsWindow()
     TestTimers::named(program.mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
     program.start();
     MainWindow &main = program.mainWindow();
-    auto *settings = qobject_cast<SettingsWindow *>(main.showWindow(QStringLiteral("Form1")));
+    auto *settings =
+        qobject_cast<SettingsWindow *>(main.showWindow(QLatin1String(SettingsWindow::RosterKey)));
     QVERIFY(settings);
     QTest::mouseClick(control<SettingsTab>(settings, "nast1"), Qt::LeftButton);
     auto *connection = qobject_cast<ConnectionPage *>(settings->visiblePage());
     QVERIFY(connection);
-    QCOMPARE(control<QLineEdit>(connection, "Text2")->text(), "1");
-    retype(control<QLineEdit>(connection, "Text2"), QString::number(m_bot->server().loginPort()));
-    click(control<QPushButton>(connection, "Command1"));
+    QCOMPARE(control<QLineEdit>(connection, ConnectionPage::Controls::PortBox)->text(), "1");
+    retype(control<QLineEdit>(connection, ConnectionPage::Controls::PortBox),
+           QString::number(m_bot->server().loginPort()));
+    click(control<QPushButton>(connection, ConnectionPage::Controls::ApplyButton));
     QTest::mouseClick(control<SettingsTab>(settings, "UserControl31"), Qt::LeftButton);
     auto *admin = qobject_cast<AdminPage *>(settings->visiblePage());
     QVERIFY(admin);
-    typeInto(control<QLineEdit>(admin, "Text1"), User);
-    click(control<QPushButton>(admin, "Command1"));
+    typeInto(control<QLineEdit>(admin, AdminPage::Controls::NumberBox), User);
+    click(control<QPushButton>(admin, AdminPage::Controls::ApplyButton));
     QVERIFY(m_dialogs.shown.isEmpty());
 
-    QWidget *login = main.findWindow(QStringLiteral("fMain"));
+    QWidget *login = main.findWindow(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text1")), m_bot->uin());
-    QTest::keyClicks(login->findChild<QLineEdit *>(QStringLiteral("Text2")),
+    QTest::keyClicks(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::NumberEdit)),
+                     m_bot->uin());
+    QTest::keyClicks(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::PasswordEdit)),
                      QString::fromLatin1(OnlineBot::DefaultPassword));
-    QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    QTest::mouseClick(login->findChild<QPushButton *>(QLatin1String(LoginWindow::Controls::LoginButton)),
+                      Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_bot->server().isOnline(m_bot->uin()), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(m_bot->server().isOnline(secondary), Timeout);
 
@@ -247,16 +255,16 @@ void TestSettingsEffect::pastedLineBreakKeepsThePassword()
     startEngine();
     auto *page = openPage<AdminPage>("UserControl31");
     QVERIFY(page);
-    typeInto(control<QLineEdit>(page, "Text1"), User);
-    typeInto(control<QLineEdit>(page, "Text2"), QStringLiteral("tajna"));
-    click(control<QPushButton>(page, "Command1"));
+    typeInto(control<QLineEdit>(page, AdminPage::Controls::NumberBox), User);
+    typeInto(control<QLineEdit>(page, AdminPage::Controls::PasswordBox), QStringLiteral("tajna"));
+    click(control<QPushButton>(page, AdminPage::Controls::ApplyButton));
     QVERIFY(m_dialogs.shown.isEmpty());
 
     // The number pasted again with a line break after it: the page refuses it, so the
     // password stays on its line.
-    paste(control<QLineEdit>(page, "Text1"), User + QStringLiteral("\r\n"));
-    QCOMPARE(control<QLineEdit>(page, "Text1")->text(), User + QStringLiteral("\r\n"));
-    click(control<QPushButton>(page, "Command1"));
+    paste(control<QLineEdit>(page, AdminPage::Controls::NumberBox), User + QStringLiteral("\r\n"));
+    QCOMPARE(control<QLineEdit>(page, AdminPage::Controls::NumberBox)->text(), User + QStringLiteral("\r\n"));
+    click(control<QPushButton>(page, AdminPage::Controls::ApplyButton));
     expectBox(PageMessages::ErrorTitle, PageMessages::LineBreakText, Icon::Information);
 
     const qsizetype answered = m_bot->sentTo(User).size();

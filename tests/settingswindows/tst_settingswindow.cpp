@@ -1,5 +1,6 @@
 #include "core/programfolder.h"
 #include "platform/recordingdialogs.h"
+#include "settingswindows/agreement_window.h"
 #include "settingswindows/bot_numbers_page.h"
 #include "settingswindows/install.h"
 #include "settingswindows/settings_window.h"
@@ -185,13 +186,13 @@ void TestSettingsWindow::tabs()
     QFETCH(QString, toolTip);
     QFETCH(QString, page);
     SettingsWindow window;
-    QCOMPARE(window.objectName(), "Form1");
+    QCOMPARE(window.objectName(), SettingsWindow::RosterKey);
     QCOMPARE(window.windowTitle(), "Настройки");
-    auto *picture = control<QWidget>(window, QStringLiteral("Picture1"));
+    auto *picture = control<QWidget>(window, QLatin1String(SettingsWindow::Controls::TabColumn));
     QVERIFY(picture);
     auto *tabFrame = control<SettingsTab>(picture, tab);
     QVERIFY(tabFrame);
-    QCOMPARE(control<QLabel>(tabFrame, QStringLiteral("Label1"))->text(), caption);
+    QCOMPARE(control<QLabel>(tabFrame, QLatin1String(SettingsTab::Controls::CaptionLabel))->text(), caption);
     QCOMPARE(tabFrame->toolTip(), toolTip);
     QVERIFY(window.page(page));
     QCOMPARE(window.findChild<QWidget *>(page), window.page(page));
@@ -288,7 +289,7 @@ void TestSettingsWindow::unknownPageNameRefused()
 {
     const auto window = makeWindow();
     QVERIFY(window);
-    QVERIFY(!window->showOnlyPage("Picture1"));
+    QVERIFY(!window->showOnlyPage(SettingsWindow::Controls::TabColumn));
     QVERIFY(!window->showOnlyPage("nast1"));
     QCOMPARE(visiblePages(*window), QStringList{"nast_v1"});
 }
@@ -298,7 +299,8 @@ void TestSettingsWindow::distributionPageFilledWhenWindowMade()
     QVERIFY(QDir(m_home->path()).mkpath("Настройки"));
     QVERIFY(FileProbe::writeBytes(m_home->path() + "/Настройки/Распределение.txt", "2 111 aaa 0\r\n"));
     SettingsWindow window;
-    auto *list = control<QListWidget>(window.findChild<QWidget *>("UserControl51"), "List1");
+    auto *list = control<QListWidget>(window.findChild<QWidget *>("UserControl51"),
+                                      BotNumbersPage::Controls::NumbersList);
     QVERIFY(list);
     QCOMPARE(list->count(), 1);
     QCOMPARE(list->item(0)->text(), "111 aaa");
@@ -410,7 +412,7 @@ void TestSettingsWindow::botNumbersPageThroughTheContract()
     SettingsWindow window;
     SettingsPage *page = window.page(QStringLiteral("UserControl51"));
     QCOMPARE(page, window.botNumbersPage());
-    auto *list = control<QListWidget>(page, "List1");
+    auto *list = control<QListWidget>(page, BotNumbersPage::Controls::NumbersList);
     QCOMPARE(list->count(), 1);
     QVERIFY(!window.hasChanged());
 
@@ -446,17 +448,17 @@ void TestSettingsWindow::installRegistersWindowsAndShowsDistributionPage()
 {
     RecordingWindows host;
     installSettingsWindows(host);
-    QVERIFY(host.factories.value("Form1"));
-    QVERIFY(host.factories.value("Form48"));
+    QVERIFY(host.factories.value(SettingsWindow::RosterKey));
+    QVERIFY(host.factories.value(AgreementWindow::RosterKey));
 
     showDistributionPage(host);
-    auto *settings = qobject_cast<SettingsWindow *>(host.findWindow("Form1"));
+    auto *settings = qobject_cast<SettingsWindow *>(host.findWindow(SettingsWindow::RosterKey));
     QVERIFY(settings);
     QCOMPARE(visiblePages(*settings), QStringList{"UserControl51"});
     // Asked again with the window open: the same window, still on that page.
     QVERIFY(settings->showOnlyPage("nast_v1"));
     showDistributionPage(host);
-    QCOMPARE(host.findWindow("Form1"), settings);
+    QCOMPARE(host.findWindow(SettingsWindow::RosterKey), settings);
     QCOMPARE(visiblePages(*settings), QStringList{"UserControl51"});
 }
 

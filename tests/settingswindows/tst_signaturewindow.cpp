@@ -34,19 +34,23 @@ private slots:
 
 void tst_SignatureWindow::designState()
 {
-    auto *form = open<SignatureWindow>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", SignatureWindow::RosterKey);
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Подпись"));
-    QCOMPARE(control<QCheckBox>(form, "Check1")->text(), QString("Включить подпись"));
-    QCOMPARE(control<QLabel>(form, "Label1")->text(), QString("Введите подпись (1 строка = 1 подпись)"));
-    QCOMPARE(control<QLabel>(form, "Label2")->text(),
+    QCOMPARE(control<QCheckBox>(form, SignatureWindow::Controls::EnabledBox)->text(),
+             QString("Включить подпись"));
+    QCOMPARE(control<QLabel>(form, SignatureWindow::Controls::SignaturesLabel)->text(),
+             QString("Введите подпись (1 строка = 1 подпись)"));
+    QCOMPARE(control<QLabel>(form, SignatureWindow::Controls::SeparatorLabel)->text(),
              QString("Разделитель между основынм сообщением и подписью:"));
-    QCOMPARE(control<QLabel>(form, "Label3")->text(),
+    QCOMPARE(control<QLabel>(form, SignatureWindow::Controls::LineBreakHintLabel)->text(),
              QString("vbcrlf - дополнительный переход на одну строчку"));
-    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Сохранить и применить"));
-    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
-    QCOMPARE(control<QLineEdit>(form, "Text2")->text(), QString("vbcrlf"));
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString());
+    QCOMPARE(control<QPushButton>(form, SignatureWindow::Controls::ApplyButton)->text(),
+             QString("Сохранить и применить"));
+    QVERIFY(!control<QCheckBox>(form, SignatureWindow::Controls::EnabledBox)->isChecked());
+    QCOMPARE(control<QLineEdit>(form, SignatureWindow::Controls::SeparatorEdit)->text(), QString("vbcrlf"));
+    QCOMPARE(control<QPlainTextEdit>(form, SignatureWindow::Controls::SignaturesBox)->toPlainText(),
+             QString());
 }
 
 void tst_SignatureWindow::applies_data()
@@ -73,23 +77,24 @@ void tst_SignatureWindow::applies()
     QFETCH(QString, signatures);
     QFETCH(QByteArray, expected);
 
-    auto *form = open<SignatureWindow>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", SignatureWindow::RosterKey);
     QVERIFY(form);
-    click(control<QCheckBox>(form, "Check1"));
-    control<QLineEdit>(form, "Text2")->clear();
-    typeInto(control<QLineEdit>(form, "Text2"), separator);
-    typeInto(control<QPlainTextEdit>(form, "Text1"), signatures);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    click(control<QCheckBox>(form, SignatureWindow::Controls::EnabledBox));
+    control<QLineEdit>(form, SignatureWindow::Controls::SeparatorEdit)->clear();
+    typeInto(control<QLineEdit>(form, SignatureWindow::Controls::SeparatorEdit), separator);
+    typeInto(control<QPlainTextEdit>(form, SignatureWindow::Controls::SignaturesBox), signatures);
+    QTest::mouseClick(control<QPushButton>(form, SignatureWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), expected);
     QVERIFY(m_dialogs.shown.isEmpty());
 
-    QVERIFY(closeWindow("Form34"));
-    form = open<SignatureWindow>("podpis_m", "Form34");
-    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
-    QCOMPARE(control<QLineEdit>(form, "Text2")->text(), separator);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), signatures);
+    QVERIFY(closeWindow(SignatureWindow::RosterKey));
+    form = open<SignatureWindow>("podpis_m", SignatureWindow::RosterKey);
+    QVERIFY(control<QCheckBox>(form, SignatureWindow::Controls::EnabledBox)->isChecked());
+    QCOMPARE(control<QLineEdit>(form, SignatureWindow::Controls::SeparatorEdit)->text(), separator);
+    QCOMPARE(control<QPlainTextEdit>(form, SignatureWindow::Controls::SignaturesBox)->toPlainText(),
+             signatures);
     // Applied again without a change: the same file.
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, SignatureWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), expected);
 }
 
@@ -116,11 +121,12 @@ void tst_SignatureWindow::loads()
     QFETCH(QString, separator);
     QFETCH(QString, signatures);
     QVERIFY(write(FilePath, file));
-    auto *form = open<SignatureWindow>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", SignatureWindow::RosterKey);
     QVERIFY(form);
-    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), on);
-    QCOMPARE(control<QLineEdit>(form, "Text2")->text(), separator);
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), signatures);
+    QCOMPARE(control<QCheckBox>(form, SignatureWindow::Controls::EnabledBox)->isChecked(), on);
+    QCOMPARE(control<QLineEdit>(form, SignatureWindow::Controls::SeparatorEdit)->text(), separator);
+    QCOMPARE(control<QPlainTextEdit>(form, SignatureWindow::Controls::SignaturesBox)->toPlainText(),
+             signatures);
     QCOMPARE(bytes(FilePath), file);
 }
 
@@ -128,32 +134,33 @@ void tst_SignatureWindow::loads()
 void tst_SignatureWindow::switchedOffDeletesTheFile()
 {
     QVERIFY(write(FilePath, " 1 \r\n--\r\none\r\n"));
-    auto *form = open<SignatureWindow>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", SignatureWindow::RosterKey);
     QVERIFY(form);
-    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
-    click(control<QCheckBox>(form, "Check1"));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QVERIFY(control<QCheckBox>(form, SignatureWindow::Controls::EnabledBox)->isChecked());
+    click(control<QCheckBox>(form, SignatureWindow::Controls::EnabledBox));
+    QTest::mouseClick(control<QPushButton>(form, SignatureWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(bytes(FilePath), QByteArray("<missing>"));
     QVERIFY(m_dialogs.shown.isEmpty());
     // A second time, with no file, is no error.
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, SignatureWindow::Controls::ApplyButton), Qt::LeftButton);
     QVERIFY(m_dialogs.shown.isEmpty());
 
-    QVERIFY(closeWindow("Form34"));
-    form = open<SignatureWindow>("podpis_m", "Form34");
-    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
-    QCOMPARE(control<QLineEdit>(form, "Text2")->text(), QString("vbcrlf"));
-    QCOMPARE(control<QPlainTextEdit>(form, "Text1")->toPlainText(), QString());
+    QVERIFY(closeWindow(SignatureWindow::RosterKey));
+    form = open<SignatureWindow>("podpis_m", SignatureWindow::RosterKey);
+    QVERIFY(!control<QCheckBox>(form, SignatureWindow::Controls::EnabledBox)->isChecked());
+    QCOMPARE(control<QLineEdit>(form, SignatureWindow::Controls::SeparatorEdit)->text(), QString("vbcrlf"));
+    QCOMPARE(control<QPlainTextEdit>(form, SignatureWindow::Controls::SignaturesBox)->toPlainText(),
+             QString());
 }
 
 void tst_SignatureWindow::noSignatureRefused()
 {
     const QByteArray before = " 1 \r\n--\r\none\r\n";
     QVERIFY(write(FilePath, before));
-    auto *form = open<SignatureWindow>("podpis_m", "Form34");
+    auto *form = open<SignatureWindow>("podpis_m", SignatureWindow::RosterKey);
     QVERIFY(form);
-    control<QPlainTextEdit>(form, "Text1")->clear();
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    control<QPlainTextEdit>(form, SignatureWindow::Controls::SignaturesBox)->clear();
+    QTest::mouseClick(control<QPushButton>(form, SignatureWindow::Controls::ApplyButton), Qt::LeftButton);
     expectBox("Ошибка", "Вы не ввели текст");
     QCOMPARE(bytes(FilePath), before);
 }

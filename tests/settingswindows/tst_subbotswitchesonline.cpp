@@ -71,14 +71,14 @@ void tst_SubBotSwitchesOnline::answerFollowsTheBox_data()
     QTest::addColumn<QString>("offText");
     // No feed address is configured: a switched-on sub-bot gets as far as saying so.
     QTest::addColumn<QString>("onText");
-    QTest::newRow("weather") << "Form44"
-                             << "!погода Москва" << WeatherBot::OffText << WeatherBot::TownNotFoundText;
-    QTest::newRow("currency") << "Form45"
-                              << "!кв" << CurrencyBot::OffText << CurrencyBot::UnavailableText;
-    QTest::newRow("quotations") << "Form46"
-                                << "!bash 3" << QuotationBot::OffText << QuotationBot::UnavailableText;
-    QTest::newRow("quotations, Russian") << "Form46"
-                                         << "!баш" << QuotationBot::OffText << QuotationBot::UnavailableText;
+    QTest::newRow("weather") << WeatherBotWindow::RosterKey << "!погода Москва" << WeatherBot::OffText
+                             << WeatherBot::TownNotFoundText;
+    QTest::newRow("currency") << CurrencyBotWindow::RosterKey << "!кв" << CurrencyBot::OffText
+                              << CurrencyBot::UnavailableText;
+    QTest::newRow("quotations") << QuotationBotWindow::RosterKey << "!bash 3" << QuotationBot::OffText
+                                << QuotationBot::UnavailableText;
+    QTest::newRow("quotations, Russian")
+        << QuotationBotWindow::RosterKey << "!баш" << QuotationBot::OffText << QuotationBot::UnavailableText;
 }
 
 void tst_SubBotSwitchesOnline::answerFollowsTheBox()
@@ -89,16 +89,16 @@ void tst_SubBotSwitchesOnline::answerFollowsTheBox()
     QFETCH(QString, onText);
 
     std::unique_ptr<SubBotSwitchWindow> form;
-    if (name == QLatin1String("Form44"))
+    if (name == QLatin1String(WeatherBotWindow::RosterKey))
         form = std::make_unique<WeatherBotWindow>();
-    else if (name == QLatin1String("Form45"))
+    else if (name == QLatin1String(CurrencyBotWindow::RosterKey))
         form = std::make_unique<CurrencyBotWindow>();
     else
         form = std::make_unique<QuotationBotWindow>();
     form->show();
     QVERIFY(QTest::qWaitForWindowExposed(form.get()));
 
-    auto *box = control<QCheckBox>(form.get(), "Check1");
+    auto *box = control<QCheckBox>(form.get(), QuotationBotWindow::Controls::SwitchBox);
     QVERIFY(box);
 
     QCOMPARE(m_bot->ask(User, request), offText);

@@ -39,15 +39,10 @@ void tst_SubBotSwitchWindows::addWindows()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
-    QTest::newRow("weather") << "pogodbot_m"
-                             << "Form44"
-                             << "Подпрограммы/Погода.txt";
-    QTest::newRow("currency") << "botkursval_m"
-                              << "Form45"
+    QTest::newRow("weather") << "pogodbot_m" << WeatherBotWindow::RosterKey << "Подпрограммы/Погода.txt";
+    QTest::newRow("currency") << "botkursval_m" << CurrencyBotWindow::RosterKey
                               << "Подпрограммы/Курс валют.txt";
-    QTest::newRow("quotations") << "BASH_m"
-                                << "Form46"
-                                << "Подпрограммы/BASH.txt";
+    QTest::newRow("quotations") << "BASH_m" << QuotationBotWindow::RosterKey << "Подпрограммы/BASH.txt";
 }
 
 SubBotSwitchWindow *tst_SubBotSwitchWindows::openRow()
@@ -65,33 +60,32 @@ void tst_SubBotSwitchWindows::captionsAndLabels_data()
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QString>("check");
     QTest::addColumn<QStringList>("labels"); // name, text, name, text, ...
-    QTest::newRow("weather") << "pogodbot_m"
-                             << "Form44"
-                             << "Погодный бот"
+    QTest::newRow("weather") << "pogodbot_m" << WeatherBotWindow::RosterKey << "Погодный бот"
                              << "Включить погодного подбота"
-                             << QStringList{
-                                    "Label2", "Пример запроса погоды:", "Label3", "!погода название_города",
-                                    "Label4", "!погода Санкт-Петербург"};
-    QTest::newRow("currency") << "botkursval_m"
-                              << "Form45"
-                              << "Подбот курса валют"
+                             << QStringList{WeatherBotWindow::Controls::ExampleLabel,
+                                            "Пример запроса погоды:",
+                                            WeatherBotWindow::Controls::RequestPatternLabel,
+                                            "!погода название_города",
+                                            WeatherBotWindow::Controls::RequestExampleLabel,
+                                            "!погода Санкт-Петербург"};
+    QTest::newRow("currency") << "botkursval_m" << CurrencyBotWindow::RosterKey << "Подбот курса валют"
                               << "Включить подбота курса валют"
-                              << QStringList{"Label2", "Пример запроса курса валют:", "Label3", "!кв"};
+                              << QStringList{CurrencyBotWindow::Controls::ExampleLabel,
+                                             "Пример запроса курса валют:",
+                                             CurrencyBotWindow::Controls::RequestLabel, "!кв"};
     QTest::newRow("quotations")
-        << "BASH_m"
-        << "Form46"
-        << "Подбот BASH RSS"
+        << "BASH_m" << QuotationBotWindow::RosterKey << "Подбот BASH RSS"
         << "Включить подбота BASH RSS"
-        << QStringList{"Label1",
+        << QStringList{QuotationBotWindow::Controls::CountHintLabel,
                        "Цифра указывает на то, сколько будет показано цитат. Если цифры отсутсвуют, то будет "
                        "показано 5 цитат.",
-                       "Label3",
+                       QuotationBotWindow::Controls::LatinRequestLabel,
                        "!bash",
-                       "Label4",
+                       QuotationBotWindow::Controls::LatinCountRequestLabel,
                        "!bash 20",
-                       "Label5",
+                       QuotationBotWindow::Controls::RussianRequestLabel,
                        "!баш",
-                       "Label6",
+                       QuotationBotWindow::Controls::RussianCountRequestLabel,
                        "!баш 20"};
 }
 
@@ -103,7 +97,7 @@ void tst_SubBotSwitchWindows::captionsAndLabels()
     SubBotSwitchWindow *form = openRow();
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), caption);
-    auto *box = form->findChild<QCheckBox *>(QStringLiteral("Check1"));
+    auto *box = form->findChild<QCheckBox *>(QLatin1String(SubBotSwitchWindow::Controls::SwitchBox));
     QVERIFY(box);
     QCOMPARE(box->text(), check);
     QVERIFY(!box->isChecked());
@@ -112,10 +106,11 @@ void tst_SubBotSwitchWindows::captionsAndLabels()
         QVERIFY2(label, qPrintable(labels.at(i)));
         QCOMPARE(label->text(), labels.at(i + 1));
     }
-    QVERIFY(form->findChild<QWidget *>(QStringLiteral("Line1")));
-    if (form->objectName() == QLatin1String("Form44"))
-        QVERIFY(
-            form->findChild<QLabel *>(QStringLiteral("Label1"))->text().contains(QLatin1String("Gismeteo")));
+    QVERIFY(form->findChild<QWidget *>(QLatin1String(SubBotSwitchWindow::Controls::Line)));
+    if (form->objectName() == QLatin1String(WeatherBotWindow::RosterKey))
+        QVERIFY(form->findChild<QLabel *>(QLatin1String(WeatherBotWindow::Controls::SourceLabel))
+                    ->text()
+                    .contains(QLatin1String("Gismeteo")));
 }
 
 void tst_SubBotSwitchWindows::clicksWriteAndDelete_data()
@@ -130,13 +125,13 @@ void tst_SubBotSwitchWindows::clicksWriteAndDelete()
     QVERIFY(form);
     QCOMPARE(bytes(file), Missing);
 
-    click(control<QCheckBox>(form, "Check1"));
-    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
+    click(control<QCheckBox>(form, SubBotSwitchWindow::Controls::SwitchBox));
+    QVERIFY(control<QCheckBox>(form, SubBotSwitchWindow::Controls::SwitchBox)->isChecked());
     QCOMPARE(bytes(file), QByteArray("1\r\n"));
-    click(control<QCheckBox>(form, "Check1"));
-    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
+    click(control<QCheckBox>(form, SubBotSwitchWindow::Controls::SwitchBox));
+    QVERIFY(!control<QCheckBox>(form, SubBotSwitchWindow::Controls::SwitchBox)->isChecked());
     QCOMPARE(bytes(file), Missing);
-    click(control<QCheckBox>(form, "Check1"));
+    click(control<QCheckBox>(form, SubBotSwitchWindow::Controls::SwitchBox));
     QCOMPARE(bytes(file), QByteArray("1\r\n"));
     QVERIFY(m_dialogs.shown.isEmpty());
 }
@@ -172,9 +167,9 @@ void tst_SubBotSwitchWindows::opensAsTheFileSays_data()
         const char *name;
         const char *file;
     } windows[] = {
-        {"weather", "pogodbot_m", "Form44", "Подпрограммы/Погода.txt"},
-        {"currency", "botkursval_m", "Form45", "Подпрограммы/Курс валют.txt"},
-        {"quotations", "BASH_m", "Form46", "Подпрограммы/BASH.txt"},
+        {"weather", "pogodbot_m", WeatherBotWindow::RosterKey, "Подпрограммы/Погода.txt"},
+        {"currency", "botkursval_m", CurrencyBotWindow::RosterKey, "Подпрограммы/Курс валют.txt"},
+        {"quotations", "BASH_m", QuotationBotWindow::RosterKey, "Подпрограммы/BASH.txt"},
     };
     for (const auto &window : windows) {
         for (const auto &content : contents) {
@@ -195,44 +190,46 @@ void tst_SubBotSwitchWindows::opensAsTheFileSays()
         QVERIFY(write(file, content));
     SubBotSwitchWindow *form = openRow();
     QVERIFY(form);
-    QCOMPARE(control<QCheckBox>(form, "Check1")->isChecked(), checked);
+    QCOMPARE(control<QCheckBox>(form, SubBotSwitchWindow::Controls::SwitchBox)->isChecked(), checked);
     QCOMPARE(bytes(file), after);
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
 void tst_SubBotSwitchWindows::reopenedWindowShowsTheFile()
 {
-    auto *form = open<WeatherBotWindow>(QStringLiteral("pogodbot_m"), QStringLiteral("Form44"));
+    auto *form =
+        open<WeatherBotWindow>(QStringLiteral("pogodbot_m"), QLatin1String(WeatherBotWindow::RosterKey));
     QVERIFY(form);
-    click(control<QCheckBox>(form, "Check1"));
-    closeWindow(QStringLiteral("Form44"));
+    click(control<QCheckBox>(form, WeatherBotWindow::Controls::SwitchBox));
+    closeWindow(QLatin1String(WeatherBotWindow::RosterKey));
 
-    form = open<WeatherBotWindow>(QStringLiteral("pogodbot_m"), QStringLiteral("Form44"));
+    form = open<WeatherBotWindow>(QStringLiteral("pogodbot_m"), QLatin1String(WeatherBotWindow::RosterKey));
     QVERIFY(form);
-    QVERIFY(control<QCheckBox>(form, "Check1")->isChecked());
-    closeWindow(QStringLiteral("Form44"));
+    QVERIFY(control<QCheckBox>(form, WeatherBotWindow::Controls::SwitchBox)->isChecked());
+    closeWindow(QLatin1String(WeatherBotWindow::RosterKey));
 
     // Deleted behind the window's back: off when it opens next.
     QVERIFY(QFile::remove(path(QStringLiteral("Подпрограммы/Погода.txt"))));
-    form = open<WeatherBotWindow>(QStringLiteral("pogodbot_m"), QStringLiteral("Form44"));
+    form = open<WeatherBotWindow>(QStringLiteral("pogodbot_m"), QLatin1String(WeatherBotWindow::RosterKey));
     QVERIFY(form);
-    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
+    QVERIFY(!control<QCheckBox>(form, WeatherBotWindow::Controls::SwitchBox)->isChecked());
 }
 
 void tst_SubBotSwitchWindows::failedWriteIsTold()
 {
-    auto *form = open<CurrencyBotWindow>(QStringLiteral("botkursval_m"), QStringLiteral("Form45"));
+    auto *form =
+        open<CurrencyBotWindow>(QStringLiteral("botkursval_m"), QLatin1String(CurrencyBotWindow::RosterKey));
     QVERIFY(form);
     {
         FileProbe::NoNewFiles noFiles;
         QVERIFY(noFiles.active());
-        click(control<QCheckBox>(form, "Check1"));
+        click(control<QCheckBox>(form, CurrencyBotWindow::Controls::SwitchBox));
     }
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.first().title, QStringLiteral("Ошибка"));
     QVERIFY(!m_dialogs.shown.first().text.isEmpty());
     // The box shows what the bot will do: off.
-    QVERIFY(!control<QCheckBox>(form, "Check1")->isChecked());
+    QVERIFY(!control<QCheckBox>(form, CurrencyBotWindow::Controls::SwitchBox)->isChecked());
     QCOMPARE(bytes(QStringLiteral("Подпрограммы/Курс валют.txt")), Missing);
 }
 

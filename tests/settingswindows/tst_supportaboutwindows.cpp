@@ -157,16 +157,20 @@ QString tst_SupportAboutWindows::message() const
 void tst_SupportAboutWindows::supportWindowTexts()
 {
     configure(true);
-    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
+    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QLatin1String(SupportWindow::RosterKey));
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Тех. поддержка"));
-    QCOMPARE(control<QLabel>(form, "Label1")->text(),
+    QCOMPARE(control<QLabel>(form, SupportWindow::Controls::InvitationLabel)->text(),
              QStringLiteral("Если у Вас возникли какие-то вопросы или проблемы с программой, "
                             "обратитесь по этим контактам:"));
-    QVERIFY(control<QLabel>(form, "Label2")->text().contains(SupportUin));
-    QVERIFY(control<QLabel>(form, "Label3")->text().contains(QLatin1String("forum.example.org")));
-    QVERIFY(control<QLabel>(form, "Label4")->text().contains(QLatin1String("help@example.org")));
-    QCOMPARE(control<QLabel>(form, "Label9")->text(),
+    QVERIFY(control<QLabel>(form, SupportWindow::Controls::IcqLabel)->text().contains(SupportUin));
+    QVERIFY(control<QLabel>(form, SupportWindow::Controls::ForumLabel)
+                ->text()
+                .contains(QLatin1String("forum.example.org")));
+    QVERIFY(control<QLabel>(form, SupportWindow::Controls::MailLabel)
+                ->text()
+                .contains(QLatin1String("help@example.org")));
+    QCOMPARE(control<QLabel>(form, SupportWindow::Controls::TopicHintLabel)->text(),
              QStringLiteral("Щёлкните чтобы отправить сообщение, по ниже следующей теме:"));
     const QStringList captions = {"Найдена ошибка", "Найдена грамматическая ошибка", "Вопрос по программе",
                                   "Предложение по программе или сайту"};
@@ -193,8 +197,7 @@ void tst_SupportAboutWindows::topicFillsSendMessageWindow_data()
     QTest::newRow("question, plural subject") << "Label7"
                                               << "Вопросы по программе"
                                               << "Вопрос: ";
-    QTest::newRow("proposal") << "Label8"
-                              << "Предложение по программе"
+    QTest::newRow("proposal") << AboutWindow::Controls::SiteLink << "Предложение по программе"
                               << "Предложение(пожелание): ";
 }
 
@@ -211,7 +214,7 @@ void tst_SupportAboutWindows::topicFillsSendMessageWindow()
     sendWindow->findChild<QLineEdit *>(QStringLiteral("Text3"))->setText(QStringLiteral("тема"));
     sendWindow->findChild<QPlainTextEdit *>(QStringLiteral("Text4"))->setPlainText(QStringLiteral("текст"));
 
-    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
+    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QLatin1String(SupportWindow::RosterKey));
     QVERIFY(form);
     clickLabel(form->findChild<ClickLabel *>(label));
     QCOMPARE(window(QStringLiteral("Form2")), sendWindow);
@@ -226,9 +229,11 @@ void tst_SupportAboutWindows::topicFillsSendMessageWindow()
 void tst_SupportAboutWindows::topicWithoutSupportNumber()
 {
     configure(false);
-    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
+    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QLatin1String(SupportWindow::RosterKey));
     QVERIFY(form);
-    QVERIFY(control<QLabel>(form, "Label2")->text().contains(SupportContacts::NotConfigured));
+    QVERIFY(control<QLabel>(form, SupportWindow::Controls::IcqLabel)
+                ->text()
+                .contains(SupportContacts::NotConfigured));
     clickLabel(control<ClickLabel>(form, "Label5"));
     expectBox(QString(), SupportContacts::NoSupportUinText);
     QVERIFY(!window(QStringLiteral("Form2")));
@@ -237,21 +242,25 @@ void tst_SupportAboutWindows::topicWithoutSupportNumber()
 void tst_SupportAboutWindows::aboutWindowTexts()
 {
     configure(true);
-    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
+    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QLatin1String(AboutWindow::RosterKey));
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("О программе"));
-    QCOMPARE(control<QLabel>(form, "Label2")->text(), QStringLiteral("Интеллектуальный бот для вас"));
-    QCOMPARE(control<QLabel>(form, "Label3")->text(), QStringLiteral("Версия: 1.9"));
-    QCOMPARE(control<QLabel>(form, "Label4")->text(), QStringLiteral("Версия ядра: 1.0"));
-    QCOMPARE(control<ClickLabel>(form, "Label8")->text(), Site);
-    QCOMPARE(control<QLabel>(form, "Label14")->text(),
+    QCOMPARE(control<QLabel>(form, AboutWindow::Controls::SloganLabel)->text(),
+             QStringLiteral("Интеллектуальный бот для вас"));
+    QCOMPARE(control<QLabel>(form, AboutWindow::Controls::VersionLabel)->text(),
+             QStringLiteral("Версия: 1.9"));
+    QCOMPARE(control<QLabel>(form, AboutWindow::Controls::CoreVersionLabel)->text(),
+             QStringLiteral("Версия ядра: 1.0"));
+    QCOMPARE(control<ClickLabel>(form, AboutWindow::Controls::SiteLink)->text(), Site);
+    QCOMPARE(control<QLabel>(form, AboutWindow::Controls::ProposalLabel)->text(),
              QStringLiteral("Если вам есть, что предложить обращайтесь на :"));
-    QCOMPARE(control<QLabel>(form, "Label15")->text(), QStringLiteral("ICQ       :"));
-    QCOMPARE(control<ClickLabel>(form, "Label16")->text(), AuthorUin);
-    QCOMPARE(control<ClickLabel>(form, "Label17")->text(), QStringLiteral("Закрыть"));
+    QCOMPARE(control<QLabel>(form, AboutWindow::Controls::ContactLabel)->text(),
+             QStringLiteral("ICQ       :"));
+    QCOMPARE(control<ClickLabel>(form, AboutWindow::Controls::AuthorLink)->text(), AuthorUin);
+    QCOMPARE(control<ClickLabel>(form, AboutWindow::Controls::CloseLink)->text(), QStringLiteral("Закрыть"));
     // The toolbar's button opens the same window.
     m_main->action(QStringLiteral("et5"))->trigger();
-    QCOMPARE(window<AboutWindow>(QStringLiteral("Form8")), form);
+    QCOMPARE(window<AboutWindow>(QLatin1String(AboutWindow::RosterKey)), form);
 }
 
 void tst_SupportAboutWindows::contactKeepsTheMessage()
@@ -261,9 +270,9 @@ void tst_SupportAboutWindows::contactKeepsTheMessage()
     QVERIFY(sendWindow);
     sendWindow->findChild<QPlainTextEdit *>(QStringLiteral("Text4"))
         ->setPlainText(QStringLiteral("уже набрано"));
-    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
+    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QLatin1String(AboutWindow::RosterKey));
     QVERIFY(form);
-    clickLabel(control<ClickLabel>(form, "Label16"));
+    clickLabel(control<ClickLabel>(form, AboutWindow::Controls::AuthorLink));
     QVERIFY(onScreen(sendWindow));
     QCOMPARE(recipient(), AuthorUin);
     QCOMPARE(subject(), QStringLiteral("Обращение в тех. поддержку"));
@@ -271,18 +280,18 @@ void tst_SupportAboutWindows::contactKeepsTheMessage()
 
     // Without a configured number the operator is told, and nothing is filled.
     QVERIFY(Addresses::setValues({{SupportContacts::AuthorUin, QStringLiteral("не номер")}}));
-    clickLabel(control<ClickLabel>(form, "Label16"));
+    clickLabel(control<ClickLabel>(form, AboutWindow::Controls::AuthorLink));
     expectBox(QString(), SupportContacts::NoAuthorUinText);
 }
 
 void tst_SupportAboutWindows::closeHidesAndReopensAsItWas()
 {
     configure(true);
-    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
+    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QLatin1String(AboutWindow::RosterKey));
     QVERIFY(form);
-    clickLabel(control<ClickLabel>(form, "Label17"));
+    clickLabel(control<ClickLabel>(form, AboutWindow::Controls::CloseLink));
     QVERIFY(!onScreen(form));
-    QCOMPARE(open<AboutWindow>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8")), form);
+    QCOMPARE(open<AboutWindow>(QStringLiteral("o_prog1_m"), QLatin1String(AboutWindow::RosterKey)), form);
     QVERIFY(onScreen(form));
 }
 
@@ -309,10 +318,10 @@ void tst_SupportAboutWindows::siteOpensInTheBrowser()
     QFETCH(QString, boxText);
     configure(configured);
     m_opener.result = opens;
-    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QStringLiteral("Form8"));
+    auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QLatin1String(AboutWindow::RosterKey));
     QVERIFY(form);
     const QStringList before = QDir(m_home->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
-    clickLabel(control<ClickLabel>(form, "Label8"));
+    clickLabel(control<ClickLabel>(form, AboutWindow::Controls::SiteLink));
     QCOMPARE(m_opener.opened, opened);
     if (boxText.isEmpty())
         QVERIFY(m_dialogs.shown.isEmpty());
@@ -327,7 +336,7 @@ void tst_SupportAboutWindows::plainSendMessageWindowGetsTheDraft()
     configure(true);
     // A send-message window without the named boxes still receives the draft.
     m_main->registerFactory(QStringLiteral("Form2"), [](QWidget *parent) { return new DraftKeeper(parent); });
-    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QStringLiteral("Form4"));
+    auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QLatin1String(SupportWindow::RosterKey));
     QVERIFY(form);
     clickLabel(control<ClickLabel>(form, "Label7"));
     auto *sendWindow = qobject_cast<DraftKeeper *>(window(QStringLiteral("Form2")));

@@ -1,6 +1,8 @@
 // The tutorial window, opened from the menu and walked through with its buttons: each
 // step's text, the windows it opens and hides, and the marker written at the end.
+#include "connectionwindows/login_window.h"
 #include "infowindowsfixture.h"
+#include "settingswindows/settings_window.h"
 
 #include "settingswindows/tutorial_window.h"
 #include "support/controls.h"
@@ -12,7 +14,8 @@
 namespace {
 const QByteArray Missing = "<missing>";
 const QString Marker = QStringLiteral("Обучение.txt");
-const QStringList Watched = {"Form1", "Form9", "Form11", "Form12", "Form14", "fMain"};
+const QStringList Watched = {SettingsWindow::RosterKey, "Form9", "Form11", "Form12", "Form14",
+                             LoginWindow::RosterKey};
 } // namespace
 
 class tst_TutorialWindow : public InfoWindowsFixture
@@ -46,13 +49,13 @@ void tst_TutorialWindow::init()
 {
     setUp();
     // Windows of other subsystems the steps open, as plain windows of the frame.
-    for (const char *name : {"Form12", "Form14", "fMain"})
+    for (const char *name : {"Form12", "Form14", LoginWindow::RosterKey})
         m_main->addWindow(QString::fromLatin1(name), QString::fromLatin1(name), WindowHost::Placement::Child);
 }
 
 TutorialWindow *tst_TutorialWindow::openTutorial()
 {
-    return open<TutorialWindow>(QStringLiteral("prot_obuc_m"), QStringLiteral("Form26"));
+    return open<TutorialWindow>(QStringLiteral("prot_obuc_m"), QLatin1String(TutorialWindow::RosterKey));
 }
 
 int tst_TutorialWindow::visibleLabel(const TutorialWindow *form) const
@@ -86,7 +89,7 @@ QStringList tst_TutorialWindow::windowsOnScreen() const
 void tst_TutorialWindow::next(TutorialWindow *form, int times)
 {
     for (int i = 0; i < times; ++i)
-        QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, TutorialWindow::Controls::NextButton), Qt::LeftButton);
 }
 
 void tst_TutorialWindow::opensAtTheWelcome()
@@ -94,9 +97,11 @@ void tst_TutorialWindow::opensAtTheWelcome()
     TutorialWindow *form = openTutorial();
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Обучение"));
-    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QStringLiteral("Следующий шаг"));
-    QCOMPARE(control<QPushButton>(form, "Command2")->text(), QStringLiteral("Назад"));
-    QVERIFY(!control<QPushButton>(form, "Command2")->isEnabled());
+    QCOMPARE(control<QPushButton>(form, TutorialWindow::Controls::NextButton)->text(),
+             QStringLiteral("Следующий шаг"));
+    QCOMPARE(control<QPushButton>(form, TutorialWindow::Controls::BackButton)->text(),
+             QStringLiteral("Назад"));
+    QVERIFY(!control<QPushButton>(form, TutorialWindow::Controls::BackButton)->isEnabled());
     QCOMPARE(visibleLabel(form), 0);
     const QStringList headings = {"Добрый день!",
                                   "Настрой программы.",
@@ -119,13 +124,13 @@ void tst_TutorialWindow::nextWalksThroughTheWindows_data()
 {
     QTest::addColumn<int>("clicks");
     QTest::addColumn<QStringList>("onScreen");
-    QTest::newRow("1: settings") << 1 << QStringList{"Form1"};
-    QTest::newRow("2: more settings") << 2 << QStringList{"Form1"};
+    QTest::newRow("1: settings") << 1 << QStringList{SettingsWindow::RosterKey};
+    QTest::newRow("2: more settings") << 2 << QStringList{SettingsWindow::RosterKey};
     QTest::newRow("3: command manager") << 3 << QStringList{"Form9"};
     QTest::newRow("4: processing methods") << 4 << QStringList{"Form9"};
     QTest::newRow("5: changing commands") << 5 << QStringList{"Form9"};
     QTest::newRow("6: group manager") << 6 << QStringList{"Form11"};
-    QTest::newRow("7: log-in") << 7 << QStringList{"fMain"};
+    QTest::newRow("7: log-in") << 7 << QStringList{LoginWindow::RosterKey};
 }
 
 void tst_TutorialWindow::nextWalksThroughTheWindows()
@@ -138,7 +143,7 @@ void tst_TutorialWindow::nextWalksThroughTheWindows()
     QCOMPARE(form->tutorial().step(), clicks);
     QCOMPARE(visibleLabel(form), clicks);
     QCOMPARE(windowsOnScreen(), onScreen);
-    QVERIFY(control<QPushButton>(form, "Command2")->isEnabled());
+    QVERIFY(control<QPushButton>(form, TutorialWindow::Controls::BackButton)->isEnabled());
     QVERIFY(this->onScreen(form));
     QCOMPARE(bytes(Marker), Missing);
 }
@@ -163,8 +168,8 @@ void tst_TutorialWindow::lastStepWritesTheMarkerAndHides()
     QCOMPARE(bytes(Marker), QByteArray(" 1 \r\n"));
     QVERIFY(!onScreen(form));
     // Hidden, not closed.
-    QCOMPARE(window<TutorialWindow>(QStringLiteral("Form26")), form);
-    QCOMPARE(windowsOnScreen(), QStringList{"fMain"});
+    QCOMPARE(window<TutorialWindow>(QLatin1String(TutorialWindow::RosterKey)), form);
+    QCOMPARE(windowsOnScreen(), QStringList{LoginWindow::RosterKey});
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
@@ -172,7 +177,7 @@ void tst_TutorialWindow::backRepeatsArrivalAndKeepsLaterWindows()
 {
     TutorialWindow *form = openTutorial();
     QVERIFY(form);
-    auto *back = control<QPushButton>(form, "Command2");
+    auto *back = control<QPushButton>(form, TutorialWindow::Controls::BackButton);
     next(form, 4);
     QCOMPARE(windowsOnScreen(), QStringList{"Form9"});
 
@@ -188,7 +193,7 @@ void tst_TutorialWindow::backRepeatsArrivalAndKeepsLaterWindows()
     // Arriving at step 1 shows the settings again; the command manager stays open.
     QTest::mouseClick(back, Qt::LeftButton);
     QCOMPARE(visibleLabel(form), 1);
-    QCOMPARE(windowsOnScreen(), (QStringList{"Form1", "Form9"}));
+    QCOMPARE(windowsOnScreen(), (QStringList{SettingsWindow::RosterKey, "Form9"}));
     QVERIFY(back->isEnabled());
 
     // Step 0 changes neither the text nor the windows, and Back turns itself off.
@@ -196,7 +201,7 @@ void tst_TutorialWindow::backRepeatsArrivalAndKeepsLaterWindows()
     QCOMPARE(form->tutorial().step(), 0);
     QVERIFY(!back->isEnabled());
     QCOMPARE(visibleLabel(form), 1);
-    QCOMPARE(windowsOnScreen(), (QStringList{"Form1", "Form9"}));
+    QCOMPARE(windowsOnScreen(), (QStringList{SettingsWindow::RosterKey, "Form9"}));
 
     next(form);
     QCOMPARE(form->tutorial().step(), 1);
@@ -214,7 +219,7 @@ void tst_TutorialWindow::shownAgainStartsOver()
     QVERIFY(onScreen(form));
     QCOMPARE(form->tutorial().step(), 0);
     QCOMPARE(visibleLabel(form), 0);
-    QVERIFY(!control<QPushButton>(form, "Command2")->isEnabled());
+    QVERIFY(!control<QPushButton>(form, TutorialWindow::Controls::BackButton)->isEnabled());
     next(form);
     QCOMPARE(visibleLabel(form), 1);
 }
@@ -224,14 +229,14 @@ void tst_TutorialWindow::reopenedAfterClosingStartsOver()
     TutorialWindow *form = openTutorial();
     QVERIFY(form);
     next(form, 5);
-    closeWindow(QStringLiteral("Form26"));
+    closeWindow(QLatin1String(TutorialWindow::RosterKey));
     QCOMPARE(bytes(Marker), Missing);
 
     form = openTutorial();
     QVERIFY(form);
     QCOMPARE(form->tutorial().step(), 0);
     QCOMPARE(visibleLabel(form), 0);
-    QVERIFY(!control<QPushButton>(form, "Command2")->isEnabled());
+    QVERIFY(!control<QPushButton>(form, TutorialWindow::Controls::BackButton)->isEnabled());
 }
 
 void tst_TutorialWindow::markerFailureIsTold()

@@ -43,19 +43,19 @@ private slots:
     void endDeletesTheVote();
 
 private:
-    VoteWindow *openVote() { return open<VoteWindow>("golos_m", "Form39"); }
+    VoteWindow *openVote() { return open<VoteWindow>("golos_m", VoteWindow::RosterKey); }
     static QList<bool> buttons(const VoteWindow *form)
     {
-        return {control<QPushButton>(form, "Command1")->isEnabled(),
-                control<QPushButton>(form, "Command2")->isEnabled(),
-                control<QPushButton>(form, "Command3")->isEnabled(),
-                control<QPushButton>(form, "Command4")->isEnabled(),
-                control<QPushButton>(form, "Command5")->isEnabled()};
+        return {control<QPushButton>(form, VoteWindow::Controls::AddButton)->isEnabled(),
+                control<QPushButton>(form, VoteWindow::Controls::DeleteButton)->isEnabled(),
+                control<QPushButton>(form, VoteWindow::Controls::ApplyButton)->isEnabled(),
+                control<QPushButton>(form, VoteWindow::Controls::ResultsButton)->isEnabled(),
+                control<QPushButton>(form, VoteWindow::Controls::EndButton)->isEnabled()};
     }
     void addOption(VoteWindow *form, const QString &text)
     {
         m_dialogs.queueText(text);
-        QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::AddButton), Qt::LeftButton);
         QCOMPARE(m_dialogs.shown.size(), 1);
         QCOMPARE(m_dialogs.shown.first().kind, RecordingDialogs::Kind::Input);
         QCOMPARE(m_dialogs.shown.first().title, QString("Вариант ответа"));
@@ -64,11 +64,11 @@ private:
     }
     QString resultsText(VoteWindow *form)
     {
-        QTest::mouseClick(control<QPushButton>(form, "Command4"), Qt::LeftButton);
-        auto *results = window<VoteResultsWindow>("Form40");
+        QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::ResultsButton), Qt::LeftButton);
+        auto *results = window<VoteResultsWindow>(VoteResultsWindow::RosterKey);
         if (!results || !results->isVisible())
             return QStringLiteral("<no results window>");
-        return control<QPlainTextEdit>(results, "Text1")->toPlainText();
+        return control<QPlainTextEdit>(results, VoteResultsWindow::Controls::ResultsBox)->toPlainText();
     }
 };
 
@@ -80,16 +80,18 @@ void tst_VoteWindow::editingState()
     auto *form = openVote();
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QString("Голосования"));
-    QCOMPARE(control<QLabel>(form, "Label1")->text(), QString("Вопрос (предложение и т.д.):"));
-    QCOMPARE(control<QLabel>(form, "Label2")->text(), QString("Варианты ответов:"));
-    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QString("Добавить"));
-    QCOMPARE(control<QPushButton>(form, "Command2")->text(), QString("Удалить"));
-    QCOMPARE(control<QPushButton>(form, "Command3")->text(), QString("Применить"));
-    QCOMPARE(control<QPushButton>(form, "Command4")->text(), QString("Результаты"));
-    QCOMPARE(control<QPushButton>(form, "Command5")->text(), QString("Закончить голосвание"));
+    QCOMPARE(control<QLabel>(form, VoteWindow::Controls::QuestionLabel)->text(),
+             QString("Вопрос (предложение и т.д.):"));
+    QCOMPARE(control<QLabel>(form, VoteWindow::Controls::OptionsLabel)->text(), QString("Варианты ответов:"));
+    QCOMPARE(control<QPushButton>(form, VoteWindow::Controls::AddButton)->text(), QString("Добавить"));
+    QCOMPARE(control<QPushButton>(form, VoteWindow::Controls::DeleteButton)->text(), QString("Удалить"));
+    QCOMPARE(control<QPushButton>(form, VoteWindow::Controls::ApplyButton)->text(), QString("Применить"));
+    QCOMPARE(control<QPushButton>(form, VoteWindow::Controls::ResultsButton)->text(), QString("Результаты"));
+    QCOMPARE(control<QPushButton>(form, VoteWindow::Controls::EndButton)->text(),
+             QString("Закончить голосвание"));
     QCOMPARE(buttons(form), Editing);
-    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QString());
-    QCOMPARE(control<QListWidget>(form, "List1")->count(), 0);
+    QCOMPARE(control<QLineEdit>(form, VoteWindow::Controls::QuestionEdit)->text(), QString());
+    QCOMPARE(control<QListWidget>(form, VoteWindow::Controls::OptionsList)->count(), 0);
 }
 
 void tst_VoteWindow::applies_data()
@@ -117,23 +119,23 @@ void tst_VoteWindow::applies()
 
     auto *form = openVote();
     QVERIFY(form);
-    typeInto(control<QLineEdit>(form, "Text1"), question);
+    typeInto(control<QLineEdit>(form, VoteWindow::Controls::QuestionEdit), question);
     for (const QString &option : options) {
         addOption(form, option);
         if (QTest::currentTestFailed())
             return;
     }
-    QCOMPARE(items(control<QListWidget>(form, "List1")), options);
+    QCOMPARE(items(control<QListWidget>(form, VoteWindow::Controls::OptionsList)), options);
     QCOMPARE(bytes(VotePath), QByteArray("<missing>"));
-    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::ApplyButton), Qt::LeftButton);
     QCOMPARE(bytes(VotePath), expected);
     QCOMPARE(buttons(form), Running);
     QVERIFY(m_dialogs.shown.isEmpty());
 
-    QVERIFY(closeWindow("Form39"));
+    QVERIFY(closeWindow(VoteWindow::RosterKey));
     form = openVote();
-    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), question);
-    QCOMPARE(items(control<QListWidget>(form, "List1")), reopened);
+    QCOMPARE(control<QLineEdit>(form, VoteWindow::Controls::QuestionEdit)->text(), question);
+    QCOMPARE(items(control<QListWidget>(form, VoteWindow::Controls::OptionsList)), reopened);
     QCOMPARE(buttons(form), Running);
 }
 
@@ -142,8 +144,9 @@ void tst_VoteWindow::opensARunningVote()
     QVERIFY(write(VotePath, cp1251("Вопрос:^:да:^:нет\r\n")));
     auto *form = openVote();
     QVERIFY(form);
-    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QString("Вопрос"));
-    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"да", "нет"}));
+    QCOMPARE(control<QLineEdit>(form, VoteWindow::Controls::QuestionEdit)->text(), QString("Вопрос"));
+    QCOMPARE(items(control<QListWidget>(form, VoteWindow::Controls::OptionsList)),
+             QStringList({"да", "нет"}));
     QCOMPARE(buttons(form), Running);
 }
 
@@ -155,11 +158,12 @@ void tst_VoteWindow::deleteTakesTheSelectedOption()
     addOption(form, "b");
     addOption(form, "c");
     // Nothing selected: nothing happens.
-    QTest::mouseClick(control<QPushButton>(form, "Command2"), Qt::LeftButton);
-    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"a", "b", "c"}));
-    QVERIFY(pick(control<QListWidget>(form, "List1"), 1));
-    QTest::mouseClick(control<QPushButton>(form, "Command2"), Qt::LeftButton);
-    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"a", "c"}));
+    QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::DeleteButton), Qt::LeftButton);
+    QCOMPARE(items(control<QListWidget>(form, VoteWindow::Controls::OptionsList)),
+             QStringList({"a", "b", "c"}));
+    QVERIFY(pick(control<QListWidget>(form, VoteWindow::Controls::OptionsList), 1));
+    QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::DeleteButton), Qt::LeftButton);
+    QCOMPARE(items(control<QListWidget>(form, VoteWindow::Controls::OptionsList)), QStringList({"a", "c"}));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(bytes(VotePath), QByteArray("<missing>"));
 }
@@ -181,9 +185,9 @@ void tst_VoteWindow::separatorRefused()
     QFETCH(QString, option);
     auto *form = openVote();
     QVERIFY(form);
-    typeInto(control<QLineEdit>(form, "Text1"), question);
+    typeInto(control<QLineEdit>(form, VoteWindow::Controls::QuestionEdit), question);
     addOption(form, option);
-    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::ApplyButton), Qt::LeftButton);
     expectBox("Ошибка", VoteWindow::SeparatorRefusal);
     QCOMPARE(bytes(VotePath), QByteArray("<missing>"));
     QCOMPARE(buttons(form), Editing);
@@ -220,7 +224,8 @@ void tst_VoteWindow::results()
     auto *form = openVote();
     QVERIFY(form);
     QCOMPARE(resultsText(form), expected);
-    QCOMPARE(window<VoteResultsWindow>("Form40")->windowTitle(), QString("Результаты голосваний"));
+    QCOMPARE(window<VoteResultsWindow>(VoteResultsWindow::RosterKey)->windowTitle(),
+             QString("Результаты голосваний"));
     // The files stay as they were.
     QCOMPARE(bytes(VotePath), vote);
     QCOMPARE(bytes(ResultsPath), results.isNull() ? QByteArray("<missing>") : results);
@@ -243,12 +248,12 @@ void tst_VoteWindow::endDeclined()
     auto *form = openVote();
     QVERIFY(form);
     m_dialogs.queueButton(Dialogs::Button::No);
-    QTest::mouseClick(control<QPushButton>(form, "Command5"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::EndButton), Qt::LeftButton);
     expectBox("Удаление резульатов", EndQuestion, Icon::Information, Buttons::YesNo);
     QCOMPARE(bytes(VotePath), QByteArray("Q:^:A\r\n"));
     QCOMPARE(bytes(ResultsPath), QByteArray("A\r\n"));
     QCOMPARE(buttons(form), Running);
-    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"A"}));
+    QCOMPARE(items(control<QListWidget>(form, VoteWindow::Controls::OptionsList)), QStringList({"A"}));
 }
 
 void tst_VoteWindow::endDeletesTheVote()
@@ -259,16 +264,16 @@ void tst_VoteWindow::endDeletesTheVote()
     auto *form = openVote();
     QVERIFY(form);
     m_dialogs.queueButton(Dialogs::Button::Yes);
-    QTest::mouseClick(control<QPushButton>(form, "Command5"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, VoteWindow::Controls::EndButton), Qt::LeftButton);
     expectBox("Удаление резульатов", EndQuestion, Icon::Information, Buttons::YesNo);
     for (const char *file : {VotePath, ResultsPath, VotersPath, PendingPath})
         QCOMPARE(bytes(file), QByteArray("<missing>"));
     QCOMPARE(buttons(form), QList<bool>({false, false, false, true, true}));
-    QCOMPARE(control<QListWidget>(form, "List1")->count(), 0);
-    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QString());
+    QCOMPARE(control<QListWidget>(form, VoteWindow::Controls::OptionsList)->count(), 0);
+    QCOMPARE(control<QLineEdit>(form, VoteWindow::Controls::QuestionEdit)->text(), QString());
 
     // Opened again: no vote, editing.
-    QVERIFY(closeWindow("Form39"));
+    QVERIFY(closeWindow(VoteWindow::RosterKey));
     form = openVote();
     QCOMPARE(buttons(form), Editing);
 }

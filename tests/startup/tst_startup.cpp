@@ -1,5 +1,8 @@
 // The start-up sequence on a program folder: every step with its files, the settings
 // applied in order, and the stored login reaching the local OSCAR server by itself.
+#include "connectionwindows/login_window.h"
+#include "settingswindows/agreement_window.h"
+#include "settingswindows/tutorial_window.h"
 #include "startupfixture.h"
 
 #include "core/generalsettings.h"
@@ -145,13 +148,14 @@ void tst_Startup::emptyFolderAsksForBotNumbers()
              QStringLiteral("Бот с версии 1.9 является многономерным. Теперь для входа нужно не только "
                             "ввести номер главно бота, но и как минимум 1 второстепенный."));
     QCOMPARE(box.icon, Dialogs::Icon::Information);
-    auto *settings = qobject_cast<SettingsWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form1")));
+    auto *settings =
+        qobject_cast<SettingsWindow *>(bot.mainWindow().findWindow(QLatin1String(SettingsWindow::RosterKey)));
     QVERIFY(settings);
     QCOMPARE(settings->pages().size(), 8);
     for (QWidget *page : settings->pages())
         QCOMPARE(page->isVisibleTo(settings), page->objectName() == QStringLiteral("UserControl51"));
     // The login window still comes up as the start window.
-    QVERIFY(bot.mainWindow().findWindow(QStringLiteral("fMain")));
+    QVERIFY(bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey)));
     // Nothing else happened: no folder, no marker touched.
     QCOMPARE(QDir(m_f->dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
 }
@@ -174,7 +178,7 @@ void tst_Startup::unreadableDistributionListIsNoFirstStart()
         reported = reported || (box.icon == Dialogs::Icon::Warning && box.text.contains(list));
     }
     QVERIFY(reported);
-    QVERIFY(!bot.mainWindow().findWindow(QStringLiteral("Form1")));
+    QVERIFY(!bot.mainWindow().findWindow(QLatin1String(SettingsWindow::RosterKey)));
     // Left as it was: not rewritten as an empty list.
     struct stat info
     {
@@ -247,7 +251,7 @@ void tst_Startup::noAgreementShowsTheAgreementWindow()
     BotApplication bot;
     QCOMPARE(bot.run(), StartupSequence::Outcome::AgreementShown);
 
-    QWidget *agreement = bot.mainWindow().findWindow(QStringLiteral("Form48"));
+    QWidget *agreement = bot.mainWindow().findWindow(QLatin1String(AgreementWindow::RosterKey));
     QVERIFY(agreement);
     QVERIFY(agreement->isVisible());
     QCOMPARE(agreement->windowModality(), Qt::ApplicationModal);
@@ -256,7 +260,7 @@ void tst_Startup::noAgreementShowsTheAgreementWindow()
     QVERIFY(!m_f->exists(ChatList));
     QVERIFY(!TextFile::folderExists(QStringLiteral("\\Логи")));
     QVERIFY(bot.state().botMode.isEmpty());
-    QVERIFY(!bot.mainWindow().findWindow(QStringLiteral("fMain")));
+    QVERIFY(!bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey)));
     QVERIFY(m_f->dialogs.shown.isEmpty());
 }
 
@@ -273,8 +277,8 @@ void tst_Startup::unreadableAgreementEndsWithoutFirstStart()
     QCOMPARE(bot.run(), StartupSequence::Outcome::Unreadable);
     QTRY_COMPARE(ends, 1);
 
-    QVERIFY(!bot.mainWindow().findWindow(QStringLiteral("Form48")));
-    QVERIFY(!bot.mainWindow().findWindow(QStringLiteral("fMain")));
+    QVERIFY(!bot.mainWindow().findWindow(QLatin1String(AgreementWindow::RosterKey)));
+    QVERIFY(!bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey)));
     QVERIFY(QFileInfo(agreement).isFile() == false && QFileInfo::exists(agreement));
     bool told = false;
     for (const RecordingDialogs::Shown &box : m_f->dialogs.shown) {
@@ -347,11 +351,13 @@ void tst_Startup::storedLoginLogsInBySelf()
     QCOMPARE(bot.session().mainUin(), Bot.toInt());
     QCOMPARE(bot.session().mainPassword(), BotPassword);
     QCOMPARE(bot.startup().autoLoginSlot(), 1);
-    QWidget *login = bot.mainWindow().findWindow(QStringLiteral("fMain"));
+    QWidget *login = bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
-    QCOMPARE(login->findChild<QLineEdit *>(QStringLiteral("Text1"))->text(), Bot);
-    QCOMPARE(login->findChild<QLineEdit *>(QStringLiteral("Text2"))->text(), BotPassword);
-    for (const char *control : {"Command1", "Text1", "Text2"})
+    QCOMPARE(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::NumberEdit))->text(), Bot);
+    QCOMPARE(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::PasswordEdit))->text(),
+             BotPassword);
+    for (const char *control : {LoginWindow::Controls::LoginButton, LoginWindow::Controls::NumberEdit,
+                                LoginWindow::Controls::PasswordEdit})
         QVERIFY(!login->findChild<QWidget *>(QString::fromLatin1(control))->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(server.isOnline(Bot), Timeout);
@@ -368,10 +374,10 @@ void tst_Startup::undecodableStoredNumberLeavesLoginUsable()
     QCOMPARE(bot.state().autoEnterOn, quint8(1));
     QCOMPARE(bot.startup().autoLoginSlot(), 0);
     QVERIFY(bot.session().loginUin(1).isEmpty());
-    QWidget *login = bot.mainWindow().findWindow(QStringLiteral("fMain"));
+    QWidget *login = bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
-    QVERIFY(login->findChild<QPushButton *>(QStringLiteral("Command1"))->isEnabled());
-    QVERIFY(login->findChild<QLineEdit *>(QStringLiteral("Text1"))->isEnabled());
+    QVERIFY(login->findChild<QPushButton *>(QLatin1String(LoginWindow::Controls::LoginButton))->isEnabled());
+    QVERIFY(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::NumberEdit))->isEnabled());
 }
 
 void tst_Startup::tutorial_data()
@@ -433,7 +439,7 @@ void tst_Startup::tutorial()
     QCOMPARE(bot.state().botMode, mode);
     // The check marks follow the mode the tutorial sets.
     QCOMPARE(modeMarks(bot.mainWindow()), QStringList{mode == "1" ? "rej_kom_m" : "rej_zerk_m"});
-    QCOMPARE(bool(bot.mainWindow().findWindow(QStringLiteral("Form26"))), tutorialOpen);
+    QCOMPARE(bool(bot.mainWindow().findWindow(QLatin1String(TutorialWindow::RosterKey))), tutorialOpen);
     QCOMPARE(m_f->bytes(Tutorial::MarkerPath), markerAfter);
 }
 
@@ -444,7 +450,7 @@ void tst_Startup::windowsOpenedAtStart_data()
     QTest::addColumn<QStringList>("opened");
 
     QTest::newRow("first and third") << QByteArray(" 1 \r\n 0 \r\n 1 \r\n") << true
-                                     << QStringList{"Form1", "Form5"};
+                                     << QStringList{SettingsWindow::RosterKey, "Form5"};
     QTest::newRow("missing file") << QByteArray() << false << QStringList{};
     QTest::newRow("all nine") << QByteArray("1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n") << true
                               << StartupSequence::AutoOpenWindows;
@@ -561,7 +567,7 @@ void tst_Startup::questionAnsweredLater()
 
     QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
     QTRY_VERIFY(!openQuestion());
-    QCOMPARE(bool(bot.mainWindow().findWindow(QStringLiteral("Form26"))), yes);
+    QCOMPARE(bool(bot.mainWindow().findWindow(QLatin1String(TutorialWindow::RosterKey))), yes);
     QCOMPARE(m_f->exists(Tutorial::MarkerPath), !yes);
     QCOMPARE(m_f->dialogs.shown.size(), yes ? 0 : 1);
 }
@@ -573,13 +579,13 @@ void tst_Startup::startWindowFollowsTheSequence()
         BotApplication bot;
         QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
         QVERIFY(bot.mainWindow().isVisible());
-        QVERIFY(bot.mainWindow().findWindow(QStringLiteral("fMain")));
+        QVERIFY(bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey)));
     }
     QVERIFY(TextFile::remove(Agreement::MarkerPath));
     BotApplication bot;
     QCOMPARE(bot.run(), StartupSequence::Outcome::AgreementShown);
     QVERIFY(!bot.mainWindow().isVisible());
-    QVERIFY(bot.mainWindow().findWindow(QStringLiteral("Form48")));
+    QVERIFY(bot.mainWindow().findWindow(QLatin1String(AgreementWindow::RosterKey)));
 }
 
 void tst_Startup::firstStartShowsTheBoxBeforeTheWindows()
@@ -592,14 +598,15 @@ void tst_Startup::firstStartShowsTheBoxBeforeTheWindows()
     QCOMPARE(waiting.shown.first().title, QStringLiteral("Ощибка"));
     QCOMPARE(waiting.waiting.size(), 1);
     // Nothing behind the box while the operator reads it.
-    QVERIFY(!bot.mainWindow().findWindow(QStringLiteral("Form1")));
-    QVERIFY(!bot.mainWindow().findWindow(QStringLiteral("fMain")));
+    QVERIFY(!bot.mainWindow().findWindow(QLatin1String(SettingsWindow::RosterKey)));
+    QVERIFY(!bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey)));
 
     waiting.waiting.first()(Dialogs::Button::Ok);
-    auto *settings = qobject_cast<SettingsWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form1")));
+    auto *settings =
+        qobject_cast<SettingsWindow *>(bot.mainWindow().findWindow(QLatin1String(SettingsWindow::RosterKey)));
     QVERIFY(settings);
     QCOMPARE(settings->visiblePage()->objectName(), QStringLiteral("UserControl51"));
-    QVERIFY(bot.mainWindow().findWindow(QStringLiteral("fMain")));
+    QVERIFY(bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey)));
     QVERIFY(bot.mainWindow().isVisible());
     Dialogs::setInstance(&m_f->dialogs);
 }
@@ -631,8 +638,8 @@ void tst_Startup::tutorialFromTheStartKeepsTheKeyboard()
         QVERIFY(QTest::qWaitForWindowActive(&bot.mainWindow()));
     }
     QWidget *tutorial = nullptr;
-    QTRY_VERIFY((tutorial = bot.mainWindow().findWindow(QStringLiteral("Form26"))));
-    QVERIFY(bot.mainWindow().findWindow(QStringLiteral("fMain")));
+    QTRY_VERIFY((tutorial = bot.mainWindow().findWindow(QLatin1String(TutorialWindow::RosterKey))));
+    QVERIFY(bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey)));
     QTRY_COMPARE(bot.mainWindow().mdiArea()->activeSubWindow(), tutorial->parentWidget());
     QTRY_VERIFY(QApplication::focusWidget() && tutorial->isAncestorOf(QApplication::focusWidget()));
 }

@@ -9,6 +9,7 @@
 #include "chat/chatoptionsfile.h"
 #include "chat/chatswitchfile.h"
 #include "connection/distribution.h"
+#include "connectionwindows/login_window.h"
 #include "core/clock.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
@@ -86,11 +87,11 @@ public:
     {
         m_bot = std::make_unique<BotApplication>();
         m_bot->start();
-        QWidget *login = m_bot->mainWindow().findWindow(QStringLiteral("fMain"));
+        QWidget *login = m_bot->mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey));
         QVERIFY(login);
-        QTest::keyClicks(control<QLineEdit>(login, "Text1"), Bot);
-        QTest::keyClicks(control<QLineEdit>(login, "Text2"), BotPassword);
-        QTest::mouseClick(control<QPushButton>(login, "Command1"), Qt::LeftButton);
+        QTest::keyClicks(control<QLineEdit>(login, LoginWindow::Controls::NumberEdit), Bot);
+        QTest::keyClicks(control<QLineEdit>(login, LoginWindow::Controls::PasswordEdit), BotPassword);
+        QTest::mouseClick(control<QPushButton>(login, LoginWindow::Controls::LoginButton), Qt::LeftButton);
         if (!m_secondaries) {
             QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot) && m_bot->session().isSignedOn(1), Timeout);
             return;

@@ -4,6 +4,7 @@
 // the bot logged in by the operator through the login window. Header only: a test that
 // includes it links Korvane::MainWindowUi, Korvane::OscarServer and Korvane::OscarPeer.
 
+#include "connectionwindows/login_window.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "core/textfile.h"
@@ -51,11 +52,11 @@ inline void logIn(BotApplication &bot, const OscarServer &server)
 {
     TestTimers::named(bot.mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
     bot.start();
-    QWidget *login = bot.mainWindow().findWindow(QStringLiteral("fMain"));
+    QWidget *login = bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
-    typeInto(control<QLineEdit>(login, "Text1"), Bot);
-    typeInto(control<QLineEdit>(login, "Text2"), QStringLiteral("botpass"));
-    QTest::mouseClick(control<QPushButton>(login, "Command1"), Qt::LeftButton);
+    typeInto(control<QLineEdit>(login, LoginWindow::Controls::NumberEdit), Bot);
+    typeInto(control<QLineEdit>(login, LoginWindow::Controls::PasswordEdit), QStringLiteral("botpass"));
+    QTest::mouseClick(control<QPushButton>(login, LoginWindow::Controls::LoginButton), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(server.isOnline(Bot), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(server.isOnline(Secondary), Timeout);
 }

@@ -8,6 +8,24 @@
 #include <QSignalSpy>
 #include <QTest>
 
+// The kit does not care which window a name belongs to; these stand for any.
+static constexpr char ListedKey[] = "Form1";
+static constexpr char UnlistedKey[] = "Form2";
+static constexpr char FirstShownKey[] = "Form6";
+static constexpr char SecondShownKey[] = "Form30";
+static constexpr char BoxName[] = "Text1";
+static constexpr char ShapeName[] = "Shape1";
+static constexpr char LineName[] = "Line1";
+
+// A window class that carries its roster key, as the program's windows do.
+class KeyedBox : public QLineEdit
+{
+    Q_OBJECT
+public:
+    static constexpr char RosterKey[] = "Form1";
+    using QLineEdit::QLineEdit;
+};
+
 class tst_WindowKit : public QObject
 {
     Q_OBJECT
@@ -19,6 +37,7 @@ private Q_SLOTS:
     void hideWindowByNameAndShowAgain();
     void hideWindowOfUnknownNameDoesNothing();
     void typedShow();
+    void showAndFindByRosterKey();
     void recordingWindowsRecordsNames();
     void clickLabelClicks_data();
     void clickLabelClicks();
@@ -29,18 +48,18 @@ void tst_WindowKit::namedGivesTheObjectName()
 {
     QWidget parent;
     auto *box = new QLineEdit(&parent);
-    QCOMPARE(WindowKit::named(box, "Text1"), box);
-    QCOMPARE(parent.findChild<QLineEdit *>(QStringLiteral("Text1")), box);
+    QCOMPARE(WindowKit::named(box, BoxName), box);
+    QCOMPARE(parent.findChild<QLineEdit *>(QLatin1String(BoxName)), box);
 }
 
 void tst_WindowKit::decorationsAreNamed()
 {
     QWidget parent;
-    QFrame *shape = WindowKit::shape("Shape1", &parent);
-    QFrame *line = WindowKit::line("Line1", &parent);
-    QCOMPARE(parent.findChild<QFrame *>(QStringLiteral("Shape1")), shape);
+    QFrame *shape = WindowKit::shape(ShapeName, &parent);
+    QFrame *line = WindowKit::line(LineName, &parent);
+    QCOMPARE(parent.findChild<QFrame *>(QLatin1String(ShapeName)), shape);
     QCOMPARE(shape->frameShape(), QFrame::StyledPanel);
-    QCOMPARE(parent.findChild<QFrame *>(QStringLiteral("Line1")), line);
+    QCOMPARE(parent.findChild<QFrame *>(QLatin1String(LineName)), line);
     QCOMPARE(line->frameShape(), QFrame::HLine);
     QCOMPARE(line->frameShadow(), QFrame::Sunken);
 }
@@ -76,14 +95,14 @@ void tst_WindowKit::hideInFrameHidesTheFrameOnly()
 void tst_WindowKit::hideWindowByNameAndShowAgain()
 {
     RecordingWindows host;
-    host.registerFactory(QStringLiteral("Form1"), [](QWidget *parent) { return new QLineEdit(parent); });
-    auto *window = host.show<QLineEdit>(QStringLiteral("Form1"));
+    host.registerFactory(QLatin1String(ListedKey), [](QWidget *parent) { return new QLineEdit(parent); });
+    auto *window = host.show<QLineEdit>(QLatin1String(ListedKey));
     QVERIFY(window);
     window->setText(QStringLiteral("kept"));
-    host.hideWindow(QStringLiteral("Form1"));
+    host.hideWindow(QLatin1String(ListedKey));
     QVERIFY(window->isHidden());
-    QCOMPARE(host.findWindow(QStringLiteral("Form1")), window);
-    QCOMPARE(host.show<QLineEdit>(QStringLiteral("Form1")), window);
+    QCOMPARE(host.findWindow(QLatin1String(ListedKey)), window);
+    QCOMPARE(host.show<QLineEdit>(QLatin1String(ListedKey)), window);
     QVERIFY(!window->isHidden());
     QCOMPARE(window->text(), QStringLiteral("kept"));
 }
@@ -91,25 +110,37 @@ void tst_WindowKit::hideWindowByNameAndShowAgain()
 void tst_WindowKit::hideWindowOfUnknownNameDoesNothing()
 {
     RecordingWindows none;
-    none.hideWindow(QStringLiteral("Form1"));
+    none.hideWindow(QLatin1String(ListedKey));
     QVERIFY(none.shown.isEmpty());
 }
 
 void tst_WindowKit::typedShow()
 {
     RecordingWindows host;
-    host.registerFactory(QStringLiteral("Form1"), [](QWidget *parent) { return new QLineEdit(parent); });
-    QVERIFY(!host.show<QFrame>(QStringLiteral("Form1"))); // another class
-    QVERIFY(host.show<QLineEdit>(QStringLiteral("Form1")));
-    QVERIFY(!host.show<QLineEdit>(QStringLiteral("Form2"))); // not listed
+    host.registerFactory(QLatin1String(ListedKey), [](QWidget *parent) { return new QLineEdit(parent); });
+    QVERIFY(!host.show<QFrame>(QLatin1String(ListedKey))); // another class
+    QVERIFY(host.show<QLineEdit>(QLatin1String(ListedKey)));
+    QVERIFY(!host.show<QLineEdit>(QLatin1String(UnlistedKey))); // not listed
+}
+
+void tst_WindowKit::showAndFindByRosterKey()
+{
+    RecordingWindows host;
+    QVERIFY(!host.find<KeyedBox>());
+    host.registerFactory(QLatin1String(KeyedBox::RosterKey),
+                         [](QWidget *parent) { return new KeyedBox(parent); });
+    KeyedBox *shown = host.show<KeyedBox>();
+    QVERIFY(shown);
+    QCOMPARE(host.find<KeyedBox>(), shown);
+    QCOMPARE(host.shown, QStringList({QLatin1String(KeyedBox::RosterKey)}));
 }
 
 void tst_WindowKit::recordingWindowsRecordsNames()
 {
     RecordingWindows windows;
-    QVERIFY(!windows.show<QWidget>(QStringLiteral("Form6")));
-    QVERIFY(!windows.showWindow(QStringLiteral("Form30")));
-    QCOMPARE(windows.shown, QStringList({QStringLiteral("Form6"), QStringLiteral("Form30")}));
+    QVERIFY(!windows.show<QWidget>(QLatin1String(FirstShownKey)));
+    QVERIFY(!windows.showWindow(QLatin1String(SecondShownKey)));
+    QCOMPARE(windows.shown, QStringList({QLatin1String(FirstShownKey), QLatin1String(SecondShownKey)}));
 }
 
 void tst_WindowKit::clickLabelClicks_data()
