@@ -7,8 +7,14 @@
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
+#include "recordwindows/automailing_window.h"
+#include "recordwindows/blacklist_windows.h"
 #include "recordwindows/contactbook_window.h"
+#include "recordwindows/log_window.h"
 #include "recordwindows/send_message_window.h"
+#include "recordwindows/statistics_windows.h"
+#include "recordwindows/user_list_window.h"
+#include "recordwindows/visiblelist_window.h"
 #include "settingswindows/settings_window.h"
 #include "settingswindows/sounds_page.h"
 #include "settingswindows/tutorial_window.h"
@@ -290,11 +296,9 @@ void tst_OperatorWindows::tabLeavesTheBox_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("next"); // the control Tab reaches, when the row names one
-    QTest::newRow("send message") << "Form2"
-                                  << "Text4"
-                                  << "Command1";
-    QTest::newRow("auto-mailing") << "Form19"
-                                  << "Text1"
+    QTest::newRow("send message") << SendMessageWindow::RosterKey << SendMessageWindow::Controls::MessageEdit
+                                  << SendMessageWindow::Controls::SendButton;
+    QTest::newRow("auto-mailing") << AutoMailingWindow::RosterKey << AutoMailingWindow::Controls::TextEdit
                                   << "";
     QTest::newRow("unknown-command reply") << "Form10"
                                            << "Text1"
@@ -338,10 +342,10 @@ void tst_OperatorWindows::escapeClosesLikeTheCloseButton_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("focus"); // the control that has the focus; empty: the window
     QTest::addColumn<bool>("closes");
-    QTest::newRow("send message, in the message box") << "Form2"
-                                                      << "Text4" << true;
-    QTest::newRow("send message, in the recipient box") << "Form2"
-                                                        << "Combo1" << true;
+    QTest::newRow("send message, in the message box")
+        << SendMessageWindow::RosterKey << SendMessageWindow::Controls::MessageEdit << true;
+    QTest::newRow("send message, in the recipient box")
+        << SendMessageWindow::RosterKey << SendMessageWindow::Controls::RecipientBox << true;
     QTest::newRow("about") << "Form8"
                            << "" << true;
     QTest::newRow("command manager, in the search box") << "Form9"
@@ -385,14 +389,26 @@ void tst_OperatorWindows::cascadeKeepsEveryTitleBarInSight_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QStringList>("windows");
-    const QStringList many = {"Form1",  "Form9",  "Form2", "Form5",  "Form19", "Form28",
-                              "Form37", "Form25", "Form7", "Form29", "Form16", "Form18"};
+    const QStringList many = {"Form1",
+                              "Form9",
+                              SendMessageWindow::RosterKey,
+                              BlacklistWindow::RosterKey,
+                              AutoMailingWindow::RosterKey,
+                              UserListWindow::RosterKey,
+                              ContactBookWindow::RosterKey,
+                              VisibleListWindow::RosterKey,
+                              LogWindow::RosterKey,
+                              "Form29",
+                              StatisticsWindow::RosterKey,
+                              "Form18"};
     QTest::newRow("four on the default frame")
-        << QSize(960, 680) << QStringList{"Form1", "Form9", "Form2", "Form5"};
+        << QSize(960, 680)
+        << QStringList{"Form1", "Form9", SendMessageWindow::RosterKey, BlacklistWindow::RosterKey};
     QTest::newRow("twelve on the default frame") << QSize(960, 680) << many;
     QTest::newRow("twelve on a small frame") << QSize(640, 480) << many;
     QTest::newRow("large ones first on a small frame")
-        << QSize(640, 480) << QStringList{"Form16", "Form9", "Form1", "Form37", "Form8", "Form7"};
+        << QSize(640, 480) << QStringList{StatisticsWindow::RosterKey,  "Form9", "Form1",
+                                          ContactBookWindow::RosterKey, "Form8", LogWindow::RosterKey};
 }
 
 void tst_OperatorWindows::cascadeKeepsEveryTitleBarInSight()
@@ -435,7 +451,7 @@ void tst_OperatorWindows::closingActivatesTheNextWindow()
     showMain(QSize(1024, 700));
     main().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
-    const QStringList windows = {"Form8", "Form2", "Form9"};
+    const QStringList windows = {"Form8", SendMessageWindow::RosterKey, "Form9"};
     for (const QString &name : windows)
         QVERIFY(main().showWindow(name));
     QMdiArea *mdi = main().mdiArea();
@@ -462,18 +478,17 @@ void tst_OperatorWindows::enterPressesTheButtonBeside_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("button");
-    QTest::newRow("log, the date") << "Form7"
-                                   << "Text2"
-                                   << "Command1";
-    QTest::newRow("statistics, the day to open") << "Form16"
-                                                 << "Text1"
-                                                 << "Command1";
-    QTest::newRow("contact book, the search") << "Form37"
-                                              << "Text1"
-                                              << "Command4";
-    QTest::newRow("blacklist, the search") << "Form5"
-                                           << "Text1"
-                                           << "Command4";
+    QTest::newRow("log, the date") << LogWindow::RosterKey << LogWindow::Controls::DayBox
+                                   << LogWindow::Controls::ShowButton;
+    QTest::newRow("statistics, the day to open")
+        << StatisticsWindow::RosterKey << StatisticsWindow::Controls::OpenDayBox
+        << StatisticsWindow::Controls::OpenButton;
+    QTest::newRow("contact book, the search")
+        << ContactBookWindow::RosterKey << ContactBookWindow::Controls::SearchBox
+        << ContactBookWindow::Controls::SearchButton;
+    QTest::newRow("blacklist, the search")
+        << BlacklistWindow::RosterKey << BlacklistWindow::Controls::SearchBox
+        << BlacklistWindow::Controls::SearchButton;
 }
 
 void tst_OperatorWindows::enterPressesTheButtonBeside()
@@ -521,10 +536,11 @@ void tst_OperatorWindows::contactBookShowsItsColumns()
 {
     showMain(QSize(1024, 700));
     main().action(QStringLiteral("kont_sp_m"))->trigger();
-    auto *book = qobject_cast<ContactBookWindow *>(main().findWindow(QStringLiteral("Form37")));
+    auto *book =
+        qobject_cast<ContactBookWindow *>(main().findWindow(QLatin1String(ContactBookWindow::RosterKey)));
     QVERIFY(book);
     QVERIFY(QTest::qWaitForWindowExposed(frameOf(book)));
-    auto *list = control<QTreeWidget>(book, "ListView1");
+    auto *list = control<QTreeWidget>(book, ContactBookWindow::Controls::ContactsList);
     QVERIFY(list);
     // Every column's heading shows whole, without scrolling.
     QHeaderView *header = list->header();
