@@ -29,27 +29,35 @@ ChatOptionsWindow::ChatOptionsWindow(QWidget *parent)
     const auto box = [this](const QString &caption, const char *name) {
         return named(new QCheckBox(caption, this), name);
     };
-    m_showDateBox = box(QStringLiteral("Выводить дату"), "Check1");
-    m_showTimeBox = box(QStringLiteral("Выводить время"), "Check2");
-    m_showSenderUinBox = box(QStringLiteral("Выводить ICQ-номер написавшего"), "Check3");
-    m_showNickBox = box(QStringLiteral("Выводить ник"), "Check4");
-    m_joinLeaveNoticesBox = box(QStringLiteral("Оповещать кто зашёл/вышел в чат(а)"), "Check5");
-    m_memberListAllowedBox = box(QStringLiteral("Возможность запрашивать список пользователей"), "Check6");
-    m_showMemberUinsBox = box(QStringLiteral("Показывать ICQ-номер пользователей"), "Check10");
-    m_privateMessagesBox = box(QStringLiteral("Возможность писать приватные сообщения"), "Check7");
-    m_ignoreOwnMessagesBox = box(QStringLiteral("Игнорировать \"свои\" сообщения"), "Check8");
-    m_historyAllowedBox = box(QStringLiteral("Показывать историю по запросу"), "Check11");
-    m_rememberMembersBox = box(QStringLiteral("Запоминать участников чата при выключении бота"), "Check9");
-    m_exampleLabel = named(new QLabel(this), "Label3");
-    m_applyButton = named(new QPushButton(QStringLiteral("Применить"), this), "Command1");
+    m_showDateBox = box(QStringLiteral("Выводить дату"), Controls::ShowDateCheck);
+    m_showTimeBox = box(QStringLiteral("Выводить время"), Controls::ShowTimeCheck);
+    m_showSenderUinBox = box(QStringLiteral("Выводить ICQ-номер написавшего"), Controls::ShowSenderUinCheck);
+    m_showNickBox = box(QStringLiteral("Выводить ник"), Controls::ShowNickCheck);
+    m_joinLeaveNoticesBox =
+        box(QStringLiteral("Оповещать кто зашёл/вышел в чат(а)"), Controls::JoinLeaveNoticesCheck);
+    m_memberListAllowedBox =
+        box(QStringLiteral("Возможность запрашивать список пользователей"), Controls::MemberListAllowedCheck);
+    m_showMemberUinsBox =
+        box(QStringLiteral("Показывать ICQ-номер пользователей"), Controls::ShowMemberUinsCheck);
+    m_privateMessagesBox =
+        box(QStringLiteral("Возможность писать приватные сообщения"), Controls::PrivateMessagesCheck);
+    m_ignoreOwnMessagesBox =
+        box(QStringLiteral("Игнорировать \"свои\" сообщения"), Controls::IgnoreOwnMessagesCheck);
+    m_historyAllowedBox = box(QStringLiteral("Показывать историю по запросу"), Controls::HistoryAllowedCheck);
+    m_rememberMembersBox =
+        box(QStringLiteral("Запоминать участников чата при выключении бота"), Controls::RememberMembersCheck);
+    m_exampleLabel = named(new QLabel(this), Controls::ExampleLabel);
+    m_applyButton = named(new QPushButton(QStringLiteral("Применить"), this), Controls::ApplyButton);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(named(new QLabel(QStringLiteral("Вид сообщений в чате:"), this), "Label1"));
+    layout->addWidget(
+        named(new QLabel(QStringLiteral("Вид сообщений в чате:"), this), Controls::MessageLookHeading));
     for (QCheckBox *check : {m_showDateBox, m_showTimeBox, m_showSenderUinBox, m_showNickBox})
         layout->addWidget(check);
-    layout->addWidget(named(new QLabel(QStringLiteral("Пример сообщения:"), this), "Label2"));
+    layout->addWidget(named(new QLabel(QStringLiteral("Пример сообщения:"), this), Controls::ExampleHeading));
     layout->addWidget(m_exampleLabel);
-    layout->addWidget(named(new QLabel(QStringLiteral("Работа с пользователями:"), this), "Label4"));
+    layout->addWidget(
+        named(new QLabel(QStringLiteral("Работа с пользователями:"), this), Controls::UsersHeading));
     layout->addWidget(m_joinLeaveNoticesBox);
     layout->addWidget(m_memberListAllowedBox);
     auto *indented = new QHBoxLayout;
@@ -58,7 +66,8 @@ ChatOptionsWindow::ChatOptionsWindow(QWidget *parent)
     layout->addLayout(indented);
     for (QCheckBox *check : {m_privateMessagesBox, m_ignoreOwnMessagesBox, m_historyAllowedBox})
         layout->addWidget(check);
-    layout->addWidget(named(new QLabel(QStringLiteral("Глобальные настройки:"), this), "Label5"));
+    layout->addWidget(
+        named(new QLabel(QStringLiteral("Глобальные настройки:"), this), Controls::GlobalHeading));
     layout->addWidget(m_rememberMembersBox);
     layout->addWidget(m_applyButton, 0, Qt::AlignRight);
 
@@ -70,7 +79,7 @@ ChatOptionsWindow::ChatOptionsWindow(QWidget *parent)
     // The example follows the boxes at once; the timer keeps its time text current.
     for (QCheckBox *check : {m_showDateBox, m_showTimeBox, m_showSenderUinBox, m_showNickBox})
         connect(check, &QCheckBox::toggled, this, &ChatOptionsWindow::updateExample);
-    m_exampleTimer = new NamedTimer(QStringLiteral("Timer1"), 100, this);
+    m_exampleTimer = new NamedTimer(QLatin1String(Controls::ExampleTimer), 100, this);
     m_exampleTimer->setHandler([this] { updateExample(); });
     m_exampleTimer->setEnabled(true);
     updateExample();
@@ -114,11 +123,11 @@ ChatLogWindow::ChatLogWindow(ChatService &service, QWidget *parent)
     , m_service(service)
 {
     setWindowTitle(QStringLiteral("Лог чата"));
-    m_logText = named(new QPlainTextEdit(this), "Text1");
+    m_logText = named(new QPlainTextEdit(this), Controls::LogText);
     m_logText->setTabChangesFocus(true);
     m_logText->setReadOnly(true);
     m_logText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_deleteButton = named(new QPushButton(QStringLiteral("Удалить логи"), this), "Command1");
+    m_deleteButton = named(new QPushButton(QStringLiteral("Удалить логи"), this), Controls::DeleteButton);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_logText, 1);
     layout->addWidget(m_deleteButton, 0, Qt::AlignRight);
@@ -139,29 +148,31 @@ AutoMessageAddWindow::AutoMessageAddWindow(AutoMessagesEditor &editor, QWidget *
     , m_editor(editor)
 {
     setWindowTitle(QStringLiteral("Добавление автосообщения"));
-    m_textEdit = named(new QLineEdit(this), "Text1");
-    m_countEdit = named(new QLineEdit(AutoMessages::Endless, this), "Text2");
-    m_hintEdit = named(new QLineEdit(QStringLiteral("+& - символ бесконечности"), this), "Text3");
+    m_textEdit = named(new QLineEdit(this), Controls::TextBox);
+    m_countEdit = named(new QLineEdit(AutoMessages::Endless, this), Controls::CountBox);
+    m_hintEdit = named(new QLineEdit(QStringLiteral("+& - символ бесконечности"), this), Controls::HintBox);
     m_hintEdit->setReadOnly(true);
     // The hint reads whole, and the text box above it gets the same width.
     m_hintEdit->setMinimumWidth(m_hintEdit->sizeHint().width() +
                                 m_hintEdit->fontMetrics().horizontalAdvance(m_hintEdit->text()) -
                                 17 * m_hintEdit->fontMetrics().horizontalAdvance(QLatin1Char('x')) + 4);
-    m_directionEdit = named(new QLineEdit(QStringLiteral("="), this), "Text4");
-    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
+    m_directionEdit = named(new QLineEdit(QStringLiteral("="), this), Controls::DirectionBox);
+    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), Controls::AddButton);
     auto *grid = new QGridLayout(this);
-    grid->addWidget(named(new QLabel(QStringLiteral("Введите текст:"), this), "Label1"), 0, 0);
+    grid->addWidget(named(new QLabel(QStringLiteral("Введите текст:"), this), Controls::TextLabel), 0, 0);
     grid->addWidget(m_textEdit, 0, 1);
-    grid->addWidget(named(new QLabel(QStringLiteral("Введите кол-во показов:"), this), "Label2"), 1, 0);
+    grid->addWidget(named(new QLabel(QStringLiteral("Введите кол-во показов:"), this), Controls::CountLabel),
+                    1, 0);
     grid->addWidget(m_countEdit, 1, 1);
     grid->addWidget(m_hintEdit, 2, 1);
-    grid->addWidget(
-        named(new QLabel(QStringLiteral("Укажите куда будет двигаться счётчик:"), this), "Label3"), 3, 0);
+    grid->addWidget(named(new QLabel(QStringLiteral("Укажите куда будет двигаться счётчик:"), this),
+                          Controls::DirectionLabel),
+                    3, 0);
     grid->addWidget(m_directionEdit, 3, 1);
     auto *hint = named(
         new QLabel(QStringLiteral("> - будет прибавлять; < - будет уменьшать, = - ни чего не будет делать."),
                    this),
-        "Label4");
+        Controls::DirectionHint);
     hint->setWordWrap(true);
     grid->addWidget(hint, 4, 0, 1, 2);
     grid->addWidget(m_addButton, 5, 1, Qt::AlignRight);

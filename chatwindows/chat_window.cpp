@@ -6,6 +6,7 @@
 #include "chat/chatservice.h"
 #include "chat/chatstaffedit.h"
 #include "chat/obscenityedit.h"
+#include "chatwindows/chat_side_windows.h"
 #include "core/namedtimer.h"
 #include "core/showntext.h"
 #include "core/textfile.h"
@@ -82,14 +83,15 @@ ChatWindow::ChatWindow(ChatService &service, AutoMessagesEditor &autoMessages, N
     setWindowTitle(QStringLiteral("Чат"));
 
     auto *buttons = new QVBoxLayout;
-    m_membersButton = named(new QPushButton(QStringLiteral("Кто в чате"), this), "Command3");
-    m_staffButton = named(new QPushButton(QStringLiteral("Администрация"), this), "Command9");
-    m_settingsButton = named(new QPushButton(QStringLiteral("Настройки"), this), "Command7");
-    m_optionsButton = named(new QPushButton(QStringLiteral("Доп. настройки"), this), "Command8");
-    m_roomsButton = named(new QPushButton(QStringLiteral("Комнаты"), this), "Command13");
-    m_obscenityButton = named(new QPushButton(QStringLiteral("Анти-мат"), this), "Command16");
-    m_autoMessagesButton = named(new QPushButton(QStringLiteral("Автосообщения"), this), "Command22");
-    m_logButton = named(new QPushButton(QStringLiteral("Логи чата"), this), "Command10");
+    m_membersButton = named(new QPushButton(QStringLiteral("Кто в чате"), this), Controls::MembersButton);
+    m_staffButton = named(new QPushButton(QStringLiteral("Администрация"), this), Controls::StaffButton);
+    m_settingsButton = named(new QPushButton(QStringLiteral("Настройки"), this), Controls::SettingsButton);
+    m_optionsButton = named(new QPushButton(QStringLiteral("Доп. настройки"), this), Controls::OptionsButton);
+    m_roomsButton = named(new QPushButton(QStringLiteral("Комнаты"), this), Controls::RoomsButton);
+    m_obscenityButton = named(new QPushButton(QStringLiteral("Анти-мат"), this), Controls::ObscenityButton);
+    m_autoMessagesButton =
+        named(new QPushButton(QStringLiteral("Автосообщения"), this), Controls::AutoMessagesButton);
+    m_logButton = named(new QPushButton(QStringLiteral("Логи чата"), this), Controls::LogButton);
     for (QPushButton *button : {m_membersButton, m_staffButton, m_settingsButton, m_optionsButton,
                                 m_roomsButton, m_obscenityButton, m_autoMessagesButton})
         buttons->addWidget(button);
@@ -97,7 +99,7 @@ ChatWindow::ChatWindow(ChatService &service, AutoMessagesEditor &autoMessages, N
     buttons->addWidget(m_logButton);
     buttons->addStretch();
 
-    m_pages = named(new QStackedWidget(this), "Pages");
+    m_pages = named(new QStackedWidget(this), Controls::Pages);
     m_membersPage = buildMembersPage();
     m_staffPage = buildStaffPage();
     m_settingsPage = buildSettingsPage();
@@ -140,20 +142,23 @@ ChatWindow::ChatWindow(ChatService &service, AutoMessagesEditor &autoMessages, N
 
 QWidget *ChatWindow::buildSettingsPage()
 {
-    auto *page = named(new QWidget(this), "Picture1");
-    m_chatSwitchBox = named(new QCheckBox(QStringLiteral("Включить чат"), page), "Check1");
-    m_intervalEdit = named(new QLineEdit(QStringLiteral("20"), page), "Text1");
-    m_applySettingsButton =
-        named(new QPushButton(QStringLiteral("Применить основыне настройки"), page), "Command6");
+    auto *page = named(new QWidget(this), Controls::SettingsPage);
+    m_chatSwitchBox = named(new QCheckBox(QStringLiteral("Включить чат"), page), Controls::ChatSwitchCheck);
+    m_intervalEdit = named(new QLineEdit(QStringLiteral("20"), page), Controls::IntervalBox);
+    m_applySettingsButton = named(new QPushButton(QStringLiteral("Применить основыне настройки"), page),
+                                  Controls::ApplySettingsButton);
     auto *grid = new QGridLayout(page);
     grid->addWidget(m_chatSwitchBox, 0, 0, 1, 3);
-    grid->addWidget(label(QStringLiteral("Если галочка стоит, значит чат работает."), page, "Label1"), 1, 0,
-                    1, 3);
-    grid->addWidget(label(QStringLiteral("Интервал передачи сообщений"), page, "Label3"), 2, 0);
+    grid->addWidget(
+        label(QStringLiteral("Если галочка стоит, значит чат работает."), page, Controls::SwitchHint), 1, 0,
+        1, 3);
+    grid->addWidget(label(QStringLiteral("Интервал передачи сообщений"), page, Controls::IntervalLabel), 2,
+                    0);
     grid->addWidget(m_intervalEdit, 2, 1);
-    grid->addWidget(label(QStringLiteral("с."), page, "Label4"), 2, 2);
-    grid->addWidget(label(QStringLiteral("ЧЕРЕЗ какое время начнётся отсылка сообщений."), page, "Label14"),
-                    3, 0, 1, 3);
+    grid->addWidget(label(QStringLiteral("с."), page, Controls::IntervalUnitLabel), 2, 2);
+    grid->addWidget(
+        label(QStringLiteral("ЧЕРЕЗ какое время начнётся отсылка сообщений."), page, Controls::IntervalHint),
+        3, 0, 1, 3);
     grid->addWidget(m_applySettingsButton, 4, 0, 1, 3);
     grid->setRowStretch(5, 1);
     connect(m_applySettingsButton, &QPushButton::clicked, this, &ChatWindow::applySettings);
@@ -162,23 +167,27 @@ QWidget *ChatWindow::buildSettingsPage()
 
 QWidget *ChatWindow::buildMembersPage()
 {
-    auto *page = named(new QWidget(this), "Picture2");
+    auto *page = named(new QWidget(this), Controls::MembersPage);
     m_members = new ChatMembersModel(m_service, this);
-    m_membersList = named(new QListView(page), "List1");
+    m_membersList = named(new QListView(page), Controls::MembersList);
     m_membersList->setModel(m_members);
     m_membersList->setUniformItemSizes(true);
     m_membersList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_membersList->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_registrationsView = listView({QStringLiteral("ICQ номер"), QStringLiteral("Ник")}, page, "ListView3");
+    m_registrationsView =
+        listView({QStringLiteral("ICQ номер"), QStringLiteral("Ник")}, page, Controls::RegistrationsView);
     m_registrationsView->hide();
-    m_banButton = named(new QPushButton(QStringLiteral("Перенести в чёрный список"), page), "Command1");
-    m_kickButton = named(new QPushButton(QStringLiteral("Удалить пользователя из чата"), page), "Command2");
-    m_registrationsButton = named(new QPushButton(QStringLiteral("Кто зарегестрирован"), page), "Command11");
+    m_banButton =
+        named(new QPushButton(QStringLiteral("Перенести в чёрный список"), page), Controls::BanButton);
+    m_kickButton =
+        named(new QPushButton(QStringLiteral("Удалить пользователя из чата"), page), Controls::KickButton);
+    m_registrationsButton =
+        named(new QPushButton(QStringLiteral("Кто зарегестрирован"), page), Controls::RegistrationsButton);
     m_banButton->setEnabled(false);
     m_kickButton->setEnabled(false);
 
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(label(QStringLiteral("Сейчас в чате"), page, "Label2"));
+    layout->addWidget(label(QStringLiteral("Сейчас в чате"), page, Controls::MembersLabel));
     layout->addWidget(m_membersList, 1);
     layout->addWidget(m_registrationsView, 1);
     auto *row = new QHBoxLayout;
@@ -198,7 +207,7 @@ QWidget *ChatWindow::buildMembersPage()
 
 QWidget *ChatWindow::buildStaffPage()
 {
-    auto *page = named(new QWidget(this), "Picture3");
+    auto *page = named(new QWidget(this), Controls::StaffPage);
     auto *grid = new QGridLayout(page);
     const auto group = [&](int row, const QString &title, const char *labelName, QListWidget *&list,
                            const char *listName, QPushButton *&add, const char *addName, QPushButton *&remove,
@@ -214,12 +223,15 @@ QWidget *ChatWindow::buildStaffPage()
         grid->addWidget(add, row * 3 + 1, 1);
         grid->addWidget(remove, row * 3 + 2, 1, Qt::AlignTop);
     };
-    group(0, QStringLiteral("Администраторы:"), "Label5", m_administratorsList, "List3",
-          m_addAdministratorButton, "Command12", m_removeAdministratorButton, "Command19");
-    group(1, QStringLiteral("Модераторы:"), "Label7", m_moderatorsList, "List2", m_addModeratorButton,
-          "Command4", m_removeModeratorButton, "Command5");
-    group(2, QStringLiteral("Премодераторы"), "Label6", m_premoderatorsList, "List4", m_addPremoderatorButton,
-          "Command20", m_removePremoderatorButton, "Command21");
+    group(0, QStringLiteral("Администраторы:"), Controls::AdministratorsLabel, m_administratorsList,
+          Controls::AdministratorsList, m_addAdministratorButton, Controls::AddAdministratorButton,
+          m_removeAdministratorButton, Controls::RemoveAdministratorButton);
+    group(1, QStringLiteral("Модераторы:"), Controls::ModeratorsLabel, m_moderatorsList,
+          Controls::ModeratorsList, m_addModeratorButton, Controls::AddModeratorButton,
+          m_removeModeratorButton, Controls::RemoveModeratorButton);
+    group(2, QStringLiteral("Премодераторы"), Controls::PremoderatorsLabel, m_premoderatorsList,
+          Controls::PremoderatorsList, m_addPremoderatorButton, Controls::AddPremoderatorButton,
+          m_removePremoderatorButton, Controls::RemovePremoderatorButton);
     connect(m_addAdministratorButton, &QPushButton::clicked, this, &ChatWindow::addAdministrator);
     connect(m_removeAdministratorButton, &QPushButton::clicked, this, &ChatWindow::removeAdministrator);
     connect(m_addModeratorButton, &QPushButton::clicked, this, &ChatWindow::addModerator);
@@ -231,18 +243,18 @@ QWidget *ChatWindow::buildStaffPage()
 
 QWidget *ChatWindow::buildRoomsPage()
 {
-    auto *page = named(new QWidget(this), "Picture4");
+    auto *page = named(new QWidget(this), Controls::RoomsPage);
     m_rooms = new TextRowsModel(
         {QStringLiteral("Номер"), QStringLiteral("Название"), QStringLiteral("Кол-во людей (сейчас)")}, this);
-    m_roomsView = named(new QTreeView(page), "ListView1");
+    m_roomsView = named(new QTreeView(page), Controls::RoomsView);
     m_roomsView->setModel(m_rooms);
     m_roomsView->setRootIsDecorated(false);
     m_roomsView->setUniformRowHeights(true);
     m_roomsView->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_addRoomButton = named(new QPushButton(QStringLiteral("Добавить"), page), "Command14");
-    m_removeRoomButton = named(new QPushButton(QStringLiteral("Удалить"), page), "Command15");
+    m_addRoomButton = named(new QPushButton(QStringLiteral("Добавить"), page), Controls::AddRoomButton);
+    m_removeRoomButton = named(new QPushButton(QStringLiteral("Удалить"), page), Controls::RemoveRoomButton);
     auto *layout = new QVBoxLayout(page);
-    layout->addWidget(label(QStringLiteral("Список комнат:"), page, "Label8"));
+    layout->addWidget(label(QStringLiteral("Список комнат:"), page, Controls::RoomsLabel));
     layout->addWidget(m_roomsView, 1);
     auto *row = new QHBoxLayout;
     row->addWidget(m_addRoomButton);
@@ -255,12 +267,13 @@ QWidget *ChatWindow::buildRoomsPage()
 
 QWidget *ChatWindow::buildObscenityPage()
 {
-    auto *page = named(new QWidget(this), "Picture5");
-    m_obscenityRuleLabel = label(WordsRule, page, "Label9");
-    m_obscenityEdit = named(new QPlainTextEdit(page), "Text3");
+    auto *page = named(new QWidget(this), Controls::ObscenityPage);
+    m_obscenityRuleLabel = label(WordsRule, page, Controls::ObscenityRuleLabel);
+    m_obscenityEdit = named(new QPlainTextEdit(page), Controls::ObscenityEdit);
     m_obscenityEdit->setTabChangesFocus(true);
-    m_saveObscenityButton = named(new QPushButton(QStringLiteral("Сохранить"), page), "Command17");
-    m_switchObscenityButton = named(new QPushButton(ToExceptions, page), "Command18");
+    m_saveObscenityButton =
+        named(new QPushButton(QStringLiteral("Сохранить"), page), Controls::SaveObscenityButton);
+    m_switchObscenityButton = named(new QPushButton(ToExceptions, page), Controls::SwitchObscenityButton);
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(m_obscenityRuleLabel);
     layout->addWidget(m_obscenityEdit, 1);
@@ -275,36 +288,41 @@ QWidget *ChatWindow::buildObscenityPage()
 
 QWidget *ChatWindow::buildAutoMessagesPage()
 {
-    auto *page = named(new QWidget(this), "Picture6");
+    auto *page = named(new QWidget(this), Controls::AutoMessagesPage);
     m_autoMessagesView = listView({QStringLiteral("ID"), QStringLiteral("Текст"), QStringLiteral("Счётчик"),
                                    QStringLiteral("Тип счётчика")},
-                                  page, "ListView2");
-    m_autoMessageIntervalEdit = named(new QLineEdit(AutoMessagesEditor::DefaultInterval, page), "Text2");
+                                  page, Controls::AutoMessagesView);
+    m_autoMessageIntervalEdit =
+        named(new QLineEdit(AutoMessagesEditor::DefaultInterval, page), Controls::AutoMessageIntervalBox);
     // Only whole seconds the auto-message tick can use.
     m_autoMessageIntervalEdit->setValidator(
         new QIntValidator(AutoMessages::MinInterval, AutoMessages::MaxInterval, m_autoMessageIntervalEdit));
-    m_randomOrderBox = named(new QCheckBox(QStringLiteral("В случайном порядке"), page), "Check2");
-    m_applyAutoMessagesButton = named(new QPushButton(QStringLiteral("Применить"), page), "Command23");
-    m_addAutoMessageButton = named(new QPushButton(QStringLiteral("+"), page), "Command24");
-    m_removeAutoMessageButton = named(new QPushButton(QStringLiteral("-"), page), "Command25");
+    m_randomOrderBox =
+        named(new QCheckBox(QStringLiteral("В случайном порядке"), page), Controls::RandomOrderCheck);
+    m_applyAutoMessagesButton =
+        named(new QPushButton(QStringLiteral("Применить"), page), Controls::ApplyAutoMessagesButton);
+    m_addAutoMessageButton =
+        named(new QPushButton(QStringLiteral("+"), page), Controls::AddAutoMessageButton);
+    m_removeAutoMessageButton =
+        named(new QPushButton(QStringLiteral("-"), page), Controls::RemoveAutoMessageButton);
     m_removeAutoMessageButton->setEnabled(false);
 
     auto *layout = new QVBoxLayout(page);
     auto *heading =
         label(QStringLiteral("Введите сообщенияе (я) которые буду транслироваться время от времени"), page,
-              "Label10");
+              Controls::AutoMessagesHeading);
     heading->setWordWrap(true);
     layout->addWidget(heading);
     layout->addWidget(m_autoMessagesView, 1);
     auto *interval = new QHBoxLayout;
-    interval->addWidget(label(QStringLiteral("Интервал:"), page, "Label11"));
+    interval->addWidget(label(QStringLiteral("Интервал:"), page, Controls::AutoMessageIntervalLabel));
     interval->addWidget(m_autoMessageIntervalEdit);
-    interval->addWidget(label(QStringLiteral("сек."), page, "Label12"));
+    interval->addWidget(label(QStringLiteral("сек."), page, Controls::AutoMessageIntervalUnitLabel));
     interval->addWidget(m_randomOrderBox);
     interval->addStretch();
     layout->addLayout(interval);
     auto *row = new QHBoxLayout;
-    row->addWidget(label(QStringLiteral("1 строчка = 1 сообщение"), page, "Label13"));
+    row->addWidget(label(QStringLiteral("1 строчка = 1 сообщение"), page, Controls::AutoMessagesRuleLabel));
     row->addStretch();
     row->addWidget(m_applyAutoMessagesButton);
     row->addWidget(m_addAutoMessageButton);
@@ -369,12 +387,12 @@ void ChatWindow::showAutoMessages()
 
 void ChatWindow::openOptionsWindow()
 {
-    m_windows.showWindow(QStringLiteral("Form42"));
+    m_windows.showWindow(QLatin1String(ChatOptionsWindow::RosterKey));
 }
 
 void ChatWindow::openLogWindow()
 {
-    m_windows.showWindow(QStringLiteral("Form43"));
+    m_windows.showWindow(QLatin1String(ChatLogWindow::RosterKey));
 }
 
 // --- settings page -----------------------------------------------------------------------
@@ -644,7 +662,7 @@ void ChatWindow::applyAutoMessages()
 
 void ChatWindow::openAutoMessageAddWindow()
 {
-    m_windows.showWindow(QStringLiteral("Form51"));
+    m_windows.showWindow(QLatin1String(AutoMessageAddWindow::RosterKey));
 }
 
 void ChatWindow::removeSelectedAutoMessage()

@@ -32,6 +32,71 @@ class ChatWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form33";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char MembersButton[] = "Command3";
+        static constexpr char StaffButton[] = "Command9";
+        static constexpr char SettingsButton[] = "Command7";
+        static constexpr char OptionsButton[] = "Command8";
+        static constexpr char RoomsButton[] = "Command13";
+        static constexpr char ObscenityButton[] = "Command16";
+        static constexpr char AutoMessagesButton[] = "Command22";
+        static constexpr char LogButton[] = "Command10";
+        static constexpr char SettingsPage[] = "Picture1";
+        static constexpr char ChatSwitchCheck[] = "Check1";
+        static constexpr char IntervalBox[] = "Text1";
+        static constexpr char ApplySettingsButton[] = "Command6";
+        static constexpr char SwitchHint[] = "Label1";
+        static constexpr char IntervalLabel[] = "Label3";
+        static constexpr char IntervalUnitLabel[] = "Label4";
+        static constexpr char IntervalHint[] = "Label14";
+        static constexpr char MembersPage[] = "Picture2";
+        static constexpr char MembersList[] = "List1";
+        static constexpr char BanButton[] = "Command1";
+        static constexpr char KickButton[] = "Command2";
+        static constexpr char RegistrationsButton[] = "Command11";
+        static constexpr char MembersLabel[] = "Label2";
+        static constexpr char StaffPage[] = "Picture3";
+        static constexpr char AdministratorsLabel[] = "Label5";
+        static constexpr char AdministratorsList[] = "List3";
+        static constexpr char AddAdministratorButton[] = "Command12";
+        static constexpr char RemoveAdministratorButton[] = "Command19";
+        static constexpr char ModeratorsLabel[] = "Label7";
+        static constexpr char ModeratorsList[] = "List2";
+        static constexpr char AddModeratorButton[] = "Command4";
+        static constexpr char RemoveModeratorButton[] = "Command5";
+        static constexpr char PremoderatorsLabel[] = "Label6";
+        static constexpr char PremoderatorsList[] = "List4";
+        static constexpr char AddPremoderatorButton[] = "Command20";
+        static constexpr char RemovePremoderatorButton[] = "Command21";
+        static constexpr char RoomsPage[] = "Picture4";
+        static constexpr char AddRoomButton[] = "Command14";
+        static constexpr char RemoveRoomButton[] = "Command15";
+        static constexpr char RoomsLabel[] = "Label8";
+        static constexpr char ObscenityPage[] = "Picture5";
+        static constexpr char ObscenityRuleLabel[] = "Label9";
+        static constexpr char ObscenityEdit[] = "Text3";
+        static constexpr char SaveObscenityButton[] = "Command17";
+        static constexpr char SwitchObscenityButton[] = "Command18";
+        static constexpr char AutoMessagesPage[] = "Picture6";
+        static constexpr char AutoMessageIntervalBox[] = "Text2";
+        static constexpr char RandomOrderCheck[] = "Check2";
+        static constexpr char ApplyAutoMessagesButton[] = "Command23";
+        static constexpr char AddAutoMessageButton[] = "Command24";
+        static constexpr char RemoveAutoMessageButton[] = "Command25";
+        static constexpr char AutoMessagesHeading[] = "Label10";
+        static constexpr char AutoMessageIntervalLabel[] = "Label11";
+        static constexpr char AutoMessageIntervalUnitLabel[] = "Label12";
+        static constexpr char AutoMessagesRuleLabel[] = "Label13";
+        static constexpr char Pages[] = "Pages";
+        static constexpr char RegistrationsView[] = "ListView3";
+        static constexpr char RoomsView[] = "ListView1";
+        static constexpr char AutoMessagesView[] = "ListView2";
+    };
+
     ChatWindow(ChatService &service, AutoMessagesEditor &autoMessages, NamedTimer *autoMessageTimer,
                WindowHost &windows, QWidget *parent = nullptr);
 
@@ -95,65 +160,65 @@ private:
     // The number of the room picked on the rooms page; empty when none is.
     QString selectedRoom() const;
 
-    QStackedWidget *m_pages = nullptr;     // "Pages"
-    QWidget *m_settingsPage = nullptr;     // "Picture1"
-    QWidget *m_membersPage = nullptr;      // "Picture2"
-    QWidget *m_staffPage = nullptr;        // "Picture3": administration
-    QWidget *m_roomsPage = nullptr;        // "Picture4"
-    QWidget *m_obscenityPage = nullptr;    // "Picture5"
-    QWidget *m_autoMessagesPage = nullptr; // "Picture6"
+    QStackedWidget *m_pages = nullptr; // "Pages"
+    QWidget *m_settingsPage = nullptr;
+    QWidget *m_membersPage = nullptr;
+    QWidget *m_staffPage = nullptr; // administration
+    QWidget *m_roomsPage = nullptr;
+    QWidget *m_obscenityPage = nullptr;
+    QWidget *m_autoMessagesPage = nullptr;
 
-    QPushButton *m_membersButton = nullptr;      // "Command3"
-    QPushButton *m_staffButton = nullptr;        // "Command9"
-    QPushButton *m_settingsButton = nullptr;     // "Command7"
-    QPushButton *m_optionsButton = nullptr;      // "Command8"
-    QPushButton *m_roomsButton = nullptr;        // "Command13"
-    QPushButton *m_obscenityButton = nullptr;    // "Command16"
-    QPushButton *m_autoMessagesButton = nullptr; // "Command22"
-    QPushButton *m_logButton = nullptr;          // "Command10"
+    QPushButton *m_membersButton = nullptr;
+    QPushButton *m_staffButton = nullptr;
+    QPushButton *m_settingsButton = nullptr;
+    QPushButton *m_optionsButton = nullptr;
+    QPushButton *m_roomsButton = nullptr;
+    QPushButton *m_obscenityButton = nullptr;
+    QPushButton *m_autoMessagesButton = nullptr;
+    QPushButton *m_logButton = nullptr;
 
     // Settings page.
-    QCheckBox *m_chatSwitchBox = nullptr;         // "Check1"
-    QLineEdit *m_intervalEdit = nullptr;          // "Text1"
-    QPushButton *m_applySettingsButton = nullptr; // "Command6"
+    QCheckBox *m_chatSwitchBox = nullptr;
+    QLineEdit *m_intervalEdit = nullptr;
+    QPushButton *m_applySettingsButton = nullptr;
 
     // Members page.
-    QListView *m_membersList = nullptr;           // "List1"
-    QTreeWidget *m_registrationsView = nullptr;   // "ListView3"
-    QPushButton *m_banButton = nullptr;           // "Command1"
-    QPushButton *m_kickButton = nullptr;          // "Command2"
-    QPushButton *m_registrationsButton = nullptr; // "Command11"
+    QListView *m_membersList = nullptr;
+    QTreeWidget *m_registrationsView = nullptr; // "ListView3"
+    QPushButton *m_banButton = nullptr;
+    QPushButton *m_kickButton = nullptr;
+    QPushButton *m_registrationsButton = nullptr;
 
     // Administration page.
-    QListWidget *m_administratorsList = nullptr;        // "List3"
-    QListWidget *m_moderatorsList = nullptr;            // "List2"
-    QListWidget *m_premoderatorsList = nullptr;         // "List4"
-    QPushButton *m_addAdministratorButton = nullptr;    // "Command12"
-    QPushButton *m_removeAdministratorButton = nullptr; // "Command19"
-    QPushButton *m_addModeratorButton = nullptr;        // "Command4"
-    QPushButton *m_removeModeratorButton = nullptr;     // "Command5"
-    QPushButton *m_addPremoderatorButton = nullptr;     // "Command20"
-    QPushButton *m_removePremoderatorButton = nullptr;  // "Command21"
+    QListWidget *m_administratorsList = nullptr;
+    QListWidget *m_moderatorsList = nullptr;
+    QListWidget *m_premoderatorsList = nullptr;
+    QPushButton *m_addAdministratorButton = nullptr;
+    QPushButton *m_removeAdministratorButton = nullptr;
+    QPushButton *m_addModeratorButton = nullptr;
+    QPushButton *m_removeModeratorButton = nullptr;
+    QPushButton *m_addPremoderatorButton = nullptr;
+    QPushButton *m_removePremoderatorButton = nullptr;
 
     // Rooms page: a room list may hold many thousands of rooms, so its rows are laid out
     // only when shown.
-    QTreeView *m_roomsView = nullptr;          // "ListView1"
-    QPushButton *m_addRoomButton = nullptr;    // "Command14"
-    QPushButton *m_removeRoomButton = nullptr; // "Command15"
+    QTreeView *m_roomsView = nullptr; // "ListView1"
+    QPushButton *m_addRoomButton = nullptr;
+    QPushButton *m_removeRoomButton = nullptr;
 
     // Obscenity page.
-    QLabel *m_obscenityRuleLabel = nullptr;         // "Label9"
-    QPlainTextEdit *m_obscenityEdit = nullptr;      // "Text3"
-    QPushButton *m_saveObscenityButton = nullptr;   // "Command17"
-    QPushButton *m_switchObscenityButton = nullptr; // "Command18"
+    QLabel *m_obscenityRuleLabel = nullptr;
+    QPlainTextEdit *m_obscenityEdit = nullptr;
+    QPushButton *m_saveObscenityButton = nullptr;
+    QPushButton *m_switchObscenityButton = nullptr;
 
     // Auto-message page.
-    QTreeWidget *m_autoMessagesView = nullptr;        // "ListView2"
-    QLineEdit *m_autoMessageIntervalEdit = nullptr;   // "Text2"
-    QCheckBox *m_randomOrderBox = nullptr;            // "Check2"
-    QPushButton *m_applyAutoMessagesButton = nullptr; // "Command23"
-    QPushButton *m_addAutoMessageButton = nullptr;    // "Command24"
-    QPushButton *m_removeAutoMessageButton = nullptr; // "Command25"
+    QTreeWidget *m_autoMessagesView = nullptr; // "ListView2"
+    QLineEdit *m_autoMessageIntervalEdit = nullptr;
+    QCheckBox *m_randomOrderBox = nullptr;
+    QPushButton *m_applyAutoMessagesButton = nullptr;
+    QPushButton *m_addAutoMessageButton = nullptr;
+    QPushButton *m_removeAutoMessageButton = nullptr;
 
     ChatService &m_service;
     AutoMessagesEditor &m_autoMessages;

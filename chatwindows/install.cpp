@@ -16,20 +16,20 @@ void installChatWindows(WindowHost &host, ChatService &service, QObject *owner)
     const QPointer<NamedTimer> autoTimer(&service.autoMessageTimer());
     using Placement = WindowHost::Placement;
 
-    host.registerFactory(QStringLiteral("Form33"),
+    host.registerFactory(QLatin1String(ChatWindow::RosterKey),
                          [chat, autoMessages, autoTimer, &host](QWidget *parent) -> QWidget * {
                              if (!chat || !autoMessages)
                                  return nullptr;
                              return new ChatWindow(*chat, *autoMessages, autoTimer.data(), host, parent);
                          });
-    host.addWindow(QStringLiteral("Form42"), QStringLiteral("Допополнительные настройки чата"),
-                   Placement::Child,
+    host.addWindow(QLatin1String(ChatOptionsWindow::RosterKey),
+                   QStringLiteral("Допополнительные настройки чата"), Placement::Child,
                    [](QWidget *parent) -> QWidget * { return new ChatOptionsWindow(parent); });
     host.addWindow(
-        QStringLiteral("Form43"), QStringLiteral("Лог чата"), Placement::Child,
+        QLatin1String(ChatLogWindow::RosterKey), QStringLiteral("Лог чата"), Placement::Child,
         [chat](QWidget *parent) -> QWidget * { return chat ? new ChatLogWindow(*chat, parent) : nullptr; });
-    host.addWindow(QStringLiteral("Form51"), QStringLiteral("Добавление автосообщения"), Placement::Child,
-                   [autoMessages](QWidget *parent) -> QWidget * {
+    host.addWindow(QLatin1String(AutoMessageAddWindow::RosterKey), QStringLiteral("Добавление автосообщения"),
+                   Placement::Child, [autoMessages](QWidget *parent) -> QWidget * {
                        return autoMessages ? new AutoMessageAddWindow(*autoMessages, parent) : nullptr;
                    });
 }

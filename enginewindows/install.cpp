@@ -25,7 +25,7 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
         return session.sendMessageOn(slot, txt, toUin, Outbox::Kind::Bulk);
     };
     auto parts = std::make_unique<EngineParts>();
-    parts->timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
+    parts->timer1 = std::make_unique<NamedTimer>(QLatin1String(EngineParts::AnswerTimerName));
     timers.add(*parts->timer1);
     parts->popup = std::make_unique<MessagePopupWindow>();
     parts->engine = std::make_unique<AnswerEngine>(*parts->timer1, send);

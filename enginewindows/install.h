@@ -21,7 +21,10 @@ struct EngineParts
     EngineParts(const EngineParts &) = delete;
     EngineParts &operator=(const EngineParts &) = delete;
 
-    // "Timer1", the answer sender's: it outlives the engine that drives it.
+    // The answer sender's timer, by the name the operator's documentation gives it.
+    static constexpr char AnswerTimerName[] = "Timer1";
+
+    // The answer sender's timer: it outlives the engine that drives it.
     std::unique_ptr<NamedTimer> timer1;
     std::unique_ptr<MessagePopupWindow> popup;
     std::unique_ptr<WebServices> web;

@@ -8,7 +8,7 @@
 MessagePopupWindow::MessagePopupWindow(QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus)
 {
-    setObjectName(QStringLiteral("Form20"));
+    setObjectName(QLatin1String(RosterKey));
     setAttribute(Qt::WA_ShowWithoutActivating);
     setFocusPolicy(Qt::NoFocus);
     setStyleSheet(QStringLiteral("MessagePopupWindow { background: #fff8dc; border: 1px solid #806020; }"));
@@ -16,14 +16,14 @@ MessagePopupWindow::MessagePopupWindow(QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     m_titleLabel = new QLabel(QStringLiteral("Korvane"), this);
-    m_titleLabel->setObjectName(QStringLiteral("Label1"));
+    m_titleLabel->setObjectName(QLatin1String(Controls::TitleLabel));
     QFont title = m_titleLabel->font();
     title.setBold(true);
     m_titleLabel->setFont(title);
     m_senderLabel = new QLabel(this);
-    m_senderLabel->setObjectName(QStringLiteral("Label2"));
+    m_senderLabel->setObjectName(QLatin1String(Controls::SenderLabel));
     m_messageLabel = new QLabel(this);
-    m_messageLabel->setObjectName(QStringLiteral("Label3"));
+    m_messageLabel->setObjectName(QLatin1String(Controls::MessageLabel));
     m_messageLabel->setWordWrap(true);
     m_messageLabel->setTextFormat(Qt::PlainText);
     m_senderLabel->setTextFormat(Qt::PlainText);

@@ -11,6 +11,16 @@ class MessagePopupWindow : public QWidget, public PopupView
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form20";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char TitleLabel[] = "Label1";
+        static constexpr char SenderLabel[] = "Label2";
+        static constexpr char MessageLabel[] = "Label3";
+    };
+
     explicit MessagePopupWindow(QWidget *parent = nullptr);
 
     void showPopup(const QString &senderLine, const QString &messageLine) override;
@@ -18,7 +28,7 @@ public:
     void hidePopup() override;
 
 private:
-    QLabel *m_titleLabel = nullptr;   // "Label1"
-    QLabel *m_senderLabel = nullptr;  // "Label2"
-    QLabel *m_messageLabel = nullptr; // "Label3"
+    QLabel *m_titleLabel = nullptr;
+    QLabel *m_senderLabel = nullptr;
+    QLabel *m_messageLabel = nullptr;
 };

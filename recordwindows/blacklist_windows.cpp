@@ -33,17 +33,17 @@ BlacklistEntryWindow::BlacklistEntryWindow(BlacklistBook &blacklist, DatePicker 
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Добавление в чёрный список"));
-    m_numberLabel = named(new QLabel(QStringLiteral("UIN                :"), this), "Label1");
-    m_numberEdit = named(new QLineEdit(this), "Text1");
-    m_untilLabel = named(new QLabel(QStringLiteral("Забанить до   :"), this), "Label2");
-    m_untilEdit = named(new QLineEdit(this), "Text2");
-    m_pickDateButton = named(new QPushButton(QStringLiteral("Выбрать дату"), this), "Command2");
-    m_reasonLabel = named(new QLabel(QStringLiteral("Причина         :"), this), "Label3");
-    m_reasonEdit = named(new QLineEdit(this), "Text3");
+    m_numberLabel = named(new QLabel(QStringLiteral("UIN                :"), this), Controls::NumberLabel);
+    m_numberEdit = named(new QLineEdit(this), Controls::NumberBox);
+    m_untilLabel = named(new QLabel(QStringLiteral("Забанить до   :"), this), Controls::UntilLabel);
+    m_untilEdit = named(new QLineEdit(this), Controls::UntilBox);
+    m_pickDateButton = named(new QPushButton(QStringLiteral("Выбрать дату"), this), Controls::PickDateButton);
+    m_reasonLabel = named(new QLabel(QStringLiteral("Причина         :"), this), Controls::ReasonLabel);
+    m_reasonEdit = named(new QLineEdit(this), Controls::ReasonBox);
     // A reason of a hand-edited file may be longer than a line box keeps by default: a
     // change must not cut it.
     m_reasonEdit->setMaxLength(std::numeric_limits<int>::max());
-    m_saveButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
+    m_saveButton = named(new QPushButton(QStringLiteral("Добавить"), this), Controls::SaveButton);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(m_numberLabel, 0, 0);
@@ -115,7 +115,7 @@ void BlacklistEntryWindow::saveEntry()
 void BlacklistEntryWindow::pickDate()
 {
     m_picker.request(DatePicker::Requester::BlacklistEntry);
-    m_windows.show<CalendarWindow>(QStringLiteral("Form30"));
+    m_windows.show<CalendarWindow>(QLatin1String(CalendarWindow::RosterKey));
 }
 
 // --- BlacklistWindow -------------------------------------------------------------------
@@ -126,7 +126,7 @@ BlacklistWindow::BlacklistWindow(BlacklistBook &blacklist, WindowHost &windows, 
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Чёрный список"));
-    m_entriesView = named(new QTreeView(this), "ListView1");
+    m_entriesView = named(new QTreeView(this), Controls::EntriesView);
     m_model = new TextRowsModel(
         {QStringLiteral("Номер ICQ"), QStringLiteral("Забанён до"), QStringLiteral("Причина")},
         m_entriesView);
@@ -136,12 +136,13 @@ BlacklistWindow::BlacklistWindow(BlacklistBook &blacklist, WindowHost &windows, 
     m_entriesView->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_entriesView->setUniformRowHeights(true);
     m_entriesView->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_searchLabel = named(new QLabel(QStringLiteral("Введите номер который хотите найти:"), this), "Label1");
-    m_searchEdit = named(new QLineEdit(this), "Text1");
-    m_searchButton = named(new QPushButton(QStringLiteral("Поиск"), this), "Command4");
-    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
-    m_changeButton = named(new QPushButton(QStringLiteral("Изменить"), this), "Command2");
-    m_removeButton = named(new QPushButton(QStringLiteral("Удалить"), this), "Command3");
+    m_searchLabel =
+        named(new QLabel(QStringLiteral("Введите номер который хотите найти:"), this), Controls::SearchLabel);
+    m_searchEdit = named(new QLineEdit(this), Controls::SearchBox);
+    m_searchButton = named(new QPushButton(QStringLiteral("Поиск"), this), Controls::SearchButton);
+    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), Controls::AddButton);
+    m_changeButton = named(new QPushButton(QStringLiteral("Изменить"), this), Controls::ChangeButton);
+    m_removeButton = named(new QPushButton(QStringLiteral("Удалить"), this), Controls::RemoveButton);
     m_changeButton->setEnabled(false);
     m_removeButton->setEnabled(false);
 
@@ -219,12 +220,13 @@ void BlacklistWindow::updateButtons()
 
 void BlacklistWindow::addEntry()
 {
-    m_windows.show<BlacklistEntryWindow>(QStringLiteral("Form6"));
+    m_windows.show<BlacklistEntryWindow>(QLatin1String(BlacklistEntryWindow::RosterKey));
 }
 
 void BlacklistWindow::openForChange(const BlacklistBook::Row &row)
 {
-    if (BlacklistEntryWindow *entry = m_windows.show<BlacklistEntryWindow>(QStringLiteral("Form6")))
+    if (BlacklistEntryWindow *entry =
+            m_windows.show<BlacklistEntryWindow>(QLatin1String(BlacklistEntryWindow::RosterKey)))
         entry->openForChange(row);
 }
 

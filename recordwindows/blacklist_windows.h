@@ -20,6 +20,21 @@ class BlacklistEntryWindow : public QWidget, public ChatMemberEntry
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form6";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char NumberLabel[] = "Label1";
+        static constexpr char NumberBox[] = "Text1";
+        static constexpr char UntilLabel[] = "Label2";
+        static constexpr char UntilBox[] = "Text2";
+        static constexpr char PickDateButton[] = "Command2";
+        static constexpr char ReasonLabel[] = "Label3";
+        static constexpr char ReasonBox[] = "Text3";
+        static constexpr char SaveButton[] = "Command1";
+    };
+
     BlacklistEntryWindow(BlacklistBook &blacklist, DatePicker &picker, WindowHost &windows,
                          QWidget *parent = nullptr);
 
@@ -57,6 +72,20 @@ class BlacklistWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form5";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char SearchLabel[] = "Label1";
+        static constexpr char SearchBox[] = "Text1";
+        static constexpr char SearchButton[] = "Command4";
+        static constexpr char AddButton[] = "Command1";
+        static constexpr char ChangeButton[] = "Command2";
+        static constexpr char RemoveButton[] = "Command3";
+        static constexpr char EntriesView[] = "ListView1";
+    };
+
     BlacklistWindow(BlacklistBook &blacklist, WindowHost &windows, QWidget *parent = nullptr);
 
     // The rows as listed.

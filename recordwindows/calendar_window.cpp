@@ -12,7 +12,7 @@ CalendarWindow::CalendarWindow(DatePicker &picker, QWidget *parent)
     , m_picker(picker)
 {
     setWindowTitle(QStringLiteral("Календарь"));
-    m_calendar = WindowKit::named(new QCalendarWidget(this), "Calendar1");
+    m_calendar = WindowKit::named(new QCalendarWidget(this), Controls::Calendar);
     m_calendar->setSelectedDate(Clock::instance().today());
     m_calendar->setFirstDayOfWeek(Qt::Monday);
     auto *layout = new QVBoxLayout(this);

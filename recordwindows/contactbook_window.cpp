@@ -44,12 +44,14 @@ ContactBookWindow::ContactBookWindow(ContactBook &book, WindowHost &windows, QWi
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Контактная книга"));
-    m_searchLabel = named(new QLabel(QStringLiteral("Введите номер который хотите найти:"), this), "Label1");
-    m_searchEdit = named(new QLineEdit(this), "Text1");
-    m_byNameOption = named(new QRadioButton(QStringLiteral("Искать по ФИО"), this), "Option1");
-    m_byNumberOption = named(new QRadioButton(QStringLiteral("Искать по ICQ номеру"), this), "Option2");
-    m_searchButton = named(new QPushButton(QStringLiteral("Поиск"), this), "Command4");
-    m_contactsList = named(new QTreeWidget(this), "ListView1");
+    m_searchLabel =
+        named(new QLabel(QStringLiteral("Введите номер который хотите найти:"), this), Controls::SearchLabel);
+    m_searchEdit = named(new QLineEdit(this), Controls::SearchBox);
+    m_byNameOption = named(new QRadioButton(QStringLiteral("Искать по ФИО"), this), Controls::ByNameOption);
+    m_byNumberOption =
+        named(new QRadioButton(QStringLiteral("Искать по ICQ номеру"), this), Controls::ByNumberOption);
+    m_searchButton = named(new QPushButton(QStringLiteral("Поиск"), this), Controls::SearchButton);
+    m_contactsList = named(new QTreeWidget(this), Controls::ContactsList);
     m_contactsList->setRootIsDecorated(false);
     m_contactsList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_contactsList->setHeaderLabels({QStringLiteral("ФИО"), QStringLiteral("Номер ICQ"),
@@ -62,9 +64,9 @@ ContactBookWindow::ContactBookWindow(ContactBook &book, WindowHost &windows, QWi
     for (int column = 0; column < m_contactsList->columnCount(); ++column)
         m_contactsList->setColumnWidth(
             column, std::max(header->defaultSectionSize(), header->sectionSizeHint(column)));
-    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
-    m_changeButton = named(new QPushButton(QStringLiteral("Изменить"), this), "Command2");
-    m_removeButton = named(new QPushButton(QStringLiteral("Удалить"), this), "Command3");
+    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), Controls::AddButton);
+    m_changeButton = named(new QPushButton(QStringLiteral("Изменить"), this), Controls::ChangeButton);
+    m_removeButton = named(new QPushButton(QStringLiteral("Удалить"), this), Controls::RemoveButton);
     m_changeButton->setEnabled(false);
     m_removeButton->setEnabled(false);
 
@@ -149,7 +151,7 @@ std::optional<ContactEntry> ContactBookWindow::selectedEntry() const
 
 void ContactBookWindow::addContact()
 {
-    if (auto *entry = m_windows.show<ContactEntryWindow>(QStringLiteral("Form38")))
+    if (auto *entry = m_windows.show<ContactEntryWindow>(QLatin1String(ContactEntryWindow::RosterKey)))
         entry->startAdding();
 }
 
@@ -161,7 +163,7 @@ void ContactBookWindow::changeSelectedContact()
 
 void ContactBookWindow::openEntryWindow(const ContactEntry &entry)
 {
-    if (auto *window = m_windows.show<ContactEntryWindow>(QStringLiteral("Form38")))
+    if (auto *window = m_windows.show<ContactEntryWindow>(QLatin1String(ContactEntryWindow::RosterKey)))
         window->startChanging(entry);
 }
 
@@ -215,23 +217,23 @@ ContactEntryWindow::ContactEntryWindow(ContactBook &book, QWidget *parent)
     , m_book(book)
 {
     setWindowTitle(QStringLiteral("Добалвение контакта"));
-    m_fioLabel = named(new QLabel(QStringLiteral("ФИО          :"), this), "Label1");
-    m_numberLabel = named(new QLabel(QStringLiteral("ICQ номер  :"), this), "Label2");
-    m_phoneLabel = named(new QLabel(QStringLiteral("Телефон    :"), this), "Label3");
-    m_emailLabel = named(new QLabel(QStringLiteral("e-mail         :"), this), "Label4");
-    m_ageLabel = named(new QLabel(QStringLiteral("Возраст     :"), this), "Label7");
-    m_workLabel = named(new QLabel(QStringLiteral("Работа       :"), this), "Label6");
-    m_addressLabel = named(new QLabel(QStringLiteral("Дом. адрес:"), this), "Label5");
-    m_fioEdit = named(new QLineEdit(this), "Text1");
-    m_numberEdit = named(new QLineEdit(this), "Text2");
-    m_phoneEdit = named(new QLineEdit(this), "Text3");
-    m_emailEdit = named(new QLineEdit(this), "Text4");
-    m_ageEdit = named(new QLineEdit(this), "Text5");
-    m_workEdit = named(new QLineEdit(this), "Text6");
-    m_addressEdit = named(new QLineEdit(this), "Text7");
-    m_lineLabel = named(new QLabel(QStringLiteral("Label8"), this), "Label8");
+    m_fioLabel = named(new QLabel(QStringLiteral("ФИО          :"), this), Controls::FioLabel);
+    m_numberLabel = named(new QLabel(QStringLiteral("ICQ номер  :"), this), Controls::NumberLabel);
+    m_phoneLabel = named(new QLabel(QStringLiteral("Телефон    :"), this), Controls::PhoneLabel);
+    m_emailLabel = named(new QLabel(QStringLiteral("e-mail         :"), this), Controls::EmailLabel);
+    m_ageLabel = named(new QLabel(QStringLiteral("Возраст     :"), this), Controls::AgeLabel);
+    m_workLabel = named(new QLabel(QStringLiteral("Работа       :"), this), Controls::WorkLabel);
+    m_addressLabel = named(new QLabel(QStringLiteral("Дом. адрес:"), this), Controls::AddressLabel);
+    m_fioEdit = named(new QLineEdit(this), Controls::FioBox);
+    m_numberEdit = named(new QLineEdit(this), Controls::NumberBox);
+    m_phoneEdit = named(new QLineEdit(this), Controls::PhoneBox);
+    m_emailEdit = named(new QLineEdit(this), Controls::EmailBox);
+    m_ageEdit = named(new QLineEdit(this), Controls::AgeBox);
+    m_workEdit = named(new QLineEdit(this), Controls::WorkBox);
+    m_addressEdit = named(new QLineEdit(this), Controls::AddressBox);
+    m_lineLabel = named(new QLabel(QLatin1String(Controls::LineLabel), this), Controls::LineLabel);
     m_lineLabel->hide();
-    m_saveButton = named(new QPushButton(AddCaption, this), "Command1");
+    m_saveButton = named(new QPushButton(AddCaption, this), Controls::SaveButton);
 
     auto *grid = new QGridLayout(this);
     const QList<QPair<QLabel *, QLineEdit *>> rows = {
@@ -268,7 +270,7 @@ void ContactEntryWindow::startAdding()
 {
     setBoxes(Contact());
     m_fioEdit->setEnabled(true);
-    m_lineLabel->setText(QStringLiteral("Label8"));
+    m_lineLabel->setText(QLatin1String(Controls::LineLabel));
     m_original = Contact();
     m_saveButton->setText(AddCaption);
 }

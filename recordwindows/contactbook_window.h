@@ -17,6 +17,22 @@ class ContactBookWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form37";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char SearchLabel[] = "Label1";
+        static constexpr char SearchBox[] = "Text1";
+        static constexpr char ByNameOption[] = "Option1";
+        static constexpr char ByNumberOption[] = "Option2";
+        static constexpr char SearchButton[] = "Command4";
+        static constexpr char AddButton[] = "Command1";
+        static constexpr char ChangeButton[] = "Command2";
+        static constexpr char RemoveButton[] = "Command3";
+        static constexpr char ContactsList[] = "ListView1";
+    };
+
     static inline const QString SearchTitle = QStringLiteral("Поиск");
     static const QString SearchPrompt;
     static inline const QString NothingMore = QStringLiteral("Дальнейший поиск не дал результатов");
@@ -63,6 +79,29 @@ class ContactEntryWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form38";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char FioLabel[] = "Label1";
+        static constexpr char NumberLabel[] = "Label2";
+        static constexpr char PhoneLabel[] = "Label3";
+        static constexpr char EmailLabel[] = "Label4";
+        static constexpr char AgeLabel[] = "Label7";
+        static constexpr char WorkLabel[] = "Label6";
+        static constexpr char AddressLabel[] = "Label5";
+        static constexpr char FioBox[] = "Text1";
+        static constexpr char NumberBox[] = "Text2";
+        static constexpr char PhoneBox[] = "Text3";
+        static constexpr char EmailBox[] = "Text4";
+        static constexpr char AgeBox[] = "Text5";
+        static constexpr char WorkBox[] = "Text6";
+        static constexpr char AddressBox[] = "Text7";
+        static constexpr char LineLabel[] = "Label8";
+        static constexpr char SaveButton[] = "Command1";
+    };
+
     static inline const QString AddCaption = QStringLiteral("Добавить");
     static inline const QString ChangeCaption = QStringLiteral("Изменить");
     static inline const QString DuplicateTitle = QStringLiteral("Контакт");

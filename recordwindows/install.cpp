@@ -25,19 +25,20 @@ void deliverDate(WindowHost &host, DatePicker::Requester requester, const QStrin
 {
     switch (requester) {
     case DatePicker::Requester::Statistics:
-        if (auto *window = host.show<StatisticsWindow>(QStringLiteral("Form16")))
+        if (auto *window = host.show<StatisticsWindow>(QLatin1String(StatisticsWindow::RosterKey)))
             window->setPickedDate(dateText);
         break;
     case DatePicker::Requester::Log:
-        if (auto *window = host.show<LogWindow>(QStringLiteral("Form7")))
+        if (auto *window = host.show<LogWindow>(QLatin1String(LogWindow::RosterKey)))
             window->setPickedDate(dateText);
         break;
     case DatePicker::Requester::NumberStatistics:
-        if (auto *window = host.show<NumberStatisticsWindow>(QStringLiteral("Form17")))
+        if (auto *window =
+                host.show<NumberStatisticsWindow>(QLatin1String(NumberStatisticsWindow::RosterKey)))
             window->setPickedDate(dateText);
         break;
     case DatePicker::Requester::BlacklistEntry:
-        if (auto *window = host.show<BlacklistEntryWindow>(QStringLiteral("Form6")))
+        if (auto *window = host.show<BlacklistEntryWindow>(QLatin1String(BlacklistEntryWindow::RosterKey)))
             window->setPickedDate(dateText);
         break;
     case DatePicker::Requester::None:
@@ -57,36 +58,39 @@ void installRecords(WindowHost &host, const RecordsContext &context)
                      [&host](DatePicker::Requester requester, const QString &dateText) {
                          deliverDate(host, requester, dateText);
                      });
-    host.addWindow(QStringLiteral("Form6"), QStringLiteral("Добавление в чёрный список"), Placement::Child,
+    host.addWindow(QLatin1String(BlacklistEntryWindow::RosterKey),
+                   QStringLiteral("Добавление в чёрный список"), Placement::Child,
                    [blacklist, picker, &host](QWidget *parent) -> QWidget * {
                        return blacklist && picker
                                   ? new BlacklistEntryWindow(*blacklist, *picker, host, parent)
                                   : nullptr;
                    });
-    host.registerFactory(QStringLiteral("Form5"), [blacklist, &host](QWidget *parent) -> QWidget * {
-        return blacklist ? new BlacklistWindow(*blacklist, host, parent) : nullptr;
-    });
-    host.addWindow(QStringLiteral("Form30"), QStringLiteral("Календарь"), Placement::Child,
+    host.registerFactory(QLatin1String(BlacklistWindow::RosterKey),
+                         [blacklist, &host](QWidget *parent) -> QWidget * {
+                             return blacklist ? new BlacklistWindow(*blacklist, host, parent) : nullptr;
+                         });
+    host.addWindow(QLatin1String(CalendarWindow::RosterKey), QStringLiteral("Календарь"), Placement::Child,
                    [picker](QWidget *parent) -> QWidget * {
                        return picker ? new CalendarWindow(*picker, parent) : nullptr;
                    });
     IcqSession *session = &context.session;
-    host.registerFactory(QStringLiteral("Form2"), [session](QWidget *parent) -> QWidget * {
-        return new SendMessageWindow(*session, parent);
-    });
+    host.registerFactory(
+        QLatin1String(SendMessageWindow::RosterKey),
+        [session](QWidget *parent) -> QWidget * { return new SendMessageWindow(*session, parent); });
     // The statistics window names its day in its caption; the listed caption is today's.
-    host.registerFactory(QStringLiteral("Form16"), [picker, &host](QWidget *parent) -> QWidget * {
-        return picker ? new StatisticsWindow(*picker, host, parent) : nullptr;
-    });
-    host.addWindow(QStringLiteral("Form17"), QStringLiteral("Статистика UIN за Date"), Placement::Child,
-                   [picker, &host](QWidget *parent) -> QWidget * {
+    host.registerFactory(QLatin1String(StatisticsWindow::RosterKey),
+                         [picker, &host](QWidget *parent) -> QWidget * {
+                             return picker ? new StatisticsWindow(*picker, host, parent) : nullptr;
+                         });
+    host.addWindow(QLatin1String(NumberStatisticsWindow::RosterKey), QStringLiteral("Статистика UIN за Date"),
+                   Placement::Child, [picker, &host](QWidget *parent) -> QWidget * {
                        return picker ? new NumberStatisticsWindow(*picker, host, parent) : nullptr;
                    });
     AnswerEngine *engine = &context.engine;
-    host.registerFactory(QStringLiteral("Form28"), [engine, &host](QWidget *parent) -> QWidget * {
-        return new UserListWindow(*engine, host, parent);
-    });
-    host.registerFactory(QStringLiteral("Form7"), [picker, &host](QWidget *parent) -> QWidget * {
+    host.registerFactory(
+        QLatin1String(UserListWindow::RosterKey),
+        [engine, &host](QWidget *parent) -> QWidget * { return new UserListWindow(*engine, host, parent); });
+    host.registerFactory(QLatin1String(LogWindow::RosterKey), [picker, &host](QWidget *parent) -> QWidget * {
         return picker ? new LogWindow(*picker, host, parent) : nullptr;
     });
 }
@@ -99,26 +103,29 @@ void installRecordsWindows(WindowHost &host, const RecordsContext &context)
 
     // The people: auto-mailing, contact book, visible list, status choice.
     IcqSession *session = &context.session;
-    host.registerFactory(QStringLiteral("Form19"), [session](QWidget *parent) -> QWidget * {
-        // The mailing goes out from the main bot.
-        return new AutoMailingWindow(
-            [session](const QString &text, const QString &number) {
-                // Behind the replies, in parts however long the text.
-                return session->sendPartsOn(1, text, number, Outbox::Kind::Bulk);
-            },
-            parent);
-    });
+    host.registerFactory(QLatin1String(AutoMailingWindow::RosterKey),
+                         [session](QWidget *parent) -> QWidget * {
+                             // The mailing goes out from the main bot.
+                             return new AutoMailingWindow(
+                                 [session](const QString &text, const QString &number) {
+                                     // Behind the replies, in parts however long the text.
+                                     return session->sendPartsOn(1, text, number, Outbox::Kind::Bulk);
+                                 },
+                                 parent);
+                         });
     const QPointer<ContactBook> book(new ContactBook(context.owner));
-    host.registerFactory(QStringLiteral("Form37"), [book, &host](QWidget *parent) -> QWidget * {
-        return book ? new ContactBookWindow(*book, host, parent) : nullptr;
-    });
-    host.addWindow(QStringLiteral("Form38"), QStringLiteral("Добалвение контакта"),
+    host.registerFactory(QLatin1String(ContactBookWindow::RosterKey),
+                         [book, &host](QWidget *parent) -> QWidget * {
+                             return book ? new ContactBookWindow(*book, host, parent) : nullptr;
+                         });
+    host.addWindow(QLatin1String(ContactEntryWindow::RosterKey), QStringLiteral("Добалвение контакта"),
                    WindowHost::Placement::Child, [book](QWidget *parent) -> QWidget * {
                        return book ? new ContactEntryWindow(*book, parent) : nullptr;
                    });
-    host.registerFactory(QStringLiteral("Form25"),
+    host.registerFactory(QLatin1String(VisibleListWindow::RosterKey),
                          [](QWidget *parent) -> QWidget * { return new VisibleListWindow(parent); });
-    host.addWindow(QStringLiteral("Form3"), QStringLiteral("Сменить статус"), WindowHost::Placement::Child,
+    host.addWindow(QLatin1String(StatusChoiceWindow::RosterKey), QStringLiteral("Сменить статус"),
+                   WindowHost::Placement::Child,
                    [setStatus = context.setStatus](QWidget *parent) -> QWidget * {
                        return new StatusChoiceWindow(setStatus, parent);
                    });

@@ -25,11 +25,11 @@ LogWindow::LogWindow(DatePicker &picker, WindowHost &windows, QWidget *parent)
     , m_log(new MessageLogModel(this))
 {
     setWindowTitle(QStringLiteral("Логи"));
-    m_dayLabel = named(new QLabel(QStringLiteral("Показать логи за :"), this), "Label1");
-    m_dayEdit = named(new QLineEdit(this), "Text2");
-    m_pickDateButton = named(new QPushButton(QStringLiteral("Выбрать дату"), this), "Command2");
-    m_showButton = named(new QPushButton(QStringLiteral("Показать"), this), "Command1");
-    m_logView = named(new QTreeView(this), "Text1");
+    m_dayLabel = named(new QLabel(QStringLiteral("Показать логи за :"), this), Controls::DayLabel);
+    m_dayEdit = named(new QLineEdit(this), Controls::DayBox);
+    m_pickDateButton = named(new QPushButton(QStringLiteral("Выбрать дату"), this), Controls::PickDateButton);
+    m_showButton = named(new QPushButton(QStringLiteral("Показать"), this), Controls::ShowButton);
+    m_logView = named(new QTreeView(this), Controls::LogView);
     m_logView->setUniformRowHeights(true);
     m_logView->setRootIsDecorated(false);
     m_logView->setHeaderHidden(true);
@@ -70,5 +70,5 @@ void LogWindow::showDay()
 void LogWindow::pickDate()
 {
     m_picker.request(DatePicker::Requester::Log);
-    m_windows.show<CalendarWindow>(QStringLiteral("Form30"));
+    m_windows.show<CalendarWindow>(QLatin1String(CalendarWindow::RosterKey));
 }

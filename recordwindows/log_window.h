@@ -16,6 +16,18 @@ class LogWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form7";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char DayLabel[] = "Label1";
+        static constexpr char DayBox[] = "Text2";
+        static constexpr char PickDateButton[] = "Command2";
+        static constexpr char ShowButton[] = "Command1";
+        static constexpr char LogView[] = "Text1";
+    };
+
     LogWindow(DatePicker &picker, WindowHost &windows, QWidget *parent = nullptr);
 
     // The date picker's answer.

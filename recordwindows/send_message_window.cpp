@@ -21,26 +21,30 @@ SendMessageWindow::SendMessageWindow(IcqSession &session, QWidget *parent)
     , m_sender(new OperatorMessage(session, this))
 {
     setWindowTitle(QStringLiteral("Послать сообщение"));
-    m_recipientLabel = named(new QLabel(QStringLiteral("Введите номер ICQ   :"), this), "Label1");
-    m_recipientBox = named(new QComboBox(this), "Combo1");
+    m_recipientLabel =
+        named(new QLabel(QStringLiteral("Введите номер ICQ   :"), this), Controls::RecipientLabel);
+    m_recipientBox = named(new QComboBox(this), Controls::RecipientBox);
     m_recipientBox->setEditable(true);
     m_recipientBox->setInsertPolicy(QComboBox::NoInsert);
-    m_recipientMark = named(new QLabel(QStringLiteral("*"), this), "Label7");
-    m_copiesLabel = named(new QLabel(QStringLiteral("Копии :"), this), "Label2");
-    m_copiesEdit = named(new QLineEdit(this), "Text2");
-    m_copiesHint = named(new QLabel(QStringLiteral("Номера указывайте через символ \";\""), this), "Label3");
-    m_subjectLabel = named(new QLabel(QStringLiteral("Тема сообщения :"), this), "Label4");
-    m_subjectEdit = named(new QLineEdit(this), "Text3");
-    m_messageLabel = named(new QLabel(QStringLiteral("Сообщение   :"), this), "Label5");
-    m_messageEdit = named(new QPlainTextEdit(this), "Text4");
+    m_recipientMark = named(new QLabel(QStringLiteral("*"), this), Controls::RecipientMark);
+    m_copiesLabel = named(new QLabel(QStringLiteral("Копии :"), this), Controls::CopiesLabel);
+    m_copiesEdit = named(new QLineEdit(this), Controls::CopiesBox);
+    m_copiesHint =
+        named(new QLabel(QStringLiteral("Номера указывайте через символ \";\""), this), Controls::CopiesHint);
+    m_subjectLabel = named(new QLabel(QStringLiteral("Тема сообщения :"), this), Controls::SubjectLabel);
+    m_subjectEdit = named(new QLineEdit(this), Controls::SubjectBox);
+    m_messageLabel = named(new QLabel(QStringLiteral("Сообщение   :"), this), Controls::MessageLabel);
+    m_messageEdit = named(new QPlainTextEdit(this), Controls::MessageEdit);
     // Tab goes on to the next control: a tab means nothing in an ICQ message.
     m_messageEdit->setTabChangesFocus(true);
     m_messageEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_messageMark = named(new QLabel(QStringLiteral("*"), this), "Label6");
-    m_requiredMark = named(new QLabel(QStringLiteral("*"), this), "Label8");
-    m_requiredLabel = named(new QLabel(QStringLiteral("- обязательные для заполнения"), this), "Label9");
-    m_sendButton = named(new QPushButton(QStringLiteral("Отправить сообщение (я)"), this), "Command1");
-    m_sentStatus = named(new QLabel(this), "sentStatus");
+    m_messageMark = named(new QLabel(QStringLiteral("*"), this), Controls::MessageMark);
+    m_requiredMark = named(new QLabel(QStringLiteral("*"), this), Controls::RequiredMark);
+    m_requiredLabel =
+        named(new QLabel(QStringLiteral("- обязательные для заполнения"), this), Controls::RequiredLabel);
+    m_sendButton =
+        named(new QPushButton(QStringLiteral("Отправить сообщение (я)"), this), Controls::SendButton);
+    m_sentStatus = named(new QLabel(this), Controls::SentStatusLabel);
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(m_recipientLabel, 0, 0);

@@ -20,6 +20,28 @@ class SendMessageWindow : public QWidget, public MessageDraftTarget
     Q_OBJECT
     Q_INTERFACES(MessageDraftTarget)
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form2";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char RecipientLabel[] = "Label1";
+        static constexpr char RecipientBox[] = "Combo1";
+        static constexpr char RecipientMark[] = "Label7";
+        static constexpr char CopiesLabel[] = "Label2";
+        static constexpr char CopiesBox[] = "Text2";
+        static constexpr char CopiesHint[] = "Label3";
+        static constexpr char SubjectLabel[] = "Label4";
+        static constexpr char SubjectBox[] = "Text3";
+        static constexpr char MessageLabel[] = "Label5";
+        static constexpr char MessageEdit[] = "Text4";
+        static constexpr char MessageMark[] = "Label6";
+        static constexpr char RequiredMark[] = "Label8";
+        static constexpr char RequiredLabel[] = "Label9";
+        static constexpr char SendButton[] = "Command1";
+        static constexpr char SentStatusLabel[] = "sentStatus";
+    };
+
     // %1: the number the message or a copy could not go to.
     static inline const QString SendFailed = QStringLiteral("Сообщение на номер %1 отправить не удалось.");
     // %1: the number the message or a copy went to; shown under the button.

@@ -45,26 +45,28 @@ StatisticsWindow::StatisticsWindow(DatePicker &picker, WindowHost &windows, QWid
     , m_picker(picker)
     , m_windows(windows)
 {
-    m_openLabel = named(new QLabel(QStringLiteral("Открыть статистику за:"), this), "Label7");
-    m_openDayEdit = named(new QLineEdit(this), "Text1");
-    m_openButton = named(new QPushButton(QStringLiteral("Открыть"), this), "Command1");
-    m_summaryLabel = named(new QLabel(QStringLiteral("Общая информация:"), this), "Label1");
-    m_requestsLabel = named(new QLabel(QStringLiteral("Обращений к боту :"), this), "Label2");
-    m_requestCount = named(new QLabel(this), "Label5");
-    m_hintsLabel = named(new QLabel(QStringLiteral("Хинты                   :"), this), "Label3");
-    m_hintCount = named(new QLabel(this), "Label6");
+    m_openLabel = named(new QLabel(QStringLiteral("Открыть статистику за:"), this), Controls::OpenLabel);
+    m_openDayEdit = named(new QLineEdit(this), Controls::OpenDayBox);
+    m_openButton = named(new QPushButton(QStringLiteral("Открыть"), this), Controls::OpenButton);
+    m_summaryLabel = named(new QLabel(QStringLiteral("Общая информация:"), this), Controls::SummaryLabel);
+    m_requestsLabel = named(new QLabel(QStringLiteral("Обращений к боту :"), this), Controls::RequestsLabel);
+    m_requestCount = named(new QLabel(this), Controls::RequestCountLabel);
+    m_hintsLabel = named(new QLabel(QStringLiteral("Хинты                   :"), this), Controls::HintsLabel);
+    m_hintCount = named(new QLabel(this), Controls::HintCountLabel);
     m_hintsNote = named(
         new QLabel(QStringLiteral("Хинты - какое кол-во различных ICQ-номеров обратилось к боту."), this),
-        "Label4");
+        Controls::HintsNote);
     m_hintsNote->setWordWrap(true);
-    m_numbersLabel = named(new QLabel(QStringLiteral("Выберите ICQ-номер:"), this), "Label8");
-    m_numbersList = named(new QListWidget(this), "List1");
-    m_messagesDayLabel = named(new QLabel(QStringLiteral("Просмотреть сообщения за :"), this), "Label11");
-    m_messagesDayEdit = named(new QLineEdit(this), "Text2");
-    m_pickDateButton = named(new QPushButton(QStringLiteral("Выбрать дату"), this), "Command3");
-    m_messagesButton = named(new QPushButton(QStringLiteral("Просмотреть сообщения"), this), "Command2");
+    m_numbersLabel = named(new QLabel(QStringLiteral("Выберите ICQ-номер:"), this), Controls::NumbersLabel);
+    m_numbersList = named(new QListWidget(this), Controls::NumbersList);
+    m_messagesDayLabel =
+        named(new QLabel(QStringLiteral("Просмотреть сообщения за :"), this), Controls::MessagesDayLabel);
+    m_messagesDayEdit = named(new QLineEdit(this), Controls::MessagesDayBox);
+    m_pickDateButton = named(new QPushButton(QStringLiteral("Выбрать дату"), this), Controls::PickDateButton);
+    m_messagesButton =
+        named(new QPushButton(QStringLiteral("Просмотреть сообщения"), this), Controls::MessagesButton);
     m_messagesButton->setEnabled(false);
-    m_requestsChart = named(new DayChart(this), "Chart1");
+    m_requestsChart = named(new DayChart(this), Controls::RequestsChart);
 
     auto *open = new QHBoxLayout;
     open->addWidget(m_openLabel);
@@ -147,14 +149,15 @@ void StatisticsWindow::showNumberMessages()
         return;
     const QString uin = selected.first()->text();
     const QString date = m_messagesDayEdit->text();
-    if (NumberStatisticsWindow *messages = m_windows.show<NumberStatisticsWindow>(QStringLiteral("Form17")))
+    if (NumberStatisticsWindow *messages =
+            m_windows.show<NumberStatisticsWindow>(QLatin1String(NumberStatisticsWindow::RosterKey)))
         messages->openMessages(uin, date);
 }
 
 void StatisticsWindow::pickDate()
 {
     m_picker.request(DatePicker::Requester::Statistics);
-    m_windows.show<CalendarWindow>(QStringLiteral("Form30"));
+    m_windows.show<CalendarWindow>(QLatin1String(CalendarWindow::RosterKey));
 }
 
 // --- NumberStatisticsWindow ------------------------------------------------------------
@@ -165,20 +168,20 @@ NumberStatisticsWindow::NumberStatisticsWindow(DatePicker &picker, WindowHost &w
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Статистика UIN за Date"));
-    m_dayLabel = named(new QLabel(QStringLiteral("Просмотреть сообщения за:"), this), "Label1");
-    m_dayEdit = named(new QLineEdit(this), "Text2");
-    m_pickDateButton = named(new QPushButton(QStringLiteral("Выбрать дату"), this), "Command2");
+    m_dayLabel = named(new QLabel(QStringLiteral("Просмотреть сообщения за:"), this), Controls::DayLabel);
+    m_dayEdit = named(new QLineEdit(this), Controls::DayBox);
+    m_pickDateButton = named(new QPushButton(QStringLiteral("Выбрать дату"), this), Controls::PickDateButton);
     m_timeLabel =
         named(new QLabel(QStringLiteral("Если хотите точный результат по времени, укажите время :"), this),
-              "Label2");
-    m_timeEdit = named(new QLineEdit(this), "Text3");
-    m_searchButton = named(new QPushButton(QStringLiteral("Поиск"), this), "Command1");
-    m_messagesView = named(new QPlainTextEdit(this), "Text1");
+              Controls::TimeLabel);
+    m_timeEdit = named(new QLineEdit(this), Controls::TimeBox);
+    m_searchButton = named(new QPushButton(QStringLiteral("Поиск"), this), Controls::SearchButton);
+    m_messagesView = named(new QPlainTextEdit(this), Controls::MessagesView);
     m_messagesView->setTabChangesFocus(true);
     m_messagesView->setReadOnly(true);
     m_messagesView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_messagesView->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_messagesChart = named(new DayChart(this), "Chart1");
+    m_messagesChart = named(new DayChart(this), Controls::MessagesChart);
 
     auto *date = new QHBoxLayout;
     date->addWidget(m_dayLabel);
@@ -231,5 +234,5 @@ void NumberStatisticsWindow::searchMessages()
 void NumberStatisticsWindow::pickDate()
 {
     m_picker.request(DatePicker::Requester::NumberStatistics);
-    m_windows.show<CalendarWindow>(QStringLiteral("Form30"));
+    m_windows.show<CalendarWindow>(QLatin1String(CalendarWindow::RosterKey));
 }

@@ -18,6 +18,29 @@ class StatisticsWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form16";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char OpenLabel[] = "Label7";
+        static constexpr char OpenDayBox[] = "Text1";
+        static constexpr char OpenButton[] = "Command1";
+        static constexpr char SummaryLabel[] = "Label1";
+        static constexpr char RequestsLabel[] = "Label2";
+        static constexpr char RequestCountLabel[] = "Label5";
+        static constexpr char HintsLabel[] = "Label3";
+        static constexpr char HintCountLabel[] = "Label6";
+        static constexpr char HintsNote[] = "Label4";
+        static constexpr char NumbersLabel[] = "Label8";
+        static constexpr char NumbersList[] = "List1";
+        static constexpr char MessagesDayLabel[] = "Label11";
+        static constexpr char MessagesDayBox[] = "Text2";
+        static constexpr char PickDateButton[] = "Command3";
+        static constexpr char MessagesButton[] = "Command2";
+        static constexpr char RequestsChart[] = "Chart1";
+    };
+
     StatisticsWindow(DatePicker &picker, WindowHost &windows, QWidget *parent = nullptr);
 
     static constexpr int ChartDays = 14;
@@ -62,6 +85,21 @@ class NumberStatisticsWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form17";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char DayLabel[] = "Label1";
+        static constexpr char DayBox[] = "Text2";
+        static constexpr char PickDateButton[] = "Command2";
+        static constexpr char TimeLabel[] = "Label2";
+        static constexpr char TimeBox[] = "Text3";
+        static constexpr char SearchButton[] = "Command1";
+        static constexpr char MessagesView[] = "Text1";
+        static constexpr char MessagesChart[] = "Chart1";
+    };
+
     NumberStatisticsWindow(DatePicker &picker, WindowHost &windows, QWidget *parent = nullptr);
 
     // The statistics and user list windows: that number's messages of that date.

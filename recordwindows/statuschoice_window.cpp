@@ -12,11 +12,11 @@ StatusChoiceWindow::StatusChoiceWindow(SetStatus setStatus, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Сменить статус"));
     m_statusBox = new QComboBox(this);
-    m_statusBox->setObjectName(QStringLiteral("Combo1"));
+    m_statusBox->setObjectName(QLatin1String(Controls::StatusBox));
     m_statusBox->addItems(StatusChoice::names());
     m_statusBox->setCurrentIndex(-1);
     m_changeButton = new QPushButton(QStringLiteral("Сменить статус"), this);
-    m_changeButton->setObjectName(QStringLiteral("Command1"));
+    m_changeButton->setObjectName(QLatin1String(Controls::ChangeButton));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_statusBox);
     layout->addWidget(m_changeButton);

@@ -13,6 +13,15 @@ class StatusChoiceWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form3";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char StatusBox[] = "Combo1";
+        static constexpr char ChangeButton[] = "Command1";
+    };
+
     // Sets the bot's status: 1 online, 2 occupied, 3 invisible.
     using SetStatus = std::function<void(int code)>;
 

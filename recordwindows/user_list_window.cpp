@@ -22,12 +22,14 @@ UserListWindow::UserListWindow(AnswerEngine &engine, WindowHost &windows, QWidge
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Список пользователей"));
-    m_usersList = named(new QListWidget(this), "List1");
-    m_separator = named(new QFrame(this), "Line1");
+    m_usersList = named(new QListWidget(this), Controls::UsersList);
+    m_separator = named(new QFrame(this), Controls::Separator);
     m_separator->setFrameShape(QFrame::HLine);
     m_separator->setFrameShadow(QFrame::Sunken);
-    m_historyButton = named(new QPushButton(QStringLiteral("Просмотреть историю"), this), "Command1");
-    m_messageButton = named(new QPushButton(QStringLiteral("Написать сообщение"), this), "Command2");
+    m_historyButton =
+        named(new QPushButton(QStringLiteral("Просмотреть историю"), this), Controls::HistoryButton);
+    m_messageButton =
+        named(new QPushButton(QStringLiteral("Написать сообщение"), this), Controls::MessageButton);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_historyButton);
@@ -77,7 +79,8 @@ void UserListWindow::showHistory()
     const QString uin = selectedNumber();
     if (uin.isEmpty())
         return;
-    if (NumberStatisticsWindow *messages = m_windows.show<NumberStatisticsWindow>(QStringLiteral("Form17")))
+    if (NumberStatisticsWindow *messages =
+            m_windows.show<NumberStatisticsWindow>(QLatin1String(NumberStatisticsWindow::RosterKey)))
         messages->openMessages(uin, DateTexts::dateText(Clock::instance().today()));
 }
 
@@ -86,6 +89,7 @@ void UserListWindow::writeMessage()
     const QString uin = selectedNumber();
     if (uin.isEmpty())
         return;
-    if (SendMessageWindow *message = m_windows.show<SendMessageWindow>(QStringLiteral("Form2")))
+    if (SendMessageWindow *message =
+            m_windows.show<SendMessageWindow>(QLatin1String(SendMessageWindow::RosterKey)))
         message->setRecipient(uin);
 }

@@ -14,6 +14,17 @@ class UserListWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form28";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char UsersList[] = "List1";
+        static constexpr char Separator[] = "Line1";
+        static constexpr char HistoryButton[] = "Command1";
+        static constexpr char MessageButton[] = "Command2";
+    };
+
     UserListWindow(AnswerEngine &engine, WindowHost &windows, QWidget *parent = nullptr);
 
     // The list afresh from the user file; the selected number stays selected.

@@ -16,10 +16,11 @@ VisibleListWindow::VisibleListWindow(QWidget *parent)
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Настройки видимого списка"));
-    m_listLabel = named(new QLabel(QStringLiteral("Список видимых пользователей"), this), "Label1");
-    m_numbersList = named(new QListWidget(this), "List1");
-    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), "Command1");
-    m_removeButton = named(new QPushButton(QStringLiteral("Удалить"), this), "Command2");
+    m_listLabel =
+        named(new QLabel(QStringLiteral("Список видимых пользователей"), this), Controls::ListLabel);
+    m_numbersList = named(new QListWidget(this), Controls::NumbersList);
+    m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), Controls::AddButton);
+    m_removeButton = named(new QPushButton(QStringLiteral("Удалить"), this), Controls::RemoveButton);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_addButton);
     buttons->addWidget(m_removeButton);

@@ -12,6 +12,17 @@ class VisibleListWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form25";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char ListLabel[] = "Label1";
+        static constexpr char NumbersList[] = "List1";
+        static constexpr char AddButton[] = "Command1";
+        static constexpr char RemoveButton[] = "Command2";
+    };
+
     static inline const QString InputTitle = QStringLiteral("Введите номер");
     static inline const QString InputPrompt = QStringLiteral("Введите номер");
     static inline const QString DuplicateTitle = QStringLiteral("Ошибка");

@@ -45,11 +45,11 @@ BindletWindow::BindletWindow(BindletJob job, CommandStarter &starter, QWidget *p
     , m_job(std::move(job))
     , m_starter(starter)
 {
-    setObjectName(QStringLiteral("Form1"));
+    setObjectName(QLatin1String(RosterKey));
     setWindowTitle(Caption);
     setWindowIcon(installIcon());
     // Its own font, not the link's underline.
-    m_installLabel = WindowKit::named(new ClickLabel(LabelText, this), "Label1");
+    m_installLabel = WindowKit::named(new ClickLabel(LabelText, this), Controls::InstallLabel);
     QFont font(QStringLiteral("MS Sans Serif"));
     font.setBold(true);
     m_installLabel->setFont(font);

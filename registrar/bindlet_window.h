@@ -13,6 +13,14 @@ class BindletWindow : public QWidget
 {
     Q_OBJECT
 public:
+    // The key the window roster and the operator's documentation know the window by.
+    static constexpr char RosterKey[] = "Form1";
+    // The controls' object names, as the operator's documentation has them.
+    struct Controls
+    {
+        static constexpr char InstallLabel[] = "Label1";
+    };
+
     static inline const QString Caption = QStringLiteral("Регистрация dll для Korvane");
     static inline const QString LabelText = QStringLiteral("Нажмите сюда, чтобы установить библиотеки");
 
@@ -23,7 +31,7 @@ public:
     void runJob();
 
 private:
-    ClickLabel *m_installLabel = nullptr; // "Label1"
+    ClickLabel *m_installLabel = nullptr;
     BindletJob m_job;
     CommandStarter &m_starter;
 };

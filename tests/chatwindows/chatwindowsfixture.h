@@ -72,7 +72,10 @@ protected:
         return texts;
     }
 
-    ChatWindow *openChat() { return open<ChatWindow>(QStringLiteral("chat_menu"), QStringLiteral("Form33")); }
+    ChatWindow *openChat()
+    {
+        return open<ChatWindow>(QStringLiteral("chat_menu"), QLatin1String(ChatWindow::RosterKey));
+    }
     using WindowFixture::pick;
     static bool pick(QListView *list, const QString &text)
     {

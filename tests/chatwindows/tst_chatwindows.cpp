@@ -10,8 +10,10 @@
 #include "chat/chatreference.h"
 #include "chat/chatswitchfile.h"
 #include "chatwindows/chat_side_windows.h"
+#include "chatwindows/chat_window.h"
 #include "core/showntext.h"
 #include "core/textfile.h"
+#include "recordwindows/blacklist_windows.h"
 #include "support/controls.h"
 #include "support/namedtimers.h"
 #include "support/typing.h"
@@ -110,30 +112,31 @@ void tst_ChatWindows::opensOnTheMembersPage()
     ChatWindow *chat = openChat();
     QVERIFY(chat);
     QCOMPARE(chat->windowTitle(), QStringLiteral("Чат"));
-    QCOMPARE(control<QStackedWidget>(chat, "Pages")->currentWidget(), control<QWidget>(chat, "Picture2"));
-    QVERIFY(!control<QCheckBox>(chat, "Check1")->isChecked());
-    QCOMPARE(control<QLineEdit>(chat, "Text1")->text(), QStringLiteral("5"));
-    QVERIFY(!control<QPushButton>(chat, "Command1")->isEnabled());
-    QVERIFY(!control<QPushButton>(chat, "Command2")->isEnabled());
+    QCOMPARE(control<QStackedWidget>(chat, ChatWindow::Controls::Pages)->currentWidget(),
+             control<QWidget>(chat, ChatWindow::Controls::MembersPage));
+    QVERIFY(!control<QCheckBox>(chat, ChatWindow::Controls::ChatSwitchCheck)->isChecked());
+    QCOMPARE(control<QLineEdit>(chat, ChatWindow::Controls::IntervalBox)->text(), QStringLiteral("5"));
+    QVERIFY(!control<QPushButton>(chat, ChatWindow::Controls::BanButton)->isEnabled());
+    QVERIFY(!control<QPushButton>(chat, ChatWindow::Controls::KickButton)->isEnabled());
 }
 
 void tst_ChatWindows::pageButtonsShowOnePage()
 {
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *settingsPage = control<QWidget>(chat, "Picture1");
-    auto *membersPage = control<QWidget>(chat, "Picture2");
-    auto *staffPage = control<QWidget>(chat, "Picture3");
-    auto *roomsPage = control<QWidget>(chat, "Picture4");
-    auto *obscenityPage = control<QWidget>(chat, "Picture5");
-    auto *autoMessagesPage = control<QWidget>(chat, "Picture6");
+    auto *settingsPage = control<QWidget>(chat, ChatWindow::Controls::SettingsPage);
+    auto *membersPage = control<QWidget>(chat, ChatWindow::Controls::MembersPage);
+    auto *staffPage = control<QWidget>(chat, ChatWindow::Controls::StaffPage);
+    auto *roomsPage = control<QWidget>(chat, ChatWindow::Controls::RoomsPage);
+    auto *obscenityPage = control<QWidget>(chat, ChatWindow::Controls::ObscenityPage);
+    auto *autoMessagesPage = control<QWidget>(chat, ChatWindow::Controls::AutoMessagesPage);
     const QList<QPair<QPushButton *, QWidget *>> pages = {
-        {control<QPushButton>(chat, "Command9"), staffPage},
-        {control<QPushButton>(chat, "Command7"), settingsPage},
-        {control<QPushButton>(chat, "Command13"), roomsPage},
-        {control<QPushButton>(chat, "Command16"), obscenityPage},
-        {control<QPushButton>(chat, "Command22"), autoMessagesPage},
-        {control<QPushButton>(chat, "Command3"), membersPage}};
+        {control<QPushButton>(chat, ChatWindow::Controls::StaffButton), staffPage},
+        {control<QPushButton>(chat, ChatWindow::Controls::SettingsButton), settingsPage},
+        {control<QPushButton>(chat, ChatWindow::Controls::RoomsButton), roomsPage},
+        {control<QPushButton>(chat, ChatWindow::Controls::ObscenityButton), obscenityPage},
+        {control<QPushButton>(chat, ChatWindow::Controls::AutoMessagesButton), autoMessagesPage},
+        {control<QPushButton>(chat, ChatWindow::Controls::MembersButton), membersPage}};
     for (const auto &[button, page] : pages) {
         click(button);
         QVERIFY(page->isVisible());
@@ -143,10 +146,10 @@ void tst_ChatWindows::pageButtonsShowOnePage()
             visible += each->isVisible() ? 1 : 0;
         QCOMPARE(visible, 1);
     }
-    click(control<QPushButton>(chat, "Command8"));
-    QVERIFY(window<ChatOptionsWindow>("Form42"));
-    click(control<QPushButton>(chat, "Command10"));
-    QVERIFY(window<ChatLogWindow>("Form43"));
+    click(control<QPushButton>(chat, ChatWindow::Controls::OptionsButton));
+    QVERIFY(window<ChatOptionsWindow>(ChatOptionsWindow::RosterKey));
+    click(control<QPushButton>(chat, ChatWindow::Controls::LogButton));
+    QVERIFY(window<ChatLogWindow>(ChatLogWindow::RosterKey));
 }
 
 void tst_ChatWindows::settingsPageWritesTheSwitch_data()
@@ -176,17 +179,17 @@ void tst_ChatWindows::settingsPageWritesTheSwitch()
     QVERIFY(ChatSwitch::write(true, QStringLiteral("7")));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *chatSwitchBox = control<QCheckBox>(chat, "Check1");
-    auto *intervalEdit = control<QLineEdit>(chat, "Text1");
+    auto *chatSwitchBox = control<QCheckBox>(chat, ChatWindow::Controls::ChatSwitchCheck);
+    auto *intervalEdit = control<QLineEdit>(chat, ChatWindow::Controls::IntervalBox);
     QVERIFY(chatSwitchBox->isChecked());
     QCOMPARE(intervalEdit->text(), QStringLiteral("7"));
-    click(control<QPushButton>(chat, "Command7"));
+    click(control<QPushButton>(chat, ChatWindow::Controls::SettingsButton));
     if (!on)
         click(chatSwitchBox);
     QCOMPARE(chatSwitchBox->isChecked(), on);
     intervalEdit->clear();
     typeInto(intervalEdit, typed);
-    click(control<QPushButton>(chat, "Command6"));
+    click(control<QPushButton>(chat, ChatWindow::Controls::ApplySettingsButton));
     QCOMPARE(TextFile::exists(ChatSwitch::FilePath), !file.isEmpty());
     QCOMPARE(TextFile::readAll(ChatSwitch::FilePath), file);
     QCOMPARE(ChatSwitch::isOn(), on);
@@ -199,12 +202,12 @@ void tst_ChatWindows::memberListFollowsTheChat()
     registerMember(Vasya, QStringLiteral("Вася"));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *membersList = control<QListView>(chat, "List1");
-    auto *membersButton = control<QPushButton>(chat, "Command3");
+    auto *membersList = control<QListView>(chat, ChatWindow::Controls::MembersList);
+    auto *membersButton = control<QPushButton>(chat, ChatWindow::Controls::MembersButton);
     QCOMPARE(rows(membersList), QStringList{memberLine(Vasya, QStringLiteral("Вася"))});
     QVERIFY(pick(membersList, memberLine(Vasya, QStringLiteral("Вася"))));
-    QVERIFY(control<QPushButton>(chat, "Command1")->isEnabled());
-    QVERIFY(control<QPushButton>(chat, "Command2")->isEnabled());
+    QVERIFY(control<QPushButton>(chat, ChatWindow::Controls::BanButton)->isEnabled());
+    QVERIFY(control<QPushButton>(chat, ChatWindow::Controls::KickButton)->isEnabled());
 
     // Others join, talk and get their lines while Vasya stays selected.
     registerMember(Petya, QStringLiteral("Петя"));
@@ -246,8 +249,8 @@ void tst_ChatWindows::removingMembersKeepsFileAndList()
     registerMember(Petya, QStringLiteral("Петя"));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *kickButton = control<QPushButton>(chat, "Command2");
-    auto *membersList = control<QListView>(chat, "List1");
+    auto *kickButton = control<QPushButton>(chat, ChatWindow::Controls::KickButton);
+    auto *membersList = control<QListView>(chat, ChatWindow::Controls::MembersList);
 
     // Nothing selected: nothing happens.
     click(kickButton);
@@ -272,7 +275,7 @@ void tst_ChatWindows::removingMembersKeepsFileAndList()
     click(kickButton);
     QVERIFY(!TextFile::exists(ChatMemberList::FilePath));
     QVERIFY(rows(membersList).isEmpty());
-    QVERIFY(!control<QPushButton>(chat, "Command1")->isEnabled());
+    QVERIFY(!control<QPushButton>(chat, ChatWindow::Controls::BanButton)->isEnabled());
     QVERIFY(!kickButton->isEnabled());
     expectNoMessageBox();
 }
@@ -280,8 +283,9 @@ void tst_ChatWindows::removingMembersKeepsFileAndList()
 void tst_ChatWindows::memberHandedToTheBlacklistWindow()
 {
     EntryWindow *entry = nullptr;
-    m_main->addWindow(QStringLiteral("Form6"), QStringLiteral("Добавление в чёрный список"),
-                      WindowHost::Placement::Child, [&entry](QWidget *parent) -> QWidget * {
+    m_main->addWindow(QLatin1String(BlacklistEntryWindow::RosterKey),
+                      QStringLiteral("Добавление в чёрный список"), WindowHost::Placement::Child,
+                      [&entry](QWidget *parent) -> QWidget * {
                           entry = new EntryWindow(parent);
                           return entry;
                       });
@@ -290,8 +294,8 @@ void tst_ChatWindows::memberHandedToTheBlacklistWindow()
     registerMember(Petya, QStringLiteral("Петя"));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *banButton = control<QPushButton>(chat, "Command1");
-    auto *membersList = control<QListView>(chat, "List1");
+    auto *banButton = control<QPushButton>(chat, ChatWindow::Controls::BanButton);
+    auto *membersList = control<QListView>(chat, ChatWindow::Controls::MembersList);
     // Nothing selected: the entry window stays closed.
     click(banButton);
     QVERIFY(!entry);
@@ -322,9 +326,9 @@ void tst_ChatWindows::registrationsView()
     say(Vasya, QStringLiteral("!EXIT"));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *membersList = control<QListView>(chat, "List1");
-    auto *registrationsButton = control<QPushButton>(chat, "Command11");
-    auto *registrationsView = control<QTreeWidget>(chat, "ListView3");
+    auto *membersList = control<QListView>(chat, ChatWindow::Controls::MembersList);
+    auto *registrationsButton = control<QPushButton>(chat, ChatWindow::Controls::RegistrationsButton);
+    auto *registrationsView = control<QTreeWidget>(chat, ChatWindow::Controls::RegistrationsView);
     QVERIFY(rows(membersList).isEmpty());
     click(registrationsButton);
     QVERIFY(registrationsView->isVisible());
@@ -335,7 +339,7 @@ void tst_ChatWindows::registrationsView()
     QCOMPARE(rows(registrationsView),
              QStringList({Vasya + QStringLiteral("|- Вася"), Petya + QStringLiteral("|- Петя")}));
     // "Кто в чате" brings the member list back.
-    click(control<QPushButton>(chat, "Command3"));
+    click(control<QPushButton>(chat, ChatWindow::Controls::MembersButton));
     QVERIFY(membersList->isVisible());
     QVERIFY(!registrationsView->isVisible());
     QCOMPARE(rows(membersList), QStringList{memberLine(Petya, QStringLiteral("Петя"))});
@@ -348,18 +352,18 @@ void tst_ChatWindows::staffPage()
                                                    QStringLiteral("Старший:777")}));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *administratorsList = control<QListWidget>(chat, "List3");
-    auto *moderatorsList = control<QListWidget>(chat, "List2");
-    auto *premoderatorsList = control<QListWidget>(chat, "List4");
-    auto *addPremoderatorButton = control<QPushButton>(chat, "Command20");
-    auto *removeModeratorButton = control<QPushButton>(chat, "Command5");
-    click(control<QPushButton>(chat, "Command9"));
+    auto *administratorsList = control<QListWidget>(chat, ChatWindow::Controls::AdministratorsList);
+    auto *moderatorsList = control<QListWidget>(chat, ChatWindow::Controls::ModeratorsList);
+    auto *premoderatorsList = control<QListWidget>(chat, ChatWindow::Controls::PremoderatorsList);
+    auto *addPremoderatorButton = control<QPushButton>(chat, ChatWindow::Controls::AddPremoderatorButton);
+    auto *removeModeratorButton = control<QPushButton>(chat, ChatWindow::Controls::RemoveModeratorButton);
+    click(control<QPushButton>(chat, ChatWindow::Controls::StaffButton));
     QVERIFY(rows(administratorsList).isEmpty());
     QCOMPARE(rows(moderatorsList), QStringList{QStringLiteral("555")});
     QCOMPARE(rows(premoderatorsList), QStringList{QStringLiteral("777")});
 
     m_dialogs.queueText(QStringLiteral(" 123456 "));
-    click(control<QPushButton>(chat, "Command12"));
+    click(control<QPushButton>(chat, ChatWindow::Controls::AddAdministratorButton));
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown.first().kind, RecordingDialogs::Kind::Input);
     QCOMPARE(m_dialogs.shown.first().title, QStringLiteral("Администраторы"));
@@ -369,7 +373,7 @@ void tst_ChatWindows::staffPage()
 
     // The same number as a moderator: refused.
     m_dialogs.queueText(QStringLiteral("123456"));
-    click(control<QPushButton>(chat, "Command4"));
+    click(control<QPushButton>(chat, ChatWindow::Controls::AddModeratorButton));
     QCOMPARE(m_dialogs.shown.first().title, QStringLiteral("Добавление"));
     QCOMPARE(m_dialogs.shown.first().text, QStringLiteral("Введите ICQ номер модератора."));
     m_dialogs.shown.removeFirst();
@@ -397,7 +401,7 @@ void tst_ChatWindows::staffPage()
     click(removeModeratorButton);
     QVERIFY(rows(moderatorsList).isEmpty());
     QVERIFY(pick(administratorsList, QStringLiteral("123456")));
-    click(control<QPushButton>(chat, "Command19"));
+    click(control<QPushButton>(chat, ChatWindow::Controls::RemoveAdministratorButton));
     QVERIFY(rows(administratorsList).isEmpty());
     QCOMPARE(TextFile::readAll(ChatStaff::FilePath),
              lines({QStringLiteral("Ерунда"), QStringLiteral("Старший:777"),
@@ -413,13 +417,13 @@ void tst_ChatWindows::longRoomLineShownCutDeletedWhole()
     QVERIFY(ChatSwitch::write(true, QStringLiteral("1")));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *roomsView = control<QTreeView>(chat, "ListView1");
-    click(control<QPushButton>(chat, "Command13"));
+    auto *roomsView = control<QTreeView>(chat, ChatWindow::Controls::RoomsView);
+    click(control<QPushButton>(chat, ChatWindow::Controls::RoomsButton));
     QCOMPARE(rows(roomsView), QStringList({QStringLiteral("0|Общая|0"), "5|" + ShownText::cut(name) + "|0",
                                            QStringLiteral("7|Игры|0")}));
     QVERIFY(ShownText::cut(name).size() <= ShownText::MaxChars + 1);
     QVERIFY(pick(roomsView, 0, QStringLiteral("5")));
-    click(control<QPushButton>(chat, "Command15"));
+    click(control<QPushButton>(chat, ChatWindow::Controls::RemoveRoomButton));
     QCOMPARE(TextFile::readAll(RoomList::FilePath), lines({QStringLiteral("7 Игры")}));
     expectNoMessageBox();
 }
@@ -430,10 +434,10 @@ void tst_ChatWindows::roomsPage()
     registerMember(Vasya, QStringLiteral("Вася"));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *roomsView = control<QTreeView>(chat, "ListView1");
-    auto *addRoomButton = control<QPushButton>(chat, "Command14");
-    auto *removeRoomButton = control<QPushButton>(chat, "Command15");
-    click(control<QPushButton>(chat, "Command13"));
+    auto *roomsView = control<QTreeView>(chat, ChatWindow::Controls::RoomsView);
+    auto *addRoomButton = control<QPushButton>(chat, ChatWindow::Controls::AddRoomButton);
+    auto *removeRoomButton = control<QPushButton>(chat, ChatWindow::Controls::RemoveRoomButton);
+    click(control<QPushButton>(chat, ChatWindow::Controls::RoomsButton));
     QCOMPARE(rows(roomsView), QStringList{QStringLiteral("0|Общая|1")});
 
     m_dialogs.queueText(QStringLiteral("0"));
@@ -507,11 +511,11 @@ void tst_ChatWindows::obscenityPage()
     QVERIFY(TextFile::writeLines(ObscenityLists::WordsPath, {QStringLiteral("хрень")}));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *obscenityEdit = control<QPlainTextEdit>(chat, "Text3");
-    auto *obscenityButton = control<QPushButton>(chat, "Command16");
-    auto *obscenityRuleLabel = control<QLabel>(chat, "Label9");
-    auto *switchObscenityButton = control<QPushButton>(chat, "Command18");
-    auto *saveObscenityButton = control<QPushButton>(chat, "Command17");
+    auto *obscenityEdit = control<QPlainTextEdit>(chat, ChatWindow::Controls::ObscenityEdit);
+    auto *obscenityButton = control<QPushButton>(chat, ChatWindow::Controls::ObscenityButton);
+    auto *obscenityRuleLabel = control<QLabel>(chat, ChatWindow::Controls::ObscenityRuleLabel);
+    auto *switchObscenityButton = control<QPushButton>(chat, ChatWindow::Controls::SwitchObscenityButton);
+    auto *saveObscenityButton = control<QPushButton>(chat, ChatWindow::Controls::SaveObscenityButton);
     QVERIFY(obscenityEdit->toPlainText().isEmpty());
     click(obscenityButton);
     QCOMPARE(obscenityEdit->toPlainText(), QStringLiteral("хрень"));
@@ -533,7 +537,7 @@ void tst_ChatWindows::obscenityPage()
     QCOMPARE(TextFile::readAll(ObscenityLists::WordsPath), lines({QStringLiteral("хрень")}));
 
     // Another page and back: the words again.
-    click(control<QPushButton>(chat, "Command7"));
+    click(control<QPushButton>(chat, ChatWindow::Controls::SettingsButton));
     click(obscenityButton);
     QCOMPARE(obscenityEdit->toPlainText(), QStringLiteral("хрень"));
     QCOMPARE(switchObscenityButton->text(), QStringLiteral("Исключения"));
@@ -560,23 +564,23 @@ void tst_ChatWindows::autoMessagesPageAndAddWindow()
                                  {QStringLiteral("2"), QStringLiteral(" 0 "), QStringLiteral("Раз&^+&&^=")}));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *autoMessageIntervalEdit = control<QLineEdit>(chat, "Text2");
-    auto *randomOrderBox = control<QCheckBox>(chat, "Check2");
-    auto *autoMessagesView = control<QTreeWidget>(chat, "ListView2");
-    auto *removeAutoMessageButton = control<QPushButton>(chat, "Command25");
-    click(control<QPushButton>(chat, "Command22"));
+    auto *autoMessageIntervalEdit = control<QLineEdit>(chat, ChatWindow::Controls::AutoMessageIntervalBox);
+    auto *randomOrderBox = control<QCheckBox>(chat, ChatWindow::Controls::RandomOrderCheck);
+    auto *autoMessagesView = control<QTreeWidget>(chat, ChatWindow::Controls::AutoMessagesView);
+    auto *removeAutoMessageButton = control<QPushButton>(chat, ChatWindow::Controls::RemoveAutoMessageButton);
+    click(control<QPushButton>(chat, ChatWindow::Controls::AutoMessagesButton));
     QCOMPARE(autoMessageIntervalEdit->text(), QStringLiteral("2"));
     QVERIFY(!randomOrderBox->isChecked());
     QCOMPARE(rows(autoMessagesView), QStringList{QStringLiteral("1|Раз|+&|=")});
     QVERIFY(!removeAutoMessageButton->isEnabled());
 
-    click(control<QPushButton>(chat, "Command24"));
-    auto *add = window<AutoMessageAddWindow>("Form51");
+    click(control<QPushButton>(chat, ChatWindow::Controls::AddAutoMessageButton));
+    auto *add = window<AutoMessageAddWindow>(AutoMessageAddWindow::RosterKey);
     QVERIFY(add);
-    auto *countEdit = control<QLineEdit>(add, "Text2");
-    auto *directionEdit = control<QLineEdit>(add, "Text4");
-    auto *textEdit = control<QLineEdit>(add, "Text1");
-    auto *addButton = control<QPushButton>(add, "Command1");
+    auto *countEdit = control<QLineEdit>(add, AutoMessageAddWindow::Controls::CountBox);
+    auto *directionEdit = control<QLineEdit>(add, AutoMessageAddWindow::Controls::DirectionBox);
+    auto *textEdit = control<QLineEdit>(add, AutoMessageAddWindow::Controls::TextBox);
+    auto *addButton = control<QPushButton>(add, AutoMessageAddWindow::Controls::AddButton);
     QCOMPARE(countEdit->text(), QStringLiteral("+&"));
     QCOMPARE(directionEdit->text(), QStringLiteral("="));
     typeInto(textEdit, QStringLiteral("a&^b"));
@@ -619,7 +623,7 @@ void tst_ChatWindows::autoMessagesPageAndAddWindow()
     autoMessageIntervalEdit->clear();
     typeInto(autoMessageIntervalEdit, QStringLiteral("45"));
     click(randomOrderBox);
-    click(control<QPushButton>(chat, "Command23"));
+    click(control<QPushButton>(chat, ChatWindow::Controls::ApplyAutoMessagesButton));
     QCOMPARE(TextFile::readLines(AutoMessages::FilePath).mid(0, 2),
              QStringList({QStringLiteral("45"), QStringLiteral(" 1 ")}));
     expectNoMessageBox();
@@ -631,15 +635,15 @@ void tst_ChatWindows::optionsWindow()
                                                          QStringLiteral(" 0 "), QStringLiteral(" 1 ")}));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    click(control<QPushButton>(chat, "Command8"));
-    auto *options = window<ChatOptionsWindow>("Form42");
+    click(control<QPushButton>(chat, ChatWindow::Controls::OptionsButton));
+    auto *options = window<ChatOptionsWindow>(ChatOptionsWindow::RosterKey);
     QVERIFY(options);
-    auto *showNickBox = control<QCheckBox>(options, "Check4");
-    auto *exampleLabel = control<QLabel>(options, "Label3");
-    auto *applyButton = control<QPushButton>(options, "Command1");
+    auto *showNickBox = control<QCheckBox>(options, ChatOptionsWindow::Controls::ShowNickCheck);
+    auto *exampleLabel = control<QLabel>(options, ChatOptionsWindow::Controls::ExampleLabel);
+    auto *applyButton = control<QPushButton>(options, ChatOptionsWindow::Controls::ApplyButton);
     QCOMPARE(options->windowTitle(), QStringLiteral("Допополнительные настройки чата"));
     QVERIFY(showNickBox->isChecked());
-    QVERIFY(!control<QCheckBox>(options, "Check5")->isChecked());
+    QVERIFY(!control<QCheckBox>(options, ChatOptionsWindow::Controls::JoinLeaveNoticesCheck)->isChecked());
     QCOMPARE(exampleLabel->text(), QStringLiteral("ник"));
     click(showNickBox);
     QCOMPARE(exampleLabel->text(), QStringLiteral("Все параметры выключены"));
@@ -647,9 +651,9 @@ void tst_ChatWindows::optionsWindow()
     expectBox(QStringLiteral("Ошибка"), QStringLiteral("Должен быть хотя бы один выводимый параметр"));
     QCOMPARE(TextFile::readLines(ChatOptions::FilePath).size(), 4);
 
-    click(control<QCheckBox>(options, "Check1"));
+    click(control<QCheckBox>(options, ChatOptionsWindow::Controls::ShowDateCheck));
     click(showNickBox);
-    click(control<QCheckBox>(options, "Check7"));
+    click(control<QCheckBox>(options, ChatOptionsWindow::Controls::PrivateMessagesCheck));
     QVERIFY(exampleLabel->text().endsWith(QStringLiteral(" ник")));
     click(applyButton);
     QCOMPARE(
@@ -658,7 +662,7 @@ void tst_ChatWindows::optionsWindow()
                QStringLiteral(" 0 "), QStringLiteral(" 0 "), QStringLiteral(" 0 "), QStringLiteral(" 1 "),
                QStringLiteral(" 0 "), QStringLiteral(" 0 "), QStringLiteral(" 0 ")}));
     QVERIFY(ChatOptions::isSet(ChatOptions::PrivateMessages));
-    click(control<QCheckBox>(options, "Check10"));
+    click(control<QCheckBox>(options, ChatOptionsWindow::Controls::ShowMemberUinsCheck));
     click(applyButton);
     QVERIFY(ChatOptions::isSet(ChatOptions::ShowMemberUins));
     expectNoMessageBox();
@@ -671,11 +675,11 @@ void tst_ChatWindows::logWindow()
     say(Vasya, QStringLiteral("привет"));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    click(control<QPushButton>(chat, "Command10"));
-    auto *log = window<ChatLogWindow>("Form43");
+    click(control<QPushButton>(chat, ChatWindow::Controls::LogButton));
+    auto *log = window<ChatLogWindow>(ChatLogWindow::RosterKey);
     QVERIFY(log);
-    auto *logText = control<QPlainTextEdit>(log, "Text1");
-    auto *deleteButton = control<QPushButton>(log, "Command1");
+    auto *logText = control<QPlainTextEdit>(log, ChatLogWindow::Controls::LogText);
+    auto *deleteButton = control<QPushButton>(log, ChatLogWindow::Controls::DeleteButton);
     const QString shown = logText->toPlainText();
     QVERIFY(shown.contains(QStringLiteral("привет")));
     QVERIFY(shown.indexOf(QStringLiteral("привет")) <
@@ -696,7 +700,7 @@ void tst_ChatWindows::thousandMembers()
     QVERIFY(ChatMemberList::write(members));
     ChatWindow *chat = openChat();
     QVERIFY(chat);
-    auto *membersList = control<QListView>(chat, "List1");
+    auto *membersList = control<QListView>(chat, ChatWindow::Controls::MembersList);
     QCOMPARE(membersList->model()->rowCount(), 1000);
     QVERIFY(pick(membersList, members.at(500).line()));
     QSignalSpy reset(chat->members(), &QAbstractItemModel::modelReset);

@@ -78,13 +78,14 @@ void tst_ChatWindowsOnline::chatSwitchedFromTheWindow()
         };
 
         bot.mainWindow().action(QStringLiteral("chat_menu"))->trigger();
-        auto *chat = qobject_cast<ChatWindow *>(bot.mainWindow().findWindow(QStringLiteral("Form33")));
+        auto *chat =
+            qobject_cast<ChatWindow *>(bot.mainWindow().findWindow(QLatin1String(ChatWindow::RosterKey)));
         QVERIFY(chat);
-        auto *chatSwitchBox = control<QCheckBox>(chat, "Check1");
-        auto *intervalEdit = control<QLineEdit>(chat, "Text1");
-        auto *applySettingsButton = control<QPushButton>(chat, "Command6");
-        auto *membersList = control<QListView>(chat, "List1");
-        click(control<QPushButton>(chat, "Command7"));
+        auto *chatSwitchBox = control<QCheckBox>(chat, ChatWindow::Controls::ChatSwitchCheck);
+        auto *intervalEdit = control<QLineEdit>(chat, ChatWindow::Controls::IntervalBox);
+        auto *applySettingsButton = control<QPushButton>(chat, ChatWindow::Controls::ApplySettingsButton);
+        auto *membersList = control<QListView>(chat, ChatWindow::Controls::MembersList);
+        click(control<QPushButton>(chat, ChatWindow::Controls::SettingsButton));
 
         // Off (no chat switch yet): the chat command is an unknown command.
         QVERIFY(ask(QStringLiteral("!РЕГ Вася")).contains(UnknownCommand::DefaultReply));
@@ -148,24 +149,27 @@ void tst_ChatWindowsOnline::memberHandedToTheBlacklistIsRefused()
         // The entry window is open on another entry, in change mode.
         MainWindow &main = bot.mainWindow();
         main.action(QStringLiteral("cher_m"))->trigger();
-        auto *list = qobject_cast<BlacklistWindow *>(main.findWindow(QStringLiteral("Form5")));
+        auto *list =
+            qobject_cast<BlacklistWindow *>(main.findWindow(QLatin1String(BlacklistWindow::RosterKey)));
         QVERIFY(list);
-        auto *entriesView = control<QTreeView>(list, "ListView1");
+        auto *entriesView = control<QTreeView>(list, BlacklistWindow::Controls::EntriesView);
         const QModelIndex row = entriesView->model()->index(0, 0);
         QVERIFY(row.isValid());
         QTest::mouseClick(entriesView->viewport(), Qt::LeftButton, {}, entriesView->visualRect(row).center());
-        QTest::mouseClick(control<QPushButton>(list, "Command2"), Qt::LeftButton);
-        auto *entry = qobject_cast<BlacklistEntryWindow *>(main.findWindow(QStringLiteral("Form6")));
+        QTest::mouseClick(control<QPushButton>(list, BlacklistWindow::Controls::ChangeButton),
+                          Qt::LeftButton);
+        auto *entry = qobject_cast<BlacklistEntryWindow *>(
+            main.findWindow(QLatin1String(BlacklistEntryWindow::RosterKey)));
         QVERIFY(entry);
-        auto *saveButton = control<QPushButton>(entry, "Command1");
+        auto *saveButton = control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton);
         QCOMPARE(saveButton->text(), QStringLiteral("Изменить"));
 
         // The chat window hands the member over.
         main.action(QStringLiteral("chat_menu"))->trigger();
-        auto *chat = qobject_cast<ChatWindow *>(main.findWindow(QStringLiteral("Form33")));
+        auto *chat = qobject_cast<ChatWindow *>(main.findWindow(QLatin1String(ChatWindow::RosterKey)));
         QVERIFY(chat);
-        auto *membersList = control<QListView>(chat, "List1");
-        auto *banButton = control<QPushButton>(chat, "Command1");
+        auto *membersList = control<QListView>(chat, ChatWindow::Controls::MembersList);
+        auto *banButton = control<QPushButton>(chat, ChatWindow::Controls::BanButton);
         QTRY_COMPARE_WITH_TIMEOUT(rows(membersList), QStringList{User + QStringLiteral(" - Вася - 0")},
                                   Timeout);
         const QModelIndex member = membersList->model()->index(0, 0);
@@ -174,8 +178,8 @@ void tst_ChatWindowsOnline::memberHandedToTheBlacklistIsRefused()
         QVERIFY(banButton->isEnabled());
         QTest::mouseClick(banButton, Qt::LeftButton);
         QCOMPARE(saveButton->text(), QStringLiteral("Добавить"));
-        QCOMPARE(control<QLineEdit>(entry, "Text1")->text(), User);
-        const QString until = control<QLineEdit>(entry, "Text2")->text();
+        QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox)->text(), User);
+        const QString until = control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox)->text();
         QCOMPARE(until, DateTexts::dateText(QDate::currentDate().addDays(1)));
         QTest::mouseClick(saveButton, Qt::LeftButton);
         QVERIFY(dialogs.shown.isEmpty());

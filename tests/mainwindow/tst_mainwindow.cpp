@@ -1,7 +1,16 @@
+#include "chatwindows/chat_window.h"
 #include "core/clock.h"
 #include "core/namedtimer.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/pictures.h"
+#include "recordwindows/automailing_window.h"
+#include "recordwindows/blacklist_windows.h"
+#include "recordwindows/contactbook_window.h"
+#include "recordwindows/log_window.h"
+#include "recordwindows/send_message_window.h"
+#include "recordwindows/statistics_windows.h"
+#include "recordwindows/user_list_window.h"
+#include "recordwindows/visiblelist_window.h"
 #include "settingswindows/about_window.h"
 #include "settingswindows/admin_contact_window.h"
 #include "settingswindows/antispam_window.h"
@@ -410,23 +419,23 @@ void TestMainWindow::openers_data()
         bool topLevel;
     } rows[] = {
         {"nast_m", SettingsWindow::RosterKey, "Настройки", false},
-        {"nastr_vid_spis", "Form25", "Настройки видимого списка", false},
-        {"posl_m", "Form2", "Послать сообщение", false},
-        {"cher_m", "Form5", "Чёрный список", false},
-        {"kont_sp_m", "Form37", "Контактная книга", false},
-        {"stat_Mm", "Form16", "Статистика за : 05.03.2008", false},
-        {"log_m", "Form7", "Логи", false},
+        {"nastr_vid_spis", VisibleListWindow::RosterKey, "Настройки видимого списка", false},
+        {"posl_m", SendMessageWindow::RosterKey, "Послать сообщение", false},
+        {"cher_m", BlacklistWindow::RosterKey, "Чёрный список", false},
+        {"kont_sp_m", ContactBookWindow::RosterKey, "Контактная книга", false},
+        {"stat_Mm", StatisticsWindow::RosterKey, "Статистика за : 05.03.2008", false},
+        {"log_m", LogWindow::RosterKey, "Логи", false},
         {"log_ne_izvest_m", "Form29", "Логи не известных команд", false},
-        {"spis_pols_m", "Form28", "Список пользователей", false},
+        {"spis_pols_m", UserListWindow::RosterKey, "Список пользователей", false},
         {"pogodbot_m", WeatherBotWindow::RosterKey, "Погодный бот", false},
         {"botkursval_m", CurrencyBotWindow::RosterKey, "Подбот курса валют", false},
         {"BASH_m", QuotationBotWindow::RosterKey, "Подбот BASH RSS", false},
         {"pod_red", RedirectWindow::RosterKey, "Редикет", false},
-        {"pod_auto_ras", "Form19", "Авторассылка", false},
+        {"pod_auto_ras", AutoMailingWindow::RosterKey, "Авторассылка", false},
         {"anti_spam_m", AntiSpamWindow::RosterKey, "Анти-спам", false},
         {"blocnot_m", NotepadWindow::RosterKey, "Блокнот", false},
         {"svaz_m", AdminContactWindow::RosterKey, "Связь с админом", false},
-        {"chat_menu", "Form33", "Чат", false},
+        {"chat_menu", ChatWindow::RosterKey, "Чат", false},
         {"komand_m", "Form9", "Управление командами", false},
         {"dob_kom", "Form49", "Добавочные команды", false},
         {"golos_m", VoteWindow::RosterKey, "Голосования", false},
@@ -438,7 +447,7 @@ void TestMainWindow::openers_data()
         {"help_m", HelpWindow::RosterKey, "Помощь", true},
         {"tech_m", SupportWindow::RosterKey, "Тех. поддержка", false},
         {"prot_obuc_m", TutorialWindow::RosterKey, "Обучение", false},
-        {"et1", "Form2", "Послать сообщение", false},
+        {"et1", SendMessageWindow::RosterKey, "Послать сообщение", false},
         {"et2", SettingsWindow::RosterKey, "Настройки", false},
         {"et3", "Form9", "Управление командами", false},
         {"et4", "Form11", "Управление группами", false},
@@ -532,8 +541,7 @@ void TestMainWindow::closedWindowOpensAnew_data()
     QTest::addColumn<QString>("item");
     QTest::addColumn<QString>("window");
 
-    QTest::newRow("child window") << "posl_m"
-                                  << "Form2";
+    QTest::newRow("child window") << "posl_m" << SendMessageWindow::RosterKey;
     QTest::newRow("help window") << "help_m" << HelpWindow::RosterKey;
 }
 
@@ -592,13 +600,13 @@ protected:
 void TestMainWindow::registeredFactoryIsOpened()
 {
     StubbornWindow *made = nullptr;
-    QVERIFY(m_window->roster().registerFactory("Form33", [&made](QWidget *parent) {
+    QVERIFY(m_window->roster().registerFactory(ChatWindow::RosterKey, [&made](QWidget *parent) {
         made = new StubbornWindow(parent);
         return made;
     }));
     openThroughMenu("chat_menu");
     QVERIFY(made);
-    QCOMPARE(m_window->findWindow("Form33"), made);
+    QCOMPARE(m_window->findWindow(ChatWindow::RosterKey), made);
     QCOMPARE(made->windowTitle(), QString("Чат"));
     QMdiSubWindow *frame = frameOf(made);
     QVERIFY(frame);
@@ -608,14 +616,14 @@ void TestMainWindow::registeredFactoryIsOpened()
     QVERIFY(!made->close());
     // Let the frame's deferred look at the refused close run.
     QCoreApplication::processEvents();
-    QCOMPARE(m_window->findWindow("Form33"), made);
+    QCOMPARE(m_window->findWindow(ChatWindow::RosterKey), made);
     QVERIFY(frame->isVisible());
     QCOMPARE(m_window->mdiArea()->subWindowList(), QList<QMdiSubWindow *>({frame}));
 
     made->refuse = false;
     QPointer<QMdiSubWindow> guard(frame);
     QVERIFY(frame->close());
-    QCOMPARE(m_window->findWindow("Form33"), nullptr);
+    QCOMPARE(m_window->findWindow(ChatWindow::RosterKey), nullptr);
     QTRY_VERIFY(guard.isNull());
 }
 
@@ -698,7 +706,7 @@ void TestMainWindow::windowList()
     QCOMPARE(marks, QStringList({"Настройки", "Управление командами *", "Послать сообщение"}));
 
     // The list shrinks as windows close, whether active or not.
-    frameOf(m_window->findWindow("Form2"))->close();
+    frameOf(m_window->findWindow(SendMessageWindow::RosterKey))->close();
     QCOMPARE(windowListTitles(), QStringList({"Настройки", "Управление командами *"}));
     frameOf(m_window->findWindow("Form9"))->close();
     const QStringList one = windowListTitles();
@@ -719,7 +727,8 @@ void TestMainWindow::windowList()
 
 void TestMainWindow::cascade()
 {
-    const QStringList windows = {SettingsWindow::RosterKey, "Form9", "Form2", "Form5"};
+    const QStringList windows = {SettingsWindow::RosterKey, "Form9", SendMessageWindow::RosterKey,
+                                 BlacklistWindow::RosterKey};
     for (const QString &name : windows) {
         QMdiSubWindow *frame = frameOf(m_window->showWindow(name));
         QVERIFY(frame);
@@ -744,18 +753,12 @@ void TestMainWindow::cascadeStaysInsideArea()
     m_window->resize(640, 480);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    const QStringList windows = {SettingsWindow::RosterKey,
-                                 "Form9",
-                                 "Form2",
-                                 "Form5",
-                                 "Form19",
-                                 "Form28",
-                                 "Form37",
-                                 "Form25",
-                                 "Form7",
-                                 "Form29",
-                                 "Form16",
-                                 RedirectWindow::RosterKey};
+    const QStringList windows = {SettingsWindow::RosterKey,    "Form9",
+                                 SendMessageWindow::RosterKey, BlacklistWindow::RosterKey,
+                                 AutoMailingWindow::RosterKey, UserListWindow::RosterKey,
+                                 ContactBookWindow::RosterKey, VisibleListWindow::RosterKey,
+                                 LogWindow::RosterKey,         "Form29",
+                                 StatisticsWindow::RosterKey,  RedirectWindow::RosterKey};
     for (const QString &name : windows)
         QVERIFY2(m_window->showWindow(name), qPrintable(name));
     m_window->action("soft_kask")->trigger();

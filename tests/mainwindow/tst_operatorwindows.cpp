@@ -9,8 +9,14 @@
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
+#include "recordwindows/automailing_window.h"
+#include "recordwindows/blacklist_windows.h"
 #include "recordwindows/contactbook_window.h"
+#include "recordwindows/log_window.h"
 #include "recordwindows/send_message_window.h"
+#include "recordwindows/statistics_windows.h"
+#include "recordwindows/user_list_window.h"
+#include "recordwindows/visiblelist_window.h"
 #include "settingswindows/about_window.h"
 #include "settingswindows/notepad_window.h"
 #include "settingswindows/redirect_window.h"
@@ -308,11 +314,9 @@ void tst_OperatorWindows::tabLeavesTheBox_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("next"); // the control Tab reaches, when the row names one
-    QTest::newRow("send message") << "Form2"
-                                  << "Text4"
-                                  << "Command1";
-    QTest::newRow("auto-mailing") << "Form19"
-                                  << "Text1"
+    QTest::newRow("send message") << SendMessageWindow::RosterKey << SendMessageWindow::Controls::MessageEdit
+                                  << SendMessageWindow::Controls::SendButton;
+    QTest::newRow("auto-mailing") << AutoMailingWindow::RosterKey << AutoMailingWindow::Controls::TextEdit
                                   << "";
     QTest::newRow("unknown-command reply") << "Form10"
                                            << "Text1"
@@ -353,10 +357,10 @@ void tst_OperatorWindows::escapeClosesLikeTheCloseButton_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("focus"); // the control that has the focus; empty: the window
     QTest::addColumn<bool>("closes");
-    QTest::newRow("send message, in the message box") << "Form2"
-                                                      << "Text4" << true;
-    QTest::newRow("send message, in the recipient box") << "Form2"
-                                                        << "Combo1" << true;
+    QTest::newRow("send message, in the message box")
+        << SendMessageWindow::RosterKey << SendMessageWindow::Controls::MessageEdit << true;
+    QTest::newRow("send message, in the recipient box")
+        << SendMessageWindow::RosterKey << SendMessageWindow::Controls::RecipientBox << true;
     QTest::newRow("about") << AboutWindow::RosterKey << "" << true;
     QTest::newRow("command manager, in the search box") << "Form9"
                                                         << "Text1" << true;
@@ -399,26 +403,22 @@ void tst_OperatorWindows::cascadeKeepsEveryTitleBarInSight_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QStringList>("windows");
-    const QStringList many = {SettingsWindow::RosterKey,
-                              "Form9",
-                              "Form2",
-                              "Form5",
-                              "Form19",
-                              "Form28",
-                              "Form37",
-                              "Form25",
-                              "Form7",
-                              "Form29",
-                              "Form16",
-                              RedirectWindow::RosterKey};
+    const QStringList many = {SettingsWindow::RosterKey,    "Form9",
+                              SendMessageWindow::RosterKey, BlacklistWindow::RosterKey,
+                              AutoMailingWindow::RosterKey, UserListWindow::RosterKey,
+                              ContactBookWindow::RosterKey, VisibleListWindow::RosterKey,
+                              LogWindow::RosterKey,         "Form29",
+                              StatisticsWindow::RosterKey,  RedirectWindow::RosterKey};
     QTest::newRow("four on the default frame")
-        << QSize(960, 680) << QStringList{SettingsWindow::RosterKey, "Form9", "Form2", "Form5"};
+        << QSize(960, 680)
+        << QStringList{SettingsWindow::RosterKey, "Form9", SendMessageWindow::RosterKey,
+                       BlacklistWindow::RosterKey};
     QTest::newRow("twelve on the default frame") << QSize(960, 680) << many;
     QTest::newRow("twelve on a small frame") << QSize(640, 480) << many;
     QTest::newRow("large ones first on a small frame")
-        << QSize(640, 480)
-        << QStringList{"Form16", "Form9", SettingsWindow::RosterKey, "Form37", AboutWindow::RosterKey,
-                       "Form7"};
+        << QSize(640, 480) << QStringList{StatisticsWindow::RosterKey, "Form9",
+                                          SettingsWindow::RosterKey,   ContactBookWindow::RosterKey,
+                                          AboutWindow::RosterKey,      LogWindow::RosterKey};
 }
 
 void tst_OperatorWindows::cascadeKeepsEveryTitleBarInSight()
@@ -461,7 +461,7 @@ void tst_OperatorWindows::closingActivatesTheNextWindow()
     showMain(QSize(1024, 700));
     main().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
-    const QStringList windows = {AboutWindow::RosterKey, "Form2", "Form9"};
+    const QStringList windows = {AboutWindow::RosterKey, SendMessageWindow::RosterKey, "Form9"};
     for (const QString &name : windows)
         QVERIFY(main().showWindow(name));
     QMdiArea *mdi = main().mdiArea();
@@ -488,18 +488,17 @@ void tst_OperatorWindows::enterPressesTheButtonBeside_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("box");
     QTest::addColumn<QString>("button");
-    QTest::newRow("log, the date") << "Form7"
-                                   << "Text2"
-                                   << "Command1";
-    QTest::newRow("statistics, the day to open") << "Form16"
-                                                 << "Text1"
-                                                 << "Command1";
-    QTest::newRow("contact book, the search") << "Form37"
-                                              << "Text1"
-                                              << "Command4";
-    QTest::newRow("blacklist, the search") << "Form5"
-                                           << "Text1"
-                                           << "Command4";
+    QTest::newRow("log, the date") << LogWindow::RosterKey << LogWindow::Controls::DayBox
+                                   << LogWindow::Controls::ShowButton;
+    QTest::newRow("statistics, the day to open")
+        << StatisticsWindow::RosterKey << StatisticsWindow::Controls::OpenDayBox
+        << StatisticsWindow::Controls::OpenButton;
+    QTest::newRow("contact book, the search")
+        << ContactBookWindow::RosterKey << ContactBookWindow::Controls::SearchBox
+        << ContactBookWindow::Controls::SearchButton;
+    QTest::newRow("blacklist, the search")
+        << BlacklistWindow::RosterKey << BlacklistWindow::Controls::SearchBox
+        << BlacklistWindow::Controls::SearchButton;
 }
 
 void tst_OperatorWindows::enterPressesTheButtonBeside()
@@ -548,10 +547,11 @@ void tst_OperatorWindows::contactBookShowsItsColumns()
 {
     showMain(QSize(1024, 700));
     main().action(QStringLiteral("kont_sp_m"))->trigger();
-    auto *book = qobject_cast<ContactBookWindow *>(main().findWindow(QStringLiteral("Form37")));
+    auto *book =
+        qobject_cast<ContactBookWindow *>(main().findWindow(QLatin1String(ContactBookWindow::RosterKey)));
     QVERIFY(book);
     QVERIFY(QTest::qWaitForWindowExposed(frameOf(book)));
-    auto *list = control<QTreeWidget>(book, "ListView1");
+    auto *list = control<QTreeWidget>(book, ContactBookWindow::Controls::ContactsList);
     QVERIFY(list);
     // Every column's heading shows whole, without scrolling.
     QHeaderView *header = list->header();

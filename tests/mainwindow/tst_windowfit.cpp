@@ -364,8 +364,8 @@ void tst_WindowFit::chartLabelsStandApart_data()
 void tst_WindowFit::chartLabelsStandApart()
 {
     QFETCH(qint64, most);
-    auto *statistics =
-        qobject_cast<StatisticsWindow *>(m_bot->mainWindow().showWindow(QStringLiteral("Form16")));
+    auto *statistics = qobject_cast<StatisticsWindow *>(
+        m_bot->mainWindow().showWindow(QLatin1String(StatisticsWindow::RosterKey)));
     QVERIFY(statistics);
     QList<StatisticsRecords::DayCount> days;
     const QDate last(2024, 11, 30);
@@ -451,8 +451,8 @@ void tst_WindowFit::tutorialShowsWindowsBesideItsText()
 
 void tst_WindowFit::emptyMailingHasNoStatus()
 {
-    auto *mailing =
-        qobject_cast<AutoMailingWindow *>(m_bot->mainWindow().showWindow(QStringLiteral("Form19")));
+    auto *mailing = qobject_cast<AutoMailingWindow *>(
+        m_bot->mainWindow().showWindow(QLatin1String(AutoMailingWindow::RosterKey)));
     QVERIFY(mailing);
     QCOMPARE(control<QProgressBar>(mailing, "ProgressBar1")->text(), QString());
     QCOMPARE(control<QLabel>(mailing, "Label6")->text(), QString());

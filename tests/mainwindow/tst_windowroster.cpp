@@ -1,5 +1,14 @@
+#include "chatwindows/chat_window.h"
 #include "core/clock.h"
 #include "mainwindow/windowroster.h"
+#include "recordwindows/automailing_window.h"
+#include "recordwindows/blacklist_windows.h"
+#include "recordwindows/contactbook_window.h"
+#include "recordwindows/log_window.h"
+#include "recordwindows/send_message_window.h"
+#include "recordwindows/statistics_windows.h"
+#include "recordwindows/user_list_window.h"
+#include "recordwindows/visiblelist_window.h"
 #include "settingswindows/about_window.h"
 #include "settingswindows/admin_contact_window.h"
 #include "settingswindows/agreement_window.h"
@@ -54,27 +63,27 @@ void TestWindowRoster::listedWindows_data()
         bool topLevel;
     } rows[] = {
         {SettingsWindow::RosterKey, "Настройки", false},
-        {"Form2", "Послать сообщение", false},
+        {SendMessageWindow::RosterKey, "Послать сообщение", false},
         {SupportWindow::RosterKey, "Тех. поддержка", false},
-        {"Form5", "Чёрный список", false},
-        {"Form7", "Логи", false},
+        {BlacklistWindow::RosterKey, "Чёрный список", false},
+        {LogWindow::RosterKey, "Логи", false},
         {AboutWindow::RosterKey, "О программе", false},
         {"Form9", "Управление командами", false},
         {"Form10", "Ответ на неизвестную команду", false},
         {"Form11", "Управление группами", false},
         {RedirectWindow::RosterKey, "Редикет", false},
-        {"Form19", "Авторассылка", false},
+        {AutoMailingWindow::RosterKey, "Авторассылка", false},
         {NotepadWindow::RosterKey, "Блокнот", false},
         {AdminContactWindow::RosterKey, "Связь с админом", false},
-        {"Form25", "Настройки видимого списка", false},
+        {VisibleListWindow::RosterKey, "Настройки видимого списка", false},
         {TutorialWindow::RosterKey, "Обучение", false},
-        {"Form28", "Список пользователей", false},
+        {UserListWindow::RosterKey, "Список пользователей", false},
         {"Form29", "Логи не известных команд", false},
         {AntiSpamWindow::RosterKey, "Анти-спам", false},
-        {"Form33", "Чат", false},
+        {ChatWindow::RosterKey, "Чат", false},
         {SignatureWindow::RosterKey, "Подпись", false},
         {"Form35", "Информация о боте", false},
-        {"Form37", "Контактная книга", false},
+        {ContactBookWindow::RosterKey, "Контактная книга", false},
         {VoteWindow::RosterKey, "Голосования", false},
         {WeatherBotWindow::RosterKey, "Погодный бот", false},
         {CurrencyBotWindow::RosterKey, "Подбот курса валют", false},
@@ -110,13 +119,13 @@ void TestWindowRoster::statisticsCaptionCarriesToday()
     Clock::setInstance(&clock);
     const WindowRoster roster;
 
-    QCOMPARE(roster.caption("Form16"), QString("Статистика за : 05.03.2008"));
-    std::unique_ptr<QWidget> window(roster.create("Form16", nullptr));
+    QCOMPARE(roster.caption(StatisticsWindow::RosterKey), QString("Статистика за : 05.03.2008"));
+    std::unique_ptr<QWidget> window(roster.create(StatisticsWindow::RosterKey, nullptr));
     QCOMPARE(window->windowTitle(), QString("Статистика за : 05.03.2008"));
 
     // The date is taken when the window opens, not when the roster was made.
     clock.advanceSecs(1);
-    QCOMPARE(roster.caption("Form16"), QString("Статистика за : 06.03.2008"));
+    QCOMPARE(roster.caption(StatisticsWindow::RosterKey), QString("Статистика за : 06.03.2008"));
 }
 
 void TestWindowRoster::placeholderCarriesNameAndCaption()
@@ -156,7 +165,7 @@ void TestWindowRoster::registeredFactoryMakesTheWindow()
     WindowRoster roster;
     QWidget *seenParent = nullptr;
     int calls = 0;
-    QVERIFY(roster.registerFactory("Form33", [&](QWidget *parent) -> QWidget * {
+    QVERIFY(roster.registerFactory(ChatWindow::RosterKey, [&](QWidget *parent) -> QWidget * {
         ++calls;
         seenParent = parent;
         auto *label = new QLabel(parent);
@@ -164,23 +173,24 @@ void TestWindowRoster::registeredFactoryMakesTheWindow()
         label->setObjectName(ownName);
         return label;
     }));
-    QVERIFY(roster.hasFactory("Form33"));
+    QVERIFY(roster.hasFactory(ChatWindow::RosterKey));
     QVERIFY(!roster.hasFactory("Form9"));
 
     QWidget parent;
-    QWidget *window = roster.create("Form33", &parent);
+    QWidget *window = roster.create(ChatWindow::RosterKey, &parent);
     QCOMPARE(calls, 1);
     QCOMPARE(seenParent, &parent);
     QVERIFY(qobject_cast<QLabel *>(window));
-    QCOMPARE(window->objectName(), QString("Form33"));
+    QCOMPARE(window->objectName(), QString::fromLatin1(ChatWindow::RosterKey));
     QCOMPARE(window->windowTitle(), expectedCaption);
 }
 
 void TestWindowRoster::factoryThatMakesNothing()
 {
     WindowRoster roster;
-    QVERIFY(roster.registerFactory("Form2", [](QWidget *) -> QWidget * { return nullptr; }));
-    QCOMPARE(roster.create("Form2", nullptr), nullptr);
+    QVERIFY(
+        roster.registerFactory(SendMessageWindow::RosterKey, [](QWidget *) -> QWidget * { return nullptr; }));
+    QCOMPARE(roster.create(SendMessageWindow::RosterKey, nullptr), nullptr);
 }
 
 void TestWindowRoster::unknownNames()

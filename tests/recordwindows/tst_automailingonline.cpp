@@ -121,7 +121,8 @@ void tst_AutoMailingOnline::logIn()
 AutoMailingWindow *tst_AutoMailingOnline::openMailing()
 {
     m_bot->mainWindow().action(QStringLiteral("pod_auto_ras"))->trigger();
-    return qobject_cast<AutoMailingWindow *>(m_bot->mainWindow().findWindow(QStringLiteral("Form19")));
+    return qobject_cast<AutoMailingWindow *>(
+        m_bot->mainWindow().findWindow(QLatin1String(AutoMailingWindow::RosterKey)));
 }
 
 QStringList tst_AutoMailingOnline::mailedTo(const QStringList &targets) const
@@ -166,11 +167,12 @@ void tst_AutoMailingOnline::listMailingIsPacedAnswersInBetweenAndStops()
 
     AutoMailingWindow *form = openMailing();
     QVERIFY(form);
-    auto *sendButton = control<QPushButton>(form, "Command1");
-    QCOMPARE(control<QListView>(form, "List1")->model()->rowCount(), file.size());
+    auto *sendButton = control<QPushButton>(form, AutoMailingWindow::Controls::SendButton);
+    QCOMPARE(control<QListView>(form, AutoMailingWindow::Controls::SubscribersList)->model()->rowCount(),
+             file.size());
     form->setPause(Pause);
-    click(control<QRadioButton>(form, "Option2"));
-    typeInto(control<QPlainTextEdit>(form, "Text1"), Text);
+    click(control<QRadioButton>(form, AutoMailingWindow::Controls::ListOption));
+    typeInto(control<QPlainTextEdit>(form, AutoMailingWindow::Controls::TextEdit), Text);
     QTest::mouseClick(sendButton, Qt::LeftButton);
     QVERIFY(m_dialogs.shown.isEmpty());
     QVERIFY(!sendButton->isEnabled());
@@ -188,14 +190,16 @@ void tst_AutoMailingOnline::listMailingIsPacedAnswersInBetweenAndStops()
     QVERIFY(mailingRanAtAnswer);
 
     // The operator stops it: no later message goes out.
-    QTest::mouseClick(control<QPushButton>(form, "Command4"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, AutoMailingWindow::Controls::StopButton), Qt::LeftButton);
     QVERIFY(!form->mailing().isRunning());
     QVERIFY(sendButton->isEnabled());
     const qint64 sent = form->mailing().sentCount();
     QVERIFY2(sent >= 1 && sent < subscribers.size(), qPrintable(QString::number(sent)));
-    QCOMPARE(control<QProgressBar>(form, "ProgressBar1")->format(), QStringLiteral("%1 из 6").arg(sent));
+    QCOMPARE(control<QProgressBar>(form, AutoMailingWindow::Controls::ProgressBar)->format(),
+             QStringLiteral("%1 из 6").arg(sent));
     // The selection shows the subscriber last mailed to.
-    QCOMPARE(control<QListView>(form, "List1")->currentIndex().row(), rows.at(int(sent - 1)));
+    QCOMPARE(control<QListView>(form, AutoMailingWindow::Controls::SubscribersList)->currentIndex().row(),
+             rows.at(int(sent - 1)));
 
     // An answer takes longer than a pause: had a message been due, it would be there by now.
     answered.clear();
@@ -216,23 +220,24 @@ void tst_AutoMailingOnline::rangeMailingReachesEveryNumber()
     AutoMailingWindow *form = openMailing();
     QVERIFY(form);
     // The range needs no subscriber.
-    QCOMPARE(control<QListView>(form, "List1")->model()->rowCount(), 0);
+    QCOMPARE(control<QListView>(form, AutoMailingWindow::Controls::SubscribersList)->model()->rowCount(), 0);
     form->setPause(30);
-    click(control<QRadioButton>(form, "Option1"));
-    typeInto(control<QPlainTextEdit>(form, "Text1"), Text);
-    typeInto(control<QLineEdit>(form, "Text2"), range.first());
-    typeInto(control<QLineEdit>(form, "Text3"), range.last());
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    click(control<QRadioButton>(form, AutoMailingWindow::Controls::RangeOption));
+    typeInto(control<QPlainTextEdit>(form, AutoMailingWindow::Controls::TextEdit), Text);
+    typeInto(control<QLineEdit>(form, AutoMailingWindow::Controls::FromBox), range.first());
+    typeInto(control<QLineEdit>(form, AutoMailingWindow::Controls::ToBox), range.last());
+    QTest::mouseClick(control<QPushButton>(form, AutoMailingWindow::Controls::SendButton), Qt::LeftButton);
     QVERIFY(m_dialogs.shown.isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(!form->mailing().isRunning(), Timeout);
     QCOMPARE(form->mailing().sentCount(), qint64(4));
     QTRY_COMPARE_WITH_TIMEOUT(mailedTo(range), range, Timeout);
     for (const QString &number : range)
         QCOMPARE(textsSent(*m_server, Bot, number), QStringList({Text}));
-    QCOMPARE(control<QLabel>(form, "Label6")->text(), range.last());
-    QCOMPARE(control<QProgressBar>(form, "ProgressBar1")->format(), QStringLiteral("4 из 4"));
-    QCOMPARE(control<QProgressBar>(form, "ProgressBar1")->value(), 4);
-    QVERIFY(control<QPushButton>(form, "Command1")->isEnabled());
+    QCOMPARE(control<QLabel>(form, AutoMailingWindow::Controls::CurrentNumberLabel)->text(), range.last());
+    QCOMPARE(control<QProgressBar>(form, AutoMailingWindow::Controls::ProgressBar)->format(),
+             QStringLiteral("4 из 4"));
+    QCOMPARE(control<QProgressBar>(form, AutoMailingWindow::Controls::ProgressBar)->value(), 4);
+    QVERIFY(control<QPushButton>(form, AutoMailingWindow::Controls::SendButton)->isEnabled());
 }
 
 void tst_AutoMailingOnline::closingTheWindowEndsTheMailing()
@@ -246,16 +251,17 @@ void tst_AutoMailingOnline::closingTheWindowEndsTheMailing()
     AutoMailingWindow *form = openMailing();
     QVERIFY(form);
     form->setPause(400);
-    click(control<QRadioButton>(form, "Option1"));
-    typeInto(control<QPlainTextEdit>(form, "Text1"), Text);
-    typeInto(control<QLineEdit>(form, "Text2"), range.first());
-    typeInto(control<QLineEdit>(form, "Text3"), range.last());
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    click(control<QRadioButton>(form, AutoMailingWindow::Controls::RangeOption));
+    typeInto(control<QPlainTextEdit>(form, AutoMailingWindow::Controls::TextEdit), Text);
+    typeInto(control<QLineEdit>(form, AutoMailingWindow::Controls::FromBox), range.first());
+    typeInto(control<QLineEdit>(form, AutoMailingWindow::Controls::ToBox), range.last());
+    QTest::mouseClick(control<QPushButton>(form, AutoMailingWindow::Controls::SendButton), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!mailedTo(range).isEmpty(), Timeout);
     const qsizetype sent = mailedTo(range).size();
     m_dialogs.shown.clear();
     QVERIFY(form->parentWidget()->close());
-    QTRY_VERIFY_WITH_TIMEOUT(!m_bot->mainWindow().findWindow(QStringLiteral("Form19")), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_bot->mainWindow().findWindow(QLatin1String(AutoMailingWindow::RosterKey)),
+                             Timeout);
     // The operator is told the mailing stopped, and how far it got.
     QTRY_COMPARE_WITH_TIMEOUT(m_dialogs.shown.size(), 1, Timeout);
     QCOMPARE(m_dialogs.shown.first().kind, RecordingDialogs::Kind::Notify);

@@ -38,21 +38,24 @@ private:
 void tst_AutoMailingWindow::opensFromTheMenuWithTheFile()
 {
     QVERIFY(write(List, "555\r\n\r\n777\r\n"));
-    auto *form = open<AutoMailingWindow>("pod_auto_ras", "Form19");
+    auto *form = open<AutoMailingWindow>("pod_auto_ras", AutoMailingWindow::RosterKey);
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Авторассылка"));
-    QCOMPARE(items(control<QListView>(form, "List1")), QStringList({"555", "", "777"}));
-    QCOMPARE(control<QRadioButton>(form, "Option1")->text(), QStringLiteral("Расслать по димапозону"));
-    QCOMPARE(control<QRadioButton>(form, "Option2")->text(), QStringLiteral("Выслать из списка"));
-    QVERIFY(!control<QRadioButton>(form, "Option1")->isChecked());
-    QVERIFY(!control<QRadioButton>(form, "Option2")->isChecked());
+    QCOMPARE(items(control<QListView>(form, AutoMailingWindow::Controls::SubscribersList)),
+             QStringList({"555", "", "777"}));
+    QCOMPARE(control<QRadioButton>(form, AutoMailingWindow::Controls::RangeOption)->text(),
+             QStringLiteral("Расслать по димапозону"));
+    QCOMPARE(control<QRadioButton>(form, AutoMailingWindow::Controls::ListOption)->text(),
+             QStringLiteral("Выслать из списка"));
+    QVERIFY(!control<QRadioButton>(form, AutoMailingWindow::Controls::RangeOption)->isChecked());
+    QVERIFY(!control<QRadioButton>(form, AutoMailingWindow::Controls::ListOption)->isChecked());
 }
 
 void tst_AutoMailingWindow::addAsksAndAppends()
 {
-    auto *form = show<AutoMailingWindow>("Form19");
+    auto *form = show<AutoMailingWindow>(AutoMailingWindow::RosterKey);
     QVERIFY(form);
-    auto *addButton = control<QPushButton>(form, "Command2");
+    auto *addButton = control<QPushButton>(form, AutoMailingWindow::Controls::AddButton);
     m_dialogs.queueText(QStringLiteral("555"));
     QTest::mouseClick(addButton, Qt::LeftButton);
     expectInput(AutoMailingWindow::AddTitle, AutoMailingWindow::AddPrompt);
@@ -61,7 +64,8 @@ void tst_AutoMailingWindow::addAsksAndAppends()
     m_dialogs.shown.clear();
     m_dialogs.queueText(QStringLiteral("555"));
     QTest::mouseClick(addButton, Qt::LeftButton);
-    QCOMPARE(items(control<QListView>(form, "List1")), QStringList({"555", "555"}));
+    QCOMPARE(items(control<QListView>(form, AutoMailingWindow::Controls::SubscribersList)),
+             QStringList({"555", "555"}));
     QCOMPARE(bytes(List), QByteArray("555\r\n555\r\n"));
 }
 
@@ -81,7 +85,7 @@ void tst_AutoMailingWindow::addShowsOnlyWhatTheFileTook()
     QFETCH(bool, refuseWrites);
     QFETCH(QString, box);
     QVERIFY(write(List, "111\r\n"));
-    auto *form = show<AutoMailingWindow>("Form19");
+    auto *form = show<AutoMailingWindow>(AutoMailingWindow::RosterKey);
     QVERIFY(form);
     m_dialogs.queueText(number);
     {
@@ -90,26 +94,29 @@ void tst_AutoMailingWindow::addShowsOnlyWhatTheFileTook()
             refused.emplace();
             QVERIFY(refused->active());
         }
-        QTest::mouseClick(control<QPushButton>(form, "Command2"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, AutoMailingWindow::Controls::AddButton), Qt::LeftButton);
     }
     QCOMPARE(m_dialogs.shown.size(), 2);
     QCOMPARE(m_dialogs.shown.at(1).kind, RecordingDialogs::Kind::Message);
     QCOMPARE(m_dialogs.shown.at(1).text, box);
-    QCOMPARE(items(control<QListView>(form, "List1")), QStringList{"111"});
+    QCOMPARE(items(control<QListView>(form, AutoMailingWindow::Controls::SubscribersList)),
+             QStringList{"111"});
     QCOMPARE(bytes(List), QByteArray("111\r\n"));
 }
 
 void tst_AutoMailingWindow::deleteTakesEveryEqualEntry()
 {
     QVERIFY(write(List, "555\r\n111\r\n555\r\n222"));
-    auto *form = show<AutoMailingWindow>("Form19");
+    auto *form = show<AutoMailingWindow>(AutoMailingWindow::RosterKey);
     QVERIFY(form);
     // Nothing selected: nothing goes.
-    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, AutoMailingWindow::Controls::RemoveButton), Qt::LeftButton);
     QCOMPARE(bytes(List), QByteArray("555\r\n111\r\n555\r\n222"));
-    QVERIFY(pick(control<QListView>(form, "List1"), QStringLiteral("555")));
-    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
-    QCOMPARE(items(control<QListView>(form, "List1")), QStringList({"111", "222"}));
+    QVERIFY(
+        pick(control<QListView>(form, AutoMailingWindow::Controls::SubscribersList), QStringLiteral("555")));
+    QTest::mouseClick(control<QPushButton>(form, AutoMailingWindow::Controls::RemoveButton), Qt::LeftButton);
+    QCOMPARE(items(control<QListView>(form, AutoMailingWindow::Controls::SubscribersList)),
+             QStringList({"111", "222"}));
     QCOMPARE(bytes(List), QByteArray("111\r\n222\r\n"));
 }
 
@@ -117,14 +124,14 @@ void tst_AutoMailingWindow::longLineShownCutDeletedWhole()
 {
     const QByteArray huge(300000, '7');
     QVERIFY(write(List, "111\r\n" + huge + "\r\n222\r\n"));
-    auto *form = show<AutoMailingWindow>("Form19");
+    auto *form = show<AutoMailingWindow>(AutoMailingWindow::RosterKey);
     QVERIFY(form);
-    auto *subscribersView = control<QListView>(form, "List1");
+    auto *subscribersView = control<QListView>(form, AutoMailingWindow::Controls::SubscribersList);
     const QStringList shown = items(subscribersView);
     QCOMPARE(shown.size(), 3);
     QCOMPARE(shown.at(1), QString::fromLatin1(huge.left(1000)) + QChar(0x2026));
     QVERIFY(pick(subscribersView, shown.at(1)));
-    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, AutoMailingWindow::Controls::RemoveButton), Qt::LeftButton);
     QCOMPARE(items(subscribersView), QStringList({"111", "222"}));
     QCOMPARE(bytes(List), QByteArray("111\r\n222\r\n"));
 }
@@ -132,11 +139,12 @@ void tst_AutoMailingWindow::longLineShownCutDeletedWhole()
 void tst_AutoMailingWindow::deletingTheLastSubscriberDeletesTheFile()
 {
     QVERIFY(write(List, "555\r\n"));
-    auto *form = show<AutoMailingWindow>("Form19");
+    auto *form = show<AutoMailingWindow>(AutoMailingWindow::RosterKey);
     QVERIFY(form);
-    QVERIFY(pick(control<QListView>(form, "List1"), QStringLiteral("555")));
-    QTest::mouseClick(control<QPushButton>(form, "Command3"), Qt::LeftButton);
-    QCOMPARE(control<QListView>(form, "List1")->model()->rowCount(), 0);
+    QVERIFY(
+        pick(control<QListView>(form, AutoMailingWindow::Controls::SubscribersList), QStringLiteral("555")));
+    QTest::mouseClick(control<QPushButton>(form, AutoMailingWindow::Controls::RemoveButton), Qt::LeftButton);
+    QCOMPARE(control<QListView>(form, AutoMailingWindow::Controls::SubscribersList)->model()->rowCount(), 0);
     QCOMPARE(bytes(List), QByteArray("<missing>"));
 }
 
@@ -190,34 +198,34 @@ void tst_AutoMailingWindow::refusals()
     QFETCH(QString, box);
     if (!subscribers.isEmpty())
         QVERIFY(write(List, subscribers));
-    auto *form = show<AutoMailingWindow>("Form19");
+    auto *form = show<AutoMailingWindow>(AutoMailingWindow::RosterKey);
     QVERIFY(form);
     if (option == QLatin1String("list"))
-        click(control<QRadioButton>(form, "Option2"));
+        click(control<QRadioButton>(form, AutoMailingWindow::Controls::ListOption));
     else if (option == QLatin1String("range"))
-        click(control<QRadioButton>(form, "Option1"));
-    typeInto(control<QPlainTextEdit>(form, "Text1"), text);
-    typeInto(control<QLineEdit>(form, "Text2"), from);
-    typeInto(control<QLineEdit>(form, "Text3"), to);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+        click(control<QRadioButton>(form, AutoMailingWindow::Controls::RangeOption));
+    typeInto(control<QPlainTextEdit>(form, AutoMailingWindow::Controls::TextEdit), text);
+    typeInto(control<QLineEdit>(form, AutoMailingWindow::Controls::FromBox), from);
+    typeInto(control<QLineEdit>(form, AutoMailingWindow::Controls::ToBox), to);
+    QTest::mouseClick(control<QPushButton>(form, AutoMailingWindow::Controls::SendButton), Qt::LeftButton);
     if (box.isEmpty())
         QVERIFY(m_dialogs.shown.isEmpty());
     else
         expectBox(QString(), box, Icon::NoIcon);
     QVERIFY(!form->mailing().isRunning());
-    QVERIFY(control<QPushButton>(form, "Command1")->isEnabled());
+    QVERIFY(control<QPushButton>(form, AutoMailingWindow::Controls::SendButton)->isEnabled());
 }
 
 // The bot is not logged in: the first message cannot go, and the mailing says so and ends.
 void tst_AutoMailingWindow::offlineMailingStopsAtTheFirstMessage()
 {
-    auto *form = show<AutoMailingWindow>("Form19");
+    auto *form = show<AutoMailingWindow>(AutoMailingWindow::RosterKey);
     QVERIFY(form);
-    auto *sendButton = control<QPushButton>(form, "Command1");
-    click(control<QRadioButton>(form, "Option1"));
-    typeInto(control<QPlainTextEdit>(form, "Text1"), QStringLiteral("Привет"));
-    typeInto(control<QLineEdit>(form, "Text2"), QStringLiteral("100"));
-    typeInto(control<QLineEdit>(form, "Text3"), QStringLiteral("102"));
+    auto *sendButton = control<QPushButton>(form, AutoMailingWindow::Controls::SendButton);
+    click(control<QRadioButton>(form, AutoMailingWindow::Controls::RangeOption));
+    typeInto(control<QPlainTextEdit>(form, AutoMailingWindow::Controls::TextEdit), QStringLiteral("Привет"));
+    typeInto(control<QLineEdit>(form, AutoMailingWindow::Controls::FromBox), QStringLiteral("100"));
+    typeInto(control<QLineEdit>(form, AutoMailingWindow::Controls::ToBox), QStringLiteral("102"));
     QTest::mouseClick(sendButton, Qt::LeftButton);
     QVERIFY(form->mailing().isRunning());
     QVERIFY(!sendButton->isEnabled());
@@ -227,7 +235,7 @@ void tst_AutoMailingWindow::offlineMailingStopsAtTheFirstMessage()
     QCOMPARE(m_dialogs.shown.first().kind, RecordingDialogs::Kind::Notify);
     QCOMPARE(m_dialogs.shown.first().text, AutoMailingWindow::SendFailed.arg(QStringLiteral("100")));
     QCOMPARE(form->mailing().sentCount(), qint64(0));
-    QCOMPARE(control<QLabel>(form, "Label6")->text(), QString());
+    QCOMPARE(control<QLabel>(form, AutoMailingWindow::Controls::CurrentNumberLabel)->text(), QString());
 }
 
 QTEST_MAIN(tst_AutoMailingWindow)

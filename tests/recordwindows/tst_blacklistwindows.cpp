@@ -61,7 +61,7 @@ private:
 BlacklistWindow *tst_BlacklistWindows::openBlacklist()
 {
     main().action(QStringLiteral("cher_m"))->trigger();
-    return window<BlacklistWindow>("Form5");
+    return window<BlacklistWindow>(BlacklistWindow::RosterKey);
 }
 
 void tst_BlacklistWindows::writeLists()
@@ -72,11 +72,12 @@ void tst_BlacklistWindows::writeLists()
 
 void tst_BlacklistWindows::pickDate(const QDate &date)
 {
-    auto *calendar = window<CalendarWindow>("Form30");
+    auto *calendar = window<CalendarWindow>(CalendarWindow::RosterKey);
     QVERIFY(calendar);
     QVERIFY(calendar->isVisible());
-    control<QCalendarWidget>(calendar, "Calendar1")->setSelectedDate(date);
-    auto *view = control<QCalendarWidget>(calendar, "Calendar1")->findChild<QTableView *>();
+    control<QCalendarWidget>(calendar, CalendarWindow::Controls::Calendar)->setSelectedDate(date);
+    auto *view =
+        control<QCalendarWidget>(calendar, CalendarWindow::Controls::Calendar)->findChild<QTableView *>();
     QVERIFY(view);
     view->setFocus();
     QTest::keyClick(view, Qt::Key_Return);
@@ -87,7 +88,7 @@ void tst_BlacklistWindows::listsBothFiles()
     writeLists();
     BlacklistWindow *list = openBlacklist();
     QVERIFY(list);
-    auto *entriesView = control<QTreeView>(list, "ListView1");
+    auto *entriesView = control<QTreeView>(list, BlacklistWindow::Controls::EntriesView);
     QCOMPARE(list->windowTitle(), QStringLiteral("Чёрный список"));
     QCOMPARE(entriesView->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Номер ICQ"));
     QCOMPARE(entriesView->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Забанён до"));
@@ -95,28 +96,29 @@ void tst_BlacklistWindows::listsBothFiles()
     QCOMPARE(rows(entriesView),
              QStringList({"123 | 01.01.2030 | spam", "456 | 02.02.2030 | мат:^:флуд",
                           "123 | 01.01.2030 10:00:00 | flood", "789 | 1.1.2030 1:1:01 | x"}));
-    QVERIFY(!control<QPushButton>(list, "Command2")->isEnabled());
-    QVERIFY(!control<QPushButton>(list, "Command3")->isEnabled());
+    QVERIFY(!control<QPushButton>(list, BlacklistWindow::Controls::ChangeButton)->isEnabled());
+    QVERIFY(!control<QPushButton>(list, BlacklistWindow::Controls::RemoveButton)->isEnabled());
 }
 
 void tst_BlacklistWindows::addThroughTheEntryWindow()
 {
     QVERIFY(TextFile::writeAll(ChatBanList::FilePath, Chat));
     BlacklistWindow *list = openBlacklist();
-    click(control<QPushButton>(list, "Command1"));
-    auto *entry = window<BlacklistEntryWindow>("Form6");
+    click(control<QPushButton>(list, BlacklistWindow::Controls::AddButton));
+    auto *entry = window<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
     QVERIFY(entry);
-    auto *saveButton = control<QPushButton>(entry, "Command1");
+    auto *saveButton = control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton);
     QCOMPARE(entry->windowTitle(), QStringLiteral("Добавление в чёрный список"));
-    QCOMPARE(control<QLineEdit>(entry, "Text2")->text(), QStringLiteral("11.12.2026")); // tomorrow
+    QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox)->text(),
+             QStringLiteral("11.12.2026")); // tomorrow
     QCOMPARE(saveButton->text(), QStringLiteral("Добавить"));
-    typeInto(control<QLineEdit>(entry, "Text1"), QStringLiteral("555"));
-    typeInto(control<QLineEdit>(entry, "Text3"), QStringLiteral("реклама"));
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox), QStringLiteral("555"));
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox), QStringLiteral("реклама"));
     click(saveButton);
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath), QStringLiteral("555:^:11.12.2026:^:реклама\r\n"));
     // The list refilled from both files at once.
-    QCOMPARE(rows(control<QTreeView>(list, "ListView1")),
+    QCOMPARE(rows(control<QTreeView>(list, BlacklistWindow::Controls::EntriesView)),
              QStringList({"555 | 11.12.2026 | реклама", "123 | 01.01.2030 10:00:00 | flood",
                           "789 | 1.1.2030 1:1:01 | x"}));
     // The window stays open as it was; the same number again is refused.
@@ -129,12 +131,13 @@ void tst_BlacklistWindows::chatMemberBarredWithTheChatReason()
 {
     // What the chat window's "Перенести в чёрный список" does: the member's number
     // locked, the chat reason, tomorrow's date; the operator saves.
-    auto *entry = show<BlacklistEntryWindow>("Form6");
+    auto *entry = show<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
     QVERIFY(entry);
     QVERIFY(ChatWindows::handToBlacklistWindow(entry, QStringLiteral("777")));
-    QVERIFY(!control<QLineEdit>(entry, "Text1")->isEnabled());
-    QCOMPARE(control<QPushButton>(entry, "Command1")->text(), QStringLiteral("Добавить"));
-    click(control<QPushButton>(entry, "Command1"));
+    QVERIFY(!control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox)->isEnabled());
+    QCOMPARE(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton)->text(),
+             QStringLiteral("Добавить"));
+    click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath),
              QStringLiteral("777:^:11.12.2026:^:Забанён(а) в чате, администратором.\r\n"));
@@ -145,26 +148,29 @@ void tst_BlacklistWindows::chatHandOverOverAnotherEntry()
     // The entry window shows another entry in change mode, with a date of its own.
     writeLists();
     BlacklistWindow *list = openBlacklist();
-    QVERIFY(pickRow(control<QTreeView>(list, "ListView1"), 0));
-    click(control<QPushButton>(list, "Command2"));
-    auto *entry = window<BlacklistEntryWindow>("Form6");
+    QVERIFY(pickRow(control<QTreeView>(list, BlacklistWindow::Controls::EntriesView), 0));
+    click(control<QPushButton>(list, BlacklistWindow::Controls::ChangeButton));
+    auto *entry = window<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
     QVERIFY(entry);
-    auto *saveButton = control<QPushButton>(entry, "Command1");
+    auto *saveButton = control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton);
     QCOMPARE(saveButton->text(), QStringLiteral("Изменить"));
     // The chat window hands its member over through its own button.
     QVERIFY(TextFile::writeAll(ChatMemberList::FilePath, QStringLiteral("777 - Вася - 0\r\n")));
     main().action(QStringLiteral("chat_menu"))->trigger();
-    auto *chat = window<ChatWindow>("Form33");
+    auto *chat = window<ChatWindow>(ChatWindow::RosterKey);
     QVERIFY(chat);
-    auto *members = control<QListView>(chat, "List1");
+    auto *members = control<QListView>(chat, ChatWindow::Controls::MembersList);
     const QModelIndex member = members->model()->index(0, 0);
     QTest::mouseClick(members->viewport(), Qt::LeftButton, {}, members->visualRect(member).center());
-    click(control<QPushButton>(chat, "Command1"));
+    click(control<QPushButton>(chat, ChatWindow::Controls::BanButton));
     QCOMPARE(saveButton->text(), QStringLiteral("Добавить"));
-    QCOMPARE(control<QLineEdit>(entry, "Text1")->text(), QStringLiteral("777"));
-    QVERIFY(!control<QLineEdit>(entry, "Text1")->isEnabled());
-    QCOMPARE(control<QLineEdit>(entry, "Text2")->text(), QStringLiteral("11.12.2026"));
-    QCOMPARE(control<QLineEdit>(entry, "Text3")->text(), BlacklistEntryWindow::ChatReason);
+    QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox)->text(),
+             QStringLiteral("777"));
+    QVERIFY(!control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox)->isEnabled());
+    QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox)->text(),
+             QStringLiteral("11.12.2026"));
+    QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox)->text(),
+             BlacklistEntryWindow::ChatReason);
     click(saveButton);
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath),
@@ -190,23 +196,24 @@ void tst_BlacklistWindows::saveThatWritesNothingSaysSo()
     QFETCH(QString, usersMeanwhile);
     writeLists();
     BlacklistWindow *list = openBlacklist();
-    QVERIFY(pickRow(control<QTreeView>(list, "ListView1"), 0));
-    click(control<QPushButton>(list, "Command2"));
-    auto *entry = window<BlacklistEntryWindow>("Form6");
+    QVERIFY(pickRow(control<QTreeView>(list, BlacklistWindow::Controls::EntriesView), 0));
+    click(control<QPushButton>(list, BlacklistWindow::Controls::ChangeButton));
+    auto *entry = window<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
     QVERIFY(entry);
     if (usersMeanwhile == QStringLiteral("<gone>"))
         QVERIFY(TextFile::remove(UserBlacklist::FilePath));
     else
         QVERIFY(TextFile::writeAll(UserBlacklist::FilePath, usersMeanwhile));
-    control<QLineEdit>(entry, "Text3")->clear();
-    typeInto(control<QLineEdit>(entry, "Text3"), QStringLiteral("новая причина"));
+    control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox)->clear();
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox),
+             QStringLiteral("новая причина"));
     {
         std::optional<FileProbe::NoNewFiles> refused;
         if (QTest::currentDataTag() == QByteArray("disk refuses the rewrite")) {
             refused.emplace();
             QVERIFY(refused->active());
         }
-        click(control<QPushButton>(entry, "Command1"));
+        click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
     }
     QFETCH(QString, title);
     QFETCH(QString, text);
@@ -226,11 +233,11 @@ void tst_BlacklistWindows::addAfterAPurgeThatKeptNothing()
     QVERIFY(TextFile::writeAll(UserBlacklist::FilePath, QStringLiteral("1:^:01.01.2000:^:old\r\n")));
     UserBlacklist::purgeExpired(Start.date());
     QCOMPARE(fileText(UserBlacklist::FilePath), QStringLiteral("<gone>"));
-    auto *entry = show<BlacklistEntryWindow>("Form6");
+    auto *entry = show<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
     QVERIFY(entry);
-    typeInto(control<QLineEdit>(entry, "Text1"), QStringLiteral("555"));
-    typeInto(control<QLineEdit>(entry, "Text3"), QStringLiteral("спам"));
-    click(control<QPushButton>(entry, "Command1"));
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox), QStringLiteral("555"));
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox), QStringLiteral("спам"));
+    click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath), QStringLiteral("555:^:11.12.2026:^:спам\r\n"));
     QVERIFY(UserBlacklist::banOf(QStringLiteral("555")));
@@ -269,38 +276,41 @@ void tst_BlacklistWindows::refusedEntries()
     QFETCH(QString, number);
     QFETCH(QString, until);
     QFETCH(QString, reason);
-    auto *entry = show<BlacklistEntryWindow>("Form6");
+    auto *entry = show<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
     QVERIFY(entry);
-    typeInto(control<QLineEdit>(entry, "Text1"), number);
-    control<QLineEdit>(entry, "Text2")->clear();
-    typeInto(control<QLineEdit>(entry, "Text2"), until);
-    typeInto(control<QLineEdit>(entry, "Text3"), reason);
-    click(control<QPushButton>(entry, "Command1"));
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox), number);
+    control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox)->clear();
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox), until);
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox), reason);
+    click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
     expectBox(QStringLiteral("Ошибка"), QStringLiteral("Одно из полей не заполнено."));
     QCOMPARE(fileText(UserBlacklist::FilePath), QStringLiteral("<gone>"));
-    QCOMPARE(control<QLineEdit>(entry, "Text1")->text(), number);
+    QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox)->text(), number);
 }
 
 void tst_BlacklistWindows::changeKeepsThePlaceAndRefillsBothLists()
 {
     writeLists();
     BlacklistWindow *list = openBlacklist();
-    auto *entriesView = control<QTreeView>(list, "ListView1");
-    auto *changeButton = control<QPushButton>(list, "Command2");
+    auto *entriesView = control<QTreeView>(list, BlacklistWindow::Controls::EntriesView);
+    auto *changeButton = control<QPushButton>(list, BlacklistWindow::Controls::ChangeButton);
     QVERIFY(pickRow(entriesView, 0));
     QVERIFY(changeButton->isEnabled());
     click(changeButton);
-    auto *entry = window<BlacklistEntryWindow>("Form6");
+    auto *entry = window<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
     QVERIFY(entry);
-    auto *reasonEdit = control<QLineEdit>(entry, "Text3");
-    QVERIFY(!control<QLineEdit>(entry, "Text1")->isEnabled());
-    QCOMPARE(control<QLineEdit>(entry, "Text1")->text(), QStringLiteral("123"));
-    QCOMPARE(control<QLineEdit>(entry, "Text2")->text(), QStringLiteral("01.01.2030"));
+    auto *reasonEdit = control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox);
+    QVERIFY(!control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox)->isEnabled());
+    QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox)->text(),
+             QStringLiteral("123"));
+    QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox)->text(),
+             QStringLiteral("01.01.2030"));
     QCOMPARE(reasonEdit->text(), QStringLiteral("spam"));
-    QCOMPARE(control<QPushButton>(entry, "Command1")->text(), QStringLiteral("Изменить"));
+    QCOMPARE(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton)->text(),
+             QStringLiteral("Изменить"));
     reasonEdit->clear();
     typeInto(reasonEdit, QStringLiteral("спам и флуд"));
-    click(control<QPushButton>(entry, "Command1"));
+    click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath),
              QStringLiteral("123:^:01.01.2030:^:спам и флуд\r\n456:^:02.02.2030:^:мат:^:флуд\r\n"));
@@ -317,9 +327,9 @@ void tst_BlacklistWindows::chatBanRowsAreNotChanged()
 {
     writeLists();
     BlacklistWindow *list = openBlacklist();
-    QVERIFY(pickRow(control<QTreeView>(list, "ListView1"), 2));
-    QVERIFY(!control<QPushButton>(list, "Command2")->isEnabled());
-    QVERIFY(control<QPushButton>(list, "Command3")->isEnabled());
+    QVERIFY(pickRow(control<QTreeView>(list, BlacklistWindow::Controls::EntriesView), 2));
+    QVERIFY(!control<QPushButton>(list, BlacklistWindow::Controls::ChangeButton)->isEnabled());
+    QVERIFY(control<QPushButton>(list, BlacklistWindow::Controls::RemoveButton)->isEnabled());
 }
 
 void tst_BlacklistWindows::longReasonShownCutChangedWhole()
@@ -328,16 +338,17 @@ void tst_BlacklistWindows::longReasonShownCutChangedWhole()
     QVERIFY(
         TextFile::writeAll(UserBlacklist::FilePath, QStringLiteral("123:^:01.01.2030:^:") + reason + "\r\n"));
     BlacklistWindow *list = openBlacklist();
-    QCOMPARE(rows(control<QTreeView>(list, "ListView1")),
+    QCOMPARE(rows(control<QTreeView>(list, BlacklistWindow::Controls::EntriesView)),
              QStringList{QStringLiteral("123 | 01.01.2030 | ") + reason.left(1000) + QChar(0x2026)});
-    QVERIFY(pickRow(control<QTreeView>(list, "ListView1"), 0));
-    click(control<QPushButton>(list, "Command2"));
-    auto *entry = window<BlacklistEntryWindow>("Form6");
+    QVERIFY(pickRow(control<QTreeView>(list, BlacklistWindow::Controls::EntriesView), 0));
+    click(control<QPushButton>(list, BlacklistWindow::Controls::ChangeButton));
+    auto *entry = window<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
     QVERIFY(entry);
-    QCOMPARE(control<QLineEdit>(entry, "Text3")->text(), reason);
-    control<QLineEdit>(entry, "Text2")->clear();
-    typeInto(control<QLineEdit>(entry, "Text2"), QStringLiteral("02.02.2031"));
-    click(control<QPushButton>(entry, "Command1"));
+    QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox)->text(), reason);
+    control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox)->clear();
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox),
+             QStringLiteral("02.02.2031"));
+    click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
     QVERIFY(m_dialogs.shown.isEmpty());
     QCOMPARE(fileText(UserBlacklist::FilePath), QStringLiteral("123:^:02.02.2031:^:") + reason + "\r\n");
 }
@@ -373,10 +384,10 @@ void tst_BlacklistWindows::deleteRows()
     if (!chat.isEmpty())
         QVERIFY(TextFile::writeAll(ChatBanList::FilePath, chat));
     BlacklistWindow *list = openBlacklist();
-    auto *entriesView = control<QTreeView>(list, "ListView1");
+    auto *entriesView = control<QTreeView>(list, BlacklistWindow::Controls::EntriesView);
     const int before = entriesView->model()->rowCount();
     QVERIFY(pickRow(entriesView, row));
-    click(control<QPushButton>(list, "Command3"));
+    click(control<QPushButton>(list, BlacklistWindow::Controls::RemoveButton));
     QVERIFY(m_dialogs.shown.isEmpty());
     QFETCH(QString, usersAfter);
     QFETCH(QString, chatAfter);
@@ -385,8 +396,8 @@ void tst_BlacklistWindows::deleteRows()
     if (!chat.isEmpty())
         QCOMPARE(fileText(ChatBanList::FilePath), chatAfter);
     QCOMPARE(entriesView->model()->rowCount(), before - 1);
-    QTEST(control<QPushButton>(list, "Command2")->isEnabled(), "buttonsAfter");
-    QTEST(control<QPushButton>(list, "Command3")->isEnabled(), "buttonsAfter");
+    QTEST(control<QPushButton>(list, BlacklistWindow::Controls::ChangeButton)->isEnabled(), "buttonsAfter");
+    QTEST(control<QPushButton>(list, BlacklistWindow::Controls::RemoveButton)->isEnabled(), "buttonsAfter");
 }
 
 void tst_BlacklistWindows::search_data()
@@ -422,8 +433,8 @@ void tst_BlacklistWindows::search()
     BlacklistWindow *list = openBlacklist();
     for (const QString &answer : answers)
         m_dialogs.queueText(answer);
-    typeInto(control<QLineEdit>(list, "Text1"), number);
-    click(control<QPushButton>(list, "Command4"));
+    typeInto(control<QLineEdit>(list, BlacklistWindow::Controls::SearchBox), number);
+    click(control<QPushButton>(list, BlacklistWindow::Controls::SearchButton));
     int shownPrompts = 0;
     for (const RecordingDialogs::Shown &box : std::as_const(m_dialogs.shown)) {
         if (box.kind != RecordingDialogs::Kind::Input)
@@ -441,39 +452,43 @@ void tst_BlacklistWindows::search()
     QCOMPARE(notFoundShown, notFound);
     QTEST(fileText(UserBlacklist::FilePath), "usersAfter");
     QTEST(fileText(ChatBanList::FilePath), "chatAfter");
-    auto *entry = window<BlacklistEntryWindow>("Form6");
+    auto *entry = window<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
     QCOMPARE(entry != nullptr, entryOpened);
     if (entry) {
-        QCOMPARE(control<QPushButton>(entry, "Command1")->text(), QStringLiteral("Изменить"));
-        QCOMPARE(control<QLineEdit>(entry, "Text3")->text(), QStringLiteral("spam"));
+        QCOMPARE(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton)->text(),
+                 QStringLiteral("Изменить"));
+        QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox)->text(),
+                 QStringLiteral("spam"));
     }
 }
 
 void tst_BlacklistWindows::calendarAnswersTheLastAsker()
 {
-    auto *entry = show<BlacklistEntryWindow>("Form6");
+    auto *entry = show<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
     QVERIFY(entry);
     // The log window asks first, then the entry window: only the entry window gets it.
-    auto *log = show<LogWindow>("Form7");
+    auto *log = show<LogWindow>(LogWindow::RosterKey);
     QVERIFY(log);
-    click(control<QPushButton>(log, "Command2"));
-    click(control<QPushButton>(entry, "Command2"));
+    click(control<QPushButton>(log, LogWindow::Controls::PickDateButton));
+    click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::PickDateButton));
     pickDate(QDate(2027, 3, 5));
-    QCOMPARE(control<QLineEdit>(entry, "Text2")->text(), QStringLiteral("05.03.2027"));
-    QCOMPARE(control<QLineEdit>(log, "Text2")->text(), QString());
-    QVERIFY(!window<CalendarWindow>("Form30")->isVisible());
+    QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox)->text(),
+             QStringLiteral("05.03.2027"));
+    QCOMPARE(control<QLineEdit>(log, LogWindow::Controls::DayBox)->text(), QString());
+    QVERIFY(!window<CalendarWindow>(CalendarWindow::RosterKey)->isVisible());
     // A pick with no request only hides the calendar.
-    show<CalendarWindow>("Form30");
+    show<CalendarWindow>(CalendarWindow::RosterKey);
     pickDate(QDate(2027, 4, 1));
-    QCOMPARE(control<QLineEdit>(entry, "Text2")->text(), QStringLiteral("05.03.2027"));
-    QCOMPARE(control<QLineEdit>(log, "Text2")->text(), QString());
+    QCOMPARE(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox)->text(),
+             QStringLiteral("05.03.2027"));
+    QCOMPARE(control<QLineEdit>(log, LogWindow::Controls::DayBox)->text(), QString());
     // A window closed meanwhile gets the date when it is made again.
-    click(control<QPushButton>(log, "Command2"));
-    close("Form7");
+    click(control<QPushButton>(log, LogWindow::Controls::PickDateButton));
+    close(LogWindow::RosterKey);
     pickDate(QDate(2027, 5, 9));
-    log = window<LogWindow>("Form7");
+    log = window<LogWindow>(LogWindow::RosterKey);
     QVERIFY(log);
-    QCOMPARE(control<QLineEdit>(log, "Text2")->text(), QStringLiteral("09.05.2027"));
+    QCOMPARE(control<QLineEdit>(log, LogWindow::Controls::DayBox)->text(), QStringLiteral("09.05.2027"));
 }
 
 QTEST_MAIN(tst_BlacklistWindows)

@@ -44,8 +44,11 @@ private slots:
 
 private:
     ContactBookWindow *openBook();
-    ContactEntryWindow *entry() const { return window<ContactEntryWindow>("Form38"); }
-    QTreeWidget *contacts() const { return control<QTreeWidget>(m_book, "ListView1"); }
+    ContactEntryWindow *entry() const { return window<ContactEntryWindow>(ContactEntryWindow::RosterKey); }
+    QTreeWidget *contacts() const
+    {
+        return control<QTreeWidget>(m_book, ContactBookWindow::Controls::ContactsList);
+    }
     QStringList row(int index) const;
     bool select(int index);
     void type(ContactEntryWindow *form, const QStringList &fields);
@@ -55,7 +58,7 @@ private:
 
 ContactBookWindow *tst_ContactBookWindow::openBook()
 {
-    m_book = open<ContactBookWindow>("kont_sp_m", "Form37");
+    m_book = open<ContactBookWindow>("kont_sp_m", ContactBookWindow::RosterKey);
     return m_book;
 }
 
@@ -80,10 +83,13 @@ bool tst_ContactBookWindow::select(int index)
 
 void tst_ContactBookWindow::type(ContactEntryWindow *form, const QStringList &fields)
 {
-    QLineEdit *boxes[] = {control<QLineEdit>(form, "Text1"), control<QLineEdit>(form, "Text2"),
-                          control<QLineEdit>(form, "Text3"), control<QLineEdit>(form, "Text4"),
-                          control<QLineEdit>(form, "Text5"), control<QLineEdit>(form, "Text6"),
-                          control<QLineEdit>(form, "Text7")};
+    QLineEdit *boxes[] = {control<QLineEdit>(form, ContactEntryWindow::Controls::FioBox),
+                          control<QLineEdit>(form, ContactEntryWindow::Controls::NumberBox),
+                          control<QLineEdit>(form, ContactEntryWindow::Controls::PhoneBox),
+                          control<QLineEdit>(form, ContactEntryWindow::Controls::EmailBox),
+                          control<QLineEdit>(form, ContactEntryWindow::Controls::AgeBox),
+                          control<QLineEdit>(form, ContactEntryWindow::Controls::WorkBox),
+                          control<QLineEdit>(form, ContactEntryWindow::Controls::AddressBox)};
     for (int i = 0; i < 7; ++i) {
         boxes[i]->clear();
         if (boxes[i]->isEnabled())
@@ -106,10 +112,10 @@ void tst_ContactBookWindow::opensWithEveryFieldInItsColumn()
     QCOMPARE(contacts()->topLevelItemCount(), 2);
     QCOMPARE(row(0), QStringList({"Иванов", "123", "+7", "", "30", "Петров", "дм"}));
     QCOMPARE(row(1), QStringList({"ab", "5", "", "", "", "", ""}));
-    QVERIFY(!control<QPushButton>(m_book, "Command2")->isEnabled());
-    QVERIFY(!control<QPushButton>(m_book, "Command3")->isEnabled());
-    QVERIFY(!control<QRadioButton>(m_book, "Option1")->isChecked());
-    QVERIFY(!control<QRadioButton>(m_book, "Option2")->isChecked());
+    QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton)->isEnabled());
+    QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton)->isEnabled());
+    QVERIFY(!control<QRadioButton>(m_book, ContactBookWindow::Controls::ByNameOption)->isChecked());
+    QVERIFY(!control<QRadioButton>(m_book, ContactBookWindow::Controls::ByNumberOption)->isChecked());
 }
 
 void tst_ContactBookWindow::listClickEnablesByTheFirstRow_data()
@@ -131,21 +137,21 @@ void tst_ContactBookWindow::listClickEnablesByTheFirstRow()
     // A click anywhere on the list, below the rows too.
     QTest::mouseClick(contacts()->viewport(), Qt::LeftButton, {},
                       QPoint(20, contacts()->viewport()->height() - 5));
-    QCOMPARE(control<QPushButton>(m_book, "Command2")->isEnabled(), enabled);
-    QCOMPARE(control<QPushButton>(m_book, "Command3")->isEnabled(), enabled);
+    QCOMPARE(control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton)->isEnabled(), enabled);
+    QCOMPARE(control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton)->isEnabled(), enabled);
 }
 
 void tst_ContactBookWindow::addThroughTheEntryWindow()
 {
     QVERIFY(openBook());
-    QTest::mouseClick(control<QPushButton>(m_book, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::AddButton), Qt::LeftButton);
     ContactEntryWindow *form = entry();
     QVERIFY(form);
-    auto *saveButton = control<QPushButton>(form, "Command1");
+    auto *saveButton = control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton);
     QCOMPARE(form->windowTitle(), QStringLiteral("Добалвение контакта"));
     QCOMPARE(saveButton->text(), QStringLiteral("Добавить"));
-    QVERIFY(control<QLineEdit>(form, "Text1")->isEnabled());
-    QVERIFY(control<QLabel>(form, "Label8")->isHidden());
+    QVERIFY(control<QLineEdit>(form, ContactEntryWindow::Controls::FioBox)->isEnabled());
+    QVERIFY(control<QLabel>(form, ContactEntryWindow::Controls::LineLabel)->isHidden());
     type(form, {"Иванов", "123", "+7", "", "30", "", "Москва"});
     QTest::mouseClick(saveButton, Qt::LeftButton);
     const QByteArray line = Ivanov + ":^:123:^:+7:^::^:30:^::^:" + Moscow + "\r\n";
@@ -157,8 +163,8 @@ void tst_ContactBookWindow::addThroughTheEntryWindow()
     expectBox(ContactEntryWindow::DuplicateTitle, ContactEntryWindow::Duplicate);
     QCOMPARE(bytes(Book), line);
     // The same name with another number is another contact; every box empty is one too.
-    control<QLineEdit>(form, "Text2")->clear();
-    typeInto(control<QLineEdit>(form, "Text2"), QStringLiteral("124"));
+    control<QLineEdit>(form, ContactEntryWindow::Controls::NumberBox)->clear();
+    typeInto(control<QLineEdit>(form, ContactEntryWindow::Controls::NumberBox), QStringLiteral("124"));
     QTest::mouseClick(saveButton, Qt::LeftButton);
     type(form, {});
     QTest::mouseClick(saveButton, Qt::LeftButton);
@@ -167,7 +173,7 @@ void tst_ContactBookWindow::addThroughTheEntryWindow()
     QCOMPARE(contacts()->topLevelItemCount(), 3);
     QCOMPARE(row(2), QStringList({"", "", "", "", "", "", ""}));
     // A field the file cannot hold is refused.
-    typeInto(control<QLineEdit>(form, "Text1"), QStringLiteral("a:^:b"));
+    typeInto(control<QLineEdit>(form, ContactEntryWindow::Controls::FioBox), QStringLiteral("a:^:b"));
     QTest::mouseClick(saveButton, Qt::LeftButton);
     expectBox(ContactEntryWindow::DuplicateTitle, ContactEntryWindow::InvalidField);
     QCOMPARE(contacts()->topLevelItemCount(), 3);
@@ -179,7 +185,7 @@ void tst_ContactBookWindow::changeRewritesExactlyThatLine()
     const QByteArray third = "c:^:3:^:t:^:e:^:30:^:w:^:h\r\n";
     QVERIFY(write(Book, first + Sidorov + ":^:2:^:t:^:e:^:30:^:w:^:h\r\n" + third));
     QVERIFY(openBook());
-    auto *changeButton = control<QPushButton>(m_book, "Command2");
+    auto *changeButton = control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton);
     // Nothing selected: nothing opens.
     QTest::mouseClick(changeButton, Qt::LeftButton);
     QVERIFY(!entry());
@@ -188,12 +194,13 @@ void tst_ContactBookWindow::changeRewritesExactlyThatLine()
     QTest::mouseClick(changeButton, Qt::LeftButton);
     ContactEntryWindow *form = entry();
     QVERIFY(form);
-    auto *saveButton = control<QPushButton>(form, "Command1");
-    auto *addressEdit = control<QLineEdit>(form, "Text7");
-    QCOMPARE(control<QLabel>(form, "Label8")->text(), QStringLiteral("2"));
+    auto *saveButton = control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton);
+    auto *addressEdit = control<QLineEdit>(form, ContactEntryWindow::Controls::AddressBox);
+    QCOMPARE(control<QLabel>(form, ContactEntryWindow::Controls::LineLabel)->text(), QStringLiteral("2"));
     QCOMPARE(saveButton->text(), QStringLiteral("Изменить"));
-    QVERIFY(!control<QLineEdit>(form, "Text1")->isEnabled());
-    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QStringLiteral("Сидоров"));
+    QVERIFY(!control<QLineEdit>(form, ContactEntryWindow::Controls::FioBox)->isEnabled());
+    QCOMPARE(control<QLineEdit>(form, ContactEntryWindow::Controls::FioBox)->text(),
+             QStringLiteral("Сидоров"));
     QCOMPARE(addressEdit->text(), QStringLiteral("h"));
     addressEdit->clear();
     typeInto(addressEdit, QStringLiteral("Москва"));
@@ -214,16 +221,19 @@ void tst_ContactBookWindow::addAfterAChangeStartsEmpty()
     QVERIFY(write(Book, "a:^:1:^::^::^::^::^:\r\n"));
     QVERIFY(openBook());
     QVERIFY(select(0));
-    QTest::mouseClick(control<QPushButton>(m_book, "Command2"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton),
+                      Qt::LeftButton);
     QVERIFY(entry());
-    QCOMPARE(control<QLineEdit>(entry(), "Text1")->text(), QStringLiteral("a"));
-    QTest::mouseClick(control<QPushButton>(m_book, "Command1"), Qt::LeftButton);
+    QCOMPARE(control<QLineEdit>(entry(), ContactEntryWindow::Controls::FioBox)->text(), QStringLiteral("a"));
+    QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::AddButton), Qt::LeftButton);
     ContactEntryWindow *form = entry();
-    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QStringLiteral("Добавить"));
-    QVERIFY(control<QLineEdit>(form, "Text1")->isEnabled());
-    QCOMPARE(control<QLineEdit>(form, "Text1")->text(), QString());
-    QCOMPARE(control<QLineEdit>(form, "Text2")->text(), QString());
-    QCOMPARE(control<QLabel>(form, "Label8")->text(), QStringLiteral("Label8"));
+    QCOMPARE(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton)->text(),
+             QStringLiteral("Добавить"));
+    QVERIFY(control<QLineEdit>(form, ContactEntryWindow::Controls::FioBox)->isEnabled());
+    QCOMPARE(control<QLineEdit>(form, ContactEntryWindow::Controls::FioBox)->text(), QString());
+    QCOMPARE(control<QLineEdit>(form, ContactEntryWindow::Controls::NumberBox)->text(), QString());
+    QCOMPARE(control<QLabel>(form, ContactEntryWindow::Controls::LineLabel)->text(),
+             QString::fromLatin1(ContactEntryWindow::Controls::LineLabel));
 }
 
 void tst_ContactBookWindow::changeOfAContactDeletedMeanwhileWritesNothing()
@@ -231,26 +241,28 @@ void tst_ContactBookWindow::changeOfAContactDeletedMeanwhileWritesNothing()
     QVERIFY(write(Book, "a:^:1:^::^::^::^::^:\r\nb:^:2:^::^::^::^::^:\r\nc:^:3:^::^::^::^::^:\r\n"));
     QVERIFY(openBook());
     QVERIFY(select(1));
-    QTest::mouseClick(control<QPushButton>(m_book, "Command2"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton),
+                      Qt::LeftButton);
     ContactEntryWindow *form = entry();
     QVERIFY(form);
     // Meanwhile the first contact goes: line 2 now holds "c".
     QVERIFY(select(0));
-    QTest::mouseClick(control<QPushButton>(m_book, "Command3"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton),
+                      Qt::LeftButton);
     const QByteArray left = "b:^:2:^::^::^::^::^:\r\nc:^:3:^::^::^::^::^:\r\n";
     QCOMPARE(bytes(Book), left);
-    typeInto(control<QLineEdit>(form, "Text3"), QStringLiteral("555"));
+    typeInto(control<QLineEdit>(form, ContactEntryWindow::Controls::PhoneBox), QStringLiteral("555"));
     m_dialogs.shown.clear();
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton), Qt::LeftButton);
     // Nothing is written over "c", and the operator is told his edit was not saved.
     QCOMPARE(bytes(Book), left);
     expectBox(ContactEntryWindow::DuplicateTitle, ContactEntryWindow::Moved, Dialogs::Icon::Warning);
-    QCOMPARE(control<QLineEdit>(form, "Text3")->text(), QStringLiteral("555"));
+    QCOMPARE(control<QLineEdit>(form, ContactEntryWindow::Controls::PhoneBox)->text(), QStringLiteral("555"));
     QCOMPARE(contacts()->topLevelItemCount(), 2);
     QCOMPARE(row(1).first(), QStringLiteral("c"));
     // Gone altogether: said as well.
     QVERIFY(write(Book, "c:^:3:^::^::^::^::^:\r\n"));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton), Qt::LeftButton);
     QCOMPARE(bytes(Book), QByteArray("c:^:3:^::^::^::^::^:\r\n"));
     expectBox(ContactEntryWindow::DuplicateTitle, ContactEntryWindow::Moved, Dialogs::Icon::Warning);
 }
@@ -259,7 +271,7 @@ void tst_ContactBookWindow::deleteTakesTheSelectedLineOnly()
 {
     QVERIFY(write(Book, "a:^:1:^::^::^::^::^:\r\n\r\na:^:2:^::^::^::^::^:\r\nb:^:3:^::^::^::^::^:\r\n"));
     QVERIFY(openBook());
-    auto *removeButton = control<QPushButton>(m_book, "Command3");
+    auto *removeButton = control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton);
     QTest::mouseClick(removeButton, Qt::LeftButton);
     QCOMPARE(contacts()->topLevelItemCount(), 3);
     QVERIFY(select(1));
@@ -277,11 +289,12 @@ void tst_ContactBookWindow::deletingTheOnlyContactDeletesTheFile()
     QVERIFY(write(Book, "a:^:1:^::^::^::^::^:\r\n"));
     QVERIFY(openBook());
     QVERIFY(select(0));
-    QTest::mouseClick(control<QPushButton>(m_book, "Command3"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton),
+                      Qt::LeftButton);
     QCOMPARE(bytes(Book), QByteArray("<missing>"));
     QCOMPARE(contacts()->topLevelItemCount(), 0);
-    QVERIFY(!control<QPushButton>(m_book, "Command2")->isEnabled());
-    QVERIFY(!control<QPushButton>(m_book, "Command3")->isEnabled());
+    QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton)->isEnabled());
+    QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton)->isEnabled());
 }
 
 void tst_ContactBookWindow::searchOffersEachHitInTurn()
@@ -289,9 +302,9 @@ void tst_ContactBookWindow::searchOffersEachHitInTurn()
     const QByteArray file = "a:^:1:^::^::^::^::^:\r\nb:^:2:^::^::^::^::^:\r\na:^:3:^::^::^::^::^:\r\n";
     QVERIFY(write(Book, file));
     QVERIFY(openBook());
-    auto *searchEdit = control<QLineEdit>(m_book, "Text1");
-    auto *searchButton = control<QPushButton>(m_book, "Command4");
-    click(control<QRadioButton>(m_book, "Option1"));
+    auto *searchEdit = control<QLineEdit>(m_book, ContactBookWindow::Controls::SearchBox);
+    auto *searchButton = control<QPushButton>(m_book, ContactBookWindow::Controls::SearchButton);
+    click(control<QRadioButton>(m_book, ContactBookWindow::Controls::ByNameOption));
     typeInto(searchEdit, QStringLiteral("a"));
     m_dialogs.queueText(QStringLiteral("3"));
     m_dialogs.queueText(QStringLiteral("3"));
@@ -321,26 +334,30 @@ void tst_ContactBookWindow::searchAnswerOneOpensTheContact()
 {
     QVERIFY(write(Book, "a:^:1:^::^::^::^::^:\r\n\r\nb:^:2:^:t:^:e:^:30:^:w:^:h\r\n"));
     QVERIFY(openBook());
-    click(control<QRadioButton>(m_book, "Option1"));
-    typeInto(control<QLineEdit>(m_book, "Text1"), QStringLiteral("b"));
+    click(control<QRadioButton>(m_book, ContactBookWindow::Controls::ByNameOption));
+    typeInto(control<QLineEdit>(m_book, ContactBookWindow::Controls::SearchBox), QStringLiteral("b"));
     m_dialogs.queueText(QStringLiteral("1"));
-    QTest::mouseClick(control<QPushButton>(m_book, "Command4"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::SearchButton),
+                      Qt::LeftButton);
     expectInput(ContactBookWindow::SearchTitle, ContactBookWindow::SearchPrompt);
     ContactEntryWindow *form = entry();
     QVERIFY(form);
-    auto *workEdit = control<QLineEdit>(form, "Text6");
-    QCOMPARE(control<QLabel>(form, "Label8")->text(), QStringLiteral("3"));
-    QVERIFY(!control<QLineEdit>(form, "Text1")->isEnabled());
-    QCOMPARE(control<QPushButton>(form, "Command1")->text(), QStringLiteral("Изменить"));
-    const QStringList fields = {
-        control<QLineEdit>(form, "Text1")->text(), control<QLineEdit>(form, "Text2")->text(),
-        control<QLineEdit>(form, "Text3")->text(), control<QLineEdit>(form, "Text4")->text(),
-        control<QLineEdit>(form, "Text5")->text(), workEdit->text(),
-        control<QLineEdit>(form, "Text7")->text()};
+    auto *workEdit = control<QLineEdit>(form, ContactEntryWindow::Controls::WorkBox);
+    QCOMPARE(control<QLabel>(form, ContactEntryWindow::Controls::LineLabel)->text(), QStringLiteral("3"));
+    QVERIFY(!control<QLineEdit>(form, ContactEntryWindow::Controls::FioBox)->isEnabled());
+    QCOMPARE(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton)->text(),
+             QStringLiteral("Изменить"));
+    const QStringList fields = {control<QLineEdit>(form, ContactEntryWindow::Controls::FioBox)->text(),
+                                control<QLineEdit>(form, ContactEntryWindow::Controls::NumberBox)->text(),
+                                control<QLineEdit>(form, ContactEntryWindow::Controls::PhoneBox)->text(),
+                                control<QLineEdit>(form, ContactEntryWindow::Controls::EmailBox)->text(),
+                                control<QLineEdit>(form, ContactEntryWindow::Controls::AgeBox)->text(),
+                                workEdit->text(),
+                                control<QLineEdit>(form, ContactEntryWindow::Controls::AddressBox)->text()};
     QCOMPARE(fields, QStringList({"b", "2", "t", "e", "30", "w", "h"}));
     workEdit->clear();
     typeInto(workEdit, QStringLiteral("x"));
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton), Qt::LeftButton);
     QCOMPARE(bytes(Book), QByteArray("a:^:1:^::^::^::^::^:\r\n\r\nb:^:2:^:t:^:e:^:30:^:x:^:h\r\n"));
 }
 
@@ -348,11 +365,12 @@ void tst_ContactBookWindow::searchAnswerTwoDeletesTheFoundLine()
 {
     QVERIFY(write(Book, "a:^:1:^::^::^::^::^:\r\nb:^:2:^::^::^::^::^:\r\na:^:3:^::^::^::^::^:\r\n"));
     QVERIFY(openBook());
-    click(control<QRadioButton>(m_book, "Option1"));
-    typeInto(control<QLineEdit>(m_book, "Text1"), QStringLiteral("a"));
+    click(control<QRadioButton>(m_book, ContactBookWindow::Controls::ByNameOption));
+    typeInto(control<QLineEdit>(m_book, ContactBookWindow::Controls::SearchBox), QStringLiteral("a"));
     m_dialogs.queueText(QStringLiteral("3"));
     m_dialogs.queueText(QStringLiteral("2"));
-    QTest::mouseClick(control<QPushButton>(m_book, "Command4"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::SearchButton),
+                      Qt::LeftButton);
     QCOMPARE(m_dialogs.shown.size(), 2);
     QCOMPARE(bytes(Book), QByteArray("a:^:1:^::^::^::^::^:\r\nb:^:2:^::^::^::^::^:\r\n"));
     QCOMPARE(contacts()->topLevelItemCount(), 2);
@@ -363,15 +381,17 @@ void tst_ContactBookWindow::searchByNumberWithoutAnOption()
 {
     QVERIFY(write(Book, "2:^:1:^::^::^::^::^:\r\n"));
     QVERIFY(openBook());
-    typeInto(control<QLineEdit>(m_book, "Text1"), QStringLiteral("1"));
+    typeInto(control<QLineEdit>(m_book, ContactBookWindow::Controls::SearchBox), QStringLiteral("1"));
     m_dialogs.queueText(QStringLiteral("2"));
-    QTest::mouseClick(control<QPushButton>(m_book, "Command4"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::SearchButton),
+                      Qt::LeftButton);
     expectInput(ContactBookWindow::SearchTitle, ContactBookWindow::SearchPrompt);
     QCOMPARE(bytes(Book), QByteArray("<missing>"));
     QCOMPARE(contacts()->topLevelItemCount(), 0);
-    QVERIFY(!control<QPushButton>(m_book, "Command2")->isEnabled());
+    QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton)->isEnabled());
     // An empty book: the search ends without a word.
-    QTest::mouseClick(control<QPushButton>(m_book, "Command4"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::SearchButton),
+                      Qt::LeftButton);
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 

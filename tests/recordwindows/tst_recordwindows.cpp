@@ -68,61 +68,64 @@ void tst_RecordWindows::statisticsOfTodayAndAnotherDay()
     write("222", "ещё раз");
 
     main().action(QStringLiteral("stat_Mm"))->trigger();
-    auto *stats = window<StatisticsWindow>("Form16");
+    auto *stats = window<StatisticsWindow>(StatisticsWindow::RosterKey);
     QVERIFY(stats);
-    auto *requestCount = control<QLabel>(stats, "Label5");
-    auto *numbersList = control<QListWidget>(stats, "List1");
-    auto *openDayEdit = control<QLineEdit>(stats, "Text1");
-    auto *messagesDayEdit = control<QLineEdit>(stats, "Text2");
+    auto *requestCount = control<QLabel>(stats, StatisticsWindow::Controls::RequestCountLabel);
+    auto *numbersList = control<QListWidget>(stats, StatisticsWindow::Controls::NumbersList);
+    auto *openDayEdit = control<QLineEdit>(stats, StatisticsWindow::Controls::OpenDayBox);
+    auto *messagesDayEdit = control<QLineEdit>(stats, StatisticsWindow::Controls::MessagesDayBox);
     QCOMPARE(stats->windowTitle(), QStringLiteral("Статистика за : 10.12.2026"));
     QCOMPARE(requestCount->text(), QStringLiteral("3"));
-    QCOMPARE(control<QLabel>(stats, "Label6")->text(), QStringLiteral("2"));
+    QCOMPARE(control<QLabel>(stats, StatisticsWindow::Controls::HintCountLabel)->text(), QStringLiteral("2"));
     QCOMPARE(items(numbersList), QStringList({"222", "333"}));
     QCOMPARE(openDayEdit->text(), QStringLiteral("09.12.2026"));
     QCOMPARE(messagesDayEdit->text(), QStringLiteral("10.12.2026"));
-    QVERIFY(!control<QPushButton>(stats, "Command2")->isEnabled());
+    QVERIFY(!control<QPushButton>(stats, StatisticsWindow::Controls::MessagesButton)->isEnabled());
     // The chart: two weeks up to the shown day, yesterday's one request and today's three.
-    const QList<StatisticsRecords::DayCount> days = control<DayChart>(stats, "Chart1")->days();
+    const QList<StatisticsRecords::DayCount> days =
+        control<DayChart>(stats, StatisticsWindow::Controls::RequestsChart)->days();
     QCOMPARE(days.size(), StatisticsWindow::ChartDays);
     QCOMPARE(days.last().date, QDate(2026, 12, 10));
     QCOMPARE(days.last().requests, 3);
     QCOMPARE(days.at(days.size() - 2).requests, 1);
 
     // Yesterday, typed in the box the window filled.
-    click(control<QPushButton>(stats, "Command1"));
+    click(control<QPushButton>(stats, StatisticsWindow::Controls::OpenButton));
     QCOMPARE(stats->windowTitle(), QStringLiteral("Статистика за : 09.12.2026"));
     QCOMPARE(requestCount->text(), QStringLiteral("1"));
     QCOMPARE(items(numbersList), QStringList({"111"}));
     QCOMPARE(openDayEdit->text(), QStringLiteral("10.12.2026"));
     QCOMPARE(messagesDayEdit->text(), QStringLiteral("09.12.2026"));
-    QCOMPARE(control<DayChart>(stats, "Chart1")->days().last().requests, 1);
+    QCOMPARE(control<DayChart>(stats, StatisticsWindow::Controls::RequestsChart)->days().last().requests, 1);
     // The calendar fills the date of messages.
-    click(control<QPushButton>(stats, "Command3"));
-    auto *calendar = window<CalendarWindow>("Form30");
+    click(control<QPushButton>(stats, StatisticsWindow::Controls::PickDateButton));
+    auto *calendar = window<CalendarWindow>(CalendarWindow::RosterKey);
     QVERIFY(calendar && calendar->isVisible());
-    control<QCalendarWidget>(calendar, "Calendar1")->setSelectedDate(QDate(2026, 12, 1));
+    control<QCalendarWidget>(calendar, CalendarWindow::Controls::Calendar)
+        ->setSelectedDate(QDate(2026, 12, 1));
     calendar->pickSelectedDate();
     QCOMPARE(messagesDayEdit->text(), QStringLiteral("01.12.2026"));
 
     // A day without statistics.
     openDayEdit->clear();
     typeInto(openDayEdit, QStringLiteral("01.01.2020"));
-    click(control<QPushButton>(stats, "Command1"));
+    click(control<QPushButton>(stats, StatisticsWindow::Controls::OpenButton));
     QCOMPARE(requestCount->text(), QStringLiteral("0"));
-    QCOMPARE(control<QLabel>(stats, "Label6")->text(), QStringLiteral("0"));
+    QCOMPARE(control<QLabel>(stats, StatisticsWindow::Controls::HintCountLabel)->text(), QStringLiteral("0"));
     QVERIFY(items(numbersList).isEmpty());
 }
 
 void tst_RecordWindows::statisticsOpenNeedsAFullDate()
 {
     write("222", "привет");
-    auto *stats = show<StatisticsWindow>("Form16");
-    control<QLineEdit>(stats, "Text1")->clear();
-    typeInto(control<QLineEdit>(stats, "Text1"), QStringLiteral("9.12.26"));
-    click(control<QPushButton>(stats, "Command1"));
-    QVERIFY(items(control<QListWidget>(stats, "List1")).isEmpty());
+    auto *stats = show<StatisticsWindow>(StatisticsWindow::RosterKey);
+    control<QLineEdit>(stats, StatisticsWindow::Controls::OpenDayBox)->clear();
+    typeInto(control<QLineEdit>(stats, StatisticsWindow::Controls::OpenDayBox), QStringLiteral("9.12.26"));
+    click(control<QPushButton>(stats, StatisticsWindow::Controls::OpenButton));
+    QVERIFY(items(control<QListWidget>(stats, StatisticsWindow::Controls::NumbersList)).isEmpty());
     QCOMPARE(stats->windowTitle(), QStringLiteral("Статистика за : 10.12.2026"));
-    QCOMPARE(control<QLabel>(stats, "Label5")->text(), QStringLiteral("1"));
+    QCOMPARE(control<QLabel>(stats, StatisticsWindow::Controls::RequestCountLabel)->text(),
+             QStringLiteral("1"));
 }
 
 void tst_RecordWindows::numberStatisticsFilterKeepsItsNumber()
@@ -132,28 +135,33 @@ void tst_RecordWindows::numberStatisticsFilterKeepsItsNumber()
     write("222", "вечер");
     write("333", "чужое");
 
-    auto *stats = show<StatisticsWindow>("Form16");
-    QVERIFY(pick(control<QListWidget>(stats, "List1"), QStringLiteral("222")));
-    QVERIFY(control<QPushButton>(stats, "Command2")->isEnabled());
-    click(control<QPushButton>(stats, "Command2"));
-    auto *messages = window<NumberStatisticsWindow>("Form17");
+    auto *stats = show<StatisticsWindow>(StatisticsWindow::RosterKey);
+    QVERIFY(
+        pick(control<QListWidget>(stats, StatisticsWindow::Controls::NumbersList), QStringLiteral("222")));
+    QVERIFY(control<QPushButton>(stats, StatisticsWindow::Controls::MessagesButton)->isEnabled());
+    click(control<QPushButton>(stats, StatisticsWindow::Controls::MessagesButton));
+    auto *messages = window<NumberStatisticsWindow>(NumberStatisticsWindow::RosterKey);
     QVERIFY(messages);
-    auto *messagesView = control<QPlainTextEdit>(messages, "Text1");
-    auto *dayEdit = control<QLineEdit>(messages, "Text2");
-    auto *searchButton = control<QPushButton>(messages, "Command1");
+    auto *messagesView = control<QPlainTextEdit>(messages, NumberStatisticsWindow::Controls::MessagesView);
+    auto *dayEdit = control<QLineEdit>(messages, NumberStatisticsWindow::Controls::DayBox);
+    auto *searchButton = control<QPushButton>(messages, NumberStatisticsWindow::Controls::SearchButton);
     QCOMPARE(messages->windowTitle(), QStringLiteral("Статистика 222 за 10.12.2026"));
     QCOMPARE(messagesView->toPlainText(),
              QStringLiteral("10.12.2026 - 10:00:00 - 222 : утро\n вторая строка\n"
                             "10.12.2026 - 21:30:05 - 222 : вечер"));
-    QCOMPARE(control<DayChart>(messages, "Chart1")->days().last().requests, 2);
+    QCOMPARE(
+        control<DayChart>(messages, NumberStatisticsWindow::Controls::MessagesChart)->days().last().requests,
+        2);
 
     // The statistics window moves on to another number and day; the filter keeps 222.
-    QVERIFY(pick(control<QListWidget>(stats, "List1"), QStringLiteral("333")));
+    QVERIFY(
+        pick(control<QListWidget>(stats, StatisticsWindow::Controls::NumbersList), QStringLiteral("333")));
     typeInto(dayEdit, QStringLiteral("10.12.2026"));
     click(searchButton);
     QCOMPARE(messagesView->toPlainText(),
              QStringLiteral("10.12.2026 - 10:00:00 - 222 : утро\n10.12.2026 - 21:30:05 - 222 : вечер"));
-    typeInto(control<QLineEdit>(messages, "Text3"), QStringLiteral("21:30:05"));
+    typeInto(control<QLineEdit>(messages, NumberStatisticsWindow::Controls::TimeBox),
+             QStringLiteral("21:30:05"));
     click(searchButton);
     QCOMPARE(messagesView->toPlainText(), QStringLiteral("10.12.2026 - 21:30:05 - 222 : вечер"));
     // An empty date box finds nothing.
@@ -161,10 +169,11 @@ void tst_RecordWindows::numberStatisticsFilterKeepsItsNumber()
     click(searchButton);
     QCOMPARE(messagesView->toPlainText(), QString());
     // The calendar fills the date box.
-    click(control<QPushButton>(messages, "Command2"));
-    auto *calendar = window<CalendarWindow>("Form30");
+    click(control<QPushButton>(messages, NumberStatisticsWindow::Controls::PickDateButton));
+    auto *calendar = window<CalendarWindow>(CalendarWindow::RosterKey);
     QVERIFY(calendar && calendar->isVisible());
-    control<QCalendarWidget>(calendar, "Calendar1")->setSelectedDate(QDate(2026, 12, 10));
+    control<QCalendarWidget>(calendar, CalendarWindow::Controls::Calendar)
+        ->setSelectedDate(QDate(2026, 12, 10));
     calendar->pickSelectedDate();
     QCOMPARE(dayEdit->text(), QStringLiteral("10.12.2026"));
 }
@@ -172,45 +181,48 @@ void tst_RecordWindows::numberStatisticsFilterKeepsItsNumber()
 void tst_RecordWindows::userListGrowsWhileOpen()
 {
     main().action(QStringLiteral("spis_pols_m"))->trigger();
-    auto *users = window<UserListWindow>("Form28");
+    auto *users = window<UserListWindow>(UserListWindow::RosterKey);
     QVERIFY(users);
-    QVERIFY(items(control<QListWidget>(users, "List1")).isEmpty());
-    QVERIFY(!control<QPushButton>(users, "Command1")->isEnabled());
-    QVERIFY(!control<QPushButton>(users, "Command2")->isEnabled());
+    QVERIFY(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)).isEmpty());
+    QVERIFY(!control<QPushButton>(users, UserListWindow::Controls::HistoryButton)->isEnabled());
+    QVERIFY(!control<QPushButton>(users, UserListWindow::Controls::MessageButton)->isEnabled());
 
     write("111", "первый");
-    QCOMPARE(items(control<QListWidget>(users, "List1")), QStringList({"111"}));
-    QVERIFY(pick(control<QListWidget>(users, "List1"), QStringLiteral("111")));
+    QCOMPARE(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)), QStringList({"111"}));
+    QVERIFY(pick(control<QListWidget>(users, UserListWindow::Controls::UsersList), QStringLiteral("111")));
     write("222", "второй");
     write("111", "снова");
-    QCOMPARE(items(control<QListWidget>(users, "List1")), QStringList({"111", "222"}));
+    QCOMPARE(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)),
+             QStringList({"111", "222"}));
     // The selection outlives the refill, and so do the buttons.
-    QVERIFY(control<QListWidget>(users, "List1")->item(0)->isSelected());
-    QVERIFY(control<QPushButton>(users, "Command1")->isEnabled());
+    QVERIFY(control<QListWidget>(users, UserListWindow::Controls::UsersList)->item(0)->isSelected());
+    QVERIFY(control<QPushButton>(users, UserListWindow::Controls::HistoryButton)->isEnabled());
 
     // Closed, it no longer follows; opened again, it reads the file afresh.
-    close("Form28");
+    close(UserListWindow::RosterKey);
     write("333", "третий");
-    users = show<UserListWindow>("Form28");
-    QCOMPARE(items(control<QListWidget>(users, "List1")), QStringList({"111", "222", "333"}));
+    users = show<UserListWindow>(UserListWindow::RosterKey);
+    QCOMPARE(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)),
+             QStringList({"111", "222", "333"}));
 }
 
 void tst_RecordWindows::userListButtons()
 {
     write("111", "сегодня");
-    auto *users = show<UserListWindow>("Form28");
-    QVERIFY(pick(control<QListWidget>(users, "List1"), QStringLiteral("111")));
-    click(control<QPushButton>(users, "Command1"));
-    auto *messages = window<NumberStatisticsWindow>("Form17");
+    auto *users = show<UserListWindow>(UserListWindow::RosterKey);
+    QVERIFY(pick(control<QListWidget>(users, UserListWindow::Controls::UsersList), QStringLiteral("111")));
+    click(control<QPushButton>(users, UserListWindow::Controls::HistoryButton));
+    auto *messages = window<NumberStatisticsWindow>(NumberStatisticsWindow::RosterKey);
     QVERIFY(messages);
     QCOMPARE(messages->windowTitle(), QStringLiteral("Статистика 111 за 10.12.2026"));
-    QCOMPARE(control<QPlainTextEdit>(messages, "Text1")->toPlainText(),
+    QCOMPARE(control<QPlainTextEdit>(messages, NumberStatisticsWindow::Controls::MessagesView)->toPlainText(),
              QStringLiteral("10.12.2026 - 10:00:00 - 111 : сегодня"));
 
-    click(control<QPushButton>(users, "Command2"));
-    auto *send = window<SendMessageWindow>("Form2");
+    click(control<QPushButton>(users, UserListWindow::Controls::MessageButton));
+    auto *send = window<SendMessageWindow>(SendMessageWindow::RosterKey);
     QVERIFY(send);
-    QCOMPARE(control<QComboBox>(send, "Combo1")->currentText(), QStringLiteral("111"));
+    QCOMPARE(control<QComboBox>(send, SendMessageWindow::Controls::RecipientBox)->currentText(),
+             QStringLiteral("111"));
 }
 
 void tst_RecordWindows::logShowsAllOrOneDay()
@@ -220,28 +232,28 @@ void tst_RecordWindows::logShowsAllOrOneDay()
     m_clock.set(Start);
     write("222", "сегодня\r\nдве строки");
     main().action(QStringLiteral("log_m"))->trigger();
-    auto *log = window<LogWindow>("Form7");
+    auto *log = window<LogWindow>(LogWindow::RosterKey);
     QVERIFY(log);
-    auto *dayEdit = control<QLineEdit>(log, "Text2");
+    auto *dayEdit = control<QLineEdit>(log, LogWindow::Controls::DayBox);
     QCOMPARE(dayEdit->text(), QString());
     QSignalSpy loaded(&log->log(), &MessageLogModel::loaded);
     QTRY_VERIFY(!log->log().isLoading());
     QCOMPARE(log->log().text(), QStringLiteral("10.12.2026 - 10:00:00 - 222 : сегодня\r\n две строки\r\n"
                                                "09.12.2026 - 23:59:59 - 111 : вчера"));
     // The message's second line is in its row.
-    QCOMPARE(control<QTreeView>(log, "Text1")->model()->rowCount(), 2);
+    QCOMPARE(control<QTreeView>(log, LogWindow::Controls::LogView)->model()->rowCount(), 2);
 
     // A line logged after the window opened shows with the next filter.
     write("333", "новое");
     typeInto(dayEdit, QStringLiteral("10.12.2026"));
-    click(control<QPushButton>(log, "Command1"));
+    click(control<QPushButton>(log, LogWindow::Controls::ShowButton));
     QTRY_VERIFY(!log->log().isLoading());
     QCOMPARE(log->log().text(), QStringLiteral("10.12.2026 - 10:00:00 - 333 : новое\r\n"
                                                "10.12.2026 - 10:00:00 - 222 : сегодня\r\n две строки"));
     dayEdit->clear();
-    click(control<QPushButton>(log, "Command1"));
+    click(control<QPushButton>(log, LogWindow::Controls::ShowButton));
     QTRY_VERIFY(!log->log().isLoading());
-    QCOMPARE(control<QTreeView>(log, "Text1")->model()->rowCount(), 0);
+    QCOMPARE(control<QTreeView>(log, LogWindow::Controls::LogView)->model()->rowCount(), 0);
 }
 
 void tst_RecordWindows::largeLogOpensWhileTheWindowAnswers()
@@ -256,16 +268,16 @@ void tst_RecordWindows::largeLogOpensWhileTheWindowAnswers()
     QVERIFY(TextFile::writeBytes(Records::MessageLogPath, log));
     write("222", "свежее");
 
-    auto *window = show<LogWindow>("Form7");
+    auto *window = show<LogWindow>(LogWindow::RosterKey);
     QVERIFY(window);
-    auto *logView = control<QTreeView>(window, "Text1");
+    auto *logView = control<QTreeView>(window, LogWindow::Controls::LogView);
     // Open at once, the newest line on top, the rest still coming.
     QVERIFY(window->log().isLoading());
     QCOMPARE(logView->model()->index(0, 0).data().toString(),
              QStringLiteral("10.12.2026 - 10:00:00 - 222 : свежее"));
     // The day box and its button answer while the log loads.
-    typeInto(control<QLineEdit>(window, "Text2"), QStringLiteral("09.12.2026"));
-    click(control<QPushButton>(window, "Command1"));
+    typeInto(control<QLineEdit>(window, LogWindow::Controls::DayBox), QStringLiteral("09.12.2026"));
+    click(control<QPushButton>(window, LogWindow::Controls::ShowButton));
     QTRY_VERIFY_WITH_TIMEOUT(!window->log().isLoading(), 20000);
     QCOMPARE(logView->model()->rowCount(), lines / 2);
     QCOMPARE(logView->model()->index(0, 0).data().toString(),
@@ -277,18 +289,19 @@ void tst_RecordWindows::sendMessageOffersTheContacts()
     QVERIFY(TextFile::writeAll("\\Списки пользователей\\Контакты.txt",
                                "Вася Пупкин:^:12345:^:+7:^:a@b:^:20:^:завод:^:дом\r\n"));
     main().action(QStringLiteral("posl_m"))->trigger();
-    auto *send = window<SendMessageWindow>("Form2");
+    auto *send = window<SendMessageWindow>(SendMessageWindow::RosterKey);
     QVERIFY(send);
-    auto *recipientBox = control<QComboBox>(send, "Combo1");
+    auto *recipientBox = control<QComboBox>(send, SendMessageWindow::Controls::RecipientBox);
     QCOMPARE(recipientBox->count(), 1);
     QCOMPARE(recipientBox->itemText(0), QStringLiteral("12345 - Вася Пупкин"));
     QCOMPARE(recipientBox->currentText(), QString());
-    QCOMPARE(control<QPushButton>(send, "Command1")->text(), QStringLiteral("Отправить сообщение (я)"));
+    QCOMPARE(control<QPushButton>(send, SendMessageWindow::Controls::SendButton)->text(),
+             QStringLiteral("Отправить сообщение (я)"));
     // Without a message nothing goes and the copies box stays as typed.
     recipientBox->setCurrentIndex(0);
-    typeInto(control<QLineEdit>(send, "Text2"), QStringLiteral("111"));
-    click(control<QPushButton>(send, "Command1"));
-    QCOMPARE(control<QLineEdit>(send, "Text2")->text(), QStringLiteral("111"));
+    typeInto(control<QLineEdit>(send, SendMessageWindow::Controls::CopiesBox), QStringLiteral("111"));
+    click(control<QPushButton>(send, SendMessageWindow::Controls::SendButton));
+    QCOMPARE(control<QLineEdit>(send, SendMessageWindow::Controls::CopiesBox)->text(), QStringLiteral("111"));
     QVERIFY(!send->sender().copiesRunning());
 }
 
@@ -301,19 +314,23 @@ void tst_RecordWindows::supportTopicFillsTheSendMessageWindow()
     auto *topic = support->findChild<ClickLabel *>(QStringLiteral("Label6"));
     QVERIFY(topic);
     QTest::mouseClick(topic, Qt::LeftButton, {}, QPoint(3, topic->height() / 2));
-    auto *send = window<SendMessageWindow>("Form2");
+    auto *send = window<SendMessageWindow>(SendMessageWindow::RosterKey);
     QVERIFY(send);
-    QCOMPARE(control<QComboBox>(send, "Combo1")->currentText(), QStringLiteral("123456789"));
-    QCOMPARE(control<QLineEdit>(send, "Text3")->text(), QStringLiteral("Найдена грамматическая ошибка"));
-    QCOMPARE(control<QPlainTextEdit>(send, "Text4")->toPlainText(),
+    QCOMPARE(control<QComboBox>(send, SendMessageWindow::Controls::RecipientBox)->currentText(),
+             QStringLiteral("123456789"));
+    QCOMPARE(control<QLineEdit>(send, SendMessageWindow::Controls::SubjectBox)->text(),
+             QStringLiteral("Найдена грамматическая ошибка"));
+    QCOMPARE(control<QPlainTextEdit>(send, SendMessageWindow::Controls::MessageEdit)->toPlainText(),
              QStringLiteral("Название окон(а) где найдена ошибка: "));
     // A draft without a message, taken through the window's typed side, keeps the text.
     auto *target = qobject_cast<MessageDraftTarget *>(static_cast<QWidget *>(send));
     QVERIFY(target);
     target->takeDraft({QStringLiteral("555"), QStringLiteral("Тема"), std::nullopt});
-    QCOMPARE(control<QComboBox>(send, "Combo1")->currentText(), QStringLiteral("555"));
-    QCOMPARE(control<QLineEdit>(send, "Text3")->text(), QStringLiteral("Тема"));
-    QCOMPARE(control<QPlainTextEdit>(send, "Text4")->toPlainText(),
+    QCOMPARE(control<QComboBox>(send, SendMessageWindow::Controls::RecipientBox)->currentText(),
+             QStringLiteral("555"));
+    QCOMPARE(control<QLineEdit>(send, SendMessageWindow::Controls::SubjectBox)->text(),
+             QStringLiteral("Тема"));
+    QCOMPARE(control<QPlainTextEdit>(send, SendMessageWindow::Controls::MessageEdit)->toPlainText(),
              QStringLiteral("Название окон(а) где найдена ошибка: "));
 }
 
@@ -321,13 +338,14 @@ void tst_RecordWindows::sendWhileOfflineSaysItFailed()
 {
     // The bot is not logged in: neither the message nor its copy can go.
     main().action(QStringLiteral("posl_m"))->trigger();
-    auto *send = window<SendMessageWindow>("Form2");
+    auto *send = window<SendMessageWindow>(SendMessageWindow::RosterKey);
     QVERIFY(send);
-    control<QComboBox>(send, "Combo1")->setEditText(QStringLiteral("12345"));
-    typeInto(control<QLineEdit>(send, "Text2"), QStringLiteral("777"));
-    typeInto(control<QPlainTextEdit>(send, "Text4"), QStringLiteral("привет"));
+    control<QComboBox>(send, SendMessageWindow::Controls::RecipientBox)->setEditText(QStringLiteral("12345"));
+    typeInto(control<QLineEdit>(send, SendMessageWindow::Controls::CopiesBox), QStringLiteral("777"));
+    typeInto(control<QPlainTextEdit>(send, SendMessageWindow::Controls::MessageEdit),
+             QStringLiteral("привет"));
     QSignalSpy done(&send->sender(), &OperatorMessage::copiesDone);
-    click(control<QPushButton>(send, "Command1"));
+    click(control<QPushButton>(send, SendMessageWindow::Controls::SendButton));
     QVERIFY(done.wait(20000));
     // One non-blocking box: a second of the same kind is not raised while one is open.
     QVERIFY(!m_dialogs.shown.isEmpty());

@@ -175,16 +175,17 @@ void tst_RecordWindowsOnline::banFromTheWindowRefusesTheNextMessage()
 
     MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("cher_m"))->trigger();
-    auto *list = qobject_cast<BlacklistWindow *>(main.findWindow(QStringLiteral("Form5")));
+    auto *list = qobject_cast<BlacklistWindow *>(main.findWindow(QLatin1String(BlacklistWindow::RosterKey)));
     QVERIFY(list);
-    auto *entriesView = control<QTreeView>(list, "ListView1");
-    click(control<QPushButton>(list, "Command1"));
-    auto *entry = qobject_cast<BlacklistEntryWindow *>(main.findWindow(QStringLiteral("Form6")));
+    auto *entriesView = control<QTreeView>(list, BlacklistWindow::Controls::EntriesView);
+    click(control<QPushButton>(list, BlacklistWindow::Controls::AddButton));
+    auto *entry =
+        qobject_cast<BlacklistEntryWindow *>(main.findWindow(QLatin1String(BlacklistEntryWindow::RosterKey)));
     QVERIFY(entry);
-    typeInto(control<QLineEdit>(entry, "Text1"), User);
-    typeInto(control<QLineEdit>(entry, "Text3"), QStringLiteral("флуд"));
-    const QString until = control<QLineEdit>(entry, "Text2")->text();
-    click(control<QPushButton>(entry, "Command1"));
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox), User);
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox), QStringLiteral("флуд"));
+    const QString until = control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox)->text();
+    click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
     QCOMPARE(entriesView->model()->rowCount(), 1);
 
     QCOMPARE(user.ask(QStringLiteral("привет")),
@@ -193,7 +194,7 @@ void tst_RecordWindowsOnline::banFromTheWindowRefusesTheNextMessage()
     // Deleted in the window, the ban is gone and the user is served again.
     QTest::mouseClick(entriesView->viewport(), Qt::LeftButton, {},
                       entriesView->visualRect(entriesView->model()->index(0, 0)).center());
-    click(control<QPushButton>(list, "Command3"));
+    click(control<QPushButton>(list, BlacklistWindow::Controls::RemoveButton));
     QCOMPARE(entriesView->model()->rowCount(), 0);
     QCOMPARE(user.ask(QStringLiteral("привет")), served);
 }
@@ -212,15 +213,16 @@ void tst_RecordWindowsOnline::banAfterAPurgeThatKeptNothingHoldsAtOnce()
     QVERIFY(user.online());
     MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("cher_m"))->trigger();
-    auto *list = qobject_cast<BlacklistWindow *>(main.findWindow(QStringLiteral("Form5")));
+    auto *list = qobject_cast<BlacklistWindow *>(main.findWindow(QLatin1String(BlacklistWindow::RosterKey)));
     QVERIFY(list);
-    click(control<QPushButton>(list, "Command1"));
-    auto *entry = qobject_cast<BlacklistEntryWindow *>(main.findWindow(QStringLiteral("Form6")));
+    click(control<QPushButton>(list, BlacklistWindow::Controls::AddButton));
+    auto *entry =
+        qobject_cast<BlacklistEntryWindow *>(main.findWindow(QLatin1String(BlacklistEntryWindow::RosterKey)));
     QVERIFY(entry);
-    typeInto(control<QLineEdit>(entry, "Text1"), User);
-    typeInto(control<QLineEdit>(entry, "Text3"), QStringLiteral("флуд"));
-    const QString until = control<QLineEdit>(entry, "Text2")->text();
-    click(control<QPushButton>(entry, "Command1"));
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox), User);
+    typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox), QStringLiteral("флуд"));
+    const QString until = control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox)->text();
+    click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
     QCOMPARE(user.ask(QStringLiteral("привет")),
              QStringLiteral("Вы забанены до: ") + until + QStringLiteral("\r\nПричина бана: флуд"));
 }
@@ -229,9 +231,9 @@ void tst_RecordWindowsOnline::windowsShowWhatUsersWrote()
 {
     MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("spis_pols_m"))->trigger();
-    auto *users = qobject_cast<UserListWindow *>(main.findWindow(QStringLiteral("Form28")));
+    auto *users = qobject_cast<UserListWindow *>(main.findWindow(QLatin1String(UserListWindow::RosterKey)));
     QVERIFY(users);
-    auto *usersList = control<QListWidget>(users, "List1");
+    auto *usersList = control<QListWidget>(users, UserListWindow::Controls::UsersList);
     QVERIFY(items(usersList).isEmpty());
 
     User_ user(*m_server, User, "userpw");
@@ -246,16 +248,20 @@ void tst_RecordWindowsOnline::windowsShowWhatUsersWrote()
 
     const QString today = DateTexts::dateText(QDate::currentDate());
     main.action(QStringLiteral("stat_Mm"))->trigger();
-    auto *stats = qobject_cast<StatisticsWindow *>(main.findWindow(QStringLiteral("Form16")));
+    auto *stats =
+        qobject_cast<StatisticsWindow *>(main.findWindow(QLatin1String(StatisticsWindow::RosterKey)));
     QVERIFY(stats);
-    QCOMPARE(control<QLabel>(stats, "Label5")->text(), QStringLiteral("3"));
-    QCOMPARE(items(control<QListWidget>(stats, "List1")), QStringList({User, Other}));
-    QCOMPARE(control<DayChart>(stats, "Chart1")->days().last().requests, 3);
-    QVERIFY(pick(control<QListWidget>(stats, "List1"), User));
-    click(control<QPushButton>(stats, "Command2"));
-    auto *messages = qobject_cast<NumberStatisticsWindow *>(main.findWindow(QStringLiteral("Form17")));
+    QCOMPARE(control<QLabel>(stats, StatisticsWindow::Controls::RequestCountLabel)->text(),
+             QStringLiteral("3"));
+    QCOMPARE(items(control<QListWidget>(stats, StatisticsWindow::Controls::NumbersList)),
+             QStringList({User, Other}));
+    QCOMPARE(control<DayChart>(stats, StatisticsWindow::Controls::RequestsChart)->days().last().requests, 3);
+    QVERIFY(pick(control<QListWidget>(stats, StatisticsWindow::Controls::NumbersList), User));
+    click(control<QPushButton>(stats, StatisticsWindow::Controls::MessagesButton));
+    auto *messages = qobject_cast<NumberStatisticsWindow *>(
+        main.findWindow(QLatin1String(NumberStatisticsWindow::RosterKey)));
     QVERIFY(messages);
-    auto *messagesView = control<QPlainTextEdit>(messages, "Text1");
+    auto *messagesView = control<QPlainTextEdit>(messages, NumberStatisticsWindow::Controls::MessagesView);
     const QStringList lines = messagesView->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.size(), 2);
     QVERIFY(lines.at(0).startsWith(today + QStringLiteral(" - ")));
@@ -263,18 +269,18 @@ void tst_RecordWindowsOnline::windowsShowWhatUsersWrote()
     QVERIFY(lines.at(1).endsWith(QStringLiteral(" - ") + User + QStringLiteral(" : второе")));
     // The filter by date and the exact time of the second message.
     const QString secondTime = lines.at(1).section(QStringLiteral(" - "), 1, 1);
-    typeInto(control<QLineEdit>(messages, "Text2"), today);
-    typeInto(control<QLineEdit>(messages, "Text3"), secondTime);
-    click(control<QPushButton>(messages, "Command1"));
+    typeInto(control<QLineEdit>(messages, NumberStatisticsWindow::Controls::DayBox), today);
+    typeInto(control<QLineEdit>(messages, NumberStatisticsWindow::Controls::TimeBox), secondTime);
+    click(control<QPushButton>(messages, NumberStatisticsWindow::Controls::SearchButton));
     QVERIFY(messagesView->toPlainText().endsWith(QStringLiteral(" : второе")));
     QVERIFY(!messagesView->toPlainText().contains(QStringLiteral("первое")) ||
             lines.at(0).section(QStringLiteral(" - "), 1, 1) == secondTime);
 
     // The log, newest first, all of it and today's.
     main.action(QStringLiteral("log_m"))->trigger();
-    auto *log = qobject_cast<LogWindow *>(main.findWindow(QStringLiteral("Form7")));
+    auto *log = qobject_cast<LogWindow *>(main.findWindow(QLatin1String(LogWindow::RosterKey)));
     QVERIFY(log);
-    auto *dayEdit = control<QLineEdit>(log, "Text2");
+    auto *dayEdit = control<QLineEdit>(log, LogWindow::Controls::DayBox);
     QTRY_VERIFY(!log->log().isLoading());
     QStringList logged = log->log().text().split(QStringLiteral("\r\n"));
     QCOMPARE(logged.size(), 3);
@@ -282,14 +288,14 @@ void tst_RecordWindowsOnline::windowsShowWhatUsersWrote()
     QVERIFY(logged.at(1).endsWith(Other + QStringLiteral(" : чужое")));
     QVERIFY(logged.at(2).endsWith(User + QStringLiteral(" : первое")));
     typeInto(dayEdit, today);
-    click(control<QPushButton>(log, "Command1"));
+    click(control<QPushButton>(log, LogWindow::Controls::ShowButton));
     QTRY_VERIFY(!log->log().isLoading());
-    QCOMPARE(control<QTreeView>(log, "Text1")->model()->rowCount(), 3);
+    QCOMPARE(control<QTreeView>(log, LogWindow::Controls::LogView)->model()->rowCount(), 3);
     dayEdit->clear();
     typeInto(dayEdit, DateTexts::dateText(QDate::currentDate().addDays(-1)));
-    click(control<QPushButton>(log, "Command1"));
+    click(control<QPushButton>(log, LogWindow::Controls::ShowButton));
     QTRY_VERIFY(!log->log().isLoading());
-    QCOMPARE(control<QTreeView>(log, "Text1")->model()->rowCount(), 0);
+    QCOMPARE(control<QTreeView>(log, LogWindow::Controls::LogView)->model()->rowCount(), 0);
 }
 
 void tst_RecordWindowsOnline::messageByHandArrivesWithItsCopies()
@@ -303,22 +309,27 @@ void tst_RecordWindowsOnline::messageByHandArrivesWithItsCopies()
 
     MainWindow &main = m_bot->mainWindow();
     main.action(QStringLiteral("posl_m"))->trigger();
-    auto *send = qobject_cast<SendMessageWindow *>(main.findWindow(QStringLiteral("Form2")));
+    auto *send =
+        qobject_cast<SendMessageWindow *>(main.findWindow(QLatin1String(SendMessageWindow::RosterKey)));
     QVERIFY(send);
-    auto *recipientBox = control<QComboBox>(send, "Combo1");
+    auto *recipientBox = control<QComboBox>(send, SendMessageWindow::Controls::RecipientBox);
     QCOMPARE(recipientBox->count(), 1);
     QCOMPARE(recipientBox->itemText(0), User + QStringLiteral(" - Вася"));
     recipientBox->setCurrentIndex(0);
-    typeInto(control<QLineEdit>(send, "Text2"), Other + QStringLiteral("; мусор"));
-    typeInto(control<QLineEdit>(send, "Text3"), QStringLiteral("Новости"));
-    typeInto(control<QPlainTextEdit>(send, "Text4"), QStringLiteral("Бот работает\nкруглосуточно"));
+    typeInto(control<QLineEdit>(send, SendMessageWindow::Controls::CopiesBox),
+             Other + QStringLiteral("; мусор"));
+    typeInto(control<QLineEdit>(send, SendMessageWindow::Controls::SubjectBox), QStringLiteral("Новости"));
+    typeInto(control<QPlainTextEdit>(send, SendMessageWindow::Controls::MessageEdit),
+             QStringLiteral("Бот работает\nкруглосуточно"));
     QSignalSpy done(&send->sender(), &OperatorMessage::copiesDone);
     user.clear();
     other.clear();
-    click(control<QPushButton>(send, "Command1"));
+    click(control<QPushButton>(send, SendMessageWindow::Controls::SendButton));
     // The window says where the message went.
-    QCOMPARE(control<QLabel>(send, "sentStatus")->text(), SendMessageWindow::SentText.arg(User));
-    QCOMPARE(control<QLineEdit>(send, "Text2")->text(), Other + QStringLiteral("; мусор;"));
+    QCOMPARE(control<QLabel>(send, SendMessageWindow::Controls::SentStatusLabel)->text(),
+             SendMessageWindow::SentText.arg(User));
+    QCOMPARE(control<QLineEdit>(send, SendMessageWindow::Controls::CopiesBox)->text(),
+             Other + QStringLiteral("; мусор;"));
     const QString expected =
         QStringLiteral("Тема письма: Новости\r\nСообщение: Бот работает\r\nкруглосуточно");
     const QList<QList<QVariant>> toUser = user.waitForMessages(1);

@@ -37,9 +37,9 @@ void tst_StatusChoiceWindow::choice()
     QFETCH(QString, name);
     QFETCH(QByteArray, file);
     QFETCH(QList<int>, botStatuses);
-    auto *form = show<StatusChoiceWindow>("Form3");
+    auto *form = show<StatusChoiceWindow>(StatusChoiceWindow::RosterKey);
     QVERIFY(form);
-    auto *statusBox = control<QComboBox>(form, "Combo1");
+    auto *statusBox = control<QComboBox>(form, StatusChoiceWindow::Controls::StatusBox);
     QCOMPARE(form->windowTitle(), QStringLiteral("Сменить статус"));
     QCOMPARE(statusBox->count(), 6);
     QCOMPARE(statusBox->currentText(), QString());
@@ -47,7 +47,7 @@ void tst_StatusChoiceWindow::choice()
     const int index = statusBox->findText(name);
     QVERIFY(index >= 0);
     statusBox->setCurrentIndex(index);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, StatusChoiceWindow::Controls::ChangeButton), Qt::LeftButton);
     QCOMPARE(bytes(StatusChoice::FilePath), file);
     QCOMPARE(m_statuses, botStatuses);
 }
@@ -55,20 +55,20 @@ void tst_StatusChoiceWindow::choice()
 void tst_StatusChoiceWindow::nothingChosenWritesNothing()
 {
     QVERIFY(write(StatusChoice::FilePath, "4\r\n"));
-    auto *form = show<StatusChoiceWindow>("Form3");
+    auto *form = show<StatusChoiceWindow>(StatusChoiceWindow::RosterKey);
     QVERIFY(form);
-    QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+    QTest::mouseClick(control<QPushButton>(form, StatusChoiceWindow::Controls::ChangeButton), Qt::LeftButton);
     QCOMPARE(bytes(StatusChoice::FilePath), QByteArray("4\r\n"));
     QVERIFY(m_statuses.isEmpty());
 }
 
 void tst_StatusChoiceWindow::opensFromTheStatusBar()
 {
-    QVERIFY(!window("Form3"));
+    QVERIFY(!window(StatusChoiceWindow::RosterKey));
     auto *panel = m_main->findChild<QWidget *>(QStringLiteral("Panel1"));
     QVERIFY(panel);
     QTest::mouseDClick(panel, Qt::LeftButton);
-    QVERIFY(window<StatusChoiceWindow>("Form3"));
+    QVERIFY(window<StatusChoiceWindow>(StatusChoiceWindow::RosterKey));
 }
 
 QTEST_MAIN(tst_StatusChoiceWindow)

@@ -29,18 +29,20 @@ private:
 void tst_VisibleListWindow::opensFromTheMenuWithEveryLine()
 {
     QVERIFY(write(File, "123456\r\n\r\n 777\r\n"));
-    auto *form = open<VisibleListWindow>("nastr_vid_spis", "Form25");
+    auto *form = open<VisibleListWindow>("nastr_vid_spis", VisibleListWindow::RosterKey);
     QVERIFY(form);
     QCOMPARE(form->windowTitle(), QStringLiteral("Настройки видимого списка"));
-    QCOMPARE(control<QLabel>(form, "Label1")->text(), QStringLiteral("Список видимых пользователей"));
-    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"123456", "", " 777"}));
+    QCOMPARE(control<QLabel>(form, VisibleListWindow::Controls::ListLabel)->text(),
+             QStringLiteral("Список видимых пользователей"));
+    QCOMPARE(items(control<QListWidget>(form, VisibleListWindow::Controls::NumbersList)),
+             QStringList({"123456", "", " 777"}));
 }
 
 void tst_VisibleListWindow::addRefusesADuplicateAndAnEmptyAnswer()
 {
-    auto *form = show<VisibleListWindow>("Form25");
+    auto *form = show<VisibleListWindow>(VisibleListWindow::RosterKey);
     QVERIFY(form);
-    auto *addButton = control<QPushButton>(form, "Command1");
+    auto *addButton = control<QPushButton>(form, VisibleListWindow::Controls::AddButton);
     m_dialogs.queueText(QStringLiteral("123456"));
     QTest::mouseClick(addButton, Qt::LeftButton);
     expectInput(VisibleListWindow::InputTitle, VisibleListWindow::InputPrompt);
@@ -55,7 +57,8 @@ void tst_VisibleListWindow::addRefusesADuplicateAndAnEmptyAnswer()
     m_dialogs.shown.clear();
     m_dialogs.queueText(QStringLiteral(" 123456"));
     QTest::mouseClick(addButton, Qt::LeftButton);
-    QCOMPARE(items(control<QListWidget>(form, "List1")), QStringList({"123456", " 123456"}));
+    QCOMPARE(items(control<QListWidget>(form, VisibleListWindow::Controls::NumbersList)),
+             QStringList({"123456", " 123456"}));
     QCOMPARE(bytes(File), QByteArray("123456\r\n 123456\r\n"));
 }
 
@@ -79,27 +82,28 @@ void tst_VisibleListWindow::removeTakesEveryEqualLine()
     QFETCH(QByteArray, after);
     QFETCH(QStringList, shown);
     QVERIFY(write(File, before));
-    auto *form = show<VisibleListWindow>("Form25");
+    auto *form = show<VisibleListWindow>(VisibleListWindow::RosterKey);
     QVERIFY(form);
     if (!selected.isEmpty())
-        QVERIFY(pick(control<QListWidget>(form, "List1"), selected));
-    QTest::mouseClick(control<QPushButton>(form, "Command2"), Qt::LeftButton);
+        QVERIFY(pick(control<QListWidget>(form, VisibleListWindow::Controls::NumbersList), selected));
+    QTest::mouseClick(control<QPushButton>(form, VisibleListWindow::Controls::RemoveButton), Qt::LeftButton);
     QCOMPARE(bytes(File), after);
-    QCOMPARE(items(control<QListWidget>(form, "List1")), shown);
+    QCOMPARE(items(control<QListWidget>(form, VisibleListWindow::Controls::NumbersList)), shown);
     QVERIFY(m_dialogs.shown.isEmpty());
 }
 
 // What the operator keeps here is what the bot sends as its visible list when it signs on.
 void tst_VisibleListWindow::theSignOnSendsTheList()
 {
-    auto *form = show<VisibleListWindow>("Form25");
+    auto *form = show<VisibleListWindow>(VisibleListWindow::RosterKey);
     QVERIFY(form);
     for (const QString &entry : {QStringLiteral("123456"), QStringLiteral("4242"), QStringLiteral("777")}) {
         m_dialogs.queueText(entry);
-        QTest::mouseClick(control<QPushButton>(form, "Command1"), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, VisibleListWindow::Controls::AddButton), Qt::LeftButton);
     }
-    QVERIFY(pick(control<QListWidget>(form, "List1"), QStringLiteral("4242")));
-    QTest::mouseClick(control<QPushButton>(form, "Command2"), Qt::LeftButton);
+    QVERIFY(
+        pick(control<QListWidget>(form, VisibleListWindow::Controls::NumbersList), QStringLiteral("4242")));
+    QTest::mouseClick(control<QPushButton>(form, VisibleListWindow::Controls::RemoveButton), Qt::LeftButton);
 
     OnlineBot bot;
     QVERIFY2(bot.isListening(), qPrintable(bot.errorString()));

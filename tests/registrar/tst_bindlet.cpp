@@ -279,9 +279,9 @@ void tst_Bindlet::windowRunsTheJobFromItsLabel()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     QCOMPARE(window.windowTitle(), QStringLiteral("Регистрация dll для Korvane"));
-    auto *label = control<ClickLabel>(window, "Label1");
+    auto *label = control<ClickLabel>(window, Bindlet::BindletWindow::Controls::InstallLabel);
     QCOMPARE(label->text(), QStringLiteral("Нажмите сюда, чтобы установить библиотеки"));
-    QCOMPARE(label->objectName(), QStringLiteral("Label1"));
+    QCOMPARE(label->objectName(), QString::fromLatin1(Bindlet::BindletWindow::Controls::InstallLabel));
     QVERIFY(label->font().bold());
 
     QTest::mouseClick(label, Qt::LeftButton);

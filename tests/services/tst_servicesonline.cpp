@@ -266,8 +266,10 @@ void tst_ServicesOnline::popupShowsAndHides()
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
     QTRY_VERIFY_WITH_TIMEOUT(m_popup->isVisible(), Timeout);
-    QCOMPARE(control<QLabel>(m_popup.get(), "Label2")->text(), QStringLiteral("От кого : ") + User);
-    QCOMPARE(control<QLabel>(m_popup.get(), "Label3")->text(), QStringLiteral("Сообщение : привет"));
+    QCOMPARE(control<QLabel>(m_popup.get(), MessagePopupWindow::Controls::SenderLabel)->text(),
+             QStringLiteral("От кого : ") + User);
+    QCOMPARE(control<QLabel>(m_popup.get(), MessagePopupWindow::Controls::MessageLabel)->text(),
+             QStringLiteral("Сообщение : привет"));
     QVERIFY(m_popup->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     QVERIFY(m_popup->testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(m_popup->isWindow());

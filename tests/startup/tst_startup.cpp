@@ -15,6 +15,9 @@
 #include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/startup.h"
+#include "recordwindows/blacklist_windows.h"
+#include "recordwindows/send_message_window.h"
+#include "recordwindows/user_list_window.h"
 #include "session/icqsession.h"
 #include "settings/autoopensettings.h"
 #include "settings/tutorial.h"
@@ -450,12 +453,12 @@ void tst_Startup::windowsOpenedAtStart_data()
     QTest::addColumn<QStringList>("opened");
 
     QTest::newRow("first and third") << QByteArray(" 1 \r\n 0 \r\n 1 \r\n") << true
-                                     << QStringList{SettingsWindow::RosterKey, "Form5"};
+                                     << QStringList{SettingsWindow::RosterKey, BlacklistWindow::RosterKey};
     QTest::newRow("missing file") << QByteArray() << false << QStringList{};
     QTest::newRow("all nine") << QByteArray("1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n1\r\n") << true
                               << StartupSequence::AutoOpenWindows;
     QTest::newRow("last only, no line end")
-        << QByteArray("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n1") << true << QStringList{"Form28"};
+        << QByteArray("\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n1") << true << QStringList{UserListWindow::RosterKey};
 }
 
 void tst_Startup::windowsOpenedAtStart()
@@ -558,7 +561,7 @@ void tst_Startup::questionAnsweredLater()
 
     // The sequence does not wait for the operator: it has run to its end.
     QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
-    QVERIFY(bot.mainWindow().findWindow(QStringLiteral("Form2")));
+    QVERIFY(bot.mainWindow().findWindow(QLatin1String(SendMessageWindow::RosterKey)));
     QMessageBox *box = openQuestion();
     QVERIFY(box);
     QCOMPARE(box->windowTitle(), StartupSequence::TutorialTitle);
