@@ -895,14 +895,13 @@ int main(int argc, char **argv)
             arguments.append(floorUin(k));
         floor.setProcessChannelMode(QProcess::ForwardedChannels);
         floor.start(parser.value(QStringLiteral("floor")), arguments);
-        const bool floorOnline = floor.waitForStarted(10000) && runUntil(
-                                                                    [&] {
-                                                                        for (int k = 2; k <= bots + 1; ++k)
-                                                                            if (!server.isOnline(floorUin(k)))
-                                                                                return false;
-                                                                        return true;
-                                                                    },
-                                                                    60000);
+        const auto allOnline = [&] {
+            for (int k = 2; k <= bots + 1; ++k)
+                if (!server.isOnline(floorUin(k)))
+                    return false;
+            return true;
+        };
+        const bool floorOnline = floor.waitForStarted(10000) && runUntil(allOnline, 60000);
         if (!floorOnline) {
             std::fprintf(stderr, "the floor peer did not log in\n");
             floor.kill();
