@@ -589,6 +589,9 @@ public:
             const QList<QByteArray> fields = line.split(',');
             if (fields.size() < 3 || fields.at(2) != "raw_syscalls:sys_enter")
                 continue;
+            // A process that never ran while perf watched (idle, asleep) is not counted: none.
+            if (fields.at(0) == "<not counted>")
+                return 0;
             bool ok = false;
             const qint64 calls = fields.at(0).toLongLong(&ok);
             return ok ? calls : -1;
@@ -603,23 +606,19 @@ private:
     QProcess m_perf;
 };
 
-// Runs one more burst with perf stat counting every system call Korvane enters (stat,
-// open and poll included, which /proc/<pid>/io leaves out); prints the calls per message.
-// False when perf is not there or may not count.
-bool perfBurst(std::vector<User> &users, int burst, qint64 pid)
+// Runs one more burst with perf stat counting every system call the process enters (stat,
+// open and poll included, which /proc/<pid>/io leaves out); the calls per answer, or -1
+// when perf is not there or may not count.
+double perfBurst(std::vector<User> &users, int burst, qint64 pid, Figures *figures)
 {
     SyscallCount perf;
     if (!perf.start(pid))
-        return false;
-    const Figures f = runBurst(users, burst, Answer);
+        return -1;
+    *figures = runBurst(users, burst, Answer);
     const qint64 calls = perf.stop();
     if (calls < 0)
-        return false;
-    std::printf(
-        "perf stat over one more burst of %lld messages (%lld answered): %.1f system calls per message, "
-        "all kinds\n",
-        f.expected, f.answered, f.answered > 0 ? double(calls) / double(f.answered) : 0.0);
-    return true;
+        return -1;
+    return double(calls) / double(std::max<qint64>(1, figures->answered));
 }
 
 // Runs one more burst with strace counting Korvane's system calls by name; prints the
@@ -751,9 +750,10 @@ struct Scenario
 
 // The floor beside the bot: the same bursts and paced messages through the floor peer,
 // its costs counted as the bot's are, each user writing to the floor number beside his
-// bot's.
-void runFloor(std::vector<User> &users, std::vector<Scenario> &scenarios, qint64 pid, int bots,
-              const std::function<qint64(const Scenario &)> &pacedTotal, bool perf)
+// bot's. With perf, one more burst of the first size counted by perf stat, as the bot's
+// is: its calls per answer, else -1.
+double runFloor(std::vector<User> &users, std::vector<Scenario> &scenarios, qint64 pid, int bots,
+                const std::function<qint64(const Scenario &)> &pacedTotal, bool perf)
 {
     for (size_t i = 0; i < users.size(); ++i)
         users[i].bot = floorUin(2 + int(i % size_t(bots)));
@@ -775,6 +775,8 @@ void runFloor(std::vector<User> &users, std::vector<Scenario> &scenarios, qint64
             scenario.floorPaced.allSyscalls =
                 double(calls) / double(std::max<qint64>(1, scenario.pacedFloor.answered));
     }
+    Figures counted;
+    return perf ? perfBurst(users, scenarios.front().burst, pid, &counted) : -1;
 }
 
 int main(int argc, char **argv)
@@ -884,6 +886,7 @@ int main(int argc, char **argv)
     QProcess floor;
     const bool floorRuns = !realClass && !parser.isSet(QStringLiteral("no-floor"));
     qint64 floorPid = 0;
+    double floorPerfBurstCalls = -1;
     if (floorRuns) {
         QStringList arguments{
             QStringLiteral("--port"),       QString::number(port),
@@ -909,7 +912,8 @@ int main(int argc, char **argv)
             return 2;
         }
         floorPid = floor.processId();
-        runFloor(users, scenarios, floorPid, bots, pacedTotal, !parser.isSet(QStringLiteral("no-perf")));
+        floorPerfBurstCalls =
+            runFloor(users, scenarios, floorPid, bots, pacedTotal, !parser.isSet(QStringLiteral("no-perf")));
     }
     // Only the bots sign on from here on: the users and the echo stay unlimited.
     if (realClass)
@@ -983,6 +987,11 @@ int main(int argc, char **argv)
                     constexpr int SettleMs = 2500;
                     constexpr int IdleMs = 5000;
                     runUntil([] { return false; }, SettleMs);
+                    const bool perfOn = !parser.isSet(QStringLiteral("no-perf"));
+                    SyscallCount idleCalls;
+                    SyscallCount floorIdleCalls;
+                    const bool counting = perfOn && idleCalls.start(pid);
+                    const bool floorCounting = perfOn && floorRuns && floorIdleCalls.start(floorPid);
                     const ProcessCounters idleBefore = processCounters(pid);
                     const ProcessCounters floorIdleBefore =
                         floorRuns ? processCounters(floorPid) : ProcessCounters{};
@@ -993,14 +1002,15 @@ int main(int argc, char **argv)
                     const ProcessCounters floorIdleAfter =
                         floorRuns ? processCounters(floorPid) : ProcessCounters{};
                     const double seconds = double(std::max<qint64>(1, idle.elapsed())) / 1000.0;
-                    // Per second, not per message: the units count is the seconds.
-                    scenario.botIdle = costOf(idleBefore, idleAfter, 1.0);
-                    scenario.floorIdle = costOf(floorIdleBefore, floorIdleAfter, 1.0);
-                    for (Cost *cost : {&scenario.botIdle, &scenario.floorIdle}) {
-                        cost->cpuSeconds /= seconds;
-                        cost->wakeups /= seconds;
-                        cost->syscalls /= seconds;
-                    }
+                    const qint64 calls = counting ? idleCalls.stop() : -1;
+                    const qint64 floorCalls = floorCounting ? floorIdleCalls.stop() : -1;
+                    // A second, not a message: the units are the seconds.
+                    scenario.botIdle = costOf(idleBefore, idleAfter, seconds);
+                    scenario.floorIdle = costOf(floorIdleBefore, floorIdleAfter, seconds);
+                    if (calls >= 0)
+                        scenario.botIdle.allSyscalls = double(calls) / seconds;
+                    if (floorCalls >= 0)
+                        scenario.floorIdle.allSyscalls = double(floorCalls) / seconds;
                 }
                 SyscallCount perf;
                 const bool counting = !parser.isSet(QStringLiteral("no-perf")) && perf.start(pid);
@@ -1085,8 +1095,21 @@ int main(int argc, char **argv)
                                floorRuns ? std::optional<Cost>(scenario.floorIdle) : std::nullopt);
             }
             std::printf("korvane peak memory (VmHWM): %ld KiB\n", rss);
-            if (!parser.isSet(QStringLiteral("no-perf")) && !perfBurst(users, scenarios.front().burst, pid))
-                std::printf("perf stat could not count korvane's system calls\n");
+            if (!parser.isSet(QStringLiteral("no-perf"))) {
+                Figures f;
+                const double calls = perfBurst(users, scenarios.front().burst, pid, &f);
+                if (calls < 0) {
+                    std::printf("perf stat could not count korvane's system calls\n");
+                } else {
+                    std::printf("perf stat over one more burst of %lld messages (%lld answered): %.1f system "
+                                "calls per message, all kinds",
+                                f.expected, f.answered, calls);
+                    if (floorPerfBurstCalls >= 0)
+                        std::printf("; the floor's %.1f, korvane / floor %s", floorPerfBurstCalls,
+                                    ratioText(calls, floorPerfBurstCalls).constData());
+                    std::printf("\n");
+                }
+            }
             if (parser.isSet(QStringLiteral("strace")) && !straceBurst(users, scenarios.front().burst, pid))
                 std::printf("strace could not attach to korvane\n");
         }
