@@ -570,12 +570,17 @@ public:
                       QString::number(pid)});
         if (!m_perf.waitForStarted(10000))
             return false;
-        // perf says nothing once it counts: give it a moment, then check it is still there.
-        runUntil([] { return false; }, 500);
+        // perf says nothing once it counts: give it a moment (on a loaded machine it may
+        // take most of a second to attach), then check it is still there.
+        runUntil([] { return false; }, 1000);
         return m_perf.state() == QProcess::Running;
     }
 
-    // Stops perf; the calls it counted, or -1.
+    // What perf prints for a process it never saw run: it slept throughout, or perf was not
+    // attached yet.
+    static constexpr qint64 NotCounted = -2;
+
+    // Stops perf; the calls it counted, NotCounted, or -1.
     qint64 stop()
     {
         if (m_perf.state() != QProcess::Running)
@@ -589,9 +594,8 @@ public:
             const QList<QByteArray> fields = line.split(',');
             if (fields.size() < 3 || fields.at(2) != "raw_syscalls:sys_enter")
                 continue;
-            // A process that never ran while perf watched (idle, asleep) is not counted: none.
             if (fields.at(0) == "<not counted>")
-                return 0;
+                return NotCounted;
             bool ok = false;
             const qint64 calls = fields.at(0).toLongLong(&ok);
             return ok ? calls : -1;
@@ -616,7 +620,7 @@ double perfBurst(std::vector<User> &users, int burst, qint64 pid, Figures *figur
         return -1;
     *figures = runBurst(users, burst, Answer);
     const qint64 calls = perf.stop();
-    if (calls < 0)
+    if (calls < 0) // a burst that perf did not see is not a burst without calls
         return -1;
     return double(calls) / double(std::max<qint64>(1, figures->answered));
 }
@@ -990,8 +994,13 @@ int main(int argc, char **argv)
                     const bool perfOn = !parser.isSet(QStringLiteral("no-perf"));
                     SyscallCount idleCalls;
                     SyscallCount floorIdleCalls;
+                    // Each count's own seconds, as perf covers a little more than the idle spell.
+                    QElapsedTimer countClock;
+                    QElapsedTimer floorCountClock;
                     const bool counting = perfOn && idleCalls.start(pid);
+                    countClock.start();
                     const bool floorCounting = perfOn && floorRuns && floorIdleCalls.start(floorPid);
+                    floorCountClock.start();
                     const ProcessCounters idleBefore = processCounters(pid);
                     const ProcessCounters floorIdleBefore =
                         floorRuns ? processCounters(floorPid) : ProcessCounters{};
@@ -1002,15 +1011,27 @@ int main(int argc, char **argv)
                     const ProcessCounters floorIdleAfter =
                         floorRuns ? processCounters(floorPid) : ProcessCounters{};
                     const double seconds = double(std::max<qint64>(1, idle.elapsed())) / 1000.0;
-                    const qint64 calls = counting ? idleCalls.stop() : -1;
-                    const qint64 floorCalls = floorCounting ? floorIdleCalls.stop() : -1;
+                    // A process perf never saw run over the idle seconds, which the scheduler
+                    // confirms, made no call; perf's silence otherwise counts nothing.
+                    const auto idleCallsOf = [](SyscallCount &count, const ProcessCounters &before,
+                                                const ProcessCounters &after) -> qint64 {
+                        const qint64 calls = count.stop();
+                        if (calls != SyscallCount::NotCounted)
+                            return calls;
+                        return after.cpuSeconds == before.cpuSeconds ? 0 : -1;
+                    };
+                    const qint64 countMs = std::max<qint64>(1, countClock.elapsed());
+                    const qint64 calls = counting ? idleCallsOf(idleCalls, idleBefore, idleAfter) : -1;
+                    const qint64 floorCountMs = std::max<qint64>(1, floorCountClock.elapsed());
+                    const qint64 floorCalls =
+                        floorCounting ? idleCallsOf(floorIdleCalls, floorIdleBefore, floorIdleAfter) : -1;
                     // A second, not a message: the units are the seconds.
                     scenario.botIdle = costOf(idleBefore, idleAfter, seconds);
                     scenario.floorIdle = costOf(floorIdleBefore, floorIdleAfter, seconds);
                     if (calls >= 0)
-                        scenario.botIdle.allSyscalls = double(calls) / seconds;
+                        scenario.botIdle.allSyscalls = double(calls) * 1000.0 / double(countMs);
                     if (floorCalls >= 0)
-                        scenario.floorIdle.allSyscalls = double(floorCalls) / seconds;
+                        scenario.floorIdle.allSyscalls = double(floorCalls) * 1000.0 / double(floorCountMs);
                 }
                 SyscallCount perf;
                 const bool counting = !parser.isSet(QStringLiteral("no-perf")) && perf.start(pid);
