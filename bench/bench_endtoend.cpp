@@ -20,9 +20,17 @@
 // rate (--paced-rate 20: users writing a few messages a second) each message wakes the
 // bot on its own, and what a wake-up costs is no longer shared by a queue of messages.
 //
+// The floor (bench_floorpeer, a separate process without Qt) runs the same bursts and
+// paced messages after the echo, against the same server: it logs in as the bot does,
+// answers after the same delay, appends one log line a message and syncs its log once a
+// second, which is what the bot must do for a message at the least. Its CPU time, wake-ups
+// (the times a process went to sleep on its own: /proc/<pid>/task/*/status) and system
+// calls are counted as the bot's, and printed beside them with the ratios; it idles over
+// the bot's idle seconds. --no-floor skips it.
+//
 //   bench_endtoend [--bots 9] [--users 90] [--bursts 10,100] [--korvane PATH] [--strace]
 //                  [--no-perf] [--strict] [--paced-share 0.25] [--paced-rate n]
-//                  [--paced-messages n] [--real-class]
+//                  [--paced-messages n] [--real-class] [--floor PATH] [--no-floor]
 //
 // With --real-class the server holds the bots to the rate class ICQ servers hold ordinary
 // messages to (a burst of about 85, then about one message every 2 s per number), the chat
@@ -33,6 +41,7 @@
 // (both must be 0).
 //
 // With --strict it exits non-zero when an answer was lost or misdirected (the smoke run).
+#include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
 #include "files/distributionlist.h"
@@ -69,10 +78,18 @@ const QString Greeting = QStringLiteral("привет");
 const QString Answer = QStringLiteral("Здравствуй!");
 const QString EchoUin = QStringLiteral("900001");
 const QByteArray Password = "pass";
+// The bot's answer delay (AITime), and the floor's.
+constexpr int AnswerDelayMs = 1;
 
 QString secondaryBot(int index) // index from 2
 {
     return QString::number(100000 + index);
+}
+
+// The floor's numbers, one beside each secondary bot.
+QString floorUin(int index) // index from 2
+{
+    return QString::number(800000 + index);
 }
 
 QString userUin(int index)
@@ -105,11 +122,14 @@ long peakRssKiB(qint64 pid)
     return -1;
 }
 
-// What the kernel counted for a process: CPU time and read- and write-like system calls.
+// What the kernel counted for a process: CPU time, read- and write-like system calls, and
+// the times it went to sleep on its own (a wait for a socket, a timer or the disk), each
+// of which is a wake-up.
 struct ProcessCounters
 {
     double cpuSeconds = 0;
     qint64 syscalls = 0;
+    qint64 wakeups = 0;
 };
 
 ProcessCounters processCounters(qint64 pid)
@@ -128,6 +148,13 @@ ProcessCounters processCounters(qint64 pid)
         if (ok) {
             counters.cpuSeconds += ns / 1e9;
             scheduled = true;
+        }
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                counters.wakeups += line.mid(24).trimmed().toLongLong();
         }
     }
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -301,7 +328,8 @@ bool prepareHome(const QString &home, quint16 port, int bots)
               QStringLiteral("AutoICQNumber=") + StoredLogin::scrambleNumber(MainBot.toDouble()),
               QStringLiteral("AutoPassword=") + StoredLogin::scramblePassword(QString::fromLatin1(Password)),
               // PlaySounds=1 turns the sounds off.
-              QStringLiteral("PlaySounds=1"), QStringLiteral("AI=1"), QStringLiteral("AITime=1")})
+              QStringLiteral("PlaySounds=1"), QStringLiteral("AI=1"),
+              QStringLiteral("AITime=%1").arg(AnswerDelayMs)})
              .ok;
     QStringList distribution;
     for (int k = 2; k <= bots + 1; ++k)
@@ -542,12 +570,17 @@ public:
                       QString::number(pid)});
         if (!m_perf.waitForStarted(10000))
             return false;
-        // perf says nothing once it counts: give it a moment, then check it is still there.
-        runUntil([] { return false; }, 500);
+        // perf says nothing once it counts: give it a moment (on a loaded machine it may
+        // take most of a second to attach), then check it is still there.
+        runUntil([] { return false; }, 1000);
         return m_perf.state() == QProcess::Running;
     }
 
-    // Stops perf; the calls it counted, or -1.
+    // What perf prints for a process it never saw run: it slept throughout, or perf was not
+    // attached yet.
+    static constexpr qint64 NotCounted = -2;
+
+    // Stops perf; the calls it counted, NotCounted, or -1.
     qint64 stop()
     {
         if (m_perf.state() != QProcess::Running)
@@ -561,6 +594,8 @@ public:
             const QList<QByteArray> fields = line.split(',');
             if (fields.size() < 3 || fields.at(2) != "raw_syscalls:sys_enter")
                 continue;
+            if (fields.at(0) == "<not counted>")
+                return NotCounted;
             bool ok = false;
             const qint64 calls = fields.at(0).toLongLong(&ok);
             return ok ? calls : -1;
@@ -575,23 +610,19 @@ private:
     QProcess m_perf;
 };
 
-// Runs one more burst with perf stat counting every system call Korvane enters (stat,
-// open and poll included, which /proc/<pid>/io leaves out); prints the calls per message.
-// False when perf is not there or may not count.
-bool perfBurst(std::vector<User> &users, int burst, qint64 pid)
+// Runs one more burst with perf stat counting every system call the process enters (stat,
+// open and poll included, which /proc/<pid>/io leaves out); the calls per answer, or -1
+// when perf is not there or may not count.
+double perfBurst(std::vector<User> &users, int burst, qint64 pid, Figures *figures)
 {
     SyscallCount perf;
     if (!perf.start(pid))
-        return false;
-    const Figures f = runBurst(users, burst, Answer);
+        return -1;
+    *figures = runBurst(users, burst, Answer);
     const qint64 calls = perf.stop();
-    if (calls < 0)
-        return false;
-    std::printf(
-        "perf stat over one more burst of %lld messages (%lld answered): %.1f system calls per message, "
-        "all kinds\n",
-        f.expected, f.answered, f.answered > 0 ? double(calls) / double(f.answered) : 0.0);
-    return true;
+    if (calls < 0) // a burst that perf did not see is not a burst without calls
+        return -1;
+    return double(calls) / double(std::max<qint64>(1, figures->answered));
 }
 
 // Runs one more burst with strace counting Korvane's system calls by name; prints the
@@ -648,27 +679,109 @@ bool straceBurst(std::vector<User> &users, int burst, qint64 pid)
     return true;
 }
 
+// What a process spent between two counts, per message (or per second, idle).
+struct Cost
+{
+    double cpuSeconds = 0;
+    double wakeups = 0;
+    double syscalls = 0;     // read- and write-like, from /proc/<pid>/io
+    double allSyscalls = -1; // every kind, as perf stat counted them; -1 without perf
+};
+
+Cost costOf(const ProcessCounters &before, const ProcessCounters &after, double units)
+{
+    units = std::max(units, 1.0);
+    Cost cost;
+    cost.cpuSeconds = (after.cpuSeconds - before.cpuSeconds) / units;
+    cost.wakeups = double(after.wakeups - before.wakeups) / units;
+    cost.syscalls = double(after.syscalls - before.syscalls) / units;
+    return cost;
+}
+
+// "3.41", or "-" when the floor spent nothing to compare with.
+QByteArray ratioText(double bot, double floor)
+{
+    return floor > 0 ? QByteArray::number(bot / floor, 'f', 2) : QByteArrayLiteral("-");
+}
+
+// One line of the bot's cost beside the floor's, and their ratios.
+void printCosts(const char *what, const Cost &bot, const std::optional<Cost> &floor)
+{
+    const auto one = [](const char *who, const Cost &c) {
+        std::printf("%s %.0f us CPU, %.2f wake-ups, %.1f read/write calls", who, c.cpuSeconds * 1e6,
+                    c.wakeups, c.syscalls);
+        if (c.allSyscalls >= 0)
+            std::printf(", %.1f calls of all kinds (perf stat)", c.allSyscalls);
+    };
+    std::printf("  %s: ", what);
+    one("korvane", bot);
+    if (floor) {
+        std::printf("; ");
+        one("floor", *floor);
+        std::printf("; korvane / floor: CPU %s, wake-ups %s, read/write calls %s",
+                    ratioText(bot.cpuSeconds, floor->cpuSeconds).constData(),
+                    ratioText(bot.wakeups, floor->wakeups).constData(),
+                    ratioText(bot.syscalls, floor->syscalls).constData());
+        if (bot.allSyscalls >= 0 && floor->allSyscalls >= 0)
+            std::printf(", calls of all kinds %s",
+                        ratioText(bot.allSyscalls, floor->allSyscalls).constData());
+    }
+    std::printf("\n");
+}
+
 struct Scenario
 {
     int burst = 0;
     Figures echo;
     Figures bot;
+    Figures floor;
     // The same messages at an even pace, a share of the echo's burst rate.
     double pacedRate = 0;
     Figures pacedEcho;
     Figures pacedBot;
-    double cpuSecondsPerMessage = 0;
-    double syscallsPerMessage = 0;
-    // What the bot spent on the paced messages: CPU, read/write calls, and every call as
-    // perf stat counted it over the same run (-1 without perf).
-    double pacedCpuSecondsPerMessage = 0;
-    double pacedSyscallsPerMessage = 0;
-    double pacedAllSyscallsPerMessage = -1;
+    Figures pacedFloor;
+    Cost botBurst;
+    Cost floorBurst;
+    // What the bot spent on the paced messages, every call counted by perf stat over the
+    // same run.
+    Cost botPaced;
+    Cost floorPaced;
     // The bot with nothing to answer, a second (with --paced-rate): what a paced message
-    // also carries.
-    double idleCpuSecondsPerSecond = 0;
-    double idleSyscallsPerSecond = 0;
+    // also carries; the floor idles over the same seconds.
+    Cost botIdle;
+    Cost floorIdle;
 };
+
+// The floor beside the bot: the same bursts and paced messages through the floor peer,
+// its costs counted as the bot's are, each user writing to the floor number beside his
+// bot's. With perf, one more burst of the first size counted by perf stat, as the bot's
+// is: its calls per answer, else -1.
+double runFloor(std::vector<User> &users, std::vector<Scenario> &scenarios, qint64 pid, int bots,
+                const std::function<qint64(const Scenario &)> &pacedTotal, bool perf)
+{
+    for (size_t i = 0; i < users.size(); ++i)
+        users[i].bot = floorUin(2 + int(i % size_t(bots)));
+    for (Scenario &scenario : scenarios) {
+        const ProcessCounters before = processCounters(pid);
+        scenario.floor = runBurst(users, scenario.burst, Answer);
+        const ProcessCounters after = processCounters(pid);
+        scenario.floorBurst = costOf(before, after, double(scenario.floor.answered));
+        if (scenario.pacedRate <= 0)
+            continue;
+        SyscallCount count;
+        const bool counting = perf && count.start(pid);
+        const ProcessCounters pacedBefore = processCounters(pid);
+        scenario.pacedFloor = runPaced(users, pacedTotal(scenario), scenario.pacedRate, Answer);
+        const ProcessCounters pacedAfter = processCounters(pid);
+        const qint64 calls = counting ? count.stop() : -1;
+        scenario.floorPaced = costOf(pacedBefore, pacedAfter, double(scenario.pacedFloor.answered));
+        if (calls >= 0)
+            scenario.floorPaced.allSyscalls =
+                double(calls) / double(std::max<qint64>(1, scenario.pacedFloor.answered));
+    }
+    Figures counted;
+    return perf ? perfBurst(users, scenarios.front().burst, pid, &counted) : -1;
+}
 
 int main(int argc, char **argv)
 {
@@ -682,6 +795,9 @@ int main(int argc, char **argv)
                       QStringLiteral("n,n"), QStringLiteral("10,100")});
     parser.addOption({QStringLiteral("korvane"), QStringLiteral("the program"), QStringLiteral("path"),
                       QStringLiteral(KORVANE_BINARY_DIR "/mainwindow/korvane")});
+    parser.addOption({QStringLiteral("floor"), QStringLiteral("the floor peer"), QStringLiteral("path"),
+                      QStringLiteral(KORVANE_FLOOR_PEER)});
+    parser.addOption({QStringLiteral("no-floor"), QStringLiteral("skip the floor peer's runs")});
     parser.addOption(
         {QStringLiteral("strace"), QStringLiteral("count the system calls by name over one more burst")});
     parser.addOption({QStringLiteral("no-perf"), QStringLiteral("skip the burst counted by perf stat")});
@@ -723,6 +839,8 @@ int main(int argc, char **argv)
     server.addAccount(MainBot, Password);
     for (int k = 2; k <= bots + 1; ++k)
         server.addAccount(secondaryBot(k), Password);
+    for (int k = 2; k <= bots + 1; ++k)
+        server.addAccount(floorUin(k), Password);
     for (int i = 0; i < userCount; ++i)
         server.addAccount(userUin(i), Password);
     server.addAccount(EchoUin, Password);
@@ -766,6 +884,41 @@ int main(int argc, char **argv)
     }
 
     const bool realClass = parser.isSet(QStringLiteral("real-class"));
+    // The floor: what the bot's work costs at the least on this machine, in this run. It
+    // stays up, idle, beside the bot.
+    QTemporaryDir floorDir;
+    QProcess floor;
+    const bool floorRuns = !realClass && !parser.isSet(QStringLiteral("no-floor"));
+    qint64 floorPid = 0;
+    double floorPerfBurstCalls = -1;
+    if (floorRuns) {
+        QStringList arguments{
+            QStringLiteral("--port"),       QString::number(port),
+            QStringLiteral("--password"),   QString::fromLatin1(Password),
+            QStringLiteral("--delay-ms"),   QString::number(AnswerDelayMs),
+            QStringLiteral("--answer-hex"), QString::fromLatin1(Cp1251::encode(Answer).toHex()),
+            QStringLiteral("--log"),        floorDir.filePath(QStringLiteral("floor.log"))};
+        for (int k = 2; k <= bots + 1; ++k)
+            arguments.append(floorUin(k));
+        floor.setProcessChannelMode(QProcess::ForwardedChannels);
+        floor.start(parser.value(QStringLiteral("floor")), arguments);
+        const auto allOnline = [&] {
+            for (int k = 2; k <= bots + 1; ++k)
+                if (!server.isOnline(floorUin(k)))
+                    return false;
+            return true;
+        };
+        const bool floorOnline = floor.waitForStarted(10000) && runUntil(allOnline, 60000);
+        if (!floorOnline) {
+            std::fprintf(stderr, "the floor peer did not log in\n");
+            floor.kill();
+            floor.waitForFinished(5000);
+            return 2;
+        }
+        floorPid = floor.processId();
+        floorPerfBurstCalls =
+            runFloor(users, scenarios, floorPid, bots, pacedTotal, !parser.isSet(QStringLiteral("no-perf")));
+    }
     // Only the bots sign on from here on: the users and the echo stay unlimited.
     if (realClass)
         server.setRateLimit(RateLimit{});
@@ -829,9 +982,7 @@ int main(int argc, char **argv)
                 const ProcessCounters before = processCounters(pid);
                 scenario.bot = runBurst(users, scenario.burst, Answer);
                 const ProcessCounters after = processCounters(pid);
-                const double messages = double(std::max<qint64>(1, scenario.bot.answered));
-                scenario.cpuSecondsPerMessage = (after.cpuSeconds - before.cpuSeconds) / messages;
-                scenario.syscallsPerMessage = double(after.syscalls - before.syscalls) / messages;
+                scenario.botBurst = costOf(before, after, double(scenario.bot.answered));
                 if (scenario.pacedRate <= 0)
                     continue;
                 if (pacedRate > 0) {
@@ -840,16 +991,47 @@ int main(int argc, char **argv)
                     constexpr int SettleMs = 2500;
                     constexpr int IdleMs = 5000;
                     runUntil([] { return false; }, SettleMs);
+                    const bool perfOn = !parser.isSet(QStringLiteral("no-perf"));
+                    SyscallCount idleCalls;
+                    SyscallCount floorIdleCalls;
+                    // Each count's own seconds, as perf covers a little more than the idle spell.
+                    QElapsedTimer countClock;
+                    QElapsedTimer floorCountClock;
+                    const bool counting = perfOn && idleCalls.start(pid);
+                    countClock.start();
+                    const bool floorCounting = perfOn && floorRuns && floorIdleCalls.start(floorPid);
+                    floorCountClock.start();
                     const ProcessCounters idleBefore = processCounters(pid);
+                    const ProcessCounters floorIdleBefore =
+                        floorRuns ? processCounters(floorPid) : ProcessCounters{};
                     QElapsedTimer idle;
                     idle.start();
                     runUntil([] { return false; }, IdleMs);
                     const ProcessCounters idleAfter = processCounters(pid);
+                    const ProcessCounters floorIdleAfter =
+                        floorRuns ? processCounters(floorPid) : ProcessCounters{};
                     const double seconds = double(std::max<qint64>(1, idle.elapsed())) / 1000.0;
-                    scenario.idleCpuSecondsPerSecond =
-                        (idleAfter.cpuSeconds - idleBefore.cpuSeconds) / seconds;
-                    scenario.idleSyscallsPerSecond =
-                        double(idleAfter.syscalls - idleBefore.syscalls) / seconds;
+                    // A process perf never saw run over the idle seconds, which the scheduler
+                    // confirms, made no call; perf's silence otherwise counts nothing.
+                    const auto idleCallsOf = [](SyscallCount &count, const ProcessCounters &before,
+                                                const ProcessCounters &after) -> qint64 {
+                        const qint64 calls = count.stop();
+                        if (calls != SyscallCount::NotCounted)
+                            return calls;
+                        return after.cpuSeconds == before.cpuSeconds ? 0 : -1;
+                    };
+                    const qint64 countMs = std::max<qint64>(1, countClock.elapsed());
+                    const qint64 calls = counting ? idleCallsOf(idleCalls, idleBefore, idleAfter) : -1;
+                    const qint64 floorCountMs = std::max<qint64>(1, floorCountClock.elapsed());
+                    const qint64 floorCalls =
+                        floorCounting ? idleCallsOf(floorIdleCalls, floorIdleBefore, floorIdleAfter) : -1;
+                    // A second, not a message: the units are the seconds.
+                    scenario.botIdle = costOf(idleBefore, idleAfter, seconds);
+                    scenario.floorIdle = costOf(floorIdleBefore, floorIdleAfter, seconds);
+                    if (calls >= 0)
+                        scenario.botIdle.allSyscalls = double(calls) * 1000.0 / double(countMs);
+                    if (floorCalls >= 0)
+                        scenario.floorIdle.allSyscalls = double(floorCalls) * 1000.0 / double(floorCountMs);
                 }
                 SyscallCount perf;
                 const bool counting = !parser.isSet(QStringLiteral("no-perf")) && perf.start(pid);
@@ -858,15 +1040,14 @@ int main(int argc, char **argv)
                 const ProcessCounters pacedAfter = processCounters(pid);
                 const qint64 allCalls = counting ? perf.stop() : -1;
                 const double paced = double(std::max<qint64>(1, scenario.pacedBot.answered));
-                scenario.pacedCpuSecondsPerMessage = (pacedAfter.cpuSeconds - pacedBefore.cpuSeconds) / paced;
-                scenario.pacedSyscallsPerMessage = double(pacedAfter.syscalls - pacedBefore.syscalls) / paced;
+                scenario.botPaced = costOf(pacedBefore, pacedAfter, paced);
                 if (allCalls >= 0)
-                    scenario.pacedAllSyscallsPerMessage = double(allCalls) / paced;
+                    scenario.botPaced.allSyscalls = double(allCalls) / paced;
             }
             const long rss = peakRssKiB(pid);
-            std::printf("%d secondary bots, %d users, answer delay 1 ms; the echo ran first through the same "
-                        "server\n",
-                        bots, userCount);
+            std::printf("%d secondary bots, %d users, answer delay %d ms; the echo%s ran first through the "
+                        "same server\n",
+                        bots, userCount, AnswerDelayMs, floorRuns ? " and the floor" : "");
             for (const Scenario &scenario : scenarios) {
                 const Figures &bot = scenario.bot;
                 std::printf(
@@ -877,12 +1058,22 @@ int main(int argc, char **argv)
                     scenario.echo.rate() > 0 ? bot.rate() / scenario.echo.rate() : 0.0, bot.percentile(0.5),
                     bot.maxLatency(),
                     bot.maxLatency() > 0 ? double(bot.percentile(0.5)) / double(bot.maxLatency()) : 0.0,
-                    bot.lost(), bot.misdirected, scenario.cpuSecondsPerMessage * 1e6,
-                    scenario.syscallsPerMessage);
+                    bot.lost(), bot.misdirected, scenario.botBurst.cpuSeconds * 1e6,
+                    scenario.botBurst.syscalls);
                 printFigures("echo", scenario.echo);
                 printFigures("korvane", bot);
                 if (parser.isSet(QStringLiteral("strict")) && (bot.lost() != 0 || bot.misdirected != 0))
                     exitCode = 1;
+                if (floorRuns) {
+                    printFigures("floor", scenario.floor);
+                    std::printf("  korvane / floor answers/s %s\n",
+                                ratioText(bot.rate(), scenario.floor.rate()).constData());
+                    if (parser.isSet(QStringLiteral("strict")) &&
+                        (scenario.floor.lost() != 0 || scenario.floor.misdirected != 0))
+                        exitCode = 1;
+                }
+                printCosts("burst, a message", scenario.botBurst,
+                           floorRuns ? std::optional<Cost>(scenario.floorBurst) : std::nullopt);
                 if (scenario.pacedRate <= 0)
                     continue;
                 const Figures &paced = scenario.pacedBot;
@@ -895,27 +1086,51 @@ int main(int argc, char **argv)
                     scenario.pacedEcho.percentile(0.5), scenario.pacedEcho.maxLatency(), paced.lost(),
                     paced.misdirected);
                 std::printf("  paced: %.0f us CPU and %.1f read/write system calls per message",
-                            scenario.pacedCpuSecondsPerMessage * 1e6, scenario.pacedSyscallsPerMessage);
-                if (scenario.pacedAllSyscallsPerMessage >= 0)
+                            scenario.botPaced.cpuSeconds * 1e6, scenario.botPaced.syscalls);
+                if (scenario.botPaced.allSyscalls >= 0)
                     std::printf(", %.1f system calls of all kinds (perf stat)",
-                                scenario.pacedAllSyscallsPerMessage);
+                                scenario.botPaced.allSyscalls);
                 std::printf("; burst: %.0f us CPU and %.1f read/write calls; paced / burst CPU %.1f",
-                            scenario.cpuSecondsPerMessage * 1e6, scenario.syscallsPerMessage,
-                            scenario.cpuSecondsPerMessage > 0
-                                ? scenario.pacedCpuSecondsPerMessage / scenario.cpuSecondsPerMessage
+                            scenario.botBurst.cpuSeconds * 1e6, scenario.botBurst.syscalls,
+                            scenario.botBurst.cpuSeconds > 0
+                                ? scenario.botPaced.cpuSeconds / scenario.botBurst.cpuSeconds
                                 : 0.0);
                 if (pacedRate > 0)
                     std::printf("; idle: %.0f us CPU and %.1f read/write calls a second",
-                                scenario.idleCpuSecondsPerSecond * 1e6, scenario.idleSyscallsPerSecond);
+                                scenario.botIdle.cpuSeconds * 1e6, scenario.botIdle.syscalls);
                 std::printf("\n");
                 printFigures("echo", scenario.pacedEcho);
                 printFigures("korvane", paced);
                 if (parser.isSet(QStringLiteral("strict")) && (paced.lost() != 0 || paced.misdirected != 0))
                     exitCode = 1;
+                if (floorRuns) {
+                    printFigures("floor", scenario.pacedFloor);
+                    if (parser.isSet(QStringLiteral("strict")) &&
+                        (scenario.pacedFloor.lost() != 0 || scenario.pacedFloor.misdirected != 0))
+                        exitCode = 1;
+                }
+                printCosts("paced, a message", scenario.botPaced,
+                           floorRuns ? std::optional<Cost>(scenario.floorPaced) : std::nullopt);
+                if (pacedRate > 0)
+                    printCosts("idle, a second", scenario.botIdle,
+                               floorRuns ? std::optional<Cost>(scenario.floorIdle) : std::nullopt);
             }
             std::printf("korvane peak memory (VmHWM): %ld KiB\n", rss);
-            if (!parser.isSet(QStringLiteral("no-perf")) && !perfBurst(users, scenarios.front().burst, pid))
-                std::printf("perf stat could not count korvane's system calls\n");
+            if (!parser.isSet(QStringLiteral("no-perf"))) {
+                Figures f;
+                const double calls = perfBurst(users, scenarios.front().burst, pid, &f);
+                if (calls < 0) {
+                    std::printf("perf stat could not count korvane's system calls\n");
+                } else {
+                    std::printf("perf stat over one more burst of %lld messages (%lld answered): %.1f system "
+                                "calls per message, all kinds",
+                                f.expected, f.answered, calls);
+                    if (floorPerfBurstCalls >= 0)
+                        std::printf("; the floor's %.1f, korvane / floor %s", floorPerfBurstCalls,
+                                    ratioText(calls, floorPerfBurstCalls).constData());
+                    std::printf("\n");
+                }
+            }
             if (parser.isSet(QStringLiteral("strace")) && !straceBurst(users, scenarios.front().burst, pid))
                 std::printf("strace could not attach to korvane\n");
         }
@@ -923,5 +1138,10 @@ int main(int argc, char **argv)
     korvane.terminate();
     if (!korvane.waitForFinished(15000))
         korvane.kill();
+    if (floorRuns) {
+        floor.terminate();
+        if (!floor.waitForFinished(15000))
+            floor.kill();
+    }
     return exitCode;
 }
