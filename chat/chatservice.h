@@ -8,8 +8,8 @@
 #include "chat/chatreconnectnotice.h"
 #include "chat/chatroomsfile.h"
 #include "chat/chattexts.h"
-#include "session/messagestate.h"
-#include "session/stageoutcome.h"
+#include "pipeline/messagestate.h"
+#include "pipeline/stageoutcome.h"
 
 #include <QString>
 #include <QStringList>

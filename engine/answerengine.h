@@ -2,8 +2,7 @@
 
 #include "commands/commandsettings.h"
 #include "engine/answersender.h"
-#include "session/messagestate.h"
-#include "session/stageoutcome.h"
+#include "pipeline/messagestage.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -42,8 +41,9 @@ struct EngineHooks
 
 // The answer engine: turns one incoming message into an answer, stage by stage, over the
 // message's own MessageState. Answers go to the AnswerSender (Timer1); direct replies
-// and forwards go out through the send function at once.
-class AnswerEngine : public QObject
+// and forwards go out through the send function at once. As a stage it is the intake's
+// last: the message ends there.
+class AnswerEngine : public QObject, public MessageStage
 {
     Q_OBJECT
 public:
@@ -83,9 +83,14 @@ public:
     void setDownloadRetryInterval(int ms) { m_downloadRetryMs = ms; }
 
     // Runs the pipeline on the message. SenderUin and MessageText must be set. The bans
-    // are checked before, by the incoming reader (addEngineHooks), ahead of the
+    // are checked before, by the intake (addEngineHooks), ahead of the
     // distribution and the message log.
     void processMessage(MessageState &state);
+    StageOutcome run(MessageState &state) override
+    {
+        processMessage(state);
+        return StageOutcome::Stop;
+    }
 
     // Hands a text to the answer timer for the user and slot that asked, with the
     // answer delay the operator set (for answers that arrive later, such as feeds).

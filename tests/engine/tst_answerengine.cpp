@@ -98,14 +98,14 @@ private:
 
 void tst_AnswerEngine::processAsReader(const QString &uin, const QString &text)
 {
-    MessageHooks hooks;
-    addEngineHooks(hooks, *f->engine);
+    IntakeStages stages;
+    addEngineHooks(stages, *f->engine);
     MessageState state = f->message(uin, text);
-    if (hooks.checkBans(state) != StageOutcome::Continue) {
+    if (stages.checkBans->run(state) != StageOutcome::Continue) {
         f->sent.append({state.slot, state.ReplyText, state.SenderUin});
         return;
     }
-    hooks.processMessage(state);
+    stages.processMessage->run(state);
 }
 
 void tst_AnswerEngine::init()
@@ -334,11 +334,11 @@ void tst_AnswerEngine::powerPasswordNeverLogged()
     hooks.shutdownSystem = [](int) {};
     f->engine->setHooks(hooks);
     // As the reader hands it over: logged, then processed.
-    MessageHooks readerHooks;
-    addEngineHooks(readerHooks, *f->engine);
+    IntakeStages readerStages;
+    addEngineHooks(readerStages, *f->engine);
     MessageState state = f->message(sender, input);
-    readerHooks.logMessage(state);
-    readerHooks.processMessage(state);
+    readerStages.logMessage->run(state);
+    readerStages.processMessage->run(state);
     f->drainAnswers();
     Storage::instance().flushAll();
     const QString prefix = sender + QStringLiteral(" : ");

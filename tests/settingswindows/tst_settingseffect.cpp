@@ -71,6 +71,8 @@ void TestSettingsEffect::init()
 void TestSettingsEffect::cleanup()
 {
     m_window.reset();
+    if (m_bot)
+        m_bot->intake().setStages({});
     m_engine.reset();
     m_timer1.reset();
     m_bot.reset();
@@ -89,9 +91,9 @@ void TestSettingsEffect::startEngine()
     ServiceContext context{send, nullptr, &m_power, nullptr, nullptr, {}};
     installServiceHooks(engineHooks, context);
     m_engine->setHooks(engineHooks);
-    MessageHooks hooks;
-    addEngineHooks(hooks, *m_engine);
-    m_bot->session().setMessageHooks(hooks);
+    IntakeStages stages;
+    addEngineHooks(stages, *m_engine);
+    m_bot->intake().setStages(stages);
     QVERIFY(m_bot->logIn());
 }
 
