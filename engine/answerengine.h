@@ -17,26 +17,26 @@ class NamedTimer;
 class HttpGet;
 class QNetworkAccessManager;
 
-// Stages whose features live elsewhere. An empty hook takes nothing: the message goes on.
+// Stages whose features live elsewhere, each a MessageStage its owner keeps alive (the
+// built-in services, the web sub-bots, the chat). An empty place takes nothing: the
+// message goes on.
 struct EngineHooks
 {
-    using Stage = std::function<StageOutcome(MessageState &)>;
-
     // 1 power off, 2 reboot; called only for the administrator's authorised command.
     std::function<void(int kind)> shutdownSystem;
-    Stage addAnswerVariant; // "!add"
-    Stage checkAntiSpam;
-    Stage handleVote;
-    Stage handleWeatherRequest;
-    Stage handleQuotationRequest; // SendNow with the quotations in ReplyText
-    Stage handleCurrencyRequest;
-    Stage handleAdminContact;
-    Stage handleNotepad;
+    MessageStage *addAnswerVariant = nullptr; // "!add"
+    MessageStage *checkAntiSpam = nullptr;
+    MessageStage *handleVote = nullptr;
+    MessageStage *handleWeatherRequest = nullptr;
+    MessageStage *handleQuotationRequest = nullptr; // SendNow with the quotations in ReplyText
+    MessageStage *handleCurrencyRequest = nullptr;
+    MessageStage *handleAdminContact = nullptr;
+    MessageStage *handleNotepad = nullptr;
     // Stop when the chat took the message (the chat's MessageHandled is lowered after it,
     // and is no report of its own); may leave an answer in ReplyText.
-    Stage handleChatMessage;
-    Stage playEventSound;
-    Stage showMessagePopup;
+    MessageStage *handleChatMessage = nullptr;
+    MessageStage *playEventSound = nullptr;
+    MessageStage *showMessagePopup = nullptr;
 };
 
 // The answer engine: turns one incoming message into an answer, stage by stage, over the
@@ -131,7 +131,7 @@ private:
 
     // Runs the stages from the one with fn on, to the end or the first stop.
     void runStages(Run &run, StageFn from);
-    StageOutcome runHook(const EngineHooks::Stage &hook, MessageState &state);
+    StageOutcome runHook(MessageStage *stage, MessageState &state);
 
     StageOutcome stagePowerCommands(Run &run);
     StageOutcome stageAddAnswer(Run &run);

@@ -14,6 +14,7 @@ EngineParts::~EngineParts()
 {
     engine.reset();
     web.reset();
+    services.reset();
     popup.reset();
     firstChecks.reset();
 }
@@ -36,12 +37,12 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
     parts->engine->setCopySender(sendCopy);
 
     EngineHooks hooks;
-    ServiceContext services;
-    services.send = send;
-    services.sendCopy = sendCopy;
-    services.timers = &timers;
-    services.popup = parts->popup.get();
-    installServiceHooks(hooks, services);
+    ServiceContext context;
+    context.send = send;
+    context.sendCopy = sendCopy;
+    context.timers = &timers;
+    context.popup = parts->popup.get();
+    parts->services = installServiceHooks(hooks, context);
 
     WebContext web;
     web.send = send;

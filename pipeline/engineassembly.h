@@ -4,6 +4,7 @@
 
 #include <memory>
 
+class BuiltInServices;
 class FirstChecks;
 class IcqSession;
 class MessageIntake;
@@ -15,7 +16,7 @@ struct IntakeStages;
 
 // The answer engine with everything it owns for a run: the first checks, the popup
 // window, the built-in services and the web sub-bots. Destroyed in the right order: the
-// engine, whose stages hold the services, goes first.
+// engine, whose places point at the services, goes first.
 struct EngineParts
 {
     EngineParts();
@@ -27,6 +28,7 @@ struct EngineParts
     std::unique_ptr<NamedTimer> timer1;
     std::unique_ptr<FirstChecks> firstChecks;
     std::unique_ptr<PopupView> popup;
+    std::unique_ptr<BuiltInServices> services;
     std::unique_ptr<WebServices> web;
     std::unique_ptr<AnswerEngine> engine;
 };

@@ -74,6 +74,7 @@ private:
     std::unique_ptr<TimerRegistry> m_timers;
     std::unique_ptr<MessagePopupWindow> m_popup;
     std::unique_ptr<AnswerEngine> m_engine;
+    std::unique_ptr<BuiltInServices> m_services;
     std::unique_ptr<FirstChecks> m_firstChecks;
 };
 
@@ -102,7 +103,7 @@ void tst_ServicesOnline::init()
     // The wiring the main window does.
     EngineHooks engineHooks;
     ServiceContext context{send, &m_sound, &m_power, m_timers.get(), m_popup.get(), {}};
-    installServiceHooks(engineHooks, context);
+    m_services = installServiceHooks(engineHooks, context);
     m_engine->setHooks(engineHooks);
     IntakeStages stages;
     addEngineHooks(stages, *m_engine);
@@ -118,6 +119,7 @@ void tst_ServicesOnline::cleanup()
     if (m_bot)
         m_bot->intake().setStages({});
     m_engine.reset();
+    m_services.reset();
     m_popup.reset();
     m_timers.reset();
     m_bot.reset();

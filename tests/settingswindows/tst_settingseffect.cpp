@@ -58,6 +58,7 @@ private:
     RecordingPower m_power;
     std::unique_ptr<NamedTimer> m_timer1;
     std::unique_ptr<AnswerEngine> m_engine;
+    std::unique_ptr<BuiltInServices> m_services;
 };
 
 void TestSettingsEffect::init()
@@ -74,6 +75,7 @@ void TestSettingsEffect::cleanup()
     if (m_bot)
         m_bot->intake().setStages({});
     m_engine.reset();
+    m_services.reset();
     m_timer1.reset();
     m_bot.reset();
     tearDown();
@@ -89,7 +91,7 @@ void TestSettingsEffect::startEngine()
     m_engine = std::make_unique<AnswerEngine>(*m_timer1, send);
     EngineHooks engineHooks;
     ServiceContext context{send, nullptr, &m_power, nullptr, nullptr, {}};
-    installServiceHooks(engineHooks, context);
+    m_services = installServiceHooks(engineHooks, context);
     m_engine->setHooks(engineHooks);
     IntakeStages stages;
     addEngineHooks(stages, *m_engine);
