@@ -9,7 +9,7 @@
 #include "chatwindows/chat_window.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
-#include "session/messagestate.h"
+#include "pipeline/messagestate.h"
 #include "setupwrite.h"
 #include "windowkit/recordingwindows.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "session/messagestate.h"
-#include "session/stageoutcome.h"
+#include "pipeline/messagestate.h"
+#include "pipeline/stageoutcome.h"
 
 #include <QString>
 

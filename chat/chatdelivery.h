@@ -2,7 +2,7 @@
 
 #include "chat/chatroommembersfile.h"
 #include "core/namedtimer.h"
-#include "session/messagestate.h"
+#include "pipeline/messagestate.h"
 
 #include <QHash>
 #include <QSet>

@@ -3,8 +3,8 @@
 #include "chat/chatcommand.h"
 #include "chat/chatdelivery.h"
 #include "chat/chatmembersfile.h"
-#include "session/messagestate.h"
-#include "session/stageoutcome.h"
+#include "pipeline/messagestate.h"
+#include "pipeline/stageoutcome.h"
 
 #include <QHash>
 #include <QSet>

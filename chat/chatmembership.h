@@ -2,8 +2,8 @@
 
 #include "chat/chatmembersfile.h"
 #include "chat/chatnicks.h"
-#include "session/messagestate.h"
-#include "session/stageoutcome.h"
+#include "pipeline/messagestate.h"
+#include "pipeline/stageoutcome.h"
 
 #include <QString>
 

@@ -8,8 +8,7 @@
 #include "chat/chatreconnectnotice.h"
 #include "chat/chatroomsfile.h"
 #include "chat/chattexts.h"
-#include "session/messagestate.h"
-#include "session/stageoutcome.h"
+#include "pipeline/messagestage.h"
 
 #include <QString>
 #include <QStringList>
@@ -33,7 +32,7 @@ class TimerRegistry;
 // Everyone who changes the chat's members or rooms (the moderation commands, the chat
 // windows) does it through the operations below, so the change signals (ChatEvents)
 // reach every window that shows them.
-class ChatService : public ChatEvents, public ChatTexts
+class ChatService : public ChatEvents, public ChatTexts, public MessageStage
 {
     Q_OBJECT
 public:
@@ -59,6 +58,8 @@ public:
     // Stop (with MessageHandled set) when the chat took the message; Continue when the
     // engine goes on with it, the history command's answer then stands in ReplyText.
     StageOutcome handleChatMessage(MessageState &state);
+    // As the engine's stage.
+    StageOutcome run(MessageState &state) override { return handleChatMessage(state); }
 
     // Chat moderation's command stage, tried before anything else (and once more on a
     // member's shortened text). Empty takes nothing. It takes a message by returning

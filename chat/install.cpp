@@ -25,7 +25,7 @@ std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &sessio
                                            length);
         });
     QObject::connect(&session, &IcqSession::signedOn, service, &ChatService::noteSignedOn);
-    parts->stage = [service](MessageState &state) { return service->handleChatMessage(state); };
+    parts->stage = service;
     parts->cleanUpPerRun = [service] { service->cleanUpPerRunFiles(); };
     parts->restorePerRun = [service] {
         if (!AutoMessages::hasText())

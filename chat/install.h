@@ -1,7 +1,6 @@
 #pragma once
 
-#include "session/messagestate.h"
-#include "session/stageoutcome.h"
+#include "pipeline/messagestage.h"
 
 #include <functional>
 #include <memory>
@@ -19,8 +18,8 @@ struct ChatParts
     ChatParts &operator=(const ChatParts &) = delete;
 
     std::unique_ptr<ChatService> service;
-    // The answer engine's chat stage (ChatService::handleChatMessage).
-    std::function<StageOutcome(MessageState &)> stage;
+    // The answer engine's chat stage: the service itself (ChatService::handleChatMessage).
+    MessageStage *stage = nullptr;
     // Deletes the per-run chat files: the member list, the room member files and the
     // room queues. The start-up calls it after an unclean end, the exit sequence always.
     std::function<void()> cleanUpPerRun;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/namedtimer.h"
-#include "session/messagestate.h"
+#include "pipeline/messagestage.h"
 
 #include <QList>
 #include <QString>
@@ -16,7 +16,9 @@
 //
 // Files: the distribution list (the bots and their counts), the assignment list
 // "slot number" and the activity list "number date time".
-class BotDistribution
+//
+// As the intake's stage it stops a message it answered itself.
+class BotDistribution final : public MessageStage
 {
 public:
     static inline const QString AssignmentFile = QStringLiteral("\\Настройки\\Распределение_online.txt");
@@ -46,10 +48,14 @@ public:
     // folder it was made for.
     ~BotDistribution();
 
-    // The incoming reader's hook, with state.slot the receiving bot. False when a fixed
+    // The intake's stage, with state.slot the receiving bot. False when a fixed
     // reply has gone out and the message goes no further; true when it goes on to the
     // engine (the sender's activity has been refreshed).
     bool distribute(MessageState &state);
+    StageOutcome run(MessageState &state) override
+    {
+        return distribute(state) ? StageOutcome::Continue : StageOutcome::Stop;
+    }
 
     // The release timer's tick: users idle for 20 minutes lose their bot.
     void releaseIdle();

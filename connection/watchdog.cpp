@@ -7,6 +7,7 @@
 #include "core/namedtimer.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
+#include "pipeline/messageintake.h"
 #include "platform/dialogs.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
@@ -21,10 +22,11 @@
 
 Q_LOGGING_CATEGORY(lcWatchdog, "korvane.watchdog", QtInfoMsg)
 
-ReconnectWatchdog::ReconnectWatchdog(IcqSession &session, BotPresence &presence, TimerRegistry &timers,
-                                     QObject *parent)
+ReconnectWatchdog::ReconnectWatchdog(IcqSession &session, MessageIntake &intake, BotPresence &presence,
+                                     TimerRegistry &timers, QObject *parent)
     : QObject(parent)
     , m_session(session)
+    , m_intake(intake)
     , m_presence(presence)
     , m_retryTimer(new QTimer(this))
 {
@@ -212,7 +214,7 @@ void ReconnectWatchdog::minuteTick()
     // A main bot on its way back has no session to probe.
     if (m_presence.isLoggingIn(1) || m_down.contains(1))
         return;
-    m_session.setProbeReturned(false);
+    m_intake.setProbeReturned(false);
     // The main bot's own number, through the main bot's own connection.
     m_session.sendMessageOn(1, IncomingReader::ProbeText, probeNumber(), Outbox::Kind::Probe);
     m_perepodk1.setEnabled(true);
@@ -222,7 +224,7 @@ void ReconnectWatchdog::minuteTick()
 void ReconnectWatchdog::checkProbe()
 {
     m_perepodk1.setEnabled(false);
-    if (m_session.probeReturned())
+    if (m_intake.probeReturned())
         return;
     // The probe still waits for the server's rate class to let it go: the session is
     // busy, not lost. Looked at again one check later.
@@ -230,7 +232,7 @@ void ReconnectWatchdog::checkProbe()
         m_perepodk1.setEnabled(true);
         return;
     }
-    m_session.setProbeReturned(true);
+    m_intake.setProbeReturned(true);
     if (m_suspended)
         return;
     // A log-in started since the probe went out is left to finish.

@@ -14,6 +14,7 @@
 
 class BotPresence;
 class IcqSession;
+class MessageIntake;
 class QTimer;
 class TimerRegistry;
 
@@ -55,8 +56,9 @@ public:
     using Relogin = std::function<void(int slot, const Credentials &credentials)>;
 
     // The watchdog's two timers are listed in timers; their ticks are attached by the owner.
-    ReconnectWatchdog(IcqSession &session, BotPresence &presence, TimerRegistry &timers,
-                      QObject *parent = nullptr);
+    // The probe's return is noted by the intake, which reads the main bot's messages.
+    ReconnectWatchdog(IcqSession &session, MessageIntake &intake, BotPresence &presence,
+                      TimerRegistry &timers, QObject *parent = nullptr);
 
     // Minutes between probes; 0 = reconnection off.
     void setReconnectInterval(int minutes) { m_interval = minutes; }
@@ -130,6 +132,7 @@ private:
     std::optional<Credentials> filedLogin(int slot) const;
 
     IcqSession &m_session;
+    MessageIntake &m_intake;
     BotPresence &m_presence;
     NamedTimer m_perepodk{QStringLiteral("perepodk"), 60000};
     NamedTimer m_perepodk1{QStringLiteral("perepodk1"), 30000};

@@ -1,12 +1,13 @@
 #pragma once
 
 #include "engine/answerengine.h"
+#include "pipeline/messagestage.h"
 
 #include <QString>
 
 // "!add <command> <text>": any user adds an answer to the pool of a random-answer command
 // that the operator opened in "\Команды\Добавочные.txt". Never answered.
-class AdditionalAnswers
+class AdditionalAnswers : public MessageStage
 {
 public:
     static inline const QString ListPath = QStringLiteral("\\Команды\\Добавочные.txt");
@@ -18,6 +19,8 @@ public:
     // question is on, a number that has not answered it adds nothing: its "!add" goes on
     // to the question like any other message.
     StageOutcome addAnswerVariant(MessageState &state);
+    // As the engine's stage.
+    StageOutcome run(MessageState &state) override { return addAnswerVariant(state); }
 
     // Adds text to the command's record in the group's file; false when nothing changed.
     static bool addToGroup(const QString &group, const QString &command, const QString &text);

@@ -2,13 +2,14 @@
 
 #include "engine/answerengine.h"
 #include "files/admincontactfile.h"
+#include "pipeline/messagestage.h"
 
 #include <QString>
 
 // A line between users and the bot's administrator: "!АДМИН <text>" forwards the text
 // with the sender's number; the administrator relays an answer with "!ПОЛЬЗОВАТЕЛЬ",
 // the number and the text on the following lines.
-class AdminContact
+class AdminContact : public MessageStage
 {
 public:
     static inline const QString SettingsPath = AdminContactFile::FilePath;
@@ -25,6 +26,8 @@ public:
     // Stop when the message was taken (its one message has gone out). Never changes the
     // state of the message being handled.
     StageOutcome handleAdminContact(MessageState &state);
+    // As the engine's stage.
+    StageOutcome run(MessageState &state) override { return handleAdminContact(state); }
 
 private:
     SendFunction m_send;

@@ -172,9 +172,9 @@ void AnswerEngine::runStages(Run &run, StageFn from)
     }
 }
 
-StageOutcome AnswerEngine::runHook(const EngineHooks::Stage &hook, MessageState &state)
+StageOutcome AnswerEngine::runHook(MessageStage *stage, MessageState &state)
 {
-    return hook ? hook(state) : StageOutcome::Continue;
+    return stage ? stage->run(state) : StageOutcome::Continue;
 }
 
 void AnswerEngine::sendDirect(const MessageState &state, const QString &txt, const QString &toUin)
@@ -249,11 +249,11 @@ StageOutcome AnswerEngine::stageVote(Run &run)
 
 StageOutcome AnswerEngine::stageServices(Run &run)
 {
-    const EngineHooks::Stage *services[] = {&m_hooks.handleWeatherRequest, &m_hooks.handleQuotationRequest,
-                                            &m_hooks.handleCurrencyRequest, &m_hooks.handleAdminContact,
-                                            &m_hooks.handleNotepad};
-    for (const EngineHooks::Stage *service : services) {
-        const StageOutcome outcome = runHook(*service, run.state);
+    MessageStage *services[] = {m_hooks.handleWeatherRequest, m_hooks.handleQuotationRequest,
+                                m_hooks.handleCurrencyRequest, m_hooks.handleAdminContact,
+                                m_hooks.handleNotepad};
+    for (MessageStage *service : services) {
+        const StageOutcome outcome = runHook(service, run.state);
         if (outcome != StageOutcome::Continue)
             return outcome;
     }

@@ -2,8 +2,7 @@
 
 #include "commands/commandsettings.h"
 #include "engine/answersender.h"
-#include "session/messagestate.h"
-#include "session/stageoutcome.h"
+#include "pipeline/messagestage.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -18,32 +17,33 @@ class NamedTimer;
 class HttpGet;
 class QNetworkAccessManager;
 
-// Stages whose features live elsewhere. An empty hook takes nothing: the message goes on.
+// Stages whose features live elsewhere, each a MessageStage its owner keeps alive (the
+// built-in services, the web sub-bots, the chat). An empty place takes nothing: the
+// message goes on.
 struct EngineHooks
 {
-    using Stage = std::function<StageOutcome(MessageState &)>;
-
     // 1 power off, 2 reboot; called only for the administrator's authorised command.
     std::function<void(int kind)> shutdownSystem;
-    Stage addAnswerVariant; // "!add"
-    Stage checkAntiSpam;
-    Stage handleVote;
-    Stage handleWeatherRequest;
-    Stage handleQuotationRequest; // SendNow with the quotations in ReplyText
-    Stage handleCurrencyRequest;
-    Stage handleAdminContact;
-    Stage handleNotepad;
+    MessageStage *addAnswerVariant = nullptr; // "!add"
+    MessageStage *checkAntiSpam = nullptr;
+    MessageStage *handleVote = nullptr;
+    MessageStage *handleWeatherRequest = nullptr;
+    MessageStage *handleQuotationRequest = nullptr; // SendNow with the quotations in ReplyText
+    MessageStage *handleCurrencyRequest = nullptr;
+    MessageStage *handleAdminContact = nullptr;
+    MessageStage *handleNotepad = nullptr;
     // Stop when the chat took the message (the chat's MessageHandled is lowered after it,
     // and is no report of its own); may leave an answer in ReplyText.
-    Stage handleChatMessage;
-    Stage playEventSound;
-    Stage showMessagePopup;
+    MessageStage *handleChatMessage = nullptr;
+    MessageStage *playEventSound = nullptr;
+    MessageStage *showMessagePopup = nullptr;
 };
 
 // The answer engine: turns one incoming message into an answer, stage by stage, over the
 // message's own MessageState. Answers go to the AnswerSender (Timer1); direct replies
-// and forwards go out through the send function at once.
-class AnswerEngine : public QObject
+// and forwards go out through the send function at once. As a stage it is the intake's
+// last: the message ends there.
+class AnswerEngine : public QObject, public MessageStage
 {
     Q_OBJECT
 public:
@@ -83,9 +83,14 @@ public:
     void setDownloadRetryInterval(int ms) { m_downloadRetryMs = ms; }
 
     // Runs the pipeline on the message. SenderUin and MessageText must be set. The bans
-    // are checked before, by the incoming reader (addEngineHooks), ahead of the
+    // are checked before, by the intake (addEngineHooks), ahead of the
     // distribution and the message log.
     void processMessage(MessageState &state);
+    StageOutcome run(MessageState &state) override
+    {
+        processMessage(state);
+        return StageOutcome::Stop;
+    }
 
     // Hands a text to the answer timer for the user and slot that asked, with the
     // answer delay the operator set (for answers that arrive later, such as feeds).
@@ -126,7 +131,7 @@ private:
 
     // Runs the stages from the one with fn on, to the end or the first stop.
     void runStages(Run &run, StageFn from);
-    StageOutcome runHook(const EngineHooks::Stage &hook, MessageState &state);
+    StageOutcome runHook(MessageStage *stage, MessageState &state);
 
     StageOutcome stagePowerCommands(Run &run);
     StageOutcome stageAddAnswer(Run &run);

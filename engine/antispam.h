@@ -2,13 +2,14 @@
 
 #include "engine/answerengine.h"
 #include "files/antispamfile.h"
+#include "pipeline/messagestage.h"
 
 #include <QString>
 
 // The anti-spam question: while it is on, a number's messages are handled only after
 // it has answered the operator's question. The asked and pass lists last one run of the
 // program (the exit sequence deletes them).
-class AntiSpam
+class AntiSpam : public MessageStage
 {
 public:
     static inline const QString SettingsPath = AntiSpamFile::FilePath;
@@ -40,6 +41,8 @@ public:
     // Continue for a number that has passed (or with the check off); Stop otherwise,
     // the sender having had the question, the reproach or the success text.
     StageOutcome checkAntiSpam(MessageState &state);
+    // As the engine's stage.
+    StageOutcome run(MessageState &state) override { return checkAntiSpam(state); }
 
 private:
     SendFunction m_send;

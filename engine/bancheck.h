@@ -1,7 +1,7 @@
 #pragma once
 
 #include "files/chatbanlist.h"
-#include "session/messagestate.h"
+#include "pipeline/messagestate.h"
 
 #include <QString>
 

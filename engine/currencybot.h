@@ -3,6 +3,7 @@
 #include "engine/answerengine.h"
 #include "engine/webservices.h"
 #include "files/subbotswitch.h"
+#include "pipeline/messagestage.h"
 
 #include <QByteArray>
 #include <QList>
@@ -18,7 +19,7 @@ class QTcpSocket;
 // "!кв": the dollar and euro rates cut out of the currency script, fetched with a
 // plain HTTP request over a socket of its own. Everyone who asks while a fetch runs
 // is answered from it, each on the slot that received the request.
-class CurrencyBot : public QObject
+class CurrencyBot : public QObject, public MessageStage
 {
     Q_OBJECT
 public:
@@ -42,6 +43,8 @@ public:
 
     // The pipeline stage: Stop for a currency request, Continue for any other message.
     StageOutcome handleCurrencyRequest(MessageState &state);
+    // As the engine's stage.
+    StageOutcome run(MessageState &state) override { return handleCurrencyRequest(state); }
 
     static bool isRequest(const QString &messageText);
     // The request's bytes, header lines as the script's server expects them.

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/namedtimer.h"
-#include "session/messagestate.h"
+#include "pipeline/messagestate.h"
 
 #include <QPointer>
 #include <QString>

@@ -2,12 +2,13 @@
 
 #include "engine/answerengine.h"
 #include "files/notepadfiles.h"
+#include "pipeline/messagestage.h"
 
 #include <QString>
 
 // One note per user: "!БЛОКНОТ_ЗАПИСЬ" alone on the first line stores the rest of the
 // message, "!БЛОКНОТ" brings it back. On while the notepad window's switch file holds 1.
-class Notepad
+class Notepad : public MessageStage
 {
 public:
     static inline const QString SwitchPath = NotepadFiles::SwitchPath;
@@ -27,6 +28,8 @@ public:
 
     // Stop when the message was a notepad command (the sender has had his reply).
     StageOutcome handleNotepad(MessageState &state);
+    // As the engine's stage.
+    StageOutcome run(MessageState &state) override { return handleNotepad(state); }
 
 private:
     StageOutcome writeNote(MessageState &state, const QString &notePath);

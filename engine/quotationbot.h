@@ -3,6 +3,7 @@
 #include "engine/answerengine.h"
 #include "engine/webservices.h"
 #include "files/subbotswitch.h"
+#include "pipeline/messagestage.h"
 
 #include <QObject>
 #include <QString>
@@ -14,7 +15,7 @@ class Random;
 // "!bash [count]" or "!баш [count]": a few quotations picked at random from the
 // quotation feed, handed to the answer timer for the user and slot that asked when
 // the feed has arrived.
-class QuotationBot : public QObject
+class QuotationBot : public QObject, public MessageStage
 {
     Q_OBJECT
 public:
@@ -33,6 +34,8 @@ public:
 
     // The pipeline stage: Stop for a quotation request, Continue for any other message.
     StageOutcome handleQuotationRequest(MessageState &state);
+    // As the engine's stage.
+    StageOutcome run(MessageState &state) override { return handleQuotationRequest(state); }
 
     // The count text of a request ("" when it has none); nullopt for any other message.
     static std::optional<QString> countText(const QString &messageText);

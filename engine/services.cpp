@@ -14,50 +14,93 @@
 
 namespace {
 
-template<typename Service>
-EngineHooks::Stage stage(std::shared_ptr<Service> service, StageOutcome (Service::*handler)(MessageState &))
+// The new-message sound, played for every message that gets this far.
+class SoundStage final : public MessageStage
 {
-    return [service, handler](MessageState &state) { return (service.get()->*handler)(state); };
-}
+public:
+    explicit SoundStage(Sound *sound)
+        : m_sounds(sound)
+    {}
+    StageOutcome run(MessageState &) override
+    {
+        m_sounds.playEventSound(EventSounds::NewMessage);
+        return StageOutcome::Continue;
+    }
+
+private:
+    EventSounds m_sounds;
+};
 
 // The new-message popup with its own "Timer2", which hides it again.
-struct PopupStage
+class PopupStage final : public MessageStage
 {
+public:
     explicit PopupStage(PopupView *view)
-        : popup(timer2, view)
+        : m_popup(m_timer2, view)
     {}
+    NamedTimer &timer2() { return m_timer2; }
+    StageOutcome run(MessageState &state) override
+    {
+        m_popup.showMessagePopup(state);
+        return StageOutcome::Continue;
+    }
 
-    NamedTimer timer2{QStringLiteral("Timer2"), MessagePopup::DefaultTimeMs};
-    MessagePopup popup;
+private:
+    NamedTimer m_timer2{QStringLiteral("Timer2"), MessagePopup::DefaultTimeMs};
+    MessagePopup m_popup;
 };
 
 } // namespace
 
-void installServiceHooks(EngineHooks &hooks, ServiceContext &context)
+struct BuiltInServices::Parts
 {
-    auto shutdown = std::make_shared<RemoteShutdown>(context.send, context.power);
-    hooks.shutdownSystem = [shutdown](int kind) { shutdown->shutdownSystem(kind); };
-
-    hooks.addAnswerVariant =
-        stage(std::make_shared<AdditionalAnswers>(), &AdditionalAnswers::addAnswerVariant);
-    hooks.checkAntiSpam = stage(std::make_shared<AntiSpam>(context.send), &AntiSpam::checkAntiSpam);
-    hooks.handleVote = stage(std::make_shared<Vote>(context.send), &Vote::handleVote);
-    hooks.handleAdminContact = stage(std::make_shared<AdminContact>(context.send, context.sendCopy),
-                                     &AdminContact::handleAdminContact);
-    hooks.handleNotepad = stage(std::make_shared<Notepad>(context.send), &Notepad::handleNotepad);
-
-    auto sounds = std::make_shared<EventSounds>(context.sound);
-    hooks.playEventSound = [sounds](MessageState &) {
-        sounds->playEventSound(EventSounds::NewMessage);
-        return StageOutcome::Continue;
-    };
-
-    if (context.timers) {
-        auto popup = std::make_shared<PopupStage>(context.popup);
-        context.timers->add(popup->timer2);
-        hooks.showMessagePopup = [popup](MessageState &state) {
-            popup->popup.showMessagePopup(state);
-            return StageOutcome::Continue;
-        };
+    explicit Parts(ServiceContext &context)
+        : shutdown(context.send, context.power)
+        , antiSpam(context.send)
+        , vote(context.send)
+        , adminContact(context.send, context.sendCopy)
+        , notepad(context.send)
+        , sound(context.sound)
+    {
+        if (context.timers) {
+            popup = std::make_unique<PopupStage>(context.popup);
+            context.timers->add(popup->timer2());
+        }
     }
+
+    RemoteShutdown shutdown;
+    AdditionalAnswers additionalAnswers;
+    AntiSpam antiSpam;
+    Vote vote;
+    AdminContact adminContact;
+    Notepad notepad;
+    SoundStage sound;
+    std::unique_ptr<PopupStage> popup; // only with a timer registry
+};
+
+BuiltInServices::BuiltInServices(ServiceContext &context)
+    : m_parts(std::make_unique<Parts>(context))
+{}
+
+BuiltInServices::~BuiltInServices() = default;
+
+void BuiltInServices::install(EngineHooks &hooks)
+{
+    RemoteShutdown *shutdown = &m_parts->shutdown;
+    hooks.shutdownSystem = [shutdown](int kind) { shutdown->shutdownSystem(kind); };
+    hooks.addAnswerVariant = &m_parts->additionalAnswers;
+    hooks.checkAntiSpam = &m_parts->antiSpam;
+    hooks.handleVote = &m_parts->vote;
+    hooks.handleAdminContact = &m_parts->adminContact;
+    hooks.handleNotepad = &m_parts->notepad;
+    hooks.playEventSound = &m_parts->sound;
+    if (m_parts->popup)
+        hooks.showMessagePopup = m_parts->popup.get();
+}
+
+std::unique_ptr<BuiltInServices> installServiceHooks(EngineHooks &hooks, ServiceContext &context)
+{
+    auto services = std::make_unique<BuiltInServices>(context);
+    services->install(hooks);
+    return services;
 }

@@ -2,6 +2,8 @@
 
 #include "engine/answerengine.h"
 
+#include <memory>
+
 class Power;
 class PopupView;
 class Sound;
@@ -18,8 +20,29 @@ struct ServiceContext
     SendFunction sendCopy;           // users' texts passed on to the administrator; unset: send
 };
 
-// Fills the hooks of the built-in services that talk with users and the operator:
-// shutdownSystem, addAnswerVariant, checkAntiSpam, handleVote, handleAdminContact,
-// handleNotepad, playEventSound and showMessagePopup. Other hooks are left as they are.
-// The services live as long as the hooks that hold them.
-void installServiceHooks(EngineHooks &hooks, ServiceContext &context);
+// The built-in services that talk with users and the operator, each the engine's stage
+// (or, for the power commands, its one callback): remote shutdown, additional answers,
+// anti-spam, vote, administrator contact, notepad, the event sound and the popup with
+// its Timer2. Made by installServiceHooks; they live as long as this object.
+class BuiltInServices
+{
+public:
+    explicit BuiltInServices(ServiceContext &context);
+    ~BuiltInServices();
+    BuiltInServices(const BuiltInServices &) = delete;
+    BuiltInServices &operator=(const BuiltInServices &) = delete;
+
+    // Fills shutdownSystem, addAnswerVariant, checkAntiSpam, handleVote,
+    // handleAdminContact, handleNotepad, playEventSound and showMessagePopup (the last
+    // only with a timer registry); other places are left as they are.
+    void install(EngineHooks &hooks);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
+
+// Makes the built-in services and puts them into the hooks; the caller keeps them as
+// long as the hooks are in use.
+[[nodiscard]] std::unique_ptr<BuiltInServices> installServiceHooks(EngineHooks &hooks,
+                                                                   ServiceContext &context);

@@ -3,8 +3,8 @@
 #include "core/linetexts.h"
 #include "core/textfile.h"
 #include "engine/answersender.h"
+#include "pipeline/messagestate.h"
 #include "session/incomingreader.h"
-#include "session/messagestate.h"
 
 #include <QString>
 

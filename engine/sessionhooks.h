@@ -1,16 +1,25 @@
 #pragma once
 
-#include "session/icqsession.h"
+#include "pipeline/messageintake.h"
 
 class AnswerEngine;
 
-// Puts the ban check, the message log and the answer pipeline into the incoming
-// reader's hooks; the distribution, if any, stays as it is. The reader's ban check is
-// the only one a message meets: it stands before the distribution and the log, which a
-// banned sender's message must not reach, and the pipeline has none of its own.
-void addEngineHooks(MessageHooks &hooks, AnswerEngine &engine);
+// The ban check as the intake's stage: Stop, with the ban text in ReplyText, for a
+// banned sender. It stands before the distribution and the log, which a banned sender's
+// message must not reach; the engine has none of its own.
+class BanCheckStage final : public MessageStage
+{
+public:
+    StageOutcome run(MessageState &state) override;
+};
 
-// Puts the checks every message meets first into the reader's hooks: a text whose last
-// character the bot does not take gets the refusal, the watchdog's probe is noted on the
-// session, and the version question gets the version.
-void addFirstChecks(MessageHooks &hooks, IcqSession &session);
+// The message log as the intake's stage: every message that gets this far is logged.
+class MessageLogStage final : public MessageStage
+{
+public:
+    StageOutcome run(MessageState &state) override;
+};
+
+// Puts the ban check, the message log and the answer engine into the intake's places;
+// the first checks and the distribution, if any, stay as they are.
+void addEngineHooks(IntakeStages &stages, AnswerEngine &engine);

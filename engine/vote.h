@@ -2,6 +2,7 @@
 
 #include "engine/answerengine.h"
 #include "files/votefile.h"
+#include "pipeline/messagestage.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,7 +10,7 @@
 // The operator's vote: "ГОЛОСОВАНИЕ" asks for it, and from then on every message of that
 // user is his answer until he picks an option or cancels. Who voted, who is asked and
 // the results live in files, so a vote survives a restart.
-class Vote
+class Vote : public MessageStage
 {
 public:
     static inline const QString DefinitionPath = VoteFile::DefinitionPath;
@@ -41,6 +42,8 @@ public:
 
     // Stop when the dialogue took the message (the sender has had his reply).
     StageOutcome handleVote(MessageState &state);
+    // As the engine's stage.
+    StageOutcome run(MessageState &state) override { return handleVote(state); }
 
 private:
     // False when the list of asked users could not let him go.

@@ -3,6 +3,7 @@
 #include "engine/answerengine.h"
 #include "engine/webservices.h"
 #include "files/subbotswitch.h"
+#include "pipeline/messagestage.h"
 
 #include <QDate>
 #include <QObject>
@@ -13,7 +14,7 @@
 // "!погода <town>": the town's code from the city database, the forecast feed for it,
 // four blocks (one per part of the day) sent back to the user and slot that asked, when
 // the feed has arrived, through the answer timer like every answer (a long one in parts).
-class WeatherBot : public QObject
+class WeatherBot : public QObject, public MessageStage
 {
     Q_OBJECT
 public:
@@ -38,6 +39,8 @@ public:
     // The pipeline stage: Stop for a weather request (answered now or when the feed
     // arrives), Continue for any other message.
     StageOutcome handleWeatherRequest(MessageState &state);
+    // As the engine's stage.
+    StageOutcome run(MessageState &state) override { return handleWeatherRequest(state); }
 
     // The first word, upper-cased, is the keyword.
     static bool isRequest(const QString &messageText);

@@ -77,13 +77,7 @@ WebServices::~WebServices() = default;
 
 void WebServices::install(EngineHooks &hooks)
 {
-    hooks.handleWeatherRequest = [weather = m_weather](MessageState &state) {
-        return weather->handleWeatherRequest(state);
-    };
-    hooks.handleQuotationRequest = [quotations = m_quotations](MessageState &state) {
-        return quotations->handleQuotationRequest(state);
-    };
-    hooks.handleCurrencyRequest = [currency = m_currency](MessageState &state) {
-        return currency->handleCurrencyRequest(state);
-    };
+    hooks.handleWeatherRequest = m_weather;
+    hooks.handleQuotationRequest = m_quotations;
+    hooks.handleCurrencyRequest = m_currency;
 }

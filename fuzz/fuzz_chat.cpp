@@ -34,7 +34,7 @@
 #include "files/chatbanlist.h"
 #include "moderation/chatmoderation.h"
 #include "moderation/warningfile.h"
-#include "session/messagestate.h"
+#include "pipeline/messagestate.h"
 
 #include <QCoreApplication>
 #include <QDir>

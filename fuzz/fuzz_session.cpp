@@ -13,8 +13,9 @@
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
-#include "engine/sessionhooks.h"
 #include "files/ownnumbers.h"
+#include "pipeline/firstchecks.h"
+#include "pipeline/messageintake.h"
 #include "session/framereader.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
@@ -46,6 +47,7 @@ constexpr int KeyCount = int(sizeof(Keys) / sizeof(Keys[0]));
 QCoreApplication *g_app = nullptr;
 QTemporaryDir *g_home = nullptr;
 IcqSession *g_session = nullptr;
+MessageIntake *g_intake = nullptr;
 int g_messages = 0;
 int g_dispatchSlot = 0; // the slot a frame is being dispatched to, 0 between frames
 
@@ -133,24 +135,25 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     Fuzz::must(bool(TextFile::writeLines(QStringLiteral("\\видимый список.txt"),
                                          {QStringLiteral("123456"), QStringLiteral("12x"), QString()})));
     g_session = new IcqSession();
-    g_session->setOwnNumbers({[](const QString &number) { return OwnNumbers::isOwn(number); },
-                              &OwnNumbers::noteLogin, &OwnNumbers::forgetLogin});
+    g_intake = new MessageIntake(*g_session, {[](const QString &number) { return OwnNumbers::isOwn(number); },
+                                              &OwnNumbers::noteLogin, &OwnNumbers::forgetLogin});
     g_session->setMainUin(123456);
-    MessageHooks hooks{.checkBans =
-                           [](MessageState &state) {
-                               checkMessage(state);
-                               return StageOutcome::Continue;
-                           },
-                       .distribute = [](MessageState &) { return StageOutcome::Continue; },
-                       .logMessage = {},
-                       .processMessage =
-                           [](MessageState &state) {
-                               require(!state.SenderBanned);
-                               return StageOutcome::Stop;
-                           }};
+    static FunctionStage checkBans([](MessageState &state) {
+        checkMessage(state);
+        return StageOutcome::Continue;
+    });
+    static FunctionStage distribute([](MessageState &) { return StageOutcome::Continue; });
+    static FunctionStage processMessage([](MessageState &state) {
+        require(!state.SenderBanned);
+        return StageOutcome::Stop;
+    });
     // The checks the main window puts first, as it does.
-    addFirstChecks(hooks, *g_session);
-    g_session->setMessageHooks(hooks);
+    static FirstChecks firstChecks(*g_session, *g_intake);
+    g_intake->setStages({.firstChecks = &firstChecks,
+                         .checkBans = &checkBans,
+                         .distribute = &distribute,
+                         .logMessage = nullptr,
+                         .processMessage = &processMessage});
     g_session->setPostLoginHook([](int slot) { require(slot >= 1 && slot <= 3); });
     return 0;
 }

@@ -10,7 +10,7 @@
 #include "connectionwindows/login_window.h"
 #include "core/storage.h"
 #include "engine/answerengine.h"
-#include "enginewindows/install.h"
+#include "enginewindows/message_popup_window.h"
 #include "files/ownnumbers.h"
 #include "mainwindow/connectioncommands.h"
 #include "mainwindow/exitsequence.h"
@@ -19,6 +19,8 @@
 #include "mainwindow/statuscommands.h"
 #include "mainwindow/webmenus.h"
 #include "moderation/install.h"
+#include "pipeline/engineassembly.h"
+#include "pipeline/messageintake.h"
 #include "platform/dialogs.h"
 #include "recordwindows/install.h"
 #include "session/icqsession.h"
@@ -26,22 +28,13 @@
 #include "settingswindows/tutorial_window.h"
 #include "windowkit/windowkit.h"
 
-namespace {
-
-// The session with the program's own-number registry.
-std::unique_ptr<IcqSession> makeSession()
-{
-    auto session = std::make_unique<IcqSession>();
-    session->setOwnNumbers({[](const QString &number) { return OwnNumbers::isOwn(number); },
-                            &OwnNumbers::noteLogin, &OwnNumbers::forgetLogin});
-    return session;
-}
-
-} // namespace
-
 BotApplication::BotApplication(QObject *parent)
     : QObject(parent)
-    , m_session(makeSession())
+    , m_session(std::make_unique<IcqSession>())
+    // The intake with the program's own-number registry.
+    , m_intake(std::make_unique<MessageIntake>(
+          *m_session, OwnNumberBook{[](const QString &number) { return OwnNumbers::isOwn(number); },
+                                    &OwnNumbers::noteLogin, &OwnNumbers::forgetLogin}))
     , m_mainWindow(std::make_unique<MainWindow>())
     , m_startup(std::make_unique<StartupSequence>(*m_mainWindow, *m_session, m_state))
     , m_exit(std::make_unique<ExitSequence>(*m_mainWindow, *m_session, m_state))
@@ -61,17 +54,18 @@ BotApplication::BotApplication(QObject *parent)
             });
 
     MainWindow &window = *m_mainWindow;
-    MessageHooks hooks;
+    IntakeStages stages;
     installSettingsWindows(window);
     installCommandWindows(window, &window);
     installConnectionWindows(window, *m_session, [&window] { showDistributionPage(window); });
-    m_engine = installEngine(window.timers(), *m_session, hooks);
-    m_multiBot = installMultiBot(*m_session, window, m_state, *m_engine->engine, hooks);
+    m_engine =
+        installEngine(window.timers(), *m_session, *m_intake, stages, std::make_unique<MessagePopupWindow>());
+    m_multiBot = installMultiBot(*m_session, *m_intake, window, m_state, *m_engine->engine, stages);
     m_chat = installChat(window.timers(), *m_session);
     {
-        EngineHooks stages = m_engine->engine->hooks();
-        stages.handleChatMessage = m_chat->stage;
-        m_engine->engine->setHooks(stages);
+        EngineHooks engineHooks = m_engine->engine->hooks();
+        engineHooks.handleChatMessage = m_chat->stage;
+        m_engine->engine->setHooks(engineHooks);
         m_startup->hooks().cleanUpChat = m_chat->cleanUpPerRun;
         m_startup->hooks().restoreChat = m_chat->restorePerRun;
         connect(m_exit.get(), &ExitSequence::started, this, [this] {
@@ -92,13 +86,13 @@ BotApplication::BotApplication(QObject *parent)
                                                  [multiBot = m_multiBot.get()](int code) {
                                                      multiBot->statusCommands().setStatus(code);
                                                  }});
-    m_session->setMessageHooks(hooks);
+    m_intake->setStages(stages);
 }
 
 BotApplication::~BotApplication()
 {
     // Windows go first: the login window refers to the session.
-    m_session->setMessageHooks({});
+    m_intake->setStages({});
     m_engine.reset();
     m_moderation.reset();
     m_chat.reset();

@@ -10,14 +10,16 @@ class AnswerEngine;
 class ExitSequence;
 class IcqSession;
 class MainWindow;
+class MessageIntake;
 class MultiBot;
 class WebMenus;
 struct ChatParts;
 struct ModerationParts;
 struct EngineParts;
 
-// The program's parts for one run: the ICQ session, which outlives every window,
-// and the main window that hosts the windows. Each subsystem puts its windows, timers
+// The program's parts for one run: the ICQ session, which outlives every window, the
+// intake that takes each message the session reads, and the main window that hosts
+// the windows. Each subsystem puts its windows, timers
 // and stages in place through its own install function; this class only calls them.
 class BotApplication : public QObject
 {
@@ -27,6 +29,7 @@ public:
     ~BotApplication() override;
 
     IcqSession &session() const { return *m_session; }
+    MessageIntake &intake() const { return *m_intake; }
     MainWindow &mainWindow() const { return *m_mainWindow; }
     ProgramState &state() { return m_state; }
     StartupSequence &startup() const { return *m_startup; }
@@ -43,6 +46,7 @@ public:
 
 private:
     std::unique_ptr<IcqSession> m_session;
+    std::unique_ptr<MessageIntake> m_intake;
     std::unique_ptr<MainWindow> m_mainWindow;
     ProgramState m_state;
     std::unique_ptr<StartupSequence> m_startup;

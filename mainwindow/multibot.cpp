@@ -14,10 +14,11 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/startup.h"
 #include "mainwindow/statuscommands.h"
+#include "pipeline/messageintake.h"
 #include "session/icqsession.h"
 #include "settingswindows/install.h"
 
-MultiBot::MultiBot(IcqSession &session, MainWindow &window, QObject *parent)
+MultiBot::MultiBot(IcqSession &session, MessageIntake &intake, MainWindow &window, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_window(window)
@@ -64,7 +65,7 @@ MultiBot::MultiBot(IcqSession &session, MainWindow &window, QObject *parent)
         },
         [this](int slot) { m_session.closeSlot(slot); });
 
-    m_watchdog = std::make_unique<ReconnectWatchdog>(session, *m_presence, timers);
+    m_watchdog = std::make_unique<ReconnectWatchdog>(session, intake, *m_presence, timers);
     m_watchdog->setReconnectInterval(ReconnectWatchdog::intervalFromSettings());
     m_watchdog->setRelogin(autoLogin);
     // Every re-login of a bot that went down keeps to the watchdog's back-off.
@@ -107,13 +108,10 @@ MultiBot::~MultiBot()
     m_session.setPostLoginHook({});
 }
 
-void MultiBot::addHooks(MessageHooks &hooks)
+void MultiBot::addStages(IntakeStages &stages)
 {
-    BotDistribution *distribution = m_distribution.get();
     // The distribution answers a user who has to move to another bot itself.
-    hooks.distribute = [distribution](MessageState &state) {
-        return distribution->distribute(state) ? StageOutcome::Continue : StageOutcome::Stop;
-    };
+    stages.distribute = m_distribution.get();
 }
 
 void MultiBot::startAutoLogin(int slot, const Credentials &credentials)
@@ -133,11 +131,11 @@ void MultiBot::hideLoginWindow()
     m_window.hideWindow(QLatin1String(LoginWindow::RosterKey));
 }
 
-std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MainWindow &window, ProgramState &state,
-                                          AnswerEngine &engine, MessageHooks &hooks)
+std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MessageIntake &intake, MainWindow &window,
+                                          ProgramState &state, AnswerEngine &engine, IntakeStages &stages)
 {
-    auto multiBot = std::make_unique<MultiBot>(session, window);
-    multiBot->addHooks(hooks);
+    auto multiBot = std::make_unique<MultiBot>(session, intake, window);
+    multiBot->addStages(stages);
     multiBot->watchdog().setAgreementCheck([&state] { return state.agreementAccepted == 1; });
     QObject::connect(&multiBot->statusCommands(), &StatusCommands::botModeChanged, multiBot.get(),
                      [&state, &engine](const QString &mode) {

@@ -14,12 +14,13 @@ class BotPresence;
 class ConnectionCommands;
 class IcqSession;
 class MainWindow;
+class MessageIntake;
 class PostLoginActions;
 class ReconnectWatchdog;
 class SavedStatus;
 class SecondaryLogin;
 class StatusCommands;
-struct MessageHooks;
+struct IntakeStages;
 struct ProgramState;
 
 // The many-bot layer wired into the main window: what follows each sign-on, the log-in
@@ -32,11 +33,12 @@ public:
     // Starts an automatic log-in of a bot on its slot.
     using AutoLogin = std::function<void(int slot, const Credentials &credentials)>;
 
-    MultiBot(IcqSession &session, MainWindow &window, QObject *parent = nullptr);
+    // The intake notes the watchdog's probe coming back.
+    MultiBot(IcqSession &session, MessageIntake &intake, MainWindow &window, QObject *parent = nullptr);
     ~MultiBot() override;
 
-    // Puts the distribution into the incoming reader's hooks.
-    void addHooks(MessageHooks &hooks);
+    // Puts the distribution into the intake's places.
+    void addStages(IntakeStages &stages);
     // Replaces the plain log-in used by the chain and the watchdog.
     void setAutoLogin(AutoLogin login) { m_autoLogin = std::move(login); }
     // The plain one: the login window shows the bot's login, its boxes and button off.
@@ -73,8 +75,8 @@ private:
 };
 
 // Makes the many-bot layer on the main window and wires it into the program: the
-// distribution into the incoming reader's hooks, the watchdog's agreement check and its
+// distribution into the intake's places, the watchdog's agreement check and its
 // request for the bot numbers page, and the bot-mode items into the program state and
 // the answer engine.
-std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MainWindow &window, ProgramState &state,
-                                          AnswerEngine &engine, MessageHooks &hooks);
+std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MessageIntake &intake, MainWindow &window,
+                                          ProgramState &state, AnswerEngine &engine, IntakeStages &stages);

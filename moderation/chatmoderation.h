@@ -2,8 +2,8 @@
 
 #include "chat/chatdelivery.h"
 #include "chat/chattexts.h"
-#include "session/messagestate.h"
-#include "session/stageoutcome.h"
+#include "pipeline/messagestate.h"
+#include "pipeline/stageoutcome.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/textfile.h"
-#include "session/messagestate.h"
+#include "pipeline/messagestate.h"
 
 #include <QString>
 #include <QStringList>

@@ -20,6 +20,11 @@ and platform/ and its own; what needs the session, the engine, the main window o
 local server belongs to the online test support (korvane_onlinetestsupport). Every
 helper is named by one of the two.
 
+The libraries also keep to the order of the layers (LAYERS below, the table of
+docs/architecture.md): a library links only libraries of its own layer or of those under
+it, so a link that would run up, such as the session's to the pipeline that takes its
+messages, fails with its CMakeLists.txt line. Every library of the product has a layer.
+
 Usage: layers_check.py [source root]   (default: the folder above this script)
 """
 
@@ -35,6 +40,25 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 COMMAND = re.compile(r"\b([A-Za-z_][A-Za-z0-9_]*)\s*\(")
 SCOPES = {"PRIVATE", "PUBLIC", "INTERFACE"}
+
+# The layers from the bottom, each with its libraries. A program (add_executable) stands
+# above them all.
+LAYERS = [
+    ("base", ["korvane_core", "korvane_platform"]),
+    ("data", ["korvane_files"]),
+    ("protocol", ["korvane_session"]),
+    ("pipeline", ["korvane_pipeline"]),
+    ("connection", ["korvane_connection"]),
+    ("file logic", ["korvane_commands", "korvane_settings", "korvane_records", "korvane_chat",
+                    "korvane_moderation"]),
+    ("answers", ["korvane_engine"]),
+    ("assembly", ["korvane_engineassembly"]),
+    ("windows", ["korvane_windowkit", "korvane_connectionwindows", "korvane_settingswindows",
+                 "korvane_commandwindows", "korvane_chatwindows", "korvane_recordwindows",
+                 "korvane_enginewindows"]),
+    ("program", ["korvane_mainwindow_ui", "korvane_desktop", "korvane_registrar",
+                 "korvane_oscarwire", "korvane_oscarserver", "korvane_oscarpeer"]),
+]
 
 
 def cmake_commands(path):
@@ -138,6 +162,26 @@ class Tree:
                     seen.add(linked)
                     stack.append(linked)
         return seen
+
+
+def layer_errors(tree):
+    """A library without a layer, and a link from a library to one of a higher layer."""
+    level = {name: index for index, (_, names) in enumerate(LAYERS) for name in names}
+    errors = []
+    for name in sorted(set(tree.aliases.values())):
+        target = tree.targets[name]
+        if name not in level:
+            errors.append("%s: %s has no layer in LAYERS of scripts/layers_check.py" % (target["where"], name))
+            continue
+        for link in target["links"]:
+            library = tree.aliases.get(link, link)
+            if library in level and level[library] > level[name]:
+                errors.append(
+                    "%s: %s (layer %s) links %s of the higher layer %s; a link that runs up "
+                    "means the code belongs one layer lower"
+                    % (target["where"], name, LAYERS[level[name]][0], library, LAYERS[level[library]][0])
+                )
+    return errors
 
 
 def folder_files(root, folder):
@@ -289,19 +333,21 @@ def main():
     root = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
     root = os.path.abspath(root)
     tree, violations = check(root)
+    violations += layer_errors(tree)
     violations += check_test_support(root, tree.folders)
     for message in tree.errors + violations:
         print(message)
     if tree.errors or violations:
         print(
-            "layers_check: %d include(s) across the layers; add the library to the LIBS "
-            "of the including library's CMakeLists.txt only where it really links it"
+            "layers_check: %d include(s) or link(s) across the layers; add the library to the "
+            "LIBS of the including library's CMakeLists.txt only where its layer allows it"
             % len(violations)
         )
         return 1
     print(
         "layers_check: %d product folders, %d targets and the core test support: every "
-        "include keeps to the linked libraries" % (len(tree.folders), len(tree.targets))
+        "include keeps to the linked libraries, every link to the layers"
+        % (len(tree.folders), len(tree.targets))
     )
     return 0
 

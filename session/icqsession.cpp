@@ -63,7 +63,7 @@ IcqSession::IcqSession(QObject *parent)
     // Own online information and meta replies: nothing in the bot uses them.
     m_snacs.add(0x0001, 0x000F, [](int, const SnacView &) {});
     m_snacs.add(0x0009, 0x0003, [this](int slot, const SnacView &s) { onPrivacyRights(slot, s); });
-    m_snacs.add(0x0004, 0x0007, [this](int slot, const SnacView &s) { m_intake.read(*this, slot, s); });
+    m_snacs.add(0x0004, 0x0007, [this](int slot, const SnacView &s) { readMessage(slot, s); });
     m_snacs.add(0x0003, 0x000B,
                 [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is OnLine")); });
     m_snacs.add(0x0003, 0x000C,
@@ -71,10 +71,7 @@ IcqSession::IcqSession(QObject *parent)
     m_snacs.add(0x0015, 0x0003, [](int, const SnacView &) {});
 }
 
-IcqSession::~IcqSession()
-{
-    m_intake.forgetLogins();
-}
+IcqSession::~IcqSession() = default;
 
 // --- slots -------------------------------------------------------------------------
 
@@ -218,7 +215,7 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
         m_mainUin = *uin;
     m_mainPassword = credentials.password;
     // A number this program logs in with is one of its own from now on.
-    m_intake.noteLogin(credentials.number);
+    emit loginStarted(credentials.number);
     s.netUin = credentials.number;
     s.attempt = credentials;
     s.attemptRefused = false;

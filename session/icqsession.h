@@ -2,8 +2,8 @@
 
 #include "session/credentials.h"
 #include "session/framereader.h"
+#include "session/incomingreader.h"
 #include "session/loginconnection.h"
-#include "session/messageintake.h"
 #include "session/outbox.h"
 #include "session/packetreader.h"
 #include "session/ratepacer.h"
@@ -28,7 +28,7 @@ using SocketControl = Korvane::Socket::T; // as session/socketcontrol.h names it
 // the sequence counters, the session handler with its dispatch table, the sender and
 // the status change. It outlives the login window: closing that window drops no bot.
 // Its parts: SlotTable (the records by slot), LoginConnection (each slot's login leg),
-// SnacTable (the dispatch table) and MessageIntake (the incoming message path).
+// SnacTable (the dispatch table); each incoming message leaves it as messageReceived().
 //
 // Slots are fixed: the main bot is slot 1, the distribution line with index k is slot k,
 // and a bot that logs in again keeps its slot.
@@ -81,11 +81,6 @@ public:
     int currentLoginSlot() const { return m_currentLoginSlot; }
     // 0 until setOnlineStatus has reached a signed-on bot in this run.
     int currentStatus() const { return m_currentStatus; }
-    // Set when the reconnect watchdog's probe text came back.
-    bool probeReturned() const { return m_intake.probeReturned(); }
-    void setProbeReturned(bool returned) { m_intake.setProbeReturned(returned); }
-    // Messages from the bot's own numbers dropped unanswered (the probe not counted).
-    int ownMessagesDropped() const { return m_intake.ownMessagesDropped(); }
     // The cookie of the latest login reply that handed a bot over.
     QByteArray authCookie() const { return m_authCookie; }
     QString bosHost() const { return m_bosHost; }
@@ -167,13 +162,15 @@ public:
 
     // --- hooks ---------------------------------------------------------------------
     // Set by the owner before the first log-in.
-    void setOwnNumbers(OwnNumberBook book) { m_intake.setOwnNumbers(std::move(book)); }
-    void setMessageHooks(const MessageHooks &hooks) { m_intake.setHooks(hooks); }
     // Runs once per sign-on, between the set-status request and client-ready.
     void setPostLoginHook(std::function<void(int slot)> hook) { m_postLogin = std::move(hook); }
 
 signals:
     void traced(const QString &line);
+    // An incoming text message, read and checked; the session does nothing more with it.
+    void messageReceived(const IncomingMessage &message);
+    // A log-in starts with this number: it is one of the bot's own from now on.
+    void loginStarted(const QString &number);
     // An error box for the user: the login server's refusal, or a connection's own
     // (SocketControl::alert). The window side shows it, critical, under key.
     void alert(const QString &title, const QString &text, const QString &key);
@@ -285,6 +282,8 @@ private:
     void onRateInfo(int slot, const SnacView &);
     void onPrivacyRights(int slot, const SnacView &);
     void readBuddy(const SnacView &frame, const QString &what);
+    // SNAC 4,7: reads the message and hands it on as messageReceived() (messagehandoff.cpp).
+    void readMessage(int slot, const SnacView &snac);
 
     SlotTable<Slot> m_slots;
     // A zero timer, not posted events, so the answer timer and the sockets get their
@@ -306,7 +305,5 @@ private:
     QString m_bosHost;
     quint16 m_bosPort = 0;
 
-    // The incoming message path, with the hooks and the bot's own numbers.
-    MessageIntake m_intake;
     std::function<void(int)> m_postLogin;
 };

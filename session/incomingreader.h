@@ -50,3 +50,13 @@ bool lastCharacterAccepted(QStringView text);
 std::optional<QByteArray> userNumber(QByteArrayView snacData);
 
 } // namespace IncomingReader
+
+// What the session hands on for each incoming text message it could read: the slot it
+// came in on, the sender's number (checked: 1 to 15 digits) and the decoded text (not
+// empty in the packet; it may decode to nothing).
+struct IncomingMessage
+{
+    int slot = 0;
+    QString sender;
+    QString text;
+};

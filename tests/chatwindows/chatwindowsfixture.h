@@ -5,7 +5,7 @@
 #include "chatwindows/install.h"
 #include "core/namedtimer.h"
 #include "core/storage.h"
-#include "session/messagestate.h"
+#include "pipeline/messagestate.h"
 #include "support/controls.h"
 #include "support/mainwindowfixture.h"
 #include "support/namedtimers.h"

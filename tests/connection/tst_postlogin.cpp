@@ -196,7 +196,7 @@ void tst_PostLogin::restoreTickRunsOnce()
 {
     QVERIFY(TextFile::writeLines(GeneralSettings::FilePath, {"SaveStatus=1", "SaveStatusMade=3"}));
     IcqSession session;
-    session.setOwnNumbers(programOwnNumbers());
+    const MessageIntake intake(session, programOwnNumbers());
     QList<int> restored;
     TimerRegistry timers;
     SavedStatus saved(session, timers, [&restored](int code) { restored.append(code); });

@@ -33,6 +33,7 @@ private slots:
 private:
     std::unique_ptr<ProgramHome> m_dir;
     std::unique_ptr<IcqSession> m_session;
+    std::unique_ptr<MessageIntake> m_intake;
     std::unique_ptr<BotPresence> m_presence;
     std::unique_ptr<TimerRegistry> m_timers;
     std::unique_ptr<SecondaryLogin> m_chain;
@@ -45,7 +46,7 @@ void tst_SecondaryLogin::init()
     m_dir = std::make_unique<ProgramHome>();
     QVERIFY(m_dir->isValid());
     m_session = std::make_unique<IcqSession>();
-    m_session->setOwnNumbers(programOwnNumbers());
+    m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
     m_presence = std::make_unique<BotPresence>(*m_session);
     m_timers = std::make_unique<TimerRegistry>();
     // The watchdog's minute tick, which the chain starts at its end.
@@ -66,6 +67,7 @@ void tst_SecondaryLogin::cleanup()
     m_chain.reset();
     m_timers.reset();
     m_presence.reset();
+    m_intake.reset();
     m_session.reset();
     m_dir.reset();
 }

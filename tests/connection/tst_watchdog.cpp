@@ -60,6 +60,7 @@ private:
     std::unique_ptr<ProgramHome> m_dir;
     RecordingDialogs m_dialogs;
     std::unique_ptr<IcqSession> m_session;
+    std::unique_ptr<MessageIntake> m_intake;
     std::unique_ptr<BotPresence> m_presence;
     std::unique_ptr<TimerRegistry> m_timers;
     std::unique_ptr<ReconnectWatchdog> m_watchdog;
@@ -75,10 +76,10 @@ void tst_Watchdog::init()
     m_dialogs.shown.clear();
     Dialogs::setInstance(&m_dialogs);
     m_session = std::make_unique<IcqSession>();
-    m_session->setOwnNumbers(programOwnNumbers());
+    m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
     m_presence = std::make_unique<BotPresence>(*m_session);
     m_timers = std::make_unique<TimerRegistry>();
-    m_watchdog = std::make_unique<ReconnectWatchdog>(*m_session, *m_presence, *m_timers);
+    m_watchdog = std::make_unique<ReconnectWatchdog>(*m_session, *m_intake, *m_presence, *m_timers);
     m_relogins.clear();
     m_watchdog->setRelogin([this](int slot, const Credentials &credentials) {
         m_relogins.append((slot == 1 ? QString() : QStringLiteral("%1:").arg(slot)) + credentials.number +
@@ -91,6 +92,7 @@ void tst_Watchdog::cleanup()
     m_watchdog.reset();
     m_timers.reset();
     m_presence.reset();
+    m_intake.reset();
     m_session.reset();
     Dialogs::setInstance(nullptr);
     Clock::setInstance(nullptr);
@@ -140,7 +142,7 @@ void tst_Watchdog::probeEveryIntervalOnly()
         m_watchdog->minuteTick();
     QCOMPARE(probes.size(), 0);
 
-    m_watchdog = std::make_unique<ReconnectWatchdog>(*m_session, *m_presence, *m_timers);
+    m_watchdog = std::make_unique<ReconnectWatchdog>(*m_session, *m_intake, *m_presence, *m_timers);
     QSignalSpy every3(m_watchdog.get(), &ReconnectWatchdog::probeSent);
     QSignalSpy traces(m_session.get(), &IcqSession::traced);
     m_watchdog->setReconnectInterval(3);
@@ -149,7 +151,7 @@ void tst_Watchdog::probeEveryIntervalOnly()
         QCOMPARE(every3.size(), n / 3);
     }
     QVERIFY(TestTimers::named(*m_timers, QStringLiteral("perepodk1"))->isEnabled());
-    QVERIFY(!m_session->probeReturned());
+    QVERIFY(!m_intake->probeReturned());
     // Every probe was meant for the main bot's connection (none is open here).
     QStringList meantFor;
     for (const QList<QVariant> &trace : traces) {
@@ -206,7 +208,7 @@ void tst_Watchdog::lostProbe()
     m_watchdog->checkProbe();
 
     QCOMPARE(lost.size(), 1);
-    QVERIFY(m_session->probeReturned());
+    QVERIFY(m_intake->probeReturned());
     QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("perepodk1"))->isEnabled());
     QCOMPARE(m_relogins, relogins);
     QCOMPARE(page.size(), box ? 1 : 0);
@@ -227,7 +229,7 @@ void tst_Watchdog::returnedProbeChangesNothing()
     QSignalSpy lost(m_watchdog.get(), &ReconnectWatchdog::connectionLost);
     m_watchdog->setReconnectInterval(1);
     m_watchdog->minuteTick();
-    m_session->setProbeReturned(true);
+    m_intake->setProbeReturned(true);
     m_watchdog->checkProbe();
     QCOMPARE(lost.size(), 0);
     QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("perepodk1"))->isEnabled());

@@ -98,14 +98,14 @@ private:
 
 void tst_AnswerEngine::processAsReader(const QString &uin, const QString &text)
 {
-    MessageHooks hooks;
-    addEngineHooks(hooks, *f->engine);
+    IntakeStages stages;
+    addEngineHooks(stages, *f->engine);
     MessageState state = f->message(uin, text);
-    if (hooks.checkBans(state) != StageOutcome::Continue) {
+    if (stages.checkBans->run(state) != StageOutcome::Continue) {
         f->sent.append({state.slot, state.ReplyText, state.SenderUin});
         return;
     }
-    hooks.processMessage(state);
+    stages.processMessage->run(state);
 }
 
 void tst_AnswerEngine::init()
@@ -334,11 +334,11 @@ void tst_AnswerEngine::powerPasswordNeverLogged()
     hooks.shutdownSystem = [](int) {};
     f->engine->setHooks(hooks);
     // As the reader hands it over: logged, then processed.
-    MessageHooks readerHooks;
-    addEngineHooks(readerHooks, *f->engine);
+    IntakeStages readerStages;
+    addEngineHooks(readerStages, *f->engine);
     MessageState state = f->message(sender, input);
-    readerHooks.logMessage(state);
-    readerHooks.processMessage(state);
+    readerStages.logMessage->run(state);
+    readerStages.processMessage->run(state);
     f->drainAnswers();
     Storage::instance().flushAll();
     const QString prefix = sender + QStringLiteral(" : ");
@@ -567,22 +567,26 @@ void tst_AnswerEngine::hooksRunInStageOrder()
             return StageOutcome::Continue;
         };
     };
-    EngineHooks hooks;
-    hooks.addAnswerVariant = stage("add");
-    hooks.checkAntiSpam = stage("antispam");
-    hooks.handleVote = stage("vote");
-    hooks.handleWeatherRequest = stage("weather");
-    hooks.handleQuotationRequest = stage("quotation");
-    hooks.handleCurrencyRequest = stage("currency");
-    hooks.handleAdminContact = stage("admin");
-    hooks.handleNotepad = stage("notepad");
-    hooks.handleChatMessage = stage("chat");
-    hooks.playEventSound = stage("sound");
-    hooks.showMessagePopup = [&order](MessageState &state) {
+    FunctionStage add(stage("add")), antispam(stage("antispam")), vote(stage("vote")),
+        weather(stage("weather")), quotation(stage("quotation")), currency(stage("currency")),
+        admin(stage("admin")), notepad(stage("notepad")), chat(stage("chat")), sound(stage("sound"));
+    FunctionStage popup([&order](MessageState &state) {
         // The popup sees the message after the options have trimmed it.
         order.append(QStringLiteral("popup:") + state.MessageText);
         return StageOutcome::Continue;
-    };
+    });
+    EngineHooks hooks;
+    hooks.addAnswerVariant = &add;
+    hooks.checkAntiSpam = &antispam;
+    hooks.handleVote = &vote;
+    hooks.handleWeatherRequest = &weather;
+    hooks.handleQuotationRequest = &quotation;
+    hooks.handleCurrencyRequest = &currency;
+    hooks.handleAdminContact = &admin;
+    hooks.handleNotepad = &notepad;
+    hooks.handleChatMessage = &chat;
+    hooks.playEventSound = &sound;
+    hooks.showMessagePopup = &popup;
     f->engine->setHooks(hooks);
     f->process(User, QStringLiteral("x  \r\ny"));
     QCOMPARE(order, (QStringList{"add", "antispam", "vote", "weather", "quotation", "currency", "admin",
@@ -590,10 +594,11 @@ void tst_AnswerEngine::hooksRunInStageOrder()
 
     // A stage that stops the message stops everything after it.
     order.clear();
-    hooks.handleVote = [&order](MessageState &) {
+    FunctionStage stoppingVote([&order](MessageState &) {
         order.append(QStringLiteral("vote"));
         return StageOutcome::Stop;
-    };
+    });
+    hooks.handleVote = &stoppingVote;
     f->engine->setHooks(hooks);
     f->drainAnswers();
     f->process(User, QStringLiteral("x"));
@@ -619,14 +624,16 @@ void tst_AnswerEngine::chatTakesTheMessage()
     QFETCH(bool, taken);
     EngineHooks hooks;
     bool sound = false;
-    hooks.handleChatMessage = [byOutcome, byFlag](MessageState &state) {
+    FunctionStage chat([byOutcome, byFlag](MessageState &state) {
         state.MessageHandled = byFlag;
         return byOutcome ? StageOutcome::Stop : StageOutcome::Continue;
-    };
-    hooks.playEventSound = [&sound](MessageState &) {
+    });
+    FunctionStage playSound([&sound](MessageState &) {
         sound = true;
         return StageOutcome::Continue;
-    };
+    });
+    hooks.handleChatMessage = &chat;
+    hooks.playEventSound = &playSound;
     f->engine->setHooks(hooks);
     MessageState state = f->message(User, QStringLiteral("привет, чат"));
     f->engine->processMessage(state);
@@ -640,11 +647,12 @@ void tst_AnswerEngine::chatTakesTheMessage()
 void tst_AnswerEngine::chatAnswerTakesPartInTheLookup()
 {
     mustWrite(TextFile::writeAll(Common, rec("история", "из базы")));
-    EngineHooks hooks;
-    hooks.handleChatMessage = [](MessageState &state) {
+    FunctionStage chat([](MessageState &state) {
         state.ReplyText = QStringLiteral("История чата:");
         return StageOutcome::Continue;
-    };
+    });
+    EngineHooks hooks;
+    hooks.handleChatMessage = &chat;
     f->engine->setHooks(hooks);
     f->process(User, QStringLiteral("история"));
     // Group priority: a reply already there keeps the common group out.
@@ -654,11 +662,12 @@ void tst_AnswerEngine::chatAnswerTakesPartInTheLookup()
 void tst_AnswerEngine::quotationsSkipTheSignature()
 {
     mustWrite(TextFile::writeAll(Signature, QStringLiteral("1\r\nvbcrlf\r\nS\r\n")));
-    EngineHooks hooks;
-    hooks.handleQuotationRequest = [](MessageState &state) {
+    FunctionStage quotations([](MessageState &state) {
         state.ReplyText = QStringLiteral("цитата");
         return StageOutcome::SendNow;
-    };
+    });
+    EngineHooks hooks;
+    hooks.handleQuotationRequest = &quotations;
     f->engine->setHooks(hooks);
     f->process(User, QStringLiteral("!bash"));
     QCOMPARE(f->drainAnswers(), (QList<SentMessage>{{1, QStringLiteral("цитата"), User}}));

@@ -3,7 +3,7 @@
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "engine/answerengine.h"
-#include "session/messagestate.h"
+#include "pipeline/messagestate.h"
 #include "support/demohome.h"
 #include "support/programhome.h"
 

@@ -12,6 +12,7 @@
 #include "files/adminfile.h"
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
+#include "pipeline/firstchecks.h"
 #include "records/messagerecords.h"
 #include "support/httpserver.h"
 #include "support/onlinebot.h"
@@ -70,6 +71,7 @@ private:
     std::unique_ptr<OnlineBot> m_bot;
     std::unique_ptr<NamedTimer> m_timer1;
     std::unique_ptr<AnswerEngine> m_engine;
+    std::unique_ptr<FirstChecks> m_firstChecks;
 };
 
 void tst_EngineOnline::init()
@@ -88,10 +90,11 @@ void tst_EngineOnline::init()
             return session->sendMessageOn(slot, txt, to);
         });
     // The wiring the main window does.
-    MessageHooks hooks;
-    addEngineHooks(hooks, *m_engine);
-    addFirstChecks(hooks, m_bot->session());
-    m_bot->session().setMessageHooks(hooks);
+    IntakeStages stages;
+    addEngineHooks(stages, *m_engine);
+    m_firstChecks = std::make_unique<FirstChecks>(m_bot->session(), m_bot->intake());
+    stages.firstChecks = m_firstChecks.get();
+    m_bot->intake().setStages(stages);
 
     // A server that holds its clients to a rate class, strict enough that a burst of
     // answers sent at once would be refused.
@@ -103,6 +106,8 @@ void tst_EngineOnline::init()
 
 void tst_EngineOnline::cleanup()
 {
+    if (m_bot)
+        m_bot->intake().setStages({});
     m_engine.reset();
     m_timer1.reset();
     m_bot.reset();
@@ -160,15 +165,14 @@ void tst_EngineOnline::burstAnswersLeaveWhileReading()
         {{QStringLiteral("AI"), QStringLiteral("1")}, {QStringLiteral("AITime"), QStringLiteral("1")}}));
     // How many answers the server had received each time the bot took a message.
     QList<qsizetype> answeredBefore;
-    MessageHooks hooks;
-    addEngineHooks(hooks, *m_engine);
-    addFirstChecks(hooks, m_bot->session());
-    const auto process = hooks.processMessage;
-    hooks.processMessage = [&, process](MessageState &state) {
+    IntakeStages stages = m_bot->intake().stages();
+    MessageStage *process = stages.processMessage;
+    FunctionStage counting([&, process](MessageState &state) {
         answeredBefore.append(m_bot->server().messagesSentBy(Bot).size());
-        return process(state);
-    };
-    m_bot->session().setMessageHooks(hooks);
+        return process->run(state);
+    });
+    stages.processMessage = &counting;
+    m_bot->intake().setStages(stages);
 
     // Written at once, in as few writes as the server can: the bot reads it in big chunks.
     m_bot->server().setSessionWriteMode(OscarServer::WriteMode::Coalesced);

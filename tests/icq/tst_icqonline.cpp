@@ -13,6 +13,7 @@
 #include "engine/sessionhooks.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
+#include "pipeline/firstchecks.h"
 #include "platform/recordingdialogs.h"
 #include "records/messagerecords.h"
 #include "session/connectionlog.h"
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<OscarServer> m_server;
     std::unique_ptr<IcqSession> m_session;
+    std::unique_ptr<MessageIntake> m_intake;
 };
 
 void tst_IcqOnline::init()
@@ -115,7 +117,7 @@ void tst_IcqOnline::init()
         QStringLiteral("\\Настройки\\Распределение.txt"),
         {QStringLiteral("2 %1 %2 0").arg(Secondary, QString::fromUtf8(SecondaryPassword))}));
     m_session = std::make_unique<IcqSession>();
-    m_session->setOwnNumbers(programOwnNumbers());
+    m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
     showAlerts(m_session.get());
 }
 
@@ -123,6 +125,7 @@ void tst_IcqOnline::cleanup()
 {
     // The server is as strict about frame numbers as real ones: no test may break them.
     const int sequenceErrors = m_server ? m_server->sequenceErrors() : 0;
+    m_intake.reset();
     m_session.reset();
     m_server.reset();
     Dialogs::setInstance(nullptr);
@@ -412,13 +415,12 @@ void tst_IcqOnline::stalledLoginGivenUp()
 void tst_IcqOnline::usersMessagesTakeTheirRoad()
 {
     QList<MessageState> pipeline;
-    MessageHooks hooks;
-    hooks.processMessage = [&](MessageState &state) {
+    FunctionStage process([&](MessageState &state) {
         pipeline.append(state);
         return StageOutcome::Stop;
-    };
-    addFirstChecks(hooks, *m_session);
-    m_session->setMessageHooks(hooks);
+    });
+    FirstChecks firstChecks(*m_session, *m_intake);
+    m_intake->setStages({.firstChecks = &firstChecks, .processMessage = &process});
     QVERIFY(logInMainBot());
     OscarPeer user;
     QVERIFY(logInUser(user));
@@ -446,12 +448,11 @@ void tst_IcqOnline::usersMessagesTakeTheirRoad()
 void tst_IcqOnline::malformedSenderDropped()
 {
     QList<MessageState> pipeline;
-    MessageHooks hooks;
-    hooks.processMessage = [&](MessageState &state) {
+    FunctionStage process([&](MessageState &state) {
         pipeline.append(state);
         return StageOutcome::Stop;
-    };
-    m_session->setMessageHooks(hooks);
+    });
+    m_intake->setStages({.processMessage = &process});
     QVERIFY(logInMainBot());
 
     const QRegularExpression dropped("malformed sender number dropped");
@@ -486,10 +487,11 @@ void tst_IcqOnline::byteOrderMarkDropped()
     AnswerEngine engine(timer1, [session](int slot, const QString &txt, const QString &to) {
         return session->sendMessageOn(slot, txt, to);
     });
-    MessageHooks hooks;
-    addEngineHooks(hooks, engine);
-    addFirstChecks(hooks, *m_session);
-    m_session->setMessageHooks(hooks);
+    IntakeStages stages;
+    addEngineHooks(stages, engine);
+    FirstChecks firstChecks(*m_session, *m_intake);
+    stages.firstChecks = &firstChecks;
+    m_intake->setStages(stages);
     QVERIFY(logInMainBot());
 
     QVERIFY(m_server->injectMessage(User, Bot, bytes, quint16(charset)));

@@ -1,13 +1,12 @@
 // The session against server ends whose every byte the test writes: login leg,
 // session handler, sign-on, sequence numbers, sender, status change and the
-// incoming message reader's road.
+// hand-off of incoming messages.
 #include "scriptedpeer.h"
 
 #include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
-#include "engine/sessionhooks.h"
 #include "platform/recordingdialogs.h"
 #include "session/connectionlog.h"
 #include "session/databytes.h"
@@ -21,7 +20,6 @@
 #include "support/alerts.h"
 #include "support/frames.h"
 #include "support/mustwrite.h"
-#include "support/ownnumberbook.h"
 #include "support/programhome.h"
 
 #include <QEventLoop>
@@ -117,8 +115,6 @@ private slots:
     void statusOnEverySignedOnSlot();
     void statusWithoutSessions();
 
-    void incomingRoad_data();
-    void incomingRoad();
     void dispatchedFrames_data();
     void dispatchedFrames();
 
@@ -150,7 +146,6 @@ void tst_IcqSession::init()
     QVERIFY(m_login->listen());
     QVERIFY(m_bos->listen());
     m_session = std::make_unique<IcqSession>();
-    m_session->setOwnNumbers(programOwnNumbers());
     showAlerts(m_session.get());
 }
 
@@ -702,120 +697,6 @@ void tst_IcqSession::statusWithoutSessions()
     QCOMPARE(m_session->slotSequence(1), 0);
 }
 
-void tst_IcqSession::incomingRoad_data()
-{
-    QTest::addColumn<QByteArray>("sender");
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("charset");
-    QTest::addColumn<QString>("reply");    // what the bot answers itself, empty for nothing
-    QTest::addColumn<QString>("pipeline"); // the text the pipeline gets, empty when it gets nothing
-    QTest::addColumn<bool>("logged");
-    QTest::addColumn<bool>("probe");
-    QTest::addColumn<QString>("warning");
-
-    const QString refusalText = IncomingReader::RefusalText;
-    auto cp = [](const QString &text) { return Cp1251::encode(text); };
-    QTest::newRow("command") << QByteArray("4242") << cp("help") << 3 << ""
-                             << "help" << true << false << "";
-    QTest::newRow("cyrillic") << QByteArray("4242") << cp("Привет") << 3 << ""
-                              << "Привет" << true << false << "";
-    QTest::newRow("ends in ё") << QByteArray("4242") << cp("ещё") << 3 << refusalText << "" << false << false
-                               << "";
-    QTest::newRow("ends in a line break")
-        << QByteArray("4242") << cp("help\r\n") << 3 << refusalText << "" << false << false << "";
-    // Only the main number's own probe counts as come back; from anyone else it is dropped.
-    QTest::newRow("probe") << QByteArray("1111") << cp(IncomingReader::ProbeText) << 3 << ""
-                           << "" << false << true << "";
-    QTest::newRow("probe from a user") << QByteArray("4242") << cp(IncomingReader::ProbeText) << 3 << ""
-                                       << "" << false << false << "";
-    QTest::newRow("probe from a secondary number")
-        << QByteArray("2222") << cp(IncomingReader::ProbeText) << 3 << ""
-        << "" << false << false << "";
-    QTest::newRow("version") << QByteArray("4242") << cp("!версия") << 3 << "Версия от 13.11.2008"
-                             << "" << false << false << "";
-    QTest::newRow("version in capitals") << QByteArray("4242") << cp("!ВЕРСИЯ") << 3 << ""
-                                         << "!ВЕРСИЯ" << true << false << "";
-    QTest::newRow("banned") << QByteArray("666") << cp("help") << 3 << "Вы забанены"
-                            << "" << false << false << "";
-    QTest::newRow("taken by the distribution") << QByteArray("777") << cp("help") << 3 << ""
-                                               << "" << false << false << "";
-    QTest::newRow("empty text") << QByteArray("4242") << QByteArray() << 3 << ""
-                                << "" << false << false << "";
-    QTest::newRow("sender not digits") << QByteArray("..\\42") << cp("help") << 3 << ""
-                                       << "" << false << false << "malformed sender";
-    QTest::newRow("sender of 16 digits") << QByteArray("1234567890123456") << cp("help") << 3 << ""
-                                         << "" << false << false << "malformed sender";
-    QTest::newRow("utf-16") << QByteArray("4242") << QByteArray::fromHex("041F04400438043204350442") << 2
-                            << ""
-                            << "Привет" << true << false << "";
-    QTest::newRow("utf-8 as charset 0") << QByteArray("4242") << QString("Привет").toUtf8() << 0 << ""
-                                        << "Привет" << true << false << "";
-}
-
-void tst_IcqSession::incomingRoad()
-{
-    QFETCH(QByteArray, sender);
-    QFETCH(QByteArray, text);
-    QFETCH(int, charset);
-    QFETCH(QString, reply);
-    QFETCH(QString, pipeline);
-    QFETCH(bool, logged);
-    QFETCH(QString, warning);
-
-    QList<MessageState> processed;
-    QList<MessageState> logs;
-    MessageHooks hooks;
-    hooks.checkBans = [](MessageState &state) {
-        if (state.SenderUin != QLatin1String("666"))
-            return StageOutcome::Continue;
-        state.SenderBanned = true;
-        state.ReplyText = QStringLiteral("Вы забанены");
-        return StageOutcome::Stop;
-    };
-    hooks.distribute = [](MessageState &state) {
-        return state.SenderUin != QLatin1String("777") ? StageOutcome::Continue : StageOutcome::Stop;
-    };
-    hooks.logMessage = [&](MessageState &state) {
-        logs.append(state);
-        return StageOutcome::Continue;
-    };
-    hooks.processMessage = [&](MessageState &state) {
-        processed.append(state);
-        return StageOutcome::Stop;
-    };
-    addFirstChecks(hooks, *m_session);
-    m_session->setMessageHooks(hooks);
-
-    loginLeg(1, "1111");
-    const int bos = loginLeg(2, "2222");
-    sessionHello(bos);
-    signOn(bos);
-    if (!warning.isEmpty())
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(warning));
-
-    // The message, then the version question of another sender: its answer marks the first as done.
-    m_bos->write(bos, serverSnac(4, 7, incomingMessage(sender, text, quint16(charset))) +
-                          serverSnac(4, 7, incomingMessage("99", Cp1251::encode(u"!версия"))));
-    QTRY_COMPARE_WITH_TIMEOUT(sentMessages(m_bos->frames(bos)).size(), reply.isEmpty() ? 1 : 2, Timeout);
-
-    const QList<SentMessage> sent = sentMessages(m_bos->frames(bos));
-    if (!reply.isEmpty()) {
-        QCOMPARE(sent.first().to, sender);
-        QCOMPARE(Cp1251::decode(sent.first().text), reply);
-    }
-    QCOMPARE(sent.last().to, QByteArray("99"));
-    QCOMPARE(Cp1251::decode(sent.last().text), QStringLiteral("Версия от 13.11.2008"));
-
-    QCOMPARE(processed.size(), pipeline.isEmpty() ? 0 : 1);
-    if (!pipeline.isEmpty()) {
-        QCOMPARE(processed.first().SenderUin, QString::fromLatin1(sender));
-        QCOMPARE(processed.first().MessageText, pipeline);
-        QCOMPARE(processed.first().slot, 2);
-    }
-    QCOMPARE(logs.size(), logged ? 1 : 0);
-    QTEST(m_session->probeReturned(), "probe");
-}
-
 void tst_IcqSession::dispatchedFrames_data()
 {
     QTest::addColumn<QByteArray>("frame");
@@ -850,13 +731,10 @@ void tst_IcqSession::dispatchedFrames()
 
     QStringList processed;
     QList<int> onSlots;
-    MessageHooks hooks;
-    hooks.processMessage = [&](MessageState &state) {
-        onSlots.append(state.slot);
-        processed.append(state.MessageText);
-        return StageOutcome::Stop;
-    };
-    m_session->setMessageHooks(hooks);
+    connect(m_session.get(), &IcqSession::messageReceived, this, [&](const IncomingMessage &message) {
+        onSlots.append(message.slot);
+        processed.append(message.text);
+    });
     QStringList traces;
     connect(m_session.get(), &IcqSession::traced, this, [&](const QString &line) { traces.append(line); });
 

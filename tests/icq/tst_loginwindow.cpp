@@ -120,7 +120,7 @@ void tst_LoginWindow::typeAndClick(LoginWindow &window, const QString &number, c
 void tst_LoginWindow::controls()
 {
     IcqSession session;
-    session.setOwnNumbers(programOwnNumbers());
+    const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     QCOMPARE(window.windowTitle(), QStringLiteral("Вход"));
     QCOMPARE(window.objectName(), QLatin1String(LoginWindow::RosterKey));
@@ -146,7 +146,7 @@ void tst_LoginWindow::emptyDistributionList()
 {
     TextFile::remove(Distribution);
     IcqSession session;
-    session.setOwnNumbers(programOwnNumbers());
+    const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     QSignalSpy settings(&window, &LoginWindow::distributionPageRequested);
     typeAndClick(window, QStringLiteral("111111"), QStringLiteral("pw"));
@@ -181,7 +181,7 @@ void tst_LoginWindow::badNumber()
 {
     QFETCH(QString, number);
     IcqSession session;
-    session.setOwnNumbers(programOwnNumbers());
+    const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     typeAndClick(window, number, QStringLiteral("pw"));
     QCOMPARE(m_dialogs->shown.size(), 1);
@@ -207,7 +207,7 @@ void tst_LoginWindow::passwordLength()
 {
     QFETCH(QString, password);
     IcqSession session;
-    session.setOwnNumbers(programOwnNumbers());
+    const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     QSignalSpy started(&window, &LoginWindow::loginStarted);
     typeAndClick(window, QStringLiteral("2147483647"), password);
@@ -223,7 +223,7 @@ void tst_LoginWindow::remembersLogin()
 {
     const QString file = QStringLiteral("\\Настройки\\Автоввод.txt");
     IcqSession session;
-    session.setOwnNumbers(programOwnNumbers());
+    const MessageIntake intake(session, programOwnNumbers());
     {
         LoginWindow window(session);
         typeAndClick(window, QStringLiteral("111111"), QStringLiteral("пароль"), true);
@@ -283,7 +283,7 @@ void tst_LoginWindow::loginServer()
 void tst_LoginWindow::fixedSlots()
 {
     IcqSession session;
-    session.setOwnNumbers(programOwnNumbers());
+    const MessageIntake intake(session, programOwnNumbers());
     QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("111111")), 1);
     QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("222222")), 2);
     QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("333333")), 3);
@@ -334,7 +334,7 @@ void tst_LoginWindow::rememberedLogin()
         mustWrite(TextFile::writeLines(StoredLogin::FilePath, stored));
 
     IcqSession session;
-    session.setOwnNumbers(programOwnNumbers());
+    const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     auto *numberBox = control<QLineEdit>(window, LoginWindow::Controls::NumberEdit);
     auto *passwordBox = control<QLineEdit>(window, LoginWindow::Controls::PasswordEdit);
@@ -352,7 +352,7 @@ void tst_LoginWindow::showLogin()
 {
     mustWrite(RememberedLogin::write(QStringLiteral("111111"), QStringLiteral("pw")));
     IcqSession session;
-    session.setOwnNumbers(programOwnNumbers());
+    const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     auto *number = control<QLineEdit>(window, LoginWindow::Controls::NumberEdit);
     auto *password = control<QLineEdit>(window, LoginWindow::Controls::PasswordEdit);
@@ -400,7 +400,7 @@ void tst_LoginWindow::activationFillsBoxes()
 {
     mustWrite(TextFile::writeLines(RememberedLogin::FilePath, {"111111", "pw"}));
     IcqSession session;
-    session.setOwnNumbers(programOwnNumbers());
+    const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     window.show();
     QApplication::setActiveWindow(&window);
@@ -413,7 +413,7 @@ void tst_LoginWindow::activationInsideMdiArea()
 {
     mustWrite(TextFile::writeLines(RememberedLogin::FilePath, {"111111", "pw"}));
     IcqSession session;
-    session.setOwnNumbers(programOwnNumbers());
+    const MessageIntake intake(session, programOwnNumbers());
     QMdiArea area;
     auto *other = area.addSubWindow(new QLabel(QStringLiteral("other")));
     auto *window = new LoginWindow(session);

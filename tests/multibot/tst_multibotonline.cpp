@@ -17,7 +17,6 @@
 #include "core/storage.h"
 #include "core/textfile.h"
 #include "core/vbvalues.h"
-#include "engine/sessionhooks.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "mainwindow/botapplication.h"
@@ -25,6 +24,8 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
 #include "mainwindow/statuscommands.h"
+#include "pipeline/firstchecks.h"
+#include "pipeline/messageintake.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingsound.h"
 #include "session/connectionlog.h"
@@ -134,10 +135,13 @@ private:
     FixedClock m_clock;
     std::unique_ptr<OscarServer> m_server;
     std::unique_ptr<IcqSession> m_session;
+    std::unique_ptr<MessageIntake> m_intake;
     std::unique_ptr<MainWindow> m_window;
     std::unique_ptr<MultiBot> m_multiBot;
     // The chat's delivery timer, which "Отключиться" stops; no chat runs here.
     std::unique_ptr<NamedTimer> m_chatDelivery;
+    std::unique_ptr<FirstChecks> m_firstChecks;
+    FunctionStage m_process;
     QList<MessageState> m_processed;
 };
 
@@ -166,9 +170,12 @@ void tst_MultiBotOnline::cleanup()
 {
     // The server is as strict about frame numbers as real ones: no test may break them.
     const int sequenceErrors = m_server ? m_server->sequenceErrors() : 0;
+    if (m_intake)
+        m_intake->setStages({});
     m_multiBot.reset();
     m_window.reset();
     m_chatDelivery.reset();
+    m_intake.reset();
     m_session.reset();
     m_server.reset();
     Clock::setInstance(nullptr);
@@ -186,24 +193,26 @@ void tst_MultiBotOnline::startBot(const QStringList &extraSettings)
     QVERIFY(TextFile::writeLines(GeneralSettings::FilePath, settings + extraSettings));
 
     m_session = std::make_unique<IcqSession>();
-    m_session->setOwnNumbers(programOwnNumbers());
+    m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
     m_window = std::make_unique<MainWindow>();
     IcqSession *session = m_session.get();
     m_window->roster().addWindow(QLatin1String(LoginWindow::RosterKey), QStringLiteral("Вход"),
                                  WindowRoster::Placement::Child,
                                  [session](QWidget *parent) { return new LoginWindow(*session, parent); });
-    m_multiBot = std::make_unique<MultiBot>(*m_session, *m_window);
+    m_multiBot = std::make_unique<MultiBot>(*m_session, *m_intake, *m_window);
     m_chatDelivery = std::make_unique<NamedTimer>(QStringLiteral("Timer10"), 5000);
     m_window->timers().add(*m_chatDelivery);
     m_multiBot->connectionCommands().setChatDeliveryTimer(m_chatDelivery.get());
-    MessageHooks hooks;
-    m_multiBot->addHooks(hooks);
-    addFirstChecks(hooks, *m_session);
-    hooks.processMessage = [this](MessageState &state) {
+    IntakeStages stages;
+    m_multiBot->addStages(stages);
+    m_firstChecks = std::make_unique<FirstChecks>(*m_session, *m_intake);
+    stages.firstChecks = m_firstChecks.get();
+    m_process.setFunction([this](MessageState &state) {
         m_processed.append(state);
         return StageOutcome::Stop;
-    };
-    m_session->setMessageHooks(hooks);
+    });
+    stages.processMessage = &m_process;
+    m_intake->setStages(stages);
     m_window->show();
 }
 
@@ -418,7 +427,7 @@ void tst_MultiBotOnline::lostMainSessionLogsInAgain()
     QVERIFY(!perepodk1->isEnabled());
     perepodk->tick();
     QVERIFY(perepodk1->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(m_session->probeReturned(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_intake->probeReturned(), Timeout);
     QVERIFY(sentTo(Bot, Bot, IncomingReader::ProbeText));
     perepodk1->tick();
     QVERIFY(!perepodk1->isEnabled());
@@ -1176,7 +1185,7 @@ void tst_MultiBotOnline::usersCannotAnswerTheProbe()
     QVERIFY(logInAll());
     QSignalSpy lost(&m_multiBot->watchdog(), &ReconnectWatchdog::connectionLost);
     const QString user = QStringLiteral("5002");
-    m_session->setProbeReturned(false);
+    m_intake->setProbeReturned(false);
     // Once the text after each is through, the probe texts were read.
     QVERIFY(m_server->injectText(user, First, IncomingReader::ProbeText));
     QVERIFY(m_server->injectText(user, First, QStringLiteral("привет")));
@@ -1185,7 +1194,7 @@ void tst_MultiBotOnline::usersCannotAnswerTheProbe()
     QVERIFY(m_server->injectText(First, Bot, IncomingReader::ProbeText));
     QVERIFY(m_server->injectText(user, Bot, QStringLiteral("привет")));
     QTRY_VERIFY_WITH_TIMEOUT(sentTo(First, user, BotDistribution::AssignedText), Timeout);
-    QVERIFY(!m_session->probeReturned());
+    QVERIFY(!m_intake->probeReturned());
     // Nobody was answered for the probe text itself.
     QCOMPARE(textsSent(*m_server, Bot, user), QStringList{BotDistribution::ReferralText});
 
@@ -1197,9 +1206,9 @@ void tst_MultiBotOnline::usersCannotAnswerTheProbe()
                              Timeout);
 
     // The main bot's own probe does count.
-    m_session->setProbeReturned(false);
+    m_intake->setProbeReturned(false);
     QVERIFY(m_session->sendMessageOn(1, IncomingReader::ProbeText, Bot));
-    QTRY_VERIFY_WITH_TIMEOUT(m_session->probeReturned(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_intake->probeReturned(), Timeout);
 }
 
 void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
@@ -1229,7 +1238,7 @@ void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
         QVERIFY(lost.isEmpty());
         QVERIFY(perepodk1->isEnabled()); // looked at again later
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_session->probeReturned(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_intake->probeReturned(), Timeout);
     perepodk1->tick();
     QVERIFY(!perepodk1->isEnabled());
     QVERIFY(lost.isEmpty());

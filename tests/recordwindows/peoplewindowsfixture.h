@@ -17,7 +17,7 @@ protected:
     {
         m_statuses.clear();
         m_session = std::make_unique<IcqSession>();
-        m_session->setOwnNumbers(programOwnNumbers());
+        m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
         m_timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
         m_engine = std::make_unique<AnswerEngine>(*m_timer1,
                                                   [](int, const QString &, const QString &) { return true; });
@@ -30,6 +30,7 @@ protected:
         m_main.reset();
         m_engine.reset();
         m_timer1.reset();
+        m_intake.reset();
         m_session.reset();
         MainWindowFixture::tearDown();
     }
@@ -56,6 +57,8 @@ protected:
     }
 
     std::unique_ptr<IcqSession> m_session;
+
+    std::unique_ptr<MessageIntake> m_intake;
     std::unique_ptr<NamedTimer> m_timer1;
     std::unique_ptr<AnswerEngine> m_engine;
     QList<int> m_statuses; // what the status window set

@@ -16,6 +16,7 @@
 #include "engine/vote.h"
 #include "enginewindows/message_popup_window.h"
 #include "files/distributionlist.h"
+#include "pipeline/firstchecks.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingpower.h"
 #include "platform/recordingsound.h"
@@ -73,6 +74,8 @@ private:
     std::unique_ptr<TimerRegistry> m_timers;
     std::unique_ptr<MessagePopupWindow> m_popup;
     std::unique_ptr<AnswerEngine> m_engine;
+    std::unique_ptr<BuiltInServices> m_services;
+    std::unique_ptr<FirstChecks> m_firstChecks;
 };
 
 void tst_ServicesOnline::init()
@@ -100,19 +103,23 @@ void tst_ServicesOnline::init()
     // The wiring the main window does.
     EngineHooks engineHooks;
     ServiceContext context{send, &m_sound, &m_power, m_timers.get(), m_popup.get(), {}};
-    installServiceHooks(engineHooks, context);
+    m_services = installServiceHooks(engineHooks, context);
     m_engine->setHooks(engineHooks);
-    MessageHooks hooks;
-    addEngineHooks(hooks, *m_engine);
-    addFirstChecks(hooks, m_bot->session());
-    m_bot->session().setMessageHooks(hooks);
+    IntakeStages stages;
+    addEngineHooks(stages, *m_engine);
+    m_firstChecks = std::make_unique<FirstChecks>(m_bot->session(), m_bot->intake());
+    stages.firstChecks = m_firstChecks.get();
+    m_bot->intake().setStages(stages);
 
     QVERIFY(m_bot->logIn());
 }
 
 void tst_ServicesOnline::cleanup()
 {
+    if (m_bot)
+        m_bot->intake().setStages({});
     m_engine.reset();
+    m_services.reset();
     m_popup.reset();
     m_timers.reset();
     m_bot.reset();
@@ -362,7 +369,7 @@ void tst_ServicesOnline::ownNumbersGetNothing()
     QFETCH(bool, probe);
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     EngineFixture::writeFiles(files);
-    m_bot->session().setProbeReturned(false);
+    m_bot->intake().setProbeReturned(false);
 
     QVERIFY(m_bot->server().injectText(from, Bot, text));
     // Another user's answer waits for the answer timer: anything the first message set off
@@ -373,7 +380,7 @@ void tst_ServicesOnline::ownNumbersGetNothing()
 
     for (const QString &own : {Bot, QStringLiteral("222222"), QStringLiteral("0") + Bot})
         QVERIFY2(m_bot->sentTo(own).isEmpty(), qPrintable(own + ": " + m_bot->sentTo(own).join('|')));
-    QCOMPARE(m_bot->session().probeReturned(), probe);
+    QCOMPARE(m_bot->intake().probeReturned(), probe);
     const QString log = TextFile::readAll(Records::MessageLogPath);
     QVERIFY2(!log.contains(" - " + Bot + " : ") && !log.contains(" - 222222 : ") &&
                  !log.contains(" - 0" + Bot),

@@ -60,6 +60,7 @@ private:
     RecordingPower m_power;
     std::unique_ptr<NamedTimer> m_timer1;
     std::unique_ptr<AnswerEngine> m_engine;
+    std::unique_ptr<BuiltInServices> m_services;
 };
 
 void TestSettingsEffect::init()
@@ -73,7 +74,10 @@ void TestSettingsEffect::init()
 void TestSettingsEffect::cleanup()
 {
     m_window.reset();
+    if (m_bot)
+        m_bot->intake().setStages({});
     m_engine.reset();
+    m_services.reset();
     m_timer1.reset();
     m_bot.reset();
     tearDown();
@@ -89,11 +93,11 @@ void TestSettingsEffect::startEngine()
     m_engine = std::make_unique<AnswerEngine>(*m_timer1, send);
     EngineHooks engineHooks;
     ServiceContext context{send, nullptr, &m_power, nullptr, nullptr, {}};
-    installServiceHooks(engineHooks, context);
+    m_services = installServiceHooks(engineHooks, context);
     m_engine->setHooks(engineHooks);
-    MessageHooks hooks;
-    addEngineHooks(hooks, *m_engine);
-    m_bot->session().setMessageHooks(hooks);
+    IntakeStages stages;
+    addEngineHooks(stages, *m_engine);
+    m_bot->intake().setStages(stages);
     QVERIFY(m_bot->logIn());
 }
 

@@ -4,7 +4,8 @@
 #include "engine/currencybot.h"
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
-#include "enginewindows/install.h"
+#include "enginewindows/message_popup_window.h"
+#include "pipeline/engineassembly.h"
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
 #include "settingswindows/subbot_switch_windows.h"
@@ -48,15 +49,16 @@ void tst_SubBotSwitchesOnline::init()
     m_bot = std::make_unique<OnlineBot>();
     QVERIFY2(m_bot->isListening(), qPrintable(m_bot->errorString()));
     m_timers = std::make_unique<TimerRegistry>();
-    MessageHooks hooks;
-    m_engine = installEngine(*m_timers, m_bot->session(), hooks);
-    m_bot->session().setMessageHooks(hooks);
+    IntakeStages stages;
+    m_engine = installEngine(*m_timers, m_bot->session(), m_bot->intake(), stages,
+                             std::make_unique<MessagePopupWindow>());
+    m_bot->intake().setStages(stages);
     QVERIFY(m_bot->logIn());
 }
 
 void tst_SubBotSwitchesOnline::cleanup()
 {
-    m_bot->session().setMessageHooks({});
+    m_bot->intake().setStages({});
     m_engine.reset();
     m_timers.reset();
     m_bot.reset();

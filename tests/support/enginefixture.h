@@ -8,7 +8,7 @@
 #include "core/textfile.h"
 #include "engine/answerengine.h"
 #include "mustwrite.h"
-#include "session/messagestate.h"
+#include "pipeline/messagestate.h"
 #include "support/programhome.h"
 
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "session/messagestate.h"
+#include "pipeline/messagestate.h"
 
 #include <QString>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pipeline/messageintake.h"
 #include "session/icqsession.h"
 #include "tools/server/oscarserver.h"
 
@@ -14,10 +15,10 @@
 QStringList textsSent(const OscarServer &server, const QString &from, const QString &to);
 
 // The local OSCAR server on an ephemeral port of 127.0.0.1 with the bot's account, and
-// the bot's session that logs in to it as the main bot (slot 1). A test wires the
-// session's hooks between the constructor and logIn(), then plays users who write to
-// the bot: ask() sends a text and waits for the answer, sentTo() reads what the bot
-// sent to a number.
+// the bot's session that logs in to it as the main bot (slot 1), with the intake that
+// takes its messages. A test sets the intake's stages between the constructor and
+// logIn(), then plays users who write to the bot: ask() sends a text and waits for the
+// answer, sentTo() reads what the bot sent to a number.
 class OnlineBot
 {
 public:
@@ -36,6 +37,7 @@ public:
     OscarServer &server() { return *m_server; }
     const OscarServer &server() const { return *m_server; }
     IcqSession &session() { return *m_session; }
+    MessageIntake &intake() { return *m_intake; }
     QString uin() const { return m_uin; }
 
     void setTimeout(int ms) { m_timeoutMs = ms; }
@@ -57,4 +59,5 @@ private:
     std::unique_ptr<OscarServer> m_server;
     // Declared after the server: it goes first, so nothing reaches a server being torn down.
     std::unique_ptr<IcqSession> m_session;
+    std::unique_ptr<MessageIntake> m_intake;
 };

@@ -161,15 +161,14 @@ void tst_TestSupport::botAnswersAreAskedAndRead()
     OnlineBot bot;
     QVERIFY2(bot.isListening(), qPrintable(bot.errorString()));
     int calls = 0;
-    MessageHooks hooks;
-    hooks.processMessage = [&](MessageState &state) {
+    FunctionStage process([&](MessageState &state) {
         ++calls;
         if (state.MessageText != QStringLiteral("молчи"))
             bot.session().sendMessageOn(state.slot, QStringLiteral("эхо: ") + state.MessageText,
                                         state.SenderUin);
         return StageOutcome::Stop;
-    };
-    bot.session().setMessageHooks(hooks);
+    });
+    bot.intake().setStages({.processMessage = &process});
     QVERIFY(bot.logIn());
     QVERIFY(bot.server().isOnline(OnlineBot::DefaultUin));
 

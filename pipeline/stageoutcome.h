@@ -1,7 +1,7 @@
 #pragma once
 
-// What one stage of a message's road decided: the incoming reader's hooks and the
-// answer engine's stages all answer with it.
+// What one stage of a message's road decided: the intake's stages and the answer
+// engine's stages all answer with it.
 enum class StageOutcome {
     Continue, // the next stage runs
     Stop,     // the message is finished (replied to directly, deferred, or dropped)

@@ -1,10 +1,12 @@
-#include "enginewindows/install.h"
+#include "pipeline/engineassembly.h"
 
 #include "core/namedtimer.h"
+#include "engine/messagepopup.h"
 #include "engine/services.h"
 #include "engine/sessionhooks.h"
 #include "engine/webservices.h"
-#include "enginewindows/message_popup_window.h"
+#include "pipeline/firstchecks.h"
+#include "pipeline/messageintake.h"
 #include "session/icqsession.h"
 
 EngineParts::EngineParts() = default;
@@ -12,10 +14,13 @@ EngineParts::~EngineParts()
 {
     engine.reset();
     web.reset();
+    services.reset();
     popup.reset();
+    firstChecks.reset();
 }
 
-std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &session, MessageHooks &hooks)
+std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &session, MessageIntake &intake,
+                                           IntakeStages &stages, std::unique_ptr<PopupView> popup)
 {
     const SendFunction send = [&session](int slot, const QString &txt, const QString &toUin) {
         return session.sendMessageOn(slot, txt, toUin);
@@ -27,17 +32,17 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
     auto parts = std::make_unique<EngineParts>();
     parts->timer1 = std::make_unique<NamedTimer>(QLatin1String(EngineParts::AnswerTimerName));
     timers.add(*parts->timer1);
-    parts->popup = std::make_unique<MessagePopupWindow>();
+    parts->popup = std::move(popup);
     parts->engine = std::make_unique<AnswerEngine>(*parts->timer1, send);
     parts->engine->setCopySender(sendCopy);
 
-    EngineHooks stages;
-    ServiceContext services;
-    services.send = send;
-    services.sendCopy = sendCopy;
-    services.timers = &timers;
-    services.popup = parts->popup.get();
-    installServiceHooks(stages, services);
+    EngineHooks hooks;
+    ServiceContext context;
+    context.send = send;
+    context.sendCopy = sendCopy;
+    context.timers = &timers;
+    context.popup = parts->popup.get();
+    parts->services = installServiceHooks(hooks, context);
 
     WebContext web;
     web.send = send;
@@ -46,10 +51,11 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
         engine->queueAnswer(slot, toUin, text);
     };
     parts->web = std::make_unique<WebServices>(web);
-    installWebHooks(stages, *parts->web);
-    parts->engine->setHooks(stages);
+    installWebHooks(hooks, *parts->web);
+    parts->engine->setHooks(hooks);
 
-    addEngineHooks(hooks, *parts->engine);
-    addFirstChecks(hooks, session);
+    parts->firstChecks = std::make_unique<FirstChecks>(session, intake);
+    stages.firstChecks = parts->firstChecks.get();
+    addEngineHooks(stages, *parts->engine);
     return parts;
 }
