@@ -210,7 +210,8 @@ void BM_Distribution(benchmark::State &state)
     const int bots = std::max(1, users / BotDistribution::UsersPerBot);
     QStringList listLines;
     for (int bot = 0; bot < bots; ++bot)
-        listLines.append(QStringLiteral("%1 %2 pw %3").arg(bot + 2).arg(700000 + bot).arg(BotDistribution::UsersPerBot));
+        listLines.append(
+            QStringLiteral("%1 %2 pw %3").arg(bot + 2).arg(700000 + bot).arg(BotDistribution::UsersPerBot));
     QStringList assignmentLines;
     QStringList activityLines;
     QList<MessageState> messages;
