@@ -1,5 +1,6 @@
 #include "core/clock.h"
 #include "mainwindow/windowroster.h"
+#include "support/installed.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -91,7 +92,7 @@ void TestWindowRoster::listedWindows()
 void TestWindowRoster::statisticsCaptionCarriesToday()
 {
     FixedClock clock(QDateTime(QDate(2008, 3, 5), QTime(23, 59, 59)));
-    Clock::setInstance(&clock);
+    const Installed<Clock> installClock(clock);
     const WindowRoster roster;
 
     QCOMPARE(roster.caption("Form16"), QString("Статистика за : 05.03.2008"));

@@ -45,6 +45,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -1261,6 +1262,7 @@ void tst_MultiBotOnline::serverRestartCostsSeconds()
     // These waits are real ones: the watchdog's clock runs.
     RunningClock clock;
     Clock::setInstance(&clock);
+    const auto standingClockBack = qScopeGuard([this] { Clock::setInstance(&m_clock); });
     startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=30")});
     QVERIFY(logInAll());
     // The minute tick must not come to the rescue: the back-off alone brings the bots back.

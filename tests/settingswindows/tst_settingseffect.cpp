@@ -56,8 +56,7 @@ private:
 
     std::unique_ptr<OnlineBot> m_bot;
     RecordingPower m_power;
-    std::unique_ptr<NamedTimer> m_timer1;
-    std::unique_ptr<AnswerEngine> m_engine;
+    std::unique_ptr<BotEngine> m_engine;
 };
 
 void TestSettingsEffect::init()
@@ -72,26 +71,18 @@ void TestSettingsEffect::cleanup()
 {
     m_window.reset();
     m_engine.reset();
-    m_timer1.reset();
     m_bot.reset();
     tearDown();
 }
 
 void TestSettingsEffect::startEngine()
 {
-    m_timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
-    IcqSession *session = &m_bot->session();
-    const SendFunction send = [session](int slot, const QString &txt, const QString &to) {
-        return session->sendMessageOn(slot, txt, to);
-    };
-    m_engine = std::make_unique<AnswerEngine>(*m_timer1, send);
+    m_engine = std::make_unique<BotEngine>(*m_bot);
     EngineHooks engineHooks;
-    ServiceContext context{send, nullptr, &m_power, nullptr, nullptr, {}};
+    ServiceContext context{m_engine->send, nullptr, &m_power, nullptr, nullptr, {}};
     installServiceHooks(engineHooks, context);
-    m_engine->setHooks(engineHooks);
-    MessageHooks hooks;
-    addEngineHooks(hooks, *m_engine);
-    m_bot->session().setMessageHooks(hooks);
+    m_engine->engine.setHooks(engineHooks);
+    m_engine->wire(*m_bot, BotEngine::FirstChecks::Off);
     QVERIFY(m_bot->logIn());
 }
 

@@ -27,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
@@ -586,6 +587,7 @@ void tst_Startup::firstStartShowsTheBoxBeforeTheWindows()
 {
     WaitingDialogs waiting;
     Dialogs::setInstance(&waiting);
+    const auto restoreDialogs = qScopeGuard([this] { Dialogs::setInstance(&m_f->dialogs); });
     BotApplication bot;
     QCOMPARE(bot.run(), StartupSequence::Outcome::NoDistributionList);
     QCOMPARE(waiting.shown.size(), 1);
@@ -601,7 +603,6 @@ void tst_Startup::firstStartShowsTheBoxBeforeTheWindows()
     QCOMPARE(settings->visiblePage()->objectName(), QStringLiteral("UserControl51"));
     QVERIFY(bot.mainWindow().findWindow(QStringLiteral("fMain")));
     QVERIFY(bot.mainWindow().isVisible());
-    Dialogs::setInstance(&m_f->dialogs);
 }
 
 void tst_Startup::tutorialFromTheStartKeepsTheKeyboard_data()
