@@ -6,6 +6,7 @@
 // (read and write calls of the whole process), read_path_calls_per_msg from the storage
 // layer's own count of what its reads cost (stat, open, read, notifications), which
 // /proc/self/io does not see. For every kind at once: strace -f -c around a run.
+#include "connection/distribution.h"
 #include "core/clock.h"
 #include "core/cp1251.h"
 #include "core/namedtimer.h"
@@ -15,6 +16,7 @@
 #include "engine/answerengine.h"
 #include "engine/bancheck.h"
 #include "files/chatbanlist.h"
+#include "files/distributionlist.h"
 #include "files/userblacklist.h"
 #include "records/messagerecords.h"
 #include "setupwrite.h"
@@ -196,7 +198,61 @@ void BM_BigFiles(benchmark::State &state)
     state.counters["peak_rss_KiB"] = double(peakRssKiB());
 }
 
+// Argument: distinct users, ten to a secondary bot, each with his assignment and activity
+// line. Messages come from each in turn to his own bot: the distribution's check and the
+// refresh of his activity line, with the list's rewrite once a batch in the measured time.
+// A message costs the same with 10,000 users as with 100.
+void BM_Distribution(benchmark::State &state)
+{
+    const int users = int(state.range(0));
+    QTemporaryDir home;
+    ProgramFolder::setHome(home.path());
+    const int bots = std::max(1, users / BotDistribution::UsersPerBot);
+    QStringList listLines;
+    for (int bot = 0; bot < bots; ++bot)
+        listLines.append(
+            QStringLiteral("%1 %2 pw %3").arg(bot + 2).arg(700000 + bot).arg(BotDistribution::UsersPerBot));
+    QStringList assignmentLines;
+    QStringList activityLines;
+    QList<MessageState> messages;
+    for (int i = 0; i < users; ++i) {
+        MessageState message;
+        message.SenderUin = QString::number(10000000 + i);
+        message.slot = 2 + i % bots;
+        message.MessageText = QStringLiteral("привет");
+        assignmentLines.append(QString::number(message.slot) + QLatin1Char(' ') + message.SenderUin);
+        activityLines.append(message.SenderUin + QStringLiteral(" 01.01.2026 10:00:00"));
+        messages.append(message);
+    }
+    Bench::must(bool(TextFile::writeLines(DistributionList::FilePath, listLines)));
+    Bench::must(bool(TextFile::writeLines(BotDistribution::AssignmentFile, assignmentLines)));
+    Bench::must(bool(TextFile::writeLines(BotDistribution::ActivityFile, activityLines)));
+
+    qint64 referred = 0;
+    BotDistribution distribution([&referred](int, const QString &, const QString &) { ++referred; },
+                                 [](int) { return true; });
+    qint64 passed = 0;
+    qint64 count = 0;
+    for (MessageState &message : messages) // the first look at each file is not per message
+        passed += distribution.distribute(message) ? 1 : 0;
+    Storage::instance().flushAll();
+    for (auto _ : state) {
+        MessageState &message = messages[count % users];
+        passed += distribution.distribute(message) ? 1 : 0;
+        // The storage layer's timer (the list's rewrite) runs inside the measured time.
+        if (++count % 64 == 0)
+            QCoreApplication::processEvents();
+    }
+    Storage::instance().flushAll();
+    Storage::discard();
+    if (referred != 0 || passed != count + users)
+        state.SkipWithError("a message of a user to his own bot was not let through");
+    state.SetItemsProcessed(state.iterations());
+}
+
 } // namespace
+
+BENCHMARK(BM_Distribution)->ArgNames({"users"})->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_BigFiles)
     ->ArgNames({"base_bytes", "settings_line"})

@@ -50,13 +50,21 @@ function(korvane_unity target)
     endif()
 endfunction()
 
-# korvane_add_test(tst_flap SOURCES tst_flap.cpp LIBS Korvane::Session [TIMEOUT 120])
+# korvane_add_test(tst_flap SOURCES tst_flap.cpp LIBS Korvane::Session [TIMEOUT 120] [ONLINE|UNIT])
 # One Qt Test executable, registered in CTest, run offscreen. Tests find their
 # fixtures through KORVANE_TEST_DATA (the folder's data/ directory) and the shared
 # helpers of tests/support/ as "support/..." (Korvane::TestSupport; a test that includes
 # an online helper names Korvane::OnlineTestSupport in its LIBS).
+# Every test carries the CTest label "online" (it runs against the local OSCAR server or
+# a local web server) or "unit", so `ctest -L unit` is the quick inner loop. A test that
+# links Korvane::OnlineTestSupport is online unless it says UNIT (it takes only the
+# offline parts: the main window fixture, the own numbers, an incoming message); any
+# other test that starts a server says ONLINE.
 function(korvane_add_test name)
-    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "ONLINE;UNIT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    if(ARG_ONLINE AND ARG_UNIT)
+        message(FATAL_ERROR "${name}: ONLINE or UNIT, not both")
+    endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
     endif()
@@ -71,7 +79,13 @@ function(korvane_add_test name)
         KORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
         KORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
     add_test(NAME ${name} COMMAND ${name})
+    if(ARG_ONLINE OR ("Korvane::OnlineTestSupport" IN_LIST ARG_LIBS AND NOT ARG_UNIT))
+        set(label online)
+    else()
+        set(label unit)
+    endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
+        LABELS ${label}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
 endfunction()

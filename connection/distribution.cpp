@@ -9,6 +9,9 @@
 #include <QHash>
 #include <QLoggingCategory>
 
+#include <algorithm>
+#include <limits>
+
 Q_LOGGING_CATEGORY(lcDistribution, "korvane.distribution", QtInfoMsg)
 
 namespace {
@@ -78,15 +81,158 @@ void rewriteOrRemove(const QString &path, const QStringList &lines, TextFile::Op
 
 } // namespace
 
+// The activity list as it stands: the file's lines with the refreshes its rewrite waits
+// for, and where each number's line is, so a message costs the same with any number of
+// users. It follows the file: an edit by the operator is read again (and the waiting
+// refreshes put onto it); a version the program wrote itself is not.
+struct BotDistribution::ActivityList
+{
+    QString path; // the file the lines are of
+    quint64 generation = 0;
+    bool loaded = false;
+    // The version on disk the lines were read from or written as (nullopt: no file).
+    std::optional<Storage::Stamp> version;
+    QStringList lines; // empty lines left out
+    QHash<QString, qsizetype> rows;
+    // A number on more than one line (a hand edit): every such line is his.
+    QHash<QString, QList<qsizetype>> moreRows;
+    // The refreshes not yet on disk, by number, and the first of them.
+    QHash<QString, QString> refreshed;
+    QString firstRefreshed;
+    bool dirty = false;   // the lines differ from the file
+    bool pending = false; // a rewrite waits for the storage layer's batch
+
+    void index()
+    {
+        rows.clear();
+        moreRows.clear();
+        rows.reserve(lines.size());
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString uin = firstField(lines.at(i));
+            if (const auto it = rows.constFind(uin); it == rows.cend())
+                rows.insert(uin, i);
+            else
+                moreRows[uin].append(i);
+        }
+    }
+
+    // Sets the user's lines; true when one changed.
+    bool refresh(const QString &uin, const QString &line)
+    {
+        const auto it = rows.constFind(uin);
+        if (it == rows.cend())
+            return false;
+        bool changed = false;
+        const auto set = [&](qsizetype row) {
+            if (lines.at(row) != line) {
+                lines[row] = line;
+                changed = true;
+            }
+        };
+        set(*it);
+        if (const auto more = moreRows.constFind(uin); more != moreRows.cend()) {
+            for (const qsizetype row : *more)
+                set(row);
+        }
+        return changed;
+    }
+
+    // The file's lines (of version `at`), with the refreshes still waiting put onto them.
+    void take(QStringList fileLines, const std::optional<Storage::Stamp> &at)
+    {
+        version = at;
+        lines = std::move(fileLines);
+        const qsizetype before = lines.size();
+        lines.removeAll(QString());
+        dirty = lines.size() != before;
+        if (lines.isEmpty() && !firstRefreshed.isEmpty())
+            lines.append(refreshed.value(firstRefreshed));
+        index();
+        for (auto it = refreshed.cbegin(); it != refreshed.cend(); ++it)
+            refresh(it.key(), it.value());
+        dirty = dirty || !refreshed.isEmpty();
+    }
+
+    // Brings the lines up to the file, unless they are its current version.
+    void follow();
+    // The storage layer's batch: the lines go to disk.
+    void write();
+};
+
+void BotDistribution::ActivityList::follow()
+{
+    ActivityList &activity = *this;
+    Storage &storage = Storage::instance();
+    const QString path = TextFile::filePath(BotDistribution::ActivityFile);
+    if (activity.loaded && (activity.path != path || activity.generation != storage.generation())) {
+        // Another program folder: what waits goes to the folder it was made for.
+        if (activity.pending && activity.generation == storage.generation())
+            storage.flushPending(activity.path);
+        activity = ActivityList();
+    }
+    if (activity.loaded && (activity.pending || storage.knownStamp(path) == activity.version))
+        return;
+    Storage::ReadState state = Storage::ReadState::Missing;
+    std::optional<Storage::Stamp> version;
+    QStringList lines = storage.lines(path, &state, &version);
+    activity.path = path;
+    activity.generation = storage.generation();
+    activity.loaded = true;
+    activity.take(std::move(lines), version);
+}
+
+// Over the version the lines were made from only: an edit that came in between is read
+// and the refreshes put onto it.
+void BotDistribution::ActivityList::write()
+{
+    ActivityList &activity = *this;
+    activity.pending = false;
+    if (!activity.dirty)
+        return;
+    Storage &storage = Storage::instance();
+    if (activity.generation != storage.generation())
+        return;
+    constexpr int Tries = 8;
+    for (int attempt = 0; attempt < Tries; ++attempt) {
+        if (storage.knownStamp(activity.path) != activity.version) {
+            Storage::ReadState state = Storage::ReadState::Missing;
+            std::optional<Storage::Stamp> version;
+            QStringList lines = storage.lines(activity.path, &state, &version);
+            if (state == Storage::ReadState::Unreadable)
+                return; // never rewritten as if empty; the refreshes wait in memory
+            activity.take(std::move(lines), version);
+        }
+        if (activity.lines.isEmpty()) {
+            storage.remove(activity.path);
+        } else {
+            bool stale = false;
+            // Skipped on failure, as every step here: the refreshes wait for the next one.
+            if (!storage.rewriteTextFrom(activity.path,
+                                         activity.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
+                                         activity.version, &stale, false, nullptr)) {
+                if (stale)
+                    continue;
+                return;
+            }
+        }
+        activity.version = storage.knownStamp(activity.path);
+        activity.refreshed.clear();
+        activity.firstRefreshed.clear();
+        activity.dirty = false;
+        return;
+    }
+}
+
 BotDistribution::BotDistribution(SendFunction send, SignedOnCheck isSignedOn)
     : m_send(std::move(send))
     , m_isSignedOn(std::move(isSignedOn))
+    , m_activity(std::make_shared<ActivityList>())
 {}
 
 BotDistribution::~BotDistribution()
 {
-    if (m_activity && m_activity->pending)
-        Storage::instance().flushPending(TextFile::filePath(ActivityFile));
+    if (m_activity && m_activity->pending && m_activity->generation == Storage::instance().generation())
+        Storage::instance().flushPending(m_activity->path);
 }
 
 QList<BotDistribution::Assignment> BotDistribution::assignments()
@@ -112,24 +258,73 @@ void reportStrayAssignment(int lineNumber, int slot)
         QStringLiteral("бота %1 нет в списке распределения, пользователь будет назначен заново").arg(slot));
 }
 
-// The slot of the user's first line that names a bot of the list, 0 when none.
+// The assignment list by number, made once per version of the file: a lookup costs the
+// same with any number of users.
+struct AssignmentIndex
+{
+    struct Line
+    {
+        int slot = 0;
+        int lineNumber = 0; // from 1
+    };
+    QHash<QString, QList<Line>> byUin;
+    int firstUnparsed = 0; // the first line that is not "slot number", 0 when none
+    QString firstUnparsedText;
+};
+
+const AssignmentIndex &assignmentIndex()
+{
+    thread_local TextFile::PerVersion<QStringList, AssignmentIndex> index;
+    return index.of(TextFile::readLines(BotDistribution::AssignmentFile), [](const QStringList &lines) {
+        AssignmentIndex made;
+        made.byUin.reserve(lines.size());
+        for (qsizetype n = 0; n < lines.size(); ++n) {
+            if (std::optional<Assignment> assignment = parseAssignment(lines.at(n))) {
+                made.byUin[assignment->uin].append({assignment->slot, int(n + 1)});
+            } else if (made.firstUnparsed == 0 && !lines.at(n).isEmpty()) {
+                made.firstUnparsed = int(n + 1);
+                made.firstUnparsedText = lines.at(n);
+            }
+        }
+        return made;
+    });
+}
+
+// Whether the assignment list gives the user to that slot.
+bool isAssigned(int slot, const QString &uin)
+{
+    const AssignmentIndex &index = assignmentIndex();
+    const auto it = index.byUin.constFind(uin);
+    if (it == index.byUin.cend())
+        return false;
+    return std::any_of(it->cbegin(), it->cend(),
+                       [slot](const AssignmentIndex::Line &line) { return line.slot == slot; });
+}
+
+// The slot of the user's first line that names a bot of the list, 0 when none. The lines
+// that could not be read before it are reported, as a reader going through them would.
 int assignedSlotIn(const DistributionList &list, const QString &uin)
 {
     // Without secondary bots nobody is distributed: the lines are taken as they stand.
     const bool checked = !list.entries().isEmpty();
-    const QStringList lines = TextFile::readLines(BotDistribution::AssignmentFile);
-    for (qsizetype n = 0; n < lines.size(); ++n) {
-        const std::optional<Assignment> assignment = parseAssignment(lines.at(n));
-        if (!assignment) {
-            reportUnparsedAssignment(int(n + 1), lines.at(n));
-            continue;
+    const AssignmentIndex &index = assignmentIndex();
+    bool unparsedTold = index.firstUnparsed == 0;
+    const auto tellUnparsedBefore = [&](int lineNumber) {
+        if (!unparsedTold && index.firstUnparsed < lineNumber) {
+            reportUnparsedAssignment(index.firstUnparsed, index.firstUnparsedText);
+            unparsedTold = true;
         }
-        if (assignment->uin != uin)
-            continue;
-        if (!checked || list.entryForSlot(assignment->slot))
-            return assignment->slot;
-        reportStrayAssignment(int(n + 1), assignment->slot);
+    };
+    const auto it = index.byUin.constFind(uin);
+    if (it != index.byUin.cend()) {
+        for (const AssignmentIndex::Line &line : *it) {
+            tellUnparsedBefore(line.lineNumber);
+            if (!checked || list.entryForSlot(line.slot))
+                return line.slot;
+            reportStrayAssignment(line.lineNumber, line.slot);
+        }
     }
+    tellUnparsedBefore(std::numeric_limits<int>::max());
     return 0;
 }
 
@@ -179,11 +374,9 @@ bool BotDistribution::distribute(MessageState &state)
     const QString &uin = state.SenderUin;
     if (state.slot > 1) {
         // A secondary bot serves only its own users.
-        for (const QString &line : TextFile::readLines(AssignmentFile)) {
-            if (assigns(line, state.slot, uin)) {
-                refreshActivity(uin);
-                return true;
-            }
+        if (isAssigned(state.slot, uin)) {
+            refreshActivity(uin);
+            return true;
         }
         // Not ours: a line we could not read may have been meant for this user, so it is
         // reported (the full parse only on this rare path).
@@ -248,42 +441,41 @@ void BotDistribution::unassign(int slot, const QString &uin)
     }
     rewriteOrRemove(AssignmentFile, kept, TextFile::Option::KeepsLines);
     // His new activity line follows; an old one left behind would release him early.
-    if (!m_activity->pending)
-        m_activity->lines = TextFile::readLines(ActivityFile);
-    QStringList &activity = m_activity->lines;
+    // The waiting refreshes go first, so the file is the whole list.
+    if (m_activity->pending)
+        Storage::instance().flushPending(m_activity->path);
+    QStringList activity = TextFile::readLines(ActivityFile);
     const qsizetype before = activity.size();
     activity.removeIf([&uin](const QString &line) { return firstFieldIs(line, uin); });
-    if (activity.size() != before && !m_activity->pending)
+    if (activity.size() != before)
         rewriteOrRemove(ActivityFile, activity);
 }
 
 void BotDistribution::refreshActivity(const QString &uin)
 {
-    // While a rewrite is pending the list in memory is the current one; any read or write
-    // of the file through the storage layer writes it first. Edited in place: only the
-    // user's own line changes, empty lines go.
-    if (!m_activity->pending)
-        m_activity->lines = TextFile::readLines(ActivityFile);
-    QStringList &kept = m_activity->lines;
-    if (kept.isEmpty()) {
-        kept.append(activityLine(uin));
+    ActivityList &activity = *m_activity;
+    activity.follow();
+    const QString line = TextFile::oneLine(activityLine(uin));
+    bool changed = false;
+    if (activity.lines.isEmpty()) {
+        activity.lines.append(line);
+        activity.index();
+        changed = true;
     } else {
-        if (kept.contains(QString()))
-            kept.removeAll(QString());
-        // Looked over without a copy; only a line that changes is written to.
-        for (qsizetype i = 0; i < kept.size(); ++i) {
-            if (firstFieldIs(kept.at(i), uin))
-                kept[i] = activityLine(uin);
-        }
+        // Only his own line; a sender without one is not added.
+        changed = activity.refresh(uin, line);
     }
-    if (m_activity->pending)
+    if (changed) {
+        if (activity.refreshed.isEmpty())
+            activity.firstRefreshed = uin;
+        activity.refreshed.insert(uin, line);
+        activity.dirty = true;
+    }
+    // Written once a batch, and only when it says something new.
+    if (!activity.dirty || activity.pending)
         return;
-    m_activity->pending = true;
-    Storage::instance().defer(TextFile::filePath(ActivityFile), [activity = m_activity] {
-        activity->pending = false;
-        // The lines stay in memory: the next change writes them again.
-        (void)TextFile::writeLines(ActivityFile, activity->lines);
-    });
+    activity.pending = true;
+    Storage::instance().defer(activity.path, [list = m_activity] { list->write(); });
 }
 
 void BotDistribution::releaseIdle()

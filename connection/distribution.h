@@ -90,12 +90,9 @@ private:
     SendFunction m_send;
     SignedOnCheck m_isSignedOn;
     NamedTimer m_releaseTimer{ReleaseTimerName, ReleaseTimerMs};
-    // The activity list as last written while its rewrite waits for the storage layer's
-    // next batch: every message refreshes it, so it is not rewritten per message.
-    struct PendingActivity
-    {
-        bool pending = false;
-        QStringList lines;
-    };
-    std::shared_ptr<PendingActivity> m_activity = std::make_shared<PendingActivity>();
+    // The activity list in memory, indexed by number, with the refreshes its rewrite
+    // still waits for (the storage layer's next batch): every message refreshes it, so
+    // it is neither scanned nor rewritten per message.
+    struct ActivityList;
+    std::shared_ptr<ActivityList> m_activity;
 };

@@ -21,6 +21,7 @@
 #include "support/chatprogram.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -329,6 +330,7 @@ void tst_ChatOnline::queueThatCannotBeTakenWaitsAndGoesOnce()
         return count;
     };
     Storage::setRemovalRefusedForTest([queue](const QString &path) { return path == queue; });
+    auto allowRemovals = qScopeGuard([] { Storage::setRemovalRefusedForTest({}); });
     QSignalSpy ticks(m_bot->chat().service.get(), &ChatService::delivered);
     say(Anya, QStringLiteral("ждёт диска"));
     QTRY_COMPARE_WITH_TIMEOUT(reports(), qsizetype(1), Timeout);
@@ -344,6 +346,7 @@ void tst_ChatOnline::queueThatCannotBeTakenWaitsAndGoesOnce()
         QCOMPARE(times(user, QStringLiteral("вторая строка")), 0);
     }
 
+    allowRemovals.dismiss();
     Storage::setRemovalRefusedForTest({});
     for (const User &user : {Anya, Borya}) {
         QTRY_VERIFY_WITH_TIMEOUT(got(user, QStringLiteral("Аня: ждёт диска")), Timeout);

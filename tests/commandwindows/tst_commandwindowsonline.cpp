@@ -18,6 +18,7 @@
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "support/controls.h"
+#include "support/installed.h"
 #include "support/onlineprogram.h"
 #include "support/programhome.h"
 #include "support/typing.h"
@@ -62,7 +63,7 @@ void tst_CommandWindowsOnline::commandAddedInTheWindowIsAnswered()
     ProgramHome home;
     QVERIFY(home.isValid());
     RecordingDialogs dialogs;
-    Dialogs::setInstance(&dialogs);
+    const Installed<Dialogs> installDialogs(dialogs);
     OscarServer server;
     QVERIFY(serveBotAndUser(server));
 
@@ -110,7 +111,6 @@ void tst_CommandWindowsOnline::commandAddedInTheWindowIsAnswered()
         QCOMPARE(received.first().at(0).toString(), Secondary);
         QCOMPARE(received.first().at(1).toString(), QStringLiteral("Солнечно!"));
     }
-    Dialogs::setInstance(nullptr);
 }
 
 // Groups made in the group manager, a number put into one, a command added to it
@@ -122,7 +122,7 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
     ProgramHome home;
     QVERIFY(home.isValid());
     RecordingDialogs dialogs;
-    Dialogs::setInstance(&dialogs);
+    const Installed<Dialogs> installDialogs(dialogs);
     OscarServer server;
     QVERIFY(serveBotAndUser(server));
     const auto click = [](QAbstractButton *button) {
@@ -301,7 +301,6 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), Timeout);
         QCOMPARE(received.first().at(1).toString(), UnknownCommand::DefaultReply);
     }
-    Dialogs::setInstance(nullptr);
 }
 
 QTEST_MAIN(tst_CommandWindowsOnline)

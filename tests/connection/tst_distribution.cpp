@@ -14,6 +14,8 @@
 #include <QSet>
 #include <QTest>
 
+#include <sys/stat.h>
+
 #include <utility>
 
 #include <functional>
@@ -66,6 +68,10 @@ private slots:
     void emptyListMainBotServesEveryone();
     void pendingActivityWrittenWhereItBelongs();
     void burstRefreshesOnlyTheWritersLines();
+    void unchangedActivityIsNotRewritten_data();
+    void unchangedActivityIsNotRewritten();
+    void activityFollowsOperatorsEdit_data();
+    void activityFollowsOperatorsEdit();
 
     void idleRelease_data();
     void idleRelease();
@@ -327,6 +333,116 @@ void tst_Distribution::burstRefreshesOnlyTheWritersLines()
     }
     QCOMPARE(TextFile::readLines(BotDistribution::ActivityFile),
              (QStringList{"1234 31.03.2026 23:50:02", "777 31.03.2026 23:50:01", "9 31.03.2026 23:02:00"}));
+}
+
+namespace {
+
+// What tells one write of a file from the next: a rewrite replaces the file.
+struct WrittenVersion
+{
+    ino_t inode = 0;
+    qint64 modified = 0;
+    bool operator==(const WrittenVersion &) const = default;
+};
+
+WrittenVersion writtenVersion(const QString &programPath)
+{
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(TextFile::filePath(programPath)).constData(), &st) != 0)
+        return {};
+    return {st.st_ino, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+void tst_Distribution::unchangedActivityIsNotRewritten_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<int>("slot");
+
+    // Within the second of his last message his line says the same.
+    QTest::newRow("same second") << QStringLiteral("777") << 2;
+    // A sender the list does not hold is not added to it.
+    QTest::newRow("sender without a line") << QStringLiteral("1234") << 1;
+}
+
+void tst_Distribution::unchangedActivityIsNotRewritten()
+{
+    QFETCH(QString, sender);
+    QFETCH(int, slot);
+    mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 777"}));
+    const QStringList lines{"777 31.03.2026 23:50:00", "9 31.03.2026 23:02:00"};
+    mustWrite(TextFile::writeLines(BotDistribution::ActivityFile, lines));
+    if (slot > 1)
+        writeList({"2 222222 pw 1"});
+    const WrittenVersion before = writtenVersion(BotDistribution::ActivityFile);
+    QVERIFY(before.inode != 0);
+
+    BotDistribution distribution = makeDistribution();
+    MessageState state;
+    state.slot = slot;
+    state.SenderUin = sender;
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(distribution.distribute(state));
+    Storage::instance().flushAll();
+
+    QCOMPARE(writtenVersion(BotDistribution::ActivityFile), before);
+    QCOMPARE(TextFile::readLines(BotDistribution::ActivityFile), lines);
+}
+
+void tst_Distribution::activityFollowsOperatorsEdit_data()
+{
+    QTest::addColumn<bool>("pending");
+
+    QTest::newRow("after the rewrite") << false;
+    // The edit lands while the refresh waits for its rewrite: both stay.
+    QTest::newRow("while a rewrite waits") << true;
+}
+
+void tst_Distribution::activityFollowsOperatorsEdit()
+{
+    QFETCH(bool, pending);
+    mustWrite(TextFile::writeLines(BotDistribution::ActivityFile,
+                                   {"100 31.03.2026 23:00:00", "200 31.03.2026 23:01:00"}));
+    BotDistribution distribution = makeDistribution();
+    MessageState state;
+    state.slot = 1;
+    for (const char *uin : {"100", "200"}) {
+        state.SenderUin = QString::fromLatin1(uin);
+        QVERIFY(distribution.distribute(state));
+    }
+    if (!pending)
+        Storage::instance().flushAll();
+    m_clock.advanceSecs(5);
+    state.SenderUin = QStringLiteral("200");
+    QVERIFY(distribution.distribute(state));
+    if (!pending)
+        Storage::instance().flushAll();
+
+    // The operator puts a user first and 100's line last, with an empty line between.
+    const QByteArray edited("300 31.03.2026 23:05:00\r\n200 31.03.2026 23:01:00\r\n\r\n"
+                            "100 31.03.2026 23:02:00 \r\n");
+    {
+        QFile file(TextFile::filePath(BotDistribution::ActivityFile));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(edited), qint64(edited.size()));
+    }
+    Storage::instance().checkForChanges();
+    if (!pending)
+        QTRY_COMPARE_WITH_TIMEOUT(TextFile::readBytes(BotDistribution::ActivityFile), edited, 30000);
+
+    m_clock.advanceSecs(5);
+    state.SenderUin = QStringLiteral("100");
+    QVERIFY(distribution.distribute(state));
+    Storage::instance().flushAll();
+    // Only 100's line changed; the others are as the operator left them, or as the refresh
+    // that waited made them.
+    QCOMPARE(TextFile::readLines(BotDistribution::ActivityFile),
+             (QStringList{"300 31.03.2026 23:05:00",
+                          pending ? "200 31.03.2026 23:50:05" : "200 31.03.2026 23:01:00",
+                          "100 31.03.2026 23:50:10"}));
 }
 
 void tst_Distribution::emptyListMainBotServesEveryone()

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -498,6 +499,7 @@ void tst_Storage::withoutNotificationsOneStatPerTurn()
 {
     Storage::discard();
     Storage::setNotificationsForTest(false);
+    const auto notificationsBack = qScopeGuard([] { Storage::setNotificationsForTest(true); });
     const QString file = QStringLiteral("\\Команды\\Общая.txt");
     QVERIFY(TextFile::writeBytes(file, "A\r\n"));
     inLoop([&] {
@@ -509,7 +511,6 @@ void tst_Storage::withoutNotificationsOneStatPerTurn()
     writeOnDisk(path(file), "BB\r\n");
     // The next turn looks again.
     QCOMPARE(readInLoop(file), QByteArray("BB\r\n"));
-    Storage::setNotificationsForTest(true);
 }
 
 void tst_Storage::badLineReportedOncePerVersion()

@@ -65,54 +65,31 @@ private slots:
     void linkedCommandFileFollowed();
 
 private:
-    // Stands still, so a run across midnight cannot split the day's records.
-    FixedClock m_clock;
-    std::unique_ptr<ProgramHome> m_dir;
-    std::unique_ptr<OnlineBot> m_bot;
-    std::unique_ptr<NamedTimer> m_timer1;
-    std::unique_ptr<AnswerEngine> m_engine;
-    std::unique_ptr<FirstChecks> m_firstChecks;
+    // The clock stands, so a run across midnight cannot split the day's records.
+    std::unique_ptr<OnlineBotFixture> m_online;
+    std::unique_ptr<BotEngine> m_engine;
 };
 
 void tst_EngineOnline::init()
 {
-    m_dir = std::make_unique<ProgramHome>();
-    QVERIFY(m_dir->isValid());
-    m_clock.set(QDateTime::currentDateTime());
-    Clock::setInstance(&m_clock);
-    m_bot = std::make_unique<OnlineBot>();
-    QVERIFY2(m_bot->isListening(), qPrintable(m_bot->errorString()));
-
-    m_timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
-    IcqSession *session = &m_bot->session();
-    m_engine =
-        std::make_unique<AnswerEngine>(*m_timer1, [session](int slot, const QString &txt, const QString &to) {
-            return session->sendMessageOn(slot, txt, to);
-        });
-    // The wiring the main window does.
-    IntakeStages stages;
-    addEngineHooks(stages, *m_engine);
-    m_firstChecks = std::make_unique<FirstChecks>(m_bot->session(), m_bot->intake());
-    stages.firstChecks = m_firstChecks.get();
-    m_bot->intake().setStages(stages);
+    m_online = std::make_unique<OnlineBotFixture>(OnlineBotFixture::StandingClock);
+    QVERIFY(m_online->home.isValid());
+    QVERIFY2(m_online->bot->isListening(), qPrintable(m_online->bot->errorString()));
+    m_engine = std::make_unique<BotEngine>(*m_online->bot);
+    m_engine->wire(*m_online->bot);
 
     // A server that holds its clients to a rate class, strict enough that a burst of
     // answers sent at once would be refused.
     if (QByteArray(QTest::currentTestFunction()) == "burstPacedWithinRateLimit")
-        m_bot->server().setRateLimit(RateLimit{100, 120, 50, 10, 5, 120});
+        m_online->bot->server().setRateLimit(RateLimit{100, 120, 50, 10, 5, 120});
 
-    QVERIFY(m_bot->logIn());
+    QVERIFY(m_online->bot->logIn());
 }
 
 void tst_EngineOnline::cleanup()
 {
-    if (m_bot)
-        m_bot->intake().setStages({});
     m_engine.reset();
-    m_timer1.reset();
-    m_bot.reset();
-    m_dir.reset();
-    Clock::setInstance(nullptr);
+    m_online.reset();
 }
 
 void tst_EngineOnline::bannedSenderRefusedOnce_data()
@@ -148,12 +125,12 @@ void tst_EngineOnline::bannedSenderRefusedOnce()
     // A command the base would answer, so anything past the ban would show.
     const QString text = powerWord ? QStringLiteral("!выключить") : QStringLiteral("привет");
 
-    QVERIFY(m_bot->server().injectText(User, Bot, text));
-    QVERIFY(m_bot->server().injectText(Other, Bot, QStringLiteral("привет")));
+    QVERIFY(m_online->bot->server().injectText(User, Bot, text));
+    QVERIFY(m_online->bot->server().injectText(Other, Bot, QStringLiteral("привет")));
     // The other user's answer waits for the answer timer: any second refusal, sent at
     // once, has arrived by then.
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(Other).size(), 1, Timeout);
-    QCOMPARE(m_bot->sentTo(User), QStringList{refusal});
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(Other).size(), 1, Timeout);
+    QCOMPARE(m_online->bot->sentTo(User), QStringList{refusal});
     // Neither counted nor logged.
     QVERIFY(!TextFile::readAll(Records::MessageLogPath).contains(User));
 }
@@ -165,28 +142,29 @@ void tst_EngineOnline::burstAnswersLeaveWhileReading()
         {{QStringLiteral("AI"), QStringLiteral("1")}, {QStringLiteral("AITime"), QStringLiteral("1")}}));
     // How many answers the server had received each time the bot took a message.
     QList<qsizetype> answeredBefore;
-    IntakeStages stages = m_bot->intake().stages();
+    IntakeStages stages = m_online->bot->intake().stages();
     MessageStage *process = stages.processMessage;
     FunctionStage counting([&, process](MessageState &state) {
-        answeredBefore.append(m_bot->server().messagesSentBy(Bot).size());
+        answeredBefore.append(m_online->bot->server().messagesSentBy(Bot).size());
         return process->run(state);
     });
     stages.processMessage = &counting;
-    m_bot->intake().setStages(stages);
+    m_online->bot->intake().setStages(stages);
 
     // Written at once, in as few writes as the server can: the bot reads it in big chunks.
-    m_bot->server().setSessionWriteMode(OscarServer::WriteMode::Coalesced);
+    m_online->bot->server().setSessionWriteMode(OscarServer::WriteMode::Coalesced);
     constexpr int Users = 40;
     constexpr int EachWrites = 10;
     for (int i = 0; i < EachWrites; ++i) {
         for (int u = 0; u < Users; ++u)
-            QVERIFY(m_bot->server().injectText(QString::number(500000 + u), Bot, QStringLiteral("привет")));
+            QVERIFY(m_online->bot->server().injectText(QString::number(500000 + u), Bot,
+                                                       QStringLiteral("привет")));
     }
     QTRY_COMPARE_WITH_TIMEOUT(answeredBefore.size(), Users * EachWrites, Timeout);
     // The first answers are out while the last messages of the burst are still being read.
     QVERIFY2(answeredBefore.constLast() > 0, "every answer waited for the whole burst");
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->server().messagesSentBy(Bot).size(), qsizetype(Users * EachWrites),
-                              Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->server().messagesSentBy(Bot).size(),
+                              qsizetype(Users * EachWrites), Timeout);
 }
 
 // With the human imitation at a whole-second delay, every answer reaches the user no
@@ -199,7 +177,7 @@ void tst_EngineOnline::answerNeverBeforeItsDelay()
         {{QStringLiteral("AI"), QStringLiteral("1")}, {QStringLiteral("AITime"), QStringLiteral("2000")}}));
     QElapsedTimer sinceSend;
     QList<qint64> arrivedAfter;
-    connect(&m_bot->server(), &OscarServer::messageRouted, this,
+    connect(&m_online->bot->server(), &OscarServer::messageRouted, this,
             [&](const QString &from, const QString &to, const QByteArray &) {
                 if (from == Bot && to == User)
                     arrivedAfter.append(sinceSend.elapsed());
@@ -207,12 +185,12 @@ void tst_EngineOnline::answerNeverBeforeItsDelay()
     constexpr int Runs = 10;
     for (int run = 1; run <= Runs; ++run) {
         sinceSend.start();
-        QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
+        QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("привет")));
         QTRY_COMPARE_WITH_TIMEOUT(arrivedAfter.size(), run, Timeout);
         QVERIFY2(arrivedAfter.constLast() >= 2000,
                  qPrintable(QStringLiteral("run %1: after %2 ms").arg(run).arg(arrivedAfter.constLast())));
     }
-    QCOMPARE(m_bot->sentTo(User), QStringList(Runs, QStringLiteral("Здравствуй!")));
+    QCOMPARE(m_online->bot->sentTo(User), QStringList(Runs, QStringLiteral("Здравствуй!")));
 }
 
 void tst_EngineOnline::burstPacedWithinRateLimit()
@@ -226,10 +204,10 @@ void tst_EngineOnline::burstPacedWithinRateLimit()
     for (int i = 1; i <= Answers; ++i)
         base += rec(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
     mustWrite(TextFile::writeAll(Common, base));
-    QVERIFY(m_bot->session().ratePacer(1) && m_bot->session().ratePacer(1)->isActive());
+    QVERIFY(m_online->bot->session().ratePacer(1) && m_online->bot->session().ratePacer(1)->isActive());
 
     for (int i = 1; i <= Answers; ++i)
-        QVERIFY(m_bot->server().injectText(userOf(i), Bot, QStringLiteral("вопрос %1").arg(i)));
+        QVERIFY(m_online->bot->server().injectText(userOf(i), Bot, QStringLiteral("вопрос %1").arg(i)));
     // Paced at about one answer per 60 ms once the level's reserve is spent; the long
     // window lets the server's count lag ours by seconds (a loaded machine) without a refusal.
     for (int u = 0; u < Users; ++u) {
@@ -238,16 +216,16 @@ void tst_EngineOnline::burstPacedWithinRateLimit()
             if (userOf(i) == userOf(u))
                 expected << QStringLiteral("ответ %1").arg(i);
         }
-        QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(userOf(u)), expected, 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(userOf(u)), expected, 120000);
     }
     // Nothing refused, the session never closed.
-    QCOMPARE(m_bot->server().rateRefusals(), 0);
-    QCOMPARE(m_bot->server().rateDisconnects(), 0);
-    QVERIFY(m_bot->server().isOnline(Bot));
-    QVERIFY(m_bot->session().isSignedOn(1));
-    QCOMPARE(m_bot->session().pacedFrames(1), 0);
-    if (m_bot->server().rateWarnings() != 0)
-        qInfo() << "rate warnings:" << m_bot->server().rateWarnings();
+    QCOMPARE(m_online->bot->server().rateRefusals(), 0);
+    QCOMPARE(m_online->bot->server().rateDisconnects(), 0);
+    QVERIFY(m_online->bot->server().isOnline(Bot));
+    QVERIFY(m_online->bot->session().isSignedOn(1));
+    QCOMPARE(m_online->bot->session().pacedFrames(1), 0);
+    if (m_online->bot->server().rateWarnings() != 0)
+        qInfo() << "rate warnings:" << m_online->bot->server().rateWarnings();
 }
 
 void tst_EngineOnline::commandsAnswered()
@@ -259,15 +237,16 @@ void tst_EngineOnline::commandsAnswered()
     mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Подпись.txt"),
                                  QStringLiteral("1\r\n-- \r\nKorvane\r\n")));
 
-    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 1, Timeout);
-    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("свой")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 2, Timeout);
-    QVERIFY(m_bot->server().injectText(Other, Bot, QStringLiteral("свой")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(Other).size(), 1, Timeout);
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("привет")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User).size(), 1, Timeout);
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("свой")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User).size(), 2, Timeout);
+    QVERIFY(m_online->bot->server().injectText(Other, Bot, QStringLiteral("свой")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(Other).size(), 1, Timeout);
 
-    QCOMPARE(m_bot->sentTo(User), (QStringList{"Здравствуй!\r\n-- Korvane", "для друзей\r\n-- Korvane"}));
-    QCOMPARE(m_bot->sentTo(Other),
+    QCOMPARE(m_online->bot->sentTo(User),
+             (QStringList{"Здравствуй!\r\n-- Korvane", "для друзей\r\n-- Korvane"}));
+    QCOMPARE(m_online->bot->sentTo(Other),
              QStringList{"Извините, но такой команды нет. Обратитесь к администратору.\r\n-- Korvane"});
     QCOMPARE(TextFile::readAll(Records::UnknownLogPath), Other + QStringLiteral(": свой\r\n"));
 }
@@ -276,14 +255,14 @@ void tst_EngineOnline::longAnswerAndTwoUsers()
 {
     const QString longAnswer = QString(4500, QChar(0x0416)); // "Ж"
     mustWrite(TextFile::writeAll(Common, rec("длинный", longAnswer) + rec("короткий", "коротко")));
-    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("длинный")));
-    QVERIFY(m_bot->server().injectText(Other, Bot, QStringLiteral("короткий")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 3, Timeout);
-    QCOMPARE(m_bot->sentTo(User),
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("длинный")));
+    QVERIFY(m_online->bot->server().injectText(Other, Bot, QStringLiteral("короткий")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User).size(), 3, Timeout);
+    QCOMPARE(m_online->bot->sentTo(User),
              (QStringList{QStringLiteral("Начало сообщения:\r\n\r\n") + longAnswer.left(2000),
                           longAnswer.left(2000),
                           longAnswer.left(500) + QStringLiteral("\r\n\r\nКонец сообщения.")}));
-    QCOMPARE(m_bot->sentTo(Other), QStringList{"коротко"});
+    QCOMPARE(m_online->bot->sentTo(Other), QStringList{"коротко"});
 }
 
 void tst_EngineOnline::answerKinds()
@@ -295,8 +274,8 @@ void tst_EngineOnline::answerKinds()
     const quint16 deadPort = dead.port();
     dead.close(); // nothing listens there any more: every try fails at once
     // A failed download is tried again until the wait is over; keep that wait short here.
-    m_engine->setDownloadTimeout(1000);
-    m_engine->setDownloadRetryInterval(100);
+    m_engine->engine.setDownloadTimeout(1000);
+    m_engine->engine.setDownloadRetryInterval(100);
 
     mustWrite(TextFile::writeAll(QStringLiteral("\\ответ.txt"), QStringLiteral("из файла")));
     mustWrite(TextFile::writeAll(QStringLiteral("\\источник.txt"), QStringLiteral("от программы")));
@@ -311,9 +290,9 @@ void tst_EngineOnline::answerKinds()
                                 "вывод.txt\r\n1\r\nвывод.txt")));
     const QStringList requests{"файл", "случай", "сеть", "мимо", "прог"};
     for (const QString &request : requests)
-        QVERIFY(m_bot->server().injectText(User, Bot, request));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 5, Timeout);
-    QStringList answers = m_bot->sentTo(User);
+        QVERIFY(m_online->bot->server().injectText(User, Bot, request));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User).size(), 5, Timeout);
+    QStringList answers = m_online->bot->sentTo(User);
     answers.sort();
     QStringList expected{"из файла", "единственный", "скачано",
                          "Извините, но такой команды нет. Обратитесь к администратору.", "от программы"};
@@ -324,20 +303,20 @@ void tst_EngineOnline::answerKinds()
 void tst_EngineOnline::bansStatisticsAndLog()
 {
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
-    const QString today = DateTexts::dateText(m_clock.today());
-    const QString tomorrow = DateTexts::dateText(m_clock.today().addDays(1));
-    const QString yesterday = DateTexts::dateText(m_clock.today().addDays(-1));
+    const QString today = DateTexts::dateText(m_online->clock.today());
+    const QString tomorrow = DateTexts::dateText(m_online->clock.today().addDays(1));
+    const QString yesterday = DateTexts::dateText(m_online->clock.today().addDays(-1));
     mustWrite(TextFile::writeLines(UserBlacklist::FilePath,
                                    {User + QStringLiteral(":^:") + tomorrow + QStringLiteral(":^:спам"),
                                     Other + QStringLiteral(":^:") + yesterday + QStringLiteral(":^:было")}));
 
-    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
-    QVERIFY(m_bot->server().injectText(Other, Bot, QStringLiteral("привет")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(Other).size(), 1, Timeout);
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 1, Timeout);
-    QCOMPARE(m_bot->sentTo(User), QStringList{QStringLiteral("Вы забанены до: ") + tomorrow +
-                                              QStringLiteral("\r\nПричина бана: спам")});
-    QCOMPARE(m_bot->sentTo(Other), QStringList{"Здравствуй!"});
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("привет")));
+    QVERIFY(m_online->bot->server().injectText(Other, Bot, QStringLiteral("привет")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(Other).size(), 1, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User).size(), 1, Timeout);
+    QCOMPARE(m_online->bot->sentTo(User), QStringList{QStringLiteral("Вы забанены до: ") + tomorrow +
+                                                      QStringLiteral("\r\nПричина бана: спам")});
+    QCOMPARE(m_online->bot->sentTo(Other), QStringList{"Здравствуй!"});
     // The expired ban is gone, the standing one stays.
     QCOMPARE(TextFile::readLines(UserBlacklist::FilePath),
              QStringList{User + QStringLiteral(":^:") + tomorrow + QStringLiteral(":^:спам")});
@@ -355,8 +334,8 @@ void tst_EngineOnline::bansStatisticsAndLog()
     QVERIFY(log.at(0).endsWith(QStringLiteral(" - ") + Other + QStringLiteral(" : привет")));
 
     // The next message goes on top, with the empty line every rewrite leaves.
-    QVERIFY(m_bot->server().injectText(Other, Bot, QStringLiteral("еще раз")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(Other).size(), 2, Timeout);
+    QVERIFY(m_online->bot->server().injectText(Other, Bot, QStringLiteral("еще раз")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(Other).size(), 2, Timeout);
     QCOMPARE(TextFile::readLines(Records::MessageLogPath).size(), 3);
     QVERIFY(TextFile::readLines(Records::MessageLogPath).at(0).endsWith(QStringLiteral(" : еще раз")));
     QCOMPARE(TextFile::readAll(day + QStringLiteral("\\Обращения.txt")), QStringLiteral(" 2 \r\n"));
@@ -404,9 +383,9 @@ void tst_EngineOnline::downloadDecodedAndCleaned()
     mustWrite(TextFile::writeAll(Common,
                                  rec("сеть", "'Ответ из файла, скаченного из интернета'\r\n" + http.url())));
 
-    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("сеть")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 1, Timeout);
-    QCOMPARE(m_bot->sentTo(User).first(), answer);
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("сеть")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User).size(), 1, Timeout);
+    QCOMPARE(m_online->bot->sentTo(User).first(), answer);
     // The downloaded file keeps the bytes as they came.
     QCOMPARE(TextFile::readBytes(AnswerEngine::DownloadedAnswerPath), body);
 }
@@ -430,8 +409,8 @@ void tst_EngineOnline::answersGoOnUnderFileSizeLimit()
     QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     int answered = 0;
     for (int n = 1; n <= 40; ++n) {
-        if (!m_bot->server().injectText(User, Bot, QStringLiteral("привет")) ||
-            !QTest::qWaitFor([&] { return m_bot->sentTo(User).size() == n; }, Timeout))
+        if (!m_online->bot->server().injectText(User, Bot, QStringLiteral("привет")) ||
+            !QTest::qWaitFor([&] { return m_online->bot->sentTo(User).size() == n; }, Timeout))
             break;
         answered = n;
     }
@@ -444,7 +423,7 @@ void tst_EngineOnline::answersGoOnUnderFileSizeLimit()
     Storage::setReporter({});
 
     QCOMPARE(answered, 40);
-    QCOMPARE(m_bot->sentTo(User), QStringList(40, QStringLiteral("Здравствуй!")));
+    QCOMPARE(m_online->bot->sentTo(User), QStringList(40, QStringLiteral("Здравствуй!")));
     // The log stopped at the limit with whole entries; the operator heard of it once.
     QVERIFY(qint64(bytes.size()) <= qint64(limit.rlim_cur));
     QVERIFY(bytes.startsWith("Server send:\r\n"));
@@ -469,8 +448,8 @@ void tst_EngineOnline::linkedCommandFileFollowed()
 {
     QFETCH(QString, change);
     // The operator keeps the common commands elsewhere and links them in.
-    const QString elsewhere = m_dir->path() + QStringLiteral("/общие");
-    const QString other = m_dir->path() + QStringLiteral("/другие");
+    const QString elsewhere = m_online->home.path() + QStringLiteral("/общие");
+    const QString other = m_online->home.path() + QStringLiteral("/другие");
     const auto write = [](const QString &file, const QString &text) {
         QDir().mkpath(QFileInfo(file).absolutePath());
         QFile out(file + QStringLiteral(".tmp"));
@@ -491,7 +470,7 @@ void tst_EngineOnline::linkedCommandFileFollowed()
     const QString name = QStringLiteral("/Общая.txt");
     write(elsewhere + name, rec("привет", "первый ответ"));
     write(other + name, rec("привет", "другой ответ"));
-    const QString folder = m_dir->filePath(QStringLiteral("\\Команды"));
+    const QString folder = m_online->home.filePath(QStringLiteral("\\Команды"));
     if (change == QLatin1String("folder")) {
         QVERIFY(QDir(folder).removeRecursively());
         linkOver(elsewhere, folder);
@@ -499,8 +478,9 @@ void tst_EngineOnline::linkedCommandFileFollowed()
         QVERIFY(QDir().mkpath(folder));
         linkOver(elsewhere + name, folder + name);
     }
-    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User), QStringList{QStringLiteral("первый ответ")}, Timeout);
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("привет")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User), QStringList{QStringLiteral("первый ответ")},
+                              Timeout);
 
     QString expected = QStringLiteral("другой ответ");
     if (change == QLatin1String("edit")) {
@@ -517,9 +497,9 @@ void tst_EngineOnline::linkedCommandFileFollowed()
         linkOver(other, folder);
     }
     // The next answer follows what the link names now.
-    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 2, Timeout);
-    QCOMPARE(m_bot->sentTo(User).last(), expected);
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("привет")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User).size(), 2, Timeout);
+    QCOMPARE(m_online->bot->sentTo(User).last(), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_EngineOnline)

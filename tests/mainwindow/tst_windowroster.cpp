@@ -22,6 +22,7 @@
 #include "settingswindows/support_window.h"
 #include "settingswindows/tutorial_window.h"
 #include "settingswindows/vote_window.h"
+#include "support/installed.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -116,7 +117,7 @@ void TestWindowRoster::listedWindows()
 void TestWindowRoster::statisticsCaptionCarriesToday()
 {
     FixedClock clock(QDateTime(QDate(2008, 3, 5), QTime(23, 59, 59)));
-    Clock::setInstance(&clock);
+    const Installed<Clock> installClock(clock);
     const WindowRoster roster;
 
     QCOMPARE(roster.caption(StatisticsWindow::RosterKey), QString("Статистика за : 05.03.2008"));

@@ -46,6 +46,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -1274,6 +1275,7 @@ void tst_MultiBotOnline::serverRestartCostsSeconds()
     // These waits are real ones: the watchdog's clock runs.
     RunningClock clock;
     Clock::setInstance(&clock);
+    const auto standingClockBack = qScopeGuard([this] { Clock::setInstance(&m_clock); });
     startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=30")});
     QVERIFY(logInAll());
     // The minute tick must not come to the rescue: the back-off alone brings the bots back.

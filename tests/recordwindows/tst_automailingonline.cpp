@@ -13,6 +13,7 @@
 #include "support/controls.h"
 #include "support/namedtimers.h"
 #include "support/onlinebot.h"
+#include "support/onlineprogram.h"
 #include "support/programhome.h"
 #include "support/typing.h"
 #include "tools/peer/oscarpeer.h"
@@ -31,10 +32,8 @@
 #include <QTest>
 
 namespace {
-constexpr int Timeout = 30000;
-const QString Bot = QStringLiteral("111111");
-const QString Secondary = QStringLiteral("222222");
-const QString User = QStringLiteral("424242");
+using namespace OnlineProgram;
+
 const QString Text = QStringLiteral("Новости бота: всё работает");
 
 QStringList numbers(int first, int count)
@@ -65,7 +64,6 @@ private slots:
 private:
     // The bot's texts to these numbers on the server, in order: number and time.
     QStringList mailedTo(const QStringList &targets) const;
-    void logIn();
     AutoMailingWindow *openMailing();
 
     std::unique_ptr<ProgramHome> m_home;
@@ -81,19 +79,11 @@ void tst_AutoMailingOnline::init()
     m_dialogs = RecordingDialogs();
     Dialogs::setInstance(&m_dialogs);
     m_server = std::make_unique<OscarServer>();
-    m_server->addAccount(Bot, "botpass");
-    m_server->addAccount(Secondary, "secret");
-    m_server->addAccount(User, "userpw");
     for (const QString &uin : numbers(500001, 6) + numbers(600001, 4))
         m_server->addAccount(uin, "pw");
-    QVERIFY(m_server->listen(QHostAddress::LocalHost));
-    QVERIFY(TextFile::writeLines(
-        GeneralSettings::FilePath,
-        {QStringLiteral("Server=127.0.0.1"), QStringLiteral("Port=%1").arg(m_server->loginPort())}));
-    QVERIFY(
-        TextFile::writeLines(DistributionList::FilePath, {QStringLiteral("2 %1 secret 0").arg(Secondary)}));
+    QVERIFY(serveBotAndUser(*m_server));
     m_bot = std::make_unique<BotApplication>();
-    logIn();
+    OnlineProgram::logIn(*m_bot, *m_server);
 }
 
 void tst_AutoMailingOnline::cleanup()
@@ -102,20 +92,6 @@ void tst_AutoMailingOnline::cleanup()
     m_server.reset();
     Dialogs::setInstance(nullptr);
     m_home.reset();
-}
-
-// The operator logs the bot in through the login window; the secondary bot follows.
-void tst_AutoMailingOnline::logIn()
-{
-    TestTimers::named(m_bot->mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
-    m_bot->start();
-    QWidget *login = m_bot->mainWindow().findWindow(QStringLiteral("fMain"));
-    QVERIFY(login);
-    typeInto(login->findChild<QLineEdit *>(QStringLiteral("Text1")), Bot);
-    typeInto(login->findChild<QLineEdit *>(QStringLiteral("Text2")), QStringLiteral("botpass"));
-    QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot), Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Secondary), Timeout);
 }
 
 AutoMailingWindow *tst_AutoMailingOnline::openMailing()

@@ -20,11 +20,13 @@
 #include "platform/recordingsound.h"
 #include "records/messagerecords.h"
 #include "support/hostiletexts.h"
+#include "support/installed.h"
 #include "support/programhome.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -425,10 +427,13 @@ void tst_Services::voteAskedOnlyOnceTheAskIsWritten()
     QVERIFY(run(vote, &Vote::handleVote, User, "ГОЛОСОВАНИЕ").endsWith(Vote::CancelHint));
 
     // The list cannot lose him: he stays asked, and is told so.
-    Storage::setRemovalRefusedForTest([pending](const QString &path) { return path == pending; });
-    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot delete")));
-    const QString cancelled = run(vote, &Vote::handleVote, User, "!отмена голосования");
-    Storage::setRemovalRefusedForTest({});
+    QString cancelled;
+    {
+        Storage::setRemovalRefusedForTest([pending](const QString &path) { return path == pending; });
+        const auto allowRemovals = qScopeGuard([] { Storage::setRemovalRefusedForTest({}); });
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("cannot delete")));
+        cancelled = run(vote, &Vote::handleVote, User, "!отмена голосования");
+    }
     QCOMPARE(cancelled, Vote::CancelNotSavedText);
     QCOMPARE(TextFile::readLines(Vote::PendingPath), QStringList{User});
     QCOMPARE(run(vote, &Vote::handleVote, User, "да"), Vote::ThanksText);
@@ -704,7 +709,7 @@ void tst_Services::shutdownRefused()
 {
     mustWrite(TextFile::writeAll(AdminFile::FilePath, Admin + CrLf + CrLf));
     RecordingDialogs dialogs;
-    Dialogs::setInstance(&dialogs);
+    const Installed<Dialogs> installDialogs(dialogs);
     RecordingPower power;
     power.result = false;
     {
@@ -723,15 +728,13 @@ void tst_Services::shutdownRefused()
 
     // Without a fixed instance the program's own one is asked.
     RecordingPower program;
-    Power::setInstance(&program);
+    const Installed<Power> installPower(program);
     RemoteShutdown shutdown(m_send);
     shutdown.shutdownSystem(RemoteShutdown::PowerOff);
     QCOMPARE(program.requests, QList<RecordingPower::Request>{RecordingPower::Request::PowerOff});
     Q_EMIT program.requestFailed(QStringLiteral("нет прав"));
     QCOMPARE(m_sent.constLast(),
              (SentMessage{1, QStringLiteral("Не удалось выключить компьютер. нет прав"), Admin}));
-    Power::setInstance(nullptr);
-    Dialogs::setInstance(nullptr);
 }
 
 // A request that could not even be sent tells the administrator why, as a refusal does.
@@ -739,7 +742,7 @@ void tst_Services::shutdownNotSentSaysWhy()
 {
     mustWrite(TextFile::writeAll(AdminFile::FilePath, Admin + CrLf + CrLf));
     RecordingDialogs dialogs;
-    Dialogs::setInstance(&dialogs);
+    const Installed<Dialogs> installDialogs(dialogs);
     RecordingPower power;
     power.result = false;
     power.refusal = QStringLiteral("нет системной шины");
@@ -750,7 +753,6 @@ void tst_Services::shutdownNotSentSaysWhy()
     QCOMPARE(dialogs.shown.size(), 1);
     QCOMPARE(dialogs.shown.constFirst().text,
              QStringLiteral("Не удалось выключить компьютер. нет системной шины"));
-    Dialogs::setInstance(nullptr);
 }
 
 QTEST_GUILESS_MAIN(tst_Services)

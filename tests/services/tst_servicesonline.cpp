@@ -23,6 +23,7 @@
 #include "records/messagerecords.h"
 #include "session/incomingreader.h"
 #include "support/controls.h"
+#include "support/installed.h"
 #include "support/namedtimers.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
@@ -65,67 +66,46 @@ private slots:
     void addWaitsForTheAntiSpamAnswer();
 
 private:
-    FixedClock m_clock;
     RecordingSound m_sound;
     RecordingPower m_power;
-    RecordingDialogs m_dialogs;
-    std::unique_ptr<ProgramHome> m_dir;
-    std::unique_ptr<OnlineBot> m_bot;
+    std::unique_ptr<OnlineBotFixture> m_online;
     std::unique_ptr<TimerRegistry> m_timers;
     std::unique_ptr<MessagePopupWindow> m_popup;
-    std::unique_ptr<AnswerEngine> m_engine;
+    std::unique_ptr<BotEngine> m_engine;
     std::unique_ptr<BuiltInServices> m_services;
-    std::unique_ptr<FirstChecks> m_firstChecks;
 };
 
 void tst_ServicesOnline::init()
 {
-    m_dir = std::make_unique<ProgramHome>();
-    QVERIFY(m_dir->isValid());
-    m_clock.set(QDateTime::currentDateTime());
-    Clock::setInstance(&m_clock);
-    Dialogs::setInstance(&m_dialogs);
+    m_online =
+        std::make_unique<OnlineBotFixture>(OnlineBotFixture::StandingClock | OnlineBotFixture::RecordedBoxes);
+    QVERIFY(m_online->home.isValid());
     m_sound.played.clear();
     m_power.requests.clear();
-    m_dialogs.shown.clear();
-    m_bot = std::make_unique<OnlineBot>();
-    QVERIFY2(m_bot->isListening(), qPrintable(m_bot->errorString()));
+    QVERIFY2(m_online->bot->isListening(), qPrintable(m_online->bot->errorString()));
 
     m_timers = std::make_unique<TimerRegistry>();
     NamedTimer *timer1 = m_timers->add(QStringLiteral("Timer1"), 0);
     m_popup = std::make_unique<MessagePopupWindow>();
-    IcqSession *session = &m_bot->session();
-    const SendFunction send = [session](int slot, const QString &txt, const QString &to) {
-        return session->sendMessageOn(slot, txt, to);
-    };
-    m_engine = std::make_unique<AnswerEngine>(*timer1, send);
+    m_engine = std::make_unique<BotEngine>(*m_online->bot, timer1);
 
     // The wiring the main window does.
     EngineHooks engineHooks;
-    ServiceContext context{send, &m_sound, &m_power, m_timers.get(), m_popup.get(), {}};
+    ServiceContext context{m_engine->send, &m_sound, &m_power, m_timers.get(), m_popup.get(), {}};
     m_services = installServiceHooks(engineHooks, context);
-    m_engine->setHooks(engineHooks);
-    IntakeStages stages;
-    addEngineHooks(stages, *m_engine);
-    m_firstChecks = std::make_unique<FirstChecks>(m_bot->session(), m_bot->intake());
-    stages.firstChecks = m_firstChecks.get();
-    m_bot->intake().setStages(stages);
+    m_engine->engine.setHooks(engineHooks);
+    m_engine->wire(*m_online->bot);
 
-    QVERIFY(m_bot->logIn());
+    QVERIFY(m_online->bot->logIn());
 }
 
 void tst_ServicesOnline::cleanup()
 {
-    if (m_bot)
-        m_bot->intake().setStages({});
     m_engine.reset();
     m_services.reset();
     m_popup.reset();
     m_timers.reset();
-    m_bot.reset();
-    m_dir.reset();
-    Clock::setInstance(nullptr);
-    Dialogs::setInstance(nullptr);
+    m_online.reset();
 }
 
 void tst_ServicesOnline::addedAnswerIsPicked()
@@ -139,7 +119,7 @@ void tst_ServicesOnline::addedAnswerIsPicked()
                    rec("шутка", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nстарая\r\n#")));
     mustWrite(TextFile::writeAll(AdditionalAnswers::ListPath, QStringLiteral("Друзья шутка\r\n")));
 
-    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("!add шутка новая шутка")));
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("!add шутка новая шутка")));
     QTRY_VERIFY_WITH_TIMEOUT(TextFile::readAll(group).contains(QStringLiteral("новая шутка")), Timeout);
     QCOMPARE(
         TextFile::readAll(group),
@@ -150,23 +130,25 @@ void tst_ServicesOnline::addedAnswerIsPicked()
     // The second answer of two: the scripted pick index 1.
     ScriptedRandom random;
     random.queue(1);
-    Random::setInstance(&random);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("шутка")), QStringLiteral("новая шутка"));
-    Random::setInstance(nullptr);
+    {
+        const Installed<Random> installRandom(random);
+        QCOMPARE(m_online->bot->ask(User, QStringLiteral("шутка")), QStringLiteral("новая шутка"));
+    }
     // "!add" itself was never answered.
-    QCOMPARE(m_bot->sentTo(User).size(), 1);
+    QCOMPARE(m_online->bot->sentTo(User).size(), 1);
 }
 
 void tst_ServicesOnline::notepadWrittenAndRead()
 {
     mustWrite(TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n")));
-    QCOMPARE(m_bot->ask(User, QStringLiteral("!блокнот")), Notepad::NoNoteText);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nкупить хлеба\r\nи молока")),
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("!блокнот")), Notepad::NoNoteText);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nкупить хлеба\r\nи молока")),
              Notepad::CreatedText);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("!БЛОКНОТ")), QStringLiteral("купить хлеба\r\nи молока\r\n"));
-    QCOMPARE(m_bot->ask(User, QStringLiteral("!блокнот_запись\r\nвторая")), Notepad::ChangedText);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("!Блокнот")), QStringLiteral("вторая\r\n"));
-    QCOMPARE(m_bot->ask(Other, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nсвоя")), Notepad::CreatedText);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("!БЛОКНОТ")),
+             QStringLiteral("купить хлеба\r\nи молока\r\n"));
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("!блокнот_запись\r\nвторая")), Notepad::ChangedText);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("!Блокнот")), QStringLiteral("вторая\r\n"));
+    QCOMPARE(m_online->bot->ask(Other, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nсвоя")), Notepad::CreatedText);
     QCOMPARE(TextFile::readAll(Notepad::ListPath), User + CrLf + Other + CrLf);
     QCOMPARE(TextFile::readAll(QStringLiteral("\\Блокноты\\") + Other + QStringLiteral(".txt")),
              QStringLiteral("своя\r\n"));
@@ -177,26 +159,27 @@ void tst_ServicesOnline::adminContactBothWays()
     mustWrite(TextFile::writeAll(AdminContact::SettingsPath, QStringLiteral(" 1 \r\n") + Admin + CrLf));
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
 
-    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("!админ помогите\r\nпожалуйста")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(Admin).size(), 1, Timeout);
-    QCOMPARE(m_bot->sentTo(Admin).constFirst(),
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("!админ помогите\r\nпожалуйста")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(Admin).size(), 1, Timeout);
+    QCOMPARE(m_online->bot->sentTo(Admin).constFirst(),
              AdminContact::forwardedText(User, QStringLiteral("помогите\r\nпожалуйста")));
-    QCOMPARE(m_bot->sentTo(Admin).constFirst(),
+    QCOMPARE(m_online->bot->sentTo(Admin).constFirst(),
              QStringLiteral("Использована функция 'Связь с админом'\r\nПользователь: 424242\r\nПрислал "
                             "вам:помогите\r\n    пожалуйста"));
 
-    QVERIFY(m_bot->server().injectText(
+    QVERIFY(m_online->bot->server().injectText(
         Admin, Bot, QStringLiteral("!пользователь\r\n") + User + QStringLiteral("\r\nответ\r\nадмина")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User).size(), 1, Timeout);
-    QCOMPARE(m_bot->sentTo(User).constFirst(), QStringLiteral("ответ\r\nадмина"));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User).size(), 1, Timeout);
+    QCOMPARE(m_online->bot->sentTo(User).constFirst(), QStringLiteral("ответ\r\nадмина"));
 
     // Anyone else's relay is an ordinary message, answered by the command base.
-    QCOMPARE(m_bot->ask(Other, QStringLiteral("!ПОЛЬЗОВАТЕЛЬ\r\n") + User + QStringLiteral("\r\nподделка")),
+    QCOMPARE(m_online->bot->ask(Other,
+                                QStringLiteral("!ПОЛЬЗОВАТЕЛЬ\r\n") + User + QStringLiteral("\r\nподделка")),
              Unknown);
-    QCOMPARE(m_bot->sentTo(User).size(), 1);
+    QCOMPARE(m_online->bot->sentTo(User).size(), 1);
     // The administrator's own messages still go on as usual afterwards.
-    QCOMPARE(m_bot->ask(Admin, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
-    QCOMPARE(m_bot->sentTo(Admin).size(), 2);
+    QCOMPARE(m_online->bot->ask(Admin, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
+    QCOMPARE(m_online->bot->sentTo(Admin).size(), 2);
 }
 
 void tst_ServicesOnline::voteCastOnceAndCounted()
@@ -206,21 +189,21 @@ void tst_ServicesOnline::voteCastOnceAndCounted()
     const QString voteText =
         QStringLiteral("Какой цвет?\r\n\r\nВарианты:\r\nКрасный\r\nСиний\r\n\r\n") + Vote::CancelHint;
 
-    QCOMPARE(m_bot->ask(User, QStringLiteral("голосование")), voteText);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("привет")), Vote::NoSuchOptionText);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("синий")), Vote::ThanksText);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("голосование")), voteText);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("привет")), Vote::NoSuchOptionText);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("синий")), Vote::ThanksText);
     // Once voted, the number is never asked again.
-    QCOMPARE(m_bot->ask(User, QStringLiteral("ГОЛОСОВАНИЕ")), Unknown);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("ГОЛОСОВАНИЕ")), Unknown);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
     QCOMPARE(TextFile::readAll(Vote::ResultsPath), QStringLiteral("СИНИЙ\r\n"));
     QCOMPARE(TextFile::readAll(Vote::VotersPath), User + CrLf);
 
     // A number that is part of a voter's number still votes.
     const QString part = User.left(3);
-    QCOMPARE(m_bot->ask(part, QStringLiteral("ГОЛОСОВАНИЕ")), voteText);
-    QCOMPARE(m_bot->ask(part, QStringLiteral("!отмена голосования")), Vote::CancelledText);
-    QCOMPARE(m_bot->ask(part, QStringLiteral("ГОЛОСОВАНИЕ")), voteText);
-    QCOMPARE(m_bot->ask(part, QStringLiteral("Красный")), Vote::ThanksText);
+    QCOMPARE(m_online->bot->ask(part, QStringLiteral("ГОЛОСОВАНИЕ")), voteText);
+    QCOMPARE(m_online->bot->ask(part, QStringLiteral("!отмена голосования")), Vote::CancelledText);
+    QCOMPARE(m_online->bot->ask(part, QStringLiteral("ГОЛОСОВАНИЕ")), voteText);
+    QCOMPARE(m_online->bot->ask(part, QStringLiteral("Красный")), Vote::ThanksText);
     QCOMPARE(TextFile::readAll(Vote::ResultsPath), QStringLiteral("СИНИЙ\r\nКРАСНЫЙ\r\n"));
 }
 
@@ -235,13 +218,15 @@ void tst_ServicesOnline::antiSpamBeforeAnswers()
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     const QString question = QStringLiteral("Движок какой компании использует этот бот?\r\n");
 
-    QCOMPARE(m_bot->ask(User, QStringLiteral("Plumwerk")), question + CrLf + CrLf + AntiSpam::NotHandledText);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("plumwerk")), AntiSpam::WrongAnswerText + question);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("Plumwerk")),
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("Plumwerk")),
+             question + CrLf + CrLf + AntiSpam::NotHandledText);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("plumwerk")), AntiSpam::WrongAnswerText + question);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("Plumwerk")),
              QStringLiteral(
                  "Вы прошли защиту на спам.\r\nТеперь Вы можете воспользоваться услугами бота.\r\n\r\n"));
-    QCOMPARE(m_bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
-    QCOMPARE(m_bot->ask(Other, QStringLiteral("привет")), question + CrLf + CrLf + AntiSpam::NotHandledText);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
+    QCOMPARE(m_online->bot->ask(Other, QStringLiteral("привет")),
+             question + CrLf + CrLf + AntiSpam::NotHandledText);
     QCOMPARE(TextFile::readAll(AntiSpam::AskedPath), User + CrLf + Other + CrLf);
     QCOMPARE(TextFile::readAll(AntiSpam::PassedPath), User + CrLf);
 }
@@ -254,12 +239,12 @@ void tst_ServicesOnline::switchesOff()
                                  QStringLiteral(" 0 \r\n---\r\nВопрос\r\n---\r\nответ\r\n---\r\nда\r\n")));
     // No notepad switch file, no vote definition.
 
-    QCOMPARE(m_bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
-    QCOMPARE(m_bot->ask(User, QStringLiteral("!БЛОКНОТ")), Unknown);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nтекст")), Unknown);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("!АДМИН привет")), Unknown);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("ГОЛОСОВАНИЕ")), Unknown);
-    QVERIFY(m_bot->sentTo(Admin).isEmpty());
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("!БЛОКНОТ")), Unknown);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nтекст")), Unknown);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("!АДМИН привет")), Unknown);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("ГОЛОСОВАНИЕ")), Unknown);
+    QVERIFY(m_online->bot->sentTo(Admin).isEmpty());
     QVERIFY(!TextFile::exists(AntiSpam::AskedPath));
     QVERIFY(!TextFile::folderExists(QStringLiteral("\\Блокноты")));
 }
@@ -271,7 +256,7 @@ void tst_ServicesOnline::popupShowsAndHides()
                                             {GeneralSettings::Key::MessageTime, "300"}})
                 .ok);
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
-    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("привет")));
     QTRY_VERIFY_WITH_TIMEOUT(m_popup->isVisible(), Timeout);
     QCOMPARE(control<QLabel>(m_popup.get(), MessagePopupWindow::Controls::SenderLabel)->text(),
              QStringLiteral("От кого : ") + User);
@@ -292,34 +277,34 @@ void tst_ServicesOnline::soundsPlayed()
                                             {GeneralSettings::Key::PlaySoundsHello, ""}})
                 .ok);
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
-    QCOMPARE(m_bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
     QCOMPARE(m_sound.played, QStringList{ProgramFolder::path(QStringLiteral("\\Sounds\\sndMsg.wav"))});
 
     QVERIFY(GeneralSettings::mergeSettings({{GeneralSettings::Key::PlaySounds, "1"}}).ok);
-    QCOMPARE(m_bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("привет")), QStringLiteral("Здравствуй!"));
     QCOMPARE(m_sound.played.size(), 1);
 }
 
 void tst_ServicesOnline::powerOffFromAdminOnly()
 {
     mustWrite(TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), Admin + CrLf + CrLf));
-    QCOMPARE(m_bot->ask(User, QStringLiteral("!выключить")), Unknown);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("!выключить")), Unknown);
     QVERIFY(m_power.requests.isEmpty());
 
-    QVERIFY(m_bot->server().injectText(Admin, Bot, QStringLiteral("!выключить")));
+    QVERIFY(m_online->bot->server().injectText(Admin, Bot, QStringLiteral("!выключить")));
     QTRY_COMPARE_WITH_TIMEOUT(m_power.requests.size(), 1, Timeout);
     QCOMPARE(m_power.requests.constFirst(), RecordingPower::Request::PowerOff);
-    QVERIFY(m_bot->sentTo(Admin).isEmpty());
+    QVERIFY(m_online->bot->sentTo(Admin).isEmpty());
 
     // logind refuses later: the operator sees a box that does not wait, the administrator a text.
     Q_EMIT m_power.requestFailed(QStringLiteral("Access denied"));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(Admin).size(), 1, Timeout);
-    QCOMPARE(m_bot->sentTo(Admin).constFirst(),
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(Admin).size(), 1, Timeout);
+    QCOMPARE(m_online->bot->sentTo(Admin).constFirst(),
              QStringLiteral("Не удалось выключить компьютер. Access denied"));
-    QCOMPARE(m_dialogs.shown.size(), 1);
-    QCOMPARE(m_dialogs.shown.constFirst().kind, RecordingDialogs::Kind::Notify);
+    QCOMPARE(m_online->dialogs.shown.size(), 1);
+    QCOMPARE(m_online->dialogs.shown.constFirst().kind, RecordingDialogs::Kind::Notify);
 
-    QVERIFY(m_bot->server().injectText(Admin, Bot, QStringLiteral("!перезагрузить")));
+    QVERIFY(m_online->bot->server().injectText(Admin, Bot, QStringLiteral("!перезагрузить")));
     QTRY_COMPARE_WITH_TIMEOUT(m_power.requests.size(), 2, Timeout);
     QCOMPARE(m_power.requests.constLast(), RecordingPower::Request::Reboot);
 }
@@ -369,25 +354,27 @@ void tst_ServicesOnline::ownNumbersGetNothing()
     QFETCH(bool, probe);
     mustWrite(TextFile::writeAll(Common, rec("привет", "Здравствуй!")));
     EngineFixture::writeFiles(files);
-    m_bot->intake().setProbeReturned(false);
+    m_online->bot->intake().setProbeReturned(false);
 
-    QVERIFY(m_bot->server().injectText(from, Bot, text));
+    QVERIFY(m_online->bot->server().injectText(from, Bot, text));
     // Another user's answer waits for the answer timer: anything the first message set off
     // has gone out by then.
-    QVERIFY(m_bot->server().injectText(Other, Bot, QStringLiteral("привет")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(Other), QStringList{"Здравствуй!"}, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(from != User || !m_bot->sentTo(User).isEmpty() || text.startsWith('!'), Timeout);
+    QVERIFY(m_online->bot->server().injectText(Other, Bot, QStringLiteral("привет")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(Other), QStringList{"Здравствуй!"}, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(from != User || !m_online->bot->sentTo(User).isEmpty() || text.startsWith('!'),
+                             Timeout);
 
     for (const QString &own : {Bot, QStringLiteral("222222"), QStringLiteral("0") + Bot})
-        QVERIFY2(m_bot->sentTo(own).isEmpty(), qPrintable(own + ": " + m_bot->sentTo(own).join('|')));
-    QCOMPARE(m_bot->intake().probeReturned(), probe);
+        QVERIFY2(m_online->bot->sentTo(own).isEmpty(),
+                 qPrintable(own + ": " + m_online->bot->sentTo(own).join('|')));
+    QCOMPARE(m_online->bot->intake().probeReturned(), probe);
     const QString log = TextFile::readAll(Records::MessageLogPath);
     QVERIFY2(!log.contains(" - " + Bot + " : ") && !log.contains(" - 222222 : ") &&
                  !log.contains(" - 0" + Bot),
              qPrintable(log));
     QVERIFY(!TextFile::readAll(Records::UsersPath).contains(Bot));
     // At most the answers the two users had.
-    QVERIFY(m_bot->server().messagesSentBy(Bot).size() <= 2);
+    QVERIFY(m_online->bot->server().messagesSentBy(Bot).size() <= 2);
 }
 
 void tst_ServicesOnline::addWaitsForTheAntiSpamAnswer_data()
@@ -440,14 +427,14 @@ void tst_ServicesOnline::addWaitsForTheAntiSpamAnswer()
         mustWrite(TextFile::writeLines(AntiSpam::PassedPath, {passed}));
 
     const QString piece = QString(length - 1, QChar(0x0436)) + QStringLiteral("!"); // "жжж…!"
-    QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("!add шутка ") + piece));
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("!add шутка ") + piece));
     if (reply.isEmpty()) {
         // "!add" has no reply: the next answer shows the message was handled.
-        QVERIFY(m_bot->server().injectText(User, Bot, QStringLiteral("привет")));
-        QTRY_VERIFY_WITH_TIMEOUT(!m_bot->sentTo(User).isEmpty(), Timeout);
-        QCOMPARE(m_bot->sentTo(User).join('|'), QStringLiteral("Здравствуй!"));
+        QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("привет")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_online->bot->sentTo(User).isEmpty(), Timeout);
+        QCOMPARE(m_online->bot->sentTo(User).join('|'), QStringLiteral("Здравствуй!"));
     } else {
-        QTRY_COMPARE_WITH_TIMEOUT(m_bot->sentTo(User), QStringList{reply}, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User), QStringList{reply}, Timeout);
     }
     const QString base = TextFile::readAll(Common);
     QCOMPARE(base.contains(piece), added);

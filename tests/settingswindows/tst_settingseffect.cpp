@@ -58,8 +58,7 @@ private:
 
     std::unique_ptr<OnlineBot> m_bot;
     RecordingPower m_power;
-    std::unique_ptr<NamedTimer> m_timer1;
-    std::unique_ptr<AnswerEngine> m_engine;
+    std::unique_ptr<BotEngine> m_engine;
     std::unique_ptr<BuiltInServices> m_services;
 };
 
@@ -74,30 +73,20 @@ void TestSettingsEffect::init()
 void TestSettingsEffect::cleanup()
 {
     m_window.reset();
-    if (m_bot)
-        m_bot->intake().setStages({});
     m_engine.reset();
     m_services.reset();
-    m_timer1.reset();
     m_bot.reset();
     tearDown();
 }
 
 void TestSettingsEffect::startEngine()
 {
-    m_timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
-    IcqSession *session = &m_bot->session();
-    const SendFunction send = [session](int slot, const QString &txt, const QString &to) {
-        return session->sendMessageOn(slot, txt, to);
-    };
-    m_engine = std::make_unique<AnswerEngine>(*m_timer1, send);
+    m_engine = std::make_unique<BotEngine>(*m_bot);
     EngineHooks engineHooks;
-    ServiceContext context{send, nullptr, &m_power, nullptr, nullptr, {}};
+    ServiceContext context{m_engine->send, nullptr, &m_power, nullptr, nullptr, {}};
     m_services = installServiceHooks(engineHooks, context);
-    m_engine->setHooks(engineHooks);
-    IntakeStages stages;
-    addEngineHooks(stages, *m_engine);
-    m_bot->intake().setStages(stages);
+    m_engine->engine.setHooks(engineHooks);
+    m_engine->wire(*m_bot, BotEngine::FirstChecks::Off);
     QVERIFY(m_bot->logIn());
 }
 

@@ -33,37 +33,31 @@ private slots:
     void answerFollowsTheBox();
 
 private:
-    RecordingDialogs m_dialogs;
-    std::unique_ptr<ProgramHome> m_home;
-    std::unique_ptr<OnlineBot> m_bot;
+    std::unique_ptr<OnlineBotFixture> m_online;
     std::unique_ptr<TimerRegistry> m_timers;
     std::unique_ptr<EngineParts> m_engine;
 };
 
 void tst_SubBotSwitchesOnline::init()
 {
-    m_home = std::make_unique<ProgramHome>();
-    QVERIFY(m_home->isValid());
-    m_dialogs = RecordingDialogs();
-    Dialogs::setInstance(&m_dialogs);
-    m_bot = std::make_unique<OnlineBot>();
-    QVERIFY2(m_bot->isListening(), qPrintable(m_bot->errorString()));
+    m_online = std::make_unique<OnlineBotFixture>(OnlineBotFixture::RecordedBoxes);
+    QVERIFY(m_online->home.isValid());
+    QVERIFY2(m_online->bot->isListening(), qPrintable(m_online->bot->errorString()));
     m_timers = std::make_unique<TimerRegistry>();
     IntakeStages stages;
-    m_engine = installEngine(*m_timers, m_bot->session(), m_bot->intake(), stages,
+    m_engine = installEngine(*m_timers, m_online->bot->session(), m_online->bot->intake(), stages,
                              std::make_unique<MessagePopupWindow>());
-    m_bot->intake().setStages(stages);
-    QVERIFY(m_bot->logIn());
+    m_online->bot->intake().setStages(stages);
+    QVERIFY(m_online->bot->logIn());
 }
 
 void tst_SubBotSwitchesOnline::cleanup()
 {
-    m_bot->intake().setStages({});
+    if (m_online)
+        m_online->bot->intake().setStages({});
     m_engine.reset();
     m_timers.reset();
-    m_bot.reset();
-    Dialogs::setInstance(nullptr);
-    m_home.reset();
+    m_online.reset();
 }
 
 void tst_SubBotSwitchesOnline::answerFollowsTheBox_data()
@@ -103,13 +97,13 @@ void tst_SubBotSwitchesOnline::answerFollowsTheBox()
     auto *box = control<QCheckBox>(form.get(), QuotationBotWindow::Controls::SwitchBox);
     QVERIFY(box);
 
-    QCOMPARE(m_bot->ask(User, request), offText);
+    QCOMPARE(m_online->bot->ask(User, request), offText);
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     QVERIFY(box->isChecked());
-    QCOMPARE(m_bot->ask(User, request), onText);
+    QCOMPARE(m_online->bot->ask(User, request), onText);
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     QVERIFY(!box->isChecked());
-    QCOMPARE(m_bot->ask(User, request), offText);
+    QCOMPARE(m_online->bot->ask(User, request), offText);
 }
 
 QTEST_MAIN(tst_SubBotSwitchesOnline)

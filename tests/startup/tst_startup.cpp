@@ -33,6 +33,7 @@
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <sys/stat.h>
@@ -595,6 +596,7 @@ void tst_Startup::firstStartShowsTheBoxBeforeTheWindows()
 {
     WaitingDialogs waiting;
     Dialogs::setInstance(&waiting);
+    const auto restoreDialogs = qScopeGuard([this] { Dialogs::setInstance(&m_f->dialogs); });
     BotApplication bot;
     QCOMPARE(bot.run(), StartupSequence::Outcome::NoDistributionList);
     QCOMPARE(waiting.shown.size(), 1);
@@ -611,7 +613,6 @@ void tst_Startup::firstStartShowsTheBoxBeforeTheWindows()
     QCOMPARE(settings->visiblePage()->objectName(), QStringLiteral("UserControl51"));
     QVERIFY(bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey)));
     QVERIFY(bot.mainWindow().isVisible());
-    Dialogs::setInstance(&m_f->dialogs);
 }
 
 void tst_Startup::tutorialFromTheStartKeepsTheKeyboard_data()

@@ -1,14 +1,25 @@
 #pragma once
 
 #include "pipeline/messageintake.h"
+#include "core/clock.h"
+#include "core/namedtimer.h"
+#include "engine/answerengine.h"
+#include "engine/sessionhooks.h"
+#include "pipeline/firstchecks.h"
+#include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
+#include "support/installed.h"
+#include "support/programhome.h"
 #include "tools/server/oscarserver.h"
+
+#include <QDateTime>
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 // The texts `from` sent to `to` through the local server, decoded from Windows-1251,
 // oldest first.
@@ -60,4 +71,92 @@ private:
     // Declared after the server: it goes first, so nothing reaches a server being torn down.
     std::unique_ptr<IcqSession> m_session;
     std::unique_ptr<MessageIntake> m_intake;
+};
+
+// What the online tests of one bot set up in init() and drop in cleanup(): a fresh
+// program folder, then the local server and the bot's session (gone first). Asked for,
+// the clock stands at the time the fixture was made and the boxes are recorded; both are
+// installed only while the fixture lives, whatever the test's outcome.
+class OnlineBotFixture
+{
+public:
+    enum Double {
+        None = 0x0,
+        StandingClock = 0x1,
+        RecordedBoxes = 0x2,
+    };
+
+    explicit OnlineBotFixture(int doubles = None)
+    {
+        if (doubles & StandingClock)
+            m_clockInstalled.emplace(clock);
+        if (doubles & RecordedBoxes)
+            m_dialogsInstalled.emplace(dialogs);
+        bot = std::make_unique<OnlineBot>();
+    }
+    ~OnlineBotFixture() { bot.reset(); }
+    OnlineBotFixture(const OnlineBotFixture &) = delete;
+    OnlineBotFixture &operator=(const OnlineBotFixture &) = delete;
+
+    ProgramHome home;
+    FixedClock clock{QDateTime::currentDateTime()};
+    RecordingDialogs dialogs;
+
+private:
+    std::optional<Installed<Clock>> m_clockInstalled;
+    std::optional<Installed<Dialogs>> m_dialogsInstalled;
+
+public:
+    std::unique_ptr<OnlineBot> bot;
+};
+
+// The answer engine on a bot's session, its answers sent through the session, with the
+// answer timer given or its own "Timer1". wire() puts it into the bot's intake as the main
+// window does: the first checks (unless asked not to), then the engine's stages; it is
+// taken out again when the engine goes, which must be before the bot.
+class BotEngine
+{
+public:
+    explicit BotEngine(OnlineBot &bot, NamedTimer *timer1 = nullptr)
+        : m_ownTimer(timer1 ? nullptr : std::make_unique<NamedTimer>(QStringLiteral("Timer1")))
+        , timer1(timer1 ? *timer1 : *m_ownTimer)
+        , send([session = &bot.session()](int slot, const QString &txt, const QString &to) {
+            return session->sendMessageOn(slot, txt, to);
+        })
+        , engine(this->timer1, send)
+    {}
+
+    enum class FirstChecks {
+        On,
+        Off,
+    };
+    void wire(OnlineBot &bot, FirstChecks firstChecks = FirstChecks::On)
+    {
+        IntakeStages stages;
+        addEngineHooks(stages, engine);
+        if (firstChecks == FirstChecks::On) {
+            m_firstChecks = std::make_unique<::FirstChecks>(bot.session(), bot.intake());
+            stages.firstChecks = m_firstChecks.get();
+        }
+        bot.intake().setStages(stages);
+        m_wired = &bot;
+    }
+    // Takes the stages out of the bot it was wired to, which must still be there.
+    ~BotEngine()
+    {
+        if (m_wired)
+            m_wired->intake().setStages({});
+    }
+    BotEngine(const BotEngine &) = delete;
+    BotEngine &operator=(const BotEngine &) = delete;
+
+private:
+    std::unique_ptr<NamedTimer> m_ownTimer;
+    std::unique_ptr<::FirstChecks> m_firstChecks;
+    OnlineBot *m_wired = nullptr;
+
+public:
+    NamedTimer &timer1;
+    SendFunction send;
+    AnswerEngine engine;
 };
