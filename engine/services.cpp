@@ -27,7 +27,7 @@ struct PopupStage
         : popup(timer2, view)
     {}
 
-    NamedTimer timer2{QStringLiteral("Timer2"), MessagePopup::DefaultTimeMs};
+    NamedTimer timer2{QLatin1String(MessagePopup::TimerName), MessagePopup::DefaultTimeMs};
     MessagePopup popup;
 };
 
