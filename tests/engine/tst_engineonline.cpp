@@ -1,5 +1,6 @@
 // The answer engine behind a real session on the local OSCAR server: users write to the
 // main bot (no secondary bots) and get their answers over the wire.
+#include "engine/answersender.h"
 #include "support/enginefixture.h"
 #include "support/mustwrite.h"
 
@@ -81,7 +82,7 @@ void tst_EngineOnline::init()
     m_bot = std::make_unique<OnlineBot>();
     QVERIFY2(m_bot->isListening(), qPrintable(m_bot->errorString()));
 
-    m_timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
+    m_timer1 = std::make_unique<NamedTimer>(QLatin1String(AnswerSender::TimerName));
     IcqSession *session = &m_bot->session();
     m_engine =
         std::make_unique<AnswerEngine>(*m_timer1, [session](int slot, const QString &txt, const QString &to) {

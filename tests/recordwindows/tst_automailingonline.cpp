@@ -1,6 +1,7 @@
 // The auto-mailing of the whole program on the local OSCAR server: a list and a range
 // mailed from the main bot, paced, while another user is answered in between, and a
 // mailing stopped midway.
+#include "connectionwindows/login_window.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "core/textfile.h"
@@ -109,11 +110,13 @@ void tst_AutoMailingOnline::logIn()
 {
     TestTimers::named(m_bot->mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
     m_bot->start();
-    QWidget *login = m_bot->mainWindow().findWindow(QStringLiteral("fMain"));
+    QWidget *login = m_bot->mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
-    typeInto(login->findChild<QLineEdit *>(QStringLiteral("Text1")), Bot);
-    typeInto(login->findChild<QLineEdit *>(QStringLiteral("Text2")), QStringLiteral("botpass"));
-    QTest::mouseClick(login->findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+    typeInto(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::NumberEdit)), Bot);
+    typeInto(login->findChild<QLineEdit *>(QLatin1String(LoginWindow::Controls::PasswordEdit)),
+             QStringLiteral("botpass"));
+    QTest::mouseClick(login->findChild<QPushButton *>(QLatin1String(LoginWindow::Controls::LoginButton)),
+                      Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Secondary), Timeout);
 }

@@ -2,6 +2,7 @@
 // log-in goes to the server and port of the connection page, the next answer waits the
 // human-imitation delay, and the next power command obeys the administrator page.
 #include "connectionwindows/login_window.h"
+#include "engine/answersender.h"
 #include "settingspagesfixture.h"
 #include "settingswindows/settings_window.h"
 
@@ -81,7 +82,7 @@ void TestSettingsEffect::cleanup()
 
 void TestSettingsEffect::startEngine()
 {
-    m_timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
+    m_timer1 = std::make_unique<NamedTimer>(QLatin1String(AnswerSender::TimerName));
     IcqSession *session = &m_bot->session();
     const SendFunction send = [session](int slot, const QString &txt, const QString &to) {
         return session->sendMessageOn(slot, txt, to);
