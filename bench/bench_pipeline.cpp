@@ -105,7 +105,7 @@ void BM_Pipeline(benchmark::State &state)
             bool(TextFile::writeBytes(Records::MessageLogPath, line.repeated(logBytes / line.size() + 1))));
     }
 
-    NamedTimer timer1(QLatin1String(AnswerSender::TimerName));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
     qint64 sent = 0;
     AnswerEngine engine(timer1, [&sent](int, const QString &, const QString &) {
         ++sent;
@@ -177,7 +177,7 @@ void BM_BigFiles(benchmark::State &state)
                                     QStringLiteral("Заметка=") + QString(settingsLine, QLatin1Char('x')) +
                                         CrLf + QStringLiteral("AI=0") + CrLf)));
     }
-    NamedTimer timer1(QLatin1String(AnswerSender::TimerName));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
     AnswerEngine engine(timer1, [](int, const QString &, const QString &) { return true; });
     const QString wanted = QStringLiteral("общая") + QString::number(commands - 1);
     const auto answer = [&] {

@@ -67,8 +67,8 @@ private Q_SLOTS:
 void TestNamedTimer::startsOffWithItsInterval()
 {
     NamedTimer timer(AnyTimer, 500);
-    QCOMPARE(timer.name(), QLatin1String(AnyTimer));
-    QCOMPARE(timer.objectName(), QLatin1String(AnyTimer));
+    QCOMPARE(timer.name(), QString::fromLatin1(AnyTimer));
+    QCOMPARE(timer.objectName(), QString::fromLatin1(AnyTimer));
     QCOMPARE(timer.interval(), 500);
     QVERIFY(!timer.isEnabled());
     QVERIFY(!timer.isRunning());

@@ -35,7 +35,7 @@ void tst_DemoBase::greetingInAnyCase()
     QByteArray output;
     QVERIFY2(prepareDemoHome(QStringLiteral(KORVANE_SOURCE_DIR), home.path(), output), output.constData());
 
-    NamedTimer timer1(QLatin1String(AnswerSender::TimerName));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
     QStringList answers;
     AnswerEngine engine(timer1, [&answers](int, const QString &txt, const QString &) {
         answers.append(txt);

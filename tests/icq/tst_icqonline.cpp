@@ -482,7 +482,7 @@ void tst_IcqOnline::byteOrderMarkDropped()
     QFETCH(QByteArray, bytes);
     QFETCH(int, charset);
     mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"), rec("привет", "Здравствуй!")));
-    NamedTimer timer1(QLatin1String(AnswerSender::TimerName));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
     IcqSession *session = m_session.get();
     AnswerEngine engine(timer1, [session](int slot, const QString &txt, const QString &to) {
         return session->sendMessageOn(slot, txt, to);
