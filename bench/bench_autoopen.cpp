@@ -15,6 +15,9 @@
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "records/automailing.h"
+#include "recordwindows/automailing_window.h"
+#include "recordwindows/blacklist_windows.h"
+#include "recordwindows/send_message_window.h"
 #include "setupwrite.h"
 #include "threadcpu.h"
 
@@ -133,25 +136,25 @@ int main(int argc, char **argv)
     const int lines = quick ? 2000 : 100000;
 
     const QList<Case> cases = {
-        {"Form19", SubscriberList::FilePath,
+        {AutoMailingWindow::RosterKey, SubscriberList::FilePath,
          [](int i, qsizetype n) { return n ? filler(n) : QByteArray::number(100000 + i); }},
-        {"Form2", QStringLiteral("\\Списки пользователей\\Контакты.txt"),
+        {SendMessageWindow::RosterKey, QStringLiteral("\\Списки пользователей\\Контакты.txt"),
          [](int i, qsizetype n) {
              return "Name " + (n ? filler(n) : QByteArray::number(i)) +
                     ":^:" + QByteArray::number(100000 + i) + ":^::^::^::^::^:";
          }},
-        {"Form5", UserBlacklist::FilePath,
+        {BlacklistWindow::RosterKey, UserBlacklist::FilePath,
          [](int i, qsizetype n) {
              return QByteArray::number(100000 + i) +
                     ":^:01.01.2099:^:" + (n ? filler(n) : QByteArray("spam"));
          }},
-        {"Form5", ChatBanList::FilePath,
+        {BlacklistWindow::RosterKey, ChatBanList::FilePath,
          [](int i, qsizetype n) {
              return "nick" + QByteArray::number(i) + ":^:" + QByteArray::number(100000 + i) +
                     ":^:01.01.2099 10:00:00:^:" + (n ? filler(n) : QByteArray("flood"));
          }},
         // The chat window is not opened at start; its rooms page lists the rooms.
-        {"Form33", RoomList::FilePath,
+        {ChatWindow::RosterKey, RoomList::FilePath,
          [](int i, qsizetype n) {
              return QByteArray::number(i + 1) + ' ' + (n ? filler(n) : QByteArray("room"));
          },

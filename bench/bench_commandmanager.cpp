@@ -53,7 +53,7 @@ void BM_FilterKeystroke(benchmark::State &state)
     const QStringList typed = {QStringLiteral("к"), QStringLiteral("команда9"), QStringLiteral("команда99"),
                                QString()};
     // The quick search box, found as the operator's documentation names it.
-    auto *search = manager.findChild<QLineEdit *>(QStringLiteral("Text1"));
+    auto *search = manager.findChild<QLineEdit *>(QLatin1String(CommandManagerWindow::Controls::SearchBox));
     if (!search) {
         std::fprintf(stderr, "bench: the manager has no quick search box\n");
         std::abort();

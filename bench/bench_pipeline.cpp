@@ -14,6 +14,7 @@
 #include "core/storage.h"
 #include "core/textfile.h"
 #include "engine/answerengine.h"
+#include "engine/answersender.h"
 #include "engine/bancheck.h"
 #include "files/chatbanlist.h"
 #include "files/distributionlist.h"
@@ -106,7 +107,7 @@ void BM_Pipeline(benchmark::State &state)
             bool(TextFile::writeBytes(Records::MessageLogPath, line.repeated(logBytes / line.size() + 1))));
     }
 
-    NamedTimer timer1(QStringLiteral("Timer1"));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
     qint64 sent = 0;
     AnswerEngine engine(timer1, [&sent](int, const QString &, const QString &) {
         ++sent;
@@ -178,7 +179,7 @@ void BM_BigFiles(benchmark::State &state)
                                     QStringLiteral("Заметка=") + QString(settingsLine, QLatin1Char('x')) +
                                         CrLf + QStringLiteral("AI=0") + CrLf)));
     }
-    NamedTimer timer1(QStringLiteral("Timer1"));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
     AnswerEngine engine(timer1, [](int, const QString &, const QString &) { return true; });
     const QString wanted = QStringLiteral("общая") + QString::number(commands - 1);
     const auto answer = [&] {

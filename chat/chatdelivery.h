@@ -28,7 +28,7 @@ public:
     using DeliverFunction = std::function<bool(int slot, const QString &text, qsizetype from,
                                                qsizetype length, const QString &toUin)>;
 
-    static inline const QString TimerName = QStringLiteral("Timer10");
+    static constexpr char TimerName[] = "Timer10";
     static constexpr int MaxMessageLength = 2000;
     static constexpr int DefaultDeliveryMs = 5000;
     static constexpr int MinDeliverySeconds = 1;
@@ -99,7 +99,7 @@ private:
     int deliver(int slot, const QString &text, qsizetype from, qsizetype length, const QString &toUin,
                 int fallback);
 
-    NamedTimer m_timer{TimerName, DefaultDeliveryMs};
+    NamedTimer m_timer{QLatin1String(TimerName), DefaultDeliveryMs};
     SendFunction m_send;
     DeliverFunction m_deliver;
     ChatEvents &m_events;

@@ -11,6 +11,7 @@
 #include "core/showntext.h"
 #include "core/textfile.h"
 #include "core/textrowsmodel.h"
+#include "core/windowkeys.h"
 #include "platform/dialogs.h"
 #include "windowkit/chatmemberentry.h"
 #include "windowkit/windowhost.h"
@@ -455,7 +456,8 @@ void ChatWindow::banSelectedMember()
     if (text.isEmpty())
         return;
     const QString number = ChatBlacklistHandover::numberOf(text);
-    ChatWindows::handToBlacklistWindow(m_windows.showWindow(QStringLiteral("Form6")), number);
+    ChatWindows::handToBlacklistWindow(m_windows.showWindow(QLatin1String(WindowKeys::BlacklistEntry)),
+                                       number);
     removeSelectedMember();
 }
 

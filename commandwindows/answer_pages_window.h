@@ -1,6 +1,7 @@
 #pragma once
 
 #include "commandwindows/answer_pages.h"
+#include "core/windowkeys.h"
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ class AnswerPagesWindow : public QWidget
     Q_OBJECT
 public:
     // The key the window roster and the operator's documentation know the window by.
-    static constexpr char RosterKey[] = "Form14";
+    static constexpr const auto &RosterKey = WindowKeys::AnswerPages;
     // The pages' object names, as the operator's documentation has them.
     struct Controls
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/windowkeys.h"
 #include "windowkit/windowkit.h"
 
 #include <QWidget>
@@ -26,7 +27,7 @@ class CommandManagerWindow : public QWidget
     Q_OBJECT
 public:
     // The key the window roster and the operator's documentation know the window by.
-    static constexpr char RosterKey[] = "Form9";
+    static constexpr const auto &RosterKey = WindowKeys::CommandManager;
     // The controls' object names, as the operator's documentation has them.
     struct Controls
     {

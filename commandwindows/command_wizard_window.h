@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/windowkeys.h"
 #include <QWidget>
 
 class CommandWizard;
@@ -19,7 +20,7 @@ class CommandWizardWindow : public QWidget
     Q_OBJECT
 public:
     // The key the window roster and the operator's documentation know the window by.
-    static constexpr char RosterKey[] = "Form12";
+    static constexpr const auto &RosterKey = WindowKeys::CommandWizard;
     // The controls' object names, as the operator's documentation has them.
     struct Controls
     {

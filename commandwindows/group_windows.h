@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/windowkeys.h"
 #include <QWidget>
 
 class CommandWizard;
@@ -17,7 +18,7 @@ class GroupManagerWindow : public QWidget
     Q_OBJECT
 public:
     // The key the window roster and the operator's documentation know the window by.
-    static constexpr char RosterKey[] = "Form11";
+    static constexpr const auto &RosterKey = WindowKeys::GroupManager;
     // The controls' object names, as the operator's documentation has them.
     struct Controls
     {

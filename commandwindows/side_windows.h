@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/windowkeys.h"
 #include <QWidget>
 
 class AdditionalCommandsList;
@@ -179,7 +180,7 @@ class HelpEmbeddingWindow : public GroupCommandPicker
     Q_OBJECT
 public:
     // The key the window roster and the operator's documentation know the window by.
-    static constexpr char RosterKey[] = "Form36";
+    static constexpr const auto &RosterKey = WindowKeys::HelpEmbedding;
     // The controls' object names, as the operator's documentation has them.
     struct Controls : GroupCommandPicker::Controls
     {

@@ -12,6 +12,9 @@ class TimerRegistry;
 class SavedStatus
 {
 public:
+    // The timer's object name, as the operator's documentation has it.
+    static constexpr char TimerName[] = "Timer9";
+
     // restored gets the status code that was set again (1 online, 2 occupied, 3 invisible).
     // "Timer9" is listed in timers; its tick is attached by the owner.
     SavedStatus(IcqSession &session, TimerRegistry &timers, std::function<void(int code)> restored);
@@ -29,6 +32,6 @@ public:
 
 private:
     IcqSession &m_session;
-    NamedTimer m_timer9{QStringLiteral("Timer9"), 200};
+    NamedTimer m_timer9{QLatin1String(TimerName), 200};
     std::function<void(int)> m_restored;
 };

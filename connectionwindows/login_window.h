@@ -1,6 +1,7 @@
 #pragma once
 
 #include "connection/loginform.h"
+#include "core/windowkeys.h"
 
 #include <QWidget>
 
@@ -18,7 +19,7 @@ class LoginWindow : public QWidget
     Q_OBJECT
 public:
     // The key the window roster and the operator's documentation know the window by.
-    static constexpr char RosterKey[] = "fMain";
+    static constexpr const auto &RosterKey = WindowKeys::Login;
     // The controls' object names, as the operator's documentation has them.
     struct Controls
     {

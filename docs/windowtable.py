@@ -14,8 +14,34 @@ FOLDERS = ['settingswindows', 'commandwindows', 'chatwindows', 'recordwindows', 
            'enginewindows', 'registrar']
 LITERAL = r'(?:QStringLiteral|QString::fromUtf8)?\(?"((?:[^"\\]|\\.)*)"\)?'
 REGISTRATION = re.compile(r'\b(?:registerFactory|addWindow)\(\s*QStringLiteral\("(\w+)"\)')
-ROSTER_KEY = re.compile(r'static constexpr char RosterKey\[\] = "(\w+)";')
-CONTROL = re.compile(r'static constexpr char (\w+)\[\] = "(\w+)";')
+ROSTER_KEY = re.compile(r'static constexpr (?:char RosterKey\[\] = "(\w+)"|const auto &RosterKey = ([\w:]+));')
+CONTROL = re.compile(r'static constexpr (?:char (\w+)\[\] = "(\w+)"|const auto &(\w+) = ([\w:]+));')
+# The keys and names that code below the windows needs too; a class's constant may refer to one.
+LOW_KEYS = 'core/windowkeys.h'
+
+
+def low_keys():
+    """Qualified name (WindowKeys::Settings) -> value of the keys in LOW_KEYS."""
+    found = {}
+    stack = []
+    for line in read(LOW_KEYS).split('\n'):
+        opened = re.match(r'namespace (\w+) \{', line)
+        if opened:
+            stack.append(opened.group(1))
+        elif line.startswith('} // namespace'):
+            stack.pop()
+        constant = re.match(r'inline constexpr char (\w+)\[\] = "(\w+)";', line)
+        if constant:
+            found['::'.join(stack + [constant.group(1)])] = constant.group(2)
+    return found
+
+
+def resolved(match, keys):
+    """The value of a ROSTER_KEY or CONTROL match: its literal, or the low key it refers to."""
+    groups = match.groups()
+    if len(groups) == 2:
+        return groups[0] if groups[0] is not None else keys[groups[1]]
+    return (groups[0], groups[1]) if groups[0] is not None else (groups[2], keys[groups[3]])
 
 
 def read(path):
@@ -41,12 +67,13 @@ def keyed_classes(known):
     """Class -> (roster key or None, [(constant, object name)]) from the classes' constants;
     a Controls struct that derives from another class's Controls lists that one's first."""
     found = {}
+    keys = low_keys()
     for _, _, header in sorted(set(known.values())):
         for cls, (_, body) in class_bodies(read(header)).items():
             key = ROSTER_KEY.search(body)
             controls = re.search(r'struct Controls\b([^{]*)\{(.*?)\n    \};', body, re.S)
-            found[cls] = (key.group(1) if key else None,
-                          CONTROL.findall(controls.group(2)) if controls else [],
+            found[cls] = (resolved(key, keys) if key else None,
+                          [resolved(m, keys) for m in CONTROL.finditer(controls.group(2))] if controls else [],
                           re.findall(r'(\w+)::Controls', controls.group(1)) if controls else [])
     result = {}
     for cls, (key, names, bases) in found.items():
@@ -108,7 +135,7 @@ def main():
     for cls, caption in re.findall(r'\{(\w+)::RosterKey, "([^"]*)", \w+\}', roster):
         if cls in keyed and keyed[cls][0]:
             captions[keyed[cls][0]] = caption
-    if 'QStringLiteral("Form16")' in roster or 'StatisticsWindow::RosterKey' in roster:
+    if 'StatisticsWindow::RosterKey' in roster:
         captions['Form16'] = 'Статистика за : <сегодня>'
     for source in sorted(glob.glob('*/*.cpp')):
         text = read(source)

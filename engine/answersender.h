@@ -22,6 +22,8 @@ class AnswerSender : public QObject
 {
     Q_OBJECT
 public:
+    // The answer timer's object name, as the operator's documentation has it.
+    static constexpr char TimerName[] = "Timer1";
     static constexpr int PartLength = 2000;
     static constexpr int DefaultIntervalMs = 500;
     static inline const QString FirstPartLead = QStringLiteral("Начало сообщения:\r\n\r\n");

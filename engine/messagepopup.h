@@ -25,6 +25,8 @@ public:
 class MessagePopup
 {
 public:
+    // The popup timer's object name, as the operator's documentation has it.
+    static constexpr char TimerName[] = "Timer2";
     static constexpr int DefaultTimeMs = 3000;
 
     struct Settings

@@ -46,7 +46,7 @@ public:
     }
 
 private:
-    NamedTimer m_timer2{QStringLiteral("Timer2"), MessagePopup::DefaultTimeMs};
+    NamedTimer m_timer2{QString::fromLatin1(MessagePopup::TimerName), MessagePopup::DefaultTimeMs};
     MessagePopup m_popup;
 };
 

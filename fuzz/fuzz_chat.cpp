@@ -9,6 +9,7 @@
 // messages to the end, each a byte choosing the sender, a byte choosing the command and
 // its argument with a 1-byte length before it.
 
+#include "chat/chatdelivery.h"
 #include "fuzzsupport.h"
 #include "setupwrite.h"
 
@@ -194,7 +195,7 @@ void fuzzChat(Fuzz::Cursor &cursor)
 
     int sent = 0;
     TimerRegistry timers;
-    timers.add(QStringLiteral("Timer10"), 5000);
+    timers.add(QLatin1String(ChatDelivery::TimerName), 5000);
     timers.add(QStringLiteral("auto_soob"), 0);
     timers.add(QStringLiteral("chat_tim"), 10000);
     const auto send = [&sent](int slot, const QString &text, const QString &toUin) {

@@ -4,6 +4,7 @@
 #include "mainwindow/mainmenu.h"
 #include "mainwindow/pictures.h"
 #include "mainwindow/windowfit.h"
+#include "recordwindows/statuschoice_window.h"
 #include "windowkit/windowkit.h"
 
 #include <algorithm>
@@ -363,7 +364,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Resize && m_mdiArea && watched == m_mdiArea->viewport() && isVisible())
         keepChildrenInsideArea();
     if (event->type() == QEvent::MouseButtonDblClick && (watched == m_statusBar || watched == m_statusPanel))
-        showWindow(QStringLiteral("Form3"));
+        showWindow(QLatin1String(StatusChoiceWindow::RosterKey));
     return QMainWindow::eventFilter(watched, event);
 }
 

@@ -1,5 +1,7 @@
 #include "mainwindow/startup.h"
 
+#include "commandwindows/command_manager_window.h"
+#include "commandwindows/group_windows.h"
 #include "connection/autologin.h"
 #include "connection/distribution.h"
 #include "connection/loginform.h"
@@ -21,6 +23,11 @@
 #include "platform/dialogs.h"
 #include "platform/sound.h"
 #include "records/messagerecords.h"
+#include "recordwindows/automailing_window.h"
+#include "recordwindows/blacklist_windows.h"
+#include "recordwindows/send_message_window.h"
+#include "recordwindows/statistics_windows.h"
+#include "recordwindows/user_list_window.h"
 #include "session/hexlog.h"
 #include "session/icqsession.h"
 #include "settings/autoopensettings.h"
@@ -42,15 +49,11 @@
 static_assert(IcqSession::MaxSlot == DistributionList::MaxSlot);
 
 const QStringList StartupSequence::AutoOpenWindows = {
-    QLatin1String(SettingsWindow::RosterKey),
-    QStringLiteral("Form2"),
-    QStringLiteral("Form5"),
-    QStringLiteral("Form16"),
-    QStringLiteral("Form9"),
-    QStringLiteral("Form11"),
-    QStringLiteral("Form19"),
-    QLatin1String(RedirectWindow::RosterKey),
-    QStringLiteral("Form28"),
+    QLatin1String(SettingsWindow::RosterKey),       QLatin1String(SendMessageWindow::RosterKey),
+    QLatin1String(BlacklistWindow::RosterKey),      QLatin1String(StatisticsWindow::RosterKey),
+    QLatin1String(CommandManagerWindow::RosterKey), QLatin1String(GroupManagerWindow::RosterKey),
+    QLatin1String(AutoMailingWindow::RosterKey),    QLatin1String(RedirectWindow::RosterKey),
+    QLatin1String(UserListWindow::RosterKey),
 };
 
 const QStringList StartupSequence::DataFolders = {

@@ -1,7 +1,19 @@
 #include "mainwindow/windowroster.h"
 
+#include "chatwindows/chat_window.h"
+#include "commandwindows/command_manager_window.h"
+#include "commandwindows/group_windows.h"
+#include "commandwindows/side_windows.h"
 #include "core/clock.h"
 #include "core/datetexts.h"
+#include "recordwindows/automailing_window.h"
+#include "recordwindows/blacklist_windows.h"
+#include "recordwindows/contactbook_window.h"
+#include "recordwindows/log_window.h"
+#include "recordwindows/send_message_window.h"
+#include "recordwindows/statistics_windows.h"
+#include "recordwindows/user_list_window.h"
+#include "recordwindows/visiblelist_window.h"
 #include "settingswindows/about_window.h"
 #include "settingswindows/admin_contact_window.h"
 #include "settingswindows/agreement_window.h"
@@ -54,22 +66,22 @@ WindowRoster::WindowRoster()
         {HelpWindow::RosterKey, "Помощь", topLevel},
         {AgreementWindow::RosterKey, "Лицензионное соглашение", topLevel},
         // People and records windows.
-        {"Form2", "Послать сообщение", child},
-        {"Form5", "Чёрный список", child},
-        {"Form37", "Контактная книга", child},
-        {"Form7", "Логи", child},
-        {"Form29", "Логи не известных команд", child},
-        {"Form28", "Список пользователей", child},
-        {"Form25", "Настройки видимого списка", child},
-        {"Form19", "Авторассылка", child},
+        {SendMessageWindow::RosterKey, "Послать сообщение", child},
+        {BlacklistWindow::RosterKey, "Чёрный список", child},
+        {ContactBookWindow::RosterKey, "Контактная книга", child},
+        {LogWindow::RosterKey, "Логи", child},
+        {UnknownCommandLogWindow::RosterKey, "Логи не известных команд", child},
+        {UserListWindow::RosterKey, "Список пользователей", child},
+        {VisibleListWindow::RosterKey, "Настройки видимого списка", child},
+        {AutoMailingWindow::RosterKey, "Авторассылка", child},
         // Command base editor.
-        {"Form9", "Управление командами", child},
-        {"Form11", "Управление группами", child},
-        {"Form49", "Добавочные команды", child},
-        {"Form10", "Ответ на неизвестную команду", child},
-        {"Form35", "Информация о боте", child},
+        {CommandManagerWindow::RosterKey, "Управление командами", child},
+        {GroupManagerWindow::RosterKey, "Управление группами", child},
+        {AdditionalCommandsWindow::RosterKey, "Добавочные команды", child},
+        {UnknownReplyWindow::RosterKey, "Ответ на неизвестную команду", child},
+        {BotInfoWindow::RosterKey, "Информация о боте", child},
         // Chat.
-        {"Form33", "Чат", child},
+        {ChatWindow::RosterKey, "Чат", child},
         // The tray host: never shown for long, its caption is its name.
         {WindowKeys::TrayHost, WindowKeys::TrayHost, topLevel},
     };
@@ -79,7 +91,7 @@ WindowRoster::WindowRoster()
 
     // The statistics window opens on today.
     add(
-        QStringLiteral("Form16"),
+        QLatin1String(StatisticsWindow::RosterKey),
         [] { return QStringLiteral("Статистика за : ") + DateTexts::dateText(Clock::instance().today()); },
         child);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/windowkeys.h"
 #include "windowkit/windowhost.h"
 
 #include <QList>
@@ -9,12 +10,6 @@
 #include <functional>
 
 class QWidget;
-
-// The keys of windows the roster lists without a class of their own.
-namespace WindowKeys {
-// The tray host: never shown for long, its caption is its name.
-inline constexpr char TrayHost[] = "Form21";
-} // namespace WindowKeys
 
 // Every window the main window opens, by name: its caption, where it lives and
 // how it is made. A window's own code registers its factory; until then the

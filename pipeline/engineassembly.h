@@ -25,7 +25,7 @@ struct EngineParts
     EngineParts &operator=(const EngineParts &) = delete;
 
     // The answer sender's timer, by the name the operator's documentation gives it.
-    static constexpr char AnswerTimerName[] = "Timer1";
+    static constexpr const auto &AnswerTimerName = AnswerSender::TimerName;
 
     // The answer sender's timer: it outlives the engine that drives it.
     std::unique_ptr<NamedTimer> timer1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/windowkeys.h"
 #include "records/blacklistbook.h"
 #include "windowkit/chatmemberentry.h"
 
@@ -21,7 +22,7 @@ class BlacklistEntryWindow : public QWidget, public ChatMemberEntry
     Q_OBJECT
 public:
     // The key the window roster and the operator's documentation know the window by.
-    static constexpr char RosterKey[] = "Form6";
+    static constexpr const auto &RosterKey = WindowKeys::BlacklistEntry;
     // The controls' object names, as the operator's documentation has them.
     struct Controls
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/windowkeys.h"
 #include "platform/messagedraft.h"
 
 #include <QWidget>
@@ -21,7 +22,7 @@ class SendMessageWindow : public QWidget, public MessageDraftTarget
     Q_INTERFACES(MessageDraftTarget)
 public:
     // The key the window roster and the operator's documentation know the window by.
-    static constexpr char RosterKey[] = "Form2";
+    static constexpr const auto &RosterKey = WindowKeys::SendMessage;
     // The controls' object names, as the operator's documentation has them.
     struct Controls
     {

@@ -18,7 +18,7 @@ import re
 import sys
 
 NAME = re.compile(r"^(Form|MDIForm|fMain|Command|Text|Label|Check|Option|List|Combo|Frame|Shape|Line|Picture|Image"
-                  r"|Timer|Calendar|HScroll|VScroll)\d*$")
+                  r"|Timer|Calendar|HScroll|VScroll|ListView|ProgressBar|Chart)\d*$")
 CONSTANT_LINE = re.compile(r"\b(static|inline)\s+constexpr\s+char\b")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 SKIPPED_DIRS = {".git", "build", "data", "demo", "sounds", "docs"}

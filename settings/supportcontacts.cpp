@@ -2,6 +2,7 @@
 
 #include "core/generalsettings.h"
 #include "core/linetexts.h"
+#include "core/windowkeys.h"
 
 #include <QRegularExpression>
 
@@ -35,16 +36,17 @@ namespace SupportTopics {
 const QList<SupportTopic> &all()
 {
     static const QList<SupportTopic> topics = {
-        {"Label5", QStringLiteral("Найдена ошибка"), QStringLiteral("Найдена ошибка"),
+        {WindowKeys::SupportTopicLinks::Bug, QStringLiteral("Найдена ошибка"),
+         QStringLiteral("Найдена ошибка"),
          QStringLiteral("Номер версии программы: 1.8 Release") + CrLf +
              QStringLiteral("Название окон(а) где произошла ошибка: ") + CrLf +
              QStringLiteral("Что вы делали (в программе) из-за чего произошла ошибка: ")},
-        {"Label6", QStringLiteral("Найдена грамматическая ошибка"),
+        {WindowKeys::SupportTopicLinks::GrammarMistake, QStringLiteral("Найдена грамматическая ошибка"),
          QStringLiteral("Найдена грамматическая ошибка"),
          QStringLiteral("Название окон(а) где найдена ошибка: ")},
-        {"Label7", QStringLiteral("Вопрос по программе"), QStringLiteral("Вопросы по программе"),
-         QStringLiteral("Вопрос: ")},
-        {"Label8", QStringLiteral("Предложение по программе или сайту"),
+        {WindowKeys::SupportTopicLinks::Question, QStringLiteral("Вопрос по программе"),
+         QStringLiteral("Вопросы по программе"), QStringLiteral("Вопрос: ")},
+        {WindowKeys::SupportTopicLinks::Suggestion, QStringLiteral("Предложение по программе или сайту"),
          QStringLiteral("Предложение по программе"), QStringLiteral("Предложение(пожелание): ")},
     };
     return topics;

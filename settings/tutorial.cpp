@@ -1,6 +1,7 @@
 #include "settings/tutorial.h"
 
 #include "core/vbvalues.h"
+#include "core/windowkeys.h"
 
 int Tutorial::next()
 {
@@ -23,13 +24,14 @@ QList<Tutorial::WindowAction> Tutorial::arrivalActions(int step)
     auto hide = [](const char *name) { return WindowAction{Kind::Hide, QString::fromLatin1(name)}; };
     switch (step) {
     case 1:
-        return {show("Form1")};
+        return {show(WindowKeys::Settings)};
     case 3:
-        return {hide("Form1"), show("Form9")};
+        return {hide(WindowKeys::Settings), show(WindowKeys::CommandManager)};
     case 6:
-        return {hide("Form9"), hide("Form12"), hide("Form14"), show("Form11")};
+        return {hide(WindowKeys::CommandManager), hide(WindowKeys::CommandWizard),
+                hide(WindowKeys::AnswerPages), show(WindowKeys::GroupManager)};
     case 7:
-        return {hide("Form11"), show("fMain")};
+        return {hide(WindowKeys::GroupManager), show(WindowKeys::Login)};
     default:
         return {};
     }

@@ -1,6 +1,7 @@
 #include "settingswindows/admin_contact_window.h"
 
 #include "commands/sidetexts.h"
+#include "core/windowkeys.h"
 #include "files/ownnumbers.h"
 #include "settingswindows/featureboxes.h"
 #include "windowkit/windowhost.h"
@@ -84,5 +85,5 @@ void AdminContactWindow::apply()
 void AdminContactWindow::embedHelp()
 {
     HelpEmbedding::setKind(HelpEmbedding::AdminContact);
-    m_windows.showWindow(QLatin1String(HelpEmbeddingWindowKey));
+    m_windows.showWindow(QLatin1String(WindowKeys::HelpEmbedding));
 }

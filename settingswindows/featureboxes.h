@@ -9,9 +9,6 @@ class QWidget;
 
 // The caption of the notepad's and the contact's help buttons; two blanks after its second word.
 inline const QString EmbedHelpCaption = QStringLiteral("Встроить помощь  по этой функции в команду ...");
-// The roster key of the command editor's help embedding window those buttons open; its
-// class lies in a library above this one.
-inline constexpr char HelpEmbeddingWindowKey[] = "Form36";
 
 // What the feature windows share: their boxes and their multi-line text.
 namespace FeatureBoxes {

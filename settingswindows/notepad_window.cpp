@@ -1,6 +1,7 @@
 #include "settingswindows/notepad_window.h"
 
 #include "commands/sidetexts.h"
+#include "core/windowkeys.h"
 #include "settings/featuresetups.h"
 #include "settingswindows/featureboxes.h"
 #include "windowkit/windowhost.h"
@@ -105,5 +106,5 @@ void NotepadWindow::showNote()
 void NotepadWindow::embedHelp()
 {
     HelpEmbedding::setKind(HelpEmbedding::Notepad);
-    m_windows.showWindow(QLatin1String(HelpEmbeddingWindowKey));
+    m_windows.showWindow(QLatin1String(WindowKeys::HelpEmbedding));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/windowkeys.h"
 #include <QFrame>
 #include <QList>
 #include <QString>
@@ -50,7 +51,7 @@ class SettingsWindow : public QWidget
     Q_OBJECT
 public:
     // The key the window roster and the operator's documentation know the window by.
-    static constexpr char RosterKey[] = "Form1";
+    static constexpr const auto &RosterKey = WindowKeys::Settings;
     // The controls' object names, as the operator's documentation has them.
     struct Controls
     {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/windowkeys.h"
 #include "platform/messagedraft.h"
 
 #include <QList>
@@ -24,6 +25,11 @@ public:
         static constexpr char ForumLabel[] = "Label3";
         static constexpr char MailLabel[] = "Label4";
         static constexpr char TopicHintLabel[] = "Label9";
+        // The topics' links, in SupportTopics::all()'s order.
+        static constexpr const auto &BugTopicLink = WindowKeys::SupportTopicLinks::Bug;
+        static constexpr const auto &GrammarTopicLink = WindowKeys::SupportTopicLinks::GrammarMistake;
+        static constexpr const auto &QuestionTopicLink = WindowKeys::SupportTopicLinks::Question;
+        static constexpr const auto &SuggestionTopicLink = WindowKeys::SupportTopicLinks::Suggestion;
     };
     static inline const QString Caption = QStringLiteral("Тех. поддержка");
 

@@ -1,6 +1,7 @@
 // The chat in the program as it runs: the main bot and two secondary bots on the local
 // OSCAR server, users spread over the secondary bots, each talking to his own bot. Every
 // test runs in a fresh program folder.
+#include "chat/chatdelivery.h"
 #include "chat/chatfilecommon.h"
 #include "chat/chatmembersfile.h"
 #include "chat/chatrecords.h"
@@ -127,8 +128,8 @@ void tst_ChatOnline::chatLinesReachEveryMemberThroughHisOwnBot()
     QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatService::RegisteredLines.first()), Timeout);
     say(Katya, QStringLiteral("!рег Катя"));
     QTRY_VERIFY_WITH_TIMEOUT(got(Katya, ChatService::RegisteredLines.first()), Timeout);
-    QVERIFY(timer("Timer10")->isEnabled());
-    QCOMPARE(timer("Timer10")->interval(), 1000);
+    QVERIFY(timer(ChatDelivery::TimerName)->isEnabled());
+    QCOMPARE(timer(ChatDelivery::TimerName)->interval(), 1000);
     // A taken nick, from the same bot.
     const User stranger{QStringLiteral("700009"), ChatProgram::Second};
     meetBot(stranger);
@@ -166,7 +167,7 @@ void tst_ChatOnline::chatLinesReachEveryMemberThroughHisOwnBot()
         say(user, QStringLiteral("!exit"));
         QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatService::LeftText), Timeout);
     }
-    QVERIFY(!timer("Timer10")->isEnabled());
+    QVERIFY(!timer(ChatDelivery::TimerName)->isEnabled());
     QVERIFY(!TextFile::exists(RoomMembers::filePath(QStringLiteral("0"))));
     say(Borya, QStringLiteral("!chat"));
     QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatService::JoinedText), Timeout);
@@ -178,7 +179,7 @@ void tst_ChatOnline::chatLinesReachEveryMemberThroughHisOwnBot()
     m_bot->mainWindow().action(QStringLiteral("otkl_m"))->trigger();
     QCOMPARE(members.size(), 1);
     QVERIFY(!TextFile::exists(ChatMemberList::FilePath));
-    QVERIFY(!timer("Timer10")->isEnabled());
+    QVERIFY(!timer(ChatDelivery::TimerName)->isEnabled());
 }
 
 void tst_ChatOnline::memberCommandsOverTheWire()
@@ -252,7 +253,7 @@ void tst_ChatOnline::memberCommandsOverTheWire()
         say(user, QStringLiteral("!ВЫХОД"));
         QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatService::LeftText), Timeout);
     }
-    QVERIFY(!timer("Timer10")->isEnabled());
+    QVERIFY(!timer(ChatDelivery::TimerName)->isEnabled());
     QVERIFY(!TextFile::exists(ChatMemberList::FilePath));
 }
 

@@ -2,6 +2,7 @@
 // joining, chat lines and their delivery, the member commands, auto-messages and the
 // reconnection notice.
 #include "chat/chatcommand.h"
+#include "chat/chatdelivery.h"
 #include "chat/chatignorefile.h"
 #include "chat/chatinvisiblefile.h"
 #include "chat/chatmembercommands.h"
@@ -113,7 +114,10 @@ private:
     // The replies to a number since the last call, texts only.
     QStringList repliesTo(const QString &uin);
     void registerMember(const QString &uin, const QString &nick);
-    NamedTimer *timer10() const { return TestTimers::named(*m_timers, QStringLiteral("Timer10")); }
+    NamedTimer *timer10() const
+    {
+        return TestTimers::named(*m_timers, QLatin1String(ChatDelivery::TimerName));
+    }
 
     std::unique_ptr<ProgramHome> m_dir;
     FixedClock m_clock;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chat/chatdelivery.h"
 #include "chat/chatservice.h"
 #include "chatwindows/chat_window.h"
 #include "chatwindows/install.h"
@@ -61,7 +62,7 @@ protected:
         m_chat->handleChatMessage(state);
     }
     // The delivery tick, as Timer10 runs it.
-    void deliver() { TestTimers::named(m_main->timers(), QStringLiteral("Timer10"))->tick(); }
+    void deliver() { TestTimers::named(m_main->timers(), QLatin1String(ChatDelivery::TimerName))->tick(); }
     QStringList sentTo(const QString &uin) const
     {
         QStringList texts;

@@ -41,7 +41,7 @@ private:
     {
         return PostLoginTimers{TestTimers::named(*m_timers, QStringLiteral("timer_chat")),
                                TestTimers::named(*m_timers, QStringLiteral("rasperd")),
-                               TestTimers::named(*m_timers, QStringLiteral("Timer9"))};
+                               TestTimers::named(*m_timers, QLatin1String(SavedStatus::TimerName))};
     }
 
     std::unique_ptr<ProgramHome> m_dir;
@@ -56,7 +56,8 @@ void tst_PostLogin::init()
     m_dir = std::make_unique<ProgramHome>();
     QVERIFY(m_dir->isValid());
     m_timers = std::make_unique<TimerRegistry>();
-    for (const auto &[name, interval] : {std::pair{"rasperd", 20000}, {"timer_chat", 60000}, {"Timer9", 200}})
+    for (const auto &[name, interval] :
+         {std::pair{"rasperd", 20000}, {"timer_chat", 60000}, {SavedStatus::TimerName, 200}})
         m_timers->add(QLatin1String(name), interval);
     m_sound.played.clear();
     Sound::setInstance(&m_sound);
@@ -114,8 +115,8 @@ void tst_PostLogin::actionsAfterEachSignOn()
     QCOMPARE(TestTimers::named(*m_timers, QStringLiteral("timer_chat"))->isEnabled(), releaseTimer);
     QVERIFY(TestTimers::named(*m_timers, QStringLiteral("rasperd"))->isEnabled());
     QCOMPARE(TestTimers::named(*m_timers, QStringLiteral("rasperd"))->interval(), 100);
-    QVERIFY(TestTimers::named(*m_timers, QStringLiteral("Timer9"))->isEnabled());
-    QCOMPARE(TestTimers::named(*m_timers, QStringLiteral("Timer9"))->interval(), 200);
+    QVERIFY(TestTimers::named(*m_timers, QLatin1String(SavedStatus::TimerName))->isEnabled());
+    QCOMPARE(TestTimers::named(*m_timers, QLatin1String(SavedStatus::TimerName))->interval(), 200);
 }
 
 void tst_PostLogin::connectionLogNewestFirst()
@@ -200,10 +201,10 @@ void tst_PostLogin::restoreTickRunsOnce()
     QList<int> restored;
     TimerRegistry timers;
     SavedStatus saved(session, timers, [&restored](int code) { restored.append(code); });
-    TestTimers::named(timers, QStringLiteral("Timer9"))->setEnabled(true);
+    TestTimers::named(timers, QLatin1String(SavedStatus::TimerName))->setEnabled(true);
     saved.restoreStatus();
     QCOMPARE(restored, QList<int>{3});
-    QVERIFY(!TestTimers::named(timers, QStringLiteral("Timer9"))->isEnabled());
+    QVERIFY(!TestTimers::named(timers, QLatin1String(SavedStatus::TimerName))->isEnabled());
 }
 
 QTEST_GUILESS_MAIN(tst_PostLogin)

@@ -14,6 +14,12 @@
 
 namespace {
 
+// Timer names as the windows' timers have them; any name does.
+static constexpr char AnyTimer[] = "Timer1";
+static constexpr char PeriodicTimer[] = "Timer2";
+static constexpr char FirstTimer[] = "Timer4";
+static constexpr char SecondTimer[] = "Timer5";
+
 // The intervals Qt has registered for a timer object (empty when it does not run).
 QList<int> registeredIntervals(QObject *object)
 {
@@ -60,9 +66,9 @@ private Q_SLOTS:
 
 void TestNamedTimer::startsOffWithItsInterval()
 {
-    NamedTimer timer("Timer1", 500);
-    QCOMPARE(timer.name(), QStringLiteral("Timer1"));
-    QCOMPARE(timer.objectName(), QStringLiteral("Timer1"));
+    NamedTimer timer(AnyTimer, 500);
+    QCOMPARE(timer.name(), QString::fromLatin1(AnyTimer));
+    QCOMPARE(timer.objectName(), QString::fromLatin1(AnyTimer));
     QCOMPARE(timer.interval(), 500);
     QVERIFY(!timer.isEnabled());
     QVERIFY(!timer.isRunning());
@@ -220,7 +226,7 @@ void TestNamedTimer::wholeSecondsShareAWakeUp()
 {
     QFETCH(int, interval);
     QFETCH(int, type);
-    NamedTimer timer("Timer1", interval);
+    NamedTimer timer(AnyTimer, interval);
     timer.setEnabled(true);
     const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(&timer);
     QCOMPARE(timers.size(), 1);
@@ -243,7 +249,7 @@ void TestNamedTimer::dueTimeKeepsToTheMillisecond_data()
 void TestNamedTimer::dueTimeKeepsToTheMillisecond()
 {
     QFETCH(int, interval);
-    NamedTimer timer("Timer1");
+    NamedTimer timer(AnyTimer);
     timer.setCountsToDueTime(true);
     timer.setInterval(interval);
     timer.setEnabled(true);
@@ -253,7 +259,7 @@ void TestNamedTimer::dueTimeKeepsToTheMillisecond()
     QCOMPARE(timers.first().interval, interval);
 
     // Set on a running periodic timer: the countdown goes on, to the millisecond.
-    NamedTimer periodic("Timer2", 60000);
+    NamedTimer periodic(PeriodicTimer, 60000);
     periodic.setEnabled(true);
     QCOMPARE(QAbstractEventDispatcher::instance()->registeredTimers(&periodic).first().timerType,
              Qt::VeryCoarseTimer);
@@ -276,7 +282,7 @@ void TestNamedTimer::earlyEventWaitsForTheDueTime_data()
 void TestNamedTimer::earlyEventWaitsForTheDueTime()
 {
     QFETCH(bool, dueTime);
-    NamedTimer timer("Timer1");
+    NamedTimer timer(AnyTimer);
     timer.setCountsToDueTime(dueTime);
     int ticks = 0;
     timer.setHandler([&ticks] { ++ticks; });
@@ -306,8 +312,8 @@ void TestNamedTimer::wholeSecondTimersTickTogether()
     QObject counter;
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counter,
             [&turn] { ++turn; });
-    NamedTimer first("Timer4", 1000);
-    NamedTimer second("Timer5", 1000);
+    NamedTimer first(FirstTimer, 1000);
+    NamedTimer second(SecondTimer, 1000);
     QList<quint64> firstTurns;
     QList<quint64> secondTurns;
     first.setHandler([&] { firstTurns.append(turn); });
@@ -446,17 +452,17 @@ void TestNamedTimer::handlerDeletesItsTimer()
 void TestNamedTimer::registryAddsOnce()
 {
     TimerRegistry registry;
-    NamedTimer *timer1 = registry.add("Timer1", 500);
+    NamedTimer *timer1 = registry.add(AnyTimer, 500);
     QVERIFY(timer1);
     QCOMPARE(timer1->parent(), &registry);
     QCOMPARE(timer1->interval(), 500);
     QVERIFY(!timer1->isEnabled());
-    QCOMPARE(registry.add("Timer1", 900), timer1);
+    QCOMPARE(registry.add(AnyTimer, 900), timer1);
     QCOMPARE(timer1->interval(), 500);
     NamedTimer *rasperd = registry.add("rasperd", 60000);
     QCOMPARE(TestTimers::named(registry, "rasperd"), rasperd);
     QCOMPARE(TestTimers::named(registry, "nothing"), nullptr);
-    QCOMPARE(registry.names(), (QStringList{"Timer1", "rasperd"}));
+    QCOMPARE(registry.names(), (QStringList{AnyTimer, "rasperd"}));
 }
 
 void TestNamedTimer::registryAttach()
@@ -476,7 +482,7 @@ void TestNamedTimer::registryAttach()
 void TestNamedTimer::registryListsOwnedTimers()
 {
     TimerRegistry registry;
-    NamedTimer *own = registry.add("Timer4", 1000);
+    NamedTimer *own = registry.add(FirstTimer, 1000);
     NamedTimer kept("rasperd", 20000);
     auto gone = std::make_unique<NamedTimer>("perepodk", 60000);
     registry.add(kept);
@@ -494,7 +500,7 @@ void TestNamedTimer::registryListsOwnedTimers()
         timer->setEnabled(true);
     }
     gone.reset();
-    QCOMPARE(registry.names(), (QStringList{"Timer4", "rasperd", "rasperd"}));
+    QCOMPARE(registry.names(), (QStringList{FirstTimer, "rasperd", "rasperd"}));
     registry.disableAll();
     QVERIFY(!own->isEnabled());
     QVERIFY(!kept.isEnabled());

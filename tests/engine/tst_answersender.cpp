@@ -56,7 +56,7 @@ void tst_AnswerSender::parts()
 {
     QFETCH(int, length);
     QFETCH(QStringList, messages);
-    NamedTimer timer(QStringLiteral("Timer1"));
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
     QList<SentMessage> sent;
     AnswerSender sender(timer, [&sent](int slot, const QString &txt, const QString &to) {
         sent.append({slot, txt, to});
@@ -76,7 +76,7 @@ void tst_AnswerSender::parts()
 
 void tst_AnswerSender::usersKeepTheirOwnAnswers()
 {
-    NamedTimer timer(QStringLiteral("Timer1"));
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
     QList<SentMessage> sent;
     AnswerSender sender(timer, [&sent](int slot, const QString &txt, const QString &to) {
         sent.append({slot, txt, to});
@@ -102,7 +102,7 @@ void tst_AnswerSender::usersKeepTheirOwnAnswers()
 
 void tst_AnswerSender::oneRecipientsAnswersKeepTheirOrder()
 {
-    NamedTimer timer(QStringLiteral("Timer1"));
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
     QList<SentMessage> sent;
     AnswerSender sender(timer, [&sent](int slot, const QString &txt, const QString &to) {
         sent.append({slot, txt, to});
@@ -119,7 +119,7 @@ void tst_AnswerSender::oneRecipientsAnswersKeepTheirOrder()
 
 void tst_AnswerSender::floodingUserKeepsHisLatestAnswers()
 {
-    NamedTimer timer(QStringLiteral("Timer1"));
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
     QList<SentMessage> sent;
     AnswerSender sender(timer, [&sent](int slot, const QString &txt, const QString &to) {
         sent.append({slot, txt, to});
@@ -137,7 +137,7 @@ void tst_AnswerSender::floodingUserKeepsHisLatestAnswers()
 
 void tst_AnswerSender::destroyedSenderLeavesTheTimerQuiet()
 {
-    NamedTimer timer(QStringLiteral("Timer1"));
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
     {
         AnswerSender sender(timer, [](int, const QString &, const QString &) { return true; });
         sender.queueAnswer(1, QStringLiteral("100"), QStringLiteral("a"), 500);
@@ -148,7 +148,7 @@ void tst_AnswerSender::destroyedSenderLeavesTheTimerQuiet()
 
 void tst_AnswerSender::timerArmedAndDisarmed()
 {
-    NamedTimer timer(QStringLiteral("Timer1"));
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
     qint64 now = 0;
     QStringList sent;
     AnswerSender sender(timer, [&sent](int, const QString &txt, const QString &) {
@@ -190,7 +190,7 @@ void tst_AnswerSender::eachAnswerWaitsItsOwnDelay()
     QFETCH(QList<int>, writtenAt);
     QFETCH(QList<int>, answeredAt);
     QFETCH(int, delay);
-    NamedTimer timer(QStringLiteral("Timer1"));
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
     qint64 now = 0;
     QList<QPair<QString, qint64>> sent;
     AnswerSender sender(timer, [&](int, const QString &, const QString &to) {
@@ -219,7 +219,7 @@ void tst_AnswerSender::eachAnswerWaitsItsOwnDelay()
 
 void tst_AnswerSender::sendsOnRealTicks()
 {
-    NamedTimer timer(QStringLiteral("Timer1"));
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
     QList<SentMessage> sent;
     AnswerSender sender(timer, [&sent](int slot, const QString &txt, const QString &to) {
         sent.append({slot, txt, to});
@@ -236,7 +236,7 @@ void tst_AnswerSender::sendsOnRealTicks()
 // than its delay after it was queued.
 void tst_AnswerSender::realTicksNeverEarly()
 {
-    NamedTimer timer(QStringLiteral("Timer1"));
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
     QElapsedTimer clock;
     QList<qint64> sentAfter;
     AnswerSender sender(timer, [&](int, const QString &, const QString &) {

@@ -3,6 +3,7 @@
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "engine/answerengine.h"
+#include "engine/answersender.h"
 #include "pipeline/messagestate.h"
 #include "support/demohome.h"
 #include "support/programhome.h"
@@ -34,7 +35,7 @@ void tst_DemoBase::greetingInAnyCase()
     QByteArray output;
     QVERIFY2(prepareDemoHome(QStringLiteral(KORVANE_SOURCE_DIR), home.path(), output), output.constData());
 
-    NamedTimer timer1(QStringLiteral("Timer1"));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
     QStringList answers;
     AnswerEngine engine(timer1, [&answers](int, const QString &txt, const QString &) {
         answers.append(txt);

@@ -1,5 +1,6 @@
 // The answer engine behind a real session on the local OSCAR server: users write to the
 // main bot (no secondary bots) and get their answers over the wire.
+#include "engine/answersender.h"
 #include "support/enginefixture.h"
 #include "support/mustwrite.h"
 

@@ -6,6 +6,7 @@
 #include "core/storage.h"
 #include "core/textfile.h"
 #include "engine/answerengine.h"
+#include "engine/answersender.h"
 #include "engine/bancheck.h"
 #include "records/messagerecords.h"
 #include "support/mustwrite.h"
@@ -281,7 +282,7 @@ void tst_Records::refusedWriteKeepsAnswering()
     Storage::setReporter([&reports](Storage::Problem, const QString &, const QString &) { ++reports; });
     // A file where the statistics folder should be: the disk refuses every write there.
     QVERIFY(TextFile::writeAll(Records::StatisticsFolder, QStringLiteral("x")));
-    NamedTimer timer1(QStringLiteral("Timer1"));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
     QList<QString> sent;
     AnswerEngine engine(timer1, [&sent](int, const QString &text, const QString &) {
         sent.append(text);
@@ -304,7 +305,7 @@ void tst_Records::refusedWriteKeepsAnswering()
 
 void tst_Records::editedCommandBaseChangesNextAnswer()
 {
-    NamedTimer timer1(QStringLiteral("Timer1"));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
     QList<QString> sent;
     AnswerEngine engine(timer1, [&sent](int, const QString &text, const QString &) {
         sent.append(text);

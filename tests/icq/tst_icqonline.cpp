@@ -1,6 +1,7 @@
 // The bot on the local OSCAR server, over TCP: it logs in from its login window, users
 // write to it and get answers, it sends and changes status, and survives a dropped
 // session. Every test runs in a fresh program folder.
+#include "engine/answersender.h"
 #include "tcptap.h"
 
 #include "connection/loginform.h"
@@ -482,7 +483,7 @@ void tst_IcqOnline::byteOrderMarkDropped()
     QFETCH(QByteArray, bytes);
     QFETCH(int, charset);
     mustWrite(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"), rec("привет", "Здравствуй!")));
-    NamedTimer timer1(QStringLiteral("Timer1"));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
     IcqSession *session = m_session.get();
     AnswerEngine engine(timer1, [session](int slot, const QString &txt, const QString &to) {
         return session->sendMessageOn(slot, txt, to);

@@ -1,10 +1,14 @@
 // The program as the operator meets it: the main window hosts the login window, and a
 // log-in typed there brings the bot online on the local OSCAR server.
+#include "chat/chatdelivery.h"
+#include "connection/savedstatus.h"
 #include "connectionwindows/login_window.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "core/textfile.h"
+#include "engine/answersender.h"
+#include "engine/messagepopup.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
@@ -79,10 +83,10 @@ void tst_BotApplication::timers_data()
     // Moderation starts its "ban" timer as it installs it; every other timer starts off.
     QTest::addColumn<bool>("running");
 
-    QTest::newRow("Timer1") << "Timer1" << 0 << false;
-    QTest::newRow("Timer2") << "Timer2" << 3000 << false;
-    QTest::newRow("Timer9") << "Timer9" << 200 << false;
-    QTest::newRow("Timer10") << "Timer10" << 5000 << false;
+    QTest::newRow(AnswerSender::TimerName) << AnswerSender::TimerName << 0 << false;
+    QTest::newRow(MessagePopup::TimerName) << MessagePopup::TimerName << 3000 << false;
+    QTest::newRow(SavedStatus::TimerName) << SavedStatus::TimerName << 200 << false;
+    QTest::newRow(ChatDelivery::TimerName) << ChatDelivery::TimerName << 5000 << false;
     QTest::newRow("auto_soob") << "auto_soob" << 0 << false;
     QTest::newRow("chat_tim") << "chat_tim" << 10000 << false;
     QTest::newRow("ban") << "ban" << 60000 << true;

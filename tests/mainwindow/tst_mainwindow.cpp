@@ -1,4 +1,7 @@
 #include "chatwindows/chat_window.h"
+#include "commandwindows/command_manager_window.h"
+#include "commandwindows/group_windows.h"
+#include "commandwindows/side_windows.h"
 #include "core/clock.h"
 #include "core/namedtimer.h"
 #include "mainwindow/main_window.h"
@@ -425,7 +428,7 @@ void TestMainWindow::openers_data()
         {"kont_sp_m", ContactBookWindow::RosterKey, "Контактная книга", false},
         {"stat_Mm", StatisticsWindow::RosterKey, "Статистика за : 05.03.2008", false},
         {"log_m", LogWindow::RosterKey, "Логи", false},
-        {"log_ne_izvest_m", "Form29", "Логи не известных команд", false},
+        {"log_ne_izvest_m", UnknownCommandLogWindow::RosterKey, "Логи не известных команд", false},
         {"spis_pols_m", UserListWindow::RosterKey, "Список пользователей", false},
         {"pogodbot_m", WeatherBotWindow::RosterKey, "Погодный бот", false},
         {"botkursval_m", CurrencyBotWindow::RosterKey, "Подбот курса валют", false},
@@ -436,21 +439,21 @@ void TestMainWindow::openers_data()
         {"blocnot_m", NotepadWindow::RosterKey, "Блокнот", false},
         {"svaz_m", AdminContactWindow::RosterKey, "Связь с админом", false},
         {"chat_menu", ChatWindow::RosterKey, "Чат", false},
-        {"komand_m", "Form9", "Управление командами", false},
-        {"dob_kom", "Form49", "Добавочные команды", false},
+        {"komand_m", CommandManagerWindow::RosterKey, "Управление командами", false},
+        {"dob_kom", AdditionalCommandsWindow::RosterKey, "Добавочные команды", false},
         {"golos_m", VoteWindow::RosterKey, "Голосования", false},
-        {"otv_neiz_m", "Form10", "Ответ на неизвестную команду", false},
+        {"otv_neiz_m", UnknownReplyWindow::RosterKey, "Ответ на неизвестную команду", false},
         {"podpis_m", SignatureWindow::RosterKey, "Подпись", false},
-        {"info_o_bot_m", "Form35", "Информация о боте", false},
-        {"grups_m", "Form11", "Управление группами", false},
+        {"info_o_bot_m", BotInfoWindow::RosterKey, "Информация о боте", false},
+        {"grups_m", GroupManagerWindow::RosterKey, "Управление группами", false},
         {"o_prog1_m", AboutWindow::RosterKey, "О программе", false},
         {"help_m", HelpWindow::RosterKey, "Помощь", true},
         {"tech_m", SupportWindow::RosterKey, "Тех. поддержка", false},
         {"prot_obuc_m", TutorialWindow::RosterKey, "Обучение", false},
         {"et1", SendMessageWindow::RosterKey, "Послать сообщение", false},
         {"et2", SettingsWindow::RosterKey, "Настройки", false},
-        {"et3", "Form9", "Управление командами", false},
-        {"et4", "Form11", "Управление группами", false},
+        {"et3", CommandManagerWindow::RosterKey, "Управление командами", false},
+        {"et4", GroupManagerWindow::RosterKey, "Управление группами", false},
         {"et5", AboutWindow::RosterKey, "О программе", false},
     };
     for (const auto &row : rows) {
@@ -506,7 +509,8 @@ void TestMainWindow::openers()
     QCOMPARE(frame->windowIcon().pixmap(16, 16).toImage(), m_window->windowIcon().pixmap(16, 16).toImage());
 
     // Another window on top, then the first one chosen again.
-    m_window->showWindow(window == "Form35" ? SignatureWindow::RosterKey : "Form35");
+    m_window->showWindow(window == BotInfoWindow::RosterKey ? SignatureWindow::RosterKey
+                                                            : BotInfoWindow::RosterKey);
     QVERIFY(area->currentSubWindow() != frame);
     frame->showMinimized();
     choose();
@@ -524,7 +528,8 @@ void TestMainWindow::sameWindowFromMenuAndToolbar()
     QWidget *settings = m_window->findWindow(SettingsWindow::RosterKey);
     QVERIFY(settings);
     openThroughMenu("komand_m");
-    QCOMPARE(m_window->mdiArea()->currentSubWindow(), frameOf(m_window->findWindow("Form9")));
+    QCOMPARE(m_window->mdiArea()->currentSubWindow(),
+             frameOf(m_window->findWindow(CommandManagerWindow::RosterKey)));
 
     QTest::mouseClick(m_window->findChild<QToolButton *>("et2"), Qt::LeftButton);
     QCOMPARE(m_window->findWindow(SettingsWindow::RosterKey), settings);
@@ -570,15 +575,15 @@ void TestMainWindow::closedWindowOpensAnew()
 
 void TestMainWindow::windowClosingItselfTakesItsFrame()
 {
-    QWidget *window = m_window->showWindow("Form9");
+    QWidget *window = m_window->showWindow(CommandManagerWindow::RosterKey);
     QPointer<QMdiSubWindow> frame = frameOf(window);
     QVERIFY(frame);
     QVERIFY(window->close());
 
     QTRY_VERIFY(frame.isNull());
     QVERIFY(m_window->mdiArea()->subWindowList().isEmpty());
-    QCOMPARE(m_window->findWindow("Form9"), nullptr);
-    QVERIFY(m_window->showWindow("Form9"));
+    QCOMPARE(m_window->findWindow(CommandManagerWindow::RosterKey), nullptr);
+    QVERIFY(m_window->showWindow(CommandManagerWindow::RosterKey));
     QCOMPARE(m_window->mdiArea()->subWindowList().size(), 1);
 }
 
@@ -699,7 +704,7 @@ void TestMainWindow::windowList()
     QCOMPARE(windowListTitles(), QStringList({"Настройки *", "Управление командами", "Послать сообщение"}));
 
     // Activation by other means moves the mark without opening the menu.
-    m_window->showWindow("Form9");
+    m_window->showWindow(CommandManagerWindow::RosterKey);
     QStringList marks;
     for (const QAction *entry : windowListEntries())
         marks.append(entry->text() + (entry->isChecked() ? " *" : ""));
@@ -708,7 +713,7 @@ void TestMainWindow::windowList()
     // The list shrinks as windows close, whether active or not.
     frameOf(m_window->findWindow(SendMessageWindow::RosterKey))->close();
     QCOMPARE(windowListTitles(), QStringList({"Настройки", "Управление командами *"}));
-    frameOf(m_window->findWindow("Form9"))->close();
+    frameOf(m_window->findWindow(CommandManagerWindow::RosterKey))->close();
     const QStringList one = windowListTitles();
     QCOMPARE(one, QStringList({"Настройки *"}));
     frameOf(m_window->findWindow(SettingsWindow::RosterKey))->close();
@@ -720,15 +725,15 @@ void TestMainWindow::windowList()
 
     // A window that hides itself stays open but is not listed.
     openThroughMenu("komand_m");
-    QVERIFY(m_window->findWindow("Form9"));
-    m_window->findWindow("Form9")->hide();
+    QVERIFY(m_window->findWindow(CommandManagerWindow::RosterKey));
+    m_window->findWindow(CommandManagerWindow::RosterKey)->hide();
     QCOMPARE(windowListTitles(), QStringList({"Статистика за : 05.03.2008"}));
 }
 
 void TestMainWindow::cascade()
 {
-    const QStringList windows = {SettingsWindow::RosterKey, "Form9", SendMessageWindow::RosterKey,
-                                 BlacklistWindow::RosterKey};
+    const QStringList windows = {SettingsWindow::RosterKey, CommandManagerWindow::RosterKey,
+                                 SendMessageWindow::RosterKey, BlacklistWindow::RosterKey};
     for (const QString &name : windows) {
         QMdiSubWindow *frame = frameOf(m_window->showWindow(name));
         QVERIFY(frame);
@@ -753,12 +758,11 @@ void TestMainWindow::cascadeStaysInsideArea()
     m_window->resize(640, 480);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    const QStringList windows = {SettingsWindow::RosterKey,    "Form9",
-                                 SendMessageWindow::RosterKey, BlacklistWindow::RosterKey,
-                                 AutoMailingWindow::RosterKey, UserListWindow::RosterKey,
-                                 ContactBookWindow::RosterKey, VisibleListWindow::RosterKey,
-                                 LogWindow::RosterKey,         "Form29",
-                                 StatisticsWindow::RosterKey,  RedirectWindow::RosterKey};
+    const QStringList windows = {
+        SettingsWindow::RosterKey,          CommandManagerWindow::RosterKey, SendMessageWindow::RosterKey,
+        BlacklistWindow::RosterKey,         AutoMailingWindow::RosterKey,    UserListWindow::RosterKey,
+        ContactBookWindow::RosterKey,       VisibleListWindow::RosterKey,    LogWindow::RosterKey,
+        UnknownCommandLogWindow::RosterKey, StatisticsWindow::RosterKey,     RedirectWindow::RosterKey};
     for (const QString &name : windows)
         QVERIFY2(m_window->showWindow(name), qPrintable(name));
     m_window->action("soft_kask")->trigger();
@@ -809,7 +813,7 @@ void TestMainWindow::closingQuitsTheProgram()
 {
     // The help window lives outside the frame but must not keep the program alive.
     m_window->showWindow(HelpWindow::RosterKey);
-    m_window->showWindow("Form9");
+    m_window->showWindow(CommandManagerWindow::RosterKey);
     QPointer<QWidget> help = m_window->findWindow(HelpWindow::RosterKey);
 
     QTimer closer;

@@ -4,6 +4,7 @@
 #include "commandwindows/answer_pages_window.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/command_wizard_window.h"
+#include "commandwindows/group_windows.h"
 #include "commandwindows/side_windows.h"
 #include "connectionwindows/login_window.h"
 #include "mainwindow/botapplication.h"
@@ -152,8 +153,8 @@ void tst_OperatorWindows::tutorialKeepsItsTextInSight()
     QVERIFY(QTest::qWaitForWindowExposed(text));
 
     const QHash<int, QString> opened = {{1, QLatin1String(SettingsWindow::RosterKey)},
-                                        {3, QStringLiteral("Form9")},
-                                        {6, QStringLiteral("Form11")},
+                                        {3, QLatin1String(CommandManagerWindow::RosterKey)},
+                                        {6, QLatin1String(GroupManagerWindow::RosterKey)},
                                         {7, QLatin1String(LoginWindow::RosterKey)}};
     auto *next = control<QPushButton>(tutorial, LoginWindow::Controls::LoginButton);
     for (int step = 1; step <= 7; ++step) {
@@ -318,12 +319,9 @@ void tst_OperatorWindows::tabLeavesTheBox_data()
                                   << SendMessageWindow::Controls::SendButton;
     QTest::newRow("auto-mailing") << AutoMailingWindow::RosterKey << AutoMailingWindow::Controls::TextEdit
                                   << "";
-    QTest::newRow("unknown-command reply") << "Form10"
-                                           << "Text1"
-                                           << "";
-    QTest::newRow("bot information") << "Form35"
-                                     << "Text1"
-                                     << "";
+    QTest::newRow("unknown-command reply")
+        << UnknownReplyWindow::RosterKey << UnknownReplyWindow::Controls::ReplyEdit << "";
+    QTest::newRow("bot information") << BotInfoWindow::RosterKey << BotInfoWindow::Controls::InfoEdit << "";
     QTest::newRow("signature") << SignatureWindow::RosterKey << SignatureWindow::Controls::SignaturesBox
                                << "";
     QTest::newRow("notepad") << NotepadWindow::RosterKey << NotepadWindow::Controls::NoteBox << "";
@@ -362,8 +360,8 @@ void tst_OperatorWindows::escapeClosesLikeTheCloseButton_data()
     QTest::newRow("send message, in the recipient box")
         << SendMessageWindow::RosterKey << SendMessageWindow::Controls::RecipientBox << true;
     QTest::newRow("about") << AboutWindow::RosterKey << "" << true;
-    QTest::newRow("command manager, in the search box") << "Form9"
-                                                        << "Text1" << true;
+    QTest::newRow("command manager, in the search box")
+        << CommandManagerWindow::RosterKey << CommandManagerWindow::Controls::SearchBox << true;
     QTest::newRow("a window that refuses to close") << "Refusing"
                                                     << "" << false;
 }
@@ -403,20 +401,19 @@ void tst_OperatorWindows::cascadeKeepsEveryTitleBarInSight_data()
 {
     QTest::addColumn<QSize>("size");
     QTest::addColumn<QStringList>("windows");
-    const QStringList many = {SettingsWindow::RosterKey,    "Form9",
-                              SendMessageWindow::RosterKey, BlacklistWindow::RosterKey,
-                              AutoMailingWindow::RosterKey, UserListWindow::RosterKey,
-                              ContactBookWindow::RosterKey, VisibleListWindow::RosterKey,
-                              LogWindow::RosterKey,         "Form29",
-                              StatisticsWindow::RosterKey,  RedirectWindow::RosterKey};
+    const QStringList many = {
+        SettingsWindow::RosterKey,          CommandManagerWindow::RosterKey, SendMessageWindow::RosterKey,
+        BlacklistWindow::RosterKey,         AutoMailingWindow::RosterKey,    UserListWindow::RosterKey,
+        ContactBookWindow::RosterKey,       VisibleListWindow::RosterKey,    LogWindow::RosterKey,
+        UnknownCommandLogWindow::RosterKey, StatisticsWindow::RosterKey,     RedirectWindow::RosterKey};
     QTest::newRow("four on the default frame")
         << QSize(960, 680)
-        << QStringList{SettingsWindow::RosterKey, "Form9", SendMessageWindow::RosterKey,
-                       BlacklistWindow::RosterKey};
+        << QStringList{SettingsWindow::RosterKey, CommandManagerWindow::RosterKey,
+                       SendMessageWindow::RosterKey, BlacklistWindow::RosterKey};
     QTest::newRow("twelve on the default frame") << QSize(960, 680) << many;
     QTest::newRow("twelve on a small frame") << QSize(640, 480) << many;
     QTest::newRow("large ones first on a small frame")
-        << QSize(640, 480) << QStringList{StatisticsWindow::RosterKey, "Form9",
+        << QSize(640, 480) << QStringList{StatisticsWindow::RosterKey, CommandManagerWindow::RosterKey,
                                           SettingsWindow::RosterKey,   ContactBookWindow::RosterKey,
                                           AboutWindow::RosterKey,      LogWindow::RosterKey};
 }
@@ -461,7 +458,8 @@ void tst_OperatorWindows::closingActivatesTheNextWindow()
     showMain(QSize(1024, 700));
     main().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
-    const QStringList windows = {AboutWindow::RosterKey, SendMessageWindow::RosterKey, "Form9"};
+    const QStringList windows = {AboutWindow::RosterKey, SendMessageWindow::RosterKey,
+                                 CommandManagerWindow::RosterKey};
     for (const QString &name : windows)
         QVERIFY(main().showWindow(name));
     QMdiArea *mdi = main().mdiArea();

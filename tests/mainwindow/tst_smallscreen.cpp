@@ -1,6 +1,7 @@
 // The program on a small, scaled screen: 1024x768 at a scale of 1.5 leaves 683x512 for
 // it. The main window opens within the screen's available area, and the windows inside
 // it follow when it shrinks. CTest runs this with that screen; see CMakeLists.txt.
+#include "commandwindows/command_manager_window.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
@@ -143,8 +144,9 @@ void tst_SmallScreen::windowsFollowTheShrinkingFrame()
     main().show();
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
     QTRY_VERIFY_WITH_TIMEOUT(area().width() > 683, Timeout);
-    for (const QString &name : QStringList{QLatin1String(SettingsWindow::RosterKey), QStringLiteral("Form9"),
-                                           QLatin1String(AboutWindow::RosterKey)}) {
+    for (const QString &name :
+         QStringList{QLatin1String(SettingsWindow::RosterKey), QLatin1String(CommandManagerWindow::RosterKey),
+                     QLatin1String(AboutWindow::RosterKey)}) {
         QWidget *window = main().showWindow(name);
         QVERIFY(window);
         auto *frame = qobject_cast<QMdiSubWindow *>(window->parentWidget());

@@ -371,7 +371,7 @@ void tst_WindowFit::chartLabelsStandApart()
     const QDate last(2024, 11, 30);
     for (int i = StatisticsWindow::ChartDays - 1; i >= 0; --i)
         days.append({last.addDays(-i), i % 3 == 0 ? most : most / 2 + i});
-    DayChart *chart = control<DayChart>(statistics, "Chart1");
+    DayChart *chart = control<DayChart>(statistics, StatisticsWindow::Controls::RequestsChart);
     chart->setDays(days);
     QWidget *frame = frameOf(statistics);
     QVERIFY(QTest::qWaitForWindowExposed(frame));
@@ -454,9 +454,9 @@ void tst_WindowFit::emptyMailingHasNoStatus()
     auto *mailing = qobject_cast<AutoMailingWindow *>(
         m_bot->mainWindow().showWindow(QLatin1String(AutoMailingWindow::RosterKey)));
     QVERIFY(mailing);
-    QCOMPARE(control<QProgressBar>(mailing, "ProgressBar1")->text(), QString());
-    QCOMPARE(control<QLabel>(mailing, "Label6")->text(), QString());
-    QCOMPARE(control<QLabel>(mailing, "Label7")->text(), QString());
+    QCOMPARE(control<QProgressBar>(mailing, AutoMailingWindow::Controls::ProgressBar)->text(), QString());
+    QCOMPARE(control<QLabel>(mailing, AutoMailingWindow::Controls::CurrentNumberLabel)->text(), QString());
+    QCOMPARE(control<QLabel>(mailing, AutoMailingWindow::Controls::TimeLeftLabel)->text(), QString());
 }
 
 QTEST_MAIN(tst_WindowFit)

@@ -1,4 +1,8 @@
 #include "chatwindows/chat_window.h"
+#include "commandwindows/command_manager_window.h"
+#include "commandwindows/command_search_window.h"
+#include "commandwindows/group_windows.h"
+#include "commandwindows/side_windows.h"
 #include "core/clock.h"
 #include "mainwindow/windowroster.h"
 #include "recordwindows/automailing_window.h"
@@ -69,9 +73,9 @@ void TestWindowRoster::listedWindows_data()
         {BlacklistWindow::RosterKey, "Чёрный список", false},
         {LogWindow::RosterKey, "Логи", false},
         {AboutWindow::RosterKey, "О программе", false},
-        {"Form9", "Управление командами", false},
-        {"Form10", "Ответ на неизвестную команду", false},
-        {"Form11", "Управление группами", false},
+        {CommandManagerWindow::RosterKey, "Управление командами", false},
+        {UnknownReplyWindow::RosterKey, "Ответ на неизвестную команду", false},
+        {GroupManagerWindow::RosterKey, "Управление группами", false},
         {RedirectWindow::RosterKey, "Редикет", false},
         {AutoMailingWindow::RosterKey, "Авторассылка", false},
         {NotepadWindow::RosterKey, "Блокнот", false},
@@ -79,17 +83,17 @@ void TestWindowRoster::listedWindows_data()
         {VisibleListWindow::RosterKey, "Настройки видимого списка", false},
         {TutorialWindow::RosterKey, "Обучение", false},
         {UserListWindow::RosterKey, "Список пользователей", false},
-        {"Form29", "Логи не известных команд", false},
+        {UnknownCommandLogWindow::RosterKey, "Логи не известных команд", false},
         {AntiSpamWindow::RosterKey, "Анти-спам", false},
         {ChatWindow::RosterKey, "Чат", false},
         {SignatureWindow::RosterKey, "Подпись", false},
-        {"Form35", "Информация о боте", false},
+        {BotInfoWindow::RosterKey, "Информация о боте", false},
         {ContactBookWindow::RosterKey, "Контактная книга", false},
         {VoteWindow::RosterKey, "Голосования", false},
         {WeatherBotWindow::RosterKey, "Погодный бот", false},
         {CurrencyBotWindow::RosterKey, "Подбот курса валют", false},
         {QuotationBotWindow::RosterKey, "Подбот BASH RSS", false},
-        {"Form49", "Добавочные команды", false},
+        {AdditionalCommandsWindow::RosterKey, "Добавочные команды", false},
         {HelpWindow::RosterKey, "Помощь", true},
         {WindowKeys::TrayHost, WindowKeys::TrayHost, true},
         {AgreementWindow::RosterKey, "Лицензионное соглашение", true},
@@ -133,16 +137,16 @@ void TestWindowRoster::placeholderCarriesNameAndCaption()
 {
     const WindowRoster roster;
     QWidget parent;
-    QWidget *window = roster.create("Form9", &parent);
+    QWidget *window = roster.create(CommandManagerWindow::RosterKey, &parent);
     QVERIFY(window);
     QCOMPARE(window->parentWidget(), &parent);
-    QCOMPARE(window->objectName(), QString("Form9"));
+    QCOMPARE(window->objectName(), QString::fromLatin1(CommandManagerWindow::RosterKey));
     QCOMPARE(window->windowTitle(), QString("Управление командами"));
     QCOMPARE(window->metaObject(), &QWidget::staticMetaObject);
     QVERIFY(!window->isVisible());
 
     // Each call makes a new window; the roster keeps none.
-    std::unique_ptr<QWidget> second(roster.create("Form9", nullptr));
+    std::unique_ptr<QWidget> second(roster.create(CommandManagerWindow::RosterKey, nullptr));
     QVERIFY(second.get() != window);
 }
 
@@ -175,7 +179,7 @@ void TestWindowRoster::registeredFactoryMakesTheWindow()
         return label;
     }));
     QVERIFY(roster.hasFactory(ChatWindow::RosterKey));
-    QVERIFY(!roster.hasFactory("Form9"));
+    QVERIFY(!roster.hasFactory(CommandManagerWindow::RosterKey));
 
     QWidget parent;
     QWidget *window = roster.create(ChatWindow::RosterKey, &parent);
@@ -211,12 +215,13 @@ void TestWindowRoster::addWindowListsOrReplaces()
     WindowRoster roster;
     const qsizetype before = roster.names().size();
 
-    roster.addWindow("Form15", "Расширенный поиск команд", WindowRoster::Placement::Child);
+    roster.addWindow(CommandSearchWindow::RosterKey, "Расширенный поиск команд",
+                     WindowRoster::Placement::Child);
     QCOMPARE(roster.names().size(), before + 1);
-    QCOMPARE(roster.names().last(), QString("Form15"));
-    QCOMPARE(roster.caption("Form15"), QString("Расширенный поиск команд"));
-    std::unique_ptr<QWidget> placeholder(roster.create("Form15", nullptr));
-    QCOMPARE(placeholder->objectName(), QString("Form15"));
+    QCOMPARE(roster.names().last(), QString::fromLatin1(CommandSearchWindow::RosterKey));
+    QCOMPARE(roster.caption(CommandSearchWindow::RosterKey), QString("Расширенный поиск команд"));
+    std::unique_ptr<QWidget> placeholder(roster.create(CommandSearchWindow::RosterKey, nullptr));
+    QCOMPARE(placeholder->objectName(), QString::fromLatin1(CommandSearchWindow::RosterKey));
 
     // Listing a known name again replaces its entry, factory included.
     QVERIFY(

@@ -1,10 +1,12 @@
 // The main bot and two secondary bots on the local OSCAR server, over TCP: the log-in
 // chain, the users' distribution over the bots, the watchdog, the connect, disconnect,
 // status and mode items and the saved status. Every test runs in a fresh program folder.
+#include "chat/chatdelivery.h"
 #include "connection/botpresence.h"
 #include "connection/distribution.h"
 #include "connection/loginform.h"
 #include "connection/postlogin.h"
+#include "connection/savedstatus.h"
 #include "connection/secondarylogin.h"
 #include "connection/watchdog.h"
 #include "connectionwindows/login_window.h"
@@ -201,7 +203,7 @@ void tst_MultiBotOnline::startBot(const QStringList &extraSettings)
                                  WindowRoster::Placement::Child,
                                  [session](QWidget *parent) { return new LoginWindow(*session, parent); });
     m_multiBot = std::make_unique<MultiBot>(*m_session, *m_intake, *m_window);
-    m_chatDelivery = std::make_unique<NamedTimer>(QStringLiteral("Timer10"), 5000);
+    m_chatDelivery = std::make_unique<NamedTimer>(QString::fromLatin1(ChatDelivery::TimerName), 5000);
     m_window->timers().add(*m_chatDelivery);
     m_multiBot->connectionCommands().setChatDeliveryTimer(m_chatDelivery.get());
     IntakeStages stages;
@@ -556,7 +558,7 @@ void tst_MultiBotOnline::disconnectClosesEverythingAndConnectReopensTheBoxes()
               QStringLiteral("AutoPassword=") + scrambledPassword(BotPassword)});
     QVERIFY(logInAll());
     QVERIFY(TextFile::writeLines(ConnectionCommands::ChatMemberList, {"5001"}));
-    TestTimers::named(m_window->timers(), QStringLiteral("Timer10"))->setEnabled(true);
+    TestTimers::named(m_window->timers(), QLatin1String(ChatDelivery::TimerName))->setEnabled(true);
     m_clock.set(QDateTime(QDate(2026, 12, 10), QTime(13, 5, 9)));
 
     m_window->action(QStringLiteral("otkl_m"))->trigger();
@@ -564,7 +566,7 @@ void tst_MultiBotOnline::disconnectClosesEverythingAndConnectReopensTheBoxes()
     QVERIFY(m_window->action(QStringLiteral("pod_m"))->isEnabled());
     QVERIFY(!m_window->action(QStringLiteral("otkl_m"))->isEnabled());
     QCOMPARE(m_window->statusText(), QStringLiteral("Статус бота: отсутствует подключение"));
-    QVERIFY(!TestTimers::named(m_window->timers(), QStringLiteral("Timer10"))->isEnabled());
+    QVERIFY(!TestTimers::named(m_window->timers(), QLatin1String(ChatDelivery::TimerName))->isEnabled());
     QVERIFY(!TextFile::exists(ConnectionCommands::ChatMemberList));
     QCOMPARE(TextFile::readLines(ConnectionLog::filePath()).first(),
              QStringLiteral("10.12.2026 - 13:05:09 - Вы отключились от сервера."));
@@ -603,8 +605,8 @@ void tst_MultiBotOnline::savedStatusRestoredAfterLogin()
     QVERIFY(logInAll());
     for (const QString &uin : {Bot, First, Second})
         QTRY_COMPARE_WITH_TIMEOUT(m_server->statusOf(uin), std::optional<quint32>(Occupied), Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(!TestTimers::named(m_window->timers(), QStringLiteral("Timer9"))->isEnabled(),
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !TestTimers::named(m_window->timers(), QLatin1String(SavedStatus::TimerName))->isEnabled(), Timeout);
     QVERIFY(m_window->action(QStringLiteral("zanjat_m_st"))->isChecked());
     QVERIFY(!m_window->action(QStringLiteral("online_m_st"))->isChecked());
     QCOMPARE(m_window->statusText(), QStringLiteral("Статус бота: занят"));

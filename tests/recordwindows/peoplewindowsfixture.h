@@ -2,6 +2,7 @@
 
 #include "core/namedtimer.h"
 #include "engine/answerengine.h"
+#include "engine/answersender.h"
 #include "recordwindows/install.h"
 #include "session/icqsession.h"
 #include "support/mainwindowfixture.h"
@@ -18,7 +19,7 @@ protected:
         m_statuses.clear();
         m_session = std::make_unique<IcqSession>();
         m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
-        m_timer1 = std::make_unique<NamedTimer>(QStringLiteral("Timer1"));
+        m_timer1 = std::make_unique<NamedTimer>(QString::fromLatin1(AnswerSender::TimerName));
         m_engine = std::make_unique<AnswerEngine>(*m_timer1,
                                                   [](int, const QString &, const QString &) { return true; });
         const RecordsContext context{*m_session, *m_engine, &main,

@@ -1,6 +1,7 @@
 // The auto-mailing of the whole program on the local OSCAR server: a list and a range
 // mailed from the main bot, paced, while another user is answered in between, and a
 // mailing stopped midway.
+#include "connectionwindows/login_window.h"
 #include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "core/textfile.h"

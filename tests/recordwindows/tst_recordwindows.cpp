@@ -309,9 +309,9 @@ void tst_RecordWindows::supportTopicFillsTheSendMessageWindow()
 {
     QVERIFY(Addresses::setValues({{SupportContacts::SupportUin, QStringLiteral("123456789")}}));
     main().action(QStringLiteral("tech_m"))->trigger();
-    auto *support = window<SupportWindow>("Form4");
+    auto *support = window<SupportWindow>(SupportWindow::RosterKey);
     QVERIFY(support);
-    auto *topic = support->findChild<ClickLabel *>(QStringLiteral("Label6"));
+    auto *topic = support->findChild<ClickLabel *>(QLatin1String(SupportWindow::Controls::GrammarTopicLink));
     QVERIFY(topic);
     QTest::mouseClick(topic, Qt::LeftButton, {}, QPoint(3, topic->height() / 2));
     auto *send = window<SendMessageWindow>(SendMessageWindow::RosterKey);

@@ -659,7 +659,7 @@ void tst_Services::popup()
     if (!settings.isEmpty())
         mustWrite(TextFile::writeAll(GeneralSettings::FilePath, settings));
 
-    NamedTimer timer2(QStringLiteral("Timer2"), 3000);
+    NamedTimer timer2(QString::fromLatin1(MessagePopup::TimerName), 3000);
     FakePopup view;
     MessagePopup popup(timer2, &view);
     MessageState state;
@@ -682,7 +682,7 @@ void tst_Services::popupLatestMessageRestartsTime()
 {
     mustWrite(TextFile::writeAll(GeneralSettings::FilePath,
                                  QStringLiteral("Message=1\r\nMessageUP=0\r\nMessageTime=400\r\n")));
-    NamedTimer timer2(QStringLiteral("Timer2"), 3000);
+    NamedTimer timer2(QString::fromLatin1(MessagePopup::TimerName), 3000);
     FakePopup view;
     MessagePopup popup(timer2, &view);
     QSignalSpy ticks(&timer2, &NamedTimer::ticked);

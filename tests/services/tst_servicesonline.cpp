@@ -1,5 +1,7 @@
 // The built-in services behind a real session on the local OSCAR server: users write to
 // the main bot and get the services' answers over the wire.
+#include "engine/answersender.h"
+#include "engine/messagepopup.h"
 #include "support/enginefixture.h"
 #include "support/mustwrite.h"
 
@@ -85,7 +87,7 @@ void tst_ServicesOnline::init()
     QVERIFY2(m_online->bot->isListening(), qPrintable(m_online->bot->errorString()));
 
     m_timers = std::make_unique<TimerRegistry>();
-    NamedTimer *timer1 = m_timers->add(QStringLiteral("Timer1"), 0);
+    NamedTimer *timer1 = m_timers->add(QLatin1String(AnswerSender::TimerName), 0);
     m_popup = std::make_unique<MessagePopupWindow>();
     m_engine = std::make_unique<BotEngine>(*m_online->bot, timer1);
 
@@ -266,8 +268,8 @@ void tst_ServicesOnline::popupShowsAndHides()
     QVERIFY(m_popup->testAttribute(Qt::WA_ShowWithoutActivating));
     QVERIFY(m_popup->isWindow());
     QTRY_VERIFY_WITH_TIMEOUT(!m_popup->isVisible(), Timeout);
-    QVERIFY(!TestTimers::named(*m_timers, QStringLiteral("Timer2"))->isEnabled());
-    QCOMPARE(TestTimers::named(*m_timers, QStringLiteral("Timer2"))->interval(), 300);
+    QVERIFY(!TestTimers::named(*m_timers, QLatin1String(MessagePopup::TimerName))->isEnabled());
+    QCOMPARE(TestTimers::named(*m_timers, QLatin1String(MessagePopup::TimerName))->interval(), 300);
 }
 
 void tst_ServicesOnline::soundsPlayed()

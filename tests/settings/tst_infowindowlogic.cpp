@@ -1,6 +1,7 @@
 // The file and step logic behind the sub-bot switch, tutorial, support and news windows,
 // without widgets.
 #include "core/generalsettings.h"
+#include "core/windowkeys.h"
 #include "files/subbotswitch.h"
 #include "settings/infotexts.h"
 #include "settings/supportcontacts.h"
@@ -115,13 +116,15 @@ void tst_InfoWindowLogic::tutorialArrivals_data()
         return Tutorial::WindowAction{Kind::Hide, QString::fromLatin1(name)};
     };
     QTest::newRow("0") << 0 << QList<Tutorial::WindowAction>();
-    QTest::newRow("1") << 1 << QList{show("Form1")};
+    QTest::newRow("1") << 1 << QList{show(WindowKeys::Settings)};
     QTest::newRow("2") << 2 << QList<Tutorial::WindowAction>();
-    QTest::newRow("3") << 3 << QList{hide("Form1"), show("Form9")};
+    QTest::newRow("3") << 3 << QList{hide(WindowKeys::Settings), show(WindowKeys::CommandManager)};
     QTest::newRow("4") << 4 << QList<Tutorial::WindowAction>();
     QTest::newRow("5") << 5 << QList<Tutorial::WindowAction>();
-    QTest::newRow("6") << 6 << QList{hide("Form9"), hide("Form12"), hide("Form14"), show("Form11")};
-    QTest::newRow("7") << 7 << QList{hide("Form11"), show("fMain")};
+    QTest::newRow("6") << 6
+                       << QList{hide(WindowKeys::CommandManager), hide(WindowKeys::CommandWizard),
+                                hide(WindowKeys::AnswerPages), show(WindowKeys::GroupManager)};
+    QTest::newRow("7") << 7 << QList{hide(WindowKeys::GroupManager), show(WindowKeys::Login)};
     QTest::newRow("8") << 8 << QList<Tutorial::WindowAction>();
 }
 

@@ -2,6 +2,7 @@
 // log-in goes to the server and port of the connection page, the next answer waits the
 // human-imitation delay, and the next power command obeys the administrator page.
 #include "connectionwindows/login_window.h"
+#include "engine/answersender.h"
 #include "settingspagesfixture.h"
 #include "settingswindows/settings_window.h"
 

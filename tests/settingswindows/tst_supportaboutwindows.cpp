@@ -5,6 +5,7 @@
 #include "core/generalsettings.h"
 #include "platform/messagedraft.h"
 #include "platform/recordingwebopener.h"
+#include "recordwindows/send_message_window.h"
 #include "settings/supportcontacts.h"
 #include "settingswindows/about_window.h"
 #include "settingswindows/support_window.h"
@@ -34,12 +35,12 @@ public:
         : QWidget(parent)
     {
         m_combo = new QComboBox(this);
-        m_combo->setObjectName(QStringLiteral("Combo1"));
+        m_combo->setObjectName(QLatin1String(SendMessageWindow::Controls::RecipientBox));
         m_combo->setEditable(true);
         m_subject = new QLineEdit(this);
-        m_subject->setObjectName(QStringLiteral("Text3"));
+        m_subject->setObjectName(QLatin1String(SendMessageWindow::Controls::SubjectBox));
         m_message = new QPlainTextEdit(this);
-        m_message->setObjectName(QStringLiteral("Text4"));
+        m_message->setObjectName(QLatin1String(SendMessageWindow::Controls::MessageEdit));
         auto *layout = new QVBoxLayout(this);
         layout->addWidget(m_combo);
         layout->addWidget(m_subject);
@@ -115,7 +116,7 @@ void tst_SupportAboutWindows::init()
     setUp();
     m_opener = RecordingWebOpener();
     WebOpener::setInstance(&m_opener);
-    m_main->registerFactory(QStringLiteral("Form2"), makeSendMessageWindow);
+    m_main->registerFactory(QLatin1String(SendMessageWindow::RosterKey), makeSendMessageWindow);
 }
 
 void tst_SupportAboutWindows::cleanup()
@@ -139,18 +140,22 @@ void tst_SupportAboutWindows::configure(bool withContacts)
 
 QString tst_SupportAboutWindows::recipient() const
 {
-    return window(QStringLiteral("Form2"))->findChild<QComboBox *>(QStringLiteral("Combo1"))->currentText();
+    return window(QLatin1String(SendMessageWindow::RosterKey))
+        ->findChild<QComboBox *>(QLatin1String(SendMessageWindow::Controls::RecipientBox))
+        ->currentText();
 }
 
 QString tst_SupportAboutWindows::subject() const
 {
-    return window(QStringLiteral("Form2"))->findChild<QLineEdit *>(QStringLiteral("Text3"))->text();
+    return window(QLatin1String(SendMessageWindow::RosterKey))
+        ->findChild<QLineEdit *>(QLatin1String(SendMessageWindow::Controls::SubjectBox))
+        ->text();
 }
 
 QString tst_SupportAboutWindows::message() const
 {
-    return window(QStringLiteral("Form2"))
-        ->findChild<QPlainTextEdit *>(QStringLiteral("Text4"))
+    return window(QLatin1String(SendMessageWindow::RosterKey))
+        ->findChild<QPlainTextEdit *>(QLatin1String(SendMessageWindow::Controls::MessageEdit))
         ->toPlainText();
 }
 
@@ -187,17 +192,15 @@ void tst_SupportAboutWindows::topicFillsSendMessageWindow_data()
     QTest::addColumn<QString>("subject");
     QTest::addColumn<QString>("message");
     QTest::newRow("error")
-        << "Label5"
-        << "Найдена ошибка"
+        << SupportWindow::Controls::BugTopicLink << "Найдена ошибка"
         << "Номер версии программы: 1.8 Release\r\nНазвание окон(а) где произошла ошибка: \r\n"
            "Что вы делали (в программе) из-за чего произошла ошибка: ";
-    QTest::newRow("grammar") << "Label6"
-                             << "Найдена грамматическая ошибка"
+    QTest::newRow("grammar") << SupportWindow::Controls::GrammarTopicLink << "Найдена грамматическая ошибка"
                              << "Название окон(а) где найдена ошибка: ";
-    QTest::newRow("question, plural subject") << "Label7"
-                                              << "Вопросы по программе"
-                                              << "Вопрос: ";
-    QTest::newRow("proposal") << AboutWindow::Controls::SiteLink << "Предложение по программе"
+    QTest::newRow("question, plural subject")
+        << SupportWindow::Controls::QuestionTopicLink << "Вопросы по программе"
+        << "Вопрос: ";
+    QTest::newRow("proposal") << SupportWindow::Controls::SuggestionTopicLink << "Предложение по программе"
                               << "Предложение(пожелание): ";
 }
 
@@ -208,16 +211,19 @@ void tst_SupportAboutWindows::topicFillsSendMessageWindow()
     QFETCH(QString, message);
     configure(true);
     // The send-message window is open with other text already.
-    QWidget *sendWindow = show(QStringLiteral("Form2"));
+    QWidget *sendWindow = show(QLatin1String(SendMessageWindow::RosterKey));
     QVERIFY(sendWindow);
-    sendWindow->findChild<QComboBox *>(QStringLiteral("Combo1"))->setEditText(QStringLiteral("555"));
-    sendWindow->findChild<QLineEdit *>(QStringLiteral("Text3"))->setText(QStringLiteral("тема"));
-    sendWindow->findChild<QPlainTextEdit *>(QStringLiteral("Text4"))->setPlainText(QStringLiteral("текст"));
+    sendWindow->findChild<QComboBox *>(QLatin1String(SendMessageWindow::Controls::RecipientBox))
+        ->setEditText(QStringLiteral("555"));
+    sendWindow->findChild<QLineEdit *>(QLatin1String(SendMessageWindow::Controls::SubjectBox))
+        ->setText(QStringLiteral("тема"));
+    sendWindow->findChild<QPlainTextEdit *>(QLatin1String(SendMessageWindow::Controls::MessageEdit))
+        ->setPlainText(QStringLiteral("текст"));
 
     auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QLatin1String(SupportWindow::RosterKey));
     QVERIFY(form);
     clickLabel(form->findChild<ClickLabel *>(label));
-    QCOMPARE(window(QStringLiteral("Form2")), sendWindow);
+    QCOMPARE(window(QLatin1String(SendMessageWindow::RosterKey)), sendWindow);
     QVERIFY(onScreen(sendWindow));
     QCOMPARE(recipient(), SupportUin);
     QCOMPARE(this->subject(), subject);
@@ -234,9 +240,9 @@ void tst_SupportAboutWindows::topicWithoutSupportNumber()
     QVERIFY(control<QLabel>(form, SupportWindow::Controls::IcqLabel)
                 ->text()
                 .contains(SupportContacts::NotConfigured));
-    clickLabel(control<ClickLabel>(form, "Label5"));
+    clickLabel(control<ClickLabel>(form, SupportWindow::Controls::BugTopicLink));
     expectBox(QString(), SupportContacts::NoSupportUinText);
-    QVERIFY(!window(QStringLiteral("Form2")));
+    QVERIFY(!window(QLatin1String(SendMessageWindow::RosterKey)));
 }
 
 void tst_SupportAboutWindows::aboutWindowTexts()
@@ -266,9 +272,9 @@ void tst_SupportAboutWindows::aboutWindowTexts()
 void tst_SupportAboutWindows::contactKeepsTheMessage()
 {
     configure(true);
-    QWidget *sendWindow = show(QStringLiteral("Form2"));
+    QWidget *sendWindow = show(QLatin1String(SendMessageWindow::RosterKey));
     QVERIFY(sendWindow);
-    sendWindow->findChild<QPlainTextEdit *>(QStringLiteral("Text4"))
+    sendWindow->findChild<QPlainTextEdit *>(QLatin1String(SendMessageWindow::Controls::MessageEdit))
         ->setPlainText(QStringLiteral("уже набрано"));
     auto *form = open<AboutWindow>(QStringLiteral("o_prog1_m"), QLatin1String(AboutWindow::RosterKey));
     QVERIFY(form);
@@ -335,11 +341,12 @@ void tst_SupportAboutWindows::plainSendMessageWindowGetsTheDraft()
 {
     configure(true);
     // A send-message window without the named boxes still receives the draft.
-    m_main->registerFactory(QStringLiteral("Form2"), [](QWidget *parent) { return new DraftKeeper(parent); });
+    m_main->registerFactory(QLatin1String(SendMessageWindow::RosterKey),
+                            [](QWidget *parent) { return new DraftKeeper(parent); });
     auto *form = open<SupportWindow>(QStringLiteral("tech_m"), QLatin1String(SupportWindow::RosterKey));
     QVERIFY(form);
-    clickLabel(control<ClickLabel>(form, "Label7"));
-    auto *sendWindow = qobject_cast<DraftKeeper *>(window(QStringLiteral("Form2")));
+    clickLabel(control<ClickLabel>(form, SupportWindow::Controls::QuestionTopicLink));
+    auto *sendWindow = qobject_cast<DraftKeeper *>(window(QLatin1String(SendMessageWindow::RosterKey)));
     QVERIFY(sendWindow);
     const MessageDraft expected{SupportUin, QStringLiteral("Вопросы по программе"),
                                 QStringLiteral("Вопрос: ")};

@@ -1,5 +1,9 @@
 // The tutorial window, opened from the menu and walked through with its buttons: each
 // step's text, the windows it opens and hides, and the marker written at the end.
+#include "commandwindows/answer_pages_window.h"
+#include "commandwindows/command_manager_window.h"
+#include "commandwindows/command_wizard_window.h"
+#include "commandwindows/group_windows.h"
 #include "connectionwindows/login_window.h"
 #include "infowindowsfixture.h"
 #include "settingswindows/settings_window.h"
@@ -14,8 +18,9 @@
 namespace {
 const QByteArray Missing = "<missing>";
 const QString Marker = QStringLiteral("Обучение.txt");
-const QStringList Watched = {SettingsWindow::RosterKey, "Form9", "Form11", "Form12", "Form14",
-                             LoginWindow::RosterKey};
+const QStringList Watched = {SettingsWindow::RosterKey,     CommandManagerWindow::RosterKey,
+                             GroupManagerWindow::RosterKey, CommandWizardWindow::RosterKey,
+                             AnswerPagesWindow::RosterKey,  LoginWindow::RosterKey};
 } // namespace
 
 class tst_TutorialWindow : public InfoWindowsFixture
@@ -49,7 +54,8 @@ void tst_TutorialWindow::init()
 {
     setUp();
     // Windows of other subsystems the steps open, as plain windows of the frame.
-    for (const char *name : {"Form12", "Form14", LoginWindow::RosterKey})
+    for (const char *name :
+         {CommandWizardWindow::RosterKey, AnswerPagesWindow::RosterKey, LoginWindow::RosterKey})
         m_main->addWindow(QString::fromLatin1(name), QString::fromLatin1(name), WindowHost::Placement::Child);
 }
 
@@ -126,10 +132,10 @@ void tst_TutorialWindow::nextWalksThroughTheWindows_data()
     QTest::addColumn<QStringList>("onScreen");
     QTest::newRow("1: settings") << 1 << QStringList{SettingsWindow::RosterKey};
     QTest::newRow("2: more settings") << 2 << QStringList{SettingsWindow::RosterKey};
-    QTest::newRow("3: command manager") << 3 << QStringList{"Form9"};
-    QTest::newRow("4: processing methods") << 4 << QStringList{"Form9"};
-    QTest::newRow("5: changing commands") << 5 << QStringList{"Form9"};
-    QTest::newRow("6: group manager") << 6 << QStringList{"Form11"};
+    QTest::newRow("3: command manager") << 3 << QStringList{CommandManagerWindow::RosterKey};
+    QTest::newRow("4: processing methods") << 4 << QStringList{CommandManagerWindow::RosterKey};
+    QTest::newRow("5: changing commands") << 5 << QStringList{CommandManagerWindow::RosterKey};
+    QTest::newRow("6: group manager") << 6 << QStringList{GroupManagerWindow::RosterKey};
     QTest::newRow("7: log-in") << 7 << QStringList{LoginWindow::RosterKey};
 }
 
@@ -179,21 +185,21 @@ void tst_TutorialWindow::backRepeatsArrivalAndKeepsLaterWindows()
     QVERIFY(form);
     auto *back = control<QPushButton>(form, TutorialWindow::Controls::BackButton);
     next(form, 4);
-    QCOMPARE(windowsOnScreen(), QStringList{"Form9"});
+    QCOMPARE(windowsOnScreen(), QStringList{CommandManagerWindow::RosterKey});
 
     QTest::mouseClick(back, Qt::LeftButton);
     QCOMPARE(form->tutorial().step(), 3);
     QCOMPARE(visibleLabel(form), 3);
-    QCOMPARE(windowsOnScreen(), QStringList{"Form9"});
+    QCOMPARE(windowsOnScreen(), QStringList{CommandManagerWindow::RosterKey});
 
     QTest::mouseClick(back, Qt::LeftButton);
     QCOMPARE(visibleLabel(form), 2);
-    QCOMPARE(windowsOnScreen(), QStringList{"Form9"});
+    QCOMPARE(windowsOnScreen(), QStringList{CommandManagerWindow::RosterKey});
 
     // Arriving at step 1 shows the settings again; the command manager stays open.
     QTest::mouseClick(back, Qt::LeftButton);
     QCOMPARE(visibleLabel(form), 1);
-    QCOMPARE(windowsOnScreen(), (QStringList{SettingsWindow::RosterKey, "Form9"}));
+    QCOMPARE(windowsOnScreen(), (QStringList{SettingsWindow::RosterKey, CommandManagerWindow::RosterKey}));
     QVERIFY(back->isEnabled());
 
     // Step 0 changes neither the text nor the windows, and Back turns itself off.
@@ -201,7 +207,7 @@ void tst_TutorialWindow::backRepeatsArrivalAndKeepsLaterWindows()
     QCOMPARE(form->tutorial().step(), 0);
     QVERIFY(!back->isEnabled());
     QCOMPARE(visibleLabel(form), 1);
-    QCOMPARE(windowsOnScreen(), (QStringList{SettingsWindow::RosterKey, "Form9"}));
+    QCOMPARE(windowsOnScreen(), (QStringList{SettingsWindow::RosterKey, CommandManagerWindow::RosterKey}));
 
     next(form);
     QCOMPARE(form->tutorial().step(), 1);

@@ -1,5 +1,6 @@
 // The exit sequence: the per-run files, the clean-exit marker, the two settings keys,
 // the disconnect line, every connection closed, and one run whatever triggers it.
+#include "chat/chatdelivery.h"
 #include "startupfixture.h"
 
 #include "core/cp1251.h"
@@ -200,7 +201,7 @@ void tst_ExitSequence::everyConnectionCloses()
     session.startLogin(1, bot1, QStringLiteral("127.0.0.1"), server.loginPort());
     QTRY_VERIFY_WITH_TIMEOUT(server.isOnline(bot1) && server.isOnline(bot2), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(signedOn.size(), 2, Timeout);
-    TestTimers::named(bot->mainWindow().timers(), QStringLiteral("Timer10"))->setEnabled(true);
+    TestTimers::named(bot->mainWindow().timers(), QLatin1String(ChatDelivery::TimerName))->setEnabled(true);
 
     QSignalSpy closed(&server, &OscarServer::sessionClosed);
     bot->exitSequence().run();

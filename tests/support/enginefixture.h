@@ -7,6 +7,7 @@
 #include "core/random.h"
 #include "core/textfile.h"
 #include "engine/answerengine.h"
+#include "engine/answersender.h"
 #include "mustwrite.h"
 #include "pipeline/messagestate.h"
 #include "support/programhome.h"
@@ -46,7 +47,7 @@ class EngineFixture
 {
 public:
     EngineFixture()
-        : timer1(QStringLiteral("Timer1"))
+        : timer1(QLatin1String(AnswerSender::TimerName))
     {
         Clock::setInstance(&clock);
         Random::setInstance(&random);

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "pipeline/messageintake.h"
 #include "core/clock.h"
 #include "core/namedtimer.h"
 #include "engine/answerengine.h"
+#include "engine/answersender.h"
 #include "engine/sessionhooks.h"
 #include "pipeline/firstchecks.h"
+#include "pipeline/messageintake.h"
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
 #include "support/installed.h"
@@ -118,7 +119,8 @@ class BotEngine
 {
 public:
     explicit BotEngine(OnlineBot &bot, NamedTimer *timer1 = nullptr)
-        : m_ownTimer(timer1 ? nullptr : std::make_unique<NamedTimer>(QStringLiteral("Timer1")))
+        : m_ownTimer(timer1 ? nullptr
+                            : std::make_unique<NamedTimer>(QString::fromLatin1(AnswerSender::TimerName)))
         , timer1(timer1 ? *timer1 : *m_ownTimer)
         , send([session = &bot.session()](int slot, const QString &txt, const QString &to) {
             return session->sendMessageOn(slot, txt, to);
