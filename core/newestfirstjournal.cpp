@@ -3,11 +3,11 @@
 #include "core/atomicwrite.h"
 #include "core/fileio.h"
 #include "core/storage.h"
+#include "core/syncround.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -101,10 +101,10 @@ void NewestFirstJournal::add(const QByteArray &line)
     m_unsynced = true;
 }
 
-void NewestFirstJournal::tick(qint64 tickMs)
+void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
 {
     if (m_unsynced && m_fd >= 0) {
-        ::fdatasync(m_fd);
+        round.add(m_fd);
         m_unsynced = false;
     }
     if (folding() || m_records.isEmpty())
@@ -113,12 +113,56 @@ void NewestFirstJournal::tick(qint64 tickMs)
     const qint64 age = m_sinceFold.elapsed();
     const std::optional<FileStamp> stamp = FileStamp::of(m_path);
     const qint64 fileSize = stamp ? stamp->size : 0;
-    if (foldDue(m_recordBytes, fileSize, age, interval))
+    if (!foldDue(m_recordBytes, fileSize, age, interval))
+        return;
+    if (fileSize > SmallFoldFile || m_broken) {
         startBackgroundFold();
+        return;
+    }
+    // A small file is copied at once; the rename waits for the round's sync, so neither
+    // the marker nor the new file costs a sync of its own.
+    if (!startFold(true) || !m_out)
+        return;
+    m_awaitingRound = true;
+    step(std::numeric_limits<qint64>::max());
+    if (!m_out) {
+        m_awaitingRound = false;
+        return;
+    }
+    QString error;
+    if (!m_out->finishWriting(&error)) {
+        m_awaitingRound = false;
+        m_out->cancel();
+        failFold(error);
+        return;
+    }
+    round.add(m_fd);
+    round.add(m_out->handle());
+}
+
+void NewestFirstJournal::afterRound(bool synced)
+{
+    if (!m_awaitingRound)
+        return;
+    m_awaitingRound = false;
+    if (!m_out)
+        return;
+    // A failed round leaves the new file to sync itself before its rename; the marker
+    // is synced again with it.
+    if (synced)
+        m_out->markSynced();
+    else if (m_fd >= 0 && !FileIo::syncData(m_fd))
+        return (void)failFold(FileIo::errnoText(errno));
+    commit(false);
 }
 
 bool NewestFirstJournal::fold()
 {
+    if (m_awaitingRound && m_out && m_fd >= 0 && !FileIo::syncData(m_fd)) {
+        m_awaitingRound = false;
+        return failFold(FileIo::errnoText(errno));
+    }
+    m_awaitingRound = false; // the commit syncs the new file itself
     if (m_journalStale && !folding())
         tidyJournal();
     while (folding())
@@ -142,6 +186,7 @@ bool NewestFirstJournal::drop()
     }
     if (m_stepTimer)
         m_stepTimer->stop();
+    m_awaitingRound = false;
     m_journalStale = false;
     closeFd();
     ::unlink(FileIo::nativePath(m_journalPath).constData());
@@ -293,8 +338,9 @@ void NewestFirstJournal::startBackgroundFold()
     m_stepTimer->start();
 }
 
-// Writes the marker and the new lines, and opens the old file for the copy.
-bool NewestFirstJournal::startFold()
+// Writes the marker and the new lines, and opens the old file for the copy. syncLater:
+// the marker is synced by the caller's round, before the new file takes its place.
+bool NewestFirstJournal::startFold(bool syncLater)
 {
     if (m_journalStale)
         tidyJournal();
@@ -325,7 +371,8 @@ bool NewestFirstJournal::startFold()
     if (!openFd())
         return false;
     const QByteArray marker = '=' + QByteArray::number(newSize) + '\n';
-    if (!FileIo::writeAll(m_fd, marker.constData(), marker.size()) || ::fdatasync(m_fd) != 0) {
+    if (!FileIo::writeAll(m_fd, marker.constData(), marker.size()) ||
+        (!syncLater && !FileIo::syncData(m_fd))) {
         m_storage.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
         ::ftruncate(m_fd, m_journalSize);
         return false;
@@ -404,7 +451,7 @@ void NewestFirstJournal::step(qint64 budget)
             failFold(error);
             return;
         }
-        if (!m_copyDone || background) {
+        if (!m_copyDone || background || m_awaitingRound) {
             m_foldCostMs += cost.elapsed();
             return;
         }
@@ -417,7 +464,8 @@ void NewestFirstJournal::step(qint64 budget)
     } else if (background && !m_dataSynced) {
         // The file's own sync gets a turn of its own; the commit's then has
         // next to nothing left.
-        ::fdatasync(m_out->handle());
+        if (FileIo::syncData(m_out->handle()))
+            m_out->markSynced();
         m_dataSynced = true;
         m_foldCostMs += cost.elapsed();
         return;
@@ -453,7 +501,8 @@ void NewestFirstJournal::commit(bool background)
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
     m_storage.invalidate(m_path);
     m_storage.resolved(StorageProblem::Write, m_path);
-    FileIo::syncFolderOf(m_path);
+    // The rename itself is not synced: lost to a crash, it leaves the old file and the
+    // marker, which says the file has not taken the lines in, so they are folded again.
 
     for (qsizetype i = 0; i < m_foldCount; ++i)
         m_recordBytes -= m_records.at(i).size();
@@ -494,26 +543,17 @@ bool NewestFirstJournal::failFold(const QString &error, bool reported)
 bool NewestFirstJournal::rewriteJournal()
 {
     closeFd();
-    QSaveFile journal(m_journalPath);
-    if (!journal.open(QIODevice::WriteOnly))
+    QByteArray bytes;
+    for (const QByteArray &record : std::as_const(m_records))
+        bytes += frame(record);
+    // The rename is not synced: lost to a crash, it leaves the old journal, whose marker
+    // tells which of its records the file holds.
+    std::optional<FileStamp> written;
+    QString error;
+    if (AtomicWrite::write(m_journalPath, bytes, m_ownerOnly, nullptr, &written, &error) !=
+        AtomicWrite::Outcome::Written)
         return false;
-    if (m_ownerOnly)
-        journal.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    qint64 size = 0;
-    bool ok = true;
-    for (const QByteArray &record : std::as_const(m_records)) {
-        const QByteArray framed = frame(record);
-        ok = ok && journal.write(framed) == framed.size();
-        size += framed.size();
-    }
-    if (!ok || !journal.flush()) {
-        journal.cancelWriting();
-        return false;
-    }
-    if (!journal.commit())
-        return false;
-    FileIo::syncFolderOf(m_journalPath);
-    m_journalSize = size;
+    m_journalSize = bytes.size();
     m_unsynced = false;
     return true;
 }
