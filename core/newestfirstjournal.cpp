@@ -2,7 +2,6 @@
 
 #include "core/atomicwrite.h"
 #include "core/fileio.h"
-#include "core/storage.h"
 #include "core/syncround.h"
 
 #include <QCoreApplication>
@@ -57,8 +56,10 @@ bool NewestFirstJournal::foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 a
     return (grown && ageMs >= intervalMs) || ageMs >= MaxJournalAgeMs;
 }
 
-NewestFirstJournal::NewestFirstJournal(Storage &storage, QString path, bool ownerOnly)
-    : m_storage(storage)
+NewestFirstJournal::NewestFirstJournal(ProblemReports &reports, std::unique_ptr<JournalFiles> files,
+                                       QString path, bool ownerOnly)
+    : m_reports(reports)
+    , m_files(std::move(files))
     , m_path(std::move(path))
     , m_journalPath(pathFor(m_path))
     , m_ownerOnly(ownerOnly)
@@ -88,11 +89,11 @@ void NewestFirstJournal::add(const QByteArray &line)
         const int error = errno;
         // A record cut short would hide every record after it.
         ::ftruncate(m_fd, m_journalSize);
-        m_storage.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(error));
+        m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(error));
         return;
     }
     m_journalSize += record.size();
-    m_storage.resolved(StorageProblem::Append, m_journalPath);
+    m_reports.resolved(StorageProblem::Append, m_journalPath);
     if (m_records.isEmpty())
         m_sinceFold.restart();
     m_records.append(line);
@@ -285,7 +286,7 @@ void NewestFirstJournal::recover()
     QFile journal(m_journalPath);
     if (!journal.open(QIODevice::ReadOnly)) {
         // What it holds cannot be taken in, so it is left alone.
-        m_storage.report(StorageProblem::Read, m_journalPath, journal.errorString());
+        m_reports.report(StorageProblem::Read, m_journalPath, journal.errorString());
         m_broken = true;
         return;
     }
@@ -300,7 +301,7 @@ void NewestFirstJournal::recover()
     // A torn or damaged tail is cut off before anything is appended after it; what
     // came before it is folded as usual.
     if (validEnd != bytes.size()) {
-        m_storage.report(StorageProblem::Damaged, m_journalPath,
+        m_reports.report(StorageProblem::Damaged, m_journalPath,
                          QStringLiteral("повреждённая запись с байта %1 отброшена (%2 байт)")
                              .arg(validEnd)
                              .arg(bytes.size() - validEnd));
@@ -353,13 +354,13 @@ bool NewestFirstJournal::startFold(bool syncLater)
     };
     const bool exists = ::stat(FileIo::nativePath(m_path).constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        m_storage.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
+        m_reports.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
         return false;
     }
     const qint64 oldSize = exists ? qint64(st.st_size) : 0;
     auto old = std::make_unique<QFile>(m_path);
     if (exists && !old->open(QIODevice::ReadOnly)) {
-        m_storage.report(StorageProblem::KeptUnreadable, m_path, old->errorString());
+        m_reports.report(StorageProblem::KeptUnreadable, m_path, old->errorString());
         return false;
     }
     const qsizetype count = m_records.size();
@@ -373,7 +374,7 @@ bool NewestFirstJournal::startFold(bool syncLater)
     const QByteArray marker = '=' + QByteArray::number(newSize) + '\n';
     if (!FileIo::writeAll(m_fd, marker.constData(), marker.size()) ||
         (!syncLater && !FileIo::syncData(m_fd))) {
-        m_storage.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
+        m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
         ::ftruncate(m_fd, m_journalSize);
         return false;
     }
@@ -484,7 +485,7 @@ void NewestFirstJournal::commit(bool background)
     int replaced = -1;
     const AtomicWrite::Outcome outcome = m_out->commit(&m_oldStamp, &written, &error, nullptr, &replaced);
     if (replaced >= 0)
-        m_storage.watchReplaced(m_path, replaced);
+        m_files->replaced(m_path, replaced);
     switch (outcome) {
     case AtomicWrite::Outcome::Stale:
         failFold(QString(), false);
@@ -499,8 +500,8 @@ void NewestFirstJournal::commit(bool background)
     m_old.reset();
     if (m_ownerOnly)
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
-    m_storage.invalidate(m_path);
-    m_storage.resolved(StorageProblem::Write, m_path);
+    m_files->changed(m_path);
+    m_reports.resolved(StorageProblem::Write, m_path);
     // The rename itself is not synced: lost to a crash, it leaves the old file and the
     // marker, which says the file has not taken the lines in, so they are folded again.
 
@@ -532,7 +533,7 @@ bool NewestFirstJournal::failFold(const QString &error, bool reported)
     m_old.reset();
     m_foldCount = 0;
     if (reported)
-        m_storage.report(StorageProblem::Write, m_path, error);
+        m_reports.report(StorageProblem::Write, m_path, error);
     // The marker goes, so that it cannot be taken for this file's size later.
     rewriteJournal();
     m_sinceFold.restart();
@@ -564,7 +565,7 @@ void NewestFirstJournal::removeJournal()
     if (::unlink(FileIo::nativePath(m_journalPath).constData()) != 0 && errno != ENOENT) {
         // A journal that can neither go nor be emptied would be folded twice.
         if (::truncate(FileIo::nativePath(m_journalPath).constData(), 0) != 0) {
-            m_storage.report(StorageProblem::Remove, m_journalPath, FileIo::errnoText(errno));
+            m_reports.report(StorageProblem::Remove, m_journalPath, FileIo::errnoText(errno));
             m_broken = true;
         }
     }
@@ -578,13 +579,13 @@ bool NewestFirstJournal::openFd()
         return true;
     QString error;
     if (!FileIo::makeParent(m_journalPath, &error)) {
-        m_storage.report(StorageProblem::Append, m_journalPath, error);
+        m_reports.report(StorageProblem::Append, m_journalPath, error);
         return false;
     }
     m_fd = ::open(FileIo::nativePath(m_journalPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
                   m_ownerOnly ? 0600 : 0666);
     if (m_fd < 0) {
-        m_storage.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
+        m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
         return false;
     }
     if (m_ownerOnly)
@@ -607,13 +608,11 @@ void NewestFirstJournal::closeFd()
 // Without a journal: the whole file rewritten per line, as before.
 void NewestFirstJournal::prependDirectly(const QByteArray &line)
 {
-    Storage::ReadState state;
-    const QByteArray previous = m_storage.bytes(m_path, &state);
-    if (state == Storage::ReadState::Unreadable)
+    QByteArray previous;
+    if (!m_files->read(m_path, &previous))
         return;
     QByteArray log = line;
     if (!previous.isEmpty())
         log += previous + "\r\n";
-    QString error;
-    m_storage.rewrite(m_path, log, m_ownerOnly, &error);
+    m_files->rewrite(m_path, log, m_ownerOnly);
 }

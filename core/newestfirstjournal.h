@@ -3,6 +3,7 @@
 #include "core/atomicwrite.h"
 #include "core/filecache.h"
 #include "core/filestamp.h"
+#include "core/problemreports.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -14,8 +15,22 @@
 
 class QFile;
 class QTimer;
-class Storage;
 class SyncRound;
+
+// What a journal needs of the layer that owns its file, beside the problem reports:
+// the layer's view of the file brought up to date after a fold, a file the fold
+// replaced watched for late writes, and the whole file read and rewritten when no
+// journal can be kept.
+class JournalFiles
+{
+public:
+    virtual ~JournalFiles() = default;
+    virtual void changed(const QString &path) = 0;
+    virtual void replaced(const QString &path, int fd) = 0;
+    // false: something is there that cannot be read.
+    virtual bool read(const QString &path, QByteArray *bytes) = 0;
+    virtual void rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly) = 0;
+};
 
 // The journal of a newest-first file: new lines go to "<file>.journal", oldest first,
 // each framed as
@@ -35,13 +50,14 @@ class SyncRound;
 // journal after the marker and stay unfolded: after the commit the journal is replaced
 // by one that holds just them (until then the marker says which records the file has
 // taken in). The lines not yet in the file are kept in memory as well, so readers see
-// them on top of the file without waiting for any fold. Reads, rewrites and reports go
-// through the storage layer.
+// them on top of the file without waiting for any fold. Problems go to the reports;
+// what the owner holds of the file follows through JournalFiles.
 class NewestFirstJournal
 {
 public:
     // A journal a previous run left is taken in and folded at once.
-    NewestFirstJournal(Storage &storage, QString path, bool ownerOnly);
+    NewestFirstJournal(ProblemReports &reports, std::unique_ptr<JournalFiles> files, QString path,
+                       bool ownerOnly);
     ~NewestFirstJournal();
     NewestFirstJournal(const NewestFirstJournal &) = delete;
     NewestFirstJournal &operator=(const NewestFirstJournal &) = delete;
@@ -94,7 +110,8 @@ private:
     void closeFd();
     void prependDirectly(const QByteArray &line);
 
-    Storage &m_storage;
+    ProblemReports &m_reports;
+    std::unique_ptr<JournalFiles> m_files;
     QString m_path;
     QString m_journalPath;
     bool m_ownerOnly = false;

@@ -42,6 +42,31 @@ bool endsWithLineEnd(QByteArrayView bytes)
     return bytes.endsWith('\n') || bytes.endsWith('\r');
 }
 
+// The journal's view of the layer: the file calls it needs, nothing else of Storage.
+class JournalFilesOf final : public JournalFiles
+{
+public:
+    explicit JournalFilesOf(Storage &storage)
+        : m_storage(storage)
+    {}
+    void changed(const QString &path) override { m_storage.invalidate(path); }
+    void replaced(const QString &path, int fd) override { m_storage.watchReplaced(path, fd); }
+    bool read(const QString &path, QByteArray *bytes) override
+    {
+        Storage::ReadState state = Storage::ReadState::Missing;
+        *bytes = m_storage.bytes(path, &state);
+        return state != Storage::ReadState::Unreadable;
+    }
+    void rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly) override
+    {
+        QString error;
+        m_storage.rewrite(path, bytes, ownerOnly, &error);
+    }
+
+private:
+    Storage &m_storage;
+};
+
 void flushWhenQuitting(Storage *storage)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -933,7 +958,10 @@ void Storage::openNewestFirst(const QString &path, bool ownerOnly)
 {
     auto it = m_journals.find(path);
     if (it == m_journals.end())
-        it = m_journals.emplace(path, std::make_unique<NewestFirstJournal>(*this, path, ownerOnly)).first;
+        it = m_journals
+                 .emplace(path, std::make_unique<NewestFirstJournal>(
+                                    m_reports, std::make_unique<JournalFilesOf>(*this), path, ownerOnly))
+                 .first;
     if (it->second->needsTick())
         ensureTimer();
 }
