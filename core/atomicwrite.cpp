@@ -106,9 +106,27 @@ void NewFile::cancel()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_synced = false;
     if (!m_temp.isEmpty())
         ::unlink(m_temp.constData());
     m_temp.clear();
+}
+
+bool NewFile::finishWriting(QString *reason)
+{
+    if (m_fd < 0) {
+        *reason = QStringLiteral("no new file");
+        return false;
+    }
+    if (!m_file.isOpen())
+        return true;
+    // A full disk shows at the flush or the sync, before anything takes path's place.
+    if (!m_file.flush()) {
+        *reason = m_file.errorString();
+        return false;
+    }
+    m_file.close();
+    return true;
 }
 
 Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written,
@@ -122,15 +140,12 @@ Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<File
         cancel();
         return Outcome::Failed;
     };
-    if (m_fd < 0)
-        return fail(QStringLiteral("no new file"));
-    // A full disk shows at the flush or the sync, before anything takes path's place.
-    if (!m_file.flush())
-        return fail(m_file.errorString());
-    m_file.close();
+    QString unwritten;
+    if (!finishWriting(&unwritten))
+        return fail(unwritten);
     // Synced first, so that between the last look at path and the new file taking its
-    // place there is only the rename.
-    if (::fsync(m_fd) != 0)
+    // place there is only the rename, and a crash never leaves a cut file in its place.
+    if (!m_synced && !FileIo::syncData(m_fd))
         return fail(FileIo::errnoText(errno));
     struct stat st
     {

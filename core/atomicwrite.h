@@ -53,7 +53,13 @@ public:
     QFile &file() { return m_file; }
     int handle() const { return m_fd; }
     void cancel();
-    // Flushes and syncs the new file, then puts it in path's place: unchecked when from
+    // Hands what is buffered to the kernel and closes the buffer; the descriptor stays
+    // open, for a sync that covers many files at once.
+    bool finishWriting(QString *reason);
+    // The new file's bytes are on the disk already (a sync of its file system after
+    // finishWriting()): commit() does not sync it again.
+    void markSynced() { m_synced = true; }
+    // Flushes and syncs the new file (unless markSynced()), then puts it in path's place: unchecked when from
     // is nullptr, else as writeFrom() says. *written as write() says.
     Outcome commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written, QString *reason,
                    const std::function<bool()> &stillCurrent = nullptr, int *replaced = nullptr);
@@ -62,6 +68,7 @@ private:
     QByteArray m_target; // the file that is replaced
     QByteArray m_temp;   // the new file's name until it takes the target's place
     int m_fd = -1;
+    bool m_synced = false;
     QFile m_file;
 };
 

@@ -31,6 +31,7 @@ public:
     }
     // Runs everything registered, also what running registers.
     void runAll();
+    bool isEmpty() const { return m_pending.isEmpty(); }
     // Forgets the registered work without running it.
     void drop() { m_pending.clear(); }
 

@@ -127,14 +127,25 @@ bool makeParent(const QString &path, QString *error)
     return false;
 }
 
-void syncFolderOf(const QString &path)
+namespace {
+quint64 g_syncs = 0;
+}
+
+bool syncData(int fd)
 {
-    const int fd =
-        ::open(nativePath(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    ::fsync(fd);
-    ::close(fd);
+    ++g_syncs;
+    return ::fdatasync(fd) == 0;
+}
+
+bool syncFileSystem(int fd)
+{
+    ++g_syncs;
+    return ::syncfs(fd) == 0;
+}
+
+quint64 syncCount()
+{
+    return g_syncs;
 }
 
 } // namespace FileIo

@@ -27,7 +27,13 @@ bool writeAll(int fd, const char *data, qsizetype size);
 
 // Creates the folder that holds path; false with *error set when it cannot be made.
 bool makeParent(const QString &path, QString *error);
-// Makes a new name in path's folder durable.
-void syncFolderOf(const QString &path);
+// Asks the disk to keep what was written to fd (fdatasync); every device sync of the
+// storage layer goes through these two, so they can be counted.
+bool syncData(int fd);
+// The same for every file of the file system fd is on (syncfs): one device sync for many
+// files written in one batch.
+bool syncFileSystem(int fd);
+// Device syncs asked for since the process started (tests and benchmarks).
+quint64 syncCount();
 
 } // namespace FileIo

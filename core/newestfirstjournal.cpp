@@ -2,12 +2,11 @@
 
 #include "core/atomicwrite.h"
 #include "core/fileio.h"
-#include "core/storage.h"
+#include "core/syncround.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,8 +56,10 @@ bool NewestFirstJournal::foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 a
     return (grown && ageMs >= intervalMs) || ageMs >= MaxJournalAgeMs;
 }
 
-NewestFirstJournal::NewestFirstJournal(Storage &storage, QString path, bool ownerOnly)
-    : m_storage(storage)
+NewestFirstJournal::NewestFirstJournal(ProblemReports &reports, std::unique_ptr<JournalFiles> files,
+                                       QString path, bool ownerOnly)
+    : m_reports(reports)
+    , m_files(std::move(files))
     , m_path(std::move(path))
     , m_journalPath(pathFor(m_path))
     , m_ownerOnly(ownerOnly)
@@ -88,11 +89,11 @@ void NewestFirstJournal::add(const QByteArray &line)
         const int error = errno;
         // A record cut short would hide every record after it.
         ::ftruncate(m_fd, m_journalSize);
-        m_storage.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(error));
+        m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(error));
         return;
     }
     m_journalSize += record.size();
-    m_storage.resolved(StorageProblem::Append, m_journalPath);
+    m_reports.resolved(StorageProblem::Append, m_journalPath);
     if (m_records.isEmpty())
         m_sinceFold.restart();
     m_records.append(line);
@@ -101,10 +102,10 @@ void NewestFirstJournal::add(const QByteArray &line)
     m_unsynced = true;
 }
 
-void NewestFirstJournal::tick(qint64 tickMs)
+void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
 {
     if (m_unsynced && m_fd >= 0) {
-        ::fdatasync(m_fd);
+        round.add(m_fd);
         m_unsynced = false;
     }
     if (folding() || m_records.isEmpty())
@@ -113,12 +114,56 @@ void NewestFirstJournal::tick(qint64 tickMs)
     const qint64 age = m_sinceFold.elapsed();
     const std::optional<FileStamp> stamp = FileStamp::of(m_path);
     const qint64 fileSize = stamp ? stamp->size : 0;
-    if (foldDue(m_recordBytes, fileSize, age, interval))
+    if (!foldDue(m_recordBytes, fileSize, age, interval))
+        return;
+    if (fileSize > SmallFoldFile || m_broken) {
         startBackgroundFold();
+        return;
+    }
+    // A small file is copied at once; the rename waits for the round's sync, so neither
+    // the marker nor the new file costs a sync of its own.
+    if (!startFold(true) || !m_out)
+        return;
+    m_awaitingRound = true;
+    step(std::numeric_limits<qint64>::max());
+    if (!m_out) {
+        m_awaitingRound = false;
+        return;
+    }
+    QString error;
+    if (!m_out->finishWriting(&error)) {
+        m_awaitingRound = false;
+        m_out->cancel();
+        failFold(error);
+        return;
+    }
+    round.add(m_fd);
+    round.add(m_out->handle());
+}
+
+void NewestFirstJournal::afterRound(bool synced)
+{
+    if (!m_awaitingRound)
+        return;
+    m_awaitingRound = false;
+    if (!m_out)
+        return;
+    // A failed round leaves the new file to sync itself before its rename; the marker
+    // is synced again with it.
+    if (synced)
+        m_out->markSynced();
+    else if (m_fd >= 0 && !FileIo::syncData(m_fd))
+        return (void)failFold(FileIo::errnoText(errno));
+    commit(false);
 }
 
 bool NewestFirstJournal::fold()
 {
+    if (m_awaitingRound && m_out && m_fd >= 0 && !FileIo::syncData(m_fd)) {
+        m_awaitingRound = false;
+        return failFold(FileIo::errnoText(errno));
+    }
+    m_awaitingRound = false; // the commit syncs the new file itself
     if (m_journalStale && !folding())
         tidyJournal();
     while (folding())
@@ -142,6 +187,7 @@ bool NewestFirstJournal::drop()
     }
     if (m_stepTimer)
         m_stepTimer->stop();
+    m_awaitingRound = false;
     m_journalStale = false;
     closeFd();
     ::unlink(FileIo::nativePath(m_journalPath).constData());
@@ -240,7 +286,7 @@ void NewestFirstJournal::recover()
     QFile journal(m_journalPath);
     if (!journal.open(QIODevice::ReadOnly)) {
         // What it holds cannot be taken in, so it is left alone.
-        m_storage.report(StorageProblem::Read, m_journalPath, journal.errorString());
+        m_reports.report(StorageProblem::Read, m_journalPath, journal.errorString());
         m_broken = true;
         return;
     }
@@ -255,7 +301,7 @@ void NewestFirstJournal::recover()
     // A torn or damaged tail is cut off before anything is appended after it; what
     // came before it is folded as usual.
     if (validEnd != bytes.size()) {
-        m_storage.report(StorageProblem::Damaged, m_journalPath,
+        m_reports.report(StorageProblem::Damaged, m_journalPath,
                          QStringLiteral("повреждённая запись с байта %1 отброшена (%2 байт)")
                              .arg(validEnd)
                              .arg(bytes.size() - validEnd));
@@ -293,8 +339,9 @@ void NewestFirstJournal::startBackgroundFold()
     m_stepTimer->start();
 }
 
-// Writes the marker and the new lines, and opens the old file for the copy.
-bool NewestFirstJournal::startFold()
+// Writes the marker and the new lines, and opens the old file for the copy. syncLater:
+// the marker is synced by the caller's round, before the new file takes its place.
+bool NewestFirstJournal::startFold(bool syncLater)
 {
     if (m_journalStale)
         tidyJournal();
@@ -307,13 +354,13 @@ bool NewestFirstJournal::startFold()
     };
     const bool exists = ::stat(FileIo::nativePath(m_path).constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
-        m_storage.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
+        m_reports.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
         return false;
     }
     const qint64 oldSize = exists ? qint64(st.st_size) : 0;
     auto old = std::make_unique<QFile>(m_path);
     if (exists && !old->open(QIODevice::ReadOnly)) {
-        m_storage.report(StorageProblem::KeptUnreadable, m_path, old->errorString());
+        m_reports.report(StorageProblem::KeptUnreadable, m_path, old->errorString());
         return false;
     }
     const qsizetype count = m_records.size();
@@ -325,8 +372,9 @@ bool NewestFirstJournal::startFold()
     if (!openFd())
         return false;
     const QByteArray marker = '=' + QByteArray::number(newSize) + '\n';
-    if (!FileIo::writeAll(m_fd, marker.constData(), marker.size()) || ::fdatasync(m_fd) != 0) {
-        m_storage.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
+    if (!FileIo::writeAll(m_fd, marker.constData(), marker.size()) ||
+        (!syncLater && !FileIo::syncData(m_fd))) {
+        m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
         ::ftruncate(m_fd, m_journalSize);
         return false;
     }
@@ -404,7 +452,7 @@ void NewestFirstJournal::step(qint64 budget)
             failFold(error);
             return;
         }
-        if (!m_copyDone || background) {
+        if (!m_copyDone || background || m_awaitingRound) {
             m_foldCostMs += cost.elapsed();
             return;
         }
@@ -417,7 +465,8 @@ void NewestFirstJournal::step(qint64 budget)
     } else if (background && !m_dataSynced) {
         // The file's own sync gets a turn of its own; the commit's then has
         // next to nothing left.
-        ::fdatasync(m_out->handle());
+        if (FileIo::syncData(m_out->handle()))
+            m_out->markSynced();
         m_dataSynced = true;
         m_foldCostMs += cost.elapsed();
         return;
@@ -436,7 +485,7 @@ void NewestFirstJournal::commit(bool background)
     int replaced = -1;
     const AtomicWrite::Outcome outcome = m_out->commit(&m_oldStamp, &written, &error, nullptr, &replaced);
     if (replaced >= 0)
-        m_storage.watchReplaced(m_path, replaced);
+        m_files->replaced(m_path, replaced);
     switch (outcome) {
     case AtomicWrite::Outcome::Stale:
         failFold(QString(), false);
@@ -451,9 +500,10 @@ void NewestFirstJournal::commit(bool background)
     m_old.reset();
     if (m_ownerOnly)
         QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
-    m_storage.invalidate(m_path);
-    m_storage.resolved(StorageProblem::Write, m_path);
-    FileIo::syncFolderOf(m_path);
+    m_files->changed(m_path);
+    m_reports.resolved(StorageProblem::Write, m_path);
+    // The rename itself is not synced: lost to a crash, it leaves the old file and the
+    // marker, which says the file has not taken the lines in, so they are folded again.
 
     for (qsizetype i = 0; i < m_foldCount; ++i)
         m_recordBytes -= m_records.at(i).size();
@@ -483,7 +533,7 @@ bool NewestFirstJournal::failFold(const QString &error, bool reported)
     m_old.reset();
     m_foldCount = 0;
     if (reported)
-        m_storage.report(StorageProblem::Write, m_path, error);
+        m_reports.report(StorageProblem::Write, m_path, error);
     // The marker goes, so that it cannot be taken for this file's size later.
     rewriteJournal();
     m_sinceFold.restart();
@@ -494,26 +544,17 @@ bool NewestFirstJournal::failFold(const QString &error, bool reported)
 bool NewestFirstJournal::rewriteJournal()
 {
     closeFd();
-    QSaveFile journal(m_journalPath);
-    if (!journal.open(QIODevice::WriteOnly))
+    QByteArray bytes;
+    for (const QByteArray &record : std::as_const(m_records))
+        bytes += frame(record);
+    // The rename is not synced: lost to a crash, it leaves the old journal, whose marker
+    // tells which of its records the file holds.
+    std::optional<FileStamp> written;
+    QString error;
+    if (AtomicWrite::write(m_journalPath, bytes, m_ownerOnly, nullptr, &written, &error) !=
+        AtomicWrite::Outcome::Written)
         return false;
-    if (m_ownerOnly)
-        journal.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    qint64 size = 0;
-    bool ok = true;
-    for (const QByteArray &record : std::as_const(m_records)) {
-        const QByteArray framed = frame(record);
-        ok = ok && journal.write(framed) == framed.size();
-        size += framed.size();
-    }
-    if (!ok || !journal.flush()) {
-        journal.cancelWriting();
-        return false;
-    }
-    if (!journal.commit())
-        return false;
-    FileIo::syncFolderOf(m_journalPath);
-    m_journalSize = size;
+    m_journalSize = bytes.size();
     m_unsynced = false;
     return true;
 }
@@ -524,7 +565,7 @@ void NewestFirstJournal::removeJournal()
     if (::unlink(FileIo::nativePath(m_journalPath).constData()) != 0 && errno != ENOENT) {
         // A journal that can neither go nor be emptied would be folded twice.
         if (::truncate(FileIo::nativePath(m_journalPath).constData(), 0) != 0) {
-            m_storage.report(StorageProblem::Remove, m_journalPath, FileIo::errnoText(errno));
+            m_reports.report(StorageProblem::Remove, m_journalPath, FileIo::errnoText(errno));
             m_broken = true;
         }
     }
@@ -538,13 +579,13 @@ bool NewestFirstJournal::openFd()
         return true;
     QString error;
     if (!FileIo::makeParent(m_journalPath, &error)) {
-        m_storage.report(StorageProblem::Append, m_journalPath, error);
+        m_reports.report(StorageProblem::Append, m_journalPath, error);
         return false;
     }
     m_fd = ::open(FileIo::nativePath(m_journalPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
                   m_ownerOnly ? 0600 : 0666);
     if (m_fd < 0) {
-        m_storage.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
+        m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
         return false;
     }
     if (m_ownerOnly)
@@ -567,13 +608,11 @@ void NewestFirstJournal::closeFd()
 // Without a journal: the whole file rewritten per line, as before.
 void NewestFirstJournal::prependDirectly(const QByteArray &line)
 {
-    Storage::ReadState state;
-    const QByteArray previous = m_storage.bytes(m_path, &state);
-    if (state == Storage::ReadState::Unreadable)
+    QByteArray previous;
+    if (!m_files->read(m_path, &previous))
         return;
     QByteArray log = line;
     if (!previous.isEmpty())
         log += previous + "\r\n";
-    QString error;
-    m_storage.rewrite(m_path, log, m_ownerOnly, &error);
+    m_files->rewrite(m_path, log, m_ownerOnly);
 }

@@ -3,6 +3,7 @@
 #include "core/atomicwrite.h"
 #include "core/filecache.h"
 #include "core/filestamp.h"
+#include "core/problemreports.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -14,7 +15,22 @@
 
 class QFile;
 class QTimer;
-class Storage;
+class SyncRound;
+
+// What a journal needs of the layer that owns its file, beside the problem reports:
+// the layer's view of the file brought up to date after a fold, a file the fold
+// replaced watched for late writes, and the whole file read and rewritten when no
+// journal can be kept.
+class JournalFiles
+{
+public:
+    virtual ~JournalFiles() = default;
+    virtual void changed(const QString &path) = 0;
+    virtual void replaced(const QString &path, int fd) = 0;
+    // false: something is there that cannot be read.
+    virtual bool read(const QString &path, QByteArray *bytes) = 0;
+    virtual void rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly) = 0;
+};
 
 // The journal of a newest-first file: new lines go to "<file>.journal", oldest first,
 // each framed as
@@ -26,20 +42,22 @@ class Storage;
 //   "=" <size of the folded file> LF
 // to the journal: a journal still found with its marker after a crash was folded when
 // the file already has that size, and is folded again otherwise. Appends are not
-// synced; the timer syncs the small journal about once a second.
+// synced; the timer's round syncs the journal about once a second, together with every
+// other file the round wrote.
 //
 // The background fold copies the old file into the new one a few MiB per turn of the
 // event loop, so the bot never stops for it. Lines that arrive meanwhile go on to the
 // journal after the marker and stay unfolded: after the commit the journal is replaced
 // by one that holds just them (until then the marker says which records the file has
 // taken in). The lines not yet in the file are kept in memory as well, so readers see
-// them on top of the file without waiting for any fold. Reads, rewrites and reports go
-// through the storage layer.
+// them on top of the file without waiting for any fold. Problems go to the reports;
+// what the owner holds of the file follows through JournalFiles.
 class NewestFirstJournal
 {
 public:
     // A journal a previous run left is taken in and folded at once.
-    NewestFirstJournal(Storage &storage, QString path, bool ownerOnly);
+    NewestFirstJournal(ProblemReports &reports, std::unique_ptr<JournalFiles> files, QString path,
+                       bool ownerOnly);
     ~NewestFirstJournal();
     NewestFirstJournal(const NewestFirstJournal &) = delete;
     NewestFirstJournal &operator=(const NewestFirstJournal &) = delete;
@@ -60,9 +78,14 @@ public:
     // Not in the file yet, oldest first.
     const QList<QByteArray> &records() const { return m_records; }
 
-    // The background timer's turn (its period tickMs): syncs the journal and starts a
-    // fold when one is due.
-    void tick(qint64 tickMs);
+    // The background timer's turn (its period tickMs): adds the journal to round, and
+    // when a fold is due, folds a small file into a new one the round syncs too (a large
+    // one is folded in the background). afterRound() then puts the new file in place:
+    // only once the round made it and the marker durable (synced: the round did).
+    void tick(qint64 tickMs, SyncRound &round);
+    void afterRound(bool synced);
+    // Something for the timer: appends to sync, lines to fold, a fold under way.
+    bool needsTick() const { return m_unsynced || !m_records.isEmpty() || folding() || m_journalStale; }
     // Folds everything now: the fold under way, then the lines that came after it.
     bool fold();
     // The file goes away: its unfolded lines and any fold under way go with it.
@@ -76,7 +99,7 @@ public:
 
 private:
     void recover();
-    bool startFold();
+    bool startFold(bool syncLater = false);
     void step(qint64 budget);
     void commit(bool background);
     void tidyJournal();
@@ -87,7 +110,8 @@ private:
     void closeFd();
     void prependDirectly(const QByteArray &line);
 
-    Storage &m_storage;
+    ProblemReports &m_reports;
+    std::unique_ptr<JournalFiles> m_files;
     QString m_path;
     QString m_journalPath;
     bool m_ownerOnly = false;
@@ -109,9 +133,10 @@ private:
     qint64 m_foldLineEnds = 0;
     bool m_copyDone = false;
     bool m_dataSynced = false;
-    bool m_journalStale = false; // still holds the records the file took in
-    qint64 m_started = 0;        // written out up to here
-    qint64 m_synced = 0;         // and on the disk up to here
+    bool m_awaitingRound = false; // copied, waiting for the timer's round to sync it
+    bool m_journalStale = false;  // still holds the records the file took in
+    qint64 m_started = 0;         // written out up to here
+    qint64 m_synced = 0;          // and on the disk up to here
     std::unique_ptr<QTimer> m_stepTimer;
 
     // What readers saw last.

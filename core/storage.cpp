@@ -42,6 +42,31 @@ bool endsWithLineEnd(QByteArrayView bytes)
     return bytes.endsWith('\n') || bytes.endsWith('\r');
 }
 
+// The journal's view of the layer: the file calls it needs, nothing else of Storage.
+class JournalFilesOf final : public JournalFiles
+{
+public:
+    explicit JournalFilesOf(Storage &storage)
+        : m_storage(storage)
+    {}
+    void changed(const QString &path) override { m_storage.invalidate(path); }
+    void replaced(const QString &path, int fd) override { m_storage.watchReplaced(path, fd); }
+    bool read(const QString &path, QByteArray *bytes) override
+    {
+        Storage::ReadState state = Storage::ReadState::Missing;
+        *bytes = m_storage.bytes(path, &state);
+        return state != Storage::ReadState::Unreadable;
+    }
+    void rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly) override
+    {
+        QString error;
+        m_storage.rewrite(path, bytes, ownerOnly, &error);
+    }
+
+private:
+    Storage &m_storage;
+};
+
 void flushWhenQuitting(Storage *storage)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -154,6 +179,7 @@ bool Storage::stillValid(const Entry &entry)
 
 std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
 {
+    settleStaged(path);
     m_watch.checkUnlessDelivered();
     Entry *entry = m_cache.find(path);
     if (entry && stillValid(*entry))
@@ -276,6 +302,9 @@ Storage::Entry *Storage::lookupFile(const QString &path, ReadState &state)
 
 void Storage::store(const QString &path, const Stamp &stamp, const QByteArray &bytes, int watch)
 {
+    // Another version (a chmod changes the ctime too): its permissions are not known.
+    if (const Entry *held = m_cache.find(path); !held || held->stamp != stamp)
+        m_ownerOnly.remove(path);
     m_watch.remember(path, watch, true, stamp);
     m_cache.store(path, stamp, bytes, watch, m_watch.currentTurn());
 }
@@ -287,6 +316,7 @@ void Storage::checkForChanges()
 
 void Storage::invalidate(const QString &path)
 {
+    m_ownerOnly.remove(path);
     m_watch.forget(path);
     m_cache.erase(path);
 }
@@ -428,6 +458,8 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     };
     if (changedSinceRead())
         return false;
+    if (holdsAlready(path, bytes, ownerOnly))
+        return true;
     struct stat st
     {
     };
@@ -456,6 +488,24 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     if (!FileIo::makeParent(path, &reason))
         return fail(Problem::Write);
     const int watch = m_watch.watchFolderOf(path);
+    if (m_staging && !from) {
+        // The tick's rewrite: its rename waits for the tick's one sync.
+        auto file = std::make_unique<AtomicWrite::NewFile>();
+        if (!file->open(path, ownerOnly, &reason))
+            return fail(Problem::Write);
+        if (file->file().write(bytes) != bytes.size()) {
+            reason = file->file().errorString();
+            file->cancel();
+            return fail(Problem::Write);
+        }
+        if (!file->finishWriting(&reason)) {
+            file->cancel();
+            return fail(Problem::Write);
+        }
+        m_round.add(file->handle());
+        m_staged.push_back({path, std::move(file), bytes, watch, ownerOnly});
+        return true;
+    }
     std::optional<Stamp> written;
     // Looked at once more just before the rename, and the file replaced once more after it.
     int replacedFd = -1;
@@ -477,18 +527,72 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     case AtomicWrite::Outcome::Written:
         break;
     }
+    rewritten(path, bytes, written, watch, ownerOnly);
+    return true;
+}
+
+void Storage::rewritten(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &written,
+                        int watch, bool ownerOnly)
+{
     resolved(Problem::Write, path);
     resolved(Problem::KeptUnreadable, path);
     // What is there now is known to be these bytes only when it is the file just written
     // (another program may have put its own there since) and no link names it.
     const std::optional<Stamp> stamp = stampOf(path);
-    if (stamp && written && stamp->inode == written->inode && stamp->device == written->device)
+    if (stamp && written && stamp->inode == written->inode && stamp->device == written->device) {
         store(path, *stamp, bytes, FileIo::isLink(FileIo::nativePath(path)) ? -1 : watch);
-    else
+        if (ownerOnly)
+            m_ownerOnly.insert(path);
+        else
+            m_ownerOnly.remove(path);
+    } else {
         invalidate(path);
-    return true;
+    }
 }
 
+bool Storage::holdsAlready(const QString &path, const QByteArray &bytes, bool ownerOnly)
+{
+    if (ownerOnly && !m_ownerOnly.contains(path))
+        return false; // its permissions are not known to be owner-only
+    const Entry *cached = m_cache.find(path);
+    if (!cached || cached->bytes != bytes)
+        return false;
+    // The same bytes as the layer holds: looked at (read again only when the layer
+    // cannot vouch for what it holds) before the rewrite is left out.
+    ReadState state = ReadState::Missing;
+    const Entry *entry = lookupFile(path, state);
+    return state == ReadState::Readable && entry && entry->bytes == bytes &&
+           (!ownerOnly || m_ownerOnly.contains(path));
+}
+
+void Storage::commitStaged(Staged &staged, bool synced)
+{
+    if (synced)
+        staged.file->markSynced();
+    std::optional<Stamp> written;
+    QString reason;
+    if (staged.file->commit(nullptr, &written, &reason) != AtomicWrite::Outcome::Written) {
+        invalidate(staged.path);
+        report(Problem::Write, staged.path, reason);
+        return;
+    }
+    rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
+}
+
+void Storage::settleStaged(const QString &path)
+{
+    if (m_staged.empty())
+        return;
+    for (auto it = m_staged.begin(); it != m_staged.end(); ++it) {
+        if (it->path != path)
+            continue;
+        Staged staged = std::move(*it);
+        m_staged.erase(it);
+        m_round.remove(staged.file->handle());
+        commitStaged(staged, false);
+        return;
+    }
+}
 bool Storage::rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
                               bool *stale, bool ownerOnly, QString *error)
 {
@@ -698,6 +802,7 @@ void Storage::flushPending(const QString &path)
 void Storage::runDeferred(const QString &path)
 {
     m_deferred.run(path);
+    settleStaged(path);
 }
 
 void Storage::flushAll()
@@ -711,8 +816,39 @@ void Storage::flushAll()
 
 void Storage::tick()
 {
-    flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs); });
+    if (m_flushing)
+        return;
+    ++m_ticks;
+    m_staging = true;
+    flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_round); });
+    m_staging = false;
+    // One device sync for all the tick wrote; then the new files take their places.
+    const bool synced = m_round.sync();
+    std::vector<Staged> staged = std::exchange(m_staged, {});
+    for (Staged &one : staged)
+        commitStaged(one, synced);
+    for (auto &[path, journal] : m_journals)
+        journal->afterRound(synced);
     takeLateWrites(QString(), true);
+    // Nothing to do, nothing done: the next record starts the timer again.
+    if (m_timer && !hasPendingWork())
+        m_timer->stop();
+}
+
+bool Storage::hasPendingWork() const
+{
+    if (!m_deferred.isEmpty() || !m_replaced.isEmpty())
+        return true;
+    for (const auto &[path, journal] : m_journals) {
+        if (journal->needsTick())
+            return true;
+    }
+    return false;
+}
+
+bool Storage::isTicking() const
+{
+    return m_timer && m_timer->isActive();
 }
 
 void Storage::watchReplaced(const QString &path, int fd)
@@ -820,9 +956,14 @@ bool Storage::foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 ageMs, qint6
 
 void Storage::openNewestFirst(const QString &path, bool ownerOnly)
 {
-    if (m_journals.find(path) == m_journals.end())
-        m_journals.emplace(path, std::make_unique<NewestFirstJournal>(*this, path, ownerOnly));
-    ensureTimer();
+    auto it = m_journals.find(path);
+    if (it == m_journals.end())
+        it = m_journals
+                 .emplace(path, std::make_unique<NewestFirstJournal>(
+                                    m_reports, std::make_unique<JournalFilesOf>(*this), path, ownerOnly))
+                 .first;
+    if (it->second->needsTick())
+        ensureTimer();
 }
 
 void Storage::prependLine(const QString &path, const QByteArray &lineBytes, bool ownerOnly)
@@ -833,6 +974,7 @@ void Storage::prependLine(const QString &path, const QByteArray &lineBytes, bool
         it = m_journals.find(path);
     }
     it->second->add(lineBytes);
+    ensureTimer();
 }
 
 QList<QByteArray> Storage::unfoldedLines(const QString &path)

@@ -5,11 +5,13 @@
 #include "core/filestamp.h"
 #include "core/folderwatch.h"
 #include "core/problemreports.h"
+#include "core/syncround.h"
 #include "core/textencoding.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -17,9 +19,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class NewestFirstJournal;
 class QTimer;
+namespace AtomicWrite {
+class NewFile;
+}
 
 // The storage layer under TextFile: every read and write of the program folder goes
 // through it. Reads are served from memory; the layer learns of changes on disk from
@@ -32,7 +38,10 @@ class QTimer;
 // symbolic link (a linked file or folder), since no watch tells when the link comes to
 // name another file. The layer's own writes update what it holds at once. Records that
 // grow per message are kept in memory or in a journal and folded into their file in the
-// background, so no message pays for a whole-file rewrite or an fsync. A file-size limit
+// background, so no message pays for a whole-file rewrite or an fsync; the background
+// tick makes everything it wrote durable with one device sync (see tick()), and stops
+// while nothing is pending. A rewrite of the very bytes the file holds writes nothing.
+// A file-size limit
 // (ulimit -f) makes a write fail like a full disk instead of killing the process. All
 // paths here are file-system paths.
 //
@@ -216,6 +225,10 @@ public:
 
     // The period of the background timer (tests shorten it).
     void setTickInterval(int ms);
+    // Whether the background timer runs: only while something waits for it (tests).
+    bool isTicking() const;
+    // Ticks run so far (tests).
+    quint64 tickCount() const { return m_ticks; }
     // System calls the read path has made (stat, open, read, watch): tests and benchmarks
     // count them around their reads.
     quint64 readSystemCalls() const { return m_readCalls + m_watch.systemCalls(); }
@@ -251,7 +264,30 @@ private:
     // bytes. wholeLines: the last piece ends with a line end.
     bool appendWith(const QString &path, bool ownerOnly, QString *error, bool wholeLines,
                     const std::function<QByteArray(Encoding)> &nextPiece);
+    // Runs the deferred work and the journals' turns with unchecked rewrites staged: their
+    // new files, the journals' appends and the small folds' new files are then made
+    // durable by one round (one device sync), and only after it do the new files take
+    // their places. A crash leaves each file either whole and old or whole and new.
     void tick();
+    struct Staged
+    {
+        QString path;
+        std::unique_ptr<AtomicWrite::NewFile> file;
+        QByteArray bytes;
+        int watch = -1;
+        bool ownerOnly = false;
+    };
+    // Puts a staged new file in its place (synced: the round made it durable).
+    void commitStaged(Staged &staged, bool synced);
+    // A staged rewrite of path is committed now (with its own sync), for a reader or
+    // writer of path in the middle of a tick.
+    void settleStaged(const QString &path);
+    // What a rewrite leaves the layer holding of path.
+    void rewritten(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &written,
+                   int watch, bool ownerOnly);
+    // Whether path holds exactly bytes (and is owner-only when asked), as the layer knows.
+    bool holdsAlready(const QString &path, const QByteArray &bytes, bool ownerOnly);
+    bool hasPendingWork() const;
     struct Replaced
     {
         QString path;
@@ -277,6 +313,12 @@ private:
     QHash<QString, Stamp> m_convertedLogged;
     QHash<QString, Appended> m_appended;
     QList<Replaced> m_replaced;
+    SyncRound m_round;
+    std::vector<Staged> m_staged;
+    bool m_staging = false;
+    quint64 m_ticks = 0;
+    // Files the layer itself last wrote owner-only, until anything else is seen of them.
+    QSet<QString> m_ownerOnly;
     quint64 m_readCalls = 0;
     QTimer *m_timer = nullptr;
     int m_tickMs = 1000;

@@ -1,6 +1,7 @@
 // The journal of a newest-first file on its own: the records a journal holds (a torn
 // or damaged tail cut off, a marker that tells what a fold took in), what readers see
 // on top of the file, a fold and a drop.
+#include "core/atomicwrite.h"
 #include "core/newestfirstjournal.h"
 #include "core/storage.h"
 #include "filesondisk.h"
@@ -9,7 +10,34 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <unistd.h>
+
 namespace {
+
+// The journal on its own: plain file calls, no storage layer above it.
+class PlainFiles final : public JournalFiles
+{
+public:
+    void changed(const QString &) override {}
+    void replaced(const QString &, int fd) override { ::close(fd); }
+    bool read(const QString &path, QByteArray *bytes) override
+    {
+        QFile file(path);
+        bytes->clear();
+        if (!file.exists())
+            return true;
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        *bytes = file.readAll();
+        return true;
+    }
+    void rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly) override
+    {
+        std::optional<FileStamp> written;
+        QString error;
+        (void)AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &error);
+    }
+};
 
 QByteArray marker(qint64 size)
 {
@@ -34,7 +62,12 @@ private slots:
 
 private:
     QString at(const QString &name) const { return m_dir->filePath(name); }
+    std::unique_ptr<NewestFirstJournal> journalOf(const QString &path)
+    {
+        return std::make_unique<NewestFirstJournal>(m_reports, std::make_unique<PlainFiles>(), path, false);
+    }
     std::unique_ptr<QTemporaryDir> m_dir;
+    ProblemReports m_reports;
 };
 
 void tst_NewestFirstJournal::init()
@@ -108,7 +141,8 @@ void tst_NewestFirstJournal::linesReadOnTopAndFolded()
         QVERIFY(disk.open(QIODevice::WriteOnly));
         disk.write(file);
     }
-    NewestFirstJournal journal(Storage::instance(), path, false);
+    const auto opened = journalOf(path);
+    NewestFirstJournal &journal = *opened;
     QVERIFY(!journal.hasRecords());
     for (const QByteArray line : {"a\r\n", "b\r\n", "c\r\n"})
         journal.add(line);
@@ -134,7 +168,8 @@ void tst_NewestFirstJournal::droppedWithTheFile()
 {
     const QString path = at(QStringLiteral("log.txt"));
     {
-        NewestFirstJournal journal(Storage::instance(), path, false);
+        const auto opened = journalOf(path);
+        NewestFirstJournal &journal = *opened;
         journal.add("a\r\n");
         QVERIFY(journal.drop());
         QVERIFY(!journal.hasRecords());
@@ -143,11 +178,12 @@ void tst_NewestFirstJournal::droppedWithTheFile()
     }
     // A journal left by a previous run is folded when the file is next opened.
     {
-        NewestFirstJournal journal(Storage::instance(), path, false);
-        journal.add("b\r\n");
+        const auto opened = journalOf(path);
+        opened->add("b\r\n");
     }
     QVERIFY(QFile::exists(NewestFirstJournal::pathFor(path)));
-    NewestFirstJournal again(Storage::instance(), path, false);
+    const auto reopened = journalOf(path);
+    NewestFirstJournal &again = *reopened;
     QVERIFY(!again.hasRecords());
     QCOMPARE(onDisk(path), QByteArray("b\r\n"));
     QVERIFY(!QFile::exists(NewestFirstJournal::pathFor(path)));
