@@ -55,7 +55,7 @@ IcqSession::IcqSession(QObject *parent)
 {
     m_paceClock.start();
     m_drainTimer->setInterval(0);
-    connect(m_drainTimer, &QTimer::timeout, this, &IcqSession::drainAllSessions);
+    connect(m_drainTimer, &QTimer::timeout, this, [this] { drainAllSessions(FramesPerTurn); });
     m_snacs.add(0x0001, 0x0003, [this](int slot, const SnacView &s) { onServerReady(slot, s); });
     m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &s) { onVersions(slot, s); });
     m_snacs.add(0x0001, 0x0007, [this](int slot, const SnacView &s) { onRateInfo(slot, s); });
@@ -469,25 +469,33 @@ void IcqSession::onSessionData(int slot, const QByteArray &data)
     // A burst is not read faster than it is handled: the rest waits in the socket.
     if (s.pendingFrames.size() >= MaxPendingFrames && s.work)
         s.work->setReadingPaused(true);
-    // The first frames of a turn are handled at once, in the turn their bytes woke the
-    // loop in; what comes later in the same turn, or while frames are being handled, waits
-    // for the drain's next turn.
-    const quint64 turn = eventLoopTurn();
-    if (!m_draining && turn != m_drainTurn) {
-        m_drainTurn = turn;
-        drainAllSessions();
+    // Frames are handled at once, in the turn their bytes woke the loop in, up to a turn's
+    // share (a second connection's message in the same turn costs no turn of its own);
+    // the rest, or what comes while frames are being handled, waits for the drain's next turn.
+    if (const int share = m_draining ? 0 : drainShareLeft(); share > 0) {
+        drainAllSessions(share);
         return;
     }
     if (!m_drainTimer->isActive())
         m_drainTimer->start();
 }
 
-void IcqSession::drainAllSessions()
+int IcqSession::drainShareLeft()
+{
+    const quint64 turn = eventLoopTurn();
+    if (turn != m_drainTurn) {
+        m_drainTurn = turn;
+        m_drainedInTurn = 0;
+    }
+    return FramesPerTurn - m_drainedInTurn;
+}
+
+void IcqSession::drainAllSessions(int budget)
 {
     const QScopedValueRollback draining(m_draining, true);
     // A few frames in all per turn, taken from the connections in turn, so one busy bot
     // cannot hold back the others and the answer timer runs often.
-    int budget = FramesPerTurn;
+    drainShareLeft(); // counts this turn's frames from here
     bool more = true;
     while (budget > 0 && more) {
         more = false;
@@ -500,8 +508,10 @@ void IcqSession::drainAllSessions()
         for (const int slot : busy) {
             if (budget <= 0)
                 break;
-            if (drainSessionFrames(slot, 1))
+            if (drainSessionFrames(slot, 1)) {
                 --budget;
+                ++m_drainedInTurn;
+            }
             const Slot *s = findSlot(slot);
             more = more || (s && !s->pendingFrames.isEmpty());
         }
@@ -603,22 +613,6 @@ bool IcqSession::sendFrame(int slot, quint8 channel, const QByteArray &payload)
     return true;
 }
 
-bool IcqSession::writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload)
-{
-    const qint32 slotSequence = s.sequence;
-    const qint32 nextSequence = m_nextSequence;
-    if (!s.work->sendData(PacketWriter::flap(channel, quint16(takeSequence(slot)), payload))) {
-        // Nothing left: the frame keeps its place and the sequence its number.
-        s.sequence = slotSequence;
-        m_nextSequence = nextSequence;
-        return false;
-    }
-    if (channel == ChannelSnac && payload.size() >= 4)
-        s.pacer.noteSent(qFromBigEndian<quint16>(payload.constData()),
-                         qFromBigEndian<quint16>(payload.constData() + 2), m_paceClock.elapsed());
-    return true;
-}
-
 namespace {
 // What one pass writes at most before it lets the event loop run; the rest follows on the
 // next turn.
@@ -642,9 +636,29 @@ void IcqSession::armPaceTimer(int slot, Slot &s, qint64 waitMs)
 
 void IcqSession::sendPaced(int slot)
 {
+    // While a sign-on step builds its frames they wait, so the step's frames go together.
+    if (m_holdingWrites > 0) {
+        if (!m_heldSlots.contains(slot))
+            m_heldSlots.append(slot);
+        return;
+    }
     Slot *s = findSlot(slot);
     if (!s || !s->work)
         return;
+    // Everything this pass lets go is numbered and paced frame by frame, gathered, and
+    // written in one call; it counts as sent once the connection has taken it.
+    const bool open = s->work->canSend();
+    QByteArray batch;
+    const qint32 slotSequence = s->sequence;
+    const qint32 nextSequence = m_nextSequence;
+    const RatePacer pacer = s->pacer;
+    QList<Outbox::Message> written;
+    const auto number = [&](quint8 channel, const QByteArray &payload) {
+        batch += PacketWriter::flap(channel, quint16(takeSequence(slot)), payload);
+        if (channel == ChannelSnac && payload.size() >= 4)
+            s->pacer.noteSent(qFromBigEndian<quint16>(payload.constData()),
+                              qFromBigEndian<quint16>(payload.constData() + 2), m_paceClock.elapsed());
+    };
     for (int writes = 0;; ++writes) {
         if (writes == WritesPerTurn) {
             armPaceTimer(slot, *s, 0);
@@ -664,10 +678,11 @@ void IcqSession::sendPaced(int slot)
             }
             const Outbox::Frame frame = s->outbox.takeFrame();
             // A closed connection takes nothing; its frames are void with it.
-            writeFrame(slot, *s, frame.channel, frame.payload);
+            if (open)
+                number(frame.channel, frame.payload);
             continue;
         }
-        if (s->holdMessages || s->phase != LoginPhase::SignedOn || !s->outbox.hasMessages())
+        if (s->holdMessages || s->phase != LoginPhase::SignedOn || !s->outbox.hasMessages() || !open)
             break;
         if (s->pacer.isActive()) {
             if (const qint64 wait = s->pacer.waitMs(MessageFamily, MessageSubtype, now); wait > 0) {
@@ -684,18 +699,35 @@ void IcqSession::sendPaced(int slot)
             trace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, payload.refusal));
             continue;
         }
-        if (!writeFrame(slot, *s, ChannelSnac, payload.data)) {
-            // The connection is gone: the message waits for the next sign-on.
-            s->outbox.putBack(*message);
-            break;
-        }
-        emit messageWritten(slot, message->toUin);
-        // A handler may have closed or reset the slot.
-        s = findSlot(slot);
-        if (!s || !s->work)
-            return;
+        number(ChannelSnac, payload.data);
+        written.append(*message);
+    }
+    if (!batch.isEmpty() && !s->work->sendData(batch)) {
+        // Nothing left: the messages keep their places, the sequence and the pace their
+        // state, and they wait for the next sign-on.
+        s->sequence = slotSequence;
+        m_nextSequence = nextSequence;
+        s->pacer = pacer;
+        for (auto it = written.crbegin(); it != written.crend(); ++it)
+            s->outbox.putBack(*it);
+        written.clear();
     }
     tellBacklog(*s);
+    for (const Outbox::Message &message : std::as_const(written))
+        emit messageWritten(slot, message.toUin);
+}
+
+void IcqSession::holdWrites()
+{
+    ++m_holdingWrites;
+}
+
+void IcqSession::releaseWrites()
+{
+    if (--m_holdingWrites > 0)
+        return;
+    for (const int slot : std::exchange(m_heldSlots, {}))
+        sendPaced(slot);
 }
 
 void IcqSession::boundOutbox(Slot &s)
@@ -839,6 +871,7 @@ void IcqSession::trace(const QString &txt)
 
 void IcqSession::onSessionHello(int slot)
 {
+    const WriteHold together(*this);
     Slot &s = slotAt(slot);
     s.sequence = slot * SequenceStep;
     s.awaitingHello = false;
@@ -847,16 +880,19 @@ void IcqSession::onSessionHello(int slot)
 
 void IcqSession::onServerReady(int slot, const SnacView &)
 {
+    const WriteHold together(*this);
     sendSnac(slot, SignOn::serviceVersions(), QStringLiteral("> SNAC 1,17"));
 }
 
 void IcqSession::onVersions(int slot, const SnacView &)
 {
+    const WriteHold together(*this);
     sendSnac(slot, SignOn::rateRequest(), QStringLiteral("> SNAC 1,6"));
 }
 
 void IcqSession::onRateInfo(int slot, const SnacView &snac)
 {
+    const WriteHold together(*this);
     // From here on every SNAC counts against its class, the acknowledgement first.
     if (const std::optional<RatePacer::Announcement> announcement = RatePacer::parseRateInfo(snac.data()))
         slotAt(slot).pacer.announce(*announcement, m_paceClock.elapsed());
@@ -887,6 +923,7 @@ void IcqSession::onRateChange(int slot, const SnacView &snac)
 
 void IcqSession::onPrivacyRights(int slot, const SnacView &)
 {
+    std::optional<WriteHold> together(std::in_place, *this);
     sendSnac(slot, SignOn::setMessageParams(), QStringLiteral("> SNAC 4,2"));
     sendSnac(slot, SignOn::setLocationInfo(), QStringLiteral("> SNAC 2,4"));
 
@@ -908,8 +945,11 @@ void IcqSession::onPrivacyRights(int slot, const SnacView &)
     if (!signedOnSlot.attempt.isEmpty())
         signedOnSlot.lastGood = signedOnSlot.attempt;
 
+    // The post-login actions come after the frames before them have gone out.
+    together.reset();
     if (m_postLogin)
         m_postLogin(slot);
+    together.emplace(*this);
 
     // The number this slot logged in with, whatever log-in has started since.
     const qint32 uin = slotAt(slot).login.uin();
@@ -930,6 +970,7 @@ void IcqSession::onPrivacyRights(int slot, const SnacView &)
         }
         sendPaced(slot);
     }
+    together.reset();
     emit signedOn(slot);
 }
 

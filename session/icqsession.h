@@ -253,7 +253,10 @@ private:
     void onSessionData(int slot, const QByteArray &data);
     // Handles at most `most` waiting frames of the slot; returns how many.
     int drainSessionFrames(int slot, int most);
-    void drainAllSessions();
+    // Handles at most budget frames of all connections, taken in turn.
+    void drainAllSessions(int budget);
+    // Frames the present turn may still handle.
+    int drainShareLeft();
     void dispatch(int slot, const FlapFrame &frame);
 
     // A new session connection whose hello has not come: nothing of our own may go out
@@ -261,9 +264,20 @@ private:
     bool awaitingHello(int slot) const;
     qint32 takeSequence(int slot);
     bool sendFrame(int slot, quint8 channel, const QByteArray &payload);
-    // Numbers and writes the frame now; false, with the sequence unchanged, when the
-    // connection took nothing.
-    bool writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload);
+    // While held, what the slots' outboxes let go waits; the release writes it, one call
+    // per slot.
+    void holdWrites();
+    void releaseWrites();
+    struct WriteHold
+    {
+        explicit WriteHold(IcqSession &session)
+            : session(session)
+        {
+            session.holdWrites();
+        }
+        ~WriteHold() { session.releaseWrites(); }
+        IcqSession &session;
+    };
     // Writes what may go now, in the outbox's order; the slot's timer waits for the rest.
     void sendPaced(int slot);
     void armPaceTimer(int slot, Slot &s, qint64 waitMs);
@@ -290,8 +304,11 @@ private:
     // A zero timer, not posted events, so the answer timer and the sockets get their
     // turn between the few frames handled per connection each time it fires.
     QTimer *m_drainTimer = nullptr;
-    quint64 m_drainTurn = 0; // the event-loop turn whose first frames were handled at once
+    quint64 m_drainTurn = 0; // the event-loop turn frames were last handled in
+    int m_drainedInTurn = 0; // and how many
     bool m_draining = false;
+    int m_holdingWrites = 0;
+    QList<int> m_heldSlots;
     SnacTable m_snacs;
     // The pacers' clock.
     QElapsedTimer m_paceClock;
