@@ -7,6 +7,7 @@
 #include "session/outbox.h"
 #include "session/packetreader.h"
 #include "session/ratepacer.h"
+#include "session/slotsender.h"
 #include "session/slottable.h"
 #include "session/snactable.h"
 
@@ -29,6 +30,8 @@ using SocketControl = Korvane::Socket::T; // as session/socketcontrol.h names it
 // the status change. It outlives the login window: closing that window drops no bot.
 // Its parts: SlotTable (the records by slot), LoginConnection (each slot's login leg),
 // SnacTable (the dispatch table) and MessageIntake (the incoming message path).
+// Each slot's SlotSender holds what waits to go out beside the server's rate classes;
+// the sign-on's handlers are in signonhandlers.cpp.
 //
 // Slots are fixed: the main bot is slot 1, the distribution line with index k is slot k,
 // and a bot that logs in again keeps its slot.
@@ -217,19 +220,9 @@ private:
         QList<QByteArray> pendingFrames;
         // The server closed the session connection; told once the frames before it are handled.
         bool peerGone = false;
-        // The server's rate classes, and what waits for its turn and its rate class.
-        RatePacer pacer;
-        Outbox outbox;
+        // What waits for its turn and the server's rate classes, and the timer of the pace.
+        SlotSender sender;
         QTimer *paceTimer = nullptr;
-        // Until the sign-on has sent its last frame, messages wait.
-        bool holdMessages = true;
-        // The connection log has said that the backlog passed a minute's worth of sends.
-        bool backlogTold = false;
-        // When the connection log last said that a recipient's oldest messages were dropped,
-        // and how many such lines the number has had in the present minute.
-        QHash<QString, qint64> dropToldMs;
-        qint64 dropMinuteMs = -1;
-        int dropLinesThisMinute = 0;
     };
 
     Slot *findSlot(int slot);
@@ -281,15 +274,10 @@ private:
     // Writes what may go now, in the outbox's order; the slot's timer waits for the rest.
     void sendPaced(int slot);
     void armPaceTimer(int slot, Slot &s, qint64 waitMs);
-    // What may wait for one recipient follows what the server's class lets go.
-    void boundOutbox(Slot &s);
     bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                  qsizetype from, qsizetype length);
     // The number the slot's notes name: its session's, else its log-in's.
     static QString numberOf(const Slot &s) { return s.workUin.isEmpty() ? s.netUin : s.workUin; }
-    // The connection log's notes on the slot's backlog.
-    void tellBacklog(Slot &s);
-    void tellDropped(Slot &s, const QString &toUin);
     void onRateChange(int slot, const SnacView &);
     void sendSnac(int slot, const QByteArray &payload, const QString &traceLine);
 
