@@ -107,7 +107,7 @@ bool append(QByteArrayView bytes)
         b.bytes.reserve(64 * 1024);
         auto token = std::make_shared<int>(0);
         b.registered = token;
-        Storage::instance().defer(path, [path, token] { write(path); });
+        Storage::instance().defer(path, [path, token = std::move(token)] { write(path); });
         if (b.registered.expired()) {
             // Another writer's work holds the path: ours goes at once.
             appendEntry(b.bytes, bytes);
