@@ -2,26 +2,76 @@
 
 #include "core/programfolder.h"
 #include "core/storage.h"
-#include "session/databytes.h"
 
 #include <QFile>
 
+#include <algorithm>
+
+#include <memory>
 #include <optional>
 
 namespace HexLog {
 
 namespace {
 
-QString entryText(QByteArrayView bytes)
+constexpr char Head[] = "Server send:\r\n";
+constexpr char Tail[] = "\r\n\r\n";
+// Enough waiting for one write: memory stays small under a long burst.
+constexpr qsizetype MaxWaiting = 256 * 1024;
+
+// Writes the entry of bytes at the end of out: its text is ASCII, so it goes in as bytes,
+// formatted in place.
+void appendEntry(QByteArray &out, QByteArrayView bytes)
 {
-    return QStringLiteral("Server send:\r\n") + DataForm::showHex(bytes) + QStringLiteral("\r\n\r\n");
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const qsizetype head = qsizetype(sizeof Head) - 1;
+    const qsizetype tail = qsizetype(sizeof Tail) - 1;
+    const qsizetype at = out.size();
+    out.resize(at + head + 3 * bytes.size() + tail);
+    char *to = out.data() + at;
+    to = std::copy_n(Head, head, to);
+    for (const char c : bytes) {
+        const auto b = quint8(c);
+        *to++ = digits[b >> 4];
+        *to++ = digits[b & 0x0F];
+        *to++ = ' ';
+    }
+    std::copy_n(Tail, tail, to);
+}
+
+// The entries waiting for the storage layer's next batch: one buffer, kept with its room
+// from batch to batch.
+struct Batch
+{
+    QString path;
+    QByteArray bytes;
+    // Alive while the storage layer holds the batch's write; gone once it ran or was dropped.
+    std::weak_ptr<int> registered;
+};
+
+Batch &batch()
+{
+    static Batch waiting;
+    return waiting;
+}
+
+void write(const QString &path)
+{
+    Batch &b = batch();
+    if (b.bytes.isEmpty() || b.path != path)
+        return;
+    // A refusal is reported by the storage layer.
+    Storage::instance().append(path, b.bytes, true, nullptr);
+    b.bytes.resize(0);
 }
 
 } // namespace
 
 QByteArray entry(QByteArrayView bytes)
 {
-    return entryText(bytes).toLatin1();
+    QByteArray out;
+    appendEntry(out, bytes);
+    return out;
 }
 
 bool append(QByteArrayView bytes)
@@ -29,6 +79,14 @@ bool append(QByteArrayView bytes)
     const QString path = ProgramFolder::path(FileName);
     if (path.isEmpty())
         return false;
+    Batch &b = batch();
+    if (!b.registered.expired() && b.path != path) {
+        // The batch of another program folder goes there first.
+        Storage::instance().flushPending(b.path);
+        b.registered.reset();
+    }
+    if (b.registered.expired())
+        b.bytes.resize(0); // a write dropped with its storage layer is lost, as a killed program's
     // The size as the storage layer knows it: no stat per frame while its folder is
     // watched, so a lone message does not pay for one.
     const std::optional<Storage::Stamp> stamp = Storage::instance().knownStamp(path);
@@ -44,7 +102,22 @@ bool append(QByteArrayView bytes)
     // A pass per burst of frames: the entries go out together, in one write per batch
     // of the storage layer. The log holds every message's text, the administrator's
     // password among them: owner-only.
-    Storage::instance().appendLater(path, entryText(bytes), true);
+    if (b.registered.expired()) {
+        b.path = path;
+        b.bytes.reserve(64 * 1024);
+        auto token = std::make_shared<int>(0);
+        b.registered = token;
+        Storage::instance().defer(path, [path, token = std::move(token)] { write(path); });
+        if (b.registered.expired()) {
+            // Another writer's work holds the path: ours goes at once.
+            appendEntry(b.bytes, bytes);
+            write(path);
+            return true;
+        }
+    }
+    appendEntry(b.bytes, bytes);
+    if (b.bytes.size() >= MaxWaiting)
+        Storage::instance().flushPending(path);
     return true;
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/cp1251.h"
 #include "core/softassert.h"
-#include "core/textfile.h"
 #include "session/connectionlog.h"
 #include "session/eventloopturn.h"
 #include "session/hexlog.h"
@@ -10,14 +9,12 @@
 #include "session/loginexchange.h"
 #include "session/messagesender.h"
 #include "session/packetreader.h"
-#include "session/signon.h"
 #include "session/socketcontrol.h"
 #include "session/statuschange.h"
 
 #include <QLoggingCategory>
 #include <QScopedValueRollback>
 #include <QTimer>
-#include <QtEndian>
 
 #include <algorithm>
 #include <limits>
@@ -55,7 +52,7 @@ IcqSession::IcqSession(QObject *parent)
 {
     m_paceClock.start();
     m_drainTimer->setInterval(0);
-    connect(m_drainTimer, &QTimer::timeout, this, &IcqSession::drainAllSessions);
+    connect(m_drainTimer, &QTimer::timeout, this, [this] { drainAllSessions(FramesPerTurn); });
     m_snacs.add(0x0001, 0x0003, [this](int slot, const SnacView &s) { onServerReady(slot, s); });
     m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &s) { onVersions(slot, s); });
     m_snacs.add(0x0001, 0x0007, [this](int slot, const SnacView &s) { onRateInfo(slot, s); });
@@ -196,10 +193,7 @@ void IcqSession::resetSession(Slot &slot)
     slot.awaitingHello = false;
     // A new connection's server announces its own classes; frames for the old one are void.
     // The messages wait for the next sign-on.
-    slot.pacer.reset();
-    slot.outbox.clearFrames();
-    slot.outbox.dropProbe();
-    slot.holdMessages = true;
+    slot.sender.resetConnection();
     if (slot.paceTimer)
         slot.paceTimer->stop();
     ++slot.sessionGeneration;
@@ -466,25 +460,33 @@ void IcqSession::onSessionData(int slot, const QByteArray &data)
     // A burst is not read faster than it is handled: the rest waits in the socket.
     if (s.pendingFrames.size() >= MaxPendingFrames && s.work)
         s.work->setReadingPaused(true);
-    // The first frames of a turn are handled at once, in the turn their bytes woke the
-    // loop in; what comes later in the same turn, or while frames are being handled, waits
-    // for the drain's next turn.
-    const quint64 turn = eventLoopTurn();
-    if (!m_draining && turn != m_drainTurn) {
-        m_drainTurn = turn;
-        drainAllSessions();
+    // Frames are handled at once, in the turn their bytes woke the loop in, up to a turn's
+    // share (a second connection's message in the same turn costs no turn of its own);
+    // the rest, or what comes while frames are being handled, waits for the drain's next turn.
+    if (const int share = m_draining ? 0 : drainShareLeft(); share > 0) {
+        drainAllSessions(share);
         return;
     }
     if (!m_drainTimer->isActive())
         m_drainTimer->start();
 }
 
-void IcqSession::drainAllSessions()
+int IcqSession::drainShareLeft()
+{
+    const quint64 turn = eventLoopTurn();
+    if (turn != m_drainTurn) {
+        m_drainTurn = turn;
+        m_drainedInTurn = 0;
+    }
+    return FramesPerTurn - m_drainedInTurn;
+}
+
+void IcqSession::drainAllSessions(int budget)
 {
     const QScopedValueRollback draining(m_draining, true);
     // A few frames in all per turn, taken from the connections in turn, so one busy bot
     // cannot hold back the others and the answer timer runs often.
-    int budget = FramesPerTurn;
+    drainShareLeft(); // counts this turn's frames from here
     bool more = true;
     while (budget > 0 && more) {
         more = false;
@@ -497,8 +499,10 @@ void IcqSession::drainAllSessions()
         for (const int slot : busy) {
             if (budget <= 0)
                 break;
-            if (drainSessionFrames(slot, 1))
+            if (drainSessionFrames(slot, 1)) {
                 --budget;
+                ++m_drainedInTurn;
+            }
             const Slot *s = findSlot(slot);
             more = more || (s && !s->pendingFrames.isEmpty());
         }
@@ -595,34 +599,10 @@ bool IcqSession::sendFrame(int slot, quint8 channel, const QByteArray &payload)
         trace(QStringLiteral("frame longer than 65535 bytes; nothing sent"));
         return false;
     }
-    s->outbox.addFrame(channel, payload);
+    s->sender.outbox().addFrame(channel, payload);
     sendPaced(slot);
     return true;
 }
-
-bool IcqSession::writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload)
-{
-    const qint32 slotSequence = s.sequence;
-    const qint32 nextSequence = m_nextSequence;
-    if (!s.work->sendData(PacketWriter::flap(channel, quint16(takeSequence(slot)), payload))) {
-        // Nothing left: the frame keeps its place and the sequence its number.
-        s.sequence = slotSequence;
-        m_nextSequence = nextSequence;
-        return false;
-    }
-    if (channel == ChannelSnac && payload.size() >= 4)
-        s.pacer.noteSent(qFromBigEndian<quint16>(payload.constData()),
-                         qFromBigEndian<quint16>(payload.constData() + 2), m_paceClock.elapsed());
-    return true;
-}
-
-namespace {
-// What one pass writes at most before it lets the event loop run; the rest follows on the
-// next turn.
-constexpr int WritesPerTurn = 64;
-constexpr quint16 MessageFamily = 0x0004;
-constexpr quint16 MessageSubtype = 0x0006;
-} // namespace
 
 void IcqSession::armPaceTimer(int slot, Slot &s, qint64 waitMs)
 {
@@ -639,118 +619,57 @@ void IcqSession::armPaceTimer(int slot, Slot &s, qint64 waitMs)
 
 void IcqSession::sendPaced(int slot)
 {
+    // While a sign-on step builds its frames they wait, so the step's frames go together.
+    if (m_holdingWrites > 0) {
+        if (!m_heldSlots.contains(slot))
+            m_heldSlots.append(slot);
+        return;
+    }
     Slot *s = findSlot(slot);
     if (!s || !s->work)
         return;
-    for (int writes = 0;; ++writes) {
-        if (writes == WritesPerTurn) {
-            armPaceTimer(slot, *s, 0);
-            break;
-        }
-        const qint64 now = m_paceClock.elapsed();
-        if (s->outbox.hasFrames()) {
-            const Outbox::Frame &next = s->outbox.nextFrame();
-            if (next.channel == ChannelSnac && next.payload.size() >= 4 && s->pacer.isActive()) {
-                const qint64 wait =
-                    s->pacer.waitMs(qFromBigEndian<quint16>(next.payload.constData()),
-                                    qFromBigEndian<quint16>(next.payload.constData() + 2), now);
-                if (wait > 0) {
-                    armPaceTimer(slot, *s, wait);
-                    break;
-                }
-            }
-            const Outbox::Frame frame = s->outbox.takeFrame();
-            // A closed connection takes nothing; its frames are void with it.
-            writeFrame(slot, *s, frame.channel, frame.payload);
-            continue;
-        }
-        if (s->holdMessages || s->phase != LoginPhase::SignedOn || !s->outbox.hasMessages())
-            break;
-        if (s->pacer.isActive()) {
-            if (const qint64 wait = s->pacer.waitMs(MessageFamily, MessageSubtype, now); wait > 0) {
-                armPaceTimer(slot, *s, wait);
-                break;
-            }
-        }
-        const std::optional<Outbox::Message> message = s->outbox.take();
-        if (!message)
-            continue;
-        const MessageSender::Payload payload = MessageSender::messagePayload(
-            MessageSender::randomCookie(), Cp1251::encode(message->toUin), Cp1251::encode(message->text));
-        if (!payload.ok()) {
-            trace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, payload.refusal));
-            continue;
-        }
-        if (!writeFrame(slot, *s, ChannelSnac, payload.data)) {
-            // The connection is gone: the message waits for the next sign-on.
-            s->outbox.putBack(*message);
-            break;
-        }
-        emit messageWritten(slot, message->toUin);
-        // A handler may have closed or reset the slot.
-        s = findSlot(slot);
-        if (!s || !s->work)
-            return;
+    // Everything this pass lets go is numbered and paced frame by frame, gathered, and
+    // written in one call; it counts as sent once the connection has taken it.
+    const qint32 slotSequence = s->sequence;
+    const qint32 nextSequence = m_nextSequence;
+    SlotSender::Pass pass = s->sender.take(
+        m_paceClock.elapsed(), s->work->canSend(), s->phase == LoginPhase::SignedOn,
+        [this, slot](quint8 channel, const QByteArray &payload) {
+            return PacketWriter::flap(channel, quint16(takeSequence(slot)), payload);
+        },
+        [this](const QString &line) { trace(line); });
+    if (pass.waitMs >= 0)
+        armPaceTimer(slot, *s, pass.waitMs);
+    if (!pass.bytes.isEmpty() && !s->work->sendData(pass.bytes)) {
+        // Nothing left: the messages keep their places, the sequence and the pace their
+        // state, and they wait for the next sign-on.
+        s->sequence = slotSequence;
+        m_nextSequence = nextSequence;
+        s->sender.undo(pass);
+        pass.messages.clear();
     }
-    tellBacklog(*s);
+    s->sender.tellBacklog(numberOf(*s), [this](const QString &line) { trace(line); });
+    for (const Outbox::Message &message : std::as_const(pass.messages))
+        emit messageWritten(slot, message.toUin);
 }
 
-void IcqSession::boundOutbox(Slot &s)
+void IcqSession::holdWrites()
 {
-    // Ten seconds' worth of sends at the message class's steady pace, and no fewer than
-    // the outbox's own least: with a fast class a burst of a user's answers leaves at once.
-    constexpr qint64 WaitWorthMs = 10000;
-    const qint64 interval = s.pacer.steadyIntervalMs(MessageFamily, MessageSubtype);
-    s.outbox.setMaxReplies(interval > 0 ? WaitWorthMs / interval : std::numeric_limits<int>::max());
+    ++m_holdingWrites;
 }
 
-void IcqSession::tellBacklog(Slot &s)
+void IcqSession::releaseWrites()
 {
-    // A minute's worth of sends at the message class's steady pace.
-    const qint64 interval = s.pacer.steadyIntervalMs(MessageFamily, MessageSubtype);
-    const qsizetype minuteWorth = interval > 0 ? std::max<qint64>(1, 60000 / interval) : -1;
-    const qsizetype waiting = s.outbox.messageCount();
-    const QString number = numberOf(s);
-    if (!s.backlogTold && minuteWorth > 0 && waiting > minuteWorth) {
-        s.backlogTold = true;
-        const QString line = ConnectionLog::BacklogText.arg(number).arg(waiting);
-        trace(line);
-        ConnectionLog::prepend(line);
-    } else if (s.backlogTold && waiting == 0) {
-        s.backlogTold = false;
-        const QString line = ConnectionLog::BacklogClearedText.arg(number);
-        trace(line);
-        ConnectionLog::prepend(line);
-    }
-}
-
-void IcqSession::tellDropped(Slot &s, const QString &toUin)
-{
-    // Once a minute per recipient: a flood must not become a flood of log lines. With
-    // many flooding users at once a few lines a minute say it and the trace has the rest:
-    // every line rewrites the day's log.
-    constexpr int MostLinesAMinute = 10;
-    const qint64 now = m_paceClock.elapsed();
-    const auto told = s.dropToldMs.constFind(toUin);
-    if (told != s.dropToldMs.cend() && now - told.value() < 60000)
+    if (--m_holdingWrites > 0)
         return;
-    if (s.dropToldMs.size() > 10000)
-        s.dropToldMs.clear();
-    s.dropToldMs.insert(toUin, now);
-    if (s.dropMinuteMs < 0 || now - s.dropMinuteMs >= 60000) {
-        s.dropMinuteMs = now;
-        s.dropLinesThisMinute = 0;
-    }
-    const QString line = ConnectionLog::DroppedText.arg(numberOf(s), toUin);
-    trace(line);
-    if (++s.dropLinesThisMinute <= MostLinesAMinute)
-        ConnectionLog::prepend(line);
+    for (const int slot : std::exchange(m_heldSlots, {}))
+        sendPaced(slot);
 }
 
 int IcqSession::pacedFrames(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s ? int(std::min<qsizetype>(s->outbox.frameCount() + s->outbox.messageCount(),
+    return s ? int(std::min<qsizetype>(s->sender.outbox().frameCount() + s->sender.outbox().messageCount(),
                                        std::numeric_limits<int>::max()))
              : 0;
 }
@@ -758,13 +677,13 @@ int IcqSession::pacedFrames(int slot) const
 bool IcqSession::probeWaiting(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s && s->outbox.hasProbe();
+    return s && s->sender.outbox().hasProbe();
 }
 
 const RatePacer *IcqSession::ratePacer(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s ? &s->pacer : nullptr;
+    return s ? &s->sender.pacer() : nullptr;
 }
 
 void IcqSession::sendSnac(int slot, const QByteArray &payload, const QString &traceLine)
@@ -802,12 +721,13 @@ bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Ou
         qCWarning(lcSession).noquote() << "message to" << toUIN << "not sent:" << refusal;
         return false;
     }
-    if (!s->outbox.hasDropReport())
-        s->outbox.setDropReport([this, slot](Outbox::Kind, const QString &to) {
+    if (!s->sender.outbox().hasDropReport())
+        s->sender.outbox().setDropReport([this, slot](Outbox::Kind, const QString &to) {
             if (Slot *dropped = findSlot(slot))
-                tellDropped(*dropped, to);
+                dropped->sender.tellDropped(numberOf(*dropped), to, m_paceClock.elapsed(),
+                                            [this](const QString &line) { trace(line); });
         });
-    s->outbox.add(kind, form, toUIN, text, m_paceClock.elapsed(), from, length);
+    s->sender.outbox().add(kind, form, toUIN, text, m_paceClock.elapsed(), from, length);
     sendPaced(slot);
     return true;
 }
@@ -832,102 +752,20 @@ void IcqSession::trace(const QString &txt)
     emit traced(txt);
 }
 
-// --- sign-on -----------------------------------------------------------------------
-
-void IcqSession::onSessionHello(int slot)
-{
-    Slot &s = slotAt(slot);
-    s.sequence = slot * SequenceStep;
-    s.awaitingHello = false;
-    sendFrame(slot, ChannelSignOn, SignOn::sessionHello(s.cookie));
-}
-
-void IcqSession::onServerReady(int slot, const SnacView &)
-{
-    sendSnac(slot, SignOn::serviceVersions(), QStringLiteral("> SNAC 1,17"));
-}
-
-void IcqSession::onVersions(int slot, const SnacView &)
-{
-    sendSnac(slot, SignOn::rateRequest(), QStringLiteral("> SNAC 1,6"));
-}
-
-void IcqSession::onRateInfo(int slot, const SnacView &snac)
-{
-    // From here on every SNAC counts against its class, the acknowledgement first.
-    if (const std::optional<RatePacer::Announcement> announcement = RatePacer::parseRateInfo(snac.data()))
-        slotAt(slot).pacer.announce(*announcement, m_paceClock.elapsed());
-    else
-        trace(QStringLiteral("rate classes unreadable; sending unpaced"));
-    boundOutbox(slotAt(slot));
-    sendSnac(slot, SignOn::rateAcknowledge(), QStringLiteral("> SNAC 1,8"));
-    sendSnac(slot, SignOn::ownInfoRequest(), QStringLiteral("> SNAC 1,E"));
-    sendSnac(slot, SignOn::locationRightsRequest(), QStringLiteral("> SNAC 2,2"));
-    sendSnac(slot, SignOn::contactRightsRequest(), QStringLiteral("> SNAC 3,2"));
-    sendSnac(slot, SignOn::messageParamsRequest(), QStringLiteral("> SNAC 4,4"));
-    sendSnac(slot, SignOn::privacyRightsRequest(), QStringLiteral("> SNAC 9,2"));
-}
+// --- the server's rate changes ------------------------------------------------------
 
 void IcqSession::onRateChange(int slot, const SnacView &snac)
 {
     // The server's own count of a class is the one that matters.
     if (const std::optional<RateClass> rate = RatePacer::parseRateChange(snac.data())) {
         Slot &s = slotAt(slot);
-        s.pacer.update(*rate, m_paceClock.elapsed());
-        boundOutbox(s);
+        s.sender.pacer().update(*rate, m_paceClock.elapsed());
+        s.sender.boundOutbox();
         // The pace is worked out anew from the level the server gave.
         if (s.paceTimer)
             s.paceTimer->stop();
         sendPaced(slot);
     }
-}
-
-void IcqSession::onPrivacyRights(int slot, const SnacView &)
-{
-    sendSnac(slot, SignOn::setMessageParams(), QStringLiteral("> SNAC 4,2"));
-    sendSnac(slot, SignOn::setLocationInfo(), QStringLiteral("> SNAC 2,4"));
-
-    const QStringList lines = TextFile::readLines(SignOn::VisibleListPath);
-    const QStringList numbers = SignOn::visibleNumbers(lines);
-    int nonEmpty = 0;
-    for (const QString &line : lines)
-        nonEmpty += line.trimmed().isEmpty() ? 0 : 1;
-    if (numbers.size() != nonEmpty)
-        trace(QStringLiteral("visible list: %1 lines are not ICQ numbers and were left out")
-                  .arg(nonEmpty - numbers.size()));
-    sendSnac(slot, SignOn::addVisible(numbers), QStringLiteral("> SNAC 9,7"));
-    sendSnac(slot, SignOn::setStatusOnline(), QString());
-
-    Slot &signedOnSlot = slotAt(slot);
-    signedOnSlot.phase = LoginPhase::SignedOn;
-    if (signedOnSlot.deadline)
-        signedOnSlot.deadline->stop();
-    if (!signedOnSlot.attempt.isEmpty())
-        signedOnSlot.lastGood = signedOnSlot.attempt;
-
-    if (m_postLogin)
-        m_postLogin(slot);
-
-    // The number this slot logged in with, whatever log-in has started since.
-    const qint32 uin = slotAt(slot).login.uin();
-    sendSnac(slot, SignOn::clientReady(), QStringLiteral("> SNAC 1,2"));
-    sendSnac(slot, SignOn::offlineMessagesRequest(uin), QStringLiteral("> SNAC 15,2 (offline messages)"));
-    const QStringList keys = SignOn::infoKeys();
-    for (int n = 1; n <= keys.size(); ++n)
-        sendSnac(slot, SignOn::infoRequest(uin, n, keys.at(n - 1)),
-                 QStringLiteral("> SNAC 15,2 XML (%1)").arg(keys.at(n - 1)));
-
-    // What waited for this sign-on goes now, unless it has waited too long to mean anything.
-    if (Slot *s = findSlot(slot)) {
-        s->holdMessages = false;
-        if (const int dropped = s->outbox.dropOlderThanMaxAge(m_paceClock.elapsed()); dropped > 0) {
-            const QString line = ConnectionLog::StaleDroppedText.arg(s->workUin).arg(dropped);
-            trace(line);
-            ConnectionLog::prepend(line);
-        }
-        sendPaced(slot);
-    }
-    emit signedOn(slot);
 }
 
 // --- incoming readers --------------------------------------------------------------

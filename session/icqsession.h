@@ -7,6 +7,7 @@
 #include "session/outbox.h"
 #include "session/packetreader.h"
 #include "session/ratepacer.h"
+#include "session/slotsender.h"
 #include "session/slottable.h"
 #include "session/snactable.h"
 
@@ -29,6 +30,8 @@ using SocketControl = Korvane::Socket::T; // as session/socketcontrol.h names it
 // the status change. It outlives the login window: closing that window drops no bot.
 // Its parts: SlotTable (the records by slot), LoginConnection (each slot's login leg),
 // SnacTable (the dispatch table); each incoming message leaves it as messageReceived().
+// Each slot's SlotSender holds what waits to go out beside the server's rate classes;
+// the sign-on's handlers are in signonhandlers.cpp.
 //
 // Slots are fixed: the main bot is slot 1, the distribution line with index k is slot k,
 // and a bot that logs in again keeps its slot.
@@ -214,19 +217,9 @@ private:
         QList<QByteArray> pendingFrames;
         // The server closed the session connection; told once the frames before it are handled.
         bool peerGone = false;
-        // The server's rate classes, and what waits for its turn and its rate class.
-        RatePacer pacer;
-        Outbox outbox;
+        // What waits for its turn and the server's rate classes, and the timer of the pace.
+        SlotSender sender;
         QTimer *paceTimer = nullptr;
-        // Until the sign-on has sent its last frame, messages wait.
-        bool holdMessages = true;
-        // The connection log has said that the backlog passed a minute's worth of sends.
-        bool backlogTold = false;
-        // When the connection log last said that a recipient's oldest messages were dropped,
-        // and how many such lines the number has had in the present minute.
-        QHash<QString, qint64> dropToldMs;
-        qint64 dropMinuteMs = -1;
-        int dropLinesThisMinute = 0;
     };
 
     Slot *findSlot(int slot);
@@ -250,7 +243,10 @@ private:
     void onSessionData(int slot, const QByteArray &data);
     // Handles at most `most` waiting frames of the slot; returns how many.
     int drainSessionFrames(int slot, int most);
-    void drainAllSessions();
+    // Handles at most budget frames of all connections, taken in turn.
+    void drainAllSessions(int budget);
+    // Frames the present turn may still handle.
+    int drainShareLeft();
     void dispatch(int slot, const FlapFrame &frame);
 
     // A new session connection whose hello has not come: nothing of our own may go out
@@ -258,21 +254,27 @@ private:
     bool awaitingHello(int slot) const;
     qint32 takeSequence(int slot);
     bool sendFrame(int slot, quint8 channel, const QByteArray &payload);
-    // Numbers and writes the frame now; false, with the sequence unchanged, when the
-    // connection took nothing.
-    bool writeFrame(int slot, Slot &s, quint8 channel, const QByteArray &payload);
+    // While held, what the slots' outboxes let go waits; the release writes it, one call
+    // per slot.
+    void holdWrites();
+    void releaseWrites();
+    struct WriteHold
+    {
+        explicit WriteHold(IcqSession &session)
+            : session(session)
+        {
+            session.holdWrites();
+        }
+        ~WriteHold() { session.releaseWrites(); }
+        IcqSession &session;
+    };
     // Writes what may go now, in the outbox's order; the slot's timer waits for the rest.
     void sendPaced(int slot);
     void armPaceTimer(int slot, Slot &s, qint64 waitMs);
-    // What may wait for one recipient follows what the server's class lets go.
-    void boundOutbox(Slot &s);
     bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                  qsizetype from, qsizetype length);
     // The number the slot's notes name: its session's, else its log-in's.
     static QString numberOf(const Slot &s) { return s.workUin.isEmpty() ? s.netUin : s.workUin; }
-    // The connection log's notes on the slot's backlog.
-    void tellBacklog(Slot &s);
-    void tellDropped(Slot &s, const QString &toUin);
     void onRateChange(int slot, const SnacView &);
     void sendSnac(int slot, const QByteArray &payload, const QString &traceLine);
 
@@ -289,8 +291,11 @@ private:
     // A zero timer, not posted events, so the answer timer and the sockets get their
     // turn between the few frames handled per connection each time it fires.
     QTimer *m_drainTimer = nullptr;
-    quint64 m_drainTurn = 0; // the event-loop turn whose first frames were handled at once
+    quint64 m_drainTurn = 0; // the event-loop turn frames were last handled in
+    int m_drainedInTurn = 0; // and how many
     bool m_draining = false;
+    int m_holdingWrites = 0;
+    QList<int> m_heldSlots;
     SnacTable m_snacs;
     // The pacers' clock.
     QElapsedTimer m_paceClock;

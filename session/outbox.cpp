@@ -163,14 +163,16 @@ void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin)
 
 bool Outbox::hasMessages() const
 {
-    return m_putBack || m_probe || !m_replies.isEmpty() || !m_bulk.isEmpty();
+    return !m_putBack.empty() || m_probe || !m_replies.isEmpty() || !m_bulk.isEmpty();
 }
 
 std::optional<Outbox::Message> Outbox::take()
 {
-    if (m_putBack) {
+    if (!m_putBack.empty()) {
         --m_messageCount;
-        return std::exchange(m_putBack, std::nullopt);
+        Message message = std::move(m_putBack.front());
+        m_putBack.pop_front();
+        return message;
     }
     if (m_probe) {
         --m_messageCount;
@@ -299,19 +301,22 @@ void Outbox::dropProbe()
 
 void Outbox::putBack(const Message &message)
 {
-    if (!m_putBack)
-        ++m_messageCount;
-    m_putBack = message;
+    ++m_messageCount;
+    m_putBack.push_front(message);
 }
 
 int Outbox::dropOlderThanMaxAge(qint64 nowMs)
 {
     const qint64 oldest = nowMs - MaxAgeMs;
     qsizetype dropped = 0;
-    if (m_putBack && m_putBack->queuedMs < oldest) {
-        m_putBack.reset();
-        --m_messageCount;
-        ++dropped;
+    for (auto it = m_putBack.begin(); it != m_putBack.end();) {
+        if (it->queuedMs < oldest) {
+            it = m_putBack.erase(it);
+            --m_messageCount;
+            ++dropped;
+        } else {
+            ++it;
+        }
     }
     if (m_probe && m_probe->queuedMs < oldest) {
         m_probe.reset();

@@ -84,7 +84,7 @@ public:
     void dropProbe();
     // The next message by importance and turn, taken off the outbox.
     std::optional<Message> take();
-    // Puts back a message taken but not sent: it goes next.
+    // Puts back a message taken but not sent: it goes next (the last put back first).
     void putBack(const Message &message);
     // Drops every message queued before nowMs - MaxAgeMs; how many messages they held.
     int dropOlderThanMaxAge(qint64 nowMs);
@@ -146,7 +146,7 @@ private:
 
     std::deque<Frame> m_frames;
     std::optional<Message> m_probe;
-    std::optional<Message> m_putBack;
+    std::deque<Message> m_putBack;
     Lane m_replies;
     Lane m_bulk;
     int m_repliesSinceBulk = 0;

@@ -122,28 +122,48 @@ void T::connectToHost(const QString &host, int port)
 
 bool T::sendData(const QByteArray &data)
 {
-    if (data.isEmpty() || !m_socket || !m_announced || m_socket->state() != QAbstractSocket::ConnectedState)
+    if (data.isEmpty() || !canSend())
         return false;
-    // The first frame of a turn goes to the system now, straight from here while nothing
-    // waits before it: a lone answer then costs one call and no further wake-up of the
-    // event loop (the socket's own write would arm its write notification and send at the
-    // next turn). Later frames of the same turn go together in one write at the next, as
-    // a burst's did.
-    QByteArrayView rest(data);
+    bool taken = true;
     const quint64 turn = eventLoopTurn();
-    if (turn != m_sentTurn && m_socket->bytesToWrite() == 0) {
+    if (!m_gathered.isEmpty()) {
+        // Later frames of a turn wait behind the earlier ones, in order.
+        m_gathered += data;
+    } else if (m_socket->bytesToWrite() > 0) {
+        taken = m_socket->write(data) == data.size();
+    } else if (turn != m_sentTurn) {
+        // The first frame of a turn goes to the system now, straight from here: a lone
+        // answer then costs one call and no further wake-up of the event loop (the
+        // socket's own write would arm its write notification and send at the next turn).
         m_sentTurn = turn;
-        rest = rest.sliced(sendNow(rest));
-        if (rest.isEmpty()) {
-            m_state = StateSent;
-            return true;
-        }
+        const qsizetype sent = sendNow(data);
+        // The socket buffers whatever the system does not take at once, so a frame is never cut.
+        taken = sent == data.size() ||
+                m_socket->write(data.constData() + sent, data.size() - sent) == data.size() - sent;
+    } else {
+        // Later frames of the same turn are gathered and leave together in one call once
+        // the turn's handlers have run, before the loop waits again.
+        m_gathered = data;
+        callAtTurnEnd(this, [this] { sendGathered(); });
     }
-    // The socket buffers whatever the system does not take at once, so a frame is never cut.
-    if (m_socket->write(rest.data(), rest.size()) != rest.size())
-        return false;
-    m_state = StateSent;
-    return true;
+    if (taken)
+        m_state = StateSent;
+    return taken;
+}
+
+bool T::canSend() const
+{
+    return m_socket && m_announced && m_socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void T::sendGathered()
+{
+    const QByteArray data = std::exchange(m_gathered, {});
+    if (data.isEmpty() || !m_socket)
+        return;
+    const qsizetype sent = m_socket->bytesToWrite() == 0 ? sendNow(data) : 0;
+    if (sent < data.size())
+        m_socket->write(data.constData() + sent, data.size() - sent);
 }
 
 qsizetype T::sendNow(QByteArrayView data)
@@ -259,6 +279,10 @@ void T::retireDataSocket()
     m_readScheduled = false;
     m_readPaused = false;
     m_readTimer->stop();
+    // What was gathered was accepted: it goes the way of the socket's own queue.
+    if (m_socket && !m_gathered.isEmpty() && m_socket->state() == QAbstractSocket::ConnectedState)
+        m_socket->write(m_gathered);
+    m_gathered.clear();
     QTcpSocket *socket = std::exchange(m_socket, nullptr);
     if (!socket)
         return;

@@ -44,8 +44,12 @@ public:
     // to a name or a dotted address; connected or connectFailed follows.
     void connectToHost(const QString &host, int port);
     // Queues every byte for sending; false for empty data, or before connected (or
-    // accepted) was raised, or once the connection is gone.
+    // accepted) was raised, or once the connection is gone. The first data of a turn of
+    // the event loop goes to the system at once; what follows in the same turn leaves
+    // together, in one call, once the turn's handlers have run.
     bool sendData(const QByteArray &data);
+    // Whether sendData would take data now.
+    bool canSend() const;
     // Listens on all IPv4 addresses; each accepted connection replaces the data connection.
     bool listen(int port);
     // Closes everything; no signal, state unchanged. Bytes already queued are still sent.
@@ -93,6 +97,8 @@ private:
     void readChunk(quint64 generation);
     // Sends what the system takes at once; the bytes it took.
     qsizetype sendNow(QByteArrayView data);
+    // Sends what the turn gathered.
+    void sendGathered();
     void announceConnected(quint64 generation);
     void failConnect(quint64 generation);
     void acceptPending();
@@ -111,6 +117,7 @@ private:
     // an earlier connection are dropped.
     quint64 m_generation = 0;
     quint64 m_sentTurn = 0; // the event-loop turn whose first frame left at once
+    QByteArray m_gathered;  // the later frames of that turn, sent together at its end
     quint64 m_readTurn = 0; // the event-loop turn whose first chunk was read at once
     bool m_connecting = false;
     bool m_announced = false; // connected or accepted raised: reads may be delivered

@@ -4,9 +4,11 @@
 #include "scriptedpeer.h"
 
 #include "core/cp1251.h"
+#include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "core/storage.h"
 #include "core/textfile.h"
+#include "engine/answersender.h"
 #include "platform/recordingdialogs.h"
 #include "session/connectionlog.h"
 #include "session/databytes.h"
@@ -22,11 +24,13 @@
 #include "support/mustwrite.h"
 #include "support/programhome.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
@@ -42,7 +46,29 @@ namespace {
 std::atomic<int> g_statxCalls{0};
 QByteArray g_statxPath;
 
+// The calls that hand bytes to the system on one descriptor: send() and write().
+std::atomic<int> g_outputFd{-1};
+std::atomic<int> g_outputCalls{0};
+
 } // namespace
+
+extern "C" ssize_t send(int fd, const void *data, size_t size, int flags)
+{
+    using Real = ssize_t (*)(int, const void *, size_t, int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "send"));
+    if (fd == g_outputFd)
+        ++g_outputCalls;
+    return real(fd, data, size, flags);
+}
+
+extern "C" ssize_t write(int fd, const void *data, size_t size)
+{
+    using Real = ssize_t (*)(int, const void *, size_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "write"));
+    if (fd == g_outputFd)
+        ++g_outputCalls;
+    return real(fd, data, size);
+}
 
 extern "C" int statx(int dirfd, const char *path, int flags, unsigned int mask, struct statx *buf)
 {
@@ -101,11 +127,13 @@ private slots:
     void handlerDispatchesBeforePartialTail();
     void handlerDropsLostStream();
     void hexLogRotates();
+    void hexLogBatchBytes();
     void hexLogFramesDoNotStatTheLog();
     void signOffFrameEndsTheSignOn();
     void contactReaders();
 
     void signOnSequence();
+    void signOnStepLeavesInOneCall();
     void sequenceStarts_data();
     void sequenceStarts();
 
@@ -117,6 +145,7 @@ private slots:
 
     void dispatchedFrames_data();
     void dispatchedFrames();
+    void loneMessageTakesTwoTurns();
 
 private:
     // The login leg of slot, handed over to m_bos; returns the session connection's index.
@@ -441,6 +470,31 @@ void tst_IcqSession::hexLogRotates()
     QCOMPARE(TextFile::readBytes(QStringLiteral("WORK.log")), QByteArray("Server send:\r\n0A \r\n\r\n"));
 }
 
+void tst_IcqSession::hexLogBatchBytes()
+{
+    // Entries gathered in one batch reach the file as they are made one by one: every
+    // byte value as two upper-case hex digits and a blank, the entries one after another.
+    QByteArray all(256, Qt::Uninitialized);
+    for (int b = 0; b < 256; ++b)
+        all[b] = char(b);
+    const QList<QByteArray> frames{QByteArray::fromHex("2A0200010004"), all, QByteArray("\0", 1)};
+    QByteArray expected;
+    for (const QByteArray &frame : frames) {
+        QByteArray hex;
+        for (const char c : frame)
+            hex += QByteArray::number(quint8(c), 16).rightJustified(2, '0').toUpper() + ' ';
+        QCOMPARE(HexLog::entry(frame), "Server send:\r\n" + hex + "\r\n\r\n");
+        expected += "Server send:\r\n" + hex + "\r\n\r\n";
+        QVERIFY(HexLog::append(frame));
+    }
+    QVERIFY(!QFile::exists(ProgramFolder::path(QStringLiteral("WORK.log"))));
+    QCOMPARE(TextFile::readBytes(QStringLiteral("WORK.log")), expected);
+    // The next batch follows it.
+    QVERIFY(HexLog::append(QByteArray::fromHex("0A0B")));
+    Storage::instance().flushAll();
+    QCOMPARE(TextFile::readBytes(QStringLiteral("WORK.log")), expected + "Server send:\r\n0A 0B \r\n\r\n");
+}
+
 void tst_IcqSession::hexLogFramesDoNotStatTheLog()
 {
     const QString path = ProgramFolder::path(QStringLiteral("WORK.log"));
@@ -502,6 +556,23 @@ void tst_IcqSession::contactReaders()
     QCOMPARE(lines.filter(QStringLiteral("User ")), QStringList{"User 123456789 is OnLine"});
     QVERIFY(lines.contains(QStringLiteral("<== SNAC 3, C")));
     QVERIFY(lines.contains(QStringLiteral("<== SNAC 15, 3")));
+}
+
+void tst_IcqSession::signOnStepLeavesInOneCall()
+{
+    const int bos = loginLeg(1, "123456789");
+    sessionHello(bos);
+    writeAndWait(bos, serverSnac(1, 3), 2);
+    writeAndWait(bos, serverSnac(1, 0x18), 3);
+    const auto *own = m_session->sessionSocket(1)->findChild<QTcpSocket *>();
+    QVERIFY(own);
+    // The rate classes' answer is six frames: handed to the system in one call.
+    g_outputCalls = 0;
+    g_outputFd = int(own->socketDescriptor());
+    writeAndWait(bos, serverSnac(1, 7), 9);
+    g_outputFd = -1;
+    QCOMPARE(frameNames(m_bos->frames(bos)).mid(3), (QStringList{"1,8", "1,E", "2,2", "3,2", "4,4", "9,2"}));
+    QCOMPARE(g_outputCalls.load(), 1);
 }
 
 void tst_IcqSession::signOnSequence()
@@ -743,6 +814,67 @@ void tst_IcqSession::dispatchedFrames()
     QCOMPARE(processed, pipeline.isEmpty() ? QStringList() : QStringList{pipeline});
     QCOMPARE(onSlots, pipeline.isEmpty() ? QList<int>() : QList<int>{3});
     QVERIFY2(traces.contains(trace), qPrintable(traces.join(QLatin1String(" | "))));
+}
+
+void tst_IcqSession::loneMessageTakesTwoTurns()
+{
+    // Two bots signed on; a message comes to each in the same read of the event loop and is
+    // answered after 1 ms by the answer timer: the bot wakes once for the bytes and once
+    // for the answers, nothing in between (no drain turn, no read turn, no write turn).
+    const int first = loginLeg(1, "1111");
+    sessionHello(first);
+    signOn(first);
+    const int second = loginLeg(2, "2222");
+    sessionHello(second);
+    signOn(second);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->isSignedOn(1) && m_session->isSignedOn(2), Timeout);
+
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
+    AnswerSender answers(timer1, [this](int slot, const QString &txt, const QString &to) {
+        return m_session->sendMessageOn(slot, txt, to);
+    });
+    quint64 turn = 0;
+    QObject counter;
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, &counter,
+            [&turn] { ++turn; });
+    QList<quint64> readTurns;
+    QList<quint64> handledTurns;
+    QList<quint64> writtenTurns;
+    for (const int slot : {1, 2})
+        connect(m_session->sessionSocket(slot), &SocketControl::dataArrived, &counter,
+                [&] { readTurns.append(turn); });
+    connect(m_session.get(), &IcqSession::traced, &counter, [&, this](const QString &line) {
+        if (line != QLatin1String("<== SNAC 4, 7"))
+            return;
+        handledTurns.append(turn);
+        const int slot = int(handledTurns.size());
+        answers.queueAnswer(slot, QStringLiteral("4242"), QStringLiteral("ответ"), 1);
+    });
+    // Counted in the program's own loop, one that waits between turns.
+    QEventLoop loop;
+    connect(m_session.get(), &IcqSession::messageWritten, &counter, [&] {
+        writtenTurns.append(turn);
+        if (writtenTurns.size() == 2)
+            loop.quit();
+    });
+    QTimer::singleShot(Timeout, &loop, &QEventLoop::quit);
+
+    const int before = int(m_bos->frames(first).size());
+    // Both reach the system before the bot's loop next looks at its sockets.
+    m_bos->write(first, serverSnac(4, 7, incomingMessage("4242", "help")));
+    m_bos->write(second, serverSnac(4, 7, incomingMessage("4242", "help")));
+    loop.exec();
+    QCOMPARE(writtenTurns.size(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(first).size(), before + 1, Timeout);
+    QCOMPARE(handledTurns.size(), 2);
+    const QString turns =
+        QStringLiteral("read in %1, handled in %2, answered in %3")
+            .arg(QDebug::toString(readTurns), QDebug::toString(handledTurns), QDebug::toString(writtenTurns));
+    // Read and handled where the bytes woke the loop, the second bot's too...
+    QVERIFY2(handledTurns == readTurns, qPrintable(turns));
+    // ...and answered at the answer timer's turn, the next one the loop woke for. (The
+    // second answer may be due a millisecond later: its own tick, never an early one.)
+    QVERIFY2(writtenTurns.first() == std::max(readTurns.first(), readTurns.last()) + 1, qPrintable(turns));
 }
 
 QTEST_GUILESS_MAIN(tst_IcqSession)

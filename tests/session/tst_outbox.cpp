@@ -1,6 +1,8 @@
 // The order, the turns and the bounds of what waits to go out on one bot's connection.
 #include "core/linetexts.h"
 #include "session/outbox.h"
+#include "session/packetreader.h"
+#include "session/slotsender.h"
 
 #include <QTest>
 
@@ -45,6 +47,7 @@ private slots:
     void sharedTextLeavesInParts();
     void oldMessagesDropped();
     void putBackGoesFirst();
+    void slotSenderPassGathersFrames();
 };
 
 void tst_Outbox::framesFirstThenProbeThenReplies()
@@ -281,6 +284,53 @@ void tst_Outbox::putBackGoesFirst()
     outbox.putBack(*first);
     QCOMPARE(outbox.messageCount(), 3);
     QCOMPARE(drain(outbox), (QStringList{"1:a", "9:probe", "1:b"}));
+}
+
+void tst_Outbox::slotSenderPassGathersFrames()
+{
+    SlotSender sender;
+    sender.outbox().addFrame(ChannelSnac, QByteArray::fromHex("00010002"));
+    sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("111"), QStringLiteral("a"),
+                        0);
+    sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("222"), QStringLiteral("b"),
+                        0);
+    int numbered = 0;
+    const SlotSender::Frame frame = [&numbered](quint8 channel, const QByteArray &payload) {
+        ++numbered;
+        return QByteArray(1, char(channel)) + payload;
+    };
+    const SlotSender::Trace trace = [](const QString &) {};
+
+    // Before the sign-on's end only the session's own frames go.
+    SlotSender::Pass pass = sender.take(0, true, true, frame, trace);
+    QCOMPARE(pass.bytes, QByteArray::fromHex("0200010002"));
+    QVERIFY(pass.messages.isEmpty());
+    QCOMPARE(pass.waitMs, -1);
+
+    // Then every message at once, in one buffer, in the outbox's order.
+    sender.setHoldMessages(false);
+    pass = sender.take(0, true, true, frame, trace);
+    QCOMPARE(numbered, 3);
+    QCOMPARE(pass.messages.size(), 2);
+    QCOMPARE(pass.messages.at(0).toUin, QStringLiteral("111"));
+    QCOMPARE(pass.messages.at(1).toUin, QStringLiteral("222"));
+    QVERIFY(pass.bytes.size() > 2 * 42);
+    QCOMPARE(sender.outbox().messageCount(), 0);
+
+    // A connection that refused them: both wait again, in their order.
+    sender.undo(pass);
+    QCOMPARE(sender.outbox().messageCount(), 2);
+    QCOMPARE(sender.outbox().take()->toUin, QStringLiteral("111"));
+    QCOMPARE(sender.outbox().take()->toUin, QStringLiteral("222"));
+
+    // A closed connection takes no message; its frames are void.
+    sender.outbox().addFrame(ChannelSnac, QByteArray::fromHex("00010002"));
+    sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("333"), QStringLiteral("c"),
+                        0);
+    pass = sender.take(0, false, true, frame, trace);
+    QVERIFY(pass.bytes.isEmpty());
+    QVERIFY(!sender.outbox().hasFrames());
+    QCOMPARE(sender.outbox().messageCount(), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Outbox)

@@ -2,6 +2,7 @@
 #include "session/socketcontrol.h"
 #include "support/alerts.h"
 
+#include <QAbstractEventDispatcher>
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
@@ -11,8 +12,38 @@
 #include <QTest>
 #include <QTimer>
 
+#include <dlfcn.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
 // The control under its own short name, which no template parameter here shadows.
 using Korvane::Socket::T;
+
+namespace {
+// The calls that hand bytes to the system on one descriptor: send() and write().
+std::atomic<int> g_outputFd{-1};
+std::atomic<int> g_outputCalls{0};
+} // namespace
+
+extern "C" ssize_t send(int fd, const void *data, size_t size, int flags)
+{
+    using Real = ssize_t (*)(int, const void *, size_t, int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "send"));
+    if (fd == g_outputFd)
+        ++g_outputCalls;
+    return real(fd, data, size, flags);
+}
+
+extern "C" ssize_t write(int fd, const void *data, size_t size)
+{
+    using Real = ssize_t (*)(int, const void *, size_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "write"));
+    if (fd == g_outputFd)
+        ++g_outputCalls;
+    return real(fd, data, size);
+}
 
 namespace {
 
@@ -135,6 +166,7 @@ private slots:
     void sendDataRefused();
     void sendDataLeavesBeforeTheNextTurn();
     void framesOfOneTurnLeaveTogether();
+    void laterFramesOfATurnLeaveBeforeTheLoopWaits();
     void peerCloseToldAfterItsData();
     void connectAgainDropsTheOldConnection();
     void handlerActsOnTheControl_data();
@@ -387,6 +419,47 @@ void tst_SocketControl::framesOfOneTurnLeaveTogether()
     QVERIFY2(writes >= 0 && writes < 10, QByteArray::number(writes));
     QTRY_COMPARE_WITH_TIMEOUT(peer.received[0].size(), sent.size(), Timeout);
     QCOMPARE(peer.received[0], sent);
+}
+
+void tst_SocketControl::laterFramesOfATurnLeaveBeforeTheLoopWaits()
+{
+    Peer peer;
+    T t;
+    Spies spies(&t);
+    QVERIFY(connectToPeer(t, spies, peer));
+    QTcpSocket *socket = peer.sockets[0];
+    const auto *own = t.findChild<QTcpSocket *>();
+    QVERIFY(own);
+
+    // Ten frames in one turn: the first leaves at once, the other nine together once the
+    // turn's handlers have run, before the loop waits again: two calls, and no turn of the
+    // loop of their own (no write notification, no timer).
+    QByteArray sent;
+    bool allThere = false;
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        g_outputCalls = 0;
+        g_outputFd = int(own->socketDescriptor());
+        for (int i = 0; i < 10; ++i) {
+            const QByteArray frame = "frame " + QByteArray::number(i) + ';';
+            QVERIFY(t.sendData(frame));
+            sent += frame;
+        }
+        connect(
+            QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &loop,
+            [&] {
+                // Waited for without the bot's event loop: the bytes are with the system already.
+                while (peer.received[0].size() < sent.size() && socket->waitForReadyRead(Timeout)) {
+                }
+                allThere = peer.received[0] == sent;
+                loop.quit();
+            },
+            Qt::SingleShotConnection);
+    });
+    loop.exec();
+    g_outputFd = -1;
+    QVERIFY(allThere);
+    QCOMPARE(g_outputCalls.load(), 2);
 }
 
 void tst_SocketControl::sendDataRefused()

@@ -1,0 +1,145 @@
+#include "session/slotsender.h"
+
+#include "core/cp1251.h"
+#include "session/connectionlog.h"
+#include "session/messagesender.h"
+#include "session/packetreader.h"
+
+#include <QtEndian>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+constexpr quint16 MessageFamily = 0x0004;
+constexpr quint16 MessageSubtype = 0x0006;
+
+quint16 familyOf(const QByteArray &payload)
+{
+    return qFromBigEndian<quint16>(payload.constData());
+}
+
+quint16 subtypeOf(const QByteArray &payload)
+{
+    return qFromBigEndian<quint16>(payload.constData() + 2);
+}
+} // namespace
+
+void SlotSender::resetConnection()
+{
+    m_pacer.reset();
+    m_outbox.clearFrames();
+    m_outbox.dropProbe();
+    m_holdMessages = true;
+}
+
+SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame,
+                                  const Trace &trace)
+{
+    Pass pass;
+    pass.pacerBefore = m_pacer;
+    const auto add = [&](quint8 channel, const QByteArray &payload) {
+        pass.bytes += frame(channel, payload);
+        if (channel == ChannelSnac && payload.size() >= 4)
+            m_pacer.noteSent(familyOf(payload), subtypeOf(payload), nowMs);
+    };
+    for (int taken = 0;; ++taken) {
+        if (taken == FramesPerPass) {
+            pass.waitMs = 0;
+            break;
+        }
+        if (m_outbox.hasFrames()) {
+            const Outbox::Frame &next = m_outbox.nextFrame();
+            if (next.channel == ChannelSnac && next.payload.size() >= 4 && m_pacer.isActive()) {
+                if (const qint64 wait =
+                        m_pacer.waitMs(familyOf(next.payload), subtypeOf(next.payload), nowMs);
+                    wait > 0) {
+                    pass.waitMs = wait;
+                    break;
+                }
+            }
+            const Outbox::Frame taken = m_outbox.takeFrame();
+            // A closed connection takes nothing; its frames are void with it.
+            if (open)
+                add(taken.channel, taken.payload);
+            continue;
+        }
+        if (!messagesMayGo || m_holdMessages || !open || !m_outbox.hasMessages())
+            break;
+        if (m_pacer.isActive()) {
+            if (const qint64 wait = m_pacer.waitMs(MessageFamily, MessageSubtype, nowMs); wait > 0) {
+                pass.waitMs = wait;
+                break;
+            }
+        }
+        const std::optional<Outbox::Message> message = m_outbox.take();
+        if (!message)
+            continue;
+        const MessageSender::Payload payload = MessageSender::messagePayload(
+            MessageSender::randomCookie(), Cp1251::encode(message->toUin), Cp1251::encode(message->text));
+        if (!payload.ok()) {
+            trace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, payload.refusal));
+            continue;
+        }
+        add(ChannelSnac, payload.data);
+        pass.messages.append(*message);
+    }
+    return pass;
+}
+
+void SlotSender::undo(const Pass &pass)
+{
+    m_pacer = pass.pacerBefore;
+    for (auto it = pass.messages.crbegin(); it != pass.messages.crend(); ++it)
+        m_outbox.putBack(*it);
+}
+
+void SlotSender::boundOutbox()
+{
+    // Ten seconds' worth of sends at the message class's steady pace, and no fewer than
+    // the outbox's own least: with a fast class a burst of a user's answers leaves at once.
+    constexpr qint64 WaitWorthMs = 10000;
+    const qint64 interval = m_pacer.steadyIntervalMs(MessageFamily, MessageSubtype);
+    m_outbox.setMaxReplies(interval > 0 ? WaitWorthMs / interval : std::numeric_limits<int>::max());
+}
+
+void SlotSender::tellBacklog(const QString &number, const Trace &trace)
+{
+    // A minute's worth of sends at the message class's steady pace.
+    const qint64 interval = m_pacer.steadyIntervalMs(MessageFamily, MessageSubtype);
+    const qsizetype minuteWorth = interval > 0 ? std::max<qint64>(1, 60000 / interval) : -1;
+    const qsizetype waiting = m_outbox.messageCount();
+    if (!m_backlogTold && minuteWorth > 0 && waiting > minuteWorth) {
+        m_backlogTold = true;
+        const QString line = ConnectionLog::BacklogText.arg(number).arg(waiting);
+        trace(line);
+        ConnectionLog::prepend(line);
+    } else if (m_backlogTold && waiting == 0) {
+        m_backlogTold = false;
+        const QString line = ConnectionLog::BacklogClearedText.arg(number);
+        trace(line);
+        ConnectionLog::prepend(line);
+    }
+}
+
+void SlotSender::tellDropped(const QString &number, const QString &toUin, qint64 nowMs, const Trace &trace)
+{
+    // Once a minute per recipient: a flood must not become a flood of log lines. With
+    // many flooding users at once a few lines a minute say it and the trace has the rest:
+    // every line rewrites the day's log.
+    constexpr int MostLinesAMinute = 10;
+    const auto told = m_dropToldMs.constFind(toUin);
+    if (told != m_dropToldMs.cend() && nowMs - told.value() < 60000)
+        return;
+    if (m_dropToldMs.size() > 10000)
+        m_dropToldMs.clear();
+    m_dropToldMs.insert(toUin, nowMs);
+    if (m_dropMinuteMs < 0 || nowMs - m_dropMinuteMs >= 60000) {
+        m_dropMinuteMs = nowMs;
+        m_dropLinesThisMinute = 0;
+    }
+    const QString line = ConnectionLog::DroppedText.arg(number, toUin);
+    trace(line);
+    if (++m_dropLinesThisMinute <= MostLinesAMinute)
+        ConnectionLog::prepend(line);
+}

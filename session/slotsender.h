@@ -1,0 +1,74 @@
+#pragma once
+
+#include "session/outbox.h"
+#include "session/ratepacer.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+// One bot's sending side: what waits to go out on its session connection (the Outbox)
+// beside the server's rate classes that say when (the RatePacer). A pass takes what may
+// go now, in the outbox's order and within the classes, as one buffer of frames that
+// the session writes in one call; the connection log hears of a backlog and of dropped
+// replies from here.
+class SlotSender
+{
+public:
+    // What one pass takes at most before it lets the event loop run.
+    static constexpr int FramesPerPass = 64;
+
+    // Builds the frame of a payload with the connection's next sequence number.
+    using Frame = std::function<QByteArray(quint8 channel, const QByteArray &payload)>;
+    // The session's trace sink.
+    using Trace = std::function<void(const QString &line)>;
+
+    struct Pass
+    {
+        QByteArray bytes;                // the frames, numbered, in order
+        QList<Outbox::Message> messages; // the messages among them, in order
+        // How long until more may go: -1 nothing waits for the pace; 0 the next turn.
+        qint64 waitMs = -1;
+        RatePacer pacerBefore; // for undo()
+    };
+
+    RatePacer &pacer() { return m_pacer; }
+    const RatePacer &pacer() const { return m_pacer; }
+    Outbox &outbox() { return m_outbox; }
+    const Outbox &outbox() const { return m_outbox; }
+
+    // Until the sign-on has sent its last frame, messages wait.
+    bool holdsMessages() const { return m_holdMessages; }
+    void setHoldMessages(bool hold) { m_holdMessages = hold; }
+
+    // A new connection: its server announces its own classes, frames for the old one are
+    // void, the probe asked about the old one; the messages wait for the next sign-on.
+    void resetConnection();
+
+    // Takes what may go now: the session's own frames (void when the connection is not
+    // open), then, when messagesMayGo, the messages.
+    Pass take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame, const Trace &trace);
+    // The connection refused the pass: the pace as before it, the messages back in their places.
+    void undo(const Pass &pass);
+
+    // What may wait for one recipient follows what the server's class lets go.
+    void boundOutbox();
+    // The connection log's notes on the backlog of the bot `number`.
+    void tellBacklog(const QString &number, const Trace &trace);
+    void tellDropped(const QString &number, const QString &toUin, qint64 nowMs, const Trace &trace);
+
+private:
+    RatePacer m_pacer;
+    Outbox m_outbox;
+    bool m_holdMessages = true;
+    // The connection log has said that the backlog passed a minute's worth of sends.
+    bool m_backlogTold = false;
+    // When the connection log last said that a recipient's oldest messages were dropped,
+    // and how many such lines the number has had in the present minute.
+    QHash<QString, qint64> m_dropToldMs;
+    qint64 m_dropMinuteMs = -1;
+    int m_dropLinesThisMinute = 0;
+};
