@@ -90,6 +90,10 @@ qint64 RatePacer::floorLevel(const RateClass &rate)
     // way to the server and the server's own reading may take off the pace is covered.
     const qint64 alert = rate.alertLevel;
     const qint64 clear = rate.clearLevel;
+    // A class that never warns (alert and clear at 0: no level is below them) has no floor;
+    // keeping its level at 1 would hold every connection to a send a millisecond.
+    if (alert <= 0 && clear <= 0)
+        return 0;
     return alert + std::max<qint64>(1, clear > alert ? (clear - alert) / 8 : 0);
 }
 

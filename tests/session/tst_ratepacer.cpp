@@ -77,6 +77,7 @@ private slots:
     void burstKeptAboveAlert_data();
     void burstKeptAboveAlert();
     void serverChangeTakesOver();
+    void classWithoutAlertHoldsNothingBack();
 };
 
 void tst_RatePacer::capturedReplies_data()
@@ -277,6 +278,23 @@ void tst_RatePacer::serverChangeTakesOver()
     pacer.update(*RatePacer::parseRateChange(other.data()), 10);
     QCOMPARE(pacer.level(9), -1);
     QVERIFY(!RatePacer::parseRateChange(change.data().left(20)));
+}
+
+void tst_RatePacer::classWithoutAlertHoldsNothingBack()
+{
+    // A class whose alert level is 0 never warns: a level cannot fall below it. However
+    // many SNACs go in one millisecond, none waits.
+    const RateClass rate = rateClass(1, 80, 0, 0, 7900, 8000);
+    RatePacer::Announcement classes;
+    classes.classes = {rate};
+    classes.classOf.insert(0x00040006, rate.id);
+    RatePacer pacer;
+    pacer.announce(classes, 5000);
+    for (int i = 0; i < 10000; ++i) {
+        QCOMPARE(pacer.waitMs(4, 6, 5000), 0);
+        pacer.noteSent(4, 6, 5000);
+    }
+    QCOMPARE(pacer.steadyIntervalMs(4, 6), 0);
 }
 
 QTEST_MAIN(tst_RatePacer)
