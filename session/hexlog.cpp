@@ -1,8 +1,8 @@
 #include "session/hexlog.h"
 
 #include "core/programfolder.h"
-#include "core/storage.h"
 #include "session/databytes.h"
+#include "storage/storage.h"
 
 #include <QFile>
 

@@ -2,7 +2,6 @@
 
 #include "core/cp1251.h"
 #include "core/softassert.h"
-#include "core/textfile.h"
 #include "session/connectionlog.h"
 #include "session/eventloopturn.h"
 #include "session/hexlog.h"
@@ -13,6 +12,7 @@
 #include "session/signon.h"
 #include "session/socketcontrol.h"
 #include "session/statuschange.h"
+#include "storage/textfile.h"
 
 #include <QLoggingCategory>
 #include <QScopedValueRollback>

@@ -5,8 +5,6 @@
 
 #include "core/cp1251.h"
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "platform/recordingdialogs.h"
 #include "session/connectionlog.h"
 #include "session/databytes.h"
@@ -17,6 +15,8 @@
 #include "session/signon.h"
 #include "session/socketcontrol.h"
 #include "session/statuschange.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "support/alerts.h"
 #include "support/frames.h"
 #include "support/mustwrite.h"
