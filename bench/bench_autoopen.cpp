@@ -7,8 +7,6 @@
 #include "chat/chatroomsfile.h"
 #include "chatwindows/chat_window.h"
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
 #include "mainwindow/botapplication.h"
@@ -19,6 +17,8 @@
 #include "recordwindows/blacklist_windows.h"
 #include "recordwindows/send_message_window.h"
 #include "setupwrite.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "threadcpu.h"
 
 #include <QApplication>

@@ -14,9 +14,9 @@
 #include "core/cp1251.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "setupwrite.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

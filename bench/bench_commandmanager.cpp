@@ -5,8 +5,8 @@
 #include "commandwindows/command_manager_window.h"
 #include "core/cp1251.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "setupwrite.h"
+#include "storage/textfile.h"
 #include "windowkit/recordingwindows.h"
 
 #include <QApplication>

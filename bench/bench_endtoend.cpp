@@ -43,9 +43,9 @@
 // With --strict it exits non-zero when an answer was lost or misdirected (the smoke run).
 #include "core/cp1251.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
+#include "storage/textfile.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
 

@@ -4,11 +4,11 @@
 // feels as a frozen window. Arguments: the log's size in MiB. The storage layer's
 // background fold of the log is held off while it runs.
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "records/messagelogmodel.h"
 #include "records/messagerecords.h"
 #include "setupwrite.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

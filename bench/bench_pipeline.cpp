@@ -9,10 +9,9 @@
 #include "connection/distribution.h"
 #include "core/clock.h"
 #include "core/cp1251.h"
+#include "core/linetexts.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "engine/answerengine.h"
 #include "engine/answersender.h"
 #include "engine/bancheck.h"
@@ -21,6 +20,8 @@
 #include "files/userblacklist.h"
 #include "records/messagerecords.h"
 #include "setupwrite.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,8 +37,6 @@
 #include <vector>
 
 namespace {
-
-const QString CrLf = QStringLiteral("\r\n");
 
 QString commandBase(int commands, const QString &prefix)
 {

@@ -3,10 +3,10 @@
 // longest gap) while one message is logged per turn, beside the turn a fold of the
 // whole log at once takes (what exit still does). Arguments: the log's size in MiB.
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "records/messagerecords.h"
 #include "setupwrite.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

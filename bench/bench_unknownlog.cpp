@@ -3,11 +3,11 @@
 // longest gap), which is what the operator and the bot's sessions feel as a freeze.
 // Argument: the log's size in MiB.
 #include "commandwindows/side_windows.h"
-#include "core/linefilemodel.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "records/messagerecords.h"
 #include "setupwrite.h"
+#include "storage/linefilemodel.h"
+#include "storage/textfile.h"
 #include "threadcpu.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "chat/automessagesedit.h"
 
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/textfile.h"
 
 AutoMessagesEditor::AutoMessagesEditor(QObject *parent)
     : QObject(parent)

@@ -7,8 +7,8 @@
 #include "chat/chatroomsfile.h"
 #include "chat/chattexts.h"
 #include "core/random.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/textfile.h"
 
 ChatAutoMessages::ChatAutoMessages(ChatDelivery &delivery, const ChatMembership &membership)
     : m_delivery(delivery)

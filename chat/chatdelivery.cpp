@@ -13,8 +13,8 @@
 #include "chat/chattexts.h"
 #include "connection/distribution.h"
 #include "core/namedtimer.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/textfile.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 #include <QSet>
 #include <QString>
@@ -8,7 +8,7 @@
 #include <QStringView>
 
 // The chat's state files under "\Подпрограммы\", one owner per file, each in a header of
-// its own (chat/chat*file.h). Every owner reads and writes through core/textfile
+// its own (chat/chat*file.h). Every owner reads and writes through storage/textfile
 // (Windows-1251, CR LF, atomic rewrites) and keeps no state of its own: the files are
 // the truth, read afresh on every call.
 //

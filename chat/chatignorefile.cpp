@@ -1,7 +1,7 @@
 #include "chat/chatignorefile.h"
 
 #include "chat/chatfilecommon.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 QString IgnoreList::filePath(const QString &ownerUin)
 {

@@ -2,7 +2,7 @@
 
 #include "chat/chatfilecommon.h"
 #include "chat/chatreference.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 QSet<QString> InvisibleList::uins()
 {

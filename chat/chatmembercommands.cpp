@@ -13,8 +13,8 @@
 #include "chat/chatroomqueuefile.h"
 #include "chat/chatroomsfile.h"
 #include "chat/chattexts.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/textfile.h"
 
 #include <QHash>
 #include <QSet>

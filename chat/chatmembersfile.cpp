@@ -1,7 +1,7 @@
 #include "chat/chatmembersfile.h"
 
 #include "chat/chatfilecommon.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 QString ChatMember::line() const
 {

@@ -12,7 +12,7 @@
 #include "chat/chatroomsfile.h"
 #include "chat/chatrunfiles.h"
 #include "chat/chattexts.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #include "chat/chatreference.h"
 
 #include "chat/chatfilecommon.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/textfile.h"
 
 #include <QSet>
 

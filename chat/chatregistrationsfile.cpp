@@ -1,7 +1,7 @@
 #include "chat/chatregistrationsfile.h"
 
 #include "chat/chatfilecommon.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 QString Registration::line() const
 {

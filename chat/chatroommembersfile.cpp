@@ -1,7 +1,7 @@
 #include "chat/chatroommembersfile.h"
 
 #include "chat/chatfilecommon.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 #include <QDir>
 

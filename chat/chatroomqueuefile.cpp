@@ -2,8 +2,8 @@
 
 #include "chat/chatfilecommon.h"
 #include "core/cp1251.h"
-#include "core/storage.h"
-#include "core/textfile.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QDir>
 #include <QHash>

@@ -2,7 +2,7 @@
 
 #include "chat/chatfilecommon.h"
 #include "chat/chatroommembersfile.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 QString Room::line() const
 {

@@ -3,7 +3,7 @@
 #include "chat/chatmembersfile.h"
 #include "chat/chatroommembersfile.h"
 #include "chat/chatroomqueuefile.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 void ChatRunFiles::removeAll()
 {

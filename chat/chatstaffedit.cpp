@@ -2,7 +2,7 @@
 
 #include "chat/chatinvisiblefile.h"
 #include "chat/chatreference.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 QString ChatStaffEditor::roleWord(Role role)
 {

@@ -1,7 +1,7 @@
 #include "chat/obscenityedit.h"
 
 #include "chat/chatreference.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 #include <QStringList>
 

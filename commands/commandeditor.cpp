@@ -2,8 +2,8 @@
 
 #include "core/cp1251.h"
 #include "core/linetexts.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/textfile.h"
 
 namespace CommandEditor {
 

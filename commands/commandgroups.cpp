@@ -2,8 +2,8 @@
 
 #include "core/cp1251.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "files/groupnumbers.h"
+#include "storage/textfile.h"
 
 #include <QDir>
 

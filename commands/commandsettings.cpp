@@ -1,7 +1,7 @@
 #include "commands/commandsettings.h"
 
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/textfile.h"
 
 #include <QStringList>
 

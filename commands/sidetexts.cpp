@@ -1,8 +1,8 @@
 #include "commands/sidetexts.h"
 
 #include "core/linetexts.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/textfile.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "commands/commandeditor.h"
 #include "commandwindows/answer_pages_window.h"
 #include "commandwindows/windowhelpers.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "platform/dialogs.h"
+#include "storage/textfile.h"
 #include "windowkit/windowhost.h"
 #include "windowkit/windowkit.h"
 

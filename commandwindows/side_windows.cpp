@@ -4,10 +4,10 @@
 #include "commands/sidetexts.h"
 #include "commandwindows/windowhelpers.h"
 #include "core/cp1251.h"
-#include "core/linefilemodel.h"
-#include "core/textfile.h"
 #include "platform/dialogs.h"
 #include "records/messagerecords.h"
+#include "storage/linefilemodel.h"
+#include "storage/textfile.h"
 #include "windowkit/windowhost.h"
 #include "windowkit/windowkit.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/clock.h"
 #include "core/datetexts.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "files/distributionlist.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QHash>
 #include <QLoggingCategory>

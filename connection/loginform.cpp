@@ -1,12 +1,12 @@
 #include "connection/loginform.h"
 
 #include "core/cp1251.h"
-#include "core/generalsettings.h"
-#include "core/textfile.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "session/icqsession.h"
 #include "session/loginexchange.h"
+#include "storage/generalsettings.h"
+#include "storage/textfile.h"
 
 LoginForm::LoginForm(IcqSession &session)
     : m_session(session)

@@ -1,10 +1,10 @@
 #include "connection/postlogin.h"
 
-#include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "files/startupsound.h"
 #include "platform/sound.h"
 #include "session/connectionlog.h"
+#include "storage/generalsettings.h"
 
 namespace {
 

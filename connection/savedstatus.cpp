@@ -1,8 +1,8 @@
 #include "connection/savedstatus.h"
 
-#include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "session/icqsession.h"
+#include "storage/generalsettings.h"
 
 SavedStatus::SavedStatus(IcqSession &session, TimerRegistry &timers, std::function<void(int code)> restored)
     : m_session(session)

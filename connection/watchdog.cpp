@@ -3,7 +3,6 @@
 #include "connection/botpresence.h"
 #include "connection/loginform.h"
 #include "core/clock.h"
-#include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
@@ -12,6 +11,7 @@
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
+#include "storage/generalsettings.h"
 
 #include <QLoggingCategory>
 #include <QTimer>

@@ -1,16 +1,6 @@
 #include "core/textencoding.h"
 
 #include "core/cp1251.h"
-#include "core/fileio.h"
-
-namespace {
-
-// A file up to this size is sniffed whole; of a larger one, its BOM and its last part
-// (whose first bytes may be a cut sequence).
-constexpr qint64 SniffWhole = 1024 * 1024;
-constexpr qint64 SniffTail = 64 * 1024;
-
-} // namespace
 
 namespace TextEncoding {
 
@@ -108,28 +98,6 @@ QString decode(const QByteArray &bytes, bool *converted)
     if (converted)
         *converted = changed;
     return text;
-}
-
-FileEncoding sniff(int fd, qint64 size)
-{
-    if (size <= 0)
-        return FileEncoding::Cp1251;
-    if (size <= SniffWhole) {
-        QByteArray bytes(size, Qt::Uninitialized);
-        if (!FileIo::preadAll(fd, bytes.data(), size, 0))
-            return FileEncoding::Cp1251;
-        return of(bytes);
-    }
-    char bom[3];
-    if (FileIo::preadAll(fd, bom, 3, 0) && QByteArrayView(bom, 3) == QByteArrayView("\xEF\xBB\xBF"))
-        return FileEncoding::Utf8Bom;
-    QByteArray tail(SniffTail, Qt::Uninitialized);
-    if (!FileIo::preadAll(fd, tail.data(), SniffTail, size - SniffTail))
-        return FileEncoding::Cp1251;
-    qsizetype cut = 0;
-    while (cut < 3 && (quint8(tail.at(cut)) & 0xC0) == 0x80)
-        ++cut;
-    return isMultiByteUtf8(tail.mid(cut)) ? FileEncoding::Utf8 : FileEncoding::Cp1251;
 }
 
 } // namespace TextEncoding

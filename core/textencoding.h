@@ -18,9 +18,6 @@ QString decode(const QByteArray &bytes, bool *converted = nullptr);
 // The bytes of text for a file read in the given encoding: a UTF-8 file stays UTF-8
 // unless every character of text fits Windows-1251, so no letter is lost.
 QByteArray encodeForRewrite(const QString &text, FileEncoding encoding);
-// The encoding of an open file of the given size without reading a large one whole: a
-// BOM at its start, else the valid UTF-8 in its last part.
-FileEncoding sniff(int fd, qint64 size);
 
 // Strict UTF-8 check: true only when there is at least one multi-byte sequence and
 // every sequence is well formed (no overlong forms, no surrogates, at most U+10FFFF).

@@ -2,8 +2,8 @@
 
 #include "commands/commandbase.h"
 #include "core/linetexts.h"
-#include "core/textfile.h"
 #include "engine/antispam.h"
+#include "storage/textfile.h"
 
 #include <QDir>
 

@@ -1,9 +1,9 @@
 #include "engine/admincontact.h"
 
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "engine/servicetext.h"
 #include "files/ownnumbers.h"
+#include "storage/textfile.h"
 
 #include <utility>
 

@@ -2,13 +2,11 @@
 
 #include "commands/commandbase.h"
 #include "core/cp1251.h"
-#include "core/generalsettings.h"
 #include "core/linetexts.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "core/random.h"
 #include "core/softassert.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "engine/httpget.h"
 #include "engine/servicetext.h"
@@ -18,6 +16,8 @@
 #include "files/redirectfile.h"
 #include "files/signaturefile.h"
 #include "records/messagerecords.h"
+#include "storage/generalsettings.h"
+#include "storage/textfile.h"
 
 #include <QDir>
 #include <QLoggingCategory>

@@ -1,9 +1,9 @@
 #include "engine/antispam.h"
 
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "engine/servicetext.h"
 #include "files/antispamfile.h"
+#include "storage/textfile.h"
 
 #include <utility>
 

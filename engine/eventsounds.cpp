@@ -1,8 +1,8 @@
 #include "engine/eventsounds.h"
 
-#include "core/generalsettings.h"
 #include "files/startupsound.h"
 #include "platform/sound.h"
+#include "storage/generalsettings.h"
 
 EventSounds::EventSounds(Sound *sound)
     : m_sound(sound)

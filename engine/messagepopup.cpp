@@ -1,7 +1,7 @@
 #include "engine/messagepopup.h"
 
-#include "core/generalsettings.h"
 #include "core/namedtimer.h"
+#include "storage/generalsettings.h"
 
 MessagePopup::MessagePopup(NamedTimer &timer2, PopupView *view)
     : m_timer2(&timer2)

@@ -1,8 +1,8 @@
 #include "engine/notepad.h"
 
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "engine/servicetext.h"
+#include "storage/textfile.h"
 
 #include <utility>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/linetexts.h"
-#include "core/textfile.h"
 #include "engine/answersender.h"
 #include "pipeline/messagestate.h"
 #include "session/incomingreader.h"
+#include "storage/textfile.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #include "engine/vote.h"
 
-#include "core/listfile.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "engine/servicetext.h"
+#include "storage/listfile.h"
+#include "storage/textfile.h"
 
 #include <utility>
 

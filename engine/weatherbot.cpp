@@ -3,8 +3,8 @@
 #include "core/clock.h"
 #include "core/datetexts.h"
 #include "core/linetexts.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/textfile.h"
 
 #include <QRegularExpression>
 

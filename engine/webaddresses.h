@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/generalsettings.h"
+#include "storage/generalsettings.h"
 
 #include <QString>
 #include <QUrl>

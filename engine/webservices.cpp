@@ -1,11 +1,11 @@
 #include "engine/webservices.h"
 
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "engine/currencybot.h"
 #include "engine/httpget.h"
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
+#include "storage/textfile.h"
 
 #include <QNetworkAccessManager>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 #include <QString>
 

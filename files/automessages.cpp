@@ -1,7 +1,7 @@
 #include "files/automessages.h"
 
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/textfile.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "files/chatbanlist.h"
 
-#include "core/listfile.h"
-#include "core/textfile.h"
+#include "storage/listfile.h"
+#include "storage/textfile.h"
 
 #include <QRegularExpression>
 #include <QSet>

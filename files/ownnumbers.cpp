@@ -1,9 +1,9 @@
 #include "files/ownnumbers.h"
 
-#include "core/generalsettings.h"
-#include "core/textfile.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
+#include "storage/generalsettings.h"
+#include "storage/textfile.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
 #include "files/startupsound.h"
 
-#include "core/generalsettings.h"
+#include "storage/generalsettings.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 #include "files/storedlogin.h"
 
 #include "core/cp1251.h"
-#include "core/generalsettings.h"
 #include "core/vbvalues.h"
+#include "storage/generalsettings.h"
 
 #include <cmath>
 #include <limits>

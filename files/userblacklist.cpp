@@ -1,8 +1,8 @@
 #include "files/userblacklist.h"
 
 #include "core/datetexts.h"
-#include "core/listfile.h"
-#include "core/textfile.h"
+#include "storage/listfile.h"
+#include "storage/textfile.h"
 
 #include <QHash>
 #include <QScopeGuard>

@@ -1,8 +1,8 @@
 #include "files/votefile.h"
 
 #include "core/linetexts.h"
-#include "core/listfile.h"
 #include "core/vbvalues.h"
+#include "storage/listfile.h"
 
 #include <utility>
 

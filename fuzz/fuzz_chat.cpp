@@ -30,12 +30,12 @@
 #include "core/cp1251.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "files/chatbanlist.h"
 #include "moderation/chatmoderation.h"
 #include "moderation/warningfile.h"
 #include "pipeline/messagestate.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,10 +15,10 @@
 #include "core/clock.h"
 #include "core/datetexts.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "files/distributionlist.h"
 #include "files/groupnumbers.h"
 #include "session/icqsession.h"
+#include "storage/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

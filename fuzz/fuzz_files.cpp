@@ -13,8 +13,6 @@
 #include "core/cp1251.h"
 #include "core/datetexts.h"
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "files/admincontactfile.h"
 #include "files/antispamfile.h"
 #include "files/notepadfiles.h"
@@ -26,6 +24,8 @@
 #include "records/contactbook.h"
 #include "records/messagerecords.h"
 #include "records/statisticsrecords.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,15 +10,15 @@
 #include "commands/commandbase.h"
 #include "core/cp1251.h"
 #include "core/datetexts.h"
-#include "core/generalsettings.h"
-#include "core/keyvaluefile.h"
-#include "core/listfile.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "files/distributionlist.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
+#include "storage/generalsettings.h"
+#include "storage/keyvaluefile.h"
+#include "storage/listfile.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <cmath>
 #include <cstdint>

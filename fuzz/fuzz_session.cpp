@@ -11,8 +11,6 @@
 #include "setupwrite.h"
 
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "files/ownnumbers.h"
 #include "pipeline/firstchecks.h"
 #include "pipeline/messageintake.h"
@@ -20,6 +18,8 @@
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
 #include "session/packetreader.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-// The core's own files as a previous run or an operator left them: the journal of a
+// The storage layer's own files as a previous run or an operator left them: the journal of a
 // newest-first file with its recovery and fold at start-up, the general settings read
 // through the typed loader, "Адреса.txt", and the stored login.
 //
@@ -13,12 +13,12 @@
 #include "fuzzsupport.h"
 
 #include "core/cp1251.h"
-#include "core/generalsettings.h"
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "engine/webaddresses.h"
 #include "files/storedlogin.h"
+#include "storage/generalsettings.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QCoreApplication>
 #include <QDir>

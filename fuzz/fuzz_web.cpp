@@ -11,14 +11,14 @@
 #include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "core/random.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "engine/currencybot.h"
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
 #include "engine/webservices.h"
 #include "mainwindow/newsupdate.h"
 #include "settings/infotexts.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

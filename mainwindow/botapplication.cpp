@@ -8,7 +8,6 @@
 #include "connection/watchdog.h"
 #include "connectionwindows/install.h"
 #include "connectionwindows/login_window.h"
-#include "core/storage.h"
 #include "engine/answerengine.h"
 #include "enginewindows/message_popup_window.h"
 #include "files/ownnumbers.h"
@@ -26,6 +25,7 @@
 #include "session/icqsession.h"
 #include "settingswindows/install.h"
 #include "settingswindows/tutorial_window.h"
+#include "storage/storage.h"
 #include "windowkit/windowkit.h"
 
 BotApplication::BotApplication(QObject *parent)

@@ -2,10 +2,10 @@
 
 #include "connectionwindows/login_window.h"
 #include "core/namedtimer.h"
-#include "core/textfile.h"
 #include "mainwindow/main_window.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
+#include "storage/textfile.h"
 
 #include <QAction>
 

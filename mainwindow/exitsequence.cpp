@@ -1,13 +1,13 @@
 #include "mainwindow/exitsequence.h"
 
-#include "core/generalsettings.h"
 #include "core/namedtimer.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/startup.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
+#include "storage/generalsettings.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,6 +1,5 @@
 #include "core/clock.h"
 #include "core/programfolder.h"
-#include "core/storage.h"
 #include "desktop/platformservices.h"
 #include "desktop/translations.h"
 #include "mainwindow/botapplication.h"
@@ -9,6 +8,7 @@
 #include "mainwindow/pictures.h"
 #include "mainwindow/programstart.h"
 #include "platform/dialogs.h"
+#include "storage/storage.h"
 
 #include <QApplication>
 #include <QLockFile>

@@ -2,12 +2,12 @@
 
 #include "core/linetexts.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "engine/webaddresses.h"
 #include "engine/webservices.h"
 #include "mainwindow/downloadcontrol.h"
 #include "platform/webopener.h"
 #include "settings/supportcontacts.h"
+#include "storage/textfile.h"
 
 #include <QMessageBox>
 #include <QNetworkAccessManager>

@@ -1,9 +1,9 @@
 #include "mainwindow/settingsload.h"
 
-#include "core/generalsettings.h"
-#include "core/keyvaluefile.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/generalsettings.h"
+#include "storage/keyvaluefile.h"
+#include "storage/textfile.h"
 
 namespace SettingsLoad {
 

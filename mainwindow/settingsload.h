@@ -18,7 +18,7 @@ struct Effects
 
 // What the lines left behind; a key's last line decides. Effects run once per line, at
 // the moment the line is read. The watchdog's interval and the start in the tray come
-// from Settings (core/generalsettings.h), read the one way.
+// from Settings (storage/generalsettings.h), read the one way.
 struct Loaded
 {
     std::optional<bool> saveStatus;  // zap_st_m checked; nullopt keeps the design state

@@ -7,10 +7,7 @@
 #include "connection/loginform.h"
 #include "connectionwindows/login_window.h"
 #include "core/clock.h"
-#include "core/generalsettings.h"
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "files/adminfile.h"
 #include "files/agreement.h"
@@ -37,6 +34,9 @@
 #include "settingswindows/redirect_window.h"
 #include "settingswindows/settings_window.h"
 #include "settingswindows/tutorial_window.h"
+#include "storage/generalsettings.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QAction>
 #include <QDir>

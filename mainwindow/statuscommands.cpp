@@ -1,10 +1,10 @@
 #include "mainwindow/statuscommands.h"
 
 #include "connection/savedstatus.h"
-#include "core/textfile.h"
 #include "mainwindow/main_window.h"
 #include "platform/dialogs.h"
 #include "session/icqsession.h"
+#include "storage/textfile.h"
 
 #include <QAction>
 

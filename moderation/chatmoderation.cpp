@@ -13,10 +13,10 @@
 #include "chat/chatservice.h"
 #include "core/clock.h"
 #include "core/datetexts.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "files/chatbanlist.h"
 #include "moderation/warningfile.h"
+#include "storage/textfile.h"
 
 #include <algorithm>
 #include <cmath>

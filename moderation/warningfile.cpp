@@ -1,6 +1,6 @@
 #include "moderation/warningfile.h"
 
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 #include <QStringList>
 

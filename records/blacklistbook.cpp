@@ -1,9 +1,9 @@
 #include "records/blacklistbook.h"
 
 #include "core/cp1251.h"
-#include "core/textfile.h"
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
+#include "storage/textfile.h"
 
 BlacklistBook::BlacklistBook(QObject *parent)
     : QObject(parent)

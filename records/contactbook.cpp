@@ -1,8 +1,8 @@
 #include "records/contactbook.h"
 
 #include "core/cp1251.h"
-#include "core/listfile.h"
-#include "core/textfile.h"
+#include "storage/listfile.h"
+#include "storage/textfile.h"
 
 Contact Contact::fromFields(const QStringList &fields)
 {

@@ -1,9 +1,9 @@
 #include "records/messagelogmodel.h"
 
 #include "core/cp1251.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "records/messagerecords.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 MessageLogModel::MessageLogModel(QObject *parent)
     : LineFileModel(parent)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/linefilemodel.h"
+#include "storage/linefilemodel.h"
 
 #include <QByteArray>
 #include <QString>

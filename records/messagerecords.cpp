@@ -4,9 +4,9 @@
 #include "core/cp1251.h"
 #include "core/datetexts.h"
 #include "core/linetexts.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QHash>
 #include <QSet>

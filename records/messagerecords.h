@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/textfile.h"
 #include "pipeline/messagestate.h"
+#include "storage/textfile.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,9 +1,9 @@
 #include "records/operatormessage.h"
 
-#include "core/listfile.h"
-#include "core/textfile.h"
 #include "core/textrowsmodel.h"
 #include "session/icqsession.h"
+#include "storage/listfile.h"
+#include "storage/textfile.h"
 
 namespace {
 const QString ContactBookPath = QStringLiteral("\\Списки пользователей\\Контакты.txt");

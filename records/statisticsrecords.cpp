@@ -1,9 +1,9 @@
 #include "records/statisticsrecords.h"
 
 #include "core/datetexts.h"
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "records/messagerecords.h"
+#include "storage/textfile.h"
 
 #include <limits>
 

@@ -1,6 +1,6 @@
 #include "records/statuschoice.h"
 
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 namespace StatusChoice {
 

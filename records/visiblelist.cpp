@@ -1,7 +1,7 @@
 #include "records/visiblelist.h"
 
-#include "core/textfile.h"
 #include "session/signon.h"
+#include "storage/textfile.h"
 
 namespace VisibleList {
 

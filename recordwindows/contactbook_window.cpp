@@ -1,8 +1,8 @@
 #include "recordwindows/contactbook_window.h"
 
-#include "core/textfile.h"
 #include "core/vbvalues.h"
 #include "platform/dialogs.h"
+#include "storage/textfile.h"
 #include "windowkit/windowhost.h"
 #include "windowkit/windowkit.h"
 

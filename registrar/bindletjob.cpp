@@ -1,7 +1,7 @@
 #include "registrar/bindletjob.h"
 
-#include "core/generalsettings.h"
 #include "core/programfolder.h"
+#include "storage/generalsettings.h"
 
 #include <QDir>
 #include <QFile>

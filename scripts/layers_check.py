@@ -15,8 +15,8 @@ to the folder's first library, unless only other libraries of the folder include
 in which case it must suit each of those.
 
 The tests' shared helpers are checked too: the core test support of tests/support/
-(korvane_testsupport, which every test links) may include only headers of core/, files/
-and platform/ and its own; what needs the session, the engine, the main window or the
+(korvane_testsupport, which every test links) may include only headers of core/,
+storage/, files/ and platform/ and its own; what needs the session, the engine, the main window or the
 local server belongs to the online test support (korvane_onlinetestsupport). Every
 helper is named by one of the two.
 
@@ -35,7 +35,7 @@ import sys
 NOT_PRODUCT = {"tests", "bench", "fuzz"}
 SUPPORT = os.path.join("tests", "support")
 CORE_SUPPORT, ONLINE_SUPPORT = "korvane_testsupport", "korvane_onlinetestsupport"
-CORE_SUPPORT_REACHES = {"core", "files", "platform"}
+CORE_SUPPORT_REACHES = {"core", "storage", "files", "platform"}
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^>"]+)[>"]')
 COMMAND = re.compile(r"\b([A-Za-z_][A-Za-z0-9_]*)\s*\(")
@@ -45,6 +45,8 @@ SCOPES = {"PRIVATE", "PUBLIC", "INTERFACE"}
 # above them all.
 LAYERS = [
     ("base", ["korvane_core", "korvane_platform"]),
+    ("storage", ["korvane_storage"]),
+    ("text files", ["korvane_textfiles"]),
     ("data", ["korvane_files"]),
     ("protocol", ["korvane_session"]),
     ("pipeline", ["korvane_pipeline"]),
@@ -283,7 +285,7 @@ def check(root):
 
 def check_test_support(root, product_folders):
     """Errors of the two test support libraries: an include of the core one above
-    core/, files/ and platform/ or of an online helper, and a helper neither names."""
+    core/, storage/, files/ and platform/ or of an online helper, and a helper neither names."""
     path = os.path.join(root, SUPPORT, "CMakeLists.txt")
     libraries = {}
     for name, arguments, _ in cmake_commands(path):

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "core/datetexts.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 namespace ConnectionLog {
 

@@ -1,7 +1,7 @@
 #include "session/hexlog.h"
 
 #include "core/programfolder.h"
-#include "core/storage.h"
+#include "storage/storage.h"
 
 #include <QFile>
 

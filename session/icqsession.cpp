@@ -11,6 +11,7 @@
 #include "session/packetreader.h"
 #include "session/socketcontrol.h"
 #include "session/statuschange.h"
+#include "storage/textfile.h"
 
 #include <QLoggingCategory>
 #include <QScopedValueRollback>

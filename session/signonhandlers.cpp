@@ -1,6 +1,6 @@
 #include "session/icqsession.h"
 
-#include "core/textfile.h"
+#include "storage/textfile.h"
 #include "session/connectionlog.h"
 #include "session/packetreader.h"
 #include "session/signon.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/generalsettings.h"
 #include "settings/pagevalues.h"
+#include "storage/generalsettings.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "settings/autoopensettings.h"
 
-#include "core/textfile.h"
 #include "core/vbvalues.h"
+#include "storage/textfile.h"
 
 void AutoOpenSettings::load()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/textfile.h"
 #include "files/distributionlist.h"
+#include "storage/textfile.h"
 
 #include <QList>
 #include <QObject>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "core/textfile.h"
 #include "files/admincontactfile.h"
 #include "files/antispamfile.h"
 #include "files/signaturefile.h"
 #include "files/votefile.h"
+#include "storage/textfile.h"
 
 #include <QString>
 #include <QStringList>

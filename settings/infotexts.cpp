@@ -1,6 +1,6 @@
 #include "settings/infotexts.h"
 
-#include "core/textfile.h"
+#include "storage/textfile.h"
 
 namespace InfoTexts {
 

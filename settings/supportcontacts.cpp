@@ -1,8 +1,8 @@
 #include "settings/supportcontacts.h"
 
-#include "core/generalsettings.h"
 #include "core/linetexts.h"
 #include "core/windowkeys.h"
+#include "storage/generalsettings.h"
 
 #include <QRegularExpression>
 

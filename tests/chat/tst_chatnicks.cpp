@@ -3,7 +3,7 @@
 #include "chat/chatnicks.h"
 #include "chat/chatregistrationsfile.h"
 #include "chat/chattexts.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 #include "support/programhome.h"
 
 #include <QTest>

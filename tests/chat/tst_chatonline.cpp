@@ -13,12 +13,12 @@
 #include "chat/install.h"
 #include "connection/watchdog.h"
 #include "core/namedtimer.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
 #include "platform/recordingdialogs.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "support/chatprogram.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 // The chat options file: eleven positional lines read as numbers, rewritten whole.
 #include "chat/chatoptionsfile.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 #include "support/programhome.h"
 
 #include <QTest>

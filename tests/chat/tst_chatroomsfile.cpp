@@ -2,7 +2,7 @@
 // operator's lines, and names that stay on one line.
 #include "chat/chatroommembersfile.h"
 #include "chat/chatroomsfile.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 #include "support/programhome.h"
 
 #include <QDir>

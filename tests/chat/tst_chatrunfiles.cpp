@@ -9,8 +9,8 @@
 #include "chat/chatroomsfile.h"
 #include "chat/chatrunfiles.h"
 #include "chat/chatswitchfile.h"
-#include "core/storage.h"
-#include "core/textfile.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "support/programhome.h"
 
 #include <QTest>

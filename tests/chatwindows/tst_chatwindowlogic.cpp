@@ -12,8 +12,8 @@
 #include "chat/chatstaffedit.h"
 #include "chat/obscenityedit.h"
 #include "core/namedtimer.h"
-#include "core/storage.h"
-#include "core/textfile.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "support/programhome.h"
 
 #include <QSignalSpy>

@@ -1,9 +1,10 @@
 // The command base files: record layout, the three edits and the lookup.
 #include "commands/commandbase.h"
 #include "commands/commandsettings.h"
+#include "core/linetexts.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "files/groupnumbers.h"
+#include "storage/textfile.h"
 #include "support/mustwrite.h"
 #include "support/programhome.h"
 
@@ -16,7 +17,6 @@
 using namespace CommandBase;
 
 namespace {
-const QString CrLf = QStringLiteral("\r\n");
 QString rec(const QString &name, const QString &body)
 {
     return QStringLiteral("Команда: ") + name + CrLf + QStringLiteral("Действие: ") + body + CrLf +

@@ -2,7 +2,7 @@
 #include "commands/commandeditor.h"
 #include "core/cp1251.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 #include "support/commandrecords.h"
 #include "support/filemode.h"
 #include "support/programhome.h"

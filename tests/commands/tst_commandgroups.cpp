@@ -1,6 +1,6 @@
 // The group list, the numbers of the groups and the per-group folders, without the windows.
 #include "commands/commandgroups.h"
-#include "core/textfile.h"
+#include "storage/textfile.h"
 #include "support/commandrecords.h"
 #include "support/filemode.h"
 #include "support/programhome.h"

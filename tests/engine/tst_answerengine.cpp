@@ -6,11 +6,11 @@
 
 #include "core/cp1251.h"
 #include "core/datetexts.h"
-#include "core/generalsettings.h"
 #include "core/programfolder.h"
-#include "core/storage.h"
 #include "engine/sessionhooks.h"
 #include "records/messagerecords.h"
+#include "storage/generalsettings.h"
+#include "storage/storage.h"
 #include "support/filemode.h"
 #include "support/hostiletexts.h"
 #include "support/httpserver.h"

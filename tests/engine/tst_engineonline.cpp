@@ -6,8 +6,6 @@
 
 #include "core/cp1251.h"
 #include "core/datetexts.h"
-#include "core/generalsettings.h"
-#include "core/textfile.h"
 #include "engine/bancheck.h"
 #include "engine/sessionhooks.h"
 #include "files/adminfile.h"
@@ -15,14 +13,16 @@
 #include "files/userblacklist.h"
 #include "pipeline/firstchecks.h"
 #include "records/messagerecords.h"
+#include "storage/generalsettings.h"
+#include "storage/textfile.h"
 #include "support/httpserver.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
 #include "tools/server/oscarserver.h"
 
 #include "core/programfolder.h"
-#include "core/storage.h"
 #include "session/hexlog.h"
+#include "storage/storage.h"
 
 #include <QDir>
 #include <QElapsedTimer>

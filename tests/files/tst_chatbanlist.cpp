@@ -2,10 +2,10 @@
 // append, remove by number, by nick and by a test, leaving one empty line when nothing
 // remains.
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QFile>
 #include <QFileInfo>

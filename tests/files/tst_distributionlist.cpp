@@ -1,9 +1,9 @@
 // The distribution list: the one line format, the one number rule, its states on disk,
 // the count rewrite and the page's write.
 #include "core/programfolder.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "files/distributionlist.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

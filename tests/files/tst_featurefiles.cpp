@@ -1,8 +1,5 @@
 // The owners of the feature files: what the windows write reads back the same, and
 // what the engine and the windows read from one file agrees.
-#include "core/generalsettings.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "files/admincontactfile.h"
 #include "files/adminfile.h"
 #include "files/antispamfile.h"
@@ -16,6 +13,9 @@
 #include "files/storedlogin.h"
 #include "files/userblacklist.h"
 #include "files/votefile.h"
+#include "storage/generalsettings.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "support/badlinereport.h"
 #include "support/filemode.h"
 #include "support/programhome.h"

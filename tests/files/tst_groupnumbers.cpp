@@ -2,8 +2,8 @@
 // adding and deleting numbers, checked byte for byte.
 #include "core/cp1251.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "files/groupnumbers.h"
+#include "storage/textfile.h"
 
 #include <QFile>
 #include <QFileInfo>

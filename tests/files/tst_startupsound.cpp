@@ -1,8 +1,8 @@
 // Which file the start-up, login and new-message sounds play: one rule for every caller.
-#include "core/generalsettings.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "files/startupsound.h"
+#include "storage/generalsettings.h"
+#include "storage/textfile.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "core/cp1251.h"
-#include "core/generalsettings.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "files/storedlogin.h"
+#include "storage/generalsettings.h"
+#include "storage/textfile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

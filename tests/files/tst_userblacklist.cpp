@@ -1,8 +1,8 @@
 // The user blacklist: the one line format, the ban check's reading, the lift and the
 // start-up's purge.
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "files/userblacklist.h"
+#include "storage/textfile.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -16,9 +16,9 @@
 #include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
 #include "core/cp1251.h"
-#include "core/textfile.h"
 #include "files/chatbanlist.h"
 #include "moderation/chatmoderation.h"
+#include "storage/textfile.h"
 #include "support/chatprogram.h"
 #include "tools/wire/icbm.h"
 

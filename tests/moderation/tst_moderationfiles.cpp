@@ -8,11 +8,11 @@
 #include "chat/chatroommembersfile.h"
 #include "chat/chatroomsfile.h"
 #include "core/clock.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "files/chatbanlist.h"
 #include "moderation/chatmoderation.h"
 #include "moderation/warningfile.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "support/programhome.h"
 
 #include <QTest>

@@ -1,11 +1,11 @@
 // Both blacklists as one list: the rows, the entry window's save, deletes of either
 // kind of row, the search, and the change notice after every write.
 #include "core/clock.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
 #include "records/blacklistbook.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "support/programhome.h"
 
 #include <QSignalSpy>

@@ -3,10 +3,11 @@
 // administrator's password never stands in a log in clear.
 #include "core/cp1251.h"
 #include "core/datetexts.h"
-#include "core/storage.h"
+#include "core/linetexts.h"
 #include "platform/recordingdialogs.h"
 #include "records/messagerecords.h"
 #include "session/incomingreader.h"
+#include "storage/storage.h"
 #include "support/filemode.h"
 #include "support/hostiletexts.h"
 #include "support/onlineprogram.h"
@@ -20,8 +21,6 @@ using namespace OnlineProgram;
 
 namespace {
 const QString Target = QStringLiteral("555555");
-const QString CrLf = QStringLiteral("\r\n");
-
 // An entry's first line as the message log and the day files begin it.
 const QRegularExpression
     EntryStart(QStringLiteral("^\\d\\d\\.\\d\\d\\.\\d{4} - \\d{1,2}:\\d\\d:\\d\\d - (\\d+) : "));

@@ -3,10 +3,10 @@
 // journal) are there; a log of many chunks is read across event-loop turns.
 #include "core/clock.h"
 #include "core/cp1251.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "records/messagelogmodel.h"
 #include "records/messagerecords.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "support/hostiletexts.h"
 #include "support/incomingmessage.h"
 #include "support/programhome.h"

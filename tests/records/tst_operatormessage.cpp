@@ -1,9 +1,9 @@
 // A message written by hand: the recipient box, the subject, and the copies that follow
 // one per tick, all from the main bot, over the local OSCAR server.
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "core/textrowsmodel.h"
 #include "records/operatormessage.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
 

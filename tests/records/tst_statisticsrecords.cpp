@@ -2,10 +2,10 @@
 // during the test: counts held back in memory are seen, days are apart, the per-number
 // filter cuts by date and time.
 #include "core/clock.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "records/messagerecords.h"
 #include "records/statisticsrecords.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "support/badlinereport.h"
 #include "support/hostiletexts.h"
 #include "support/incomingmessage.h"

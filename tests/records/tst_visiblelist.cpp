@@ -1,7 +1,7 @@
 // The visible list file as the operator edits it and as the sign-on reads it.
-#include "core/textfile.h"
 #include "records/visiblelist.h"
 #include "session/signon.h"
+#include "storage/textfile.h"
 #include "support/filemode.h"
 #include "support/programhome.h"
 

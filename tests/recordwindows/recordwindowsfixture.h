@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/clock.h"
-#include "core/storage.h"
-#include "core/textfile.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 #include "support/windowfixture.h"
 
 #include <QAbstractItemView>

@@ -2,15 +2,15 @@
 // mailed from the main bot, paced, while another user is answered in between, and a
 // mailing stopped midway.
 #include "connectionwindows/login_window.h"
-#include "core/generalsettings.h"
 #include "core/namedtimer.h"
-#include "core/textfile.h"
 #include "files/distributionlist.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "records/automailing.h"
 #include "recordwindows/automailing_window.h"
+#include "storage/generalsettings.h"
+#include "storage/textfile.h"
 #include "support/controls.h"
 #include "support/namedtimers.h"
 #include "support/onlinebot.h"

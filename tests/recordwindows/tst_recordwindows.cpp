@@ -1,7 +1,6 @@
 // The statistics, user list, log and send-message windows, driven through their
 // controls inside the main window, over records the answer engine writes in the test.
 #include "core/datetexts.h"
-#include "core/generalsettings.h"
 #include "engine/answerengine.h"
 #include "records/messagelogmodel.h"
 #include "records/messagerecords.h"
@@ -15,6 +14,7 @@
 #include "recordwindowsfixture.h"
 #include "settings/supportcontacts.h"
 #include "settingswindows/support_window.h"
+#include "storage/generalsettings.h"
 #include "support/controls.h"
 #include "support/incomingmessage.h"
 #include "support/typing.h"

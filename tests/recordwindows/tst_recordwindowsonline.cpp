@@ -3,9 +3,7 @@
 // the statistics, the log and the user list show what the users wrote; a message sent
 // by hand arrives with its copies.
 #include "core/datetexts.h"
-#include "core/generalsettings.h"
 #include "core/namedtimer.h"
-#include "core/textfile.h"
 #include "files/agreement.h"
 #include "files/distributionlist.h"
 #include "files/userblacklist.h"
@@ -22,6 +20,8 @@
 #include "recordwindows/statistics_windows.h"
 #include "recordwindows/user_list_window.h"
 #include "settings/tutorial.h"
+#include "storage/generalsettings.h"
+#include "storage/textfile.h"
 #include "support/controls.h"
 #include "support/onlineprogram.h"
 #include "support/programhome.h"

@@ -3,9 +3,7 @@
 #include "support/enginefixture.h"
 #include "support/mustwrite.h"
 
-#include "core/generalsettings.h"
 #include "core/programfolder.h"
-#include "core/storage.h"
 #include "engine/additionalanswers.h"
 #include "engine/admincontact.h"
 #include "engine/antispam.h"
@@ -19,6 +17,8 @@
 #include "platform/recordingpower.h"
 #include "platform/recordingsound.h"
 #include "records/messagerecords.h"
+#include "storage/generalsettings.h"
+#include "storage/storage.h"
 #include "support/hostiletexts.h"
 #include "support/installed.h"
 #include "support/programhome.h"

@@ -6,7 +6,6 @@
 #include "support/mustwrite.h"
 
 #include "core/cp1251.h"
-#include "core/generalsettings.h"
 #include "core/programfolder.h"
 #include "engine/additionalanswers.h"
 #include "engine/admincontact.h"
@@ -24,6 +23,7 @@
 #include "platform/recordingsound.h"
 #include "records/messagerecords.h"
 #include "session/incomingreader.h"
+#include "storage/generalsettings.h"
 #include "support/controls.h"
 #include "support/installed.h"
 #include "support/namedtimers.h"

@@ -1,8 +1,8 @@
 // Bad lines of a list file are reported once for the file's content, not once per line
 // nor once per message that loads it.
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "files/distributionlist.h"
+#include "storage/textfile.h"
 #include "support/programhome.h"
 
 #include <QTest>

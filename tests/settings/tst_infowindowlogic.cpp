@@ -1,11 +1,11 @@
 // The file and step logic behind the sub-bot switch, tutorial, support and news windows,
 // without widgets.
-#include "core/generalsettings.h"
 #include "core/windowkeys.h"
 #include "files/subbotswitch.h"
 #include "settings/infotexts.h"
 #include "settings/supportcontacts.h"
 #include "settings/tutorial.h"
+#include "storage/generalsettings.h"
 #include "support/filemode.h"
 #include "support/programhome.h"
 

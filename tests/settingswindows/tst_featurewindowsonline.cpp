@@ -1,6 +1,7 @@
 // The whole program on the local OSCAR server: what the operator sets in the feature
 // windows changes what the bot answers a user with the next message.
 #include "core/cp1251.h"
+#include "core/linetexts.h"
 #include "platform/recordingdialogs.h"
 #include "settingswindows/admin_contact_window.h"
 #include "settingswindows/antispam_window.h"
@@ -25,7 +26,6 @@ using namespace OnlineProgram;
 
 namespace {
 const QString Target = QStringLiteral("555555");
-const QString CrLf = QStringLiteral("\r\n");
 } // namespace
 
 class tst_FeatureWindowsOnline : public OnlineProgram::Fixture

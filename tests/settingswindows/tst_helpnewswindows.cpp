@@ -2,10 +2,10 @@
 // per opening; the news shown with every line end a line break, the download deleted.
 #include "infowindowsfixture.h"
 
-#include "core/textfile.h"
 #include "settings/infotexts.h"
 #include "settingswindows/help_window.h"
 #include "settingswindows/news_window.h"
+#include "storage/textfile.h"
 #include "support/controls.h"
 #include "support/demohome.h"
 

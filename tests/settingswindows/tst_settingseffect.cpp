@@ -7,7 +7,6 @@
 #include "settingswindows/settings_window.h"
 
 #include "connection/autologin.h"
-#include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "engine/answerengine.h"
 #include "engine/services.h"
@@ -21,6 +20,7 @@
 #include "settingswindows/connection_page.h"
 #include "settingswindows/imitation_page.h"
 #include "settingswindows/pagemessages.h"
+#include "storage/generalsettings.h"
 #include "support/commandrecords.h"
 #include "support/namedtimers.h"
 #include "support/onlinebot.h"

@@ -2,13 +2,13 @@
 // fill the send-message window, the site opens in the browser, "Закрыть" hides.
 #include "infowindowsfixture.h"
 
-#include "core/generalsettings.h"
 #include "platform/messagedraft.h"
 #include "platform/recordingwebopener.h"
 #include "recordwindows/send_message_window.h"
 #include "settings/supportcontacts.h"
 #include "settingswindows/about_window.h"
 #include "settingswindows/support_window.h"
+#include "storage/generalsettings.h"
 #include "support/controls.h"
 #include "windowkit/windowkit.h"
 

@@ -2,9 +2,9 @@
 
 #include "core/clock.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingsound.h"
+#include "storage/textfile.h"
 #include "support/programhome.h"
 #include "support/storedlogin.h"
 

@@ -4,12 +4,12 @@
 #include "startupfixture.h"
 
 #include "core/cp1251.h"
-#include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
 #include "session/icqsession.h"
+#include "storage/generalsettings.h"
 #include "support/namedtimers.h"
 #include "tools/server/oscarserver.h"
 

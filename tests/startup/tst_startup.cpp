@@ -5,7 +5,6 @@
 #include "settingswindows/tutorial_window.h"
 #include "startupfixture.h"
 
-#include "core/generalsettings.h"
 #include "core/namedtimer.h"
 #include "files/agreement.h"
 #include "files/automessages.h"
@@ -23,6 +22,7 @@
 #include "settings/tutorial.h"
 #include "settingswindows/settings_window.h"
 #include "settingswindows/settingspage.h"
+#include "storage/generalsettings.h"
 #include "support/namedtimers.h"
 #include "tools/server/oscarserver.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/storage.h"
-#include "core/textfile.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QByteArray>
 #include <QList>

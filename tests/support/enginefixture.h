@@ -3,21 +3,20 @@
 // Shared parts of the engine tests: a fresh program folder, a fixed clock, scripted
 // chance, the answer timer and a recording sender; the command record form.
 #include "core/clock.h"
+#include "core/linetexts.h"
 #include "core/namedtimer.h"
 #include "core/random.h"
-#include "core/textfile.h"
 #include "engine/answerengine.h"
 #include "engine/answersender.h"
 #include "mustwrite.h"
 #include "pipeline/messagestate.h"
+#include "storage/textfile.h"
 #include "support/programhome.h"
 
 #include <QList>
 #include <QVariantMap>
 
 #include <memory>
-
-inline const QString CrLf = QStringLiteral("\r\n");
 
 // One command record as the command base files hold it.
 inline QString rec(const QString &name, const QString &body)

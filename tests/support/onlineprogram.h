@@ -5,13 +5,13 @@
 // includes it links Korvane::MainWindowUi, Korvane::OscarServer and Korvane::OscarPeer.
 
 #include "connectionwindows/login_window.h"
-#include "core/generalsettings.h"
 #include "core/namedtimer.h"
-#include "core/textfile.h"
 #include "files/distributionlist.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
+#include "storage/generalsettings.h"
+#include "storage/textfile.h"
 #include "support/controls.h"
 #include "support/namedtimers.h"
 #include "support/programhome.h"

@@ -1,8 +1,8 @@
 // The shared test helpers themselves: a wrong helper would make every test that uses it
 // pass or fail for the wrong reason.
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "session/packetreader.h"
+#include "storage/textfile.h"
 #include "support/filemode.h"
 #include "support/frames.h"
 #include "support/hex.h"

@@ -1,6 +1,5 @@
 #include "core/cp1251.h"
 #include "core/programfolder.h"
-#include "core/textfile.h"
 #include "engine/webaddresses.h"
 #include "mainwindow/downloadcontrol.h"
 #include "mainwindow/main_window.h"
@@ -10,6 +9,7 @@
 #include "platform/recordingdialogs.h"
 #include "platform/recordingwebopener.h"
 #include "settings/supportcontacts.h"
+#include "storage/textfile.h"
 #include "support/httpserver.h"
 #include "support/programhome.h"
 

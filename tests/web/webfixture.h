@@ -2,8 +2,8 @@
 
 // Shared parts of the web tests: a fresh program folder, a fixed clock, scripted chance,
 // the answer engine with the web sub-bots installed, and a recording sender.
-#include "core/generalsettings.h"
 #include "engine/webservices.h"
+#include "storage/generalsettings.h"
 #include "support/enginefixture.h"
 #include "support/httpserver.h"
 

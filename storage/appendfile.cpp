@@ -1,0 +1,104 @@
+#include "storage/appendfile.h"
+
+#include "storage/fileio.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+AppendFile::~AppendFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool AppendFile::open(const QString &path, bool ownerOnly, QString *reason)
+{
+    m_native = FileIo::nativePath(path);
+    int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    const mode_t mode = ownerOnly ? 0600 : 0666;
+    // Read access tells how the file ends; a file we may only write is appended to as it is.
+    m_canRead = true;
+    int fd = ::open(m_native.constData(), O_RDWR | flags, mode);
+    // A symbolic link: the file it names.
+    m_viaLink = fd < 0 && errno == ELOOP;
+    if (m_viaLink) {
+        flags &= ~O_NOFOLLOW;
+        fd = ::open(m_native.constData(), O_RDWR | flags, mode);
+    }
+    if (fd < 0 && errno == ENOENT) {
+        if (!FileIo::makeParent(path, reason))
+            return false;
+        fd = ::open(m_native.constData(), O_RDWR | flags, mode);
+    }
+    if (fd < 0 && errno == EACCES) {
+        m_canRead = false;
+        fd = ::open(m_native.constData(), O_WRONLY | flags, mode);
+    }
+    if (fd < 0) {
+        *reason = FileIo::errnoText(errno);
+        return false;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        *reason = QStringLiteral("not a regular file");
+        return false;
+    }
+    if (ownerOnly && (st.st_mode & 0777) != 0600 && ::fchmod(fd, 0600) != 0) {
+        ::close(fd);
+        *reason = QStringLiteral("cannot restrict permissions of %1").arg(path);
+        return false;
+    }
+    m_fd = fd;
+    m_before = FileStamp::fromStat(st);
+    return true;
+}
+
+char AppendFile::lastByte() const
+{
+    char last = '\n';
+    if (m_before.size <= 0 || !FileIo::preadAll(m_fd, &last, 1, m_before.size - 1))
+        last = '\n';
+    return last;
+}
+
+FileEncoding AppendFile::sniffEncoding() const
+{
+    return FileIo::sniffEncoding(m_fd, m_before.size);
+}
+
+bool AppendFile::write(const QByteArray &bytes)
+{
+    const bool written = FileIo::writeAll(m_fd, bytes.constData(), bytes.size());
+    m_writeError = errno;
+    return written;
+}
+
+void AppendFile::rollBack()
+{
+    // A short write would leave half a line for the next one to glue on.
+    ::ftruncate(m_fd, m_before.size);
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+bool AppendFile::close(std::optional<FileStamp> *after, QString *reason)
+{
+    struct stat st
+    {
+    };
+    *after = ::fstat(m_fd, &st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
+    const int result = ::close(m_fd);
+    m_fd = -1;
+    if (result != 0) {
+        const int closeError = errno;
+        ::truncate(m_native.constData(), m_before.size);
+        *reason = FileIo::errnoText(closeError);
+        return false;
+    }
+    return true;
+}

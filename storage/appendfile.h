@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/textencoding.h"
+#include "storage/filestamp.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// A file opened for an append that lands whole or not at all: after a short write (a
+// full disk, the file-size limit) rollBack() cuts it back to its length at open().
+class AppendFile
+{
+public:
+    AppendFile() = default;
+    ~AppendFile();
+    AppendFile(const AppendFile &) = delete;
+    AppendFile &operator=(const AppendFile &) = delete;
+
+    // Opens path to append, creating it (and its folder); a symbolic link is followed.
+    // A file we may only write is opened so. false sets *reason.
+    bool open(const QString &path, bool ownerOnly, QString *reason);
+    bool viaLink() const { return m_viaLink; }
+    bool canRead() const { return m_canRead; }
+    // The file as open() found it.
+    const FileStamp &before() const { return m_before; }
+
+    // How the file ends and what encoding it is in, read from it.
+    char lastByte() const;
+    FileEncoding sniffEncoding() const;
+
+    // false: errno is in writeError(); nothing more should be written.
+    bool write(const QByteArray &bytes);
+    int writeError() const { return m_writeError; }
+    // Cuts the file back to its length at open() and closes it.
+    void rollBack();
+    // Closes the file; *after is its stamp after the append when it could be taken. A
+    // failed close cuts the file back and sets *reason.
+    bool close(std::optional<FileStamp> *after, QString *reason);
+
+private:
+    QByteArray m_native;
+    int m_fd = -1;
+    bool m_viaLink = false;
+    bool m_canRead = true;
+    FileStamp m_before;
+    int m_writeError = 0;
+};

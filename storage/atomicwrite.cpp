@@ -1,0 +1,299 @@
+#include "storage/atomicwrite.h"
+
+#include "storage/fileio.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace AtomicWrite {
+
+namespace {
+
+// The file a rewrite of path replaces: a symbolic link is followed, so the link stays.
+QString targetOf(const QString &path)
+{
+    QString target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        const QFileInfo info(target);
+        if (!info.isSymLink())
+            break;
+        target = info.symLinkTarget();
+    }
+    return target;
+}
+
+// Whether renameat2 cannot do what was asked here (an old kernel, a file system without
+// it), so a plain rename must do.
+bool renameFlagUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// One version of a file, as far as a rename of it does not change (the rename touches
+// its ctime).
+bool sameVersion(const struct stat &st, const FileStamp &version)
+{
+    const FileStamp now = FileStamp::fromStat(st);
+    return now.inode == version.inode && now.device == version.device && now.size == version.size &&
+           now.mtimeNs == version.mtimeNs;
+}
+
+bool readThrough(int fd, QByteArray &out)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0)
+        return false;
+    out.resize(qsizetype(st.st_size));
+    return FileIo::preadAll(fd, out.data(), out.size(), 0);
+}
+
+} // namespace
+
+NewFile::~NewFile()
+{
+    cancel();
+}
+
+bool NewFile::open(const QString &path, bool ownerOnly, QString *reason)
+{
+    cancel();
+    m_target = FileIo::nativePath(targetOf(path));
+    m_temp = m_target + ".XXXXXX";
+    // Made owner-only: a password never lies in a readable file, not even for a moment.
+    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        *reason = FileIo::errnoText(errno);
+        m_temp.clear();
+        return false;
+    }
+    mode_t mode = S_IRUSR | S_IWUSR;
+    if (!ownerOnly) {
+        struct stat st
+        {
+        };
+        if (::stat(m_target.constData(), &st) == 0) {
+            mode = st.st_mode & 07777;
+        } else {
+            const mode_t mask = ::umask(0);
+            ::umask(mask);
+            mode = 0666 & ~mask;
+        }
+    }
+    if (mode != (S_IRUSR | S_IWUSR) && ::fchmod(m_fd, mode) != 0) {
+        *reason = FileIo::errnoText(errno);
+        cancel();
+        return false;
+    }
+    if (!m_file.open(m_fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle)) {
+        *reason = m_file.errorString();
+        cancel();
+        return false;
+    }
+    return true;
+}
+
+void NewFile::cancel()
+{
+    if (m_file.isOpen())
+        m_file.close();
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_synced = false;
+    if (!m_temp.isEmpty())
+        ::unlink(m_temp.constData());
+    m_temp.clear();
+}
+
+bool NewFile::finishWriting(QString *reason)
+{
+    if (m_fd < 0) {
+        *reason = QStringLiteral("no new file");
+        return false;
+    }
+    if (!m_file.isOpen())
+        return true;
+    // A full disk shows at the flush or the sync, before anything takes path's place.
+    if (!m_file.flush()) {
+        *reason = m_file.errorString();
+        return false;
+    }
+    m_file.close();
+    return true;
+}
+
+Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written,
+                        QString *reason, const std::function<bool()> &stillCurrent, int *replaced)
+{
+    *written = std::nullopt;
+    if (replaced)
+        *replaced = -1;
+    const auto fail = [&](const QString &why) {
+        *reason = why;
+        cancel();
+        return Outcome::Failed;
+    };
+    QString unwritten;
+    if (!finishWriting(&unwritten))
+        return fail(unwritten);
+    // Synced first, so that between the last look at path and the new file taking its
+    // place there is only the rename, and a crash never leaves a cut file in its place.
+    if (!m_synced && !FileIo::syncData(m_fd))
+        return fail(FileIo::errnoText(errno));
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) == 0)
+        *written = FileStamp::fromStat(st);
+    ::close(m_fd);
+    m_fd = -1;
+    if (stillCurrent && !stillCurrent()) {
+        cancel();
+        return Outcome::Stale;
+    }
+    const char *temp = m_temp.constData();
+    const char *target = m_target.constData();
+    if (!from) {
+        if (::rename(temp, target) != 0)
+            return fail(FileIo::errnoText(errno));
+        m_temp.clear();
+        return Outcome::Written;
+    }
+
+    // The version there now, through a descriptor kept open: a writer that opened the
+    // file before the rename may still write to it after.
+    const int old = ::open(target, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const auto closeOld = [old] {
+        if (old >= 0)
+            ::close(old);
+    };
+    std::optional<FileStamp> there;
+    struct stat oldSt
+    {
+    };
+    if (old >= 0 ? ::fstat(old, &oldSt) == 0 : (errno != ENOENT && ::stat(target, &oldSt) == 0)) {
+        if (S_ISREG(oldSt.st_mode))
+            there = FileStamp::fromStat(oldSt);
+    }
+    if (there != *from) {
+        closeOld();
+        cancel();
+        return Outcome::Stale;
+    }
+    if (!*from) {
+        // No file was there: none may have come since.
+        if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_NOREPLACE) != 0) {
+            const int error = errno;
+            if (error == EEXIST) {
+                closeOld();
+                cancel();
+                return Outcome::Stale;
+            }
+            if (!renameFlagUnsupported(error) || ::rename(temp, target) != 0) {
+                closeOld();
+                return fail(FileIo::errnoText(renameFlagUnsupported(error) ? errno : error));
+            }
+        }
+        closeOld();
+        m_temp.clear();
+        return Outcome::Written;
+    }
+
+    // The exchange leaves the replaced file under the new file's temporary name, where it
+    // can be looked at once more: an editor's rename just before is seen too.
+    bool exchanged = ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE) == 0;
+    if (!exchanged) {
+        const int error = errno;
+        if (!renameFlagUnsupported(error) || ::rename(temp, target) != 0) {
+            closeOld();
+            return fail(FileIo::errnoText(renameFlagUnsupported(error) ? errno : error));
+        }
+        m_temp.clear();
+    }
+    bool changed = false;
+    struct stat now
+    {
+    };
+    if (old >= 0)
+        changed = ::fstat(old, &now) != 0 || !sameVersion(now, **from);
+    if (exchanged && !changed)
+        changed = ::lstat(temp, &now) != 0 || !sameVersion(now, **from);
+    if (!changed) {
+        if (replaced && old >= 0)
+            *replaced = old;
+        else
+            closeOld();
+        if (exchanged)
+            ::unlink(temp);
+        m_temp.clear();
+        return Outcome::Written;
+    }
+
+    // The other program's change came after all: its version goes back in place (unless
+    // yet another has replaced the new file already) and the caller merges again.
+    const bool stillNew = ::stat(target, &now) == 0 && *written &&
+                          FileStamp::fromStat(now).inode == (*written)->inode &&
+                          FileStamp::fromStat(now).device == (*written)->device;
+    if (exchanged) {
+        if (stillNew)
+            ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE);
+        ::unlink(temp);
+        m_temp.clear();
+    } else if (stillNew && old >= 0) {
+        QByteArray bytes;
+        if (readThrough(old, bytes)) {
+            NewFile back;
+            QString ignored;
+            std::optional<FileStamp> put;
+            if (back.open(QFile::decodeName(m_target), false, &ignored)) {
+                back.file().write(bytes);
+                (void)back.commit(nullptr, &put, &ignored);
+            }
+        }
+    }
+    closeOld();
+    *written = std::nullopt;
+    return Outcome::Stale;
+}
+
+Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
+              const std::function<bool()> &stillCurrent, std::optional<FileStamp> *written, QString *reason)
+{
+    *written = std::nullopt;
+    NewFile file;
+    if (!file.open(path, ownerOnly, reason))
+        return Outcome::Failed;
+    if (file.file().write(bytes) != bytes.size()) {
+        *reason = file.file().errorString();
+        file.cancel();
+        return Outcome::Failed;
+    }
+    return file.commit(nullptr, written, reason, stillCurrent);
+}
+
+Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
+                  const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason,
+                  int *replaced)
+{
+    if (replaced)
+        *replaced = -1;
+    *written = std::nullopt;
+    NewFile file;
+    if (!file.open(path, ownerOnly, reason))
+        return Outcome::Failed;
+    if (file.file().write(bytes) != bytes.size()) {
+        *reason = file.file().errorString();
+        file.cancel();
+        return Outcome::Failed;
+    }
+    return file.commit(&from, written, reason, nullptr, replaced);
+}
+
+} // namespace AtomicWrite

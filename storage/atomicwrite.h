@@ -1,0 +1,75 @@
+#pragma once
+
+#include "storage/filestamp.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// A rewrite that leaves either the old file or the whole new one: the bytes go to a new
+// file beside path, which then takes path's place.
+namespace AtomicWrite {
+
+enum class Outcome { Written, Failed, Stale };
+
+// ownerOnly: the new file is owner-only before any byte is in it, and so is path after.
+// stillCurrent, when given, is asked once the new file is synced, just before it takes
+// path's place; false leaves path as it is (Stale). *written: the new file's stamp when
+// it could be taken (its inode tells it from whatever is at path later). Failed sets
+// *reason.
+Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
+              const std::function<bool()> &stillCurrent, std::optional<FileStamp> *written, QString *reason);
+
+// The same for bytes made from the version `from` of path (nullopt: there was no file),
+// while another program (an operator's editor, a shell's >>) may change it at any time:
+// Stale, with path as the other program left it, when the file there is another version
+// just before the new one takes its place, or when the file it replaced turns out to have
+// changed since the read after all (an append through a descriptor opened earlier, an
+// editor's rename in between). The caller reads again and makes its bytes anew.
+// *replaced, when given, takes an open descriptor of the file the new one replaced (-1 when
+// none) for the caller to close: a writer that opened it before the rename and writes only
+// after the last look writes there, where the caller can still find his bytes.
+Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
+                  const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason,
+                  int *replaced = nullptr);
+
+// A new file being written beside path (a symbolic link is followed, as a rewrite replaces
+// the file it names), put in path's place by commit(); destroyed uncommitted, it goes.
+class NewFile
+{
+public:
+    NewFile() = default;
+    ~NewFile();
+    NewFile(const NewFile &) = delete;
+    NewFile &operator=(const NewFile &) = delete;
+
+    // Owner-only, else with the permissions of the file there (the default of a new one).
+    bool open(const QString &path, bool ownerOnly, QString *reason);
+    // Writes go through this, buffered; handle() is its descriptor.
+    QFile &file() { return m_file; }
+    int handle() const { return m_fd; }
+    void cancel();
+    // Hands what is buffered to the kernel and closes the buffer; the descriptor stays
+    // open, for a sync that covers many files at once.
+    bool finishWriting(QString *reason);
+    // The new file's bytes are on the disk already (a sync of its file system after
+    // finishWriting()): commit() does not sync it again.
+    void markSynced() { m_synced = true; }
+    // Flushes and syncs the new file (unless markSynced()), then puts it in path's place: unchecked when from
+    // is nullptr, else as writeFrom() says. *written as write() says.
+    Outcome commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written, QString *reason,
+                   const std::function<bool()> &stillCurrent = nullptr, int *replaced = nullptr);
+
+private:
+    QByteArray m_target; // the file that is replaced
+    QByteArray m_temp;   // the new file's name until it takes the target's place
+    int m_fd = -1;
+    bool m_synced = false;
+    QFile m_file;
+};
+
+} // namespace AtomicWrite

@@ -1,0 +1,60 @@
+#include "storage/deferredwrites.h"
+
+DeferredWrites::DeferredWrites(Append append)
+    : m_append(std::move(append))
+{}
+
+void DeferredWrites::defer(const QString &path, std::function<void()> work)
+{
+    if (!m_pending.contains(path))
+        m_pending.insert(path, std::move(work));
+}
+
+bool DeferredWrites::appendLater(const QString &path, const QString &text, bool ownerOnly)
+{
+    // Enough waiting for one write: memory stays small under a long burst.
+    constexpr qsizetype MaxWaiting = 256 * 1024;
+    auto it = m_laterAppends.find(path);
+    if (it != m_laterAppends.end()) {
+        it->text += text;
+        it->ownerOnly = it->ownerOnly || ownerOnly;
+        if (it->text.size() >= MaxWaiting)
+            run(path);
+        return false;
+    }
+    m_laterAppends.insert(path, {text, ownerOnly});
+    std::function<void()> write = [this, path] {
+        const LaterAppend later = m_laterAppends.take(path);
+        if (!later.text.isEmpty())
+            m_append(path, later.text, later.ownerOnly);
+    };
+    // Work another writer deferred on the file runs first, as it was registered first.
+    if (auto pending = m_pending.find(path); pending != m_pending.end())
+        write = [first = std::move(pending.value()), then = std::move(write)] {
+            first();
+            then();
+        };
+    m_pending.remove(path);
+    defer(path, std::move(write));
+    return true;
+}
+
+void DeferredWrites::runOf(const QString &path)
+{
+    auto it = m_pending.find(path);
+    if (it != m_pending.end()) {
+        const std::function<void()> work = std::move(it.value());
+        m_pending.erase(it);
+        work();
+    }
+}
+
+void DeferredWrites::runAll()
+{
+    while (!m_pending.isEmpty()) {
+        auto it = m_pending.begin();
+        const std::function<void()> work = std::move(it.value());
+        m_pending.erase(it);
+        work();
+    }
+}

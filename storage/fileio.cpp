@@ -1,0 +1,184 @@
+#include "storage/fileio.h"
+
+#include "core/textencoding.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A file up to this size is sniffed whole; of a larger one, its BOM and its last part
+// (whose first bytes may be a cut sequence).
+constexpr qint64 SniffWhole = 1024 * 1024;
+constexpr qint64 SniffTail = 64 * 1024;
+
+} // namespace
+
+namespace FileIo {
+
+QByteArray nativePath(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+QString errnoText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+int statThrough(const QByteArray &native, struct stat &st, bool *viaLink)
+{
+    *viaLink = false;
+    if (::lstat(native.constData(), &st) != 0)
+        return -1;
+    if (!S_ISLNK(st.st_mode))
+        return 0;
+    *viaLink = true;
+    return ::stat(native.constData(), &st);
+}
+
+bool isLink(const QByteArray &native)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out)
+{
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    out.clear();
+    out.reserve(qsizetype(sizeHint) + 1);
+    char buffer[65536];
+    for (;;) {
+        if (out.size() < out.capacity()) {
+            // Read straight into the array while the hint holds.
+            const qsizetype old = out.size();
+            out.resize(out.capacity());
+            const ssize_t got = ::read(fd, out.data() + old, size_t(out.size() - old));
+            if (got < 0) {
+                if (errno == EINTR) {
+                    out.resize(old);
+                    continue;
+                }
+                const int saved = errno;
+                ::close(fd);
+                errno = saved;
+                return false;
+            }
+            out.resize(old + got);
+            if (got == 0)
+                break;
+            continue;
+        }
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const int saved = errno;
+            ::close(fd);
+            errno = saved;
+            return false;
+        }
+        if (got == 0)
+            break;
+        out.append(buffer, got);
+    }
+    ::close(fd);
+    return true;
+}
+
+bool preadAll(int fd, char *data, qint64 size, qint64 offset)
+{
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, data, size_t(size), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        data += got;
+        size -= got;
+        offset += got;
+    }
+    return true;
+}
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t done = ::write(fd, data, size_t(size));
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += done;
+        size -= done;
+    }
+    return true;
+}
+
+bool makeParent(const QString &path, QString *error)
+{
+    const QString parent = QFileInfo(path).absolutePath();
+    if (QFileInfo(parent).isDir() || QDir().mkpath(parent))
+        return true;
+    if (error)
+        *error = QStringLiteral("cannot create folder %1").arg(parent);
+    return false;
+}
+
+namespace {
+quint64 g_syncs = 0;
+}
+
+bool syncData(int fd)
+{
+    ++g_syncs;
+    return ::fdatasync(fd) == 0;
+}
+
+bool syncFileSystem(int fd)
+{
+    ++g_syncs;
+    return ::syncfs(fd) == 0;
+}
+
+quint64 syncCount()
+{
+    return g_syncs;
+}
+
+FileEncoding sniffEncoding(int fd, qint64 size)
+{
+    if (size <= 0)
+        return FileEncoding::Cp1251;
+    if (size <= SniffWhole) {
+        QByteArray bytes(size, Qt::Uninitialized);
+        if (!preadAll(fd, bytes.data(), size, 0))
+            return FileEncoding::Cp1251;
+        return TextEncoding::of(bytes);
+    }
+    char bom[3];
+    if (preadAll(fd, bom, 3, 0) && QByteArrayView(bom, 3) == QByteArrayView("\xEF\xBB\xBF"))
+        return FileEncoding::Utf8Bom;
+    QByteArray tail(SniffTail, Qt::Uninitialized);
+    if (!preadAll(fd, tail.data(), SniffTail, size - SniffTail))
+        return FileEncoding::Cp1251;
+    qsizetype cut = 0;
+    while (cut < 3 && (quint8(tail.at(cut)) & 0xC0) == 0x80)
+        ++cut;
+    return TextEncoding::isMultiByteUtf8(tail.mid(cut)) ? FileEncoding::Utf8 : FileEncoding::Cp1251;
+}
+
+} // namespace FileIo

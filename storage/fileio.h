@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/textencoding.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct stat;
+
+// The plain system calls the storage layer is made of: reading a file whole, writing
+// or reading at an offset until done, the folder a file goes into. Paths are file-system
+// paths; errno tells why a call failed.
+namespace FileIo {
+
+QByteArray nativePath(const QString &path);
+QString errnoText(int error);
+
+// stat() that also tells whether the path itself is a symbolic link: the file it names
+// may change without any notification from the folder that holds the link.
+int statThrough(const QByteArray &native, struct stat &st, bool *viaLink);
+bool isLink(const QByteArray &native);
+
+// Reads a regular file whole; false with errno set when it cannot be opened or read.
+bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out);
+// Reads exactly size bytes at offset; false on an error or an early end.
+bool preadAll(int fd, char *data, qint64 size, qint64 offset);
+// The encoding of an open file of the given size without reading a large one whole: a
+// BOM at its start, else the valid UTF-8 in its last part.
+FileEncoding sniffEncoding(int fd, qint64 size);
+// Writes all of data; false with errno set on an error.
+bool writeAll(int fd, const char *data, qsizetype size);
+
+// Creates the folder that holds path; false with *error set when it cannot be made.
+bool makeParent(const QString &path, QString *error);
+// Asks the disk to keep what was written to fd (fdatasync); every device sync of the
+// storage layer goes through these two, so they can be counted.
+bool syncData(int fd);
+// The same for every file of the file system fd is on (syncfs): one device sync for many
+// files written in one batch.
+bool syncFileSystem(int fd);
+// Device syncs asked for since the process started (tests and benchmarks).
+quint64 syncCount();
+
+} // namespace FileIo

@@ -1,0 +1,238 @@
+#include "storage/folderwatch.h"
+
+#include "storage/fileio.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/inotify.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace {
+
+// Files known to be missing (or present) while their folder is unchanged.
+constexpr qsizetype MaxWatchedPaths = 100'000;
+
+bool g_folderNotifications = true;
+
+bool remoteFileSystem(const QByteArray &folder)
+{
+    struct statfs fs
+    {
+    };
+    if (::statfs(folder.constData(), &fs) != 0)
+        return true;
+    switch (quint32(fs.f_type)) {
+    case 0x6969:     // NFS
+    case 0x517B:     // SMB
+    case 0xFF534D42: // CIFS
+    case 0xFE534D42: // SMB2
+    case 0x65735546: // FUSE
+    case 0x01021997: // 9P
+    case 0x00C36400: // Ceph
+    case 0x5346414F: // AFS
+    case 0x73757245: // Coda
+    case 0x564C:     // NCP
+        // Changes made on another machine are not notified here.
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString parentFolderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// Whether a folder's path holds a symbolic link (or is not the folder's own name).
+bool throughLink(const QString &folder)
+{
+    char *real = ::realpath(FileIo::nativePath(folder).constData(), nullptr);
+    if (!real)
+        return true;
+    const bool same = QFile::decodeName(real) == QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    std::free(real);
+    return !same;
+}
+
+} // namespace
+
+FolderWatch::FolderWatch(std::function<void(const QString &path)> changed, std::function<void()> lost)
+    : m_changed(std::move(changed))
+    , m_lost(std::move(lost))
+{}
+
+FolderWatch::~FolderWatch()
+{
+    delete m_notifier;
+    if (m_inotify >= 0)
+        ::close(m_inotify);
+}
+
+void FolderWatch::setNotificationsForTest(bool on)
+{
+    g_folderNotifications = on;
+}
+
+void FolderWatch::ensureWatcher()
+{
+    if (m_watcherSetUp)
+        return;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread() || thread() != app->thread())
+        return; // no event loop to deliver anything: every read looks
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance(thread());
+    if (!dispatcher)
+        return;
+    m_watcherSetUp = true;
+    connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { ++m_turn; });
+    if (!g_folderNotifications)
+        return;
+    m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (m_inotify < 0)
+        return;
+    m_notifier = new QSocketNotifier(m_inotify, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &FolderWatch::collectNotifications);
+}
+
+int FolderWatch::watchFolderOf(const QString &path)
+{
+    ensureWatcher();
+    if (m_inotify < 0)
+        return -1;
+    QString folder = parentFolderOf(path);
+    // A missing folder: its nearest existing ancestor tells when it appears.
+    while (!folder.isEmpty()) {
+        if (auto it = m_watchOf.constFind(folder); it != m_watchOf.cend())
+            return it.value();
+        const QByteArray native = FileIo::nativePath(folder);
+        ++m_systemCalls;
+        const int watch =
+            ::inotify_add_watch(m_inotify, native.constData(),
+                                IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
+                                    IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+        if (watch < 0) {
+            if ((errno == ENOENT || errno == ENOTDIR) && folder != QLatin1String("/")) {
+                folder = parentFolderOf(folder);
+                continue;
+            }
+            // The watch limit, a folder we may not read: such files are looked at instead.
+            m_watchOf.insert(folder, -1);
+            return -1;
+        }
+        if (m_folderOf.contains(watch) || remoteFileSystem(native) || throughLink(folder)) {
+            // The same folder under another name, one whose changes may come from
+            // elsewhere unseen, or one a symbolic link names: the link may come to name
+            // another folder, and no watch tells of that.
+            if (!m_folderOf.contains(watch))
+                ::inotify_rm_watch(m_inotify, watch);
+            m_watchOf.insert(folder, -1);
+            return -1;
+        }
+        m_watchOf.insert(folder, watch);
+        m_folderOf.insert(watch, folder);
+        return watch;
+    }
+    return -1;
+}
+
+void FolderWatch::remember(const QString &path, int watch, bool isFile, const FileStamp &stamp)
+{
+    if (watch < 0) {
+        m_known.remove(path);
+        return;
+    }
+    if (m_known.size() >= MaxWatchedPaths)
+        m_known.clear(); // asked again; nothing is lost but a system call
+    m_known.insert(path, Known{isFile, stamp});
+    m_dependents[watch].insert(path);
+}
+
+void FolderWatch::collectNotifications()
+{
+    alignas(struct inotify_event) char buffer[16384];
+    for (;;) {
+        ++m_systemCalls;
+        const ssize_t got = ::read(m_inotify, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(struct inotify_event)) + event->len;
+            if (event->mask & IN_Q_OVERFLOW) {
+                forgetWatched();
+                continue;
+            }
+            const QString name = event->len > 0 ? QFile::decodeName(event->name) : QString();
+            notified(event->wd, event->mask, name);
+        }
+        if (got < ssize_t(sizeof buffer) / 2)
+            return; // drained
+    }
+}
+
+void FolderWatch::notified(int watch, quint32 mask, const QString &name)
+{
+    auto dependents = m_dependents.find(watch);
+    const bool folderGone = mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT);
+    if (folderGone) {
+        if (dependents != m_dependents.end()) {
+            const QSet<QString> paths = std::move(dependents.value());
+            m_dependents.erase(dependents);
+            for (const QString &path : paths)
+                changed(path);
+        }
+        if (const QString folder = m_folderOf.take(watch); !folder.isNull())
+            m_watchOf.remove(folder);
+        if (!(mask & IN_IGNORED))
+            ::inotify_rm_watch(m_inotify, watch);
+        return;
+    }
+    if (dependents == m_dependents.end() || name.isEmpty())
+        return;
+    const QString prefix = m_folderOf.value(watch) + QLatin1Char('/') + name;
+    QSet<QString> &paths = dependents.value();
+    if (paths.remove(prefix))
+        changed(prefix);
+    // A folder that appeared or went under a watched one: the files known below it.
+    if (mask & IN_ISDIR || !(mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB))) {
+        const QString below = prefix + QLatin1Char('/');
+        for (auto it = paths.begin(); it != paths.end();) {
+            if (it->startsWith(below)) {
+                changed(*it);
+                it = paths.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+void FolderWatch::changed(const QString &path)
+{
+    m_known.remove(path);
+    if (m_changed)
+        m_changed(path);
+}
+
+void FolderWatch::forgetWatched()
+{
+    // Notifications were lost: everything is looked at again.
+    m_known.clear();
+    m_dependents.clear();
+    if (m_lost)
+        m_lost();
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "storage/filestamp.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QThread>
+
+#include <functional>
+
+class QSocketNotifier;
+
+// Watches the folders the storage layer reads from (inotify), so that a file of an
+// unchanged folder needs no system call: it remembers which paths are files (and their
+// stamps) while their folder's watch vouches for them, and tells of each path a
+// notification names. It also counts the turns of the event loop, for the files no
+// watch covers (a network file system, the watch limit, a symbolic link): those are
+// looked at once per turn. Outside a running event loop, every look is a turn of its
+// own and pending notifications are collected at each look.
+class FolderWatch : public QObject
+{
+    Q_OBJECT
+public:
+    // What a watched folder says of a path.
+    struct Known
+    {
+        bool isFile = false;
+        FileStamp stamp; // of the file when isFile (size -1: not known)
+    };
+
+    // changed: a notification named path (what was known of it is forgotten first);
+    // lost: notifications were lost, so nothing held may be trusted.
+    FolderWatch(std::function<void(const QString &path)> changed, std::function<void()> lost);
+    ~FolderWatch() override;
+
+    // Watches made after this call are refused, as on a network file system (tests).
+    static void setNotificationsForTest(bool on);
+
+    // The watch of the folder that holds path (of its nearest existing ancestor when the
+    // folder is missing); -1 when changes there cannot be notified.
+    int watchFolderOf(const QString &path);
+    // Takes in the notifications that have arrived but not been delivered yet.
+    void checkForChanges()
+    {
+        if (m_inotify >= 0)
+            collectNotifications();
+    }
+    // The same when no running event loop would deliver them before a look.
+    void checkUnlessDelivered()
+    {
+        if (m_inotify >= 0 && !loopRunning())
+            collectNotifications();
+    }
+    bool loopRunning() const { return m_watcherSetUp && thread()->loopLevel() > 0; }
+    quint64 currentTurn() { return loopRunning() ? m_turn : ++m_turn; }
+
+    // What is known of path while its folder stays unchanged; nullptr when nothing.
+    const Known *known(const QString &path) const
+    {
+        if (m_known.isEmpty())
+            return nullptr;
+        auto it = m_known.constFind(path);
+        return it == m_known.cend() ? nullptr : &it.value();
+    }
+    // Remembers whether a file is there while the watched folder stays unchanged.
+    void remember(const QString &path, int watch, bool isFile, const FileStamp &stamp);
+    void forget(const QString &path) { m_known.remove(path); }
+    // path is to be told of when a notification of watch names it.
+    void depend(int watch, const QString &path) { m_dependents[watch].insert(path); }
+
+    // System calls made: watches added and notifications read.
+    quint64 systemCalls() const { return m_systemCalls; }
+
+private:
+    void ensureWatcher();
+    void collectNotifications();
+    void notified(int watch, quint32 mask, const QString &name);
+    void changed(const QString &path);
+    void forgetWatched();
+
+    std::function<void(const QString &path)> m_changed;
+    std::function<void()> m_lost;
+    int m_inotify = -1;
+    bool m_watcherSetUp = false;
+    QSocketNotifier *m_notifier = nullptr;
+    QHash<QString, int> m_watchOf; // folder -> watch, -1 when it cannot be watched
+    QHash<int, QString> m_folderOf;
+    QHash<int, QSet<QString>> m_dependents; // watch -> paths known through it
+    QHash<QString, Known> m_known;
+    quint64 m_turn = 1;
+    quint64 m_systemCalls = 0;
+};

@@ -1,0 +1,618 @@
+#include "storage/newestfirstjournal.h"
+
+#include "storage/atomicwrite.h"
+#include "storage/fileio.h"
+#include "storage/syncround.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The fold of a large file runs less often than the timer, so it never takes more
+// than about a twentieth of the time; the journal is made durable in between.
+constexpr qint64 FoldCostFactor = 20;
+constexpr qint64 MaxFoldIntervalMs = 60'000;
+// A large file is folded once its unfolded lines reach this share of it (1/16), or
+// when the oldest of them has waited this long; a fold copies this much per turn.
+constexpr qint64 FoldGrowthShare = 16;
+constexpr qint64 SmallFoldFile = 1024 * 1024; // folded whenever the interval has passed
+constexpr qint64 MaxJournalAgeMs = 10 * 60'000;
+constexpr qint64 FoldStepBytes = 4 * 1024 * 1024;
+
+quint32 journalChecksum(const char *data, qsizetype size)
+{
+    quint32 hash = 2166136261u; // FNV-1a
+    for (qsizetype i = 0; i < size; ++i) {
+        hash ^= quint8(data[i]);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
+} // namespace
+
+QString NewestFirstJournal::pathFor(const QString &path)
+{
+    return path + QStringLiteral(".journal");
+}
+
+bool NewestFirstJournal::foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 ageMs, qint64 intervalMs)
+{
+    if (unfoldedBytes <= 0 && ageMs < MaxJournalAgeMs)
+        return false;
+    // A large file is rewritten only once its journal has grown by a fixed share of it,
+    // so a line costs the same however large the file is.
+    const bool grown = fileSize <= SmallFoldFile || unfoldedBytes * FoldGrowthShare >= fileSize;
+    return (grown && ageMs >= intervalMs) || ageMs >= MaxJournalAgeMs;
+}
+
+NewestFirstJournal::NewestFirstJournal(ProblemReports &reports, std::unique_ptr<JournalFiles> files,
+                                       QString path, bool ownerOnly)
+    : m_reports(reports)
+    , m_files(std::move(files))
+    , m_path(std::move(path))
+    , m_journalPath(pathFor(m_path))
+    , m_ownerOnly(ownerOnly)
+{
+    m_sinceFold.start();
+    if (QFileInfo(m_journalPath).isFile())
+        recover();
+}
+
+NewestFirstJournal::~NewestFirstJournal()
+{
+    if (m_out)
+        m_out->cancel();
+    closeFd();
+}
+
+void NewestFirstJournal::add(const QByteArray &line)
+{
+    if (m_broken) {
+        prependDirectly(line);
+        return;
+    }
+    if (!openFd())
+        return prependDirectly(line);
+    const QByteArray record = frame(line);
+    if (!FileIo::writeAll(m_fd, record.constData(), record.size())) {
+        const int error = errno;
+        // A record cut short would hide every record after it.
+        ::ftruncate(m_fd, m_journalSize);
+        m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(error));
+        return;
+    }
+    m_journalSize += record.size();
+    m_reports.resolved(StorageProblem::Append, m_journalPath);
+    if (m_records.isEmpty())
+        m_sinceFold.restart();
+    m_records.append(line);
+    m_recordBytes += line.size();
+    ++m_version;
+    m_unsynced = true;
+}
+
+void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
+{
+    if (m_unsynced && m_fd >= 0) {
+        round.add(m_fd);
+        m_unsynced = false;
+    }
+    if (folding() || m_records.isEmpty())
+        return;
+    const qint64 interval = std::clamp(FoldCostFactor * m_foldCostMs, tickMs, MaxFoldIntervalMs);
+    const qint64 age = m_sinceFold.elapsed();
+    const std::optional<FileStamp> stamp = FileStamp::of(m_path);
+    const qint64 fileSize = stamp ? stamp->size : 0;
+    if (!foldDue(m_recordBytes, fileSize, age, interval))
+        return;
+    if (fileSize > SmallFoldFile || m_broken) {
+        startBackgroundFold();
+        return;
+    }
+    // A small file is copied at once; the rename waits for the round's sync, so neither
+    // the marker nor the new file costs a sync of its own.
+    if (!startFold(true) || !m_out)
+        return;
+    m_awaitingRound = true;
+    step(std::numeric_limits<qint64>::max());
+    if (!m_out) {
+        m_awaitingRound = false;
+        return;
+    }
+    QString error;
+    if (!m_out->finishWriting(&error)) {
+        m_awaitingRound = false;
+        m_out->cancel();
+        failFold(error);
+        return;
+    }
+    round.add(m_fd);
+    round.add(m_out->handle());
+}
+
+void NewestFirstJournal::afterRound(bool synced)
+{
+    if (!m_awaitingRound)
+        return;
+    m_awaitingRound = false;
+    if (!m_out)
+        return;
+    // A failed round leaves the new file to sync itself before its rename; the marker
+    // is synced again with it.
+    if (synced)
+        m_out->markSynced();
+    else if (m_fd >= 0 && !FileIo::syncData(m_fd))
+        return (void)failFold(FileIo::errnoText(errno));
+    commit(false);
+}
+
+bool NewestFirstJournal::fold()
+{
+    if (m_awaitingRound && m_out && m_fd >= 0 && !FileIo::syncData(m_fd)) {
+        m_awaitingRound = false;
+        return failFold(FileIo::errnoText(errno));
+    }
+    m_awaitingRound = false; // the commit syncs the new file itself
+    if (m_journalStale && !folding())
+        tidyJournal();
+    while (folding())
+        step(std::numeric_limits<qint64>::max());
+    if (m_records.isEmpty())
+        return true;
+    if (!startFold())
+        return false;
+    while (folding())
+        step(std::numeric_limits<qint64>::max());
+    return m_records.isEmpty();
+}
+
+bool NewestFirstJournal::drop()
+{
+    const bool had = !m_records.isEmpty();
+    if (m_out) {
+        m_out->cancel();
+        m_out.reset();
+        m_old.reset();
+    }
+    if (m_stepTimer)
+        m_stepTimer->stop();
+    m_awaitingRound = false;
+    m_journalStale = false;
+    closeFd();
+    ::unlink(FileIo::nativePath(m_journalPath).constData());
+    m_records.clear();
+    m_recordBytes = 0;
+    m_journalSize = 0;
+    ++m_version;
+    return had;
+}
+
+CachedFile *NewestFirstJournal::view(const QByteArray &fileBytes, const FileStamp &fileStamp)
+{
+    if (m_viewValid && m_viewVersion == m_version && m_viewStamp == fileStamp &&
+        m_viewFile.constData() == fileBytes.constData() && m_viewFile.size() == fileBytes.size())
+        return &m_view;
+    QByteArray bytes;
+    bytes.reserve(fileBytes.size() + m_recordBytes + 2 * m_records.size());
+    for (qsizetype i = m_records.size() - 1; i >= 0; --i)
+        bytes += m_records.at(i);
+    bytes += fileBytes;
+    const qint64 lineEnds = fileBytes.isEmpty() ? m_records.size() - 1 : m_records.size();
+    if (lineEnds > 0)
+        bytes += QByteArray("\r\n").repeated(lineEnds);
+    if (bytes.size() > FileCache::MaxCachedFile) {
+        // Too large to keep: handed out once, like a large file.
+        m_viewValid = false;
+        m_view = CachedFile{};
+        m_viewFile.clear();
+        static CachedFile large;
+        large = CachedFile{};
+        large.stamp = fileStamp;
+        large.racy = true;
+        large.bytes = std::move(bytes);
+        large.transient = true;
+        return &large;
+    }
+    m_view = CachedFile{};
+    m_view.stamp = fileStamp;
+    m_view.bytes = std::move(bytes);
+    m_viewValid = true;
+    m_viewVersion = m_version;
+    m_viewStamp = fileStamp;
+    m_viewFile = fileBytes;
+    return &m_view;
+}
+
+QList<QByteArray> NewestFirstJournal::parse(const QByteArray &bytes, qint64 fileSize, qsizetype &validEnd)
+{
+    QList<QByteArray> pending;
+    qsizetype pos = 0;
+    const qsizetype n = bytes.size();
+    while (pos < n) {
+        const qsizetype lineFeed = bytes.indexOf('\n', pos);
+        if (lineFeed < 0)
+            break;
+        const QByteArray header = bytes.mid(pos + 1, lineFeed - pos - 1);
+        if (bytes.at(pos) == '=') {
+            bool ok = false;
+            const qint64 size = header.toLongLong(&ok);
+            if (!ok)
+                break;
+            if (size == fileSize)
+                pending.clear(); // folded before the previous run ended
+            pos = lineFeed + 1;
+            continue;
+        }
+        if (bytes.at(pos) != '+')
+            break;
+        const qsizetype blank = header.indexOf(' ');
+        bool lengthOk = false;
+        bool sumOk = false;
+        const qint64 length = header.left(blank).toLongLong(&lengthOk);
+        const quint32 sum = header.mid(blank + 1).toUInt(&sumOk, 16);
+        // Compared against what is left, so no length can overflow the sum.
+        if (blank < 0 || !lengthOk || !sumOk || length < 0 || length > n - (lineFeed + 1))
+            break;
+        const char *data = bytes.constData() + lineFeed + 1;
+        if (journalChecksum(data, length) != sum)
+            break;
+        pending.append(QByteArray(data, length));
+        pos = lineFeed + 1 + length;
+    }
+    validEnd = pos;
+    return pending;
+}
+
+QByteArray NewestFirstJournal::frame(const QByteArray &line)
+{
+    return '+' + QByteArray::number(line.size()) + ' ' +
+           QByteArray::number(journalChecksum(line.constData(), line.size()), 16) + '\n' + line;
+}
+
+// A journal a previous run left: its valid records are taken in and folded at once.
+void NewestFirstJournal::recover()
+{
+    QFile journal(m_journalPath);
+    if (!journal.open(QIODevice::ReadOnly)) {
+        // What it holds cannot be taken in, so it is left alone.
+        m_reports.report(StorageProblem::Read, m_journalPath, journal.errorString());
+        m_broken = true;
+        return;
+    }
+    const QByteArray bytes = journal.readAll();
+    journal.close();
+    const std::optional<FileStamp> stamp = FileStamp::of(m_path);
+    qsizetype validEnd = 0;
+    m_records = parse(bytes, stamp ? stamp->size : 0, validEnd);
+    for (const QByteArray &record : std::as_const(m_records))
+        m_recordBytes += record.size();
+    ++m_version;
+    // A torn or damaged tail is cut off before anything is appended after it; what
+    // came before it is folded as usual.
+    if (validEnd != bytes.size()) {
+        m_reports.report(StorageProblem::Damaged, m_journalPath,
+                         QStringLiteral("повреждённая запись с байта %1 отброшена (%2 байт)")
+                             .arg(validEnd)
+                             .arg(bytes.size() - validEnd));
+        ::truncate(FileIo::nativePath(m_journalPath).constData(), validEnd);
+    }
+    m_journalSize = validEnd;
+    if (m_records.isEmpty())
+        removeJournal();
+    else
+        fold();
+}
+
+void NewestFirstJournal::startBackgroundFold()
+{
+    if (folding())
+        return;
+    if (!startFold())
+        return;
+    if (!QCoreApplication::instance()) {
+        fold();
+        return;
+    }
+    if (!m_stepTimer) {
+        m_stepTimer = std::make_unique<QTimer>();
+        m_stepTimer->setInterval(0);
+        QObject::connect(m_stepTimer.get(), &QTimer::timeout, [this] {
+            if (folding())
+                step(FoldStepBytes);
+            else if (m_journalStale)
+                tidyJournal();
+            if (!folding() && !m_journalStale)
+                m_stepTimer->stop();
+        });
+    }
+    m_stepTimer->start();
+}
+
+// Writes the marker and the new lines, and opens the old file for the copy. syncLater:
+// the marker is synced by the caller's round, before the new file takes its place.
+bool NewestFirstJournal::startFold(bool syncLater)
+{
+    if (m_journalStale)
+        tidyJournal();
+    if (m_records.isEmpty() || m_broken)
+        return true;
+    QElapsedTimer cost;
+    cost.start();
+    struct stat st
+    {
+    };
+    const bool exists = ::stat(FileIo::nativePath(m_path).constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        m_reports.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
+        return false;
+    }
+    const qint64 oldSize = exists ? qint64(st.st_size) : 0;
+    auto old = std::make_unique<QFile>(m_path);
+    if (exists && !old->open(QIODevice::ReadOnly)) {
+        m_reports.report(StorageProblem::KeptUnreadable, m_path, old->errorString());
+        return false;
+    }
+    const qsizetype count = m_records.size();
+    const qint64 lineEnds = oldSize > 0 ? count : count - 1;
+    qint64 newSize = oldSize + 2 * lineEnds;
+    for (qsizetype i = 0; i < count; ++i)
+        newSize += m_records.at(i).size();
+
+    if (!openFd())
+        return false;
+    const QByteArray marker = '=' + QByteArray::number(newSize) + '\n';
+    if (!FileIo::writeAll(m_fd, marker.constData(), marker.size()) ||
+        (!syncLater && !FileIo::syncData(m_fd))) {
+        m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
+        ::ftruncate(m_fd, m_journalSize);
+        return false;
+    }
+    m_journalSize += marker.size();
+    m_unsynced = false;
+
+    QString error;
+    auto out = std::make_unique<AtomicWrite::NewFile>();
+    bool ok = FileIo::makeParent(m_path, &error) && out->open(m_path, m_ownerOnly, &error);
+    for (qsizetype i = count - 1; ok && i >= 0; --i)
+        ok = out->file().write(m_records.at(i)) == m_records.at(i).size();
+    if (!ok) {
+        if (error.isEmpty())
+            error = out->file().errorString();
+        out->cancel();
+        return failFold(error);
+    }
+    m_old = exists && oldSize > 0 ? std::move(old) : nullptr;
+    m_out = std::move(out);
+    m_oldStamp = exists ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
+    m_foldCount = count;
+    m_foldLineEnds = lineEnds;
+    m_copyDone = false;
+    m_dataSynced = false;
+    m_started = 0;
+    m_synced = 0;
+    m_foldCostMs = cost.elapsed();
+    return true;
+}
+
+// Copies up to about budget bytes of the old file; commits when all is copied.
+void NewestFirstJournal::step(qint64 budget)
+{
+    if (!m_out)
+        return;
+    const bool background = budget != std::numeric_limits<qint64>::max();
+    QElapsedTimer cost;
+    cost.start();
+    bool ok = true;
+    if (!m_copyDone) {
+        qint64 done = 0;
+        while (ok && m_old && !m_old->atEnd() && done < budget) {
+            const QByteArray chunk = m_old->read(std::min<qint64>(budget - done, 1 << 20));
+            if (chunk.isEmpty()) {
+                ok = m_old->error() == QFileDevice::NoError && m_old->atEnd();
+                break;
+            }
+            ok = m_out->file().write(chunk) == chunk.size();
+            done += chunk.size();
+        }
+        if (ok && (!m_old || m_old->atEnd())) {
+            // The line ends of the rewrites go last.
+            if (m_foldLineEnds > 0)
+                ok = m_out->file().write(QByteArray("\r\n").repeated(m_foldLineEnds)) == 2 * m_foldLineEnds;
+            m_copyDone = true;
+        }
+        if (ok && background && (ok = m_out->file().flush())) {
+            // This turn's part starts going to the disk now, and the part the
+            // previous turn started is waited for: the commit's sync then finds
+            // little left to write, and no turn waits for the whole file.
+            const int fd = m_out->handle();
+            const qint64 end = m_out->file().pos();
+            if (m_started > m_synced)
+                ::sync_file_range(fd, m_synced, m_started - m_synced,
+                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                      SYNC_FILE_RANGE_WAIT_AFTER);
+            m_synced = m_started;
+            if (end > m_started)
+                ::sync_file_range(fd, m_started, end - m_started, SYNC_FILE_RANGE_WRITE);
+            m_started = end;
+        }
+        if (!ok) {
+            const QString error = m_out->file().errorString();
+            m_out->cancel();
+            failFold(error);
+            return;
+        }
+        if (!m_copyDone || background || m_awaitingRound) {
+            m_foldCostMs += cost.elapsed();
+            return;
+        }
+    } else if (background && m_started > m_synced) {
+        ::sync_file_range(m_out->handle(), m_synced, m_started - m_synced,
+                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+        m_synced = m_started;
+        m_foldCostMs += cost.elapsed();
+        return;
+    } else if (background && !m_dataSynced) {
+        // The file's own sync gets a turn of its own; the commit's then has
+        // next to nothing left.
+        if (FileIo::syncData(m_out->handle()))
+            m_out->markSynced();
+        m_dataSynced = true;
+        m_foldCostMs += cost.elapsed();
+        return;
+    }
+    commit(background);
+    m_foldCostMs += cost.elapsed();
+}
+
+void NewestFirstJournal::commit(bool background)
+{
+    // Looked at just before the rename and, through the descriptor kept open, once more
+    // after it: someone who changed the file while it was copied keeps his content, and a
+    // later fold folds into it.
+    std::optional<FileStamp> written;
+    QString error;
+    int replaced = -1;
+    const AtomicWrite::Outcome outcome = m_out->commit(&m_oldStamp, &written, &error, nullptr, &replaced);
+    if (replaced >= 0)
+        m_files->replaced(m_path, replaced);
+    switch (outcome) {
+    case AtomicWrite::Outcome::Stale:
+        failFold(QString(), false);
+        return;
+    case AtomicWrite::Outcome::Failed:
+        failFold(error);
+        return;
+    case AtomicWrite::Outcome::Written:
+        break;
+    }
+    m_out.reset();
+    m_old.reset();
+    if (m_ownerOnly)
+        QFile::setPermissions(m_path, QFile::ReadOwner | QFile::WriteOwner);
+    m_files->changed(m_path);
+    m_reports.resolved(StorageProblem::Write, m_path);
+    // The rename itself is not synced: lost to a crash, it leaves the old file and the
+    // marker, which says the file has not taken the lines in, so they are folded again.
+
+    for (qsizetype i = 0; i < m_foldCount; ++i)
+        m_recordBytes -= m_records.at(i).size();
+    m_records.remove(0, m_foldCount);
+    m_foldCount = 0;
+    ++m_version;
+    // Until the journal is replaced, its marker tells which records the file holds;
+    // in the background that waits for a turn of its own.
+    m_journalStale = true;
+    if (!background)
+        tidyJournal();
+    m_sinceFold.restart();
+}
+
+void NewestFirstJournal::tidyJournal()
+{
+    m_journalStale = false;
+    if (m_records.isEmpty())
+        removeJournal();
+    else
+        rewriteJournal(); // on failure the marker still tells the folded ones
+}
+
+bool NewestFirstJournal::failFold(const QString &error, bool reported)
+{
+    m_out.reset();
+    m_old.reset();
+    m_foldCount = 0;
+    if (reported)
+        m_reports.report(StorageProblem::Write, m_path, error);
+    // The marker goes, so that it cannot be taken for this file's size later.
+    rewriteJournal();
+    m_sinceFold.restart();
+    return false;
+}
+
+// Replaces the journal by one that holds just the unfolded records.
+bool NewestFirstJournal::rewriteJournal()
+{
+    closeFd();
+    QByteArray bytes;
+    for (const QByteArray &record : std::as_const(m_records))
+        bytes += frame(record);
+    // The rename is not synced: lost to a crash, it leaves the old journal, whose marker
+    // tells which of its records the file holds.
+    std::optional<FileStamp> written;
+    QString error;
+    if (AtomicWrite::write(m_journalPath, bytes, m_ownerOnly, nullptr, &written, &error) !=
+        AtomicWrite::Outcome::Written)
+        return false;
+    m_journalSize = bytes.size();
+    m_unsynced = false;
+    return true;
+}
+
+void NewestFirstJournal::removeJournal()
+{
+    closeFd();
+    if (::unlink(FileIo::nativePath(m_journalPath).constData()) != 0 && errno != ENOENT) {
+        // A journal that can neither go nor be emptied would be folded twice.
+        if (::truncate(FileIo::nativePath(m_journalPath).constData(), 0) != 0) {
+            m_reports.report(StorageProblem::Remove, m_journalPath, FileIo::errnoText(errno));
+            m_broken = true;
+        }
+    }
+    m_journalSize = 0;
+    m_unsynced = false;
+}
+
+bool NewestFirstJournal::openFd()
+{
+    if (m_fd >= 0)
+        return true;
+    QString error;
+    if (!FileIo::makeParent(m_journalPath, &error)) {
+        m_reports.report(StorageProblem::Append, m_journalPath, error);
+        return false;
+    }
+    m_fd = ::open(FileIo::nativePath(m_journalPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
+                  m_ownerOnly ? 0600 : 0666);
+    if (m_fd < 0) {
+        m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
+        return false;
+    }
+    if (m_ownerOnly)
+        ::fchmod(m_fd, 0600);
+    struct stat st
+    {
+    };
+    if (::fstat(m_fd, &st) == 0)
+        m_journalSize = st.st_size;
+    return true;
+}
+
+void NewestFirstJournal::closeFd()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+// Without a journal: the whole file rewritten per line, as before.
+void NewestFirstJournal::prependDirectly(const QByteArray &line)
+{
+    QByteArray previous;
+    if (!m_files->read(m_path, &previous))
+        return;
+    QByteArray log = line;
+    if (!previous.isEmpty())
+        log += previous + "\r\n";
+    m_files->rewrite(m_path, log, m_ownerOnly);
+}

@@ -1,0 +1,148 @@
+#pragma once
+
+#include "storage/atomicwrite.h"
+#include "storage/filecache.h"
+#include "storage/filestamp.h"
+#include "storage/problemreports.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QFile;
+class QTimer;
+class SyncRound;
+
+// What a journal needs of the layer that owns its file, beside the problem reports:
+// the layer's view of the file brought up to date after a fold, a file the fold
+// replaced watched for late writes, and the whole file read and rewritten when no
+// journal can be kept.
+class JournalFiles
+{
+public:
+    virtual ~JournalFiles() = default;
+    virtual void changed(const QString &path) = 0;
+    virtual void replaced(const QString &path, int fd) = 0;
+    // false: something is there that cannot be read.
+    virtual bool read(const QString &path, QByteArray *bytes) = 0;
+    virtual void rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly) = 0;
+};
+
+// The journal of a newest-first file: new lines go to "<file>.journal", oldest first,
+// each framed as
+//   "+" <length> " " <checksum, hex> LF <the line's bytes>
+// so a record cut by a power loss (or filled with zeros) is recognised and dropped
+// together with anything after it. A fold writes the newest-first file anew exactly as
+// one rewrite per line would have (each line on top, the previous content, one CR LF
+// more per rewrite of a non-empty file), after appending the marker
+//   "=" <size of the folded file> LF
+// to the journal: a journal still found with its marker after a crash was folded when
+// the file already has that size, and is folded again otherwise. Appends are not
+// synced; the timer's round syncs the journal about once a second, together with every
+// other file the round wrote.
+//
+// The background fold copies the old file into the new one a few MiB per turn of the
+// event loop, so the bot never stops for it. Lines that arrive meanwhile go on to the
+// journal after the marker and stay unfolded: after the commit the journal is replaced
+// by one that holds just them (until then the marker says which records the file has
+// taken in). The lines not yet in the file are kept in memory as well, so readers see
+// them on top of the file without waiting for any fold. Problems go to the reports;
+// what the owner holds of the file follows through JournalFiles.
+class NewestFirstJournal
+{
+public:
+    // A journal a previous run left is taken in and folded at once.
+    NewestFirstJournal(ProblemReports &reports, std::unique_ptr<JournalFiles> files, QString path,
+                       bool ownerOnly);
+    ~NewestFirstJournal();
+    NewestFirstJournal(const NewestFirstJournal &) = delete;
+    NewestFirstJournal &operator=(const NewestFirstJournal &) = delete;
+
+    // The journal of the file at path.
+    static QString pathFor(const QString &path);
+    // When the timer folds: once the unfolded lines reach a share of the file and the
+    // interval since the last fold has passed, or when they have waited too long.
+    static bool foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 ageMs, qint64 intervalMs);
+    // One record as it stands in the journal.
+    static QByteArray frame(const QByteArray &line);
+    // Valid records still to fold, oldest first. validEnd: where the valid part ends.
+    static QList<QByteArray> parse(const QByteArray &bytes, qint64 fileSize, qsizetype &validEnd);
+
+    void add(const QByteArray &line);
+    bool hasRecords() const { return !m_records.isEmpty(); }
+    bool folding() const { return m_out != nullptr; }
+    // Not in the file yet, oldest first.
+    const QList<QByteArray> &records() const { return m_records; }
+
+    // The background timer's turn (its period tickMs): adds the journal to round, and
+    // when a fold is due, folds a small file into a new one the round syncs too (a large
+    // one is folded in the background). afterRound() then puts the new file in place:
+    // only once the round made it and the marker durable (synced: the round did).
+    void tick(qint64 tickMs, SyncRound &round);
+    void afterRound(bool synced);
+    // Something for the timer: appends to sync, lines to fold, a fold under way.
+    bool needsTick() const { return m_unsynced || !m_records.isEmpty() || folding() || m_journalStale; }
+    // Folds everything now: the fold under way, then the lines that came after it.
+    bool fold();
+    // The file goes away: its unfolded lines and any fold under way go with it.
+    bool drop();
+    void startBackgroundFold();
+
+    // What a reader of the file sees: the unfolded lines on top of the file's bytes,
+    // as the fold will leave them. Small results are kept until a line or the file
+    // changes.
+    CachedFile *view(const QByteArray &fileBytes, const FileStamp &fileStamp);
+
+private:
+    void recover();
+    bool startFold(bool syncLater = false);
+    void step(qint64 budget);
+    void commit(bool background);
+    void tidyJournal();
+    bool failFold(const QString &error, bool reported = true);
+    bool rewriteJournal();
+    void removeJournal();
+    bool openFd();
+    void closeFd();
+    void prependDirectly(const QByteArray &line);
+
+    ProblemReports &m_reports;
+    std::unique_ptr<JournalFiles> m_files;
+    QString m_path;
+    QString m_journalPath;
+    bool m_ownerOnly = false;
+    int m_fd = -1;
+    qint64 m_journalSize = 0;
+    bool m_unsynced = false;
+    bool m_broken = false;
+    QList<QByteArray> m_records; // not in the file yet, oldest first
+    qint64 m_recordBytes = 0;
+    quint64 m_version = 0;
+    QElapsedTimer m_sinceFold;
+    qint64 m_foldCostMs = 0;
+
+    // The fold under way.
+    std::unique_ptr<AtomicWrite::NewFile> m_out;
+    std::unique_ptr<QFile> m_old;
+    std::optional<FileStamp> m_oldStamp;
+    qsizetype m_foldCount = 0;
+    qint64 m_foldLineEnds = 0;
+    bool m_copyDone = false;
+    bool m_dataSynced = false;
+    bool m_awaitingRound = false; // copied, waiting for the timer's round to sync it
+    bool m_journalStale = false;  // still holds the records the file took in
+    qint64 m_started = 0;         // written out up to here
+    qint64 m_synced = 0;          // and on the disk up to here
+    std::unique_ptr<QTimer> m_stepTimer;
+
+    // What readers saw last.
+    CachedFile m_view;
+    bool m_viewValid = false;
+    quint64 m_viewVersion = 0;
+    FileStamp m_viewStamp;
+    QByteArray m_viewFile;
+};

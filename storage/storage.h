@@ -1,0 +1,327 @@
+#pragma once
+
+#include "core/textencoding.h"
+#include "storage/deferredwrites.h"
+#include "storage/filecache.h"
+#include "storage/filestamp.h"
+#include "storage/folderwatch.h"
+#include "storage/problemreports.h"
+#include "storage/syncround.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class NewestFirstJournal;
+class QTimer;
+namespace AtomicWrite {
+class NewFile;
+}
+
+// The storage layer under TextFile: every read and write of the program folder goes
+// through it. Reads are served from memory; the layer learns of changes on disk from
+// file-system notifications on the folders it read from (inotify), so a read of an
+// unchanged file, or of a file known to be missing, costs no system call. A change made
+// by another program is seen once its notification has been delivered by the event
+// loop (outside a running event loop, pending notifications are collected at each
+// read). Where a folder cannot be watched (a network file system, the watch limit),
+// a file is checked with a stat at most once per event-loop turn; so is a path through a
+// symbolic link (a linked file or folder), since no watch tells when the link comes to
+// name another file. The layer's own writes update what it holds at once. Records that
+// grow per message are kept in memory or in a journal and folded into their file in the
+// background, so no message pays for a whole-file rewrite or an fsync; the background
+// tick makes everything it wrote durable with one device sync (see tick()), and stops
+// while nothing is pending. A rewrite of the very bytes the file holds writes nothing.
+// A file-size limit
+// (ulimit -f) makes a write fail like a full disk instead of killing the process. All
+// paths here are file-system paths.
+//
+// The layer is a façade over its parts: the read cache (FileCache), the folder watch
+// (FolderWatch), stamps and plain file calls (FileStamp, FileIo), text encodings
+// (TextEncoding), the journals of newest-first files (NewestFirstJournal), atomic
+// rewrites (AtomicWrite), appends with roll-back (AppendFile), deferred writes
+// (DeferredWrites), problem reports (ProblemReports) and owner-only permissions
+// (OwnerPermissions). The application owns one instance and installs it with
+// setInstance(); without one, instance() makes a default (tests and tools).
+class Storage : public QObject
+{
+    Q_OBJECT
+public:
+    enum class ReadState {
+        Missing, // no file there (a folder counts as no file)
+        Readable,
+        Unreadable, // something is there but cannot be read: never to be taken as empty
+    };
+
+    // What went wrong, reported once per file and kind until that kind succeeds again;
+    // BadLine once per version of the file (see reportBadLine()).
+    using Problem = StorageProblem;
+    using Reporter = ProblemReports::Reporter;
+    // What identifies one version of a file on disk.
+    using Stamp = FileStamp;
+
+    // The application makes one and installs it (setInstance()).
+    Storage();
+    // The installed instance, else a default made on first use (tests and tools). Either
+    // writes what is pending when the application is about to quit.
+    static Storage &instance();
+    // Makes storage (not owned) the instance; nullptr goes back to the default. The
+    // application installs the one it owns; its destruction uninstalls it.
+    static void setInstance(Storage *storage);
+    // Forgets every cache, pending count and journal without writing anything, as a
+    // killed process would; the next instance() starts afresh (tests). An installed
+    // instance is uninstalled, its pending work dropped; its owner still destroys it.
+    static void discard();
+
+    ~Storage() override;
+
+    // The stamp of a regular file; nullopt when there is none.
+    static std::optional<Stamp> stampOf(const QString &path) { return FileStamp::of(path); }
+    // True when the file changed so recently that a second change within the same
+    // timestamp tick could leave the stamp as it is: such a stamp proves nothing yet.
+    static bool isRecent(const Stamp &stamp) { return stamp.isRecent(); }
+    // Counts the instances, so state kept beside the layer can tell a fresh one.
+    quint64 generation() const { return m_generation; }
+
+    // The stamp of a file as the layer knows it: no system call while a watch on its
+    // folder vouches that nothing changed since the layer last looked or wrote; else a
+    // stat. nullopt when no regular file is there. isWatched(): such a watch vouches for
+    // it now, so a recent stamp proves as much as an old one.
+    std::optional<Stamp> knownStamp(const QString &path);
+    bool isWatched(const QString &path);
+
+    // --- reading --------------------------------------------------------------------
+    ReadState readState(const QString &path);
+    // True when a regular file is there (pending records count as written).
+    bool isFile(const QString &path);
+    // Raw bytes, the decoded text (see decode()) and its lines; empty unless Readable.
+    QByteArray bytes(const QString &path, ReadState *state = nullptr);
+    QString text(const QString &path, ReadState *state = nullptr);
+    QStringList lines(const QString &path, ReadState *state = nullptr);
+    // The same with the stamp of the version read (nullopt when no file was there), for
+    // a rewrite of what was made of it (rewriteFrom()).
+    QStringList lines(const QString &path, ReadState *state, std::optional<Stamp> *version);
+
+    // File bytes as text: Windows-1251, except a UTF-8 file (a BOM, or valid multi-byte
+    // sequences and nothing else) which is decoded as UTF-8; a file whose lines end in a
+    // bare LF only reads with CR LF. *converted says whether either applied.
+    static QString decode(const QByteArray &bytes, bool *converted = nullptr)
+    {
+        return TextEncoding::decode(bytes, converted);
+    }
+
+    using Encoding = FileEncoding;
+    static Encoding encodingOf(const QByteArray &bytes) { return TextEncoding::of(bytes); }
+    // The bytes of text for a file read in the given encoding: a UTF-8 file stays UTF-8
+    // unless every character of text fits Windows-1251, so no letter is lost.
+    static QByteArray encodeForRewrite(const QString &text, Encoding encoding)
+    {
+        return TextEncoding::encodeForRewrite(text, encoding);
+    }
+
+    // --- writing (low level; TextFile wraps these) ------------------------------------
+    // Atomic synced rewrite. Refused when the file there cannot be read.
+    bool rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly, QString *error);
+    // The same for text: encoded with encodeForRewrite() in the encoding the file there
+    // was read in (Windows-1251 for a new file).
+    bool rewriteText(const QString &path, const QString &text, bool ownerOnly, QString *error);
+    // A rewrite of bytes made from the version of the file read at stamp `from` (nullopt:
+    // there was no file). When the file there now is another version, another program's
+    // edit since the read, nothing is written or reported and *stale is set: read again.
+    // The file is looked at once more just before the new one takes its place.
+    bool rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
+                     bool *stale, bool ownerOnly, QString *error);
+    bool rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
+                         bool *stale, bool ownerOnly, QString *error);
+    // Appends whole or not at all: on a short write (a full disk) the file is cut back to
+    // its previous length. Before whole lines (bytes that end with a line end), a last
+    // line without its line end is ended with CR LF, unless the bytes begin with one.
+    bool append(const QString &path, const QByteArray &bytes, bool ownerOnly, QString *error);
+    // The same for text: encoded as the file there is (UTF-8 stays UTF-8), else 1251.
+    // endLine adds CR LF to the encoded bytes, so a long line is not copied for it.
+    bool appendText(const QString &path, QStringView text, bool ownerOnly, QString *error,
+                    bool endLine = false);
+    // appendText() done later, with whatever was added to the same file meanwhile in one
+    // write: for records that grow per message. It is a deferred record (see defer()):
+    // every read or write of the path, the background tick and flushAll() write it first;
+    // a refusal is reported then.
+    void appendLater(const QString &path, const QString &text, bool ownerOnly);
+    bool remove(const QString &path);
+    // After a write the layer did not see (a rename, a removal by pattern).
+    void invalidate(const QString &path);
+    // Takes in the notifications that have arrived but not been delivered yet, for a
+    // caller that knows another program has just written a file it reads next.
+    void checkForChanges();
+
+    // --- deferred records -------------------------------------------------------------
+    // Registers work that brings path up to date on disk. It runs at the next tick of
+    // the background timer, at flushAll(), and before any read or write of that path,
+    // so every reader sees the pending state. Registering again replaces nothing: the
+    // first registration stays until it has run.
+    void defer(const QString &path, std::function<void()> flush);
+    // Runs the pending work of one path now and folds its journal (a writer's turn).
+    void flushPending(const QString &path);
+    // Everything pending goes to disk (the exit sequence).
+    void flushAll();
+
+    // A newest-first file whose new lines are journalled beside it (see NewestFirstJournal).
+    // Created on first use; a journal a previous run left is folded at once. Reads of
+    // the file see its unfolded lines on top without waiting for a fold; the background
+    // fold copies the file a few MiB per turn; a rewrite, an append or flushAll()
+    // finishes it first, a removal drops the unfolded lines with the file.
+    void prependLine(const QString &path, const QByteArray &lineBytes, bool ownerOnly);
+    void openNewestFirst(const QString &path, bool ownerOnly);
+    static QString journalPath(const QString &path);
+    // The lines a newest-first file's journal holds beyond the file, newest first, each
+    // as it will stand on top of the file after the next fold; nothing is folded, so a
+    // reader of a large file need not wait for its rewrite. Empty without a journal.
+    QList<QByteArray> unfoldedLines(const QString &path);
+    // Takes fd (the descriptor of the file a checked rewrite of path replaced) into its
+    // care: a writer that opened that file before the rename (a shell's >>) may write to
+    // it a moment after the last look. What is added there is appended to path at its next
+    // rewrite, at the next ticks or at flushAll(); then fd is closed.
+    void watchReplaced(const QString &path, int fd);
+    // Starts the background fold of a newest-first file now, if it has unfolded lines
+    // (the timer does this when due); isFolding() tells whether one is under way.
+    void foldInBackground(const QString &path);
+    bool isFolding(const QString &path) const;
+    // When the timer folds: once the unfolded lines reach a share of the file and the
+    // interval since the last fold has passed, or when they have waited too long.
+    static bool foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 ageMs, qint64 intervalMs);
+
+    // --- reporting --------------------------------------------------------------------
+    // The default writes a warning; the main window adds a non-blocking box.
+    static void setReporter(Reporter reporter) { ProblemReports::setReporter(std::move(reporter)); }
+    // The operator's text of a report, in Russian.
+    static QString problemMessage(Problem problem, const QString &path, const QString &error)
+    {
+        return ProblemReports::message(problem, path, error);
+    }
+    void report(Problem problem, const QString &path, const QString &error)
+    {
+        m_reports.report(problem, path, error);
+    }
+    void resolved(Problem problem, const QString &path) { m_reports.resolved(problem, path); }
+    // A line of the file its parser could not take (see TextFile::reportBadLine()):
+    // reported as BadLine once per version of the file, the first such line named.
+    void reportBadLine(const QString &path, int lineNumber, const QString &why);
+    // The program wrote path from its version `from`, keeping the lines it had (an append;
+    // a rewrite that drops or changes only entries of its own): a bad line told of in that
+    // version is no news in the one there now. Appends do this themselves.
+    void carryBadLineReport(const QString &path, const Stamp &from);
+
+    // Owner-only permissions for existing files (and the files under folders), for the
+    // secret files at start-up. Returns how many were tightened.
+    static int tighten(const QStringList &paths);
+
+    // The period of the background timer (tests shorten it).
+    void setTickInterval(int ms);
+    // Whether the background timer runs: only while something waits for it (tests).
+    bool isTicking() const;
+    // Ticks run so far (tests).
+    quint64 tickCount() const { return m_ticks; }
+    // System calls the read path has made (stat, open, read, watch): tests and benchmarks
+    // count them around their reads.
+    quint64 readSystemCalls() const { return m_readCalls + m_watch.systemCalls(); }
+    // Instances made after this call work without notifications, as on a network file
+    // system (tests).
+    static void setNotificationsForTest(bool on);
+    // Removals of the paths refused says yes to fail, as a read-only folder makes them
+    // fail for an ordinary user (tests run as root, whom permissions do not stop);
+    // nullptr ends it.
+    static void setRemovalRefusedForTest(std::function<bool(const QString &path)> refused);
+
+private:
+    using Entry = CachedFile;
+    // What the layer's last append to a file left there.
+    struct Appended
+    {
+        Stamp stamp;
+        Encoding encoding = Encoding::Cp1251;
+        char last = '\n';
+    };
+
+    // The file with any unfolded lines of its journal on top.
+    Entry *lookup(const QString &path, ReadState &state);
+    Entry *lookupFile(const QString &path, ReadState &state);
+    QString textOf(const QString &path, Entry &entry);
+    // Runs the deferred work of one path (not the fold of its journal).
+    void runDeferred(const QString &path);
+    void store(const QString &path, const Stamp &stamp, const QByteArray &bytes, int watch);
+    bool stillValid(const Entry &entry);
+    bool rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                        bool *stale, bool ownerOnly, QString *error);
+    // The bytes come in pieces until an empty one: a long text never exists whole as
+    // bytes. wholeLines: the last piece ends with a line end.
+    bool appendWith(const QString &path, bool ownerOnly, QString *error, bool wholeLines,
+                    const std::function<QByteArray(Encoding)> &nextPiece);
+    // Runs the deferred work and the journals' turns with unchecked rewrites staged: their
+    // new files, the journals' appends and the small folds' new files are then made
+    // durable by one round (one device sync), and only after it do the new files take
+    // their places. A crash leaves each file either whole and old or whole and new.
+    void tick();
+    struct Staged
+    {
+        QString path;
+        std::unique_ptr<AtomicWrite::NewFile> file;
+        QByteArray bytes;
+        int watch = -1;
+        bool ownerOnly = false;
+    };
+    // Puts a staged new file in its place (synced: the round made it durable).
+    void commitStaged(Staged &staged, bool synced);
+    // A staged rewrite of path is committed now (with its own sync), for a reader or
+    // writer of path in the middle of a tick.
+    void settleStaged(const QString &path);
+    // What a rewrite leaves the layer holding of path.
+    void rewritten(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &written,
+                   int watch, bool ownerOnly);
+    // Whether path holds exactly bytes (and is owner-only when asked), as the layer knows.
+    bool holdsAlready(const QString &path, const QByteArray &bytes, bool ownerOnly);
+    bool hasPendingWork() const;
+    struct Replaced
+    {
+        QString path;
+        int fd = -1;
+        qint64 size = 0;
+        int ticksLeft = 0;
+    };
+    // Takes in what was written to the replaced files of path (every path when empty);
+    // ageing: a tick passed, and files watched long enough are let go.
+    void takeLateWrites(const QString &path, bool ageing);
+    // Runs the deferred writes, then eachJournal on every journal; not re-entered.
+    void flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal);
+    void ensureTimer();
+
+    FileCache m_cache;
+    FolderWatch m_watch;
+    ProblemReports m_reports;
+    DeferredWrites m_deferred;
+    std::map<QString, std::unique_ptr<NewestFirstJournal>> m_journals;
+    // path -> its size when an append met the file-size limit: a smaller append that still
+    // fits is no recovery, only a file that became smaller (rotated, cut) is.
+    QHash<QString, qint64> m_sizeLimitAt;
+    QHash<QString, Stamp> m_convertedLogged;
+    QHash<QString, Appended> m_appended;
+    QList<Replaced> m_replaced;
+    SyncRound m_round;
+    std::vector<Staged> m_staged;
+    bool m_staging = false;
+    quint64 m_ticks = 0;
+    // Files the layer itself last wrote owner-only, until anything else is seen of them.
+    QSet<QString> m_ownerOnly;
+    quint64 m_readCalls = 0;
+    QTimer *m_timer = nullptr;
+    int m_tickMs = 1000;
+    bool m_flushing = false;
+    quint64 m_generation = 0;
+};

@@ -1,0 +1,97 @@
+// Deferred writes: one piece of work per path, run before the path is used, appends
+// gathered into one write.
+#include "storage/deferredwrites.h"
+
+#include <QTest>
+
+class tst_DeferredWrites : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void laterAppendsGathered_data();
+    void laterAppendsGathered();
+    void firstRegistrationStays();
+    void runAllRunsWhatRunningRegisters();
+};
+
+namespace {
+
+struct Written
+{
+    QString path;
+    QString text;
+    bool ownerOnly = false;
+    bool operator==(const Written &) const = default;
+};
+
+} // namespace
+
+void tst_DeferredWrites::laterAppendsGathered_data()
+{
+    // Each step: "a<path><text>" appends later to file <path>, "r<path>" runs its work.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("written"); // "<path>:<text>"
+    QTest::newRow("gathered") << QStringList{"a1x", "a1y", "r1"} << QStringList{"1:xy"};
+    QTest::newRow("per path") << QStringList{"a1x", "a2y", "r2", "r1"} << QStringList{"2:y", "1:x"};
+    QTest::newRow("run twice") << QStringList{"a1x", "r1", "r1"} << QStringList{"1:x"};
+    QTest::newRow("after a run") << QStringList{"a1x", "r1", "a1y", "r1"} << QStringList{"1:x", "1:y"};
+    QTest::newRow("other path run") << QStringList{"a1x", "r2"} << QStringList{};
+}
+
+void tst_DeferredWrites::laterAppendsGathered()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QStringList, written);
+    QStringList seen;
+    DeferredWrites deferred(
+        [&](const QString &path, const QString &text, bool) { seen.append(path + ':' + text); });
+    for (const QString &step : steps) {
+        if (step[0] == QLatin1Char('a'))
+            deferred.appendLater(step.mid(1, 1), step.mid(2), false);
+        else
+            deferred.run(step.mid(1, 1));
+    }
+    QCOMPARE(seen, written);
+}
+
+void tst_DeferredWrites::firstRegistrationStays()
+{
+    QStringList order;
+    QList<Written> appended;
+    DeferredWrites deferred([&](const QString &path, const QString &text, bool ownerOnly) {
+        order.append(QStringLiteral("append"));
+        appended.append({path, text, ownerOnly});
+    });
+    deferred.defer(QStringLiteral("f"), [&] { order.append(QStringLiteral("first")); });
+    deferred.defer(QStringLiteral("f"), [&] { order.append(QStringLiteral("second")); });
+    // An append registered after other work runs after it.
+    QVERIFY(deferred.appendLater(QStringLiteral("f"), QStringLiteral("x"), false));
+    QVERIFY(!deferred.appendLater(QStringLiteral("f"), QStringLiteral("y"), true));
+    deferred.run(QStringLiteral("f"));
+    QCOMPARE(order, (QStringList{"first", "append"}));
+    QCOMPARE(appended, (QList<Written>{{"f", "xy", true}}));
+    deferred.appendLater(QStringLiteral("g"), QStringLiteral("z"), false);
+    deferred.drop();
+    deferred.runAll();
+    QCOMPARE(appended.size(), 1);
+}
+
+void tst_DeferredWrites::runAllRunsWhatRunningRegisters()
+{
+    QStringList ran;
+    DeferredWrites deferred(
+        [&](const QString &path, const QString &text, bool) { ran.append(path + ':' + text); });
+    deferred.defer(QStringLiteral("a"), [&] {
+        ran.append(QStringLiteral("a"));
+        deferred.appendLater(QStringLiteral("b"), QStringLiteral("later"), false);
+    });
+    deferred.runAll();
+    QCOMPARE(ran, (QStringList{"a", "b:later"}));
+    ran.clear();
+    deferred.runAll();
+    QVERIFY(ran.isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_DeferredWrites)
+#include "tst_deferredwrites.moc"

@@ -1,0 +1,158 @@
+// The folder watch of the storage layer: a change on disk names the paths known through
+// the folder's watch, a missing folder is watched through its nearest ancestor, and a
+// folder whose changes cannot be notified gets no watch.
+#include "filesondisk.h"
+#include "storage/folderwatch.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <cstdio>
+
+class tst_FolderWatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void changeOnDiskNamesThePath_data();
+    void changeOnDiskNamesThePath();
+    void missingFolderWatchedThroughAncestor();
+    void unwatchableFolderHasNoWatch_data();
+    void unwatchableFolderHasNoWatch();
+    void turnsCountedPerLook();
+
+private:
+    QString at(const QString &name) const { return QDir(m_dir->path()).absoluteFilePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QStringList m_changed;
+    std::unique_ptr<FolderWatch> m_watch;
+};
+
+void tst_FolderWatch::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_changed.clear();
+    m_watch = std::make_unique<FolderWatch>([this](const QString &path) { m_changed.append(path); }, [] {});
+}
+
+void tst_FolderWatch::cleanup()
+{
+    m_watch.reset();
+    FolderWatch::setNotificationsForTest(true);
+}
+
+void tst_FolderWatch::changeOnDiskNamesThePath_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("written") << "write";
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("renamed over") << "rename";
+    QTest::newRow("permissions") << "chmod";
+}
+
+void tst_FolderWatch::changeOnDiskNamesThePath()
+{
+    QFETCH(QString, change);
+    const QString file = at(QStringLiteral("файл.txt"));
+    const QString other = at(QStringLiteral("other.txt"));
+    putOnDisk(file, "one");
+    putOnDisk(other, "two");
+    const int watch = m_watch->watchFolderOf(file);
+    QVERIFY(watch >= 0);
+    QCOMPARE(m_watch->watchFolderOf(other), watch);
+    m_watch->remember(file, watch, true, *FileStamp::of(file));
+    m_watch->remember(other, watch, true, *FileStamp::of(other));
+    QVERIFY(m_watch->known(file));
+    QVERIFY(m_watch->known(file)->isFile);
+
+    if (change == QLatin1String("write")) {
+        putOnDisk(file, "three");
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(file));
+    } else if (change == QLatin1String("rename")) {
+        putOnDisk(file + QStringLiteral(".new"), "four");
+        QCOMPARE(std::rename(QFile::encodeName(file + QStringLiteral(".new")).constData(),
+                             QFile::encodeName(file).constData()),
+                 0);
+    } else {
+        QVERIFY(QFile::setPermissions(file, QFile::ReadOwner));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(m_changed.contains(file), 10'000);
+    QVERIFY(!m_watch->known(file));
+    QVERIFY(!m_changed.contains(other));
+    QVERIFY(m_watch->known(other));
+    QVERIFY(m_watch->systemCalls() > 0);
+}
+
+void tst_FolderWatch::missingFolderWatchedThroughAncestor()
+{
+    const QString file = at(QStringLiteral("a/b/c.txt"));
+    const int watch = m_watch->watchFolderOf(file);
+    QVERIFY(watch >= 0);
+    QCOMPARE(m_watch->watchFolderOf(at(QStringLiteral("x.txt"))), watch);
+    m_watch->remember(file, watch, false, FileStamp{});
+    QVERIFY(m_watch->known(file));
+    QVERIFY(!m_watch->known(file)->isFile);
+    QVERIFY(QDir().mkpath(at(QStringLiteral("a/b"))));
+    QTRY_VERIFY_WITH_TIMEOUT(m_changed.contains(file), 10'000);
+    QVERIFY(!m_watch->known(file));
+}
+
+void tst_FolderWatch::unwatchableFolderHasNoWatch_data()
+{
+    QTest::addColumn<QString>("why");
+    QTest::newRow("notifications off") << "off";
+    QTest::newRow("folder through a link") << "link";
+}
+
+void tst_FolderWatch::unwatchableFolderHasNoWatch()
+{
+    QFETCH(QString, why);
+    QVERIFY(QDir().mkpath(at(QStringLiteral("real"))));
+    QString file = at(QStringLiteral("real/f.txt"));
+    if (why == QLatin1String("off")) {
+        FolderWatch::setNotificationsForTest(false);
+        m_watch =
+            std::make_unique<FolderWatch>([this](const QString &path) { m_changed.append(path); }, [] {});
+    } else {
+        QVERIFY(QFile::link(at(QStringLiteral("real")), at(QStringLiteral("linked"))));
+        file = at(QStringLiteral("linked/f.txt"));
+    }
+    QCOMPARE(m_watch->watchFolderOf(file), -1);
+    // Nothing is remembered without a watch.
+    m_watch->remember(file, -1, true, FileStamp{});
+    QVERIFY(!m_watch->known(file));
+}
+
+void tst_FolderWatch::turnsCountedPerLook()
+{
+    m_watch->watchFolderOf(at(QStringLiteral("f.txt")));
+    // Outside a running event loop every look is a turn of its own.
+    QVERIFY(!m_watch->loopRunning());
+    const quint64 first = m_watch->currentTurn();
+    QVERIFY(m_watch->currentTurn() != first);
+    // Within one turn of a running loop, every look sees the same turn.
+    QEventLoop loop;
+    quint64 a = 0;
+    quint64 b = 1;
+    QTimer::singleShot(0, &loop, [&] {
+        a = m_watch->currentTurn();
+        b = m_watch->currentTurn();
+        loop.quit();
+    });
+    loop.exec();
+    QCOMPARE(a, b);
+    QVERIFY(a > first);
+}
+
+QTEST_GUILESS_MAIN(tst_FolderWatch)
+#include "tst_folderwatch.moc"

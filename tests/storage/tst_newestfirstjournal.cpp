@@ -1,0 +1,193 @@
+// The journal of a newest-first file on its own: the records a journal holds (a torn
+// or damaged tail cut off, a marker that tells what a fold took in), what readers see
+// on top of the file, a fold and a drop.
+#include "filesondisk.h"
+#include "storage/atomicwrite.h"
+#include "storage/newestfirstjournal.h"
+#include "storage/storage.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <unistd.h>
+
+namespace {
+
+// The journal on its own: plain file calls, no storage layer above it.
+class PlainFiles final : public JournalFiles
+{
+public:
+    void changed(const QString &) override {}
+    void replaced(const QString &, int fd) override { ::close(fd); }
+    bool read(const QString &path, QByteArray *bytes) override
+    {
+        QFile file(path);
+        bytes->clear();
+        if (!file.exists())
+            return true;
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        *bytes = file.readAll();
+        return true;
+    }
+    void rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly) override
+    {
+        std::optional<FileStamp> written;
+        QString error;
+        (void)AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &error);
+    }
+};
+
+QByteArray marker(qint64 size)
+{
+    return '=' + QByteArray::number(size) + '\n';
+}
+
+} // namespace
+
+class tst_NewestFirstJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void recordsParsed_data();
+    void recordsParsed();
+    void linesReadOnTopAndFolded_data();
+    void linesReadOnTopAndFolded();
+    void droppedWithTheFile();
+
+private:
+    QString at(const QString &name) const { return m_dir->filePath(name); }
+    std::unique_ptr<NewestFirstJournal> journalOf(const QString &path)
+    {
+        return std::make_unique<NewestFirstJournal>(m_reports, std::make_unique<PlainFiles>(), path, false);
+    }
+    std::unique_ptr<QTemporaryDir> m_dir;
+    ProblemReports m_reports;
+};
+
+void tst_NewestFirstJournal::init()
+{
+    Storage::discard();
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_NewestFirstJournal::cleanup()
+{
+    Storage::discard();
+}
+
+void tst_NewestFirstJournal::recordsParsed_data()
+{
+    const QByteArray one = NewestFirstJournal::frame("one");
+    const QByteArray two = NewestFirstJournal::frame("двa\r\n");
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<qint64>("fileSize");
+    QTest::addColumn<QList<QByteArray>>("records");
+    QTest::addColumn<int>("validEnd"); // -1: the whole journal
+    QTest::newRow("empty") << QByteArray() << qint64(0) << QList<QByteArray>{} << -1;
+    QTest::newRow("two records") << one + two << qint64(0) << QList<QByteArray>{"one", "двa\r\n"} << -1;
+    QTest::newRow("empty line") << NewestFirstJournal::frame("") << qint64(0) << QList<QByteArray>{""} << -1;
+    QTest::newRow("folded before the end")
+        << one + marker(50) + two << qint64(50) << QList<QByteArray>{"двa\r\n"} << -1;
+    QTest::newRow("fold not committed")
+        << one + marker(50) + two << qint64(10) << QList<QByteArray>{"one", "двa\r\n"} << -1;
+    QTest::newRow("torn record") << one + two.left(two.size() - 1) << qint64(0) << QList<QByteArray>{"one"}
+                                 << int(one.size());
+    QTest::newRow("zeros after") << one + QByteArray(20, '\0') << qint64(0) << QList<QByteArray>{"one"}
+                                 << int(one.size());
+    QByteArray wrongSum = two;
+    wrongSum[wrongSum.size() - 1] = 'X';
+    QTest::newRow("wrong checksum") << one + wrongSum + one << qint64(0) << QList<QByteArray>{"one"}
+                                    << int(one.size());
+    QTest::newRow("huge length") << one + "+99999999999999999999 0\nx" << qint64(0)
+                                 << QList<QByteArray>{"one"} << int(one.size());
+    QTest::newRow("bad marker") << one + "=x\n" + two << qint64(0) << QList<QByteArray>{"one"}
+                                << int(one.size());
+}
+
+void tst_NewestFirstJournal::recordsParsed()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(qint64, fileSize);
+    QFETCH(QList<QByteArray>, records);
+    QFETCH(int, validEnd);
+    qsizetype end = -1;
+    QCOMPARE(NewestFirstJournal::parse(journal, fileSize, end), records);
+    QCOMPARE(end, validEnd < 0 ? journal.size() : qsizetype(validEnd));
+}
+
+void tst_NewestFirstJournal::linesReadOnTopAndFolded_data()
+{
+    QTest::addColumn<QByteArray>("file"); // "<missing>": no file
+    QTest::addColumn<QByteArray>("folded");
+    QTest::newRow("no file") << QByteArray("<missing>") << QByteArray("c\r\nb\r\na\r\n\r\n\r\n");
+    QTest::newRow("empty file") << QByteArray() << QByteArray("c\r\nb\r\na\r\n\r\n\r\n");
+    QTest::newRow("a file") << QByteArray("old\r\n") << QByteArray("c\r\nb\r\na\r\nold\r\n\r\n\r\n\r\n");
+}
+
+void tst_NewestFirstJournal::linesReadOnTopAndFolded()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, folded);
+    const QString path = at(QStringLiteral("log.txt"));
+    if (file != "<missing>") {
+        QFile disk(path);
+        QVERIFY(disk.open(QIODevice::WriteOnly));
+        disk.write(file);
+    }
+    const auto opened = journalOf(path);
+    NewestFirstJournal &journal = *opened;
+    QVERIFY(!journal.hasRecords());
+    for (const QByteArray line : {"a\r\n", "b\r\n", "c\r\n"})
+        journal.add(line);
+    QVERIFY(journal.hasRecords());
+    QCOMPARE(journal.records(), (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n"}));
+    QCOMPARE(onDisk(NewestFirstJournal::pathFor(path)), NewestFirstJournal::frame("a\r\n") +
+                                                            NewestFirstJournal::frame("b\r\n") +
+                                                            NewestFirstJournal::frame("c\r\n"));
+    const QByteArray fileBytes = file == "<missing>" ? QByteArray() : file;
+    const CachedFile *view = journal.view(fileBytes, FileStamp::of(path).value_or(FileStamp{}));
+    QVERIFY(view);
+    QCOMPARE(view->bytes, folded);
+    QCOMPARE(onDisk(path), file); // a read folds nothing
+
+    QVERIFY(journal.fold());
+    QVERIFY(!journal.hasRecords());
+    QVERIFY(!journal.folding());
+    QCOMPARE(onDisk(path), folded);
+    QVERIFY(!QFile::exists(NewestFirstJournal::pathFor(path)));
+}
+
+void tst_NewestFirstJournal::droppedWithTheFile()
+{
+    const QString path = at(QStringLiteral("log.txt"));
+    {
+        const auto opened = journalOf(path);
+        NewestFirstJournal &journal = *opened;
+        journal.add("a\r\n");
+        QVERIFY(journal.drop());
+        QVERIFY(!journal.hasRecords());
+        QVERIFY(!QFile::exists(NewestFirstJournal::pathFor(path)));
+        QVERIFY(!journal.drop()); // nothing more to drop
+    }
+    // A journal left by a previous run is folded when the file is next opened.
+    {
+        const auto opened = journalOf(path);
+        opened->add("b\r\n");
+    }
+    QVERIFY(QFile::exists(NewestFirstJournal::pathFor(path)));
+    const auto reopened = journalOf(path);
+    NewestFirstJournal &again = *reopened;
+    QVERIFY(!again.hasRecords());
+    QCOMPARE(onDisk(path), QByteArray("b\r\n"));
+    QVERIFY(!QFile::exists(NewestFirstJournal::pathFor(path)));
+}
+
+QTEST_GUILESS_MAIN(tst_NewestFirstJournal)
+#include "tst_newestfirstjournal.moc"

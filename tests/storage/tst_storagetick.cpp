@@ -1,0 +1,182 @@
+// The storage layer's background tick: everything a tick writes costs one device sync,
+// a rewrite of what a file already holds writes nothing, and the timer stops while
+// nothing is pending.
+#include "core/programfolder.h"
+#include "storage/fileio.h"
+#include "storage/storage.h"
+#include "storage/textfile.h"
+#include "support/programhome.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+#include <sys/stat.h>
+
+namespace {
+
+const QString Log = QStringLiteral("\\Логи\\логи.txt");
+
+QByteArray onDisk(const QString &file)
+{
+    QFile disk(file);
+    return disk.open(QIODevice::ReadOnly) ? disk.readAll() : QByteArray("<missing>");
+}
+
+quint64 inodeOf(const QString &file)
+{
+    struct stat st
+    {
+    };
+    return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+}
+
+} // namespace
+
+class tst_StorageTick : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void oneSyncPerTick_data();
+    void oneSyncPerTick();
+    void unchangedRewriteWritesNothing_data();
+    void unchangedRewriteWritesNothing();
+    void readerInTheTickSeesTheNewFile();
+    void timerStopsWhenIdle();
+
+private:
+    QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
+
+    std::unique_ptr<ProgramHome> m_home;
+};
+
+void tst_StorageTick::init()
+{
+    Storage::discard();
+    m_home = std::make_unique<ProgramHome>();
+    QVERIFY(m_home->isValid());
+}
+
+void tst_StorageTick::cleanup()
+{
+    Storage::discard();
+}
+
+void tst_StorageTick::oneSyncPerTick_data()
+{
+    QTest::addColumn<int>("records");  // files rewritten by deferred work
+    QTest::addColumn<int>("logLines"); // lines journalled beside the message log
+    QTest::newRow("three records") << 3 << 0;
+    QTest::newRow("ten records and the log") << 10 << 5;
+    QTest::newRow("the log alone") << 0 << 5;
+}
+
+void tst_StorageTick::oneSyncPerTick()
+{
+    QFETCH(int, records);
+    QFETCH(int, logLines);
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    storage.openNewestFirst(path(Log), true);
+    const quint64 syncsBefore = FileIo::syncCount();
+    const quint64 ticksBefore = storage.tickCount();
+    for (int i = 0; i < records; ++i) {
+        const QString record = QStringLiteral("\\Статистика\\%1.txt").arg(i);
+        storage.defer(path(record), [record, i] {
+            QVERIFY(TextFile::writeAll(record, QString::number(i) + QStringLiteral("\r\n"),
+                                       TextFile::Option::OwnerOnly));
+        });
+    }
+    for (int i = 0; i < logLines; ++i)
+        storage.prependLine(path(Log), QByteArray::number(i) + "\r\n", true);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    for (int i = 0; i < records; ++i)
+        QCOMPARE(onDisk(path(QStringLiteral("\\Статистика\\%1.txt").arg(i))), QByteArray::number(i) + "\r\n");
+    if (logLines > 0) {
+        QCOMPARE(onDisk(path(Log)), QByteArray("4\r\n3\r\n2\r\n1\r\n0\r\n\r\n\r\n\r\n\r\n"));
+        QVERIFY(!QFile::exists(Storage::journalPath(path(Log))));
+    }
+    const quint64 syncs = FileIo::syncCount() - syncsBefore;
+    const quint64 ticks = storage.tickCount() - ticksBefore;
+    QVERIFY2(syncs >= 1 && syncs <= ticks,
+             qPrintable(QStringLiteral("%1 syncs in %2 ticks").arg(syncs).arg(ticks)));
+}
+
+void tst_StorageTick::unchangedRewriteWritesNothing_data()
+{
+    QTest::addColumn<bool>("ownerOnly");
+    QTest::newRow("plain") << false;
+    QTest::newRow("owner-only") << true;
+}
+
+void tst_StorageTick::unchangedRewriteWritesNothing()
+{
+    QFETCH(bool, ownerOnly);
+    const TextFile::Options options =
+        ownerOnly ? TextFile::Options(TextFile::Option::OwnerOnly) : TextFile::Options();
+    const QString record = QStringLiteral("\\Настройки\\Распределение.txt");
+    QVERIFY(TextFile::writeAll(record, QStringLiteral("1 - a\r\n"), options));
+    const quint64 written = inodeOf(path(record));
+    QVERIFY(written != 0);
+    // A stamp of this very moment proves nothing yet (a second change could hide in it).
+    QTRY_VERIFY_WITH_TIMEOUT(!Storage::isRecent(*Storage::stampOf(path(record))), 10000);
+    const quint64 syncsBefore = FileIo::syncCount();
+    QVERIFY(TextFile::writeAll(record, QStringLiteral("1 - a\r\n"), options));
+    QCOMPARE(inodeOf(path(record)), written);
+    QCOMPARE(FileIo::syncCount(), syncsBefore);
+    // A changed text is written, as is the same text once the file changed on disk.
+    QVERIFY(TextFile::writeAll(record, QStringLiteral("1 - b\r\n"), options));
+    QVERIFY(inodeOf(path(record)) != written);
+    QCOMPARE(onDisk(path(record)), QByteArray("1 - b\r\n"));
+    QFile edit(path(record));
+    QVERIFY(edit.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    edit.write("edited\r\n");
+    edit.close();
+    QVERIFY(TextFile::writeAll(record, QStringLiteral("1 - b\r\n"), options));
+    QCOMPARE(onDisk(path(record)), QByteArray("1 - b\r\n"));
+}
+
+// A tick's rewrite waits for the tick's sync before it takes the file's place; whoever
+// reads the file meanwhile (another record's work in the same tick) still sees it new.
+void tst_StorageTick::readerInTheTickSeesTheNewFile()
+{
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    const QString first = QStringLiteral("\\Статистика\\первый.txt");
+    const QString second = QStringLiteral("\\Статистика\\второй.txt");
+    QVERIFY(TextFile::writeAll(first, QStringLiteral("old\r\n")));
+    storage.defer(path(first), [first] { QVERIFY(TextFile::writeAll(first, QStringLiteral("new\r\n"))); });
+    storage.defer(path(second),
+                  [first, second] { QVERIFY(TextFile::writeAll(second, TextFile::readAll(first))); });
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    QCOMPARE(onDisk(path(first)), QByteArray("new\r\n"));
+    QCOMPARE(onDisk(path(second)), QByteArray("new\r\n"));
+}
+
+void tst_StorageTick::timerStopsWhenIdle()
+{
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    storage.openNewestFirst(path(Log), true);
+    QVERIFY(!storage.isTicking());
+    const QString day = QStringLiteral("\\Статистика\\день.txt");
+    storage.appendLater(path(day), QStringLiteral("line\r\n"), true);
+    QVERIFY(storage.isTicking());
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    QCOMPARE(onDisk(path(day)), QByteArray("line\r\n"));
+    const quint64 ticks = storage.tickCount();
+    // A new record starts it again.
+    storage.prependLine(path(Log), "x\r\n", true);
+    QVERIFY(storage.isTicking());
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    QVERIFY(storage.tickCount() > ticks);
+    QCOMPARE(onDisk(path(Log)), QByteArray("x\r\n"));
+}
+
+QTEST_GUILESS_MAIN(tst_StorageTick)
+#include "tst_storagetick.moc"
