@@ -39,19 +39,6 @@ MultiBot::MultiBot(IcqSession &session, MessageIntake &intake, MainWindow &windo
         m_watchdog->suspend();
     });
 
-    PostLoginView view;
-    view.hideLoginWindow = [this] { hideLoginWindow(); };
-    view.showConnected = [this] { m_connectionCommands->showConnected(true); };
-    view.setStatusText = [&window](const QString &text) { window.setStatusText(text); };
-    view.mainSignedOn = [&session] { return session.isSignedOn(1); };
-    view.hideWindows = [this, &window] {
-        hideLoginWindow();
-        if (m_hideMainWindow)
-            m_hideMainWindow();
-        else
-            window.hide();
-    };
-
     const auto autoLogin = [this](int slot, const Credentials &credentials) {
         if (m_autoLogin)
             m_autoLogin(slot, credentials);
@@ -85,7 +72,7 @@ MultiBot::MultiBot(IcqSession &session, MessageIntake &intake, MainWindow &windo
     // A log-in arms the idle release, the next secondary log-in and the saved status.
     const PostLoginTimers armed{&m_distribution->releaseTimer(), &m_secondaryLogin->nextLoginTimer(),
                                 &m_savedStatus->timer()};
-    m_postLogin = std::make_unique<PostLoginActions>(armed, view);
+    m_postLogin = std::make_unique<PostLoginActions>(armed, *this);
 
     session.setPostLoginHook([this](int slot) { m_postLogin->run(slot); });
     connect(&session, &IcqSession::signedOn, this, [this](int slot) {
@@ -129,6 +116,30 @@ void MultiBot::showMainBotGone()
 void MultiBot::hideLoginWindow()
 {
     m_window.hideWindow(QLatin1String(LoginWindow::RosterKey));
+}
+
+void MultiBot::showConnected()
+{
+    m_connectionCommands->showConnected(true);
+}
+
+void MultiBot::setStatusText(const QString &text)
+{
+    m_window.setStatusText(text);
+}
+
+void MultiBot::hideWindows()
+{
+    hideLoginWindow();
+    if (m_hideMainWindow)
+        m_hideMainWindow();
+    else
+        m_window.hide();
+}
+
+bool MultiBot::mainSignedOn() const
+{
+    return m_session.isSignedOn(1);
 }
 
 std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MessageIntake &intake, MainWindow &window,

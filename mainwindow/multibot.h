@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/postlogin.h"
 #include "session/credentials.h"
 
 #include <QObject>
@@ -26,7 +27,8 @@ struct ProgramState;
 // The many-bot layer wired into the main window: what follows each sign-on, the log-in
 // chain of the secondary bots, the distribution of users over them, the watchdog, the
 // connect and disconnect items, the status and bot-mode items and the saved status.
-class MultiBot : public QObject
+// It is the main window as the post-login actions see it.
+class MultiBot : public QObject, public PostLoginView
 {
     Q_OBJECT
 public:
@@ -56,7 +58,13 @@ public:
     ConnectionCommands &connectionCommands() const { return *m_connectionCommands; }
 
 private:
-    void hideLoginWindow();
+    // PostLoginView
+    void hideLoginWindow() override;
+    void showConnected() override;
+    void setStatusText(const QString &text) override;
+    void hideWindows() override;
+    bool mainSignedOn() const override;
+
     // The main bot's session is gone: the window says so at once.
     void showMainBotGone();
 
