@@ -2,7 +2,6 @@
 
 #include "pipeline/messagestage.h"
 
-#include <functional>
 #include <memory>
 
 class ChatService;

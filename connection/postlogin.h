@@ -5,8 +5,6 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
 // What the post-login actions change in the windows; the many-bot layer of the main
 // window implements it.
 class PostLoginView

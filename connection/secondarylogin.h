@@ -7,8 +7,6 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
-
 class BotPresence;
 class TimerRegistry;
 
