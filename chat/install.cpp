@@ -9,6 +9,20 @@
 ChatParts::ChatParts() = default;
 ChatParts::~ChatParts() = default;
 
+void ChatParts::cleanUpPerRun() const
+{
+    service->cleanUpPerRunFiles();
+}
+
+void ChatParts::restorePerRun() const
+{
+    if (!AutoMessages::hasText())
+        return;
+    NamedTimer &timer = service->autoMessageTimer();
+    timer.setInterval(ChatAutoMessages::TickMs);
+    timer.setEnabled(true);
+}
+
 std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &session)
 {
     auto parts = std::make_unique<ChatParts>();
@@ -26,13 +40,5 @@ std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &sessio
         });
     QObject::connect(&session, &IcqSession::signedOn, service, &ChatService::noteSignedOn);
     parts->stage = service;
-    parts->cleanUpPerRun = [service] { service->cleanUpPerRunFiles(); };
-    parts->restorePerRun = [service] {
-        if (!AutoMessages::hasText())
-            return;
-        NamedTimer &timer = service->autoMessageTimer();
-        timer.setInterval(ChatAutoMessages::TickMs);
-        timer.setEnabled(true);
-    };
     return parts;
 }

@@ -2,7 +2,6 @@
 
 #include "pipeline/messagestage.h"
 
-#include <functional>
 #include <memory>
 
 class ChatService;
@@ -22,10 +21,10 @@ struct ChatParts
     MessageStage *stage = nullptr;
     // Deletes the per-run chat files: the member list, the room member files and the
     // room queues. The start-up calls it after an unclean end, the exit sequence always.
-    std::function<void()> cleanUpPerRun;
+    void cleanUpPerRun() const;
     // The start-up's restore: the auto-messages tick from the start when their file
     // holds text.
-    std::function<void()> restorePerRun;
+    void restorePerRun() const;
 };
 
 // Makes the chat service with its timers ("Timer10" delivery, "auto_soob" auto-messages,

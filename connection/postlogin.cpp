@@ -8,12 +8,6 @@
 
 namespace {
 
-void call(const std::function<void()> &f)
-{
-    if (f)
-        f();
-}
-
 void enable(NamedTimer *timer, int intervalMs = 0)
 {
     if (!timer)
@@ -25,10 +19,9 @@ void enable(NamedTimer *timer, int intervalMs = 0)
 
 } // namespace
 
-PostLoginActions::PostLoginActions(PostLoginTimers timers, PostLoginView view)
+PostLoginActions::PostLoginActions(PostLoginTimers timers, PostLoginView &view)
     : m_timers(std::move(timers))
-    , m_view(std::move(view))
-    , m_loginSound(&PostLoginActions::playStartupSound)
+    , m_view(view)
 {}
 
 void PostLoginActions::run(int slot)
@@ -36,20 +29,20 @@ void PostLoginActions::run(int slot)
     // Any secondary bot, not only slot 2: with fixed slots the first line may have another index.
     if (slot > 1)
         enable(m_timers.release);
-    const bool online = slot <= 1 || !m_view.mainSignedOn || m_view.mainSignedOn();
-    call(m_view.hideLoginWindow);
+    const bool online = slot <= 1 || m_view.mainSignedOn();
+    m_view.hideLoginWindow();
     if (online)
-        call(m_view.showConnected);
+        m_view.showConnected();
     // The next secondary bot's log-in follows shortly.
     enable(m_timers.nextLogin, 100);
     ConnectionLog::prepend(ConnectionLog::LogInText);
-    call(m_loginSound);
-    if (m_view.setStatusText && online)
+    playStartupSound();
+    if (online)
         m_view.setStatusText(OnlineText);
     enable(m_timers.savedStatus);
     if (m_hideAfterLogin) {
         m_hideAfterLogin = false;
-        call(m_view.hideWindows);
+        m_view.hideWindows();
     }
 }
 

@@ -5,20 +5,21 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
-
-// What the post-login actions change in the windows; the main window fills these in.
-struct PostLoginView
+// What the post-login actions change in the windows; the many-bot layer of the main
+// window implements it.
+class PostLoginView
 {
-    std::function<void()> hideLoginWindow;
+public:
+    virtual ~PostLoginView() = default;
+    virtual void hideLoginWindow() = 0;
     // "Подключиться" off, "Отключиться" on.
-    std::function<void()> showConnected;
-    std::function<void(const QString &)> setStatusText;
+    virtual void showConnected() = 0;
+    virtual void setStatusText(const QString &text) = 0;
     // The login window and the main window go to the tray.
-    std::function<void()> hideWindows;
+    virtual void hideWindows() = 0;
     // Whether the main bot is signed on. A secondary bot's sign-on shows the bot online
     // only then: the status bar and the menus speak of the main bot.
-    std::function<bool()> mainSignedOn;
+    virtual bool mainSignedOn() const = 0;
 };
 
 // The timers a log-in arms, each owned by the part it drives; nullptr: none to arm.
@@ -37,7 +38,8 @@ class PostLoginActions
 public:
     static inline const QString OnlineText = QStringLiteral("Статус бота: онлайн");
 
-    PostLoginActions(PostLoginTimers timers, PostLoginView view);
+    // view is not owned and outlives the actions.
+    PostLoginActions(PostLoginTimers timers, PostLoginView &view);
 
     void run(int slot);
 
@@ -45,14 +47,11 @@ public:
     void setHideAfterLogin(bool hide) { m_hideAfterLogin = hide; }
     bool hideAfterLogin() const { return m_hideAfterLogin; }
 
-    // The log-in sound; playStartupSound() unless replaced.
-    void setLoginSound(std::function<void()> play) { m_loginSound = std::move(play); }
     // The start-up and log-in sound of the general settings, unless sounds are off.
     static void playStartupSound();
 
 private:
     PostLoginTimers m_timers;
-    PostLoginView m_view;
-    std::function<void()> m_loginSound;
+    PostLoginView &m_view;
     bool m_hideAfterLogin = false;
 };

@@ -8,12 +8,11 @@
 
 Q_LOGGING_CATEGORY(lcSecondaryLogin, "korvane.secondarylogin", QtInfoMsg)
 
-SecondaryLogin::SecondaryLogin(TimerRegistry &timers, const BotPresence &presence, LoginStarter start,
-                               LoginAbandoner abandon, QObject *parent)
+SecondaryLogin::SecondaryLogin(TimerRegistry &timers, const BotPresence &presence, LoginChainOwner &owner,
+                               QObject *parent)
     : QObject(parent)
     , m_presence(presence)
-    , m_start(std::move(start))
-    , m_abandon(std::move(abandon))
+    , m_owner(owner)
 {
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(SignOnTimeoutMs);
@@ -30,7 +29,7 @@ void SecondaryLogin::logInNextBot()
         const int slot = m_retry.takeFirst();
         const std::optional<DistributionList::Entry> entry = list.entryForSlot(slot);
         if (entry && !m_presence.isSignedOn(slot) && !m_presence.isLoggingIn(slot) &&
-            !(m_holdBack && m_holdBack(slot))) {
+            !m_owner.holdsBack(slot)) {
             start(entry->index, entry->number, entry->password);
             return;
         }
@@ -45,8 +44,7 @@ void SecondaryLogin::logInNextBot()
         return;
     }
     // Past the last line (or a line that ends the list): the watchdog takes over.
-    if (m_chainEnded)
-        m_chainEnded();
+    m_owner.chainEnded();
 }
 
 void SecondaryLogin::start(int slot, const QString &number, const QString &password)
@@ -54,8 +52,7 @@ void SecondaryLogin::start(int slot, const QString &number, const QString &passw
     m_pendingSlot = slot;
     m_timeout.start();
     emit loginStarted(slot, number);
-    if (m_start)
-        m_start(slot, number, password);
+    m_owner.startLogin(slot, number, password);
 }
 
 void SecondaryLogin::noteSignedOn(int slot)
@@ -98,8 +95,7 @@ void SecondaryLogin::onTimeout()
     const int slot = m_pendingSlot;
     m_pendingSlot = 0;
     qCInfo(lcSecondaryLogin).noquote() << "bot on slot" << slot << "did not sign on in time; next line";
-    if (m_abandon)
-        m_abandon(slot);
+    m_owner.abandonLogin(slot);
     emit loginTimedOut(slot);
     armNextTick();
 }

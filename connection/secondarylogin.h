@@ -7,10 +7,25 @@
 #include <QString>
 #include <QTimer>
 
-#include <functional>
-
 class BotPresence;
 class TimerRegistry;
+
+// What the log-in chain asks of its owner: the log-ins themselves, the watchdog's
+// back-off and its minute tick.
+class LoginChainOwner
+{
+public:
+    virtual ~LoginChainOwner() = default;
+    // Starts the log-in of a number on a slot with a password.
+    virtual void startLogin(int slot, const QString &number, const QString &password) = 0;
+    // Gives up a log-in that did not reach its sign-on.
+    virtual void abandonLogin(int slot) = 0;
+    // Whether a slot that went down waits for another part's time to log in again: a
+    // bot held back is left out of the re-logins.
+    virtual bool holdsBack(int slot) const = 0;
+    // The chain has taken the last line: the watchdog's minute tick starts.
+    virtual void chainEnded() = 0;
+};
 
 // The log-in chain of the secondary bots: each tick of "rasperd" logs in the next line
 // of the distribution list on the slot of its index; a completed sign-on arms the next
@@ -22,21 +37,14 @@ class SecondaryLogin : public QObject
     Q_OBJECT
 public:
     static constexpr int SignOnTimeoutMs = 60000;
-    // Starts the log-in of a number on a slot with a password.
-    using LoginStarter = std::function<void(int slot, const QString &number, const QString &password)>;
-    // Gives up a log-in that did not reach its sign-on.
-    using LoginAbandoner = std::function<void(int slot)>;
-    // Whether a slot that went down waits for another part's time to log in again.
-    using HoldBack = std::function<bool(int slot)>;
 
-    // "rasperd" is listed in timers; its tick is attached by the owner.
-    SecondaryLogin(TimerRegistry &timers, const BotPresence &presence, LoginStarter start,
-                   LoginAbandoner abandon, QObject *parent = nullptr);
+    // "rasperd" is listed in timers; its tick is attached by the owner, which outlives
+    // the chain.
+    SecondaryLogin(TimerRegistry &timers, const BotPresence &presence, LoginChainOwner &owner,
+                   QObject *parent = nullptr);
 
     // "rasperd", off at 20 s until a sign-on arms it at 100 ms.
     NamedTimer &nextLoginTimer() { return m_rasperd; }
-    // What runs when the chain has taken the last line: the watchdog's minute tick.
-    void setChainEnded(std::function<void()> ended) { m_chainEnded = std::move(ended); }
 
     // The tick of "rasperd".
     void logInNextBot();
@@ -46,9 +54,6 @@ public:
     void noteLoginFailed(int slot);
     // The operator disconnected: nothing more is logged in until the next sign-on.
     void stop();
-    // A bot held back is left out of the re-logins: the reconnect watchdog's back-off
-    // decides when it comes back.
-    void setHoldBack(HoldBack holdBack) { m_holdBack = std::move(holdBack); }
 
     // How many ticks read the list, as the chain counts them.
     int listReadCount() const { return m_count; }
@@ -68,11 +73,8 @@ private:
     void armNextTick();
 
     NamedTimer m_rasperd{QStringLiteral("rasperd"), 20000};
-    std::function<void()> m_chainEnded;
     const BotPresence &m_presence;
-    LoginStarter m_start;
-    LoginAbandoner m_abandon;
-    HoldBack m_holdBack;
+    LoginChainOwner &m_owner;
     QTimer m_timeout;
     int m_count = 0;
     int m_nextLine = 0; // file line the chain takes next

@@ -299,7 +299,7 @@ void ReconnectWatchdog::relogin(int slot)
         return;
     }
     if (slot == 1) {
-        if (m_agreementAccepted && !m_agreementAccepted())
+        if (m_owner && !m_owner->agreementAccepted())
             return;
         if (DistributionList::isEmpty()) {
             Dialogs::instance().notify(DistributionTitle, DistributionText, Dialogs::Icon::Information,
@@ -311,8 +311,8 @@ void ReconnectWatchdog::relogin(int slot)
     m_session.setMainUin(*credentials->uin());
     m_session.setMainPassword(credentials->password);
     emit reloggingIn(slot);
-    if (m_relogin) {
-        m_relogin(slot, *credentials);
+    if (m_owner) {
+        m_owner->relogin(slot, *credentials);
         return;
     }
     m_session.startLogin(slot, *credentials, LoginForm::loginServer());

@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
 #include <optional>
 
 class BotPresence;
@@ -17,6 +16,18 @@ class IcqSession;
 class MessageIntake;
 class QTimer;
 class TimerRegistry;
+
+// What the watchdog asks of the program. A watchdog without an owner logs in through
+// the session and takes the agreement as accepted.
+class WatchdogOwner
+{
+public:
+    virtual ~WatchdogOwner() = default;
+    // Logs a bot in again on its slot (the main window shows it in its login window first).
+    virtual void relogin(int slot, const Credentials &credentials) = 0;
+    // Whether the agreement was accepted this run.
+    virtual bool agreementAccepted() const = 0;
+};
 
 // Brings the bots back after an outage, when reconnection is on.
 //
@@ -52,9 +63,6 @@ public:
         "Бот с версии 1.9 является многономерным. Теперь для входа нужно не только ввести номер главно бота, "
         "но и как минимум 1 второстепенный.");
 
-    // Logs a bot in again on its slot.
-    using Relogin = std::function<void(int slot, const Credentials &credentials)>;
-
     // The watchdog's two timers are listed in timers; their ticks are attached by the owner.
     // The probe's return is noted by the intake, which reads the main bot's messages.
     ReconnectWatchdog(IcqSession &session, MessageIntake &intake, BotPresence &presence,
@@ -66,10 +74,9 @@ public:
     // ReConnect=1: IntervalConnect, or 5 when that is not a positive number; else 0.
     static int intervalFromSettings();
 
-    // Replaces the plain log-in (the main window shows it in its login window first).
-    void setRelogin(Relogin relogin) { m_relogin = std::move(relogin); }
-    // Whether the agreement was accepted this run; true unless told.
-    void setAgreementCheck(std::function<bool()> accepted) { m_agreementAccepted = std::move(accepted); }
+    // The program's log-in and agreement check; owner is not owned and outlives the
+    // watchdog (nullptr: the plain log-in, the agreement accepted).
+    void setOwner(WatchdogOwner *owner) { m_owner = owner; }
 
     void minuteTick();
     void checkProbe();
@@ -136,8 +143,7 @@ private:
     BotPresence &m_presence;
     NamedTimer m_perepodk{QStringLiteral("perepodk"), 60000};
     NamedTimer m_perepodk1{QStringLiteral("perepodk1"), 30000};
-    Relogin m_relogin;
-    std::function<bool()> m_agreementAccepted;
+    WatchdogOwner *m_owner = nullptr;
     int m_interval = 0;
     int m_minuteCount = 0;
     bool m_suspended = false;

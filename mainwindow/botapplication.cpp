@@ -36,7 +36,7 @@ BotApplication::BotApplication(QObject *parent)
           *m_session, OwnNumberBook{[](const QString &number) { return OwnNumbers::isOwn(number); },
                                     &OwnNumbers::noteLogin, &OwnNumbers::forgetLogin}))
     , m_mainWindow(std::make_unique<MainWindow>())
-    , m_startup(std::make_unique<StartupSequence>(*m_mainWindow, *m_session, m_state))
+    , m_startup(std::make_unique<StartupSequence>(*m_mainWindow, *m_session, m_state, *this))
     , m_exit(std::make_unique<ExitSequence>(*m_mainWindow, *m_session, m_state))
 {
     // A file the disk refuses is told once, without stopping the bot.
@@ -66,8 +66,6 @@ BotApplication::BotApplication(QObject *parent)
         EngineHooks engineHooks = m_engine->engine->hooks();
         engineHooks.handleChatMessage = m_chat->stage;
         m_engine->engine->setHooks(engineHooks);
-        m_startup->hooks().cleanUpChat = m_chat->cleanUpPerRun;
-        m_startup->hooks().restoreChat = m_chat->restorePerRun;
         connect(m_exit.get(), &ExitSequence::started, this, [this] {
             if (m_chat)
                 m_chat->cleanUpPerRun();
@@ -81,7 +79,7 @@ BotApplication::BotApplication(QObject *parent)
         installChatWindows(window, *chat, &window);
     }
     m_moderation = installModeration(window.timers(), *m_chat->service, *m_session);
-    m_webMenus = installWebMenus(window, *m_startup, *m_multiBot);
+    m_webMenus = installWebMenus(window, *m_multiBot);
     installRecordsWindows(window, RecordsContext{*m_session, *m_engine->engine, &window,
                                                  [multiBot = m_multiBot.get()](int code) {
                                                      multiBot->statusCommands().setStatus(code);
@@ -101,6 +99,39 @@ BotApplication::~BotApplication()
     m_startup.reset();
     m_mainWindow.reset();
     m_session->closeAll();
+}
+
+void BotApplication::checkForUpdate()
+{
+    if (m_webMenus)
+        m_webMenus->checkForUpdateAtStartup();
+}
+
+void BotApplication::hideToTray()
+{
+    if (m_webMenus)
+        m_webMenus->startInTray();
+}
+
+void BotApplication::askQuestion(const QString &title, const QString &text,
+                                 std::function<void(bool yes)> answered)
+{
+    if (m_questionsWithoutBlocking)
+        StartupSequence::askWithoutBlocking(m_mainWindow.get(), title, text, std::move(answered));
+    else
+        StartupSteps::askQuestion(title, text, std::move(answered));
+}
+
+void BotApplication::cleanUpChat()
+{
+    if (m_chat)
+        m_chat->cleanUpPerRun();
+}
+
+void BotApplication::restoreChat()
+{
+    if (m_chat)
+        m_chat->restorePerRun();
 }
 
 AnswerEngine &BotApplication::engine() const

@@ -21,7 +21,8 @@ struct EngineParts;
 // intake that takes each message the session reads, and the main window that hosts
 // the windows. Each subsystem puts its windows, timers
 // and stages in place through its own install function; this class only calls them.
-class BotApplication : public QObject
+// It takes the start-up's steps to the web menus, the tray and the chat.
+class BotApplication : public QObject, public StartupSteps
 {
     Q_OBJECT
 public:
@@ -43,8 +44,19 @@ public:
     void start();
     // The start-up sequence, then the start window unless the agreement window ended it.
     StartupSequence::Outcome run();
+    // The start-up's question as a box that does not hold the program up; until then it
+    // is asked through Dialogs::instance() and waited for.
+    void setQuestionsWithoutBlocking(bool on) { m_questionsWithoutBlocking = on; }
 
 private:
+    // StartupSteps
+    void checkForUpdate() override;
+    void hideToTray() override;
+    void askQuestion(const QString &title, const QString &text,
+                     std::function<void(bool yes)> answered) override;
+    void cleanUpChat() override;
+    void restoreChat() override;
+
     std::unique_ptr<IcqSession> m_session;
     std::unique_ptr<MessageIntake> m_intake;
     std::unique_ptr<MainWindow> m_mainWindow;
@@ -56,4 +68,5 @@ private:
     std::unique_ptr<ChatParts> m_chat;
     std::unique_ptr<ModerationParts> m_moderation;
     WebMenus *m_webMenus = nullptr; // a child of the main window
+    bool m_questionsWithoutBlocking = false;
 };

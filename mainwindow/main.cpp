@@ -46,7 +46,7 @@ int main(int argc, char *argv[])
     // A termination signal ends the run the way the exit menu item does.
     ExitSignals exitSignals;
     QObject::connect(&exitSignals, &ExitSignals::received, &bot.exitSequence(), &ExitSequence::run);
-    bot.startup().hooks().askQuestion = StartupSequence::questionWithoutBlocking(&bot.mainWindow());
+    bot.setQuestionsWithoutBlocking(true);
     bot.run();
     return QApplication::exec();
 }

@@ -39,38 +39,11 @@ MultiBot::MultiBot(IcqSession &session, MessageIntake &intake, MainWindow &windo
         m_watchdog->suspend();
     });
 
-    PostLoginView view;
-    view.hideLoginWindow = [this] { hideLoginWindow(); };
-    view.showConnected = [this] { m_connectionCommands->showConnected(true); };
-    view.setStatusText = [&window](const QString &text) { window.setStatusText(text); };
-    view.mainSignedOn = [&session] { return session.isSignedOn(1); };
-    view.hideWindows = [this, &window] {
-        hideLoginWindow();
-        if (m_hideMainWindow)
-            m_hideMainWindow();
-        else
-            window.hide();
-    };
-
-    const auto autoLogin = [this](int slot, const Credentials &credentials) {
-        if (m_autoLogin)
-            m_autoLogin(slot, credentials);
-        else
-            startAutoLogin(slot, credentials);
-    };
-    m_secondaryLogin = std::make_unique<SecondaryLogin>(
-        timers, *m_presence,
-        [autoLogin](int slot, const QString &number, const QString &password) {
-            autoLogin(slot, Credentials{number, password});
-        },
-        [this](int slot) { m_session.closeSlot(slot); });
+    m_secondaryLogin = std::make_unique<SecondaryLogin>(timers, *m_presence, *this);
 
     m_watchdog = std::make_unique<ReconnectWatchdog>(session, intake, *m_presence, timers);
     m_watchdog->setReconnectInterval(ReconnectWatchdog::intervalFromSettings());
-    m_watchdog->setRelogin(autoLogin);
-    // Every re-login of a bot that went down keeps to the watchdog's back-off.
-    m_secondaryLogin->setHoldBack([this](int slot) { return m_watchdog->holdsBack(slot); });
-    m_secondaryLogin->setChainEnded([this] { m_watchdog->startMinuteTick(); });
+    m_watchdog->setOwner(this);
     connect(m_watchdog.get(), &ReconnectWatchdog::connectionLost, this, &MultiBot::showMainBotGone);
 
     m_savedStatus = std::make_unique<SavedStatus>(session, timers,
@@ -85,7 +58,7 @@ MultiBot::MultiBot(IcqSession &session, MessageIntake &intake, MainWindow &windo
     // A log-in arms the idle release, the next secondary log-in and the saved status.
     const PostLoginTimers armed{&m_distribution->releaseTimer(), &m_secondaryLogin->nextLoginTimer(),
                                 &m_savedStatus->timer()};
-    m_postLogin = std::make_unique<PostLoginActions>(armed, view);
+    m_postLogin = std::make_unique<PostLoginActions>(armed, *this);
 
     session.setPostLoginHook([this](int slot) { m_postLogin->run(slot); });
     connect(&session, &IcqSession::signedOn, this, [this](int slot) {
@@ -131,12 +104,75 @@ void MultiBot::hideLoginWindow()
     m_window.hideWindow(QLatin1String(LoginWindow::RosterKey));
 }
 
+void MultiBot::showConnected()
+{
+    m_connectionCommands->showConnected(true);
+}
+
+void MultiBot::setStatusText(const QString &text)
+{
+    m_window.setStatusText(text);
+}
+
+void MultiBot::hideWindows()
+{
+    hideLoginWindow();
+    if (m_hideMainWindow)
+        m_hideMainWindow();
+    else
+        m_window.hide();
+}
+
+bool MultiBot::mainSignedOn() const
+{
+    return m_session.isSignedOn(1);
+}
+
+void MultiBot::startLogin(int slot, const QString &number, const QString &password)
+{
+    logIn(slot, Credentials{number, password});
+}
+
+void MultiBot::abandonLogin(int slot)
+{
+    m_session.closeSlot(slot);
+}
+
+bool MultiBot::holdsBack(int slot) const
+{
+    // Every re-login of a bot that went down keeps to the watchdog's back-off.
+    return m_watchdog->holdsBack(slot);
+}
+
+void MultiBot::chainEnded()
+{
+    m_watchdog->startMinuteTick();
+}
+
+void MultiBot::relogin(int slot, const Credentials &credentials)
+{
+    logIn(slot, credentials);
+}
+
+bool MultiBot::agreementAccepted() const
+{
+    return !m_state || m_state->agreementAccepted == 1;
+}
+
+void MultiBot::logIn(int slot, const Credentials &credentials)
+{
+    if (m_autoLogin)
+        m_autoLogin(slot, credentials);
+    else
+        startAutoLogin(slot, credentials);
+}
+
 std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MessageIntake &intake, MainWindow &window,
                                           ProgramState &state, AnswerEngine &engine, IntakeStages &stages)
 {
     auto multiBot = std::make_unique<MultiBot>(session, intake, window);
     multiBot->addStages(stages);
-    multiBot->watchdog().setAgreementCheck([&state] { return state.agreementAccepted == 1; });
+    multiBot->setProgramState(&state);
     QObject::connect(&multiBot->statusCommands(), &StatusCommands::botModeChanged, multiBot.get(),
                      [&state, &engine](const QString &mode) {
                          state.botMode = mode;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "connection/postlogin.h"
+#include "connection/secondarylogin.h"
+#include "connection/watchdog.h"
 #include "session/credentials.h"
 
 #include <QObject>
@@ -26,7 +29,9 @@ struct ProgramState;
 // The many-bot layer wired into the main window: what follows each sign-on, the log-in
 // chain of the secondary bots, the distribution of users over them, the watchdog, the
 // connect and disconnect items, the status and bot-mode items and the saved status.
-class MultiBot : public QObject
+// It is the main window as the post-login actions see it, the owner of the log-in chain
+// and the program as the watchdog sees it.
+class MultiBot : public QObject, public PostLoginView, public LoginChainOwner, public WatchdogOwner
 {
     Q_OBJECT
 public:
@@ -35,6 +40,9 @@ public:
 
     // The intake notes the watchdog's probe coming back.
     MultiBot(IcqSession &session, MessageIntake &intake, MainWindow &window, QObject *parent = nullptr);
+    // The watchdog logs the main bot in again only when state holds the agreement
+    // accepted; without a state, always. state outlives this object.
+    void setProgramState(const ProgramState *state) { m_state = state; }
     ~MultiBot() override;
 
     // Puts the distribution into the intake's places.
@@ -56,13 +64,30 @@ public:
     ConnectionCommands &connectionCommands() const { return *m_connectionCommands; }
 
 private:
-    void hideLoginWindow();
+    // PostLoginView
+    void hideLoginWindow() override;
+    void showConnected() override;
+    void setStatusText(const QString &text) override;
+    void hideWindows() override;
+    bool mainSignedOn() const override;
+    // LoginChainOwner
+    void startLogin(int slot, const QString &number, const QString &password) override;
+    void abandonLogin(int slot) override;
+    bool holdsBack(int slot) const override;
+    void chainEnded() override;
+    // WatchdogOwner
+    void relogin(int slot, const Credentials &credentials) override;
+    bool agreementAccepted() const override;
+
+    // The log-in of the chain and the watchdog: the replacement, else the plain one.
+    void logIn(int slot, const Credentials &credentials);
     // The main bot's session is gone: the window says so at once.
     void showMainBotGone();
 
     IcqSession &m_session;
     MainWindow &m_window;
     AutoLogin m_autoLogin;
+    const ProgramState *m_state = nullptr;
     std::function<void()> m_hideMainWindow;
     std::unique_ptr<BotPresence> m_presence;
     std::unique_ptr<BotDistribution> m_distribution;

@@ -80,12 +80,29 @@ void setModeMarks(MainWindow &window, const QString &mode)
 
 } // namespace
 
+void StartupSteps::playStartupSound()
+{
+    const QString file = StartupSound::file(Settings::read());
+    if (!file.isEmpty())
+        Sound::instance().play(file);
+}
+
+void StartupSteps::askQuestion(const QString &title, const QString &text,
+                               std::function<void(bool yes)> answered)
+{
+    const bool yes = Dialogs::instance().message(title, text, Dialogs::Icon::Question,
+                                                 Dialogs::Buttons::YesNo) == Dialogs::Button::Yes;
+    if (answered)
+        answered(yes);
+}
+
 StartupSequence::StartupSequence(MainWindow &window, IcqSession &session, ProgramState &state,
-                                 QObject *parent)
+                                 StartupSteps &steps, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_session(session)
     , m_state(state)
+    , m_steps(steps)
 {}
 
 StartupSequence::Outcome StartupSequence::run()
@@ -132,34 +149,30 @@ StartupSequence::Outcome StartupSequence::run()
     bool reconnectOn = false;
     if (!loadSettings(reconnectOn))
         return Outcome::NoDistributionList;
-    if (m_hooks.restoreChat)
-        m_hooks.restoreChat();
+    m_steps.restoreChat();
     offerTutorial();
     openChosenWindows();
     purgeBlacklist();
     if (reconnectOn) {
         m_state.hideAfterLogin = true;
-        if (m_hooks.hideToTray)
-            m_hooks.hideToTray();
+        m_steps.hideToTray();
     }
     return Outcome::Completed;
 }
 
-StartupSequence::Question StartupSequence::questionWithoutBlocking(QWidget *parent)
+void StartupSequence::askWithoutBlocking(QWidget *parent, const QString &title, const QString &text,
+                                         std::function<void(bool yes)> answered)
 {
-    const QPointer<QWidget> owner(parent);
-    return [owner](const QString &title, const QString &text, std::function<void(bool yes)> answered) {
-        auto *box = new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No,
-                                    owner.data());
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        // Answered once the box has gone, so a window the answer opens gets the keyboard.
-        QObject::connect(box, &QMessageBox::finished, box, [box, answered] {
-            QAbstractButton *button = box->clickedButton();
-            if (answered)
-                answered(button && box->standardButton(button) == QMessageBox::Yes);
-        });
-        box->open();
-    };
+    auto *box =
+        new QMessageBox(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, parent);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Answered once the box has gone, so a window the answer opens gets the keyboard.
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered)] {
+        QAbstractButton *button = box->clickedButton();
+        if (answered)
+            answered(button && box->standardButton(button) == QMessageBox::Yes);
+    });
+    box->open();
 }
 
 void StartupSequence::noDistributionList()
@@ -184,8 +197,8 @@ void StartupSequence::unreadable(const QString &programPath)
 
 void StartupSequence::cleanUpAfterUncleanEnd()
 {
-    if (!holdsOne(TextFile::firstLine(CleanExitFile)) && m_hooks.cleanUpChat)
-        m_hooks.cleanUpChat();
+    if (!holdsOne(TextFile::firstLine(CleanExitFile)))
+        m_steps.cleanUpChat();
     TextFile::remove(CleanExitFile);
 }
 
@@ -204,11 +217,8 @@ void StartupSequence::createFolders()
 bool StartupSequence::loadSettings(bool &reconnectOn)
 {
     SettingsLoad::Effects effects;
-    effects.playStartupSound = [this] { playStartupSound(); };
-    effects.checkForUpdate = [this] {
-        if (m_hooks.checkForUpdate)
-            m_hooks.checkForUpdate();
-    };
+    effects.playStartupSound = [this] { m_steps.playStartupSound(); };
+    effects.checkForUpdate = [this] { m_steps.checkForUpdate(); };
     const Settings settings = Settings::read();
     const std::optional<SettingsLoad::Loaded> loaded = SettingsLoad::read(settings.text(), effects);
     if (!loaded)
@@ -274,12 +284,7 @@ void StartupSequence::offerTutorial()
         // Not marked: the tutorial is offered again at the next start.
         (void)TextFile::writeAll(Tutorial::MarkerPath, VbValues::printForm(1) + QStringLiteral("\r\n"));
     };
-    if (m_hooks.askQuestion) {
-        m_hooks.askQuestion(TutorialTitle, TutorialText, answered);
-    } else {
-        answered(Dialogs::instance().message(TutorialTitle, TutorialText, Dialogs::Icon::Question,
-                                             Dialogs::Buttons::YesNo) == Dialogs::Button::Yes);
-    }
+    m_steps.askQuestion(TutorialTitle, TutorialText, answered);
 }
 
 void StartupSequence::openChosenWindows()
@@ -301,15 +306,4 @@ void StartupSequence::purgeBlacklist()
     qInfo("%s", qPrintable(report));
     Dialogs::instance().notify(QString(), report, Dialogs::Icon::Information,
                                QStringLiteral("blacklist purge"));
-}
-
-void StartupSequence::playStartupSound()
-{
-    if (m_hooks.playStartupSound) {
-        m_hooks.playStartupSound();
-        return;
-    }
-    const QString file = StartupSound::file(Settings::read());
-    if (!file.isEmpty())
-        Sound::instance().play(file);
 }

@@ -20,6 +20,31 @@ struct ProgramState
     qint16 reconnectInterval = 0; // minutes between watchdog probes; 0 = no probes
 };
 
+// What the start-up leaves to the program's other parts: the update check, the tray,
+// the chat's per-run files and how the operator is asked. Each step's default is what
+// the sequence does on its own; the bot application implements the rest.
+class StartupSteps
+{
+public:
+    virtual ~StartupSteps() = default;
+
+    // AutoUpdate holds 1; nothing until the update check exists.
+    virtual void checkForUpdate() {}
+    // PlaySounds holds 0; the start-up sound of the general settings.
+    virtual void playStartupSound();
+    // ReConnect holds 1; nothing until the tray exists.
+    virtual void hideToTray() {}
+    // answered(true) for Yes. Asks Dialogs::instance() and waits for it; the program
+    // asks without blocking (StartupSequence::askWithoutBlocking).
+    virtual void askQuestion(const QString &title, const QString &text,
+                             std::function<void(bool yes)> answered);
+    // The chat's per-run files, each left to the chat: cleanUpChat deletes them after an
+    // unclean end, restoreChat arms what the chat restores at start (after the
+    // settings). Nothing until the chat exists.
+    virtual void cleanUpChat() {}
+    virtual void restoreChat() {}
+};
+
 // What the main window does when it is created, before the operator can work: checks
 // the bot numbers, cleans up after an unclean end, insists on the agreement, creates
 // the data folders, restores the settings and logs in by itself, and opens what the
@@ -33,24 +58,6 @@ public:
         AgreementShown,     // the agreement window ends the program from there
         Unreadable, // a file the start-up relies on cannot be read: the box says which, the program ends
         Completed,
-    };
-
-    // answered(true) for Yes. The default asks Dialogs::instance() and waits for it;
-    // the program installs one that does not block.
-    using Question = std::function<void(const QString &title, const QString &text,
-                                        std::function<void(bool yes)> answered)>;
-
-    struct Hooks
-    {
-        std::function<void()> checkForUpdate;   // AutoUpdate holds 1; nothing until the update check exists
-        std::function<void()> playStartupSound; // PlaySounds holds 0; default: the start-up sound
-        std::function<void()> hideToTray;       // ReConnect holds 1; nothing until the tray exists
-        Question askQuestion;
-        // The chat's per-run files, each left to the chat: cleanUpChat deletes them after
-        // an unclean end, restoreChat arms what the chat restores at start (after the
-        // settings). Nothing until the chat exists.
-        std::function<void()> cleanUpChat;
-        std::function<void()> restoreChat;
     };
 
     static inline const QString CleanExitFile = QStringLiteral("\\Выход.txt");
@@ -71,16 +78,17 @@ public:
     // The data folders, in the order they are created.
     static const QStringList DataFolders;
 
-    StartupSequence(MainWindow &window, IcqSession &session, ProgramState &state, QObject *parent = nullptr);
-
-    Hooks &hooks() { return m_hooks; }
+    // steps is not owned and outlives the sequence.
+    StartupSequence(MainWindow &window, IcqSession &session, ProgramState &state, StartupSteps &steps,
+                    QObject *parent = nullptr);
 
     // Runs the sequence once; returns how it ended.
     Outcome run();
 
-    // Question boxes that return at once and answer when the operator clicks; each box
+    // A question box that returns at once and answers when the operator clicks; the box
     // belongs to parent and goes when answered.
-    static Question questionWithoutBlocking(QWidget *parent);
+    static void askWithoutBlocking(QWidget *parent, const QString &title, const QString &text,
+                                   std::function<void(bool yes)> answered);
 
     // After run(): the slot the stored login started on, 0 when none started.
     int autoLoginSlot() const { return m_autoLoginSlot; }
@@ -99,11 +107,10 @@ private:
     void offerTutorial();
     void openChosenWindows();
     void purgeBlacklist();
-    void playStartupSound();
 
     MainWindow &m_window;
     IcqSession &m_session;
     ProgramState &m_state;
-    Hooks m_hooks;
+    StartupSteps &m_steps;
     int m_autoLoginSlot = 0;
 };

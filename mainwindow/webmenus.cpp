@@ -5,7 +5,6 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
 #include "mainwindow/newsupdate.h"
-#include "mainwindow/startup.h"
 #include "mainwindow/trayicon.h"
 
 #include <QAction>
@@ -72,11 +71,9 @@ WebMenus *installWebMenus(MainWindow &window, QNetworkAccessManager *network)
     return menus;
 }
 
-WebMenus *installWebMenus(MainWindow &window, StartupSequence &startup, MultiBot &multiBot)
+WebMenus *installWebMenus(MainWindow &window, MultiBot &multiBot)
 {
     WebMenus *menus = installWebMenus(window);
-    startup.hooks().checkForUpdate = [menus] { menus->checkForUpdateAtStartup(); };
-    startup.hooks().hideToTray = [menus] { menus->startInTray(); };
     multiBot.setHideMainWindow([menus] { menus->hideToTray(); });
     return menus;
 }

@@ -8,7 +8,6 @@ class MultiBot;
 class NamedTimer;
 class NewsUpdate;
 class QNetworkAccessManager;
-class StartupSequence;
 class TrayIcon;
 
 // The main window's web and tray features: the download control DL1, the news and
@@ -47,6 +46,6 @@ private:
 // "Проверить обновление", "В трей" and the timers news_t and obno_t.
 WebMenus *installWebMenus(MainWindow &window, QNetworkAccessManager *network = nullptr);
 
-// The same, and the start-up's update check and start in the tray, and the hiding of the
-// main window after a log-in, go through the tray and update features.
-WebMenus *installWebMenus(MainWindow &window, StartupSequence &startup, MultiBot &multiBot);
+// The same, and the hiding of the main window after a log-in goes through the tray. The
+// start-up's update check and start in the tray are the bot application's steps.
+WebMenus *installWebMenus(MainWindow &window, MultiBot &multiBot);

@@ -16,6 +16,29 @@
 
 #include <QTest>
 
+namespace {
+
+// The windows' side of the post-login actions, as calls in order.
+class RecordingView : public PostLoginView
+{
+public:
+    explicit RecordingView(QStringList &calls, bool mainSignedOn = true)
+        : m_calls(calls)
+        , m_mainSignedOn(mainSignedOn)
+    {}
+    void hideLoginWindow() override { m_calls.append(QStringLiteral("hide login")); }
+    void showConnected() override { m_calls.append(QStringLiteral("connected")); }
+    void setStatusText(const QString &text) override { m_calls.append(text); }
+    void hideWindows() override { m_calls.append(QStringLiteral("to tray")); }
+    bool mainSignedOn() const override { return m_mainSignedOn; }
+
+private:
+    QStringList &m_calls;
+    bool m_mainSignedOn;
+};
+
+} // namespace
+
 class tst_PostLogin : public QObject
 {
     Q_OBJECT
@@ -49,6 +72,7 @@ private:
     RecordingSound m_sound;
     FixedClock m_clock;
     QStringList m_calls;
+    RecordingView m_view{m_calls};
 };
 
 void tst_PostLogin::init()
@@ -76,12 +100,7 @@ void tst_PostLogin::cleanup()
 
 PostLoginActions tst_PostLogin::makeActions()
 {
-    PostLoginView view;
-    view.hideLoginWindow = [this] { m_calls.append(QStringLiteral("hide login")); };
-    view.showConnected = [this] { m_calls.append(QStringLiteral("connected")); };
-    view.setStatusText = [this](const QString &text) { m_calls.append(text); };
-    view.hideWindows = [this] { m_calls.append(QStringLiteral("to tray")); };
-    return PostLoginActions(loginTimers(), view);
+    return PostLoginActions(loginTimers(), m_view);
 }
 
 void tst_PostLogin::actionsAfterEachSignOn_data()
@@ -104,11 +123,7 @@ void tst_PostLogin::actionsAfterEachSignOn()
     QFETCH(bool, mainSignedOn);
     QFETCH(bool, releaseTimer);
     QFETCH(QStringList, calls);
-    PostLoginView view;
-    view.hideLoginWindow = [this] { m_calls.append(QStringLiteral("hide login")); };
-    view.showConnected = [this] { m_calls.append(QStringLiteral("connected")); };
-    view.setStatusText = [this](const QString &text) { m_calls.append(text); };
-    view.mainSignedOn = [mainSignedOn] { return mainSignedOn; };
+    RecordingView view(m_calls, mainSignedOn);
     PostLoginActions(loginTimers(), view).run(slot);
 
     QCOMPARE(m_calls, calls);

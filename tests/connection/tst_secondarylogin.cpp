@@ -15,6 +15,41 @@
 #include <QSignalSpy>
 #include <QTest>
 
+namespace {
+
+// The chain's owner: the log-ins it starts and gives up, the bots it holds back and the
+// minute tick it starts at the end.
+class RecordingOwner : public LoginChainOwner
+{
+public:
+    void startLogin(int slot, const QString &number, const QString &password) override
+    {
+        started.append(QStringLiteral("%1 %2 %3").arg(slot).arg(number, password));
+    }
+    void abandonLogin(int slot) override { abandoned.append(slot); }
+    bool holdsBack(int slot) const override
+    {
+        if (!answersHoldBack)
+            return false;
+        askedHoldBack.append(slot);
+        return heldBack.contains(slot);
+    }
+    void chainEnded() override
+    {
+        if (minuteTick)
+            minuteTick->setEnabled(true);
+    }
+
+    QStringList started;
+    QList<int> abandoned;
+    bool answersHoldBack = false;
+    QList<int> heldBack;
+    mutable QList<int> askedHoldBack;
+    NamedTimer *minuteTick = nullptr;
+};
+
+} // namespace
+
 class tst_SecondaryLogin : public QObject
 {
     Q_OBJECT
@@ -37,8 +72,9 @@ private:
     std::unique_ptr<BotPresence> m_presence;
     std::unique_ptr<TimerRegistry> m_timers;
     std::unique_ptr<SecondaryLogin> m_chain;
-    QStringList m_started;
-    QList<int> m_abandoned;
+    RecordingOwner m_owner;
+    const QStringList &m_started = m_owner.started;
+    const QList<int> &m_abandoned = m_owner.abandoned;
 };
 
 void tst_SecondaryLogin::init()
@@ -51,15 +87,9 @@ void tst_SecondaryLogin::init()
     m_timers = std::make_unique<TimerRegistry>();
     // The watchdog's minute tick, which the chain starts at its end.
     NamedTimer *perepodk = m_timers->add(QStringLiteral("perepodk"), 60000);
-    m_started.clear();
-    m_abandoned.clear();
-    m_chain = std::make_unique<SecondaryLogin>(
-        *m_timers, *m_presence,
-        [this](int slot, const QString &number, const QString &password) {
-            m_started.append(QStringLiteral("%1 %2 %3").arg(slot).arg(number, password));
-        },
-        [this](int slot) { m_abandoned.append(slot); });
-    m_chain->setChainEnded([perepodk] { perepodk->setEnabled(true); });
+    m_owner = RecordingOwner();
+    m_owner.minuteTick = perepodk;
+    m_chain = std::make_unique<SecondaryLogin>(*m_timers, *m_presence, m_owner);
 }
 
 void tst_SecondaryLogin::cleanup()
@@ -161,11 +191,9 @@ void tst_SecondaryLogin::heldBackBotIsLeftToItsWait()
         m_chain->logInNextBot();
     QCOMPARE(m_started.size(), 2);
     m_chain->noteSignedOn(3);
-    QList<int> asked;
-    m_chain->setHoldBack([&asked](int slot) {
-        asked.append(slot);
-        return slot == 2;
-    });
+    const QList<int> &asked = m_owner.askedHoldBack;
+    m_owner.answersHoldBack = true;
+    m_owner.heldBack = {2};
 
     // Both bots went down, the first waits for its time: a new main sign-on brings back
     // only the second, and later ticks do not come back to the first.

@@ -26,6 +26,22 @@ const QString StoredNumber = VbValues::numberText((111111 * 23.0 / 3 + 10) / 50)
 // "botpass" scrambled: code + 1 at odd places, + 2 at even ones.
 const QString StoredPassword = QStringLiteral("0099011301170114009801170116");
 
+// The program as the watchdog sees it: the log-ins it asks for, as "slot:number/password"
+// ("number/password" for the main bot), and the agreement.
+class RecordingOwner : public WatchdogOwner
+{
+public:
+    void relogin(int slot, const Credentials &credentials) override
+    {
+        relogins.append((slot == 1 ? QString() : QStringLiteral("%1:").arg(slot)) + credentials.number +
+                        QLatin1Char('/') + credentials.password);
+    }
+    bool agreementAccepted() const override { return agreement; }
+
+    QStringList relogins;
+    bool agreement = true;
+};
+
 } // namespace
 
 class tst_Watchdog : public QObject
@@ -64,7 +80,8 @@ private:
     std::unique_ptr<BotPresence> m_presence;
     std::unique_ptr<TimerRegistry> m_timers;
     std::unique_ptr<ReconnectWatchdog> m_watchdog;
-    QStringList m_relogins;
+    RecordingOwner m_owner;
+    QStringList &m_relogins = m_owner.relogins;
 };
 
 void tst_Watchdog::init()
@@ -80,11 +97,8 @@ void tst_Watchdog::init()
     m_presence = std::make_unique<BotPresence>(*m_session);
     m_timers = std::make_unique<TimerRegistry>();
     m_watchdog = std::make_unique<ReconnectWatchdog>(*m_session, *m_intake, *m_presence, *m_timers);
-    m_relogins.clear();
-    m_watchdog->setRelogin([this](int slot, const Credentials &credentials) {
-        m_relogins.append((slot == 1 ? QString() : QStringLiteral("%1:").arg(slot)) + credentials.number +
-                          QLatin1Char('/') + credentials.password);
-    });
+    m_owner = RecordingOwner();
+    m_watchdog->setOwner(&m_owner);
 }
 
 void tst_Watchdog::cleanup()
@@ -199,7 +213,7 @@ void tst_Watchdog::lostProbe()
         QVERIFY(TextFile::writeLines(GeneralSettings::FilePath, settings));
     if (distributionList)
         QVERIFY(TextFile::writeLines(DistributionList::FilePath, {"2 222222 pw 0"}));
-    m_watchdog->setAgreementCheck([agreement] { return agreement; });
+    m_owner.agreement = agreement;
     QSignalSpy lost(m_watchdog.get(), &ReconnectWatchdog::connectionLost);
     QSignalSpy page(m_watchdog.get(), &ReconnectWatchdog::distributionPageRequested);
 

@@ -69,6 +69,15 @@ public:
     QList<std::function<void(Button)>> waiting;
 };
 
+// The program's steps the sequence reaches, in order; the others keep their defaults.
+class RecordingSteps : public StartupSteps
+{
+public:
+    void checkForUpdate() override { effects << QStringLiteral("update"); }
+    void hideToTray() override { effects << QStringLiteral("tray"); }
+    QStringList effects;
+};
+
 QStringList modeMarks(MainWindow &window)
 {
     QStringList checked;
@@ -303,10 +312,9 @@ void tst_Startup::settingsAppliedInOrder()
     // The sequence alone: what it leaves, before the program hands it on.
     BotApplication bot;
     ProgramState state;
-    StartupSequence startup(bot.mainWindow(), bot.session(), state);
-    QStringList effects;
-    startup.hooks().checkForUpdate = [&effects] { effects << QStringLiteral("update"); };
-    startup.hooks().hideToTray = [&effects] { effects << QStringLiteral("tray"); };
+    RecordingSteps steps;
+    StartupSequence startup(bot.mainWindow(), bot.session(), state, steps);
+    const QStringList &effects = steps.effects;
     QCOMPARE(startup.run(), StartupSequence::Outcome::Completed);
 
     QCOMPARE(effects, (QStringList{"update", "update", "tray"}));
@@ -558,7 +566,7 @@ void tst_Startup::questionAnsweredLater()
     prepareRunnableFolder(false);
     m_f->write(AutoOpenSettings::FilePath, "0\r\n1\r\n");
     BotApplication bot;
-    bot.startup().hooks().askQuestion = StartupSequence::questionWithoutBlocking(&bot.mainWindow());
+    bot.setQuestionsWithoutBlocking(true);
 
     // The sequence does not wait for the operator: it has run to its end.
     QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
@@ -628,7 +636,7 @@ void tst_Startup::tutorialFromTheStartKeepsTheKeyboard()
     prepareRunnableFolder(false);
     BotApplication bot;
     if (answeredLater)
-        bot.startup().hooks().askQuestion = StartupSequence::questionWithoutBlocking(&bot.mainWindow());
+        bot.setQuestionsWithoutBlocking(true);
     QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
     bot.mainWindow().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&bot.mainWindow()));
