@@ -1,7 +1,7 @@
 // The intake: the chain a message the session read takes (the bot's own numbers, the
 // watchdog's probe, the first checks, the ban reply, the distribution, the log and the
 // engine), driven directly and through a session over server ends the test writes.
-#include "icq/scriptedpeer.h"
+#include "session/scriptedpeer.h"
 
 #include "core/cp1251.h"
 #include "pipeline/firstchecks.h"
