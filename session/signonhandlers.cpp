@@ -1,9 +1,9 @@
 #include "session/icqsession.h"
 
-#include "storage/textfile.h"
 #include "session/connectionlog.h"
 #include "session/packetreader.h"
 #include "session/signon.h"
+#include "storage/textfile.h"
 
 #include <QTimer>
 
