@@ -18,7 +18,7 @@
 #include "mainwindow/statuscommands.h"
 #include "mainwindow/webmenus.h"
 #include "moderation/install.h"
-#include "pipeline/engineassembly.h"
+#include "assembly/engineassembly.h"
 #include "pipeline/messageintake.h"
 #include "platform/dialogs.h"
 #include "recordwindows/install.h"

@@ -5,7 +5,7 @@
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
 #include "enginewindows/message_popup_window.h"
-#include "pipeline/engineassembly.h"
+#include "assembly/engineassembly.h"
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
 #include "settingswindows/subbot_switch_windows.h"

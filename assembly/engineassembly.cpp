@@ -1,4 +1,4 @@
-#include "pipeline/engineassembly.h"
+#include "assembly/engineassembly.h"
 
 #include "core/namedtimer.h"
 #include "engine/messagepopup.h"
