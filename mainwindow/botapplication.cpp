@@ -1,5 +1,6 @@
 #include "mainwindow/botapplication.h"
 
+#include "assembly/engineassembly.h"
 #include "chat/chatservice.h"
 #include "chat/install.h"
 #include "chatwindows/install.h"
@@ -18,7 +19,6 @@
 #include "mainwindow/statuscommands.h"
 #include "mainwindow/webmenus.h"
 #include "moderation/install.h"
-#include "assembly/engineassembly.h"
 #include "pipeline/messageintake.h"
 #include "platform/dialogs.h"
 #include "recordwindows/install.h"

@@ -118,10 +118,13 @@ int FolderWatch::watchFolderOf(const QString &path)
             return it.value();
         const QByteArray native = FileIo::nativePath(folder);
         ++m_systemCalls;
+        // A file's content counts as changed when its writer closes it (or renames a new
+        // one over it), not at every write: the program's own appends to files it keeps
+        // open, its message log among them, would otherwise wake it once more for each.
         const int watch =
             ::inotify_add_watch(m_inotify, native.constData(),
-                                IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE |
-                                    IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+                                IN_ATTRIB | IN_CLOSE_WRITE | IN_CREATE | IN_DELETE | IN_MOVED_FROM |
+                                    IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
         if (watch < 0) {
             if ((errno == ENOENT || errno == ENOTDIR) && folder != QLatin1String("/")) {
                 folder = parentFolderOf(folder);

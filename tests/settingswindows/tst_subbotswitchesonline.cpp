@@ -1,11 +1,11 @@
 // The sub-bot switch windows against a bot online on the local OSCAR server: a user's
 // request gets the sub-bot's "off" answer exactly while the window's box is unchecked.
+#include "assembly/engineassembly.h"
 #include "core/namedtimer.h"
 #include "engine/currencybot.h"
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
 #include "enginewindows/message_popup_window.h"
-#include "assembly/engineassembly.h"
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
 #include "settingswindows/subbot_switch_windows.h"

@@ -27,6 +27,7 @@ private slots:
     void unwatchableFolderHasNoWatch_data();
     void unwatchableFolderHasNoWatch();
     void turnsCountedPerLook();
+    void writesThroughAnOpenFileCountAtClose();
 
 private:
     QString at(const QString &name) const { return QDir(m_dir->path()).absoluteFilePath(name); }
@@ -152,6 +153,34 @@ void tst_FolderWatch::turnsCountedPerLook()
     loop.exec();
     QCOMPARE(a, b);
     QVERIFY(a > first);
+}
+
+void tst_FolderWatch::writesThroughAnOpenFileCountAtClose()
+{
+    // The program's own appends to a file it keeps open (its message log) do not wake it;
+    // what another writer wrote counts once he closes the file.
+    const QString file = at(QStringLiteral("логи.txt"));
+    const QString marker = at(QStringLiteral("marker.txt"));
+    putOnDisk(file, "one\r\n");
+    putOnDisk(marker, "m");
+    const int watch = m_watch->watchFolderOf(file);
+    QVERIFY(watch >= 0);
+    m_watch->remember(file, watch, true, *FileStamp::of(file));
+    m_watch->remember(marker, watch, true, *FileStamp::of(marker));
+
+    QFile open(file);
+    QVERIFY(open.open(QIODevice::Append));
+    QVERIFY(open.write("two\r\n") == 5);
+    QVERIFY(open.flush());
+    // Notifications come in order: once the marker's change is in, the write's would be.
+    putOnDisk(marker, "mm");
+    QTRY_VERIFY_WITH_TIMEOUT(m_changed.contains(marker), 10'000);
+    QVERIFY(!m_changed.contains(file));
+    QVERIFY(m_watch->known(file));
+
+    open.close();
+    QTRY_VERIFY_WITH_TIMEOUT(m_changed.contains(file), 10'000);
+    QVERIFY(!m_watch->known(file));
 }
 
 QTEST_GUILESS_MAIN(tst_FolderWatch)
