@@ -21,10 +21,7 @@ namespace {
 
 constexpr int Timeout = 30000;
 
-QByteArray loginReply(const QByteArray &number, const QString &address, const QByteArray &cookie)
-{
-    return serverFrame(4, tlv(1, number) + tlv(5, address.toLatin1()) + tlv(6, cookie));
-}
+using ScriptedSignOn::loginReply;
 
 QList<SentMessage> sentMessages(const QList<FlapFrame> &frames)
 {
@@ -110,39 +107,22 @@ void tst_MessageIntake::cleanup()
 
 int tst_MessageIntake::loginLeg(int slot, const QByteArray &number)
 {
-    const int loginIndex = m_login->count();
-    const int bosIndex = m_bos->count();
-    m_session->setMainUin(number.toInt());
-    m_session->setMainPassword(QStringLiteral("secret"));
-    m_session->startLogin(slot, QString::fromLatin1(number), QStringLiteral("127.0.0.1"), m_login->port());
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(m_login->count(), loginIndex + 1, Timeout); }();
-    if (QTest::currentTestFailed())
-        return -1;
-    m_login->write(loginIndex, serverHello());
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(m_login->frames(loginIndex).size(), 1, Timeout); }();
-    m_login->write(loginIndex, loginReply(number, m_bos->address(), "COOKIE-" + number));
-    [&] { QTRY_COMPARE_WITH_TIMEOUT(m_bos->count(), bosIndex + 1, Timeout); }();
-    return QTest::currentTestFailed() ? -1 : bosIndex;
+    return ScriptedSignOn::loginLeg(*m_session, *m_login, *m_bos, slot, number);
 }
 
 void tst_MessageIntake::writeAndWait(int i, const QByteArray &bytes, int frames)
 {
-    m_bos->write(i, bytes);
-    QTRY_COMPARE_WITH_TIMEOUT(m_bos->frames(i).size(), frames, Timeout);
+    ScriptedSignOn::writeAndWait(*m_bos, i, bytes, frames);
 }
 
 void tst_MessageIntake::sessionHello(int i)
 {
-    writeAndWait(i, serverHello(), 1);
+    ScriptedSignOn::sessionHello(*m_bos, i);
 }
 
 void tst_MessageIntake::signOn(int i)
 {
-    const int sent = int(m_bos->frames(i).size());
-    writeAndWait(i, serverSnac(1, 3), sent + 1);
-    writeAndWait(i, serverSnac(1, 0x18), sent + 2);
-    writeAndWait(i, serverSnac(1, 7), sent + 8);
-    writeAndWait(i, serverSnac(9, 3), sent + 17);
+    ScriptedSignOn::signOn(*m_bos, i);
 }
 
 void tst_MessageIntake::chainStopsAtFirstOutcome_data()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/icqsession.h"
 #include "session/packetreader.h"
 #include "support/frames.h"
 
@@ -8,6 +9,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 #include <memory>
 
@@ -143,3 +145,58 @@ inline SentMessage readSentMessage(const FlapFrame &frame)
     }
     return message;
 }
+
+// A bot's log-in on an IcqSession driven by hand against two scripted peers, the login
+// server and the session server, each step awaited.
+namespace ScriptedSignOn {
+
+constexpr int Timeout = 30000;
+
+inline QByteArray loginReply(const QByteArray &number, const QString &address, const QByteArray &cookie)
+{
+    return serverFrame(4, tlv(1, number) + tlv(5, address.toLatin1()) + tlv(6, cookie));
+}
+
+// The login leg of slot, handed over to bos; the session connection's index, -1 when a
+// step did not come.
+inline int loginLeg(IcqSession &session, ScriptedPeer &login, ScriptedPeer &bos, int slot,
+                    const QByteArray &number)
+{
+    const int loginIndex = login.count();
+    const int bosIndex = bos.count();
+    session.setMainUin(number.toInt());
+    session.setMainPassword(QStringLiteral("secret"));
+    session.startLogin(slot, QString::fromLatin1(number), QStringLiteral("127.0.0.1"), login.port());
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(login.count(), loginIndex + 1, Timeout); }();
+    if (QTest::currentTestFailed())
+        return -1;
+    login.write(loginIndex, serverHello());
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(login.frames(loginIndex).size(), 1, Timeout); }();
+    login.write(loginIndex, loginReply(number, bos.address(), "COOKIE-" + number));
+    [&] { QTRY_COMPARE_WITH_TIMEOUT(bos.count(), bosIndex + 1, Timeout); }();
+    return QTest::currentTestFailed() ? -1 : bosIndex;
+}
+
+// Writes bytes on connection i and waits until the bot has sent frames in all.
+inline void writeAndWait(ScriptedPeer &bos, int i, const QByteArray &bytes, int frames)
+{
+    bos.write(i, bytes);
+    QTRY_COMPARE_WITH_TIMEOUT(bos.frames(i).size(), frames, Timeout);
+}
+
+inline void sessionHello(ScriptedPeer &bos, int i)
+{
+    writeAndWait(bos, i, serverHello(), 1);
+}
+
+// The server's side of the sign-on after the hello, each step awaited.
+inline void signOn(ScriptedPeer &bos, int i)
+{
+    const int sent = int(bos.frames(i).size());
+    writeAndWait(bos, i, serverSnac(1, 3), sent + 1);
+    writeAndWait(bos, i, serverSnac(1, 0x18), sent + 2);
+    writeAndWait(bos, i, serverSnac(1, 7), sent + 8);
+    writeAndWait(bos, i, serverSnac(9, 3), sent + 17);
+}
+
+} // namespace ScriptedSignOn
