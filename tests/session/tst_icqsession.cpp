@@ -1,6 +1,7 @@
 // The session against server ends whose every byte the test writes: login leg,
 // session handler, sign-on, sequence numbers, sender, status change and the
 // hand-off of incoming messages.
+#include "outputcalls.h"
 #include "scriptedpeer.h"
 
 #include "core/cp1251.h"
@@ -46,29 +47,7 @@ namespace {
 std::atomic<int> g_statxCalls{0};
 QByteArray g_statxPath;
 
-// The calls that hand bytes to the system on one descriptor: send() and write().
-std::atomic<int> g_outputFd{-1};
-std::atomic<int> g_outputCalls{0};
-
 } // namespace
-
-extern "C" ssize_t send(int fd, const void *data, size_t size, int flags)
-{
-    using Real = ssize_t (*)(int, const void *, size_t, int);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "send"));
-    if (fd == g_outputFd)
-        ++g_outputCalls;
-    return real(fd, data, size, flags);
-}
-
-extern "C" ssize_t write(int fd, const void *data, size_t size)
-{
-    using Real = ssize_t (*)(int, const void *, size_t);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "write"));
-    if (fd == g_outputFd)
-        ++g_outputCalls;
-    return real(fd, data, size);
-}
 
 extern "C" int statx(int dirfd, const char *path, int flags, unsigned int mask, struct statx *buf)
 {

@@ -1,3 +1,4 @@
+#include "outputcalls.h"
 #include "platform/recordingdialogs.h"
 #include "session/socketcontrol.h"
 #include "support/alerts.h"
@@ -20,30 +21,6 @@
 
 // The control under its own short name, which no template parameter here shadows.
 using Korvane::Socket::T;
-
-namespace {
-// The calls that hand bytes to the system on one descriptor: send() and write().
-std::atomic<int> g_outputFd{-1};
-std::atomic<int> g_outputCalls{0};
-} // namespace
-
-extern "C" ssize_t send(int fd, const void *data, size_t size, int flags)
-{
-    using Real = ssize_t (*)(int, const void *, size_t, int);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "send"));
-    if (fd == g_outputFd)
-        ++g_outputCalls;
-    return real(fd, data, size, flags);
-}
-
-extern "C" ssize_t write(int fd, const void *data, size_t size)
-{
-    using Real = ssize_t (*)(int, const void *, size_t);
-    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "write"));
-    if (fd == g_outputFd)
-        ++g_outputCalls;
-    return real(fd, data, size);
-}
 
 namespace {
 
