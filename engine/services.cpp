@@ -12,7 +12,9 @@
 
 #include <memory>
 
-namespace {
+// Named, not anonymous: BuiltInServices::Parts, a class with a name outside this file,
+// holds them.
+namespace ServiceStages {
 
 // The new-message sound, played for every message that gets this far.
 class SoundStage final : public MessageStage
@@ -50,7 +52,7 @@ private:
     MessagePopup m_popup;
 };
 
-} // namespace
+} // namespace ServiceStages
 
 struct BuiltInServices::Parts
 {
@@ -63,7 +65,7 @@ struct BuiltInServices::Parts
         , sound(context.sound)
     {
         if (context.timers) {
-            popup = std::make_unique<PopupStage>(context.popup);
+            popup = std::make_unique<ServiceStages::PopupStage>(context.popup);
             context.timers->add(popup->timer2());
         }
     }
@@ -74,8 +76,8 @@ struct BuiltInServices::Parts
     Vote vote;
     AdminContact adminContact;
     Notepad notepad;
-    SoundStage sound;
-    std::unique_ptr<PopupStage> popup; // only with a timer registry
+    ServiceStages::SoundStage sound;
+    std::unique_ptr<ServiceStages::PopupStage> popup; // only with a timer registry
 };
 
 BuiltInServices::BuiltInServices(ServiceContext &context)
