@@ -28,9 +28,20 @@
 // calls are counted as the bot's, and printed beside them with the ratios; it idles over
 // the bot's idle seconds. --no-floor skips it.
 //
+// Before it, the qt floor (bench_qtfloor) does the same work on the numbers the floor then
+// takes over: the least a Qt program does for a message, on the event loop, sockets,
+// timers and files the bot uses (a QApplication, as the bot has). Its costs and ratios get
+// lines of their own under the floor's. The floor shows what the kernel makes a message
+// cost at the least; the qt floor what the event loop and the libraries add to that, so a
+// ratio of the bot to the floor splits into the framework's share (qt floor / floor) and
+// the bot's own (korvane / qt floor). Its idle second is counted right after its own runs,
+// as it is gone before the bot starts. It runs when it was built; --qt-floor PATH names
+// another, --no-qt-floor skips it, and --no-floor skips both floors.
+//
 //   bench_endtoend [--bots 9] [--users 90] [--bursts 10,100] [--korvane PATH] [--strace]
 //                  [--no-perf] [--strict] [--paced-share 0.25] [--paced-rate n]
 //                  [--paced-messages n] [--real-class] [--floor PATH] [--no-floor]
+//                  [--qt-floor PATH] [--no-qt-floor]
 //
 // With --real-class the server holds the bots to the rate class ICQ servers hold ordinary
 // messages to (a burst of about 85, then about one message every 2 s per number), the chat
@@ -54,6 +65,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
@@ -704,83 +716,180 @@ QByteArray ratioText(double bot, double floor)
     return floor > 0 ? QByteArray::number(bot / floor, 'f', 2) : QByteArrayLiteral("-");
 }
 
+// One process's cost: its CPU time, wake-ups and calls.
+void printCost(const Cost &c)
+{
+    std::printf("%.0f us CPU, %.2f wake-ups, %.1f read/write calls", c.cpuSeconds * 1e6, c.wakeups,
+                c.syscalls);
+    if (c.allSyscalls >= 0)
+        std::printf(", %.1f calls of all kinds (perf stat)", c.allSyscalls);
+}
+
+// The bot's cost over a floor's, item by item.
+void printRatios(const char *floorName, const Cost &bot, const Cost &floor)
+{
+    std::printf("korvane / %s: CPU %s, wake-ups %s, read/write calls %s", floorName,
+                ratioText(bot.cpuSeconds, floor.cpuSeconds).constData(),
+                ratioText(bot.wakeups, floor.wakeups).constData(),
+                ratioText(bot.syscalls, floor.syscalls).constData());
+    if (bot.allSyscalls >= 0 && floor.allSyscalls >= 0)
+        std::printf(", calls of all kinds %s", ratioText(bot.allSyscalls, floor.allSyscalls).constData());
+}
+
 // One line of the bot's cost beside the floor's, and their ratios.
 void printCosts(const char *what, const Cost &bot, const std::optional<Cost> &floor)
 {
-    const auto one = [](const char *who, const Cost &c) {
-        std::printf("%s %.0f us CPU, %.2f wake-ups, %.1f read/write calls", who, c.cpuSeconds * 1e6,
-                    c.wakeups, c.syscalls);
-        if (c.allSyscalls >= 0)
-            std::printf(", %.1f calls of all kinds (perf stat)", c.allSyscalls);
-    };
-    std::printf("  %s: ", what);
-    one("korvane", bot);
+    std::printf("  %s: korvane ", what);
+    printCost(bot);
     if (floor) {
+        std::printf("; floor ");
+        printCost(*floor);
         std::printf("; ");
-        one("floor", *floor);
-        std::printf("; korvane / floor: CPU %s, wake-ups %s, read/write calls %s",
-                    ratioText(bot.cpuSeconds, floor->cpuSeconds).constData(),
-                    ratioText(bot.wakeups, floor->wakeups).constData(),
-                    ratioText(bot.syscalls, floor->syscalls).constData());
-        if (bot.allSyscalls >= 0 && floor->allSyscalls >= 0)
-            std::printf(", calls of all kinds %s",
-                        ratioText(bot.allSyscalls, floor->allSyscalls).constData());
+        printRatios("floor", bot, *floor);
     }
     std::printf("\n");
 }
+
+// The qt floor's cost for the same, on a line of its own under the floor's, and the bot's
+// ratios to it.
+void printQtFloorCosts(const char *what, const Cost &bot, const Cost &qtFloor)
+{
+    std::printf("  qt floor: %s: ", what);
+    printCost(qtFloor);
+    std::printf("; ");
+    printRatios("qt floor", bot, qtFloor);
+    std::printf("\n");
+}
+
+// What a floor did for one scenario, and what it cost it.
+struct FloorFigures
+{
+    Figures burst;
+    Figures paced;
+    Cost burstCost;
+    Cost pacedCost;
+    // With nothing to answer, a second (with --paced-rate).
+    Cost idle;
+};
 
 struct Scenario
 {
     int burst = 0;
     Figures echo;
     Figures bot;
-    Figures floor;
     // The same messages at an even pace, a share of the echo's burst rate.
     double pacedRate = 0;
     Figures pacedEcho;
     Figures pacedBot;
-    Figures pacedFloor;
     Cost botBurst;
-    Cost floorBurst;
     // What the bot spent on the paced messages, every call counted by perf stat over the
     // same run.
     Cost botPaced;
-    Cost floorPaced;
     // The bot with nothing to answer, a second (with --paced-rate): what a paced message
     // also carries; the floor idles over the same seconds.
     Cost botIdle;
-    Cost floorIdle;
+    // The floor without Qt, and the qt floor.
+    FloorFigures floor;
+    FloorFigures qtFloor;
 };
 
-// The floor beside the bot: the same bursts and paced messages through the floor peer,
-// its costs counted as the bot's are, each user writing to the floor number beside his
-// bot's. With perf, one more burst of the first size counted by perf stat, as the bot's
-// is: its calls per answer, else -1.
-double runFloor(std::vector<User> &users, std::vector<Scenario> &scenarios, qint64 pid, int bots,
-                const std::function<qint64(const Scenario &)> &pacedTotal, bool perf)
+// The floor beside the bot: the same bursts and paced messages through a floor peer, its
+// costs counted as the bot's are, each user writing to the floor number beside his bot's;
+// into the scenarios' figures of that floor. With perf, one more burst of the first size
+// counted by perf stat, as the bot's is: its calls per answer, else -1.
+double runFloor(std::vector<User> &users, std::vector<Scenario> &scenarios, FloorFigures Scenario::*which,
+                qint64 pid, int bots, const std::function<qint64(const Scenario &)> &pacedTotal, bool perf)
 {
     for (size_t i = 0; i < users.size(); ++i)
         users[i].bot = floorUin(2 + int(i % size_t(bots)));
     for (Scenario &scenario : scenarios) {
+        FloorFigures &floor = scenario.*which;
         const ProcessCounters before = processCounters(pid);
-        scenario.floor = runBurst(users, scenario.burst, Answer);
+        floor.burst = runBurst(users, scenario.burst, Answer);
         const ProcessCounters after = processCounters(pid);
-        scenario.floorBurst = costOf(before, after, double(scenario.floor.answered));
+        floor.burstCost = costOf(before, after, double(floor.burst.answered));
         if (scenario.pacedRate <= 0)
             continue;
         SyscallCount count;
         const bool counting = perf && count.start(pid);
         const ProcessCounters pacedBefore = processCounters(pid);
-        scenario.pacedFloor = runPaced(users, pacedTotal(scenario), scenario.pacedRate, Answer);
+        floor.paced = runPaced(users, pacedTotal(scenario), scenario.pacedRate, Answer);
         const ProcessCounters pacedAfter = processCounters(pid);
         const qint64 calls = counting ? count.stop() : -1;
-        scenario.floorPaced = costOf(pacedBefore, pacedAfter, double(scenario.pacedFloor.answered));
+        floor.pacedCost = costOf(pacedBefore, pacedAfter, double(floor.paced.answered));
         if (calls >= 0)
-            scenario.floorPaced.allSyscalls =
-                double(calls) / double(std::max<qint64>(1, scenario.pacedFloor.answered));
+            floor.pacedCost.allSyscalls = double(calls) / double(std::max<qint64>(1, floor.paced.answered));
     }
     Figures counted;
     return perf ? perfBurst(users, scenarios.front().burst, pid, &counted) : -1;
+}
+
+// A floor with nothing to answer, a second, counted once its last log line is synced: for
+// a floor that is gone before the bot idles. Every call counted by perf stat too, with perf.
+Cost floorIdleCost(qint64 pid, bool perf)
+{
+    // The floor syncs its log within a second of the last line.
+    constexpr int SettleMs = 1500;
+    constexpr int IdleMs = 3000;
+    runUntil([] { return false; }, SettleMs);
+    SyscallCount calls;
+    QElapsedTimer countClock;
+    const bool counting = perf && calls.start(pid);
+    countClock.start();
+    const ProcessCounters before = processCounters(pid);
+    QElapsedTimer idle;
+    idle.start();
+    runUntil([] { return false; }, IdleMs);
+    const ProcessCounters after = processCounters(pid);
+    const double seconds = double(std::max<qint64>(1, idle.elapsed())) / 1000.0;
+    // A second, not a message: the units are the seconds.
+    Cost cost = costOf(before, after, seconds);
+    if (counting) {
+        const qint64 countMs = std::max<qint64>(1, countClock.elapsed());
+        qint64 n = calls.stop();
+        // A process perf never saw run over the idle seconds, which the scheduler confirms,
+        // made no call; perf's silence otherwise counts nothing.
+        if (n == SyscallCount::NotCounted)
+            n = after.cpuSeconds == before.cpuSeconds ? 0 : -1;
+        if (n >= 0)
+            cost.allSyscalls = double(n) * 1000.0 / double(countMs);
+    }
+    return cost;
+}
+
+// The floor numbers, all online (or all offline) at the server.
+bool floorNumbers(const OscarServer &server, int bots, bool online)
+{
+    for (int k = 2; k <= bots + 1; ++k)
+        if (server.isOnline(floorUin(k)) != online)
+            return false;
+    return true;
+}
+
+// Starts a floor peer and waits until the server has every floor number online.
+bool startFloor(QProcess &floor, const QString &path, const QStringList &arguments, const OscarServer &server,
+                int bots)
+{
+    floor.start(path, arguments);
+    const bool online =
+        floor.waitForStarted(10000) && runUntil([&] { return floorNumbers(server, bots, true); }, 60000);
+    if (!online) {
+        floor.kill();
+        floor.waitForFinished(5000);
+    }
+    return online;
+}
+
+// Ends a floor peer and waits until the server has seen every floor number go, so that the
+// next one to take them over is seen logging in.
+bool stopFloor(QProcess &floor, const OscarServer &server, int bots)
+{
+    floor.terminate();
+    if (!floor.waitForFinished(15000)) {
+        floor.kill();
+        floor.waitForFinished(5000);
+    }
+    return runUntil([&] { return floorNumbers(server, bots, false); }, 60000);
 }
 
 int main(int argc, char **argv)
@@ -797,7 +906,11 @@ int main(int argc, char **argv)
                       QStringLiteral(KORVANE_BINARY_DIR "/mainwindow/korvane")});
     parser.addOption({QStringLiteral("floor"), QStringLiteral("the floor peer"), QStringLiteral("path"),
                       QStringLiteral(KORVANE_FLOOR_PEER)});
-    parser.addOption({QStringLiteral("no-floor"), QStringLiteral("skip the floor peer's runs")});
+    parser.addOption(
+        {QStringLiteral("no-floor"), QStringLiteral("skip the floor peer's runs, and the qt floor's")});
+    parser.addOption({QStringLiteral("qt-floor"), QStringLiteral("the floor peer on Qt"),
+                      QStringLiteral("path"), QStringLiteral(KORVANE_QT_FLOOR_PEER)});
+    parser.addOption({QStringLiteral("no-qt-floor"), QStringLiteral("skip the qt floor's runs")});
     parser.addOption(
         {QStringLiteral("strace"), QStringLiteral("count the system calls by name over one more burst")});
     parser.addOption({QStringLiteral("no-perf"), QStringLiteral("skip the burst counted by perf stat")});
@@ -885,39 +998,66 @@ int main(int argc, char **argv)
 
     const bool realClass = parser.isSet(QStringLiteral("real-class"));
     // The floor: what the bot's work costs at the least on this machine, in this run. It
-    // stays up, idle, beside the bot.
+    // stays up, idle, beside the bot. The qt floor runs the same before it, on the same
+    // numbers, and is gone before the floor logs them in again.
     QTemporaryDir floorDir;
     QProcess floor;
     const bool floorRuns = !realClass && !parser.isSet(QStringLiteral("no-floor"));
+    const QString qtFloorPath = parser.value(QStringLiteral("qt-floor"));
+    bool qtFloorRuns = floorRuns && !parser.isSet(QStringLiteral("no-qt-floor"));
+    if (qtFloorRuns && !parser.isSet(QStringLiteral("qt-floor")) && !QFileInfo(qtFloorPath).isExecutable()) {
+        std::fprintf(stderr, "the qt floor (%s) is not built; it does not run\n", qPrintable(qtFloorPath));
+        qtFloorRuns = false;
+    }
+    const bool perfCounts = !parser.isSet(QStringLiteral("no-perf"));
     qint64 floorPid = 0;
     double floorPerfBurstCalls = -1;
+    double qtFloorPerfBurstCalls = -1;
     if (floorRuns) {
-        QStringList arguments{
-            QStringLiteral("--port"),       QString::number(port),
-            QStringLiteral("--password"),   QString::fromLatin1(Password),
-            QStringLiteral("--delay-ms"),   QString::number(AnswerDelayMs),
-            QStringLiteral("--answer-hex"), QString::fromLatin1(Cp1251::encode(Answer).toHex()),
-            QStringLiteral("--log"),        floorDir.filePath(QStringLiteral("floor.log"))};
-        for (int k = 2; k <= bots + 1; ++k)
-            arguments.append(floorUin(k));
-        floor.setProcessChannelMode(QProcess::ForwardedChannels);
-        floor.start(parser.value(QStringLiteral("floor")), arguments);
-        const auto allOnline = [&] {
+        const auto floorArguments = [&](const QString &log) {
+            QStringList arguments{
+                QStringLiteral("--port"),       QString::number(port),
+                QStringLiteral("--password"),   QString::fromLatin1(Password),
+                QStringLiteral("--delay-ms"),   QString::number(AnswerDelayMs),
+                QStringLiteral("--answer-hex"), QString::fromLatin1(Cp1251::encode(Answer).toHex()),
+                QStringLiteral("--log"),        floorDir.filePath(log)};
             for (int k = 2; k <= bots + 1; ++k)
-                if (!server.isOnline(floorUin(k)))
-                    return false;
-            return true;
+                arguments.append(floorUin(k));
+            return arguments;
         };
-        const bool floorOnline = floor.waitForStarted(10000) && runUntil(allOnline, 60000);
-        if (!floorOnline) {
+        if (qtFloorRuns) {
+            QProcess qtFloor;
+            qtFloor.setProcessChannelMode(QProcess::ForwardedChannels);
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            qtFloor.setProcessEnvironment(env);
+            if (!startFloor(qtFloor, qtFloorPath, floorArguments(QStringLiteral("qtfloor.log")), server,
+                            bots)) {
+                std::fprintf(stderr, "the qt floor peer did not log in\n");
+                return 2;
+            }
+            const qint64 qtFloorPid = qtFloor.processId();
+            qtFloorPerfBurstCalls =
+                runFloor(users, scenarios, &Scenario::qtFloor, qtFloorPid, bots, pacedTotal, perfCounts);
+            if (pacedRate > 0) {
+                const Cost idle = floorIdleCost(qtFloorPid, perfCounts);
+                for (Scenario &scenario : scenarios)
+                    scenario.qtFloor.idle = idle;
+            }
+            if (!stopFloor(qtFloor, server, bots)) {
+                std::fprintf(stderr, "the qt floor peer's numbers did not go offline\n");
+                return 2;
+            }
+        }
+        floor.setProcessChannelMode(QProcess::ForwardedChannels);
+        if (!startFloor(floor, parser.value(QStringLiteral("floor")),
+                        floorArguments(QStringLiteral("floor.log")), server, bots)) {
             std::fprintf(stderr, "the floor peer did not log in\n");
-            floor.kill();
-            floor.waitForFinished(5000);
             return 2;
         }
         floorPid = floor.processId();
         floorPerfBurstCalls =
-            runFloor(users, scenarios, floorPid, bots, pacedTotal, !parser.isSet(QStringLiteral("no-perf")));
+            runFloor(users, scenarios, &Scenario::floor, floorPid, bots, pacedTotal, perfCounts);
     }
     // Only the bots sign on from here on: the users and the echo stay unlimited.
     if (realClass)
@@ -1027,11 +1167,11 @@ int main(int argc, char **argv)
                         floorCounting ? idleCallsOf(floorIdleCalls, floorIdleBefore, floorIdleAfter) : -1;
                     // A second, not a message: the units are the seconds.
                     scenario.botIdle = costOf(idleBefore, idleAfter, seconds);
-                    scenario.floorIdle = costOf(floorIdleBefore, floorIdleAfter, seconds);
+                    scenario.floor.idle = costOf(floorIdleBefore, floorIdleAfter, seconds);
                     if (calls >= 0)
                         scenario.botIdle.allSyscalls = double(calls) * 1000.0 / double(countMs);
                     if (floorCalls >= 0)
-                        scenario.floorIdle.allSyscalls = double(floorCalls) * 1000.0 / double(floorCountMs);
+                        scenario.floor.idle.allSyscalls = double(floorCalls) * 1000.0 / double(floorCountMs);
                 }
                 SyscallCount perf;
                 const bool counting = !parser.isSet(QStringLiteral("no-perf")) && perf.start(pid);
@@ -1047,7 +1187,8 @@ int main(int argc, char **argv)
             const long rss = peakRssKiB(pid);
             std::printf("%d secondary bots, %d users, answer delay %d ms; the echo%s ran first through the "
                         "same server\n",
-                        bots, userCount, AnswerDelayMs, floorRuns ? " and the floor" : "");
+                        bots, userCount, AnswerDelayMs,
+                        floorRuns ? (qtFloorRuns ? ", the qt floor and the floor" : " and the floor") : "");
             for (const Scenario &scenario : scenarios) {
                 const Figures &bot = scenario.bot;
                 std::printf(
@@ -1065,15 +1206,25 @@ int main(int argc, char **argv)
                 if (parser.isSet(QStringLiteral("strict")) && (bot.lost() != 0 || bot.misdirected != 0))
                     exitCode = 1;
                 if (floorRuns) {
-                    printFigures("floor", scenario.floor);
+                    printFigures("floor", scenario.floor.burst);
                     std::printf("  korvane / floor answers/s %s\n",
-                                ratioText(bot.rate(), scenario.floor.rate()).constData());
+                                ratioText(bot.rate(), scenario.floor.burst.rate()).constData());
                     if (parser.isSet(QStringLiteral("strict")) &&
-                        (scenario.floor.lost() != 0 || scenario.floor.misdirected != 0))
+                        (scenario.floor.burst.lost() != 0 || scenario.floor.burst.misdirected != 0))
+                        exitCode = 1;
+                }
+                if (qtFloorRuns) {
+                    printFigures("qt floor", scenario.qtFloor.burst);
+                    std::printf("  korvane / qt floor answers/s %s\n",
+                                ratioText(bot.rate(), scenario.qtFloor.burst.rate()).constData());
+                    if (parser.isSet(QStringLiteral("strict")) &&
+                        (scenario.qtFloor.burst.lost() != 0 || scenario.qtFloor.burst.misdirected != 0))
                         exitCode = 1;
                 }
                 printCosts("burst, a message", scenario.botBurst,
-                           floorRuns ? std::optional<Cost>(scenario.floorBurst) : std::nullopt);
+                           floorRuns ? std::optional<Cost>(scenario.floor.burstCost) : std::nullopt);
+                if (qtFloorRuns)
+                    printQtFloorCosts("burst, a message", scenario.botBurst, scenario.qtFloor.burstCost);
                 if (scenario.pacedRate <= 0)
                     continue;
                 const Figures &paced = scenario.pacedBot;
@@ -1104,16 +1255,27 @@ int main(int argc, char **argv)
                 if (parser.isSet(QStringLiteral("strict")) && (paced.lost() != 0 || paced.misdirected != 0))
                     exitCode = 1;
                 if (floorRuns) {
-                    printFigures("floor", scenario.pacedFloor);
+                    printFigures("floor", scenario.floor.paced);
                     if (parser.isSet(QStringLiteral("strict")) &&
-                        (scenario.pacedFloor.lost() != 0 || scenario.pacedFloor.misdirected != 0))
+                        (scenario.floor.paced.lost() != 0 || scenario.floor.paced.misdirected != 0))
+                        exitCode = 1;
+                }
+                if (qtFloorRuns) {
+                    printFigures("qt floor", scenario.qtFloor.paced);
+                    if (parser.isSet(QStringLiteral("strict")) &&
+                        (scenario.qtFloor.paced.lost() != 0 || scenario.qtFloor.paced.misdirected != 0))
                         exitCode = 1;
                 }
                 printCosts("paced, a message", scenario.botPaced,
-                           floorRuns ? std::optional<Cost>(scenario.floorPaced) : std::nullopt);
-                if (pacedRate > 0)
+                           floorRuns ? std::optional<Cost>(scenario.floor.pacedCost) : std::nullopt);
+                if (qtFloorRuns)
+                    printQtFloorCosts("paced, a message", scenario.botPaced, scenario.qtFloor.pacedCost);
+                if (pacedRate > 0) {
                     printCosts("idle, a second", scenario.botIdle,
-                               floorRuns ? std::optional<Cost>(scenario.floorIdle) : std::nullopt);
+                               floorRuns ? std::optional<Cost>(scenario.floor.idle) : std::nullopt);
+                    if (qtFloorRuns)
+                        printQtFloorCosts("idle, a second", scenario.botIdle, scenario.qtFloor.idle);
+                }
             }
             std::printf("korvane peak memory (VmHWM): %ld KiB\n", rss);
             if (!parser.isSet(QStringLiteral("no-perf"))) {
@@ -1129,6 +1291,11 @@ int main(int argc, char **argv)
                         std::printf("; the floor's %.1f, korvane / floor %s", floorPerfBurstCalls,
                                     ratioText(calls, floorPerfBurstCalls).constData());
                     std::printf("\n");
+                    if (qtFloorPerfBurstCalls >= 0)
+                        std::printf("  qt floor: %.1f system calls per message over a burst of its own, all "
+                                    "kinds; korvane / qt floor %s\n",
+                                    qtFloorPerfBurstCalls,
+                                    ratioText(calls, qtFloorPerfBurstCalls).constData());
                 }
             }
             if (parser.isSet(QStringLiteral("strace")) && !straceBurst(users, scenarios.front().burst, pid))

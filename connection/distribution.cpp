@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/datetexts.h"
 #include "files/distributionlist.h"
+#include "storage/atomicwrite.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 
@@ -155,8 +156,13 @@ struct BotDistribution::ActivityList
 
     // Brings the lines up to the file, unless they are its current version.
     void follow();
-    // The storage layer's batch: the lines go to disk.
-    void write();
+    // The storage layer's batch: the lines go to disk, made durable by the batch's one
+    // device sync.
+    static void write(const std::shared_ptr<ActivityList> &list);
+    // The rewrite took its place, or not.
+    void settle(AtomicWrite::Outcome outcome, const std::shared_ptr<ActivityList> &list);
+    // The lines are the file's now.
+    void written();
 };
 
 void BotDistribution::ActivityList::follow()
@@ -183,9 +189,9 @@ void BotDistribution::ActivityList::follow()
 
 // Over the version the lines were made from only: an edit that came in between is read
 // and the refreshes put onto it.
-void BotDistribution::ActivityList::write()
+void BotDistribution::ActivityList::write(const std::shared_ptr<ActivityList> &list)
 {
-    ActivityList &activity = *this;
+    ActivityList &activity = *list;
     activity.pending = false;
     if (!activity.dirty)
         return;
@@ -204,23 +210,47 @@ void BotDistribution::ActivityList::write()
         }
         if (activity.lines.isEmpty()) {
             storage.remove(activity.path);
-        } else {
-            bool stale = false;
-            // Skipped on failure, as every step here: the refreshes wait for the next one.
-            if (!storage.rewriteTextFrom(activity.path,
-                                         activity.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
-                                         activity.version, &stale, false, nullptr)) {
-                if (stale)
-                    continue;
-                return;
-            }
+            activity.written();
+            return;
         }
-        activity.version = storage.knownStamp(activity.path);
-        activity.refreshed.clear();
-        activity.firstRefreshed.clear();
-        activity.dirty = false;
-        return;
+        bool stale = false;
+        // Skipped on failure, as every step here: the refreshes wait for the next one.
+        if (storage.rewriteTextFrom(activity.path,
+                                    activity.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
+                                    activity.version, &stale, false, nullptr,
+                                    [list](AtomicWrite::Outcome outcome) { list->settle(outcome, list); }))
+            return;
+        if (!stale)
+            return;
     }
+}
+
+void BotDistribution::ActivityList::settle(AtomicWrite::Outcome outcome,
+                                           const std::shared_ptr<ActivityList> &list)
+{
+    switch (outcome) {
+    case AtomicWrite::Outcome::Written:
+        written();
+        return;
+    case AtomicWrite::Outcome::Stale:
+        // An edit came just before the new file took its place: the next batch reads it
+        // and puts the refreshes onto it.
+        if (!pending && generation == Storage::instance().generation()) {
+            pending = true;
+            Storage::instance().defer(path, [list] { write(list); });
+        }
+        return;
+    case AtomicWrite::Outcome::Failed:
+        return; // reported; the refreshes wait for the next message's batch
+    }
+}
+
+void BotDistribution::ActivityList::written()
+{
+    version = Storage::instance().knownStamp(path);
+    refreshed.clear();
+    firstRefreshed.clear();
+    dirty = false;
 }
 
 BotDistribution::BotDistribution(SendFunction send, SignedOnCheck isSignedOn)
@@ -475,7 +505,7 @@ void BotDistribution::refreshActivity(const QString &uin)
     if (!activity.dirty || activity.pending)
         return;
     activity.pending = true;
-    Storage::instance().defer(activity.path, [list = m_activity] { list->write(); });
+    Storage::instance().defer(activity.path, [list = m_activity] { ActivityList::write(list); });
 }
 
 void BotDistribution::releaseIdle()

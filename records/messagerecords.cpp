@@ -4,6 +4,7 @@
 #include "core/cp1251.h"
 #include "core/datetexts.h"
 #include "core/linetexts.h"
+#include "core/programfolder.h"
 #include "core/vbvalues.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace {}
@@ -81,18 +83,17 @@ struct Membership
     bool stopped = false;
     QSet<QString> members;
 
-    bool contains(const QString &programPath, const QString &uin, bool stopAtEmpty)
+    bool contains(const TextFile::Absolute &file, const QString &uin, bool stopAtEmpty)
     {
-        const QString path = TextFile::filePath(programPath);
-        if (path != filePath) {
+        if (file.path != filePath) {
             *this = Membership();
-            filePath = path;
+            filePath = file.path;
         }
-        const std::optional<Storage::Stamp> now = Storage::instance().knownStamp(path);
+        const std::optional<Storage::Stamp> now = Storage::instance().knownStamp(filePath);
         if (!loaded || now != stamp) {
             members.clear();
             stopped = false;
-            const QStringList lines = TextFile::readLines(programPath);
+            const QStringList lines = TextFile::readLines(file);
             for (const QString &line : lines) {
                 if (stopAtEmpty && line.isEmpty()) {
                     stopped = true;
@@ -102,7 +103,7 @@ struct Membership
             }
             stamp = now;
             // A stamp of this very moment could hide a second change: read next time too.
-            loaded = !now || !Storage::isRecent(*now) || Storage::instance().isWatched(path);
+            loaded = !now || !Storage::isRecent(*now) || Storage::instance().isWatched(filePath);
         }
         return members.contains(uin);
     }
@@ -116,13 +117,58 @@ struct Membership
     }
 };
 
+// The day's statistics files, resolved once a day (and again in another program folder):
+// a message does not pay for building and resolving their names.
+struct StatisticsDay
+{
+    QDate date;
+    QString home;
+    QString folderPath; // the program path of the day's folder
+    QString folder;     // the same, resolved
+    TextFile::Absolute users;
+    TextFile::Absolute hints;
+    QString counterPath; // the program path of the day's request counter
+    QString counter;     // the same, resolved
+
+    // A sender's day file: a number's name is made here, anything else is resolved as
+    // every program path is, so a name of user text never leads out of the folder.
+    TextFile::Absolute userFile(const QString &uin) const
+    {
+        const bool number = !uin.isEmpty() && std::all_of(uin.cbegin(), uin.cend(), [](QChar c) {
+            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+        });
+        if (number && !folder.isEmpty())
+            return {folder + QLatin1Char('/') + uin + QStringLiteral(".txt")};
+        return {TextFile::filePath(folderPath + QLatin1Char('\\') + uin + QStringLiteral(".txt"))};
+    }
+};
+
 struct RecordsState
 {
     quint64 generation = 0;
     Membership users;
     Membership hints;
-    QString dayFolder;
+    StatisticsDay day;
     QHash<QString, qint64> pendingCounts; // counter file -> requests not yet written
+
+    const StatisticsDay &today()
+    {
+        const QDate date = Clock::instance().today();
+        const QString home = ProgramFolder::home();
+        if (date != day.date || home != day.home) {
+            const QString folder = Records::StatisticsFolder + QLatin1Char('\\') + DateTexts::dateText(date);
+            TextFile::ensureFolder(folder);
+            day.date = date;
+            day.home = home;
+            day.folderPath = folder;
+            day.folder = TextFile::filePath(folder);
+            day.users = {TextFile::filePath(Records::UsersPath)};
+            day.hints = {TextFile::filePath(folder + QStringLiteral("\\Хинты.txt"))};
+            day.counterPath = folder + QStringLiteral("\\Обращения.txt");
+            day.counter = TextFile::filePath(day.counterPath);
+        }
+        return day;
+    }
 };
 
 // The state belongs to one storage instance; a fresh one (a restart in tests) starts over.
@@ -153,36 +199,28 @@ void flushCounter(const QString &counterPath)
 bool recordStatistics(const MessageState &state)
 {
     RecordsState &kept = records();
+    const StatisticsDay &day = kept.today();
     const QString &uin = state.SenderUin;
-    const QString day =
-        Records::StatisticsFolder + QLatin1Char('\\') + DateTexts::dateText(Clock::instance().today());
-    if (kept.dayFolder != TextFile::filePath(day)) {
-        TextFile::ensureFolder(day);
-        kept.dayFolder = TextFile::filePath(day);
-    }
     constexpr TextFile::Options ownerOnly = TextFile::Option::OwnerOnly;
 
     bool added = false;
-    if (!kept.users.contains(Records::UsersPath, uin, false)) {
-        (void)TextFile::appendLine(Records::UsersPath, uin, ownerOnly); // statistics, as above
+    if (!kept.users.contains(day.users, uin, false)) {
+        (void)TextFile::appendLine(day.users, uin, ownerOnly); // statistics, as above
         kept.users.add(uin);
         added = true;
     }
 
     // Written in batches too: a burst from one user costs one write.
-    TextFile::appendEntryLater(day + QLatin1Char('\\') + uin + QStringLiteral(".txt"),
-                               Records::logLine(state), ownerOnly);
+    TextFile::appendEntryLater(day.userFile(uin), Records::logLine(state), ownerOnly);
 
     // The counter is written in batches; any reader through TextFile sees it current.
-    const QString counterPath = day + QStringLiteral("\\Обращения.txt");
-    qint64 &pending = kept.pendingCounts[TextFile::filePath(counterPath)];
+    qint64 &pending = kept.pendingCounts[day.counter];
     if (pending++ == 0)
-        Storage::instance().defer(TextFile::filePath(counterPath),
-                                  [counterPath] { flushCounter(counterPath); });
+        Storage::instance().defer(day.counter,
+                                  [counterPath = day.counterPath] { flushCounter(counterPath); });
 
-    const QString hintsPath = day + QStringLiteral("\\Хинты.txt");
-    if (!kept.hints.contains(hintsPath, uin, true)) {
-        (void)TextFile::appendLine(hintsPath, uin, ownerOnly); // statistics, as above
+    if (!kept.hints.contains(day.hints, uin, true)) {
+        (void)TextFile::appendLine(day.hints, uin, ownerOnly); // statistics, as above
         kept.hints.add(uin);
     }
     return added;

@@ -420,13 +420,13 @@ bool Storage::rewrite(const QString &path, const QByteArray &bytes, bool ownerOn
 }
 
 bool Storage::rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
-                          bool *stale, bool ownerOnly, QString *error)
+                          bool *stale, bool ownerOnly, QString *error, const Settled &settled)
 {
-    return rewriteChecked(path, bytes, &from, stale, ownerOnly, error);
+    return rewriteChecked(path, bytes, &from, stale, ownerOnly, error, settled);
 }
 
 bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
-                             bool *stale, bool ownerOnly, QString *error)
+                             bool *stale, bool ownerOnly, QString *error, const Settled &settled)
 {
     flushPending(path);
     if (stale)
@@ -458,8 +458,11 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     };
     if (changedSinceRead())
         return false;
-    if (holdsAlready(path, bytes, ownerOnly))
+    if (holdsAlready(path, bytes, ownerOnly)) {
+        if (settled)
+            settled(AtomicWrite::Outcome::Written);
         return true;
+    }
     struct stat st
     {
     };
@@ -488,7 +491,7 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     if (!FileIo::makeParent(path, &reason))
         return fail(Problem::Write);
     const int watch = m_watch.watchFolderOf(path);
-    if (m_staging && !from) {
+    if (m_staging && (!from || settled)) {
         // The tick's rewrite: its rename waits for the tick's one sync.
         auto file = std::make_unique<AtomicWrite::NewFile>();
         if (!file->open(path, ownerOnly, &reason))
@@ -503,7 +506,10 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
             return fail(Problem::Write);
         }
         m_round.add(file->handle());
-        m_staged.push_back({path, std::move(file), bytes, watch, ownerOnly});
+        Staged staged{path, std::move(file), bytes, watch, ownerOnly, std::nullopt, settled};
+        if (from)
+            staged.from = *from;
+        m_staged.push_back(std::move(staged));
         return true;
     }
     std::optional<Stamp> written;
@@ -528,6 +534,8 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
         break;
     }
     rewritten(path, bytes, written, watch, ownerOnly);
+    if (settled)
+        settled(AtomicWrite::Outcome::Written);
     return true;
 }
 
@@ -571,12 +579,21 @@ void Storage::commitStaged(Staged &staged, bool synced)
         staged.file->markSynced();
     std::optional<Stamp> written;
     QString reason;
-    if (staged.file->commit(nullptr, &written, &reason) != AtomicWrite::Outcome::Written) {
+    int replacedFd = -1;
+    const AtomicWrite::Outcome outcome =
+        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd)
+                    : staged.file->commit(nullptr, &written, &reason);
+    if (replacedFd >= 0)
+        watchReplaced(staged.path, replacedFd);
+    if (outcome == AtomicWrite::Outcome::Written)
+        rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
+    else
         invalidate(staged.path);
+    // Another program's edit since the read is not a failure: its writer reads again.
+    if (outcome == AtomicWrite::Outcome::Failed)
         report(Problem::Write, staged.path, reason);
-        return;
-    }
-    rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
+    if (staged.settled)
+        staged.settled(outcome);
 }
 
 void Storage::settleStaged(const QString &path)
@@ -594,7 +611,7 @@ void Storage::settleStaged(const QString &path)
     }
 }
 bool Storage::rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
-                              bool *stale, bool ownerOnly, QString *error)
+                              bool *stale, bool ownerOnly, QString *error, const Settled &settled)
 {
     Encoding encoding = Encoding::Cp1251;
     if (!Cp1251::canEncode(text)) {
@@ -602,7 +619,7 @@ bool Storage::rewriteTextFrom(const QString &path, const QString &text, const st
         if (const Entry *entry = lookup(path, state))
             encoding = entry->encoding ? *entry->encoding : encodingOf(entry->bytes);
     }
-    return rewriteFrom(path, encodeForRewrite(text, encoding), from, stale, ownerOnly, error);
+    return rewriteFrom(path, encodeForRewrite(text, encoding), from, stale, ownerOnly, error, settled);
 }
 
 bool Storage::rewriteText(const QString &path, const QString &text, bool ownerOnly, QString *error)

@@ -25,7 +25,8 @@ class NewestFirstJournal;
 class QTimer;
 namespace AtomicWrite {
 class NewFile;
-}
+enum class Outcome;
+} // namespace AtomicWrite
 
 // The storage layer under TextFile: every read and write of the program folder goes
 // through it. Reads are served from memory; the layer learns of changes on disk from
@@ -138,10 +139,16 @@ public:
     // there was no file). When the file there now is another version, another program's
     // edit since the read, nothing is written or reported and *stale is set: read again.
     // The file is looked at once more just before the new one takes its place.
+    // With settled, a rewrite asked for in the background tick joins the tick's one device
+    // sync: true then means it waits for it, and settled says later, still within the
+    // tick, whether the new file took its place (Written), whether another program's edit
+    // came first after all (Stale: read again), or whether it failed (reported). A rewrite
+    // done at once calls settled(Written) before returning true.
+    using Settled = std::function<void(AtomicWrite::Outcome)>;
     bool rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
-                     bool *stale, bool ownerOnly, QString *error);
+                     bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
     bool rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
-                         bool *stale, bool ownerOnly, QString *error);
+                         bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
     // Appends whole or not at all: on a short write (a full disk) the file is cut back to
     // its previous length. Before whole lines (bytes that end with a line end), a last
     // line without its line end is ended with CR LF, unless the bytes begin with one.
@@ -259,7 +266,7 @@ private:
     void store(const QString &path, const Stamp &stamp, const QByteArray &bytes, int watch);
     bool stillValid(const Entry &entry);
     bool rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
-                        bool *stale, bool ownerOnly, QString *error);
+                        bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
     // The bytes come in pieces until an empty one: a long text never exists whole as
     // bytes. wholeLines: the last piece ends with a line end.
     bool appendWith(const QString &path, bool ownerOnly, QString *error, bool wholeLines,
@@ -276,6 +283,9 @@ private:
         QByteArray bytes;
         int watch = -1;
         bool ownerOnly = false;
+        // A rewrite over a version read: checked again as it takes its place.
+        std::optional<std::optional<Stamp>> from;
+        Settled settled;
     };
     // Puts a staged new file in its place (synced: the round made it durable).
     void commitStaged(Staged &staged, bool synced);

@@ -278,7 +278,11 @@ void appendLineLater(const QString &programPath, const QString &line, Options op
 
 void appendEntryLater(const QString &programPath, const QString &text, Options options)
 {
-    Storage::instance().appendLater(filePath(programPath), entryLines(text) + QLatin1String("\r\n"),
+    appendEntryLater(Absolute{filePath(programPath)}, text, options);
+}
+void appendEntryLater(const Absolute &file, const QString &text, Options options)
+{
+    Storage::instance().appendLater(file.path, entryLines(text) + QLatin1String("\r\n"),
                                     options.testFlag(Option::OwnerOnly));
 }
 

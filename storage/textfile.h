@@ -166,6 +166,7 @@ Result appendLine(const Absolute &file, const QString &line, Options options = {
 void appendLineLater(const QString &programPath, const QString &line, Options options = {});
 // appendLineLater() for an entry of several lines: entryLines(text), then CR LF.
 void appendEntryLater(const QString &programPath, const QString &text, Options options = {});
+void appendEntryLater(const Absolute &file, const QString &text, Options options = {});
 
 // --- lines a parser cannot take ----------------------------------------------------
 // A parser that skips a line it cannot take (binary bytes, a line far too long,

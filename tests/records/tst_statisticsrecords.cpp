@@ -2,6 +2,7 @@
 // during the test: counts held back in memory are seen, days are apart, the per-number
 // filter cuts by date and time.
 #include "core/clock.h"
+#include "core/cp1251.h"
 #include "records/messagerecords.h"
 #include "records/statisticsrecords.h"
 #include "storage/storage.h"
@@ -11,6 +12,7 @@
 #include "support/incomingmessage.h"
 #include "support/programhome.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <functional>
@@ -24,6 +26,9 @@ private slots:
     void cleanup();
 
     void dayAsTheEngineRecordedIt();
+    void aNewDayGoesToItsOwnFolder();
+    void sendersOfEveryForm_data();
+    void sendersOfEveryForm();
     void filterMessages_data();
     void filterMessages();
     void requestsPerDay();
@@ -85,6 +90,50 @@ void tst_StatisticsRecords::dayAsTheEngineRecordedIt()
     QCOMPARE(StatisticsRecords::requestCount("09.12.2026"), QStringLiteral("0"));
     QVERIFY(StatisticsRecords::numbers("09.12.2026").isEmpty());
     QCOMPARE(StatisticsRecords::messagesText("09.12.2026", "111"), QString());
+}
+
+void tst_StatisticsRecords::aNewDayGoesToItsOwnFolder()
+{
+    record("111", "вечер");
+    m_clock.set(QDateTime(QDate(2026, 12, 11), QTime(0, 0, 1)));
+    record("111", "утро");
+    record("222", "утро");
+    QCOMPARE(StatisticsRecords::requestCount("10.12.2026"), QStringLiteral("1"));
+    QCOMPARE(StatisticsRecords::requestCount("11.12.2026"), QStringLiteral("2"));
+    QCOMPARE(StatisticsRecords::numbers("10.12.2026"), QStringList({"111"}));
+    QCOMPARE(StatisticsRecords::numbers("11.12.2026"), QStringList({"111", "222"}));
+    QCOMPARE(StatisticsRecords::messagesText("11.12.2026", "111"),
+             QStringLiteral("11.12.2026 - 0:00:01 - 111 : утро\r\n"));
+    QCOMPARE(StatisticsRecords::usersSinceStart(), QStringList({"111", "222"}));
+}
+
+void tst_StatisticsRecords::sendersOfEveryForm_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<bool>("kept"); // a day file of his own in the day's folder
+    QTest::newRow("a number") << "123456" << true;
+    QTest::newRow("a screen name") << "Vasya" << true;
+    QTest::newRow("up and out") << "../../../вне" << false;
+    QTest::newRow("up and out, backslashes") << "..\\..\\..\\вне" << false;
+}
+
+// A sender's name makes his day file's name: a number, a screen name, never a way out of
+// the program folder.
+void tst_StatisticsRecords::sendersOfEveryForm()
+{
+    QFETCH(QString, sender);
+    QFETCH(bool, kept);
+    record(sender, "текст");
+    Storage::instance().flushAll();
+    // Where the way up would lead, from the day's folder to above the program folder.
+    for (const QString &folder : {QStringLiteral("/Статистика"), QString(), QStringLiteral("/..")})
+        QVERIFY(!QFile::exists(m_home->path() + folder + QStringLiteral("/вне.txt")));
+    QFile own(m_home->path() + QStringLiteral("/Статистика/10.12.2026/%1.txt").arg(sender));
+    QCOMPARE(own.open(QIODevice::ReadOnly), kept);
+    if (kept)
+        QCOMPARE(own.readAll(),
+                 Cp1251::encode(QStringLiteral("10.12.2026 - 9:05:07 - %1 : текст\r\n").arg(sender)));
+    QCOMPARE(StatisticsRecords::requestCount("10.12.2026"), QStringLiteral("1"));
 }
 
 void tst_StatisticsRecords::filterMessages_data()

@@ -2,6 +2,7 @@
 // a rewrite of what a file already holds writes nothing, and the timer stops while
 // nothing is pending.
 #include "core/programfolder.h"
+#include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
@@ -46,6 +47,8 @@ private slots:
     void unchangedRewriteWritesNothing_data();
     void unchangedRewriteWritesNothing();
     void readerInTheTickSeesTheNewFile();
+    void checkedRewriteJoinsTheSync_data();
+    void checkedRewriteJoinsTheSync();
     void timerStopsWhenIdle();
 
 private:
@@ -156,6 +159,58 @@ void tst_StorageTick::readerInTheTickSeesTheNewFile()
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
     QCOMPARE(onDisk(path(first)), QByteArray("new\r\n"));
     QCOMPARE(onDisk(path(second)), QByteArray("new\r\n"));
+}
+
+void tst_StorageTick::checkedRewriteJoinsTheSync_data()
+{
+    QTest::addColumn<bool>("editedMeanwhile"); // another program writes the file in the same tick
+    QTest::newRow("nobody else") << false;
+    QTest::newRow("an edit before the rename") << true;
+}
+
+// A rewrite over the version read, asked for in the tick, waits for the tick's one sync
+// like any other record; an edit by another program that comes after it was asked for is
+// still found as the new file takes its place, and kept.
+void tst_StorageTick::checkedRewriteJoinsTheSync()
+{
+    QFETCH(bool, editedMeanwhile);
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    const QString checked = QStringLiteral("\\Настройки\\список.txt");
+    const QString other = QStringLiteral("\\Статистика\\счёт.txt");
+    QVERIFY(TextFile::writeAll(checked, QStringLiteral("old\r\n")));
+    Storage::ReadState state = Storage::ReadState::Missing;
+    std::optional<Storage::Stamp> version;
+    QCOMPARE(storage.lines(path(checked), &state, &version), QStringList{QStringLiteral("old")});
+    std::optional<AtomicWrite::Outcome> settled;
+    bool accepted = false;
+    // The deferred records run in no set order: the edit follows the rewrite in one of them.
+    storage.defer(path(checked), [&] {
+        bool stale = false;
+        accepted = storage.rewriteTextFrom(path(checked), QStringLiteral("new\r\n"), version, &stale, false,
+                                           nullptr, [&](AtomicWrite::Outcome outcome) { settled = outcome; });
+        QVERIFY(!settled); // waiting for the tick's sync
+        if (editedMeanwhile) {
+            QFile editor(path(checked));
+            QVERIFY(editor.open(QIODevice::Append));
+            QVERIFY(editor.write("edit\r\n") > 0);
+        }
+    });
+    storage.defer(path(other), [&] { QVERIFY(TextFile::writeAll(other, QStringLiteral("1\r\n"))); });
+    const quint64 syncsBefore = FileIo::syncCount();
+    const quint64 ticksBefore = storage.tickCount();
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    QVERIFY(accepted);
+    QVERIFY(settled);
+    QCOMPARE(*settled, editedMeanwhile ? AtomicWrite::Outcome::Stale : AtomicWrite::Outcome::Written);
+    QCOMPARE(onDisk(path(checked)), editedMeanwhile ? QByteArray("old\r\nedit\r\n") : QByteArray("new\r\n"));
+    QCOMPARE(onDisk(path(other)), QByteArray("1\r\n"));
+    const quint64 syncs = FileIo::syncCount() - syncsBefore;
+    const quint64 ticks = storage.tickCount() - ticksBefore;
+    QVERIFY2(syncs >= 1 && syncs <= ticks,
+             qPrintable(QStringLiteral("%1 syncs in %2 ticks").arg(syncs).arg(ticks)));
+    // What the layer holds is what is there.
+    QCOMPARE(TextFile::readAll(checked).toUtf8(), onDisk(path(checked)));
 }
 
 void tst_StorageTick::timerStopsWhenIdle()
