@@ -824,37 +824,61 @@ double runFloor(std::vector<User> &users, std::vector<Scenario> &scenarios, Floo
     return perf ? perfBurst(users, scenarios.front().burst, pid, &counted) : -1;
 }
 
+// What a process spends with nothing to do, a second: counted from start() to finish(),
+// every call counted by perf stat too, with perf (each count over its own seconds, as perf
+// covers a little more than the idle spell).
+class IdleCount
+{
+public:
+    void start(qint64 pid, bool perf)
+    {
+        m_pid = pid;
+        m_counting = perf && m_calls.start(pid);
+        m_countClock.start();
+        m_before = processCounters(pid);
+    }
+
+    // seconds: the idle spell's.
+    Cost finish(double seconds)
+    {
+        const ProcessCounters after = processCounters(m_pid);
+        // A second, not a message: the units are the seconds.
+        Cost cost = costOf(m_before, after, seconds);
+        if (!m_counting)
+            return cost;
+        const qint64 countMs = std::max<qint64>(1, m_countClock.elapsed());
+        qint64 calls = m_calls.stop();
+        // A process perf never saw run over the idle seconds, which the scheduler confirms,
+        // made no call; perf's silence otherwise counts nothing.
+        if (calls == SyscallCount::NotCounted)
+            calls = after.cpuSeconds == m_before.cpuSeconds ? 0 : -1;
+        if (calls >= 0)
+            cost.allSyscalls = double(calls) * 1000.0 / double(countMs);
+        return cost;
+    }
+
+private:
+    qint64 m_pid = 0;
+    bool m_counting = false;
+    SyscallCount m_calls;
+    QElapsedTimer m_countClock;
+    ProcessCounters m_before;
+};
+
 // A floor with nothing to answer, a second, counted once its last log line is synced: for
-// a floor that is gone before the bot idles. Every call counted by perf stat too, with perf.
+// a floor that is gone before the bot idles.
 Cost floorIdleCost(qint64 pid, bool perf)
 {
     // The floor syncs its log within a second of the last line.
     constexpr int SettleMs = 1500;
     constexpr int IdleMs = 3000;
     runUntil([] { return false; }, SettleMs);
-    SyscallCount calls;
-    QElapsedTimer countClock;
-    const bool counting = perf && calls.start(pid);
-    countClock.start();
-    const ProcessCounters before = processCounters(pid);
+    IdleCount count;
+    count.start(pid, perf);
     QElapsedTimer idle;
     idle.start();
     runUntil([] { return false; }, IdleMs);
-    const ProcessCounters after = processCounters(pid);
-    const double seconds = double(std::max<qint64>(1, idle.elapsed())) / 1000.0;
-    // A second, not a message: the units are the seconds.
-    Cost cost = costOf(before, after, seconds);
-    if (counting) {
-        const qint64 countMs = std::max<qint64>(1, countClock.elapsed());
-        qint64 n = calls.stop();
-        // A process perf never saw run over the idle seconds, which the scheduler confirms,
-        // made no call; perf's silence otherwise counts nothing.
-        if (n == SyscallCount::NotCounted)
-            n = after.cpuSeconds == before.cpuSeconds ? 0 : -1;
-        if (n >= 0)
-            cost.allSyscalls = double(n) * 1000.0 / double(countMs);
-    }
-    return cost;
+    return count.finish(double(std::max<qint64>(1, idle.elapsed())) / 1000.0);
 }
 
 // The floor numbers, all online (or all offline) at the server.
@@ -1132,46 +1156,18 @@ int main(int argc, char **argv)
                     constexpr int IdleMs = 5000;
                     runUntil([] { return false; }, SettleMs);
                     const bool perfOn = !parser.isSet(QStringLiteral("no-perf"));
-                    SyscallCount idleCalls;
-                    SyscallCount floorIdleCalls;
-                    // Each count's own seconds, as perf covers a little more than the idle spell.
-                    QElapsedTimer countClock;
-                    QElapsedTimer floorCountClock;
-                    const bool counting = perfOn && idleCalls.start(pid);
-                    countClock.start();
-                    const bool floorCounting = perfOn && floorRuns && floorIdleCalls.start(floorPid);
-                    floorCountClock.start();
-                    const ProcessCounters idleBefore = processCounters(pid);
-                    const ProcessCounters floorIdleBefore =
-                        floorRuns ? processCounters(floorPid) : ProcessCounters{};
+                    IdleCount botIdle;
+                    IdleCount floorIdle;
+                    botIdle.start(pid, perfOn);
+                    if (floorRuns)
+                        floorIdle.start(floorPid, perfOn);
                     QElapsedTimer idle;
                     idle.start();
                     runUntil([] { return false; }, IdleMs);
-                    const ProcessCounters idleAfter = processCounters(pid);
-                    const ProcessCounters floorIdleAfter =
-                        floorRuns ? processCounters(floorPid) : ProcessCounters{};
                     const double seconds = double(std::max<qint64>(1, idle.elapsed())) / 1000.0;
-                    // A process perf never saw run over the idle seconds, which the scheduler
-                    // confirms, made no call; perf's silence otherwise counts nothing.
-                    const auto idleCallsOf = [](SyscallCount &count, const ProcessCounters &before,
-                                                const ProcessCounters &after) -> qint64 {
-                        const qint64 calls = count.stop();
-                        if (calls != SyscallCount::NotCounted)
-                            return calls;
-                        return after.cpuSeconds == before.cpuSeconds ? 0 : -1;
-                    };
-                    const qint64 countMs = std::max<qint64>(1, countClock.elapsed());
-                    const qint64 calls = counting ? idleCallsOf(idleCalls, idleBefore, idleAfter) : -1;
-                    const qint64 floorCountMs = std::max<qint64>(1, floorCountClock.elapsed());
-                    const qint64 floorCalls =
-                        floorCounting ? idleCallsOf(floorIdleCalls, floorIdleBefore, floorIdleAfter) : -1;
-                    // A second, not a message: the units are the seconds.
-                    scenario.botIdle = costOf(idleBefore, idleAfter, seconds);
-                    scenario.floor.idle = costOf(floorIdleBefore, floorIdleAfter, seconds);
-                    if (calls >= 0)
-                        scenario.botIdle.allSyscalls = double(calls) * 1000.0 / double(countMs);
-                    if (floorCalls >= 0)
-                        scenario.floor.idle.allSyscalls = double(floorCalls) * 1000.0 / double(floorCountMs);
+                    scenario.botIdle = botIdle.finish(seconds);
+                    if (floorRuns)
+                        scenario.floor.idle = floorIdle.finish(seconds);
                 }
                 SyscallCount perf;
                 const bool counting = !parser.isSet(QStringLiteral("no-perf")) && perf.start(pid);

@@ -13,10 +13,18 @@
 #include <QSet>
 #include <QStringList>
 
-#include <algorithm>
 #include <optional>
 
-namespace {}
+bool Records::isUin(const QString &uin)
+{
+    if (uin.isEmpty() || uin.size() > 15)
+        return false;
+    for (const QChar c : uin) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
 
 QString Records::logLine(const MessageState &state)
 {
@@ -134,10 +142,7 @@ struct StatisticsDay
     // every program path is, so a name of user text never leads out of the folder.
     TextFile::Absolute userFile(const QString &uin) const
     {
-        const bool number = !uin.isEmpty() && std::all_of(uin.cbegin(), uin.cend(), [](QChar c) {
-            return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-        });
-        if (number && !folder.isEmpty())
+        if (Records::isUin(uin) && !folder.isEmpty())
             return {folder + QLatin1Char('/') + uin + QStringLiteral(".txt")};
         return {TextFile::filePath(folderPath + QLatin1Char('\\') + uin + QStringLiteral(".txt"))};
     }

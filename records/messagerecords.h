@@ -16,6 +16,9 @@ inline const QString UsersPath = QStringLiteral("\\Статистика\\Пол�
 inline const QString MessageLogPath = QStringLiteral("\\Логи\\логи.txt");
 inline const QString UnknownLogPath = QStringLiteral("\\Логи\\Не известные команды.txt");
 
+// 1 to 15 ASCII digits: a number whose day file the statistics name and read.
+bool isUin(const QString &uin);
+
 // "<date> - <time> - <uin> : <text>", as the day files and the message log hold it
 // (the text as loggedText() gives it). A text of several lines keeps them; the file
 // writes the further lines as continuations (TextFile::entryLines()).

@@ -11,17 +11,6 @@ namespace {
 
 const QString Dash = QStringLiteral(" - ");
 
-bool isUin(const QString &uin)
-{
-    if (uin.isEmpty() || uin.size() > 15)
-        return false;
-    for (const QChar c : uin) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
 QString dayFile(const QString &dateText, const QString &name)
 {
     return StatisticsRecords::dayFolder(dateText) + QLatin1Char('\\') + name;
@@ -43,7 +32,7 @@ QStringList uinLines(const QString &programPath)
     QStringList uins;
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QString &line = lines.at(n);
-        if (isUin(line))
+        if (Records::isUin(line))
             uins.append(line);
         else if (!line.isEmpty())
             TextFile::reportSkippedLine(programPath, int(n + 1), line, TextFile::notANumber(line));
@@ -91,7 +80,7 @@ QStringList StatisticsRecords::numbers(const QString &dateText)
 
 QString StatisticsRecords::messagesText(const QString &dateText, const QString &uin)
 {
-    if (!isDayText(dateText) || !isUin(uin))
+    if (!isDayText(dateText) || !Records::isUin(uin))
         return QString();
     return TextFile::readAll(dayFile(dateText, uin + QStringLiteral(".txt")));
 }
