@@ -485,7 +485,7 @@ void NewestFirstJournal::commit(bool background)
     int replaced = -1;
     const AtomicWrite::Outcome outcome = m_out->commit(&m_oldStamp, &written, &error, nullptr, &replaced);
     if (replaced >= 0)
-        m_files->replaced(m_path, replaced);
+        m_files->replaced(m_path, replaced, m_oldStamp->size);
     switch (outcome) {
     case AtomicWrite::Outcome::Stale:
         failFold(QString(), false);

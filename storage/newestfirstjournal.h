@@ -26,7 +26,8 @@ class JournalFiles
 public:
     virtual ~JournalFiles() = default;
     virtual void changed(const QString &path) = 0;
-    virtual void replaced(const QString &path, int fd) = 0;
+    // size: the replaced file's size at the last look before the rename.
+    virtual void replaced(const QString &path, int fd, qint64 size) = 0;
     // false: something is there that cannot be read.
     virtual bool read(const QString &path, QByteArray *bytes) = 0;
     virtual void rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly) = 0;

@@ -50,7 +50,10 @@ public:
         : m_storage(storage)
     {}
     void changed(const QString &path) override { m_storage.invalidate(path); }
-    void replaced(const QString &path, int fd) override { m_storage.watchReplaced(path, fd); }
+    void replaced(const QString &path, int fd, qint64 size) override
+    {
+        m_storage.watchReplaced(path, fd, size);
+    }
     bool read(const QString &path, QByteArray *bytes) override
     {
         Storage::ReadState state = Storage::ReadState::Missing;
@@ -519,7 +522,7 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
         from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason, &replacedFd)
              : AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &reason);
     if (replacedFd >= 0)
-        watchReplaced(path, replacedFd);
+        watchReplaced(path, replacedFd, (*from)->size);
     switch (outcome) {
     case AtomicWrite::Outcome::Stale:
         invalidate(path);
@@ -584,7 +587,7 @@ void Storage::commitStaged(Staged &staged, bool synced)
         staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd)
                     : staged.file->commit(nullptr, &written, &reason);
     if (replacedFd >= 0)
-        watchReplaced(staged.path, replacedFd);
+        watchReplaced(staged.path, replacedFd, (*staged.from)->size);
     if (outcome == AtomicWrite::Outcome::Written)
         rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
     else
@@ -868,23 +871,15 @@ bool Storage::isTicking() const
     return m_timer && m_timer->isActive();
 }
 
-void Storage::watchReplaced(const QString &path, int fd)
+void Storage::watchReplaced(const QString &path, int fd, qint64 size)
 {
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return;
-    }
     // A few files at a time: the oldest is let go (this may run inside a fold's commit,
     // where nothing may be appended).
     constexpr qsizetype MaxWatched = 16;
     if (m_replaced.size() >= MaxWatched)
         ::close(m_replaced.takeFirst().fd);
-    const FileStamp stamp = FileStamp::fromStat(st);
     // Three ticks: a writer that is still not done by then is not waited for.
-    m_replaced.append({path, fd, stamp.size, 3});
+    m_replaced.append({path, fd, size, 3});
     ensureTimer();
 }
 

@@ -195,8 +195,10 @@ public:
     // Takes fd (the descriptor of the file a checked rewrite of path replaced) into its
     // care: a writer that opened that file before the rename (a shell's >>) may write to
     // it a moment after the last look. What is added there is appended to path at its next
-    // rewrite, at the next ticks or at flushAll(); then fd is closed.
-    void watchReplaced(const QString &path, int fd);
+    // rewrite, at the next ticks or at flushAll(); then fd is closed. size: the replaced
+    // file's size when it was last looked at, before it was replaced: a byte written
+    // after that look counts as late, however soon after the rename it came.
+    void watchReplaced(const QString &path, int fd, qint64 size);
     // Starts the background fold of a newest-first file now, if it has unfolded lines
     // (the timer does this when due); isFolding() tells whether one is under way.
     void foldInBackground(const QString &path);

@@ -19,7 +19,7 @@ class PlainFiles final : public JournalFiles
 {
 public:
     void changed(const QString &) override {}
-    void replaced(const QString &, int fd) override { ::close(fd); }
+    void replaced(const QString &, int fd, qint64) override { ::close(fd); }
     bool read(const QString &path, QByteArray *bytes) override
     {
         QFile file(path);
