@@ -87,5 +87,5 @@ function(korvane_add_test name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         LABELS ${label}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_LOGGING_RULES=qt.qpa.*=false")
+        ENVIRONMENT "${KORVANE_TEST_ENVIRONMENT}")
 endfunction()
