@@ -150,6 +150,12 @@ void BotApplication::start()
         m_mainWindow->showWindow(QLatin1String(LoginWindow::RosterKey));
 }
 
+void BotApplication::setHeadless(bool on)
+{
+    m_headless = on;
+    m_startup->setHeadless(on);
+}
+
 StartupSequence::Outcome BotApplication::run()
 {
     const StartupSequence::Outcome outcome = m_startup->run();
@@ -159,6 +165,13 @@ StartupSequence::Outcome BotApplication::run()
     if (!m_state.botMode.isEmpty()) {
         m_multiBot->statusCommands().setBotMode(m_state.botMode);
         engine().setBotMode(m_state.botMode);
+    }
+    if (m_headless && (outcome == StartupSequence::Outcome::Unreadable ||
+                       outcome == StartupSequence::Outcome::NeedsFolderAnswer)) {
+        // What to do has been printed; a service manager sees the start fail.
+        QMetaObject::invokeMethod(
+            this, [] { QCoreApplication::exit(HeadlessStartFailed); }, Qt::QueuedConnection);
+        return outcome;
     }
     if (outcome == StartupSequence::Outcome::Unreadable) {
         // The box has told which file; the program cannot go on without it. Queued: the

@@ -47,6 +47,10 @@ public:
     // The start-up's question as a box that does not hold the program up; until then it
     // is asked through Dialogs::instance() and waited for.
     void setQuestionsWithoutBlocking(bool on) { m_questionsWithoutBlocking = on; }
+    // Without a display (see StartupSequence::setHeadless()): a start that cannot go on
+    // by itself ends the program with HeadlessStartFailed.
+    void setHeadless(bool on);
+    static constexpr int HeadlessStartFailed = 2;
 
 private:
     // StartupSteps
@@ -69,4 +73,5 @@ private:
     std::unique_ptr<ModerationParts> m_moderation;
     WebMenus *m_webMenus = nullptr; // a child of the main window
     bool m_questionsWithoutBlocking = false;
+    bool m_headless = false;
 };

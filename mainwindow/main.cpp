@@ -47,6 +47,8 @@ int main(int argc, char *argv[])
     ExitSignals exitSignals;
     QObject::connect(&exitSignals, &ExitSignals::received, &bot.exitSequence(), &ExitSequence::run);
     bot.setQuestionsWithoutBlocking(true);
+    // Offscreen nobody sees a box: the start says on standard error what it would ask.
+    bot.setHeadless(QGuiApplication::platformName() == QLatin1String("offscreen"));
     bot.run();
     return QApplication::exec();
 }

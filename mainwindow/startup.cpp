@@ -45,6 +45,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <cstdio>
+
 // A slot per distribution line: the session counts them without reading the list.
 static_assert(IcqSession::MaxSlot == DistributionList::MaxSlot);
 
@@ -126,7 +128,7 @@ StartupSequence::Outcome StartupSequence::run()
     // reported it, and nothing may offer to write the bot numbers anew over it.
     if (DistributionList::isEmpty()) {
         noDistributionList();
-        return Outcome::NoDistributionList;
+        return m_headless ? Outcome::NeedsFolderAnswer : Outcome::NoDistributionList;
     }
     cleanUpAfterUncleanEnd();
     // An agreement file that cannot be read is neither accepted nor a first start.
@@ -135,6 +137,14 @@ StartupSequence::Outcome StartupSequence::run()
         return Outcome::Unreadable;
     }
     if (!agreementAccepted()) {
+        if (m_headless) {
+            tellWithoutDisplay(
+                AgreementWindow::LicenceText,
+                QStringLiteral("The agreement above has not been accepted. To accept it, write 1 "
+                               "into %1 and start again.")
+                    .arg(ProgramFolder::path(Agreement::MarkerPath)));
+            return Outcome::NeedsFolderAnswer;
+        }
         // The agreement window ends the program whichever way it is closed.
         if (QWidget *agreement = m_window.showWindow(QLatin1String(AgreementWindow::RosterKey))) {
             agreement->hide();
@@ -148,7 +158,18 @@ StartupSequence::Outcome StartupSequence::run()
     BotDistribution::reconcileCounts();
     bool reconnectOn = false;
     if (!loadSettings(reconnectOn))
-        return Outcome::NoDistributionList;
+        return m_headless ? Outcome::NeedsFolderAnswer : Outcome::NoDistributionList;
+    if (m_headless && m_autoLoginSlot == 0) {
+        tellWithoutDisplay(
+            QString(),
+            QStringLiteral(
+                "No automatic log-in is set, and without a display nobody can type the number and "
+                "password into the log-in window. Write AutoEnter=1, AutoICQNumber and AutoPassword "
+                "(scrambled: scripts/autologin.sh writes the two lines from a number and a password "
+                "read from standard input), and Server and Port, into %1, then start again.")
+                .arg(ProgramFolder::path(GeneralSettings::FilePath)));
+        return Outcome::NeedsFolderAnswer;
+    }
     m_steps.restoreChat();
     offerTutorial();
     openChosenWindows();
@@ -175,8 +196,26 @@ void StartupSequence::askWithoutBlocking(QWidget *parent, const QString &title, 
     box->open();
 }
 
+void StartupSequence::tellWithoutDisplay(const QString &boxText, const QString &whatToDo)
+{
+    if (!boxText.isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(boxText));
+    std::fprintf(stderr, "korvane: %s\n", qUtf8Printable(whatToDo));
+    std::fflush(stderr);
+}
+
 void StartupSequence::noDistributionList()
 {
+    if (m_headless) {
+        tellWithoutDisplay(
+            LoginForm::DistributionText,
+            QStringLiteral("Without a display the bot numbers page cannot be shown. Write the "
+                           "secondary numbers into %1, one line each: its slot (2 for the first, "
+                           "then 3, ...), the number, its password and 0, separated by blanks; "
+                           "then start again.")
+                .arg(ProgramFolder::path(DistributionList::FilePath)));
+        return;
+    }
     // From the start-up, not from a click: the box must not hold the program up. The
     // settings on the bot numbers page and the start window come once it is answered.
     const QPointer<StartupSequence> self(this);
@@ -191,6 +230,11 @@ void StartupSequence::noDistributionList()
 
 void StartupSequence::unreadable(const QString &programPath)
 {
+    if (m_headless) {
+        tellWithoutDisplay(UnreadableText.arg(ProgramFolder::path(programPath)),
+                           QStringLiteral("The program ends."));
+        return;
+    }
     Dialogs::instance().message(UnreadableTitle, UnreadableText.arg(ProgramFolder::path(programPath)),
                                 Dialogs::Icon::Critical, Dialogs::Buttons::Ok);
 }
@@ -269,6 +313,13 @@ void StartupSequence::offerTutorial()
         return;
     m_state.botMode = QStringLiteral("1");
     setModeMarks(m_window, m_state.botMode);
+    if (m_headless) {
+        // Nobody can answer the question; it is asked at the next start with a display.
+        tellWithoutDisplay(QString(), QStringLiteral("The tutorial is offered at a start with a display; "
+                                                     "write 1 into %1 not to be asked.")
+                                          .arg(ProgramFolder::path(Tutorial::MarkerPath)));
+        return;
+    }
 
     const QPointer<StartupSequence> self(this);
     auto answered = [self](bool yes) {

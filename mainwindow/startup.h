@@ -57,6 +57,9 @@ public:
         NoDistributionList, // the box and the settings on the bot numbers page
         AgreementShown,     // the agreement window ends the program from there
         Unreadable, // a file the start-up relies on cannot be read: the box says which, the program ends
+        // Without a display: a box or window would wait for an answer nobody can give;
+        // what to put into the program folder instead was printed, the program ends.
+        NeedsFolderAnswer,
         Completed,
     };
 
@@ -85,6 +88,11 @@ public:
     // Runs the sequence once; returns how it ended.
     Outcome run();
 
+    // Without a display nobody sees a box or fills in a window: what one would ask is
+    // printed on standard error with the file that answers it, the tutorial is not
+    // offered, and a start that cannot go on by itself ends (NeedsFolderAnswer).
+    void setHeadless(bool on) { m_headless = on; }
+
     // A question box that returns at once and answers when the operator clicks; the box
     // belongs to parent and goes when answered.
     static void askWithoutBlocking(QWidget *parent, const QString &title, const QString &text,
@@ -96,6 +104,8 @@ public:
 private:
     void noDistributionList();
     void unreadable(const QString &programPath);
+    // What a box would have said, and what to do instead, on standard error.
+    static void tellWithoutDisplay(const QString &boxText, const QString &whatToDo);
     void cleanUpAfterUncleanEnd();
     bool agreementAccepted();
     void createFolders();
@@ -113,4 +123,5 @@ private:
     ProgramState &m_state;
     StartupSteps &m_steps;
     int m_autoLoginSlot = 0;
+    bool m_headless = false;
 };

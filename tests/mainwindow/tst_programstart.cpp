@@ -1,5 +1,6 @@
 // The program folder is checked before the program touches it: a missing folder and a
 // folder another running Korvane holds are refused.
+#include "files/storedlogin.h"
 #include "mainwindow/programstart.h"
 
 #include <QDir>
@@ -20,9 +21,15 @@ private slots:
     void missingFolderRefusedAndNotCreated();
     void programRefusesFolderInUse();
     void programRefusesMissingFolder();
+    void headlessStartSaysWhatIsMissing_data();
+    void headlessStartSaysWhatIsMissing();
+    void autoLoginScriptLinesAreReadBack();
 
 private:
     static QStringList folderContents(const QString &folder);
+    // Writes a program file as Windows-1251 text with CR LF.
+    static void writeFile(const QString &home, const QString &name, const QByteArray &lines);
+    static QByteArray autoLoginLines(const QByteArray &input, int *exitCode);
     static QString program() { return QStringLiteral(KORVANE_BINARY_DIR "/mainwindow/korvane"); }
 };
 
@@ -107,6 +114,89 @@ void tst_ProgramStart::programRefusesMissingFolder()
     QCOMPARE(start.exitCode(), 1);
     QVERIFY(QString::fromUtf8(start.readAll()).contains(missing));
     QVERIFY(!QFileInfo::exists(missing));
+}
+
+void tst_ProgramStart::writeFile(const QString &home, const QString &name, const QByteArray &lines)
+{
+    const QString path = QDir(home).filePath(name);
+    QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(lines);
+}
+
+QByteArray tst_ProgramStart::autoLoginLines(const QByteArray &input, int *exitCode)
+{
+    QProcess script;
+    script.start(QStringLiteral(KORVANE_SOURCE_DIR "/scripts/autologin.sh"), {});
+    script.write(input);
+    script.closeWriteChannel();
+    if (!script.waitForFinished(60000))
+        return {};
+    *exitCode = script.exitCode();
+    return script.readAllStandardOutput();
+}
+
+void tst_ProgramStart::headlessStartSaysWhatIsMissing_data()
+{
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("an empty folder") << QStringList() << QStringLiteral("Распределение.txt");
+    QTest::newRow("no agreement") << QStringList{QStringLiteral("list")} << QStringLiteral("Разрешение.txt");
+    QTest::newRow("no automatic log-in")
+        << QStringList{QStringLiteral("list"), QStringLiteral("agreement")} << QStringLiteral("AutoEnter=1");
+}
+
+// Offscreen nobody answers a box: a first start ends at once and names the file to write.
+void tst_ProgramStart::headlessStartSaysWhatIsMissing()
+{
+    QFETCH(QStringList, present);
+    QFETCH(QString, named);
+    QTemporaryDir home;
+    if (present.contains(QLatin1String("list")))
+        writeFile(home.path(), QStringLiteral("Настройки/Распределение.txt"), "2 100002 secret 0\r\n");
+    if (present.contains(QLatin1String("agreement")))
+        writeFile(home.path(), QStringLiteral("Разрешение.txt"), "1\r\n");
+
+    QProcess start;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    start.setProcessEnvironment(environment);
+    start.start(program(), {QStringLiteral("--home"), home.path()});
+    QVERIFY(start.waitForFinished(60000));
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(start.exitCode(), 2);
+    const QString said = QString::fromUtf8(start.readAllStandardError());
+    QVERIFY2(said.contains(named), qPrintable(said));
+}
+
+// The script's lines are what the auto-login page would have stored for the number and
+// password; a bad number or a password the scramble cannot hold is refused.
+void tst_ProgramStart::autoLoginScriptLinesAreReadBack()
+{
+    int exitCode = -1;
+    const QByteArray lines = autoLoginLines("2147483647\nPa ss~1\n", &exitCode);
+    QCOMPARE(exitCode, 0);
+    QByteArray number;
+    QByteArray password;
+    for (const QByteArray &line : lines.split('\n')) {
+        if (line.startsWith("AutoICQNumber="))
+            number = line.mid(14).trimmed();
+        if (line.startsWith("AutoPassword="))
+            password = line.mid(13).trimmed();
+    }
+    QVERIFY(lines.startsWith("AutoEnter=1\r\n"));
+    const std::optional<StoredLogin::Credentials> stored =
+        StoredLogin::decode(QString::fromLatin1(number), QString::fromLatin1(password));
+    QVERIFY(stored);
+    QCOMPARE(stored->uin, 2147483647);
+    QCOMPARE(stored->password, QStringLiteral("Pa ss~1"));
+
+    for (const QByteArray &bad : {QByteArray("12a\nsecret\n"), QByteArray("2147483648\nsecret\n"),
+                                  QByteArray("100001\n\n"), QByteArray("100001\nпароль\n")}) {
+        QVERIFY(autoLoginLines(bad, &exitCode).isEmpty());
+        QCOMPARE(exitCode, 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ProgramStart)
