@@ -57,15 +57,16 @@ void tst_OwnBot::headlessBotFromTheGuideSignsOn()
     script.closeWriteChannel();
     QVERIFY(script.waitForFinished(Timeout));
     QCOMPARE(script.exitCode(), 0);
-    const QByteArray settings = "Server=127.0.0.1\r\nPort=" + QByteArray::number(server.loginPort()) + "\r\n" +
-                                script.readAllStandardOutput();
+    const QByteArray settings = "Server=127.0.0.1\r\nPort=" + QByteArray::number(server.loginPort()) +
+                                "\r\n" + script.readAllStandardOutput();
     QVERIFY(writeFile(home.path(), QStringLiteral("Настройки/Общие.txt"), settings));
 
     QProcess bot;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     bot.setProcessEnvironment(environment);
-    bot.start(QStringLiteral(KORVANE_BINARY_DIR "/mainwindow/korvane"), {QStringLiteral("--home"), home.path()});
+    bot.start(QStringLiteral(KORVANE_BINARY_DIR "/mainwindow/korvane"),
+              {QStringLiteral("--home"), home.path()});
     QVERIFY(bot.waitForStarted(Timeout));
     const auto stopBot = qScopeGuard([&bot] {
         if (bot.state() != QProcess::NotRunning) {
