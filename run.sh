@@ -56,7 +56,12 @@ read -r BOT BOT_PASSWORD <<<"$(korvane_demo_account 1)"
 read -r SECONDARY _ <<<"$(korvane_demo_account 2)"
 read -r USER_UIN USER_PASSWORD <<<"$(korvane_demo_account 3)"
 
-"$BUILD/tools/korvane-oscar-server" --accounts "$KORVANE_DEMO_ACCOUNTS" --rate-class real >"$SERVER_LOG" 2>&1 &
+# A second demo while one runs would write over the running one's server log.
+korvane_demo_check_free "$DEMO_HOME" || { trap - EXIT; exit 1; }
+# In a session of its own, so that Ctrl-C in the terminal reaches Korvane and this
+# script but not the server: the server stops after Korvane's exit sequence has
+# logged off, not under it.
+setsid "$BUILD/tools/korvane-oscar-server" --accounts "$KORVANE_DEMO_ACCOUNTS" --rate-class real >"$SERVER_LOG" 2>&1 &
 SERVER_PID=$!
 if ! PORT_LINE=$(korvane_demo_wait_for "$SERVER_LOG" '^login-port [0-9]+$' 10 "$SERVER_PID"); then
     echo "The local OSCAR server did not start:" >&2

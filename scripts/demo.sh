@@ -41,13 +41,10 @@ korvane_demo_file() { # path [private]
     if [ "${2:-}" = private ]; then chmod 600 "$1"; fi
 }
 
-# Recreates the demo program folder for a server listening on 127.0.0.1:port.
-korvane_demo_prepare_home() { # home port
-    local home="$1" port="$2" bot secondary src
-    bot=($(korvane_demo_account 1))
-    secondary=($(korvane_demo_account 2))
-    # A Korvane still running on the demo folder holds its lock file (first line: its pid).
-    local holder=""
+# Fails, saying so, while a Korvane runs on the demo folder: it holds the folder's lock
+# file, whose first line is its pid.
+korvane_demo_check_free() { # home
+    local home="$1" holder=""
     if [ -f "$home/Korvane.lock" ]; then
         holder=$(head -n 1 "$home/Korvane.lock" 2>/dev/null | tr -dc '0-9')
     fi
@@ -55,6 +52,14 @@ korvane_demo_prepare_home() { # home port
         echo "The demo folder $home is in use by a running Korvane (process $holder); stop it first." >&2
         return 1
     fi
+}
+
+# Recreates the demo program folder for a server listening on 127.0.0.1:port.
+korvane_demo_prepare_home() { # home port
+    local home="$1" port="$2" bot secondary src
+    bot=($(korvane_demo_account 1))
+    secondary=($(korvane_demo_account 2))
+    korvane_demo_check_free "$home" || return 1
     rm -rf "$home"
     mkdir -p "$home"
     (cd "$KORVANE_DEMO_TEMPLATE" && find . -type f) | while read -r src; do
