@@ -16,6 +16,7 @@
 #include "files/redirectfile.h"
 #include "files/signaturefile.h"
 #include "records/messagerecords.h"
+#include "session/connectionlog.h"
 #include "storage/generalsettings.h"
 #include "storage/textfile.h"
 
@@ -23,6 +24,7 @@
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTimer>
 #include <QUrl>
@@ -593,6 +595,7 @@ void AnswerEngine::startProgram(const Run &run, Source source, const QString &bo
     const QString outputFile = CommandBase::bodyLine(body, 4);
 
     if (!arguments.isEmpty()) {
+        const QString named = arguments.first();
         QString program = arguments.takeFirst();
         if (!QDir::isAbsolutePath(program) &&
             (program.contains(QLatin1Char('/')) || program.contains(QLatin1Char('\\'))))
@@ -602,10 +605,14 @@ void AnswerEngine::startProgram(const Run &run, Source source, const QString &bo
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->setStandardOutputFile(QProcess::nullDevice());
         connect(process, &QProcess::finished, process, &QObject::deleteLater);
-        connect(process, &QProcess::errorOccurred, process, [process](QProcess::ProcessError error) {
-            if (error == QProcess::FailedToStart)
-                process->deleteLater();
-        });
+        const QString commandLine = CommandBase::bodyLine(body, 2);
+        connect(process, &QProcess::errorOccurred, this,
+                [this, process, named, commandLine](QProcess::ProcessError error) {
+                    if (error != QProcess::FailedToStart)
+                        return;
+                    process->deleteLater();
+                    reportProgramFailure(named, commandLine, process->errorString());
+                });
         process->start(program, arguments);
     }
 
@@ -621,6 +628,20 @@ void AnswerEngine::startProgram(const Run &run, Source source, const QString &bo
             answer = EmptyProgramOutput;
         resume(std::move(deferred.state), deferred.options, deferred.source, answer);
     });
+}
+
+void AnswerEngine::reportProgramFailure(const QString &program, const QString &commandLine,
+                                        const QString &why)
+{
+    // The user gets the empty-answer text; the operator learns why, once per command line.
+    if (m_programFailuresTold.contains(commandLine))
+        return;
+    m_programFailuresTold.insert(commandLine);
+    static const QRegularExpression windowsProgram(
+        QStringLiteral("(^[A-Za-z]:[\\\\/])|(\\.(exe|com|bat|cmd)$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString reason = windowsProgram.match(program).hasMatch() ? ProgramForWindowsText : why;
+    (void)ConnectionLog::prepend(ProgramFailedText.arg(commandLine, reason));
 }
 
 void AnswerEngine::resume(MessageState state, CommandOptions options, Source source, const QString &answer)

@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -62,6 +63,11 @@ public:
     static inline const QString EmptyProgramOutput =
         QStringLiteral("Файл с ответом либо пуст, либо его нет. Обратитесь к админстратору.");
     static inline const QString DownloadedAnswerPath = QStringLiteral("\\otv.txt");
+    // The connection log's line for a program answer that did not start: %1 the command
+    // line, %2 why.
+    static inline const QString ProgramFailedText =
+        QStringLiteral("Программа ответа не запустилась: %1 (%2).");
+    static inline const QString ProgramForWindowsText = QStringLiteral("это программа Windows");
     // The text of a downloaded answer: UTF-8 when its content type says so, or when it
     // names no charset and the body is valid UTF-8; Windows-1251 otherwise. Control
     // characters other than CR, LF and tab are dropped: they are no text to send.
@@ -161,6 +167,7 @@ private:
     bool refuseDeferred(const Run &run, Source source);
     void startDownload(const Run &run, Source source, const QString &url);
     void startProgram(const Run &run, Source source, const QString &body);
+    void reportProgramFailure(const QString &program, const QString &commandLine, const QString &why);
     void resume(MessageState state, CommandOptions options, Source source, const QString &answer);
     void combine(MessageState &state, const QString &commonAnswer, bool joint);
     void tryDownload(quint64 id);
@@ -181,4 +188,6 @@ private:
     QNetworkAccessManager *m_network = nullptr;
     std::map<quint64, Deferred> m_deferred;
     quint64 m_nextDeferredId = 1;
+    // Command lines whose program did not start, told once each.
+    QSet<QString> m_programFailuresTold;
 };

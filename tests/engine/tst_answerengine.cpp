@@ -9,6 +9,7 @@
 #include "core/programfolder.h"
 #include "engine/sessionhooks.h"
 #include "records/messagerecords.h"
+#include "session/connectionlog.h"
 #include "storage/generalsettings.h"
 #include "storage/storage.h"
 #include "support/filemode.h"
@@ -76,6 +77,8 @@ private slots:
 
     void programAnswer_data();
     void programAnswer();
+    void programWithBlanksInItsQuotedPathRuns();
+    void programThatCannotStartIsToldOnce();
     void downloadAnswer();
     void failedDownloadGivesTheEmptyAnswerPath_data();
     void failedDownloadGivesTheEmptyAnswerPath();
@@ -742,6 +745,46 @@ void tst_AnswerEngine::programAnswer()
     QVERIFY(queued.wait(30000));
     QCOMPARE(f->engine->pendingDeferred(), 0);
     QCOMPARE(f->drainAnswers(), (QList<SentMessage>{{3, reply, User}}));
+}
+
+// A program in a folder whose name has a blank runs when its path is quoted.
+void tst_AnswerEngine::programWithBlanksInItsQuotedPathRuns()
+{
+    const QString script = ProgramFolder::path(QStringLiteral("\\мои программы\\ответ.sh"));
+    QVERIFY(QDir().mkpath(QFileInfo(script).path()));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nprintf 'ответ программы' >\"$1\"\n");
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    mustWrite(
+        TextFile::writeAll(Common, rec("прог", "'Ответ из файла, генерирующегося программой'\r\n"
+                                               "\"мои программы/ответ.sh\" вывод.txt\r\n1\r\nвывод.txt")));
+    QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
+    f->process(User, QStringLiteral("прог"));
+    QVERIFY(queued.wait(30000));
+    QCOMPARE(f->drainAnswers(), (QList<SentMessage>{{1, QStringLiteral("ответ программы"), User}}));
+}
+
+// A program that cannot run here (a Windows program named by the command base) gives the
+// user the empty-answer text, and the operator a line in the connection log that says
+// why, once for the command however often it is asked.
+void tst_AnswerEngine::programThatCannotStartIsToldOnce()
+{
+    const QString commandLine = QStringLiteral("C:\\Program Files\\Погода\\weather.exe /town");
+    QVERIFY(TextFile::ensureFolder(QStringLiteral("\\Логи")));
+    mustWrite(TextFile::writeAll(
+        Common, rec("погода", QStringLiteral("'Ответ из файла, генерирующегося программой'\r\n") +
+                                  commandLine + QStringLiteral("\r\n0\r\nпогода_вывод.txt"))));
+    for (const QString &user : {User, Other}) {
+        QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
+        f->process(user, QStringLiteral("погода"));
+        QVERIFY(queued.wait(30000));
+        QCOMPARE(f->drainAnswers(), (QList<SentMessage>{{1, AnswerEngine::EmptyProgramOutput, user}}));
+    }
+    const QString told =
+        AnswerEngine::ProgramFailedText.arg(commandLine, AnswerEngine::ProgramForWindowsText);
+    QTRY_COMPARE_WITH_TIMEOUT(TextFile::readAll(ConnectionLog::filePath()).count(told), 1, 30000);
 }
 
 void tst_AnswerEngine::downloadAnswer()
