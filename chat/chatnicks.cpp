@@ -39,9 +39,7 @@ bool ChatNicks::heldByAnother(const QString &nick, const QString &uin)
         if (member.uin != uin && storedForm(member.nick) == stored)
             return true;
     }
-    for (const Registration &registration : RegistrationList::registrations()) {
-        if (registration.uin != uin && storedForm(registration.nick) == stored)
-            return true;
-    }
-    return false;
+    const QStringList registered = RegistrationList::uinsByStoredNick(stored);
+    return std::any_of(registered.cbegin(), registered.cend(),
+                       [&uin](const QString &other) { return other != uin; });
 }
