@@ -39,7 +39,5 @@ bool ChatNicks::heldByAnother(const QString &nick, const QString &uin)
         if (member.uin != uin && storedForm(member.nick) == stored)
             return true;
     }
-    const QStringList registered = RegistrationList::uinsByStoredNick(stored);
-    return std::any_of(registered.cbegin(), registered.cend(),
-                       [&uin](const QString &other) { return other != uin; });
+    return RegistrationList::storedNickHeldByAnother(stored, uin);
 }

@@ -3,7 +3,6 @@
 #include <QHash>
 #include <QList>
 #include <QString>
-#include <QStringList>
 
 #include <optional>
 
@@ -33,9 +32,9 @@ public:
     static std::optional<Registration> findByNick(const QString &nick);
     // Every registration of the nick, in file order.
     static QList<Registration> allByNick(const QString &nick);
-    // The numbers whose registered nick reads nick as the files store it
-    // (ChatNicks::storedForm), in file order.
-    static QStringList uinsByStoredNick(const QString &storedNick);
+    // Whether a number other than uin registered a nick that the files store as
+    // storedNick (ChatNicks::storedForm).
+    static bool storedNickHeldByAnother(const QString &storedNick, const QString &uin);
     // Number -> the nick of its first registration.
     static QHash<QString, QString> firstNicks();
     // Appends the registration (the list's empty lines are dropped in the rewrite).

@@ -759,7 +759,10 @@ void tst_ChatFiles::registrationIndexFollowsTheFile()
     QCOMPARE(RegistrationList::firstNicks().value(QStringLiteral("111")), vasya);
     QCOMPARE(RegistrationList::firstNicks().size(), 3);
     // A nick is compared as the files store it: the blank after "Петя" is no part of it.
-    QCOMPARE(RegistrationList::uinsByStoredNick(QStringLiteral("Петя")), QStringList{QStringLiteral("222")});
+    QVERIFY(RegistrationList::storedNickHeldByAnother(QStringLiteral("Петя"), QStringLiteral("999")));
+    QVERIFY(!RegistrationList::storedNickHeldByAnother(QStringLiteral("Петя"), QStringLiteral("222")));
+    QVERIFY(!RegistrationList::storedNickHeldByAnother(QStringLiteral("Петя "), QStringLiteral("999")));
+    QVERIFY(RegistrationList::storedNickHeldByAnother(vasya, QStringLiteral("111")));
     QVERIFY(ChatNicks::heldByAnother(QStringLiteral("Петя"), QStringLiteral("999")));
     QVERIFY(!ChatNicks::heldByAnother(QStringLiteral("Петя"), QStringLiteral("222")));
 
