@@ -1,11 +1,12 @@
 // The chat under load: chat lines per second through the chat stage, and one delivery
 // tick, with 10 rooms of 100 members and with 1 room of 1,000, over chat logs of several
 // sizes; and the turns that one large program-folder file costs (a room list, a staff
-// file, an auto-message), with the longest turn measured. Prints peak memory.
+// file, a registration list, an auto-message), with the longest turn measured. Prints peak memory.
 #include "chat/chatmembersfile.h"
 #include "chat/chatoptionsfile.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
+#include "chat/chatregistrationsfile.h"
 #include "chat/chatroommembersfile.h"
 #include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
@@ -227,8 +228,50 @@ void BM_LargeAutoMessage(benchmark::State &state)
     state.counters["messages_sent"] = double(home.sent);
 }
 
+// A member's "!адм" and "!ИСТОРИЯ" in turn while the registration list holds range(0)
+// lines (the members among them): both name members by their registered nicks.
+void BM_LargeRegistrationList(benchmark::State &state)
+{
+    ChatHome home(1, 10, 1 << 16);
+    Bench::must(
+        bool(ChatOptions::write({false, true, false, true, false, false, false, false, false, false, true})));
+    QStringList registrations;
+    for (const ChatMember &member : ChatMemberList::members())
+        registrations.append(Registration{member.uin, member.nick}.line());
+    for (qint64 i = registrations.size(); i < state.range(0); ++i)
+        registrations.append(
+            Registration{QString::number(2000000 + i), QStringLiteral("рег") + QString::number(i)}.line());
+    Bench::must(bool(TextFile::writeLines(RegistrationList::FilePath, registrations)));
+    Bench::must(
+        bool(TextFile::writeLines(ChatStaff::FilePath, {QStringLiteral("Администратор:") + home.writers[0],
+                                                        QStringLiteral("Модератор:2000011")})));
+    const QStringList commands = {QStringLiteral("!адм"), QStringLiteral("!ИСТОРИЯ")};
+    auto command = [&](qint64 n) {
+        MessageState message;
+        message.SenderUin = home.writers[0];
+        message.MessageText = commands[n % commands.size()];
+        message.slot = 2;
+        home.chat->handleChatMessage(message);
+        benchmark::DoNotOptimize(message.ReplyText);
+    };
+    // The first command after a change of the list reads and parses it.
+    LongestTurn first;
+    first.run([&] { command(0); });
+    LongestTurn longest;
+    qint64 n = 0;
+    for (auto _ : state)
+        longest.run([&] { command(++n); });
+    state.counters["first_turn_ms"] = first.ms;
+    state.counters["longest_turn_ms"] = longest.ms;
+}
+
 } // namespace
 
+BENCHMARK(BM_LargeRegistrationList)
+    ->ArgNames({"registrations"})
+    ->Arg(20)
+    ->Arg(200000)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargeRoomList)->ArgNames({"rooms"})->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LargeStaffFile)->ArgNames({"lines"})->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargeAutoMessage)->ArgNames({"bytes"})->Arg(8 << 20)->Unit(benchmark::kMillisecond);

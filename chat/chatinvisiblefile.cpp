@@ -45,3 +45,23 @@ bool InvisibleList::remove(const QString &uin)
     lines.prepend(QString());
     return bool(TextFile::writeLines(FilePath, lines, TextFile::Option::KeepsLines));
 }
+
+bool InvisibleList::removeAll(const QSet<QString> &uins)
+{
+    if (uins.isEmpty() || TextFile::readAll(FilePath).isEmpty())
+        return true;
+    QStringList lines = ChatFiles::filledLines(FilePath);
+    const qsizetype before = lines.size();
+    lines.removeIf([&uins](const QString &line) { return uins.contains(line); });
+    if (lines.size() == before)
+        return true;
+    lines.prepend(QString());
+    return bool(TextFile::writeLines(FilePath, lines, TextFile::Option::KeepsLines));
+}
+
+bool InvisibleList::removeRoleless()
+{
+    QSet<QString> listed = uins();
+    listed.subtract(hiddenUins());
+    return removeAll(listed);
+}

@@ -21,4 +21,9 @@ public:
     static bool isHidden(const QString &uin);
     [[nodiscard]] static bool add(const QString &uin);
     [[nodiscard]] static bool remove(const QString &uin);
+    // Every line of these numbers goes (their hiding role ended). True when none is left.
+    static bool removeAll(const QSet<QString> &uins);
+    // The lines of numbers that hold no hiding role now go: at start, for roles that
+    // ended while the program was not running.
+    static bool removeRoleless();
 };

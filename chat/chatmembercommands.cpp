@@ -146,14 +146,10 @@ StageOutcome ChatMemberCommands::staffList(MessageState &state)
 {
     const QString &crLf = CrLf;
     QStringList admins, moderators, premoderators;
-    // The first registration of a number names it.
-    QHash<QString, QString> nickOf;
-    for (const Registration &registration : RegistrationList::registrations()) {
-        if (!nickOf.contains(registration.uin))
-            nickOf.insert(registration.uin, registration.nick);
-    }
     for (const ChatStaff::Entry &entry : ChatStaff::entries()) {
-        const QString nick = nickOf.value(entry.uin);
+        // The first registration of a number names it.
+        const std::optional<Registration> registration = RegistrationList::find(entry.uin);
+        const QString nick = registration ? registration->nick : QString();
         if (entry.role == ChatStaff::Administrator)
             admins.append(nick);
         else if (entry.role == ChatStaff::Moderator)
@@ -201,13 +197,9 @@ StageOutcome ChatMemberCommands::history(MessageState &state, const ChatMember &
     // member lists show them. Whispers never.
     HistoryView view{
         member.room, InvisibleList::hiddenUins(), ChatOptions::isSet(ChatOptions::ShowMemberUins), {}};
-    if (!view.showUins) {
-        // The first registration of a number names it.
-        for (const Registration &registration : RegistrationList::registrations()) {
-            if (!view.nicks.contains(registration.uin))
-                view.nicks.insert(registration.uin, registration.nick);
-        }
-    }
+    // The first registration of a number names it.
+    if (!view.showUins)
+        view.nicks = RegistrationList::firstNicks();
     // The newest lines that fit, from the top of the log as it was before this request:
     // only that part of the log is read, however long it has grown.
     QString answer = ChatTexts::HistoryHeading + CrLf;

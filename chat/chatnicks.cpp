@@ -39,9 +39,5 @@ bool ChatNicks::heldByAnother(const QString &nick, const QString &uin)
         if (member.uin != uin && storedForm(member.nick) == stored)
             return true;
     }
-    for (const Registration &registration : RegistrationList::registrations()) {
-        if (registration.uin != uin && storedForm(registration.nick) == stored)
-            return true;
-    }
-    return false;
+    return RegistrationList::storedNickHeldByAnother(stored, uin);
 }

@@ -1,12 +1,14 @@
 #include "chat/chatreference.h"
 
 #include "chat/chatfilecommon.h"
+#include "chat/chatinvisiblefile.h"
 #include "core/vbvalues.h"
 #include "storage/textfile.h"
 
 #include <QSet>
 
 #include <cmath>
+#include <utility>
 
 // --- ChatStaff -------------------------------------------------------------------------
 
@@ -19,7 +21,8 @@ struct StaffTable
     QString text; // the text parsed: the storage layer hands out this same shared text
                   // while the file is unchanged
     QList<ChatStaff::Entry> entries;
-    QSet<QString> lines; // "role:uin" of every entry
+    QSet<QString> lines;  // "role:uin" of every entry
+    QSet<QString> hiders; // the administrators and moderators: who may hide
 };
 
 const StaffTable &staffTable()
@@ -34,7 +37,9 @@ const StaffTable &staffTable()
         table.text = text;
         return table;
     }
-    table = StaffTable{text, {}, {}};
+    const QSet<QString> hidersBefore = std::exchange(table.hiders, {});
+    const bool parsedBefore = !table.text.isNull();
+    table = StaffTable{text, {}, {}, {}};
     const QStringList lines = TextFile::splitLines(text);
     for (qsizetype n = 0; n < lines.size(); ++n) {
         const QString &line = lines.at(n);
@@ -44,13 +49,34 @@ const StaffTable &staffTable()
                 ChatFiles::reportSkipped(ChatStaff::FilePath, n, line, TextFile::missingSeparator(u":"));
             continue;
         }
-        table.entries.append(ChatStaff::Entry{line.left(colon), line.mid(colon + 1)});
-        table.lines.insert(line);
+        const ChatStaff::Entry entry{line.left(colon), ChatStaff::numberAfter(line, colon)};
+        table.entries.append(entry);
+        table.lines.insert(entry.role + QLatin1Char(':') + entry.uin);
+        if (entry.role == ChatStaff::Administrator || entry.role == ChatStaff::Moderator)
+            table.hiders.insert(entry.uin);
+    }
+    // A role that ended, however it was taken (a command, the chat window, an editor),
+    // ends the hiding with it: given back later, the role starts seen. A file read empty
+    // (gone, or caught while an editor saves it) tells no role's end.
+    if (parsedBefore && !text.isEmpty()) {
+        QSet<QString> ended = hidersBefore;
+        ended.subtract(table.hiders);
+        if (!ended.isEmpty())
+            (void)InvisibleList::removeAll(ended);
     }
     return table;
 }
 
 } // namespace
+
+QString ChatStaff::numberAfter(const QString &line, qsizetype colon)
+{
+    // An editor leaves blanks after the number; the number is what the line means.
+    qsizetype end = line.size();
+    while (end > colon + 1 && (line.at(end - 1) == QLatin1Char(' ') || line.at(end - 1) == QLatin1Char('\t')))
+        --end;
+    return line.sliced(colon + 1, end - colon - 1);
+}
 
 QList<ChatStaff::Entry> ChatStaff::entries()
 {
@@ -81,7 +107,7 @@ bool ChatStaff::removeAll(const QString &uin)
     bool removed = false;
     for (const QString &line : TextFile::readLines(FilePath)) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon >= 0 && line.mid(colon + 1) == uin) {
+        if (colon >= 0 && numberAfter(line, colon) == uin) {
             removed = true;
             continue;
         }

@@ -24,8 +24,11 @@ public:
     struct Entry
     {
         QString role; // the text before the first ":"
-        QString uin;  // the text after it
+        QString uin;  // the text after it, without the blanks that may follow the number
     };
+    // The number of a staff line whose role ends at colon: the rest of the line without
+    // blanks or tabs at its end.
+    static QString numberAfter(const QString &line, qsizetype colon);
     // Every line that holds a ":", in file order; other lines are skipped.
     static QList<Entry> entries();
     // The file holds no entry (missing, empty, or only lines without ":").

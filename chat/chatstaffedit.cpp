@@ -56,6 +56,9 @@ ChatStaffEditor::AddResult ChatStaffEditor::add(Role role, const QString &typed)
         if (entry.uin == *number)
             return AddResult::Duplicate;
     }
+    // A role starts seen: a line left from an earlier role would hide him at once.
+    if (InvisibleList::contains(*number) && !InvisibleList::remove(*number))
+        return AddResult::Failed;
     const QString line = roleWord(role) + QLatin1Char(':') + *number;
     return TextFile::appendLine(ChatStaff::FilePath, line) ? AddResult::Added : AddResult::Failed;
 }
@@ -71,7 +74,7 @@ bool ChatStaffEditor::remove(const QString &number)
     bool dropped = false;
     for (const QString &line : lines) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        const QString lineNumber = colon < 0 ? line : line.mid(colon + 1);
+        const QString lineNumber = colon < 0 ? line : ChatStaff::numberAfter(line, colon);
         if (lineNumber == number)
             dropped = true;
         else if (!line.isEmpty())

@@ -62,13 +62,17 @@ StageOutcome Vote::handleVote(MessageState &state)
             ServiceText::send(m_send, state, NoSuchOptionText, state.SenderUin);
             return StageOutcome::Stop;
         }
-        // A vote the disk refused is not thanked for and the voter may try again.
-        if (!TextFile::appendLine(ResultsPath, answer)) {
+        // The voters' list first: it is what keeps a number to one vote. A vote the disk
+        // refused is neither counted nor thanked for, and the voter may try again.
+        if (!TextFile::appendLine(VotersPath, state.SenderUin)) {
             ServiceText::send(m_send, state, NotSavedText, state.SenderUin);
             return StageOutcome::Stop;
         }
-        // The vote is counted; the voters' list is what the operator reads of who voted.
-        (void)TextFile::appendLine(VotersPath, state.SenderUin);
+        if (!TextFile::appendLine(ResultsPath, answer)) {
+            (void)forgetVoter(state.SenderUin);
+            ServiceText::send(m_send, state, NotSavedText, state.SenderUin);
+            return StageOutcome::Stop;
+        }
         ServiceText::send(m_send, state, ThanksText, state.SenderUin);
     }
     return StageOutcome::Stop;
@@ -81,4 +85,13 @@ bool Vote::cancel(const MessageState &state)
     if (rest.isEmpty())
         return TextFile::remove(PendingPath) || !TextFile::exists(PendingPath);
     return bool(TextFile::writeLines(PendingPath, rest));
+}
+
+bool Vote::forgetVoter(const QString &uin)
+{
+    QStringList rest = TextFile::readLines(VotersPath);
+    rest.removeAll(uin);
+    if (rest.isEmpty())
+        return TextFile::remove(VotersPath) || !TextFile::exists(VotersPath);
+    return bool(TextFile::writeLines(VotersPath, rest));
 }

@@ -48,6 +48,8 @@ public:
 private:
     // False when the list of asked users could not let him go.
     bool cancel(const MessageState &state);
+    // Takes the number off the voters' list again (his vote was not counted).
+    static bool forgetVoter(const QString &uin);
 
     SendFunction m_send;
 };

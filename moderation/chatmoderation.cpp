@@ -150,18 +150,29 @@ void ChatModeration::reply(const MessageState &state, const QString &text)
     send(state.slot > 0 ? state.slot : MainSlot, text, state.SenderUin);
 }
 
-void ChatModeration::memberLeaves(const QString &uin)
+bool ChatModeration::memberLeaves(const QString &uin)
 {
-    if (m_chat) {
-        m_chat->removeMember(uin);
-        return;
-    }
-    if (const std::optional<ChatMember> member = ChatMemberList::find(uin)) {
-        // The ban line is written already and shuts the number out of the whole bot;
-        // a member line left behind only lists him.
-        (void)ChatMemberList::remove(uin);
-        (void)RoomMembers::remove(member->room, uin);
-    }
+    if (m_chat)
+        return m_chat->removeMember(uin);
+    const std::optional<ChatMember> member = ChatMemberList::find(uin);
+    if (!member || !ChatMemberList::remove(uin))
+        return false;
+    // Out by the member list, which the delivery asks; a room file's line left behind
+    // only lists him.
+    (void)RoomMembers::remove(member->room, uin);
+    return true;
+}
+
+bool ChatModeration::withdrawBan(const ChatBanList::Entry &entry)
+{
+    // The line just appended is the last one equal to it: an older equal line stays.
+    const QList<ChatBanList::Entry> bans = ChatBanList::entries();
+    const qsizetype equal = std::count(bans.cbegin(), bans.cend(), entry);
+    if (equal == 0)
+        return true;
+    qsizetype seen = 0;
+    return bool(ChatBanList::removeIf(
+        [&](const ChatBanList::Entry &ban) { return ban == entry && ++seen == equal; }));
 }
 
 // --- rooms -----------------------------------------------------------------------------
@@ -237,12 +248,20 @@ ChatModeration::BanOutcome ChatModeration::banChatMember(MessageState &state, co
     }
     // Nobody hears of a ban that the list does not hold: the storage layer reports the
     // failure to the operator, the staff member hears it did not work.
-    if (!ChatBanList::add(ChatBanList::Entry{banField(target->nick), target->uin, until, banField(reason)})) {
+    const ChatBanList::Entry ban{banField(target->nick), target->uin, until, banField(reason)};
+    if (!ChatBanList::add(ban)) {
         reply(state, ChatService::SaveFailedText);
         takeMessage(state);
         return BanOutcome::Failed;
     }
-    memberLeaves(target->uin);
+    // A ban is done when the member is out of the room: one still listed would go on
+    // hearing it. Not out, the ban line goes again and the staff member hears it failed.
+    if (!memberLeaves(target->uin)) {
+        (void)withdrawBan(ban);
+        reply(state, ChatService::SaveFailedText);
+        takeMessage(state);
+        return BanOutcome::Failed;
+    }
     send(MainSlot, BannedText, target->uin);
     adjustBanStatistics(+1);
     takeMessage(state);
@@ -272,6 +291,12 @@ bool ChatModeration::hasExpired(const QString &until, const QDateTime &now)
     if (!end || !end->isValid())
         return false;
     return minuteOf(now) > minuteOf(*end);
+}
+
+void ChatModeration::tidyAtStart()
+{
+    liftExpiredBans();
+    (void)InvisibleList::removeRoleless();
 }
 
 void ChatModeration::liftExpiredBans()
@@ -376,9 +401,7 @@ StageOutcome ChatModeration::kick(MessageState &state, const QString &arguments)
     }
     // The first registration of the nick hears of it; every one when the warning file
     // was new.
-    for (const Registration &registration : RegistrationList::registrations()) {
-        if (registration.nick != nick)
-            continue;
+    for (const Registration &registration : RegistrationList::allByNick(nick)) {
         reply(MessageState{registration.uin, {}, {}, false, false, state.slot}, WarnedText);
         if (!wasEmpty)
             break;
@@ -532,8 +555,9 @@ StageOutcome ChatModeration::setGroup(MessageState &state, const QString &argume
             return takeMessage(state);
         }
     }
+    // A role starts seen: a line left from an earlier role would hide him at once.
     // Success is silent; a role that was not written is not.
-    if (!ChatStaff::add(role, uin))
+    if ((InvisibleList::contains(uin) && !InvisibleList::remove(uin)) || !ChatStaff::add(role, uin))
         reply(state, ChatService::SaveFailedText);
     return takeMessage(state);
 }

@@ -2,6 +2,7 @@
 
 #include "chat/chatdelivery.h"
 #include "chat/chattexts.h"
+#include "files/chatbanlist.h"
 #include "pipeline/messagestate.h"
 #include "pipeline/stageoutcome.h"
 
@@ -74,13 +75,17 @@ public:
     void warnChatSender(MessageState &state);
     // The "ban" timer's tick: every ban whose end lies before the current minute goes.
     void liftExpiredBans();
+    // At start: the bans that ended while the program was not running go before anybody
+    // asks, and so do the hiding lines of roles that ended meanwhile.
+    void tidyAtStart();
 
     // --- the ban routine and its helpers ----------------------------------------------
     enum class [[nodiscard]] BanOutcome{NotFound, Refused, Banned, Failed};
     // Bans the member in the chat who carries nick (exact letter case): a ban line, out of
     // the chat at once, the notice on the main bot and the ban counter. An administrator
     // or moderator is banned only by an administrator (state.SenderUin). Failed: the ban
-    // line could not be written; nothing else changed and the sender was told.
+    // line could not be written, or the member could not be taken out of the chat (the
+    // line is then taken back); nothing claims success and the sender was told.
     BanOutcome banChatMember(MessageState &state, const QString &nick, const QString &until,
                              const QString &reason);
     // The until text of a ban lasting minutes from now: "dd.MM.yyyy H:mm:ss" by the
@@ -100,7 +105,10 @@ public:
 private:
     void reply(const MessageState &state, const QString &text);
     void send(int slot, const QString &text, const QString &toUin);
-    void memberLeaves(const QString &uin);
+    // Out of the member list and his room's file; false when the member list kept him.
+    bool memberLeaves(const QString &uin);
+    // Takes back the ban line just written (the last one equal to entry).
+    static bool withdrawBan(const ChatBanList::Entry &entry);
 
     StageOutcome deleteRoom(MessageState &state, const QString &arguments);
     StageOutcome createRoom(MessageState &state, const QString &arguments);

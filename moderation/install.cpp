@@ -31,5 +31,6 @@ std::unique_ptr<ModerationParts> installModeration(TimerRegistry &timers, ChatSe
     parts->banTimer->setHandler([moderation] { moderation->liftExpiredBans(); });
     timers.add(*parts->banTimer);
     parts->banTimer->setEnabled(true);
+    moderation->tidyAtStart();
     return parts;
 }

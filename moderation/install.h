@@ -23,7 +23,8 @@ struct ModerationParts
 
 // Puts the staff commands into the chat's moderation stage and the warnings behind its
 // forbidden-word test, sending through the session; runs the expiry of timed bans on its
-// own "ban" timer, listed in timers, and starts it (one tick a minute). The answer engine's
+// own "ban" timer, listed in timers, and starts it (one tick a minute), after lifting at
+// once the bans that ended while the program was not running. The answer engine's
 // ban check reads the same chat ban list (files/chatbanlist.h) that the bans write.
 std::unique_ptr<ModerationParts> installModeration(TimerRegistry &timers, ChatService &chat,
                                                    IcqSession &session);

@@ -4,6 +4,7 @@
 #include "chat/chatignorefile.h"
 #include "chat/chatinvisiblefile.h"
 #include "chat/chatmembersfile.h"
+#include "chat/chatnicks.h"
 #include "chat/chatoptionsfile.h"
 #include "chat/chatrecords.h"
 #include "chat/chatreference.h"
@@ -42,6 +43,7 @@ private slots:
 
     void roomNumbers_data();
     void roomNumbers();
+    void registrationIndexFollowsTheFile();
     void switchLine_data();
     void switchLine();
     void memberLines_data();
@@ -736,6 +738,44 @@ void tst_ChatFiles::ownWritesAreNoNews()
     QFETCH(std::function<void()>, read);
     QFETCH(std::function<void()>, write);
     checkOwnWriteIsNoNews(file, bytes, read, write);
+}
+
+// The registrations are looked up by number and by nick in an index of the list's text:
+// every change of the text, the program's or an editor's, is seen at the next lookup.
+void tst_ChatFiles::registrationIndexFollowsTheFile()
+{
+    const QString vasya = QStringLiteral("Вася");
+    QVERIFY(
+        TextFile::writeBytes(RegistrationList::FilePath,
+                             Cp1251::encode(QStringLiteral("\r\n111 - Вася\r\n222 - Петя \r\n333 - Вася\r\n"
+                                                           "111 - Другой\r\n"))));
+    QCOMPARE(RegistrationList::find(QStringLiteral("111"))->nick, vasya);
+    QVERIFY(!RegistrationList::find(QStringLiteral("11")));
+    QCOMPARE(RegistrationList::findByNick(vasya)->uin, QStringLiteral("111"));
+    QVERIFY(!RegistrationList::findByNick(QStringLiteral("вася")));
+    QList<Registration> both = RegistrationList::allByNick(vasya);
+    QCOMPARE(both.size(), 2);
+    QCOMPARE(both.at(1).uin, QStringLiteral("333"));
+    QCOMPARE(RegistrationList::firstNicks().value(QStringLiteral("111")), vasya);
+    QCOMPARE(RegistrationList::firstNicks().size(), 3);
+    // A nick is compared as the files store it: the blank after "Петя" is no part of it.
+    QVERIFY(RegistrationList::storedNickHeldByAnother(QStringLiteral("Петя"), QStringLiteral("999")));
+    QVERIFY(!RegistrationList::storedNickHeldByAnother(QStringLiteral("Петя"), QStringLiteral("222")));
+    QVERIFY(!RegistrationList::storedNickHeldByAnother(QStringLiteral("Петя "), QStringLiteral("999")));
+    QVERIFY(RegistrationList::storedNickHeldByAnother(vasya, QStringLiteral("111")));
+    QVERIFY(ChatNicks::heldByAnother(QStringLiteral("Петя"), QStringLiteral("999")));
+    QVERIFY(!ChatNicks::heldByAnother(QStringLiteral("Петя"), QStringLiteral("222")));
+
+    // An editor's change.
+    QVERIFY(
+        TextFile::writeBytes(RegistrationList::FilePath, Cp1251::encode(QStringLiteral("444 - Вася\r\n"))));
+    QVERIFY(!RegistrationList::find(QStringLiteral("111")));
+    QCOMPARE(RegistrationList::findByNick(vasya)->uin, QStringLiteral("444"));
+    QVERIFY(!ChatNicks::heldByAnother(QStringLiteral("Петя"), QStringLiteral("999")));
+    // The program's own.
+    QVERIFY(RegistrationList::add(Registration{QStringLiteral("555"), QStringLiteral("Петя")}));
+    QCOMPARE(RegistrationList::findByNick(QStringLiteral("Петя"))->uin, QStringLiteral("555"));
+    QCOMPARE(RegistrationList::registrations().size(), 2);
 }
 
 QTEST_GUILESS_MAIN(tst_ChatFiles)

@@ -82,6 +82,8 @@ private slots:
     void lastCharacterRule();
     void obscenityWarns();
     void deliveryOnlyToMembersOfTheRoom();
+    void linesQueuedBeforeALeaveGoNowhere_data();
+    void linesQueuedBeforeALeaveGoNowhere();
     void deliveryDeliversQueuesOfDeletedRooms();
     void longDeliverySplitAtLines();
     void aBotThatIsDownHandsOver();
@@ -452,6 +454,32 @@ void tst_ChatService::deliveryOnlyToMembersOfTheRoom()
     m_chat->deliverRoomQueues();
     QVERIFY(repliesTo(Masha).isEmpty());
     QCOMPARE(repliesTo(Petya), QStringList{"Вася: три"});
+}
+
+void tst_ChatService::linesQueuedBeforeALeaveGoNowhere_data()
+{
+    QTest::addColumn<bool>("byCommand"); // "!выход", or taken out by a ban or the window
+    QTest::newRow("leave") << true;
+    QTest::newRow("taken out") << false;
+}
+
+// The room's members are those of the member list when the tick delivers, not when the
+// line was written: who left meanwhile hears nothing more.
+void tst_ChatService::linesQueuedBeforeALeaveGoNowhere()
+{
+    QFETCH(bool, byCommand);
+    QVERIFY(ChatOptions::write({false, false, false, true, false, false, false, false, false, false, false}));
+    registerMember(Vasya, QStringLiteral("Вася"));
+    registerMember(Petya, QStringLiteral("Петя"));
+    say(Vasya, QStringLiteral("до ухода"));
+    if (byCommand)
+        QCOMPARE(say(Petya, QStringLiteral("!выход")), StageOutcome::Stop);
+    else
+        QVERIFY(m_chat->removeMember(Petya));
+    repliesTo(Petya);
+    m_chat->deliverRoomQueues();
+    QCOMPARE(repliesTo(Vasya), QStringList{"Вася: до ухода"});
+    QVERIFY(repliesTo(Petya).isEmpty());
 }
 
 void tst_ChatService::deliveryDeliversQueuesOfDeletedRooms()

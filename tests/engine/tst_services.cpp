@@ -83,6 +83,7 @@ private slots:
     void voteWholeLinesAndManyOptions();
     void refusedWritesAreNotConfirmed();
     void voteAskedOnlyOnceTheAskIsWritten();
+    void voteNotKeptAsVotedIsNotCounted();
     void antiSpamSettings_data();
     void antiSpamSettings();
     void antiSpamFirstMessageNeverPasses();
@@ -437,6 +438,27 @@ void tst_Services::voteAskedOnlyOnceTheAskIsWritten()
     QCOMPARE(cancelled, Vote::CancelNotSavedText);
     QCOMPARE(TextFile::readLines(Vote::PendingPath), QStringList{User});
     QCOMPARE(run(vote, &Vote::handleVote, User, "да"), Vote::ThanksText);
+}
+
+// A vote counts once the voters' list holds the number: a list that refuses him counts
+// and thanks nothing, however often he answers.
+void tst_Services::voteNotKeptAsVotedIsNotCounted()
+{
+    mustWrite(TextFile::writeAll(Vote::DefinitionPath, QStringLiteral("Вопрос:^:Да:^:Нет\r\n")));
+    const QString voters = TextFile::filePath(Vote::VotersPath);
+    QVERIFY(QDir().mkpath(voters)); // a folder in its place refuses the append, root's too
+    Vote vote(m_send);
+    QVERIFY(run(vote, &Vote::handleVote, User, "ГОЛОСОВАНИЕ").endsWith(Vote::CancelHint));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(run(vote, &Vote::handleVote, User, "Да"), Vote::NotSavedText);
+    QVERIFY(TextFile::readLines(Vote::ResultsPath).isEmpty());
+    QVERIFY(VoteFile::results().value(0).votes == 0);
+
+    QVERIFY(QDir().rmdir(voters));
+    QCOMPARE(run(vote, &Vote::handleVote, User, "да"), Vote::ThanksText);
+    QCOMPARE(run(vote, &Vote::handleVote, User, "Да"), NotTaken);
+    QCOMPARE(TextFile::readLines(Vote::ResultsPath), QStringList{QStringLiteral("ДА")});
+    QCOMPARE(TextFile::readLines(Vote::VotersPath), QStringList{User});
 }
 
 // --- anti-spam -------------------------------------------------------------------------

@@ -3,16 +3,22 @@
 // the order of the dispatcher's tests.
 #include "chat/chatinvisiblefile.h"
 #include "chat/chatmembersfile.h"
+#include "chat/chatrecords.h"
 #include "chat/chatreference.h"
 #include "chat/chatregistrationsfile.h"
 #include "chat/chatroommembersfile.h"
 #include "chat/chatroomsfile.h"
+#include "chat/chatservice.h"
 #include "core/clock.h"
+#include "core/namedtimer.h"
 #include "files/chatbanlist.h"
 #include "moderation/chatmoderation.h"
+#include "moderation/install.h"
 #include "moderation/warningfile.h"
+#include "session/icqsession.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
+#include "support/filemode.h"
 #include "support/programhome.h"
 
 #include <QTest>
@@ -53,6 +59,12 @@ private slots:
     void rolesCompareWholeNumbers();
     void renameProtectsStaff();
     void invisibleListLayout();
+    void banLeavingTheMemberInIsNoBan_data();
+    void banLeavingTheMemberInIsNoBan();
+    void staffLineWithBlanksAfterTheNumber_data();
+    void staffLineWithBlanksAfterTheNumber();
+    void roleEndEndsHiding();
+    void startLiftsEndedBans();
 
 private:
     StageOutcome say(const QString &uin, const QString &text);
@@ -519,3 +531,133 @@ void tst_ModerationFiles::invisibleListLayout()
 
 QTEST_MAIN(tst_ModerationFiles)
 #include "tst_moderationfiles.moc"
+
+void tst_ModerationFiles::banLeavingTheMemberInIsNoBan_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("times");
+    QTest::newRow("timed ban") << "!БАН Вася 10 флуд" << 1;
+    QTest::newRow("permanent ban") << "!!БАН Вася" << 1;
+    QTest::newRow("second kick") << "!КИК Вася" << 2;
+}
+
+void tst_ModerationFiles::banLeavingTheMemberInIsNoBan()
+{
+    QFETCH(QString, text);
+    QFETCH(int, times);
+    // A member list far longer than a ban line: the ban line fits under the size limit
+    // below, the member list's rewrite does not.
+    for (int i = 0; i < 60; ++i)
+        QVERIFY(ChatMemberList::add(
+            {QString::number(5000 + i), QStringLiteral("Участник%1").arg(i), QStringLiteral("7")}));
+    for (int i = 1; i < times; ++i)
+        QCOMPARE(say(Admin, text), StageOutcome::Stop);
+    Storage::instance().flushAll();
+    const QString membersBefore = TextFile::readAll(ChatMemberList::FilePath);
+    const QString statisticsBefore = TextFile::readAll(ChatStatistics::TotalsPath);
+    replies();
+    {
+        FileProbe::FileSizeLimit limit(400);
+        QVERIFY(limit.ok());
+        QCOMPARE(say(Admin, text), StageOutcome::Stop);
+        Storage::instance().flushAll();
+    }
+    QVERIFY(m_last.MessageHandled);
+    QCOMPARE(replies(),
+             QStringList{QStringLiteral("2>") + Admin + QLatin1Char(':') + ChatTexts::SaveFailedText});
+    QVERIFY(ChatBanList::entries().isEmpty());
+    QVERIFY(!ChatBanList::isBanned(Member));
+    QCOMPARE(TextFile::readAll(ChatMemberList::FilePath), membersBefore);
+    QVERIFY(RoomMembers::contains(QStringLiteral("0"), Member));
+    QCOMPARE(TextFile::readAll(ChatStatistics::TotalsPath), statisticsBefore);
+
+    // With the disk back, the same command bans him.
+    QCOMPARE(say(Admin, text), StageOutcome::Stop);
+    QVERIFY(ChatBanList::isBanned(Member));
+    QVERIFY(!ChatMemberList::find(Member));
+    QVERIFY(
+        replies().contains(QStringLiteral("1>") + Member + QLatin1Char(':') + ChatModeration::BannedText));
+}
+
+void tst_ModerationFiles::staffLineWithBlanksAfterTheNumber_data()
+{
+    QTest::addColumn<QString>("tail");
+    QTest::newRow("blank") << " ";
+    QTest::newRow("blanks") << "   ";
+    QTest::newRow("tab") << "\t";
+    QTest::newRow("blank and tab") << " \t ";
+}
+
+void tst_ModerationFiles::staffLineWithBlanksAfterTheNumber()
+{
+    QFETCH(QString, tail);
+    const QString moderator = QStringLiteral("1003");
+    QVERIFY(
+        TextFile::writeLines(ChatStaff::FilePath, {QString(), QStringLiteral("Администратор:") + Admin + tail,
+                                                   QStringLiteral("Модератор:") + moderator + tail}));
+    QVERIFY(RegistrationList::add({moderator, QStringLiteral("Модер")}));
+    QVERIFY(ChatStaff::holds(Admin, ChatStaff::Administrator));
+    QVERIFY(ChatStaff::holds(moderator, ChatStaff::Moderator));
+    QVERIFY(!ChatStaff::holds(moderator + tail, ChatStaff::Moderator));
+    QCOMPARE(say(moderator, QStringLiteral("!INVIZ ON")), StageOutcome::Stop);
+    QCOMPARE(replies(), QStringList{QStringLiteral("2>1003:") + ChatModeration::InvisibleOnText});
+    QCOMPARE(say(moderator, QStringLiteral("!БАН Вася 10")), StageOutcome::Stop);
+    QVERIFY(ChatBanList::isBanned(Member));
+    replies();
+    // The number is the same: no second role for it, and "USER" takes the line away.
+    QCOMPARE(say(Admin, QStringLiteral("!SETGROUP ADMIN Модер")), StageOutcome::Stop);
+    QCOMPARE(replies(), QStringList{QStringLiteral("2>1001:") + ChatModeration::UinExistsText});
+    QCOMPARE(say(Admin, QStringLiteral("!SETGROUP USER Модер")), StageOutcome::Stop);
+    QCOMPARE(TextFile::readLines(ChatStaff::FilePath),
+             QStringList{QStringLiteral("Администратор:") + Admin + tail});
+    QVERIFY(!InvisibleList::contains(moderator));
+}
+
+void tst_ModerationFiles::roleEndEndsHiding()
+{
+    const QString admin = QStringLiteral("Администратор:") + Admin;
+    const QString moderator = QStringLiteral("Модератор:") + Member;
+    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, {QString(), admin, moderator}));
+    QVERIFY(RegistrationList::add({Member, QStringLiteral("Вася")}));
+    QCOMPARE(say(Member, QStringLiteral("!INVIZ ON")), StageOutcome::Stop);
+    QVERIFY(InvisibleList::isHidden(Member));
+
+    // The role taken away in an editor, then given back: he is seen.
+    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, {QString(), admin}));
+    QVERIFY(!InvisibleList::isHidden(Member));
+    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, {QString(), admin, moderator}));
+    QVERIFY(ChatStaff::holds(Member, ChatStaff::Moderator));
+    QVERIFY(!InvisibleList::isHidden(Member));
+    QVERIFY(!InvisibleList::contains(Member));
+
+    // A line left behind unseen (the role ended while nothing looked) hides nobody once a
+    // role is given by command.
+    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, {QString(), admin}));
+    QVERIFY(!ChatStaff::holds(Member, ChatStaff::Moderator));
+    QVERIFY(TextFile::writeLines(InvisibleList::FilePath, {QString(), Member}));
+    replies();
+    QCOMPARE(say(Admin, QStringLiteral("!SETGROUP MODERATOR Вася")), StageOutcome::Stop);
+    QCOMPARE(replies(), QStringList{});
+    QVERIFY(ChatStaff::holds(Member, ChatStaff::Moderator));
+    QVERIFY(!InvisibleList::isHidden(Member));
+    QCOMPARE(TextFile::readAll(InvisibleList::FilePath), QStringLiteral("\r\n"));
+}
+
+void tst_ModerationFiles::startLiftsEndedBans()
+{
+    // Written while the program was not running: one ban ended, one goes on; a hiding
+    // line whose role has gone.
+    QVERIFY(ChatBanList::add({"a", "11", "05.03.2008 9:00:00", "x"}));
+    QVERIFY(ChatBanList::add({"b", "12", "05.03.2008 10:00:00", "y"}));
+    QVERIFY(TextFile::writeLines(InvisibleList::FilePath, {QString(), Member, Admin}));
+    Storage::instance().flushAll();
+
+    TimerRegistry timers;
+    ChatService chat(timers, [](int, const QString &, const QString &) { return true; });
+    IcqSession session;
+    const std::unique_ptr<ModerationParts> parts = installModeration(timers, chat, session);
+    QVERIFY(!ChatBanList::isBanned(QStringLiteral("11")));
+    QVERIFY(ChatBanList::isBanned(QStringLiteral("12")));
+    QCOMPARE(TextFile::readLines(InvisibleList::FilePath), (QStringList{QString(), Admin}));
+    QVERIFY(parts->banTimer->isEnabled());
+}

@@ -136,6 +136,8 @@ private slots:
     void registrationOutOfTheChatIsNotKept();
     void unbanOfAListWithoutBans_data();
     void unbanOfAListWithoutBans();
+    void banLeavingTheMemberInIsNoBan_data();
+    void banLeavingTheMemberInIsNoBan();
 
 private:
     void say(const User &user, const QString &text);
@@ -872,6 +874,70 @@ void tst_ModerationOnline::unbanOfAListWithoutBans()
     roundTrip(Borya, QStringLiteral("после разбана"));
     QVERIFY(!gotFresh(Borya, QStringLiteral("!УБАН")));
     QCOMPARE(FileProbe::bytes(m_dir->filePath(ChatBanList::FilePath)), list);
+}
+
+void tst_ModerationOnline::banLeavingTheMemberInIsNoBan_data()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("times");
+    QTest::newRow("timed ban") << "premod"
+                               << "!БАН Вася 10 флуд" << 1;
+    QTest::newRow("permanent ban") << "moder"
+                                   << "!!БАН Вася" << 1;
+    QTest::newRow("second kick") << "admin"
+                                 << "!КИК Вася" << 2;
+}
+
+// The member list refuses the rewrite that takes the member out: he would go on hearing
+// the room. The ban is not given: the staff member hears so, the member hears nothing,
+// and he still writes to the room.
+void tst_ModerationOnline::banLeavingTheMemberInIsNoBan()
+{
+    QFETCH(QString, sender);
+    QFETCH(QString, text);
+    QFETCH(int, times);
+    const User &staff = byName(sender);
+    // Members of another room make the member list far longer than a ban line: the size
+    // limit below lets the ban line through and refuses the member list's rewrite.
+    QStringList members = TextFile::readLines(ChatMemberList::FilePath);
+    const QStringList everybody = members;
+    for (int i = 0; i < 60; ++i)
+        members.append(
+            ChatMember{QString::number(709000 + i), QStringLiteral("Гость%1").arg(i), QStringLiteral("7")}
+                .line());
+    QVERIFY(TextFile::writeLines(ChatMemberList::FilePath, members));
+    for (int i = 1; i < times; ++i) {
+        say(staff, text);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatModeration::WarnedText), Timeout);
+    }
+    Storage::instance().flushAll();
+    const QList<QByteArray> membersBefore = {
+        FileProbe::bytes(m_dir->filePath(ChatMemberList::FilePath)),
+        FileProbe::bytes(m_dir->filePath(RoomMembers::filePath(QStringLiteral("0")))),
+        FileProbe::bytes(m_dir->filePath(ChatStatistics::TotalsPath))};
+    {
+        FileProbe::FileSizeLimit limit(600);
+        QVERIFY(limit.ok());
+        say(staff, text);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(staff, ChatService::SaveFailedText), Timeout);
+        Storage::instance().flushAll();
+    }
+    QCOMPARE((QList<QByteArray>{FileProbe::bytes(m_dir->filePath(ChatMemberList::FilePath)),
+                                FileProbe::bytes(m_dir->filePath(RoomMembers::filePath(QStringLiteral("0")))),
+                                FileProbe::bytes(m_dir->filePath(ChatStatistics::TotalsPath))}),
+             membersBefore);
+    QVERIFY(!ChatBanList::isBanned(Vasya.uin));
+    roundTrip(Vasya, QStringLiteral("всё ещё в чате"));
+    QVERIFY(!gotFresh(Vasya, ChatModeration::BannedText));
+    QVERIFY(ChatMemberList::find(Vasya.uin));
+
+    QVERIFY(TextFile::writeLines(ChatMemberList::FilePath, everybody));
+    // With the disk back the same command bans him: out of the room, told so.
+    say(staff, text);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatModeration::BannedText), Timeout);
+    QVERIFY(ChatBanList::isBanned(Vasya.uin));
+    QVERIFY(!ChatMemberList::find(Vasya.uin));
 }
 
 QTEST_MAIN(tst_ModerationOnline)
