@@ -31,6 +31,18 @@ bool ChatFiles::rewriteOrRemove(const QString &path, const QStringList &lines, T
     return bool(TextFile::writeLines(path, lines, options));
 }
 
+bool ChatFiles::updateFilled(const QString &path, const std::function<bool(QStringList &lines)> &change,
+                             TextFile::Options options)
+{
+    return bool(TextFile::updateLines(
+        path,
+        [&](QStringList &lines) {
+            lines.removeAll(QString());
+            return change(lines);
+        },
+        options));
+}
+
 bool ChatFiles::isUinEntry(const QString &path, qsizetype index, const QString &line, const QString &uin)
 {
     // Senders are checked as they arrive, so nothing else was ever written here.

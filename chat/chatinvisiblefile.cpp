@@ -39,9 +39,13 @@ bool InvisibleList::add(const QString &uin)
 
 bool InvisibleList::remove(const QString &uin)
 {
-    QStringList lines = ChatFiles::filledLines(FilePath);
-    if (lines.removeAll(uin) == 0)
-        return false;
-    lines.prepend(QString());
-    return bool(TextFile::writeLines(FilePath, lines, TextFile::Option::KeepsLines));
+    return ChatFiles::updateFilled(
+        FilePath,
+        [&uin](QStringList &lines) {
+            if (lines.removeAll(uin) == 0)
+                return false;
+            lines.prepend(QString());
+            return true;
+        },
+        TextFile::Option::KeepsLines);
 }

@@ -76,9 +76,13 @@ StageOutcome Vote::handleVote(MessageState &state)
 
 bool Vote::cancel(const MessageState &state)
 {
-    QStringList rest = TextFile::readLines(PendingPath);
-    rest.removeAll(state.SenderUin);
-    if (rest.isEmpty())
-        return TextFile::remove(PendingPath) || !TextFile::exists(PendingPath);
-    return bool(TextFile::writeLines(PendingPath, rest));
+    // Over the version read: a number the operator or another turn added meanwhile stays.
+    const TextFile::Result result = TextFile::updateLines(
+        PendingPath,
+        [&](QStringList &lines) {
+            lines.removeAll(state.SenderUin);
+            return true;
+        },
+        TextFile::Option::RemovedWhenEmpty);
+    return result || !TextFile::exists(PendingPath);
 }

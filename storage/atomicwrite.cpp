@@ -1,6 +1,7 @@
 #include "storage/atomicwrite.h"
 
 #include "storage/fileio.h"
+#include "storage/leftovers.h"
 
 #include <QFileInfo>
 
@@ -65,7 +66,7 @@ bool NewFile::open(const QString &path, bool ownerOnly, QString *reason)
 {
     cancel();
     m_target = FileIo::nativePath(targetOf(path));
-    m_temp = m_target + ".XXXXXX";
+    m_temp = m_target + Leftovers::NewFileMark + "XXXXXX"; // removed at start when left (Leftovers)
     // Made owner-only: a password never lies in a readable file, not even for a moment.
     m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
     if (m_fd < 0) {

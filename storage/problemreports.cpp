@@ -25,6 +25,8 @@ QString problemText(StorageProblem problem)
         return QStringLiteral("cannot parse a line of");
     case StorageProblem::Corrected:
         return QStringLiteral("corrected");
+    case StorageProblem::KeptEncoding:
+        return QStringLiteral("kept unchanged, its encoding cannot be written back:");
     }
     return {};
 }
@@ -61,6 +63,10 @@ QString ProblemReports::message(StorageProblem problem, const QString &path, con
         break;
     case StorageProblem::Corrected:
         text = QStringLiteral("Файл не сходился с другими файлами и исправлен:");
+        break;
+    case StorageProblem::KeptEncoding:
+        text = QStringLiteral("Файл в кодировке, которую программа не может сохранить без потерь "
+                              "(UTF-16), поэтому он не перезаписан:");
         break;
     }
     text += QStringLiteral("\r\n") + QDir::toNativeSeparators(path);

@@ -17,6 +17,7 @@ enum class StorageProblem {
     Damaged,   // a journal record that cannot be right was dropped with what followed it
     BadLine,   // a line its parser could not take was skipped
     Corrected, // the file disagreed with the files it must match and was set right
+    KeptEncoding, // its encoding cannot be written back as it was (UTF-16): not rewritten
 };
 
 // The operator hears of a problem once per file and kind until that kind succeeds

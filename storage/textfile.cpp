@@ -150,20 +150,33 @@ Result updateLines(const QString &programPath, const std::function<bool(QStringL
     for (int attempt = 0; attempt < Tries; ++attempt) {
         ReadState state = ReadState::Missing;
         std::optional<Storage::Stamp> version;
-        QStringList lines = storage.lines(path, &state, &version);
+        const TextEncoding::KeptLines read = TextEncoding::splitKeeping(storage.bytes(path, &state, &version));
         if (state == ReadState::Unreadable) {
             storage.report(Storage::Problem::KeptUnreadable, path,
                            QStringLiteral("the file there cannot be read"));
             return {false, QStringLiteral("%1 cannot be read").arg(path)};
         }
+        if (!read.writable) {
+            const QString error = QStringLiteral("%1 is UTF-16 text").arg(path);
+            storage.report(Storage::Problem::KeptEncoding, path, error);
+            return {false, error};
+        }
+        QStringList lines = read.texts;
         if (!change(lines))
             return {};
         Result result;
         bool stale = false;
-        result.ok = storage.rewriteTextFrom(path, linesText(lines), version, &stale,
+        if (lines.isEmpty() && options.testFlag(Option::RemovedWhenEmpty)) {
+            result.ok = storage.removeFrom(path, version, &stale);
+            if (!result.ok && !stale)
+                result.error = QStringLiteral("%1 cannot be deleted").arg(path);
+        } else {
+            result.ok = storage.rewriteFrom(path, TextEncoding::joinKeeping(read, lines), version, &stale,
                                             options.testFlag(Option::OwnerOnly), &result.error);
+        }
         if (result.ok) {
-            if (version && options.testFlag(Option::KeepsLines))
+            storage.resolved(Storage::Problem::KeptEncoding, path);
+            if (version && options.testFlag(Option::KeepsLines) && !lines.isEmpty())
                 storage.carryBadLineReport(path, *version);
             return result;
         }
