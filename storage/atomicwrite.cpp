@@ -2,6 +2,7 @@
 
 #include "storage/fileio.h"
 #include "storage/leftovers.h"
+#include "storage/problemreports.h"
 
 #include <QFileInfo>
 
@@ -123,7 +124,7 @@ bool NewFile::finishWriting(QString *reason)
         return true;
     // A full disk shows at the flush or the sync, before anything takes path's place.
     if (!m_file.flush()) {
-        *reason = m_file.errorString();
+        *reason = ProblemReports::writeError(m_file, m_fd);
         return false;
     }
     m_file.close();
@@ -272,7 +273,7 @@ Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
     if (!file.open(path, ownerOnly, reason))
         return Outcome::Failed;
     if (file.file().write(bytes) != bytes.size()) {
-        *reason = file.file().errorString();
+        *reason = ProblemReports::writeError(file.file(), file.handle());
         file.cancel();
         return Outcome::Failed;
     }
@@ -290,7 +291,7 @@ Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
     if (!file.open(path, ownerOnly, reason))
         return Outcome::Failed;
     if (file.file().write(bytes) != bytes.size()) {
-        *reason = file.file().errorString();
+        *reason = ProblemReports::writeError(file.file(), file.handle());
         file.cancel();
         return Outcome::Failed;
     }

@@ -388,7 +388,7 @@ bool NewestFirstJournal::startFold(bool syncLater)
         ok = out->file().write(m_records.at(i)) == m_records.at(i).size();
     if (!ok) {
         if (error.isEmpty())
-            error = out->file().errorString();
+            error = ProblemReports::writeError(out->file(), out->handle());
         out->cancel();
         return failFold(error);
     }
@@ -447,7 +447,7 @@ void NewestFirstJournal::step(qint64 budget)
             m_started = end;
         }
         if (!ok) {
-            const QString error = m_out->file().errorString();
+            const QString error = ProblemReports::writeError(m_out->file(), m_out->handle());
             m_out->cancel();
             failFold(error);
             return;

@@ -2,6 +2,9 @@
 
 #include <QDir>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace {
 
 ProblemReports::Reporter g_problemReporter;
@@ -73,6 +76,18 @@ QString ProblemReports::message(StorageProblem problem, const QString &path, con
     if (!error.isEmpty())
         text += QStringLiteral("\r\n") + error;
     return text;
+}
+
+QString ProblemReports::writeError(const QFileDevice &file, int fd)
+{
+    rlimit limit{};
+    struct stat st
+    {
+    };
+    if (fd >= 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        ::fstat(fd, &st) == 0 && rlim_t(st.st_size) >= limit.rlim_cur)
+        return QStringLiteral("достигнут предел размера файла (ulimit -f): %1 байт").arg(qulonglong(limit.rlim_cur));
+    return file.errorString();
 }
 
 void ProblemReports::deliver(StorageProblem problem, const QString &path, const QString &error)

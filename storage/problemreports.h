@@ -2,6 +2,7 @@
 
 #include "storage/filestamp.h"
 
+#include <QFileDevice>
 #include <QHash>
 #include <QString>
 
@@ -31,6 +32,9 @@ public:
     static void setReporter(Reporter reporter);
     // The operator's text of a report, in Russian.
     static QString message(StorageProblem problem, const QString &path, const QString &error);
+    // Why a write through file (descriptor fd) failed: the file-size limit (ulimit -f)
+    // when the file has reached it, whatever the device says, else the device's error.
+    static QString writeError(const QFileDevice &file, int fd);
 
     void report(StorageProblem problem, const QString &path, const QString &error);
     void resolved(StorageProblem problem, const QString &path)

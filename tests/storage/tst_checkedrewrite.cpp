@@ -15,6 +15,8 @@
 
 #include <memory>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString File = QStringLiteral("\\Списки\\список.txt");
@@ -41,6 +43,7 @@ private Q_SLOTS:
     void leftoverNames_data();
     void leftoverNames();
     void startRemovesTheCopiesAKilledRunLeft();
+    void foldRefusedByTheSizeLimitSaysSo();
 
 private:
     std::unique_ptr<ProgramHome> m_home;
@@ -206,6 +209,36 @@ void TestCheckedRewrite::startRemovesTheCopiesAKilledRunLeft()
     QCOMPARE(onDisk(logs + "/логи.txt"), QByteArray("old\r\n"));
     QCOMPARE(onDisk(path()), QByteArray("1 secret\r\n"));
     QCOMPARE(onDisk(path() + ".backup"), QByteArray("mine\r\n"));
+}
+
+void TestCheckedRewrite::foldRefusedByTheSizeLimitSaysSo()
+{
+    Storage &storage = Storage::instance(); // made before the limit: its signal is ignored
+    QStringList errors;
+    Storage::setReporter([&](StorageProblem problem, const QString &, const QString &error) {
+        if (problem == StorageProblem::Write)
+            errors.append(error);
+    });
+    const QString logs = m_home->filePath(QStringLiteral("\\Логи"));
+    QVERIFY(QDir().mkpath(logs));
+    const QString log = logs + "/логи.txt";
+    const QByteArray old(64 * 1024, 'x');
+    putOnDisk(log, old + "\r\n");
+    storage.openNewestFirst(log, false);
+    storage.prependLine(log, "10.12.2026 - 12:00:00 - 1 : новая", false);
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit limit = before;
+    limit.rlim_cur = rlim_t(old.size() + 16); // the journal fits, the fold's copy does not
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    storage.flushAll();
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    QCOMPARE(errors.size(), 1);
+    QVERIFY2(errors.first().contains(u"ulimit -f"), qPrintable(errors.first()));
+    QCOMPARE(onDisk(log), old + "\r\n");
+    // The refused copy went with the refusal.
+    for (const QString &name : QDir(logs).entryList(QDir::Files))
+        QVERIFY2(!Leftovers::isLeftover(name, true), qPrintable(name));
 }
 
 QTEST_GUILESS_MAIN(TestCheckedRewrite)
