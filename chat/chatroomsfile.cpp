@@ -52,8 +52,8 @@ bool RoomList::remove(const QString &number)
     return ChatFiles::updateFilled(
         FilePath,
         [&number](QStringList &lines) {
-            return lines.removeIf([&number](const QString &line) { return ChatFiles::uinOf(line) == number; }) >
-                   0;
+            return lines.removeIf(
+                       [&number](const QString &line) { return ChatFiles::uinOf(line) == number; }) > 0;
         },
         TextFile::Option::KeepsLines);
 }

@@ -16,7 +16,8 @@ bool isRandomPart(QStringView part)
     if (part.size() != RandomPart)
         return false;
     for (const QChar c : part) {
-        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) && !(c >= QLatin1Char('A') && c <= QLatin1Char('Z')) &&
+        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) &&
+            !(c >= QLatin1Char('A') && c <= QLatin1Char('Z')) &&
             !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
             return false;
     }

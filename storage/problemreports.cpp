@@ -86,7 +86,8 @@ QString ProblemReports::writeError(const QFileDevice &file, int fd)
     };
     if (fd >= 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
         ::fstat(fd, &st) == 0 && rlim_t(st.st_size) >= limit.rlim_cur)
-        return QStringLiteral("достигнут предел размера файла (ulimit -f): %1 байт").arg(qulonglong(limit.rlim_cur));
+        return QStringLiteral("достигнут предел размера файла (ulimit -f): %1 байт")
+            .arg(qulonglong(limit.rlim_cur));
     return file.errorString();
 }
 

@@ -15,9 +15,9 @@ enum class StorageProblem {
     Append,
     Remove,
     KeptUnreadable,
-    Damaged,   // a journal record that cannot be right was dropped with what followed it
-    BadLine,   // a line its parser could not take was skipped
-    Corrected, // the file disagreed with the files it must match and was set right
+    Damaged,      // a journal record that cannot be right was dropped with what followed it
+    BadLine,      // a line its parser could not take was skipped
+    Corrected,    // the file disagreed with the files it must match and was set right
     KeptEncoding, // its encoding cannot be written back as it was (UTF-16): not rewritten
 };
 

@@ -150,7 +150,8 @@ Result updateLines(const QString &programPath, const std::function<bool(QStringL
     for (int attempt = 0; attempt < Tries; ++attempt) {
         ReadState state = ReadState::Missing;
         std::optional<Storage::Stamp> version;
-        const TextEncoding::KeptLines read = TextEncoding::splitKeeping(storage.bytes(path, &state, &version));
+        const TextEncoding::KeptLines read =
+            TextEncoding::splitKeeping(storage.bytes(path, &state, &version));
         if (state == ReadState::Unreadable) {
             storage.report(Storage::Problem::KeptUnreadable, path,
                            QStringLiteral("the file there cannot be read"));

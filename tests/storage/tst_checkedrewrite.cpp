@@ -80,17 +80,22 @@ void TestCheckedRewrite::untouchedLinesKeepTheirBytes_data()
     QTest::newRow("invalid UTF-8 after a BOM stays as it was")
         << (utf8("\xEF\xBB\xBF") + utf8("д\r\n") + "bad\xC3(\r\nx\r\n") << "x"
         << "" << (utf8("\xEF\xBB\xBF") + utf8("д\r\n") + "bad\xC3(\r\n");
-    QTest::newRow("equal texts keep their own bytes")
-        << (utf8("\xEF\xBB\xBF") + "\xC3" "A\r\n\xC4" "A\r\nx\r\n") << "x"
-        << "" << (utf8("\xEF\xBB\xBF") + "\xC3" "A\r\n\xC4" "A\r\n");
-    QTest::newRow("a UTF-8 file stays UTF-8") << utf8("привет\r\nx\r\n") << "x" << QStringLiteral("мир")
-                                              << utf8("привет\r\nмир\r\n");
+    QTest::newRow("equal texts keep their own bytes") << (utf8("\xEF\xBB\xBF") + "\xC3"
+                                                                                 "A\r\n\xC4"
+                                                                                 "A\r\nx\r\n")
+                                                      << "x"
+                                                      << ""
+                                                      << (utf8("\xEF\xBB\xBF") + "\xC3"
+                                                                                 "A\r\n\xC4"
+                                                                                 "A\r\n");
+    QTest::newRow("a UTF-8 file stays UTF-8")
+        << utf8("привет\r\nx\r\n") << "x" << QStringLiteral("мир") << utf8("привет\r\nмир\r\n");
     QTest::newRow("bare LF ends stay") << QByteArray("a\nx\nb\n") << "x"
                                        << "" << QByteArray("a\nb\n");
     QTest::newRow("an unended last line is ended") << QByteArray("a\r\nx") << "x"
                                                    << "" << QByteArray("a\r\n");
-    QTest::newRow("a new line brings no line end") << QByteArray("a\r\n") << ""
-                                                   << QStringLiteral("b\r\nc") << QByteArray("a\r\nb c\r\n");
+    QTest::newRow("a new line brings no line end")
+        << QByteArray("a\r\n") << "" << QStringLiteral("b\r\nc") << QByteArray("a\r\nb c\r\n");
 }
 
 void TestCheckedRewrite::untouchedLinesKeepTheirBytes()
@@ -114,8 +119,11 @@ void TestCheckedRewrite::untouchedLinesKeepTheirBytes()
 void TestCheckedRewrite::wideFileIsReportedOnceAndLeftAlone()
 {
     QList<StorageProblem> reports;
-    Storage::setReporter([&](StorageProblem problem, const QString &, const QString &) { reports.append(problem); });
-    const QByteArray wide("\xFF\xFE" "a\0\r\0\n\0x\0\r\0\n\0", 14);
+    Storage::setReporter(
+        [&](StorageProblem problem, const QString &, const QString &) { reports.append(problem); });
+    const QByteArray wide("\xFF\xFE"
+                          "a\0\r\0\n\0x\0\r\0\n\0",
+                          14);
     putOnDisk(path(), wide);
     for (int attempt = 0; attempt < 2; ++attempt) {
         const TextFile::Result result = TextFile::updateLines(File, [](QStringList &lines) {
