@@ -150,6 +150,7 @@ KeptLines splitKeeping(const QByteArray &bytes)
     }
     if (start < size)
         take(size);
+    kept.ended = start == size && size > 0;
     return kept;
 }
 

@@ -40,6 +40,7 @@ struct KeptLines
     bool writable = true;
     // A file whose lines end in a bare LF keeps them so.
     QByteArray lineEnd = "\r\n";
+    bool ended = false; // the last line has its line end
     QStringList texts;
     QList<QByteArray> bytes; // each line's bytes without its line end (nor the BOM)
 };

@@ -139,13 +139,19 @@ QString linesText(const QStringList &lines)
 
 } // namespace
 
-Result updateLines(const QString &programPath, const std::function<bool(QStringList &lines)> &change,
-                   Options options)
+namespace {
+
+// The rewrite over the version read, for updateLines() and updateText(): make() turns
+// the lines read into the file's new bytes (nullopt: nothing to write; an empty array
+// with RemovedWhenEmpty: the file goes).
+Result
+rewriteOverRead(const QString &path,
+                const std::function<std::optional<QByteArray>(const TextEncoding::KeptLines &read)> &make,
+                Options options)
 {
     // Each try loses only to another edit that came in between; an editor saving now and
     // then is outrun at once.
     constexpr int Tries = 8;
-    const QString path = filePath(programPath);
     Storage &storage = Storage::instance();
     for (int attempt = 0; attempt < Tries; ++attempt) {
         ReadState state = ReadState::Missing;
@@ -162,22 +168,22 @@ Result updateLines(const QString &programPath, const std::function<bool(QStringL
             storage.report(Storage::Problem::KeptEncoding, path, error);
             return {false, error};
         }
-        QStringList lines = read.texts;
-        if (!change(lines))
+        const std::optional<QByteArray> bytes = make(read);
+        if (!bytes)
             return {};
         Result result;
         bool stale = false;
-        if (lines.isEmpty() && options.testFlag(Option::RemovedWhenEmpty)) {
+        if (bytes->isEmpty() && options.testFlag(Option::RemovedWhenEmpty)) {
             result.ok = storage.removeFrom(path, version, &stale);
             if (!result.ok && !stale)
                 result.error = QStringLiteral("%1 cannot be deleted").arg(path);
         } else {
-            result.ok = storage.rewriteFrom(path, TextEncoding::joinKeeping(read, lines), version, &stale,
+            result.ok = storage.rewriteFrom(path, *bytes, version, &stale,
                                             options.testFlag(Option::OwnerOnly), &result.error);
         }
         if (result.ok) {
             storage.resolved(Storage::Problem::KeptEncoding, path);
-            if (version && options.testFlag(Option::KeepsLines) && !lines.isEmpty())
+            if (version && options.testFlag(Option::KeepsLines) && !bytes->isEmpty())
                 storage.carryBadLineReport(path, *version);
             return result;
         }
@@ -187,6 +193,48 @@ Result updateLines(const QString &programPath, const std::function<bool(QStringL
     const QString error = QStringLiteral("%1 kept changing while it was rewritten").arg(path);
     storage.report(Storage::Problem::Write, path, error);
     return {false, error};
+}
+
+} // namespace
+
+Result updateLines(const QString &programPath, const std::function<bool(QStringList &lines)> &change,
+                   Options options)
+{
+    return rewriteOverRead(
+        filePath(programPath),
+        [&](const TextEncoding::KeptLines &read) -> std::optional<QByteArray> {
+            QStringList lines = read.texts;
+            if (!change(lines))
+                return std::nullopt;
+            if (lines.isEmpty() && options.testFlag(Option::RemovedWhenEmpty))
+                return QByteArray();
+            return TextEncoding::joinKeeping(read, lines);
+        },
+        options);
+}
+
+Result updateText(const QString &programPath, const std::function<bool(QString &text)> &change,
+                  Options options)
+{
+    return rewriteOverRead(
+        filePath(programPath),
+        [&](const TextEncoding::KeptLines &read) -> std::optional<QByteArray> {
+            QString text = read.texts.join(QLatin1String("\r\n"));
+            if (!read.texts.isEmpty() && read.ended)
+                text += QLatin1String("\r\n");
+            if (!change(text))
+                return std::nullopt;
+            if (text.isEmpty())
+                return options.testFlag(Option::RemovedWhenEmpty)
+                           ? QByteArray()
+                           : TextEncoding::joinKeeping(read, {}).chopped(read.lineEnd.size());
+            const bool ended = text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
+            QByteArray bytes = TextEncoding::joinKeeping(read, splitLines(text));
+            if (!ended)
+                bytes.chop(read.lineEnd.size());
+            return bytes;
+        },
+        options);
 }
 
 QString filePath(const QString &programPath)

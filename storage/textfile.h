@@ -158,6 +158,12 @@ Result writeLines(const Absolute &file, const QStringList &lines, Options option
 Result updateLines(const QString &programPath, const std::function<bool(QStringList &lines)> &change,
                    Options options = {});
 
+// updateLines() for a change made on the whole text (records of several lines): change
+// gets the text with CR LF line ends and edits it; lines it leaves as they were keep
+// their bytes, and a text left without a last line end is written so.
+Result updateText(const QString &programPath, const std::function<bool(QString &text)> &change,
+                  Options options = {});
+
 // Appends text as it is (creates the file when missing), whole or not at all: a short
 // write leaves the file as it was. Before text that ends with a line end, a last line
 // without its line end (a hand edit) is ended first, unless text begins with one; a

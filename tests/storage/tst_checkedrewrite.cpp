@@ -9,17 +9,54 @@
 
 #include "filesondisk.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
+#include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
 const QString File = QStringLiteral("\\Списки\\список.txt");
+// Set in the environment of this program run as the child that folds until killed.
+const char FoldChild[] = "CHECKEDREWRITE_FOLD_CHILD";
+
+// The child: folds the log in the background, one fold after another, until killed.
+int foldUntilKilled(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString log = qEnvironmentVariable(FoldChild);
+    Storage &storage = Storage::instance();
+    storage.openNewestFirst(log, false);
+    QTimer again;
+    again.setInterval(0);
+    QObject::connect(&again, &QTimer::timeout, [&] {
+        if (storage.isFolding(log))
+            return;
+        storage.prependLine(log, "новая\r\n", false);
+        storage.foldInBackground(log);
+    });
+    again.start();
+    return app.exec();
+}
+
+QStringList leftoversIn(const QString &folder)
+{
+    QStringList found;
+    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
+        if (Leftovers::isLeftover(name, true))
+            found.append(name);
+    }
+    return found;
+}
 
 QByteArray utf8(const char *text)
 {
@@ -38,12 +75,16 @@ private Q_SLOTS:
     void untouchedLinesKeepTheirBytes_data();
     void untouchedLinesKeepTheirBytes();
     void wideFileIsReportedOnceAndLeftAlone();
+    void textEditKeepsUntouchedBytes_data();
+    void textEditKeepsUntouchedBytes();
     void removalOverAStaleReadRemovesNothing();
     void emptiedFileIsRemoved();
     void leftoverNames_data();
     void leftoverNames();
     void startRemovesTheCopiesAKilledRunLeft();
+    void startAfterAKilledFoldLeavesNoCopy();
     void foldRefusedByTheSizeLimitSaysSo();
+    void anEmptiedLogKeepsOnlyLaterLines();
 
 private:
     std::unique_ptr<ProgramHome> m_home;
@@ -110,6 +151,39 @@ void TestCheckedRewrite::untouchedLinesKeepTheirBytes()
             lines.removeAll(drop);
         if (!add.isEmpty())
             lines.append(add);
+        return true;
+    });
+    QVERIFY2(result.ok, qPrintable(result.error));
+    QCOMPARE(onDisk(path()), after);
+}
+
+void TestCheckedRewrite::textEditKeepsUntouchedBytes_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QString>("from");
+    QTest::addColumn<QString>("to");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("a record grows, NUL kept") << QByteArray("\0\r\n==\r\nx\r\n", 11) << "x\r\n"
+                                              << "x\r\ny\r\n"
+                                              << QByteArray("\0\r\n==\r\nx\r\ny\r\n", 14);
+    QTest::newRow("an unended file stays unended") << QByteArray("a\r\nb") << "a"
+                                                   << "c" << QByteArray("c\r\nb");
+    QTest::newRow("an ended one stays ended") << QByteArray("a\r\nb\r\n") << "b\r\n"
+                                              << "" << QByteArray("a\r\n");
+}
+
+void TestCheckedRewrite::textEditKeepsUntouchedBytes()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, from);
+    QFETCH(QString, to);
+    QFETCH(QByteArray, after);
+    putOnDisk(path(), before);
+    const TextFile::Result result = TextFile::updateText(File, [&](QString &text) {
+        const qsizetype at = text.indexOf(from);
+        if (at < 0)
+            return false;
+        text.replace(at, from.size(), to);
         return true;
     });
     QVERIFY2(result.ok, qPrintable(result.error));
@@ -249,5 +323,72 @@ void TestCheckedRewrite::foldRefusedByTheSizeLimitSaysSo()
         QVERIFY2(!Leftovers::isLeftover(name, true), qPrintable(name));
 }
 
-QTEST_GUILESS_MAIN(TestCheckedRewrite)
+void TestCheckedRewrite::anEmptiedLogKeepsOnlyLaterLines()
+{
+    Storage &storage = Storage::instance();
+    const QString logs = m_home->filePath(QStringLiteral("\\Логи"));
+    QVERIFY(QDir().mkpath(logs));
+    const QString log = logs + "/логи.txt";
+    putOnDisk(log, "old\r\n");
+    storage.openNewestFirst(log, false);
+    storage.prependLine(log, "a\r\n", false);
+    storage.prependLine(log, "b\r\n", false);
+    // The operator clears the log while its last lines wait for their fold (stamped with
+    // the clock's own time, as a file system of fine time stamps does).
+    putOnDisk(log, QByteArray());
+    timespec now[2]{};
+    ::clock_gettime(CLOCK_REALTIME, &now[0]);
+    now[1] = now[0];
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(log).constData(), now, 0), 0);
+    storage.checkForChanges();
+    QCOMPARE(storage.bytes(log), QByteArray());
+    storage.prependLine(log, "c\r\n", false);
+    QCOMPARE(storage.bytes(log), QByteArray("c\r\n"));
+    storage.flushAll();
+    QCOMPARE(onDisk(log), QByteArray("c\r\n"));
+}
+
+void TestCheckedRewrite::startAfterAKilledFoldLeavesNoCopy()
+{
+    const QString logs = m_home->filePath(QStringLiteral("\\Логи"));
+    QVERIFY(QDir().mkpath(logs));
+    const QString log = logs + "/логи.txt";
+    const QByteArray line = "01.01.2026 - 10:00:00 - 12345 : старое сообщение\r\n";
+    putOnDisk(log, line.repeated(16 * 1024 * 1024 / line.size()));
+    // The kill may come between two folds; a few runs make sure one comes in the middle.
+    bool leftBehind = false;
+    for (int run = 0; run < 10 && !leftBehind; ++run) {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QString::fromLatin1(FoldChild), log);
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(!leftoversIn(logs).isEmpty(), 30000);
+        child.kill(); // SIGKILL
+        QVERIFY(child.waitForFinished());
+        leftBehind = !leftoversIn(logs).isEmpty();
+    }
+    QVERIFY(leftBehind);
+
+    QVERIFY(Leftovers::removeUnder(m_home->path()) >= 1);
+    QCOMPARE(leftoversIn(logs), QStringList());
+    // The log itself is whole: the old one or a folded one, never a cut copy.
+    QFile file(log);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.size() >= 16 * 1024 * 1024 - line.size());
+    QByteArray bytes = file.readAll();
+    while (bytes.endsWith("\r\n\r\n"))
+        bytes.chop(2); // the line ends the folds add
+    QVERIFY(bytes.endsWith(line));
+}
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(FoldChild))
+        return foldUntilKilled(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestCheckedRewrite test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_checkedrewrite.moc"
