@@ -1,7 +1,6 @@
 #include "storage/leftovers.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -24,7 +23,8 @@ bool isRandomPart(QStringView part)
     return true;
 }
 
-// The target's name of an earlier version's copy, or empty.
+// The target's name of an earlier version's copy, or empty. Only the program's own
+// kinds of file are taken: text files, journals and logs.
 QString olderTarget(const QString &name)
 {
     const qsizetype dot = name.size() - RandomPart - 1;
@@ -36,7 +36,40 @@ QString olderTarget(const QString &name)
     bool word = true;
     for (const QChar c : part)
         word = word && c >= QLatin1Char('a') && c <= QLatin1Char('z');
-    return word ? QString() : name.left(dot);
+    const QString target = name.left(dot);
+    const bool ours = target.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ||
+                      target.endsWith(QLatin1String(".journal")) ||
+                      target.endsWith(QLatin1String(".log"), Qt::CaseInsensitive);
+    return word || !ours ? QString() : target;
+}
+
+// The program folder's files lie at most this deep (\Подпрограммы\Чат\Игнор\<UIN>.txt).
+constexpr int MaxDepth = 4;
+
+int removeIn(const QDir &folder, int depth)
+{
+    int removed = 0;
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            if (depth < MaxDepth)
+                removed += removeIn(QDir(entry.filePath()), depth + 1);
+            continue;
+        }
+        const QString name = entry.fileName();
+        const QString older = olderTarget(name);
+        const bool targetExists = !older.isEmpty() && QFileInfo::exists(folder.filePath(older));
+        if (!isLeftover(name, targetExists))
+            continue;
+        if (QFile::remove(entry.filePath())) {
+            ++removed;
+            qInfo("Removed %s, a new file an interrupted rewrite left", qPrintable(entry.filePath()));
+        }
+    }
+    return removed;
 }
 
 } // namespace
@@ -53,24 +86,7 @@ bool isLeftover(const QString &name, bool targetExists)
 
 int removeUnder(const QString &folder)
 {
-    int removed = 0;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo file = it.nextFileInfo();
-        if (file.isSymLink())
-            continue;
-        const QString name = file.fileName();
-        const QString older = olderTarget(name);
-        const bool targetExists = !older.isEmpty() && QFileInfo::exists(file.dir().filePath(older));
-        if (!isLeftover(name, targetExists))
-            continue;
-        if (QFile::remove(file.filePath())) {
-            ++removed;
-            qInfo("Removed %s, a new file an interrupted rewrite left", qPrintable(file.filePath()));
-        }
-    }
-    return removed;
+    return removeIn(QDir(folder), 1);
 }
 
 } // namespace Leftovers

@@ -11,13 +11,13 @@ namespace Leftovers {
 inline constexpr char NewFileMark[] = ".new-";
 
 // Whether a file named name is such a copy. Copies of earlier versions were named by six
-// random letters and digits alone: one is taken for a copy only when its target
-// (targetExists) is there beside it and the six are not a plain lower-case word (so
-// "список.txt.backup" stays).
+// random letters and digits alone: one is taken for a copy only when its target, a text
+// file, journal or log, is there beside it (targetExists) and the six are not a plain
+// lower-case word (so "список.txt.backup" stays).
 bool isLeftover(const QString &name, bool targetExists);
 
-// Removes every such copy in folder and the folders under it (links are not followed).
-// Returns how many went.
+// Removes every such copy in folder and the folders under it, as deep as the program
+// folder's files lie (links are not followed). Returns how many went.
 int removeUnder(const QString &folder);
 
 } // namespace Leftovers

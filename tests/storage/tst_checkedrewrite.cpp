@@ -261,6 +261,7 @@ void TestCheckedRewrite::leftoverNames_data()
     QTest::newRow("an older copy beside its file") << "Распределение.txt.Ab3xYz" << true << true;
     QTest::newRow("an older copy without its file") << "Распределение.txt.Ab3xYz" << false << false;
     QTest::newRow("a backup of the operator's") << "список.txt.backup" << true << false;
+    QTest::newRow("no file of the program's kind") << "libfoo.so.Ab3xYz" << true << false;
     QTest::newRow("the file itself") << "список.txt" << true << false;
     QTest::newRow("the journal") << "логи.txt.journal" << true << false;
     QTest::newRow("mark with a short tail") << "a.txt.new-abc" << false << false;
