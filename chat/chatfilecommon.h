@@ -42,6 +42,9 @@ QString uinOf(const QString &line);
 QStringList filledLines(const QString &path);
 // Writes the lines, or deletes the file when there are none.
 bool rewriteOrRemove(const QString &path, const QStringList &lines, TextFile::Options options = {});
+// Writes an empty or missing file as lead and line, CR LF after it; a file someone
+// wrote meanwhile gets line appended instead (made over the version read).
+bool startOrAppend(const QString &path, const QString &line, const QString &lead = QString());
 // A rewrite of the file's non-empty lines over the version read (TextFile::updateLines()):
 // change gets them, edits them and says whether anything changed; lines another program
 // added meanwhile are read again and kept. True when written.

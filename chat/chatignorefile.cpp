@@ -23,7 +23,7 @@ bool IgnoreList::add(const QString &ownerUin, const QString &uin)
     TextFile::ensureFolder(Folder);
     const QString path = filePath(ownerUin);
     if (TextFile::readAll(path).isEmpty())
-        return bool(TextFile::writeAll(path, QStringLiteral("\r\n") + uin + QStringLiteral("\r\n")));
+        return ChatFiles::startOrAppend(path, uin, QStringLiteral("\r\n"));
     return bool(TextFile::appendLine(path, uin));
 }
 

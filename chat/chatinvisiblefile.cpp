@@ -33,7 +33,7 @@ bool InvisibleList::isHidden(const QString &uin)
 bool InvisibleList::add(const QString &uin)
 {
     if (TextFile::readAll(FilePath).isEmpty())
-        return bool(TextFile::writeAll(FilePath, QStringLiteral("\r\n") + uin + QStringLiteral("\r\n")));
+        return ChatFiles::startOrAppend(FilePath, uin, QStringLiteral("\r\n"));
     return bool(TextFile::appendLine(FilePath, uin));
 }
 

@@ -71,7 +71,7 @@ bool ChatStaff::add(const QString &role, const QString &uin)
 {
     const QString line = role + QLatin1Char(':') + uin;
     if (TextFile::readAll(FilePath).isEmpty())
-        return bool(TextFile::writeLines(FilePath, {line}));
+        return ChatFiles::startOrAppend(FilePath, line);
     return bool(TextFile::appendLine(FilePath, line));
 }
 
