@@ -31,6 +31,30 @@ bool ChatFiles::rewriteOrRemove(const QString &path, const QStringList &lines, T
     return bool(TextFile::writeLines(path, lines, options));
 }
 
+bool ChatFiles::startOrAppend(const QString &path, const QString &line, const QString &lead)
+{
+    return bool(TextFile::updateText(path, [&](QString &text) {
+        if (text.isEmpty())
+            text = lead;
+        else if (!text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r')))
+            text += QLatin1String("\r\n");
+        text += TextFile::oneLine(line) + QLatin1String("\r\n");
+        return true;
+    }));
+}
+
+bool ChatFiles::updateFilled(const QString &path, const std::function<bool(QStringList &lines)> &change,
+                             TextFile::Options options)
+{
+    return bool(TextFile::updateLines(
+        path,
+        [&](QStringList &lines) {
+            lines.removeAll(QString());
+            return change(lines);
+        },
+        options));
+}
+
 bool ChatFiles::isUinEntry(const QString &path, qsizetype index, const QString &line, const QString &uin)
 {
     // Senders are checked as they arrive, so nothing else was ever written here.

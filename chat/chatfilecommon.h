@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <functional>
+
 // The chat's state files under "\Подпрограммы\", one owner per file, each in a header of
 // its own (chat/chat*file.h). Every owner reads and writes through storage/textfile
 // (Windows-1251, CR LF, atomic rewrites) and keeps no state of its own: the files are
@@ -40,6 +42,14 @@ QString uinOf(const QString &line);
 QStringList filledLines(const QString &path);
 // Writes the lines, or deletes the file when there are none.
 bool rewriteOrRemove(const QString &path, const QStringList &lines, TextFile::Options options = {});
+// Writes an empty or missing file as lead and line, CR LF after it; a file someone
+// wrote meanwhile gets line appended instead (made over the version read).
+bool startOrAppend(const QString &path, const QString &line, const QString &lead = QString());
+// A rewrite of the file's non-empty lines over the version read (TextFile::updateLines()):
+// change gets them, edits them and says whether anything changed; lines another program
+// added meanwhile are read again and kept. True when written.
+bool updateFilled(const QString &path, const std::function<bool(QStringList &lines)> &change,
+                  TextFile::Options options = {});
 
 // Calls take(index, line) for every non-empty line of the file.
 template<typename Take> void forFilledLines(const QString &path, Take take)

@@ -23,7 +23,7 @@ bool IgnoreList::add(const QString &ownerUin, const QString &uin)
     TextFile::ensureFolder(Folder);
     const QString path = filePath(ownerUin);
     if (TextFile::readAll(path).isEmpty())
-        return bool(TextFile::writeAll(path, QStringLiteral("\r\n") + uin + QStringLiteral("\r\n")));
+        return ChatFiles::startOrAppend(path, uin, QStringLiteral("\r\n"));
     return bool(TextFile::appendLine(path, uin));
 }
 
@@ -33,9 +33,13 @@ bool IgnoreList::remove(const QString &ownerUin, const QString &uin)
     const QString path = filePath(ownerUin);
     if (TextFile::readAll(path).isEmpty())
         return false;
-    QStringList lines = ChatFiles::filledLines(path);
-    lines.removeAll(uin);
-    // Every entry stays after a line end, as in a new list.
-    lines.prepend(QString());
-    return bool(TextFile::writeLines(path, lines, TextFile::Option::KeepsLines));
+    return ChatFiles::updateFilled(
+        path,
+        [&uin](QStringList &lines) {
+            lines.removeAll(uin);
+            // Every entry stays after a line end, as in a new list.
+            lines.prepend(QString());
+            return true;
+        },
+        TextFile::Option::KeepsLines);
 }

@@ -33,30 +33,41 @@ bool InvisibleList::isHidden(const QString &uin)
 bool InvisibleList::add(const QString &uin)
 {
     if (TextFile::readAll(FilePath).isEmpty())
-        return bool(TextFile::writeAll(FilePath, QStringLiteral("\r\n") + uin + QStringLiteral("\r\n")));
+        return ChatFiles::startOrAppend(FilePath, uin, QStringLiteral("\r\n"));
     return bool(TextFile::appendLine(FilePath, uin));
 }
 
 bool InvisibleList::remove(const QString &uin)
 {
-    QStringList lines = ChatFiles::filledLines(FilePath);
-    if (lines.removeAll(uin) == 0)
-        return false;
-    lines.prepend(QString());
-    return bool(TextFile::writeLines(FilePath, lines, TextFile::Option::KeepsLines));
+    return ChatFiles::updateFilled(
+        FilePath,
+        [&uin](QStringList &lines) {
+            if (lines.removeAll(uin) == 0)
+                return false;
+            lines.prepend(QString());
+            return true;
+        },
+        TextFile::Option::KeepsLines);
 }
 
 bool InvisibleList::removeAll(const QSet<QString> &uins)
 {
     if (uins.isEmpty() || TextFile::readAll(FilePath).isEmpty())
         return true;
-    QStringList lines = ChatFiles::filledLines(FilePath);
-    const qsizetype before = lines.size();
-    lines.removeIf([&uins](const QString &line) { return uins.contains(line); });
-    if (lines.size() == before)
-        return true;
-    lines.prepend(QString());
-    return bool(TextFile::writeLines(FilePath, lines, TextFile::Option::KeepsLines));
+    // Over the version read: a line written meanwhile stays.
+    bool removing = false;
+    const bool written = ChatFiles::updateFilled(
+        FilePath,
+        [&uins, &removing](QStringList &lines) {
+            const qsizetype before = lines.size();
+            lines.removeIf([&uins](const QString &line) { return uins.contains(line); });
+            removing = lines.size() != before;
+            if (removing)
+                lines.prepend(QString());
+            return removing;
+        },
+        TextFile::Option::KeepsLines);
+    return written || !removing;
 }
 
 bool InvisibleList::removeRoleless()

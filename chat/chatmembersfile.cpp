@@ -66,39 +66,60 @@ bool ChatMemberList::add(const ChatMember &member)
     return bool(TextFile::appendLine(FilePath, member.line()));
 }
 
+namespace {
+
+// The member lines rewritten over the version read: apply() says whether it changed the
+// member (or dropped it); lines that are no member stay as they are.
+bool updateMembers(const std::function<bool(ChatMember &member, bool &drop)> &apply)
+{
+    return ChatFiles::updateFilled(
+        ChatMemberList::FilePath,
+        [&](QStringList &lines) {
+            bool changed = false;
+            for (qsizetype n = 0; n < lines.size();) {
+                std::optional<ChatMember> member = ChatMember::parse(lines.at(n));
+                bool drop = false;
+                if (!member || !apply(*member, drop)) {
+                    ++n;
+                    continue;
+                }
+                changed = true;
+                if (drop) {
+                    lines.removeAt(n);
+                    continue;
+                }
+                lines[n++] = member->line();
+            }
+            return changed;
+        },
+        TextFile::Option::RemovedWhenEmpty);
+}
+
+} // namespace
+
 bool ChatMemberList::remove(const QString &uin)
 {
-    QList<ChatMember> list = members();
-    const qsizetype removed = list.removeIf([&uin](const ChatMember &m) { return m.uin == uin; });
-    if (removed == 0)
-        return false;
-    return write(list);
+    return updateMembers([&uin](ChatMember &member, bool &drop) { return drop = member.uin == uin; });
 }
 
 bool ChatMemberList::setRoom(const QString &uin, const QString &room)
 {
-    QList<ChatMember> list = members();
-    bool found = false;
-    for (ChatMember &member : list) {
-        if (member.uin == uin) {
-            member.room = room;
-            found = true;
-        }
-    }
-    return found && write(list);
+    return updateMembers([&](ChatMember &member, bool &) {
+        if (member.uin != uin)
+            return false;
+        member.room = room;
+        return true;
+    });
 }
 
 bool ChatMemberList::rename(const QString &uin, const QString &nick)
 {
-    QList<ChatMember> list = members();
-    bool found = false;
-    for (ChatMember &member : list) {
-        if (member.uin == uin) {
-            member.nick = nick;
-            found = true;
-        }
-    }
-    return found && write(list);
+    return updateMembers([&](ChatMember &member, bool &) {
+        if (member.uin != uin)
+            return false;
+        member.nick = nick;
+        return true;
+    });
 }
 
 bool ChatMemberList::write(const QList<ChatMember> &members)

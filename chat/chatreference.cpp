@@ -97,27 +97,32 @@ bool ChatStaff::add(const QString &role, const QString &uin)
 {
     const QString line = role + QLatin1Char(':') + uin;
     if (TextFile::readAll(FilePath).isEmpty())
-        return bool(TextFile::writeLines(FilePath, {line}));
+        return ChatFiles::startOrAppend(FilePath, line);
     return bool(TextFile::appendLine(FilePath, line));
 }
 
 bool ChatStaff::removeAll(const QString &uin)
 {
-    QStringList kept;
-    bool removed = false;
-    for (const QString &line : TextFile::readLines(FilePath)) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon >= 0 && numberAfter(line, colon) == uin) {
-            removed = true;
-            continue;
-        }
-        if (kept.isEmpty() && line.isEmpty())
-            continue;
-        kept.append(line);
-    }
-    if (!removed)
-        return false;
-    return bool(TextFile::writeLines(FilePath, kept, TextFile::Option::KeepsLines));
+    // Over the version read: staff lines the operator added meanwhile stay.
+    return bool(TextFile::updateLines(
+        FilePath,
+        [&uin](QStringList &lines) {
+            QStringList kept;
+            bool removed = false;
+            for (const QString &line : std::as_const(lines)) {
+                const qsizetype colon = line.indexOf(QLatin1Char(':'));
+                if (colon >= 0 && numberAfter(line, colon) == uin) {
+                    removed = true;
+                    continue;
+                }
+                if (kept.isEmpty() && line.isEmpty())
+                    continue;
+                kept.append(line);
+            }
+            lines = kept;
+            return removed;
+        },
+        TextFile::Option::KeepsLines));
 }
 
 // --- ObscenityLists --------------------------------------------------------------------

@@ -56,10 +56,16 @@ bool RoomMembers::add(const QString &room, const QString &uin, const QString &ni
     if (contains(room, uin))
         return true;
     TextFile::ensureFolder(Folder);
-    const QStringList lines = ChatFiles::filledLines(path);
-    if (lines.size() != TextFile::readLines(path).size()) // drop the empty lines while at it
-        return bool(TextFile::writeLines(path, lines + QStringList{Entry{uin, nick}.line()},
-                                         TextFile::Option::KeepsLines));
+    if (ChatFiles::filledLines(path).size() != TextFile::readLines(path).size()) {
+        // Drops the empty lines while at it.
+        return ChatFiles::updateFilled(
+            path,
+            [&](QStringList &lines) {
+                lines.append(Entry{uin, nick}.line());
+                return true;
+            },
+            TextFile::Option::KeepsLines);
+    }
     return bool(TextFile::appendLine(path, Entry{uin, nick}.line()));
 }
 
@@ -68,14 +74,15 @@ bool RoomMembers::remove(const QString &room, const QString &uin)
     const QString path = filePath(room);
     if (path.isEmpty())
         return false;
-    QStringList lines = ChatFiles::filledLines(path);
-    const qsizetype removed = lines.removeIf([&uin](const QString &line) {
-        const qsizetype blank = line.indexOf(QLatin1Char(' '));
-        return (blank < 0 ? line : line.left(blank)) == uin;
-    });
-    if (removed == 0)
-        return false;
-    return ChatFiles::rewriteOrRemove(path, lines, TextFile::Option::KeepsLines);
+    return ChatFiles::updateFilled(
+        path,
+        [&uin](QStringList &lines) {
+            return lines.removeIf([&uin](const QString &line) {
+                const qsizetype blank = line.indexOf(QLatin1Char(' '));
+                return (blank < 0 ? line : line.left(blank)) == uin;
+            }) > 0;
+        },
+        TextFile::Option::KeepsLines | TextFile::Option::RemovedWhenEmpty);
 }
 
 bool RoomMembers::rename(const QString &room, const QString &uin, const QString &nick)
@@ -83,15 +90,19 @@ bool RoomMembers::rename(const QString &room, const QString &uin, const QString 
     const QString path = filePath(room);
     if (path.isEmpty())
         return false;
-    QStringList lines = ChatFiles::filledLines(path);
-    bool found = false;
-    for (QString &line : lines) {
-        if (ChatFiles::uinOf(line) == uin) {
-            line = Entry{uin, nick}.line();
-            found = true;
-        }
-    }
-    return found && TextFile::writeLines(path, lines, TextFile::Option::KeepsLines);
+    return ChatFiles::updateFilled(
+        path,
+        [&](QStringList &lines) {
+            bool found = false;
+            for (QString &line : lines) {
+                if (ChatFiles::uinOf(line) == uin) {
+                    line = Entry{uin, nick}.line();
+                    found = true;
+                }
+            }
+            return found;
+        },
+        TextFile::Option::KeepsLines);
 }
 
 void RoomMembers::removeAll()

@@ -49,10 +49,11 @@ bool RoomList::add(const Room &room)
 
 bool RoomList::remove(const QString &number)
 {
-    QStringList lines = ChatFiles::filledLines(FilePath);
-    const qsizetype removed =
-        lines.removeIf([&number](const QString &line) { return ChatFiles::uinOf(line) == number; });
-    if (removed == 0)
-        return false;
-    return bool(TextFile::writeLines(FilePath, lines, TextFile::Option::KeepsLines));
+    return ChatFiles::updateFilled(
+        FilePath,
+        [&number](QStringList &lines) {
+            return lines.removeIf(
+                       [&number](const QString &line) { return ChatFiles::uinOf(line) == number; }) > 0;
+        },
+        TextFile::Option::KeepsLines);
 }

@@ -67,22 +67,22 @@ bool ChatStaffEditor::remove(const QString &number)
 {
     if (number.isEmpty())
         return false;
-    const QStringList lines = TextFile::readLines(ChatStaff::FilePath);
-    if (lines.isEmpty())
-        return false;
-    QStringList kept;
-    bool dropped = false;
-    for (const QString &line : lines) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        const QString lineNumber = colon < 0 ? line : ChatStaff::numberAfter(line, colon);
-        if (lineNumber == number)
-            dropped = true;
-        else if (!line.isEmpty())
-            kept.append(line);
-    }
-    if (!dropped)
-        return false;
-    if (!TextFile::writeLines(ChatStaff::FilePath, kept))
+    // Over the version read: staff lines added meanwhile stay.
+    const auto dropNumber = [&number](QStringList &lines) {
+        QStringList kept;
+        bool dropped = false;
+        for (const QString &line : std::as_const(lines)) {
+            const qsizetype colon = line.indexOf(QLatin1Char(':'));
+            const QString lineNumber = colon < 0 ? line : ChatStaff::numberAfter(line, colon);
+            if (lineNumber == number)
+                dropped = true;
+            else if (!line.isEmpty())
+                kept.append(line);
+        }
+        lines = kept;
+        return dropped;
+    };
+    if (!TextFile::updateLines(ChatStaff::FilePath, dropNumber))
         return false;
     // Hiding is a right of the staff: without a role the number is seen again. A line
     // that stays (a refused write) hides nobody all the same.

@@ -236,47 +236,58 @@ std::optional<QString> writableText(const QString &group, QString &path, TextFil
 
 } // namespace
 
+// Each edit is made over the version read: the operator's hand edit of the command
+// file meanwhile is read again and kept.
 TextFile::Result addCommandRecord(const QString &group, const QString &name, const QString &body)
 {
     QString path;
     TextFile::Result refusal;
-    const std::optional<QString> text = writableText(group, path, refusal);
-    if (!text)
+    if (!writableText(group, path, refusal))
         return refusal;
-    return TextFile::writeAll(path, addRecord(*text, name, body));
+    return TextFile::updateText(path, [&](QString &text) {
+        text = addRecord(text, name, body);
+        return true;
+    });
 }
 
 TextFile::Result changeCommandRecord(const QString &group, const QString &name, const QString &body)
 {
     QString path;
     TextFile::Result refusal;
-    const std::optional<QString> text = writableText(group, path, refusal);
-    if (!text)
+    if (!writableText(group, path, refusal))
         return refusal;
-    const std::optional<QString> changed = changeRecord(*text, name, body);
-    if (!changed)
+    const TextFile::Result result = TextFile::updateText(path, [&](QString &text) {
+        const std::optional<QString> changed = changeRecord(text, name, body);
+        if (changed)
+            text = *changed;
+        return changed.has_value();
+    });
+    if (!result && result.error.isEmpty())
         return {false, QStringLiteral("no command %1").arg(name)};
-    return TextFile::writeAll(path, *changed);
+    return result;
 }
 
 TextFile::Result deleteCommandRecord(const QString &group, const QString &name)
 {
     QString path;
     TextFile::Result refusal;
-    const std::optional<QString> text = writableText(group, path, refusal);
-    if (!text)
+    if (!writableText(group, path, refusal))
         return refusal;
-    const std::optional<QString> rest = removeRecord(*text, name);
-    if (!rest)
+    const TextFile::Result result = TextFile::updateText(
+        path,
+        [&](QString &text) {
+            const std::optional<QString> rest = removeRecord(text, name);
+            if (rest)
+                text = *rest;
+            return rest.has_value();
+        },
+        TextFile::Option::RemovedWhenEmpty);
+    if (result)
+        return result;
+    if (result.error.isEmpty())
         return {false, QStringLiteral("no command %1").arg(name)};
-    if (!rest->isEmpty())
-        return TextFile::writeAll(path, *rest);
-    if (TextFile::remove(path))
-        return {true, QString()};
-    const TextFile::Result failed{false,
-                                  QStringLiteral("%1 could not be deleted").arg(TextFile::filePath(path))};
-    qWarning().noquote() << "command base:" << failed.error;
-    return failed;
+    qWarning().noquote() << "command base:" << result.error;
+    return result;
 }
 
 } // namespace CommandBase

@@ -84,15 +84,20 @@ Result remove(const QString &name)
 {
     if (groupFileUnreadable(FilePath))
         return groupFileFailed(Outcome::Unreadable, FilePath);
-    QStringList kept = TextFile::readLines(FilePath);
-    kept.removeAll(name);
-    if (!kept.isEmpty()) {
-        if (!TextFile::writeLines(FilePath, kept))
-            return groupFileFailed(Outcome::WriteFailed, FilePath);
-        return {};
-    }
-    if (TextFile::exists(FilePath) && !TextFile::remove(FilePath))
+    // Over the version read: groups the operator added meanwhile stay.
+    bool emptied = false;
+    const TextFile::Result result = TextFile::updateLines(
+        FilePath,
+        [&](QStringList &lines) {
+            lines.removeAll(name);
+            emptied = lines.isEmpty();
+            return true;
+        },
+        TextFile::Option::RemovedWhenEmpty);
+    if (!result)
         return groupFileFailed(Outcome::WriteFailed, FilePath);
+    if (!emptied)
+        return {};
     // The folder stays while it holds other files, such as the numbers file.
     QDir().rmdir(ProgramFolder::path(Folder));
     return {};

@@ -460,16 +460,19 @@ bool BotDistribution::distribute(MessageState &state)
 
 void BotDistribution::unassign(int slot, const QString &uin)
 {
-    QStringList kept;
-    for (const QString &line : TextFile::readLines(AssignmentFile)) {
-        if (assigns(line, slot, uin)) {
-            DistributionList list = DistributionList::load();
-            list.changeCount(slot, -1);
-            continue;
-        }
-        kept.append(line);
+    // Over the version read: assignments the operator changed meanwhile stay.
+    qsizetype dropped = 0;
+    const TextFile::Result result = TextFile::updateLines(
+        AssignmentFile,
+        [&](QStringList &lines) {
+            dropped = lines.removeIf([&](const QString &line) { return assigns(line, slot, uin); });
+            return dropped > 0;
+        },
+        TextFile::Option::KeepsLines | TextFile::Option::RemovedWhenEmpty);
+    for (qsizetype n = 0; result && n < dropped; ++n) {
+        DistributionList list = DistributionList::load();
+        list.changeCount(slot, -1);
     }
-    rewriteOrRemove(AssignmentFile, kept, TextFile::Option::KeepsLines);
     // His new activity line follows; an old one left behind would release him early.
     // The waiting refreshes go first, so the file is the whole list.
     if (m_activity->pending)
@@ -544,18 +547,26 @@ void BotDistribution::releaseIdle()
 
 void BotDistribution::release(const QString &uin)
 {
-    const QStringList lines = TextFile::readLines(AssignmentFile);
-    if (lines.isEmpty())
+    if (TextFile::readLines(AssignmentFile).isEmpty())
         return;
-    QStringList kept;
-    for (const QString &line : lines) {
-        const std::optional<Assignment> assignment = parseAssignment(line);
-        if (assignment && assignment->uin == uin) {
-            DistributionList list = DistributionList::load();
-            list.changeCount(assignment->slot, -1);
-            continue;
-        }
-        kept.append(line);
+    // Over the version read: assignments the operator changed meanwhile stay.
+    QList<int> freed;
+    const TextFile::Result result = TextFile::updateLines(
+        AssignmentFile,
+        [&](QStringList &lines) {
+            freed.clear();
+            lines.removeIf([&](const QString &line) {
+                const std::optional<Assignment> assignment = parseAssignment(line);
+                if (!assignment || assignment->uin != uin)
+                    return false;
+                freed.append(assignment->slot);
+                return true;
+            });
+            return true; // an emptied list goes
+        },
+        TextFile::Option::KeepsLines | TextFile::Option::RemovedWhenEmpty);
+    for (qsizetype n = 0; result && n < freed.size(); ++n) {
+        DistributionList list = DistributionList::load();
+        list.changeCount(freed.at(n), -1);
     }
-    rewriteOrRemove(AssignmentFile, kept, TextFile::Option::KeepsLines);
 }

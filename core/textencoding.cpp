@@ -1,6 +1,9 @@
 #include "core/textencoding.h"
 
 #include "core/cp1251.h"
+#include "core/linetexts.h"
+
+#include <QHash>
 
 namespace TextEncoding {
 
@@ -98,6 +101,82 @@ QString decode(const QByteArray &bytes, bool *converted)
     if (converted)
         *converted = changed;
     return text;
+}
+
+bool isWide(QByteArrayView bytes)
+{
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return true;
+    // A CR LF of UTF-16, either byte order; a NUL in 1251 text never stands so.
+    return bytes.contains(QByteArrayView("\r\0\n\0", 4)) || bytes.contains(QByteArrayView("\0\r\0\n", 4));
+}
+
+namespace {
+
+QString decodeLine(QByteArrayView line, FileEncoding encoding)
+{
+    return encoding == FileEncoding::Cp1251 ? Cp1251::decode(line) : QString::fromUtf8(line);
+}
+
+QByteArray encodeLine(const QString &line, FileEncoding encoding)
+{
+    return encoding == FileEncoding::Cp1251 ? Cp1251::encode(line) : line.toUtf8();
+}
+
+} // namespace
+
+KeptLines splitKeeping(const QByteArray &bytes)
+{
+    KeptLines kept;
+    kept.encoding = of(bytes);
+    kept.writable = !isWide(bytes);
+    if (bytes.contains('\n') && !bytes.contains('\r'))
+        kept.lineEnd = "\n";
+    const qsizetype size = bytes.size();
+    qsizetype start = kept.encoding == FileEncoding::Utf8Bom ? 3 : 0;
+    const auto take = [&](qsizetype end) {
+        const QByteArrayView line(bytes.constData() + start, end - start);
+        kept.bytes.append(line.toByteArray());
+        kept.texts.append(decodeLine(line, kept.encoding));
+    };
+    for (qsizetype i = start; i < size; ++i) {
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        take(i);
+        if (c == '\r' && i + 1 < size && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        take(size);
+    kept.ended = start == size && size > 0;
+    return kept;
+}
+
+QByteArray joinKeeping(const KeptLines &read, const QStringList &lines)
+{
+    // Each text read -> its lines, in file order; the next of them is taken first.
+    QHash<QString, QList<qsizetype>> byText;
+    byText.reserve(read.texts.size());
+    for (qsizetype n = read.texts.size() - 1; n >= 0; --n)
+        byText[read.texts.at(n)].append(n);
+    QByteArray out;
+    if (read.encoding == FileEncoding::Utf8Bom)
+        out += "\xEF\xBB\xBF";
+    if (lines.isEmpty())
+        return out + read.lineEnd;
+    for (const QString &line : lines) {
+        auto it = byText.find(line);
+        if (it != byText.end() && !it->isEmpty()) {
+            out += read.bytes.at(it->takeLast());
+        } else {
+            // A new line brings no line end of its own, nor a NUL.
+            out += encodeLine(LineTexts::oneLine(line), read.encoding);
+        }
+        out += read.lineEnd;
+    }
+    return out;
 }
 
 } // namespace TextEncoding

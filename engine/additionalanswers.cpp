@@ -82,26 +82,40 @@ bool AdditionalAnswers::addToGroup(const QString &group, const QString &command,
     const QString path = CommandBase::groupFilePath(group);
     if (path.isEmpty())
         return false;
-    const QString file = TextFile::readAll(path);
-    const std::optional<CommandBase::RecordSpan> span = CommandBase::find(file, command);
-    if (!span)
-        return false;
-    const QString body = CommandBase::bodyOf(file, *span);
-    if (CommandBase::kindOf(body) != CommandBase::AnswerKind::Random)
-        return false;
+    // Over the version read: the operator's edit of the command file meanwhile stays.
+    bool taken = false;
+    bool toNamedFile = false; // an answer of type 1 goes to the file the record names
+    QString namedFile;
+    QString separatorOut;
+    const TextFile::Result result = TextFile::updateText(path, [&](QString &file) {
+        taken = false;
+        toNamedFile = false;
+        const std::optional<CommandBase::RecordSpan> span = CommandBase::find(file, command);
+        if (!span)
+            return false;
+        const QString body = CommandBase::bodyOf(file, *span);
+        if (CommandBase::kindOf(body) != CommandBase::AnswerKind::Random)
+            return false;
 
-    const QString type = labelValue(CommandBase::bodyLine(body, 2));
-    const QString separatorLine = CommandBase::bodyLine(body, 4);
-    const qsizetype stars = separatorLine.indexOf(QStringLiteral("**"));
-    const QString separator = stars < 0 ? separatorLine : separatorLine.left(stars);
-    if (separator.isEmpty() || text.contains(separator))
-        return false;
-
-    if (type == QLatin1String("1"))
-        return appendToNamedFile(CommandBase::bodyLine(body, 5), text + CrLf + separator + CrLf).ok;
-
-    // The answer goes right after the body, before the record's own line break and "====".
-    const qsizetype at = span->bodyStart + body.size();
-    const QString changed = file.left(at) + CrLf + text + CrLf + separator + file.mid(at);
-    return TextFile::writeAll(path, changed).ok;
+        const QString type = labelValue(CommandBase::bodyLine(body, 2));
+        const QString separatorLine = CommandBase::bodyLine(body, 4);
+        const qsizetype stars = separatorLine.indexOf(QStringLiteral("**"));
+        const QString separator = stars < 0 ? separatorLine : separatorLine.left(stars);
+        if (separator.isEmpty() || text.contains(separator))
+            return false;
+        taken = true;
+        if (type == QLatin1String("1")) {
+            toNamedFile = true;
+            namedFile = CommandBase::bodyLine(body, 5);
+            separatorOut = separator;
+            return false;
+        }
+        // The answer goes right after the body, before the record's own line break and "====".
+        const qsizetype at = span->bodyStart + body.size();
+        file = file.left(at) + CrLf + text + CrLf + separator + file.mid(at);
+        return true;
+    });
+    if (taken && toNamedFile)
+        return appendToNamedFile(namedFile, text + CrLf + separatorOut + CrLf).ok;
+    return taken && result.ok;
 }

@@ -80,18 +80,26 @@ StageOutcome Vote::handleVote(MessageState &state)
 
 bool Vote::cancel(const MessageState &state)
 {
-    QStringList rest = TextFile::readLines(PendingPath);
-    rest.removeAll(state.SenderUin);
-    if (rest.isEmpty())
-        return TextFile::remove(PendingPath) || !TextFile::exists(PendingPath);
-    return bool(TextFile::writeLines(PendingPath, rest));
+    // Over the version read: a number the operator or another turn added meanwhile stays.
+    const TextFile::Result result = TextFile::updateLines(
+        PendingPath,
+        [&](QStringList &lines) {
+            lines.removeAll(state.SenderUin);
+            return true;
+        },
+        TextFile::Option::RemovedWhenEmpty);
+    return result || !TextFile::exists(PendingPath);
 }
 
 bool Vote::forgetVoter(const QString &uin)
 {
-    QStringList rest = TextFile::readLines(VotersPath);
-    rest.removeAll(uin);
-    if (rest.isEmpty())
-        return TextFile::remove(VotersPath) || !TextFile::exists(VotersPath);
-    return bool(TextFile::writeLines(VotersPath, rest));
+    // Over the version read: a voter added meanwhile stays.
+    const TextFile::Result result = TextFile::updateLines(
+        VotersPath,
+        [&uin](QStringList &lines) {
+            lines.removeAll(uin);
+            return true;
+        },
+        TextFile::Option::RemovedWhenEmpty);
+    return result || !TextFile::exists(VotersPath);
 }

@@ -183,8 +183,11 @@ TextFile::Result ChatBanList::add(const Entry &entry)
 
 namespace {
 
-// Reads the lines, drops those drop() names, rewrites when any went.
-TextFile::Result rewriteWithout(const std::function<bool(const QString &line)> &drop, int *removedCount)
+// Reads the lines, drops those drop() names, rewrites when any went: over the version
+// read, so bans a moderator or the operator added meanwhile are read again and kept
+// (restart() then forgets what the try before it dropped).
+TextFile::Result rewriteWithout(const std::function<bool(const QString &line)> &drop, int *removedCount,
+                                const std::function<void()> &restart = {})
 {
     const QString &path = ChatBanList::FilePath;
     if (removedCount)
@@ -194,18 +197,23 @@ TextFile::Result rewriteWithout(const std::function<bool(const QString &line)> &
         return {false, QStringLiteral("%1 cannot be read").arg(TextFile::filePath(path))};
     if (state == TextFile::ReadState::Missing)
         return {true, QString()};
-    const QStringList lines = TextFile::readLines(path);
-    QStringList kept;
-    for (const QString &line : lines) {
-        if (!drop(line))
-            kept.append(line);
-    }
-    const int removed = int(lines.size() - kept.size());
+    int removed = 0;
+    const TextFile::Result result = TextFile::updateLines(path, [&](QStringList &lines) {
+        if (restart)
+            restart();
+        const qsizetype before = lines.size();
+        lines.removeIf(drop);
+        removed = int(before - lines.size());
+        if (removed == 0)
+            return false;
+        lines = ChatBanList::keptForRewrite(lines);
+        return true;
+    });
+    if (!result && result.error.isEmpty())
+        return {true, QString()}; // nothing to drop
     if (removedCount)
-        *removedCount = removed;
-    if (removed == 0)
-        return {true, QString()};
-    return TextFile::writeLines(path, ChatBanList::keptForRewrite(kept));
+        *removedCount = result ? removed : 0;
+    return result;
 }
 
 // Removes the ban lines drop(line, entry) names; the removed entries come back in file order.
@@ -221,7 +229,7 @@ TextFile::Result removeEntries(const std::function<bool(const QString &, const C
             dropped.append(*entry);
             return true;
         },
-        nullptr);
+        nullptr, [&] { dropped.clear(); });
     if (removed)
         *removed = result ? dropped : QList<ChatBanList::Entry>();
     return result;

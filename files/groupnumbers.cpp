@@ -100,17 +100,16 @@ TextFile::Result GroupNumbers::removeNumber(const QString &number)
         return failed(QStringLiteral("the numbers file cannot be read"));
     if (!TextFile::exists(FilePath))
         return TextFile::Result{true, {}};
-    QStringList kept;
+    // Over the version read: numbers the operator added meanwhile stay.
     QString lineNumber;
-    for (const QString &line : TextFile::readLines(FilePath)) {
-        if (splitLine(line, &lineNumber, nullptr) && lineNumber == number)
-            continue;
-        kept.append(line);
-    }
-    if (kept.isEmpty()) {
-        if (TextFile::remove(FilePath))
-            return TextFile::Result{true, {}};
-        return failed(QStringLiteral("the numbers file cannot be deleted"));
-    }
-    return TextFile::writeLines(FilePath, kept);
+    const TextFile::Result result = TextFile::updateLines(
+        FilePath,
+        [&](QStringList &lines) {
+            lines.removeIf([&](const QString &line) {
+                return splitLine(line, &lineNumber, nullptr) && lineNumber == number;
+            });
+            return true; // an unended last line is ended, an empty file goes
+        },
+        TextFile::Option::RemovedWhenEmpty);
+    return result;
 }

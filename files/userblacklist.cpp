@@ -77,32 +77,30 @@ bool UserBlacklist::lift(const QString &number)
 {
     if (TextFile::readState(FilePath) != TextFile::ReadState::Readable)
         return false;
-    const QStringList lines = TextFile::readLines(FilePath);
-    QStringList kept;
-    for (const QString &line : lines) {
-        const std::optional<Entry> entry = parseLine(line);
-        if (entry && entry->number == number)
-            continue;
-        kept.append(line);
-    }
-    if (kept.size() == lines.size())
-        return true;
-    return bool(rewrite(kept));
+    const TextFile::Result result = update([&](QStringList &lines) {
+        const qsizetype before = lines.size();
+        lines.removeIf([&](const QString &line) {
+            const std::optional<Entry> entry = parseLine(line);
+            return entry && entry->number == number;
+        });
+        return lines.size() != before;
+    });
+    return result || result.error.isEmpty(); // nothing to lift is no failure
 }
 
-TextFile::Result UserBlacklist::rewrite(const QStringList &lines)
+TextFile::Result UserBlacklist::update(const std::function<bool(QStringList &lines)> &change)
 {
-    QStringList kept;
-    kept.reserve(lines.size());
-    for (const QString &line : lines) {
-        if (!line.isEmpty())
-            kept.append(line);
-    }
-    if (!kept.isEmpty())
-        return TextFile::writeLines(FilePath, kept);
-    if (TextFile::remove(FilePath) || !TextFile::exists(FilePath))
-        return {true, QString()};
-    return {false, QStringLiteral("%1 cannot be deleted").arg(TextFile::filePath(FilePath))};
+    // Made over the version read: the operator's lines added meanwhile (a shell's >>) are
+    // read again and kept.
+    return TextFile::updateLines(
+        FilePath,
+        [&](QStringList &lines) {
+            if (!change(lines))
+                return false;
+            lines.removeAll(QString());
+            return true;
+        },
+        TextFile::Option::RemovedWhenEmpty);
 }
 
 QStringList UserBlacklist::keptAfterPurge(const QStringList &lines, const QDate &today, Purged *purged)
@@ -131,16 +129,20 @@ UserBlacklist::Purged UserBlacklist::purgeExpired(const QDate &today)
     if (TextFile::readState(FilePath) != TextFile::ReadState::Readable ||
         TextFile::readAll(FilePath).isEmpty())
         return {};
-    const QStringList lines = TextFile::readLines(FilePath);
     Purged purged;
-    const QStringList kept = keptAfterPurge(lines, today, &purged);
-    for (qsizetype n = 0; purged.malformed > 0 && n < lines.size(); ++n) {
-        if (!lines.at(n).isEmpty() && !parseLine(lines.at(n)))
-            reportRefused(n, lines.at(n));
-    }
-    // A file already as it should be is not rewritten.
-    if (kept.size() != lines.size() || !TextFile::readBytes(FilePath).endsWith('\n'))
-        (void)rewrite(kept); // an entry that stays is purged again at the next start
+    // An entry that stays is purged again at the next start.
+    (void)update([&](QStringList &lines) {
+        const QStringList kept = keptAfterPurge(lines, today, &purged);
+        for (qsizetype n = 0; purged.malformed > 0 && n < lines.size(); ++n) {
+            if (!lines.at(n).isEmpty() && !parseLine(lines.at(n)))
+                reportRefused(n, lines.at(n));
+        }
+        // A file already as it should be is not rewritten.
+        if (kept.size() == lines.size() && TextFile::readBytes(FilePath).endsWith('\n'))
+            return false;
+        lines = kept;
+        return true;
+    });
     return purged;
 }
 
@@ -188,11 +190,12 @@ TextFile::Result UserBlacklist::add(const Entry &entry)
         return {false, QStringLiteral("%1 is listed already").arg(entry.number)};
     // The ban check stops at an empty line: a file holding one is rewritten without
     // it, the ban last. (An unended last line is ended by the append itself.)
-    QStringList lines = TextFile::readLines(FilePath);
-    if (!lines.contains(QString()))
+    if (!TextFile::readLines(FilePath).contains(QString()))
         return TextFile::appendLine(FilePath, formatLine(entry));
-    lines.append(formatLine(entry));
-    return rewrite(lines);
+    return update([&](QStringList &lines) {
+        lines.append(formatLine(entry));
+        return true;
+    });
 }
 
 TextFile::Result UserBlacklist::change(const Entry &entry, bool *found)
@@ -209,24 +212,21 @@ TextFile::Result UserBlacklist::change(const Entry &entry, bool *found)
         return {false, QStringLiteral("%1 cannot be read").arg(TextFile::filePath(FilePath))};
     if (state == TextFile::ReadState::Missing)
         return {true, QString()};
-    const QStringList lines = TextFile::readLines(FilePath);
-    if (lines.isEmpty()) {
-        TextFile::remove(FilePath);
-        return {true, QString()};
-    }
-    QStringList changed;
-    for (const QString &line : lines) {
-        const std::optional<Entry> listed = parseLine(line);
-        if (listed && listed->number == entry.number) {
-            changed.append(formatLine(entry));
-            changedOne = true;
-        } else {
-            changed.append(line);
+    const TextFile::Result result = update([&](QStringList &lines) {
+        changedOne = false;
+        for (QString &line : lines) {
+            const std::optional<Entry> listed = parseLine(line);
+            if (listed && listed->number == entry.number) {
+                line = formatLine(entry);
+                changedOne = true;
+            }
         }
-    }
-    if (!changedOne)
+        // An empty file goes (no line of its own to change).
+        return changedOne || lines.isEmpty();
+    });
+    if (!result && result.error.isEmpty())
         return {true, QString()};
-    return rewrite(changed);
+    return result;
 }
 
 QString UserBlacklist::refusal(const Entry &entry)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The user blacklist "\Списки пользователей\Черный список.txt": one ban a line,
@@ -82,7 +83,8 @@ public:
     static QString refusal(const Entry &entry);
 
 private:
-    // Every writer's rewrite: empty lines are dropped, and a file left with no line is
-    // deleted.
-    static TextFile::Result rewrite(const QStringList &lines);
+    // Every writer's rewrite, made over the version read (see TextFile::updateLines()):
+    // change edits the lines and says whether to write; empty lines are dropped, and a
+    // file left with no line is deleted. Not ok with an empty error: nothing to write.
+    static TextFile::Result update(const std::function<bool(QStringList &lines)> &change);
 };

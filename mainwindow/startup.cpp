@@ -35,6 +35,7 @@
 #include "settingswindows/settings_window.h"
 #include "settingswindows/tutorial_window.h"
 #include "storage/generalsettings.h"
+#include "storage/leftovers.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 
@@ -109,8 +110,10 @@ StartupSequence::StartupSequence(MainWindow &window, IcqSession &session, Progra
 
 StartupSequence::Outcome StartupSequence::run()
 {
-    // A journal a killed run left is folded first; files that hold passwords or every
-    // message are tightened even before their next rewrite.
+    // New files a killed rewrite or fold left go first (a partial log, a copy of a list
+    // with passwords); a journal a killed run left is folded next; files that hold
+    // passwords or every message are tightened even before their next rewrite.
+    Leftovers::removeUnder(ProgramFolder::home());
     Records::openMessageLog();
     QStringList secret = {GeneralSettings::FilePath,
                           RememberedLogin::FilePath,

@@ -70,21 +70,26 @@ int WarningFile::addWarning(const QString &nick, bool *wasEmpty)
     if (text.isEmpty()) {
         return TextFile::writeLines(FilePath, {QString(), format(nick, 1)}) ? 1 : 0;
     }
-    QStringList lines = TextFile::splitLines(text);
+    // Over the version read: a warning counted or a line edited meanwhile stays.
     int newCount = 0;
-    for (QString &line : lines) {
-        const std::optional<Entry> entry = parse(line);
-        if (!entry || entry->nick != nick)
-            continue;
-        // A count that cannot grow any further stays where it is.
-        newCount = entry->count < INT_MAX ? entry->count + 1 : entry->count;
-        line = format(nick, newCount);
-    }
-    if (newCount == 0) {
+    const TextFile::Result result = TextFile::updateLines(FilePath, [&](QStringList &lines) {
+        newCount = 0;
+        for (QString &line : lines) {
+            const std::optional<Entry> entry = parse(line);
+            if (!entry || entry->nick != nick)
+                continue;
+            // A count that cannot grow any further stays where it is.
+            newCount = entry->count < INT_MAX ? entry->count + 1 : entry->count;
+            line = format(nick, newCount);
+        }
+        if (newCount == 0)
+            return false; // a first warning is appended
+        // The moderation rewrite: empty lines before the first entry are not written back.
+        while (!lines.isEmpty() && lines.first().isEmpty())
+            lines.removeFirst();
+        return true;
+    });
+    if (!result && result.error.isEmpty() && newCount == 0)
         return TextFile::appendLine(FilePath, format(nick, 1)) ? 1 : 0;
-    }
-    // The moderation rewrite: empty lines before the first entry are not written back.
-    while (!lines.isEmpty() && lines.first().isEmpty())
-        lines.removeFirst();
-    return TextFile::writeLines(FilePath, lines) ? newCount : 0;
+    return result ? newCount : 0;
 }

@@ -69,19 +69,36 @@ ContactBook::Result ContactBook::add(const Contact &contact)
     return Result::Done;
 }
 
+namespace {
+
+// Whether line (from 1) of lines still holds contact.
+bool stillThere(const QStringList &lines, int line, const Contact &contact)
+{
+    return line >= 1 && line <= lines.size() && !lines.at(line - 1).isEmpty() &&
+           Contact::fromLine(lines.at(line - 1)) == contact;
+}
+
+} // namespace
+
 ContactBook::Result ContactBook::change(int line, const Contact &original, const Contact &updated)
 {
     if (!isStorable(updated))
         return Result::InvalidField;
-    QStringList lines = TextFile::readLines(FilePath);
-    if (line < 1 || line > lines.size() || lines.at(line - 1).isEmpty() ||
-        Contact::fromLine(lines.at(line - 1)) != original) {
+    // Over the version read: an entry the operator added meanwhile stays.
+    bool moved = false;
+    const TextFile::Result result = TextFile::updateLines(FilePath, [&](QStringList &lines) {
+        moved = !stillThere(lines, line, original);
+        if (moved)
+            return false;
+        lines[line - 1] = updated.line();
+        return true;
+    });
+    if (moved) {
         // Changed behind the window's back: whoever shows the book reads it again.
         emit changed();
         return Result::Moved;
     }
-    lines[line - 1] = updated.line();
-    if (!TextFile::writeLines(FilePath, lines))
+    if (!result)
         return Result::WriteFailed;
     emit changed();
     return Result::Done;
@@ -89,20 +106,27 @@ ContactBook::Result ContactBook::change(int line, const Contact &original, const
 
 ContactBook::Result ContactBook::remove(int line, const Contact &contact)
 {
-    const QStringList lines = TextFile::readLines(FilePath);
-    if (line < 1 || line > lines.size() || lines.at(line - 1).isEmpty() ||
-        Contact::fromLine(lines.at(line - 1)) != contact) {
+    bool moved = false;
+    const TextFile::Result result = TextFile::updateLines(
+        FilePath,
+        [&](QStringList &lines) {
+            moved = !stillThere(lines, line, contact);
+            if (moved)
+                return false;
+            QStringList kept;
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i != line - 1 && !lines.at(i).isEmpty())
+                    kept.append(lines.at(i));
+            }
+            lines = kept;
+            return true;
+        },
+        TextFile::Option::RemovedWhenEmpty);
+    if (moved) {
         emit changed();
         return Result::Moved;
     }
-    QStringList kept;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i != line - 1 && !lines.at(i).isEmpty())
-            kept.append(lines.at(i));
-    }
-    const bool ok = kept.isEmpty() ? (TextFile::remove(FilePath) || !TextFile::exists(FilePath))
-                                   : bool(TextFile::writeLines(FilePath, kept));
-    if (!ok)
+    if (!result)
         return Result::WriteFailed;
     emit changed();
     return Result::Done;

@@ -21,20 +21,13 @@ AddResult add(const QString &entry)
 
 bool remove(const QString &entry)
 {
-    const QStringList lines = load();
-    QStringList kept;
-    for (const QString &line : lines) {
-        if (line != entry)
-            kept.append(line);
-    }
-    // Nothing to take (a file that cannot be read included): the file stays.
-    if (kept.size() == lines.size() && !lines.isEmpty())
-        return true;
-    if (TextFile::readState(SignOn::VisibleListPath) == TextFile::ReadState::Unreadable)
-        return false;
-    if (kept.isEmpty())
-        return TextFile::remove(SignOn::VisibleListPath) || !TextFile::exists(SignOn::VisibleListPath);
-    return bool(TextFile::writeLines(SignOn::VisibleListPath, kept));
+    // Nothing to take (a file that cannot be read included): the file stays. Made over
+    // the version read, so entries added meanwhile stay.
+    const TextFile::Result result = TextFile::updateLines(
+        SignOn::VisibleListPath, [&entry](QStringList &lines) { return lines.removeAll(entry) > 0; },
+        TextFile::Option::RemovedWhenEmpty);
+    return result || (result.error.isEmpty() &&
+                      TextFile::readState(SignOn::VisibleListPath) != TextFile::ReadState::Unreadable);
 }
 
 } // namespace VisibleList

@@ -1,6 +1,8 @@
 #include "storage/atomicwrite.h"
 
 #include "storage/fileio.h"
+#include "storage/leftovers.h"
+#include "storage/problemreports.h"
 
 #include <QFileInfo>
 
@@ -65,7 +67,7 @@ bool NewFile::open(const QString &path, bool ownerOnly, QString *reason)
 {
     cancel();
     m_target = FileIo::nativePath(targetOf(path));
-    m_temp = m_target + ".XXXXXX";
+    m_temp = m_target + Leftovers::NewFileMark + "XXXXXX"; // removed at start when left (Leftovers)
     // Made owner-only: a password never lies in a readable file, not even for a moment.
     m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
     if (m_fd < 0) {
@@ -122,7 +124,7 @@ bool NewFile::finishWriting(QString *reason)
         return true;
     // A full disk shows at the flush or the sync, before anything takes path's place.
     if (!m_file.flush()) {
-        *reason = m_file.errorString();
+        *reason = ProblemReports::writeError(m_file, m_fd);
         return false;
     }
     m_file.close();
@@ -271,7 +273,7 @@ Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
     if (!file.open(path, ownerOnly, reason))
         return Outcome::Failed;
     if (file.file().write(bytes) != bytes.size()) {
-        *reason = file.file().errorString();
+        *reason = ProblemReports::writeError(file.file(), file.handle());
         file.cancel();
         return Outcome::Failed;
     }
@@ -289,7 +291,7 @@ Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
     if (!file.open(path, ownerOnly, reason))
         return Outcome::Failed;
     if (file.file().write(bytes) != bytes.size()) {
-        *reason = file.file().errorString();
+        *reason = ProblemReports::writeError(file.file(), file.handle());
         file.cancel();
         return Outcome::Failed;
     }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <limits>
 #include <sys/stat.h>
@@ -45,6 +46,17 @@ QString NewestFirstJournal::pathFor(const QString &path)
 {
     return path + QStringLiteral(".journal");
 }
+
+namespace {
+
+qint64 wallClockNs()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+} // namespace
 
 bool NewestFirstJournal::foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 ageMs, qint64 intervalMs)
 {
@@ -97,6 +109,7 @@ void NewestFirstJournal::add(const QByteArray &line)
     if (m_records.isEmpty())
         m_sinceFold.restart();
     m_records.append(line);
+    m_addedNs.append(wallClockNs());
     m_recordBytes += line.size();
     ++m_version;
     m_unsynced = true;
@@ -192,6 +205,7 @@ bool NewestFirstJournal::drop()
     closeFd();
     ::unlink(FileIo::nativePath(m_journalPath).constData());
     m_records.clear();
+    m_addedNs.clear();
     m_recordBytes = 0;
     m_journalSize = 0;
     ++m_version;
@@ -200,6 +214,8 @@ bool NewestFirstJournal::drop()
 
 CachedFile *NewestFirstJournal::view(const QByteArray &fileBytes, const FileStamp &fileStamp)
 {
+    if (fileBytes.isEmpty())
+        forgetEmptied(fileStamp);
     if (m_viewValid && m_viewVersion == m_version && m_viewStamp == fileStamp &&
         m_viewFile.constData() == fileBytes.constData() && m_viewFile.size() == fileBytes.size())
         return &m_view;
@@ -297,6 +313,9 @@ void NewestFirstJournal::recover()
     m_records = parse(bytes, stamp ? stamp->size : 0, validEnd);
     for (const QByteArray &record : std::as_const(m_records))
         m_recordBytes += record.size();
+    // Added at the latest when the journal last changed.
+    const std::optional<FileStamp> journalStamp = FileStamp::of(m_journalPath);
+    m_addedNs = QList<qint64>(m_records.size(), journalStamp ? journalStamp->mtimeNs : 0);
     ++m_version;
     // A torn or damaged tail is cut off before anything is appended after it; what
     // came before it is folded as usual.
@@ -357,6 +376,11 @@ bool NewestFirstJournal::startFold(bool syncLater)
         m_reports.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
         return false;
     }
+    if (exists && st.st_size == 0) {
+        forgetEmptied(FileStamp::fromStat(st));
+        if (m_records.isEmpty())
+            return true;
+    }
     const qint64 oldSize = exists ? qint64(st.st_size) : 0;
     auto old = std::make_unique<QFile>(m_path);
     if (exists && !old->open(QIODevice::ReadOnly)) {
@@ -388,7 +412,7 @@ bool NewestFirstJournal::startFold(bool syncLater)
         ok = out->file().write(m_records.at(i)) == m_records.at(i).size();
     if (!ok) {
         if (error.isEmpty())
-            error = out->file().errorString();
+            error = ProblemReports::writeError(out->file(), out->handle());
         out->cancel();
         return failFold(error);
     }
@@ -447,7 +471,7 @@ void NewestFirstJournal::step(qint64 budget)
             m_started = end;
         }
         if (!ok) {
-            const QString error = m_out->file().errorString();
+            const QString error = ProblemReports::writeError(m_out->file(), m_out->handle());
             m_out->cancel();
             failFold(error);
             return;
@@ -508,6 +532,7 @@ void NewestFirstJournal::commit(bool background)
     for (qsizetype i = 0; i < m_foldCount; ++i)
         m_recordBytes -= m_records.at(i).size();
     m_records.remove(0, m_foldCount);
+    m_addedNs.remove(0, m_foldCount);
     m_foldCount = 0;
     ++m_version;
     // Until the journal is replaced, its marker tells which records the file holds;
@@ -603,6 +628,25 @@ void NewestFirstJournal::closeFd()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+}
+
+// Lines added before someone emptied the file (the operator clearing the log) go with
+// what he emptied: he never saw them in the file, and they must not come back on top.
+void NewestFirstJournal::forgetEmptied(const FileStamp &file)
+{
+    if (file.size != 0 || m_records.isEmpty() || folding() || m_addedNs.constFirst() >= file.mtimeNs)
+        return;
+    qsizetype gone = 0;
+    while (gone < m_records.size() && m_addedNs.at(gone) < file.mtimeNs)
+        m_recordBytes -= m_records.at(gone++).size();
+    m_records.remove(0, gone);
+    m_addedNs.remove(0, gone);
+    ++m_version;
+    m_journalStale = false;
+    if (m_records.isEmpty())
+        removeJournal();
+    else
+        rewriteJournal();
 }
 
 // Without a journal: the whole file rewritten per line, as before.

@@ -110,6 +110,7 @@ private:
     bool openFd();
     void closeFd();
     void prependDirectly(const QByteArray &line);
+    void forgetEmptied(const FileStamp &file);
 
     ProblemReports &m_reports;
     std::unique_ptr<JournalFiles> m_files;
@@ -121,6 +122,7 @@ private:
     bool m_unsynced = false;
     bool m_broken = false;
     QList<QByteArray> m_records; // not in the file yet, oldest first
+    QList<qint64> m_addedNs;     // when each was added (the wall clock, as file times)
     qint64 m_recordBytes = 0;
     quint64 m_version = 0;
     QElapsedTimer m_sinceFold;

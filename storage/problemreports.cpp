@@ -2,6 +2,9 @@
 
 #include <QDir>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 namespace {
 
 ProblemReports::Reporter g_problemReporter;
@@ -25,6 +28,8 @@ QString problemText(StorageProblem problem)
         return QStringLiteral("cannot parse a line of");
     case StorageProblem::Corrected:
         return QStringLiteral("corrected");
+    case StorageProblem::KeptEncoding:
+        return QStringLiteral("kept unchanged, its encoding cannot be written back:");
     }
     return {};
 }
@@ -62,11 +67,28 @@ QString ProblemReports::message(StorageProblem problem, const QString &path, con
     case StorageProblem::Corrected:
         text = QStringLiteral("Файл не сходился с другими файлами и исправлен:");
         break;
+    case StorageProblem::KeptEncoding:
+        text = QStringLiteral("Файл в кодировке, которую программа не может сохранить без потерь "
+                              "(UTF-16), поэтому он не перезаписан:");
+        break;
     }
     text += QStringLiteral("\r\n") + QDir::toNativeSeparators(path);
     if (!error.isEmpty())
         text += QStringLiteral("\r\n") + error;
     return text;
+}
+
+QString ProblemReports::writeError(const QFileDevice &file, int fd)
+{
+    rlimit limit{};
+    struct stat st
+    {
+    };
+    if (fd >= 0 && ::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        ::fstat(fd, &st) == 0 && rlim_t(st.st_size) >= limit.rlim_cur)
+        return QStringLiteral("достигнут предел размера файла (ulimit -f): %1 байт")
+            .arg(qulonglong(limit.rlim_cur));
+    return file.errorString();
 }
 
 void ProblemReports::deliver(StorageProblem problem, const QString &path, const QString &error)

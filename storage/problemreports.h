@@ -2,6 +2,7 @@
 
 #include "storage/filestamp.h"
 
+#include <QFileDevice>
 #include <QHash>
 #include <QString>
 
@@ -14,9 +15,10 @@ enum class StorageProblem {
     Append,
     Remove,
     KeptUnreadable,
-    Damaged,   // a journal record that cannot be right was dropped with what followed it
-    BadLine,   // a line its parser could not take was skipped
-    Corrected, // the file disagreed with the files it must match and was set right
+    Damaged,      // a journal record that cannot be right was dropped with what followed it
+    BadLine,      // a line its parser could not take was skipped
+    Corrected,    // the file disagreed with the files it must match and was set right
+    KeptEncoding, // its encoding cannot be written back as it was (UTF-16): not rewritten
 };
 
 // The operator hears of a problem once per file and kind until that kind succeeds
@@ -30,6 +32,9 @@ public:
     static void setReporter(Reporter reporter);
     // The operator's text of a report, in Russian.
     static QString message(StorageProblem problem, const QString &path, const QString &error);
+    // Why a write through file (descriptor fd) failed: the file-size limit (ulimit -f)
+    // when the file has reached it, whatever the device says, else the device's error.
+    static QString writeError(const QFileDevice &file, int fd);
 
     void report(StorageProblem problem, const QString &path, const QString &error);
     void resolved(StorageProblem problem, const QString &path)

@@ -340,6 +340,16 @@ QByteArray Storage::bytes(const QString &path, ReadState *state)
     return entry ? entry->bytes : QByteArray();
 }
 
+QByteArray Storage::bytes(const QString &path, ReadState *state, std::optional<Stamp> *version)
+{
+    ReadState found = ReadState::Missing;
+    const Entry *entry = lookup(path, found);
+    if (state)
+        *state = found;
+    *version = entry ? std::optional<Stamp>(entry->stamp) : std::nullopt;
+    return entry ? entry->bytes : QByteArray();
+}
+
 QString Storage::text(const QString &path, ReadState *state)
 {
     ReadState found = ReadState::Missing;
@@ -792,6 +802,29 @@ bool Storage::remove(const QString &path)
     }
     resolved(Problem::Remove, path);
     m_watch.remember(path, m_watch.watchFolderOf(path), false, Stamp{});
+    return true;
+}
+
+bool Storage::removeFrom(const QString &path, const std::optional<Stamp> &from, bool *stale)
+{
+    runDeferred(path);
+    takeLateWrites(path, false);
+    *stale = stampOf(path) != from;
+    if (*stale) {
+        invalidate(path);
+        return false;
+    }
+    if (!from)
+        return true;
+    // Kept open past the removal: what is appended to it after the look is not lost.
+    const int fd = ::open(FileIo::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (!remove(path)) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    if (fd >= 0)
+        watchReplaced(path, fd, from->size);
     return true;
 }
 

@@ -111,6 +111,7 @@ public:
     // The same with the stamp of the version read (nullopt when no file was there), for
     // a rewrite of what was made of it (rewriteFrom()).
     QStringList lines(const QString &path, ReadState *state, std::optional<Stamp> *version);
+    QByteArray bytes(const QString &path, ReadState *state, std::optional<Stamp> *version);
 
     // File bytes as text: Windows-1251, except a UTF-8 file (a BOM, or valid multi-byte
     // sequences and nothing else) which is decoded as UTF-8; a file whose lines end in a
@@ -163,6 +164,11 @@ public:
     // a refusal is reported then.
     void appendLater(const QString &path, const QString &text, bool ownerOnly);
     bool remove(const QString &path);
+    // A removal decided on the version of the file read at stamp `from`: when the file
+    // there now is another version, nothing is removed and *stale is set (read again).
+    // Bytes a writer adds to the removed file a moment later (a shell's >>) come back
+    // as the new file.
+    bool removeFrom(const QString &path, const std::optional<Stamp> &from, bool *stale);
     // After a write the layer did not see (a rename, a removal by pattern).
     void invalidate(const QString &path);
     // Takes in the notifications that have arrived but not been delivered yet, for a

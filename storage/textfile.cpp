@@ -139,31 +139,51 @@ QString linesText(const QStringList &lines)
 
 } // namespace
 
-Result updateLines(const QString &programPath, const std::function<bool(QStringList &lines)> &change,
-                   Options options)
+namespace {
+
+// The rewrite over the version read, for updateLines() and updateText(): make() turns
+// the lines read into the file's new bytes (nullopt: nothing to write; an empty array
+// with RemovedWhenEmpty: the file goes).
+Result
+rewriteOverRead(const QString &path,
+                const std::function<std::optional<QByteArray>(const TextEncoding::KeptLines &read)> &make,
+                Options options)
 {
     // Each try loses only to another edit that came in between; an editor saving now and
     // then is outrun at once.
     constexpr int Tries = 8;
-    const QString path = filePath(programPath);
     Storage &storage = Storage::instance();
     for (int attempt = 0; attempt < Tries; ++attempt) {
         ReadState state = ReadState::Missing;
         std::optional<Storage::Stamp> version;
-        QStringList lines = storage.lines(path, &state, &version);
+        const TextEncoding::KeptLines read =
+            TextEncoding::splitKeeping(storage.bytes(path, &state, &version));
         if (state == ReadState::Unreadable) {
             storage.report(Storage::Problem::KeptUnreadable, path,
                            QStringLiteral("the file there cannot be read"));
             return {false, QStringLiteral("%1 cannot be read").arg(path)};
         }
-        if (!change(lines))
+        if (!read.writable) {
+            const QString error = QStringLiteral("%1 is UTF-16 text").arg(path);
+            storage.report(Storage::Problem::KeptEncoding, path, error);
+            return {false, error};
+        }
+        const std::optional<QByteArray> bytes = make(read);
+        if (!bytes)
             return {};
         Result result;
         bool stale = false;
-        result.ok = storage.rewriteTextFrom(path, linesText(lines), version, &stale,
+        if (bytes->isEmpty() && options.testFlag(Option::RemovedWhenEmpty)) {
+            result.ok = storage.removeFrom(path, version, &stale);
+            if (!result.ok && !stale)
+                result.error = QStringLiteral("%1 cannot be deleted").arg(path);
+        } else {
+            result.ok = storage.rewriteFrom(path, *bytes, version, &stale,
                                             options.testFlag(Option::OwnerOnly), &result.error);
+        }
         if (result.ok) {
-            if (version && options.testFlag(Option::KeepsLines))
+            storage.resolved(Storage::Problem::KeptEncoding, path);
+            if (version && options.testFlag(Option::KeepsLines) && !bytes->isEmpty())
                 storage.carryBadLineReport(path, *version);
             return result;
         }
@@ -173,6 +193,48 @@ Result updateLines(const QString &programPath, const std::function<bool(QStringL
     const QString error = QStringLiteral("%1 kept changing while it was rewritten").arg(path);
     storage.report(Storage::Problem::Write, path, error);
     return {false, error};
+}
+
+} // namespace
+
+Result updateLines(const QString &programPath, const std::function<bool(QStringList &lines)> &change,
+                   Options options)
+{
+    return rewriteOverRead(
+        filePath(programPath),
+        [&](const TextEncoding::KeptLines &read) -> std::optional<QByteArray> {
+            QStringList lines = read.texts;
+            if (!change(lines))
+                return std::nullopt;
+            if (lines.isEmpty() && options.testFlag(Option::RemovedWhenEmpty))
+                return QByteArray();
+            return TextEncoding::joinKeeping(read, lines);
+        },
+        options);
+}
+
+Result updateText(const QString &programPath, const std::function<bool(QString &text)> &change,
+                  Options options)
+{
+    return rewriteOverRead(
+        filePath(programPath),
+        [&](const TextEncoding::KeptLines &read) -> std::optional<QByteArray> {
+            QString text = read.texts.join(QLatin1String("\r\n"));
+            if (!read.texts.isEmpty() && read.ended)
+                text += QLatin1String("\r\n");
+            if (!change(text))
+                return std::nullopt;
+            if (text.isEmpty())
+                return options.testFlag(Option::RemovedWhenEmpty)
+                           ? QByteArray()
+                           : TextEncoding::joinKeeping(read, {}).chopped(read.lineEnd.size());
+            const bool ended = text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
+            QByteArray bytes = TextEncoding::joinKeeping(read, splitLines(text));
+            if (!ended)
+                bytes.chop(read.lineEnd.size());
+            return bytes;
+        },
+        options);
 }
 
 QString filePath(const QString &programPath)

@@ -43,6 +43,9 @@ enum class Option {
     // entries the program owns: a line already reported as bad (see reportBadLine()) is
     // no news in the new version. An append always keeps them.
     KeepsLines = 0x2,
+    // updateLines(): a change that leaves no line deletes the file (over the version
+    // read, as the rewrite is made) instead of writing one empty line.
+    RemovedWhenEmpty = 0x4,
 };
 Q_DECLARE_FLAGS(Options, Option)
 
@@ -147,9 +150,19 @@ Result writeLines(const Absolute &file, const QStringList &lines, Options option
 // the result is not ok, with an empty error. Only the version read is replaced: when
 // another program changed the file meanwhile (an operator's edit), it is read again and
 // change called again on the new lines, a few times at most, so both changes stay. An
-// unreadable file is never rewritten.
+// unreadable file is never rewritten. Every line change() leaves as it was keeps the
+// bytes it was read from (a NUL, a byte that is no UTF-8 in a UTF-8 file); a file that
+// cannot be written back so (UTF-16) is reported once and left alone. This is the
+// rewrite for every file the operator may edit; writeLines() and writeAll() are for
+// files nothing but their one writer changes.
 Result updateLines(const QString &programPath, const std::function<bool(QStringList &lines)> &change,
                    Options options = {});
+
+// updateLines() for a change made on the whole text (records of several lines): change
+// gets the text with CR LF line ends and edits it; lines it leaves as they were keep
+// their bytes, and a text left without a last line end is written so.
+Result updateText(const QString &programPath, const std::function<bool(QString &text)> &change,
+                  Options options = {});
 
 // Appends text as it is (creates the file when missing), whole or not at all: a short
 // write leaves the file as it was. Before text that ends with a line end, a last line

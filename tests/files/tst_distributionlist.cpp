@@ -211,9 +211,9 @@ void TestDistributionList::nulReadsAsTheRewriteWritesIt_data()
     QTest::newRow("at the end, no count") << withNul("2 111 a@\r\n3 222 c 1\r\n");
 }
 
-// A rewrite puts a blank where a NUL stood; the list reads a NUL as that blank, so a
-// count rewrite never turns a bot's line into one that no longer parses, nor changes
-// what the other fields say.
+// The list reads a NUL as a blank, so a count rewrite never turns a bot's line into one
+// that no longer parses, nor changes what the other fields say; the line it changes is
+// written anew with that blank, and every other line keeps its bytes, NUL and all.
 void TestDistributionList::nulReadsAsTheRewriteWritesIt()
 {
     QFETCH(QByteArray, file);
@@ -233,7 +233,15 @@ void TestDistributionList::nulReadsAsTheRewriteWritesIt()
             QCOMPARE(now.password, was.password);
             QCOMPARE(now.count, was.index == entry.index ? was.count + 1 : was.count);
         }
-        QVERIFY(!TextFile::readBytes(DistributionList::FilePath).contains('\0'));
+        const QList<QByteArray> wasLines = file.split('\n');
+        const QList<QByteArray> nowLines = TextFile::readBytes(DistributionList::FilePath).split('\n');
+        QCOMPARE(nowLines.size(), wasLines.size());
+        for (qsizetype i = 0; i < nowLines.size(); ++i) {
+            if (i == entry.line)
+                QVERIFY(!nowLines.at(i).contains('\0'));
+            else
+                QCOMPARE(nowLines.at(i), wasLines.at(i));
+        }
         QVERIFY(TextFile::writeBytes(DistributionList::FilePath, file));
     }
 }

@@ -4,8 +4,11 @@
 #include "files/userblacklist.h"
 #include "storage/textfile.h"
 
+#include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -38,6 +41,7 @@ private Q_SLOTS:
     void change();
     void refusal_data();
     void refusal();
+    void liftKeepsLinesAnOperatorAppendsMeanwhile();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -347,6 +351,53 @@ void TestUserBlacklist::refusal()
     QFETCH(QString, reason);
     QFETCH(bool, refused);
     QCOMPARE(!UserBlacklist::refusal({number, until, reason}).isEmpty(), refused);
+}
+
+void TestUserBlacklist::liftKeepsLinesAnOperatorAppendsMeanwhile()
+{
+    // 400 expired bans are lifted one by one while a shell appends the operator's bans
+    // with >> every few milliseconds: every appended line stays, every expired one goes.
+    constexpr int Expired = 400;
+    constexpr int Appended = 300;
+    const QString path = TextFile::filePath(UserBlacklist::FilePath);
+    QVERIFY(TextFile::ensureFolder(QStringLiteral("\\Списки пользователей")));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        for (int n = 0; n < Expired; ++n)
+            file.write(QByteArray::number(100000 + n) + ":^:01.01.2020:^:old\r\n");
+    }
+    QProcess writer;
+    writer.start(QStringLiteral("/bin/sh"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("i=0; while [ $i -lt %1 ]; do i=$((i+1)); "
+                                 "printf '%s:^:01.01.2099:^:operator\\r\\n' $((700000+i)) >> \"$0\"; "
+                                 "sleep 0.0$((i % 3 + 2)); done")
+                      .arg(Appended),
+                  path});
+    QVERIFY(writer.waitForStarted());
+    int lifted = 0;
+    QTimer lifter;
+    lifter.setInterval(10);
+    connect(&lifter, &QTimer::timeout, this, [&] {
+        if (lifted < Expired && UserBlacklist::lift(QString::number(100000 + lifted)))
+            ++lifted;
+    });
+    lifter.start();
+    QTRY_VERIFY_WITH_TIMEOUT(lifted == Expired && writer.state() == QProcess::NotRunning, 120000);
+    QCOMPARE(writer.exitCode(), 0);
+    const auto operatorLines = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? int(file.readAll().count("operator\r\n")) : -1;
+    };
+    // A line written to a replaced file just after the last look comes back at a tick.
+    QTRY_COMPARE_WITH_TIMEOUT(operatorLines(), Appended, 10000);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QCOMPARE(bytes.count(":^:old"), 0);
+    for (int n = 1; n <= Appended; ++n)
+        QVERIFY2(bytes.contains(QByteArray::number(700000 + n) + ":^:"), QByteArray::number(700000 + n));
 }
 
 QTEST_GUILESS_MAIN(TestUserBlacklist)

@@ -1,0 +1,92 @@
+#include "storage/leftovers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace Leftovers {
+
+namespace {
+
+constexpr qsizetype RandomPart = 6;
+
+bool isRandomPart(QStringView part)
+{
+    if (part.size() != RandomPart)
+        return false;
+    for (const QChar c : part) {
+        if (!(c >= QLatin1Char('a') && c <= QLatin1Char('z')) &&
+            !(c >= QLatin1Char('A') && c <= QLatin1Char('Z')) &&
+            !(c >= QLatin1Char('0') && c <= QLatin1Char('9')))
+            return false;
+    }
+    return true;
+}
+
+// The target's name of an earlier version's copy, or empty. Only the program's own
+// kinds of file are taken: text files, journals and logs.
+QString olderTarget(const QString &name)
+{
+    const qsizetype dot = name.size() - RandomPart - 1;
+    if (dot <= 0 || name.at(dot) != QLatin1Char('.'))
+        return {};
+    const QStringView part = QStringView(name).sliced(dot + 1);
+    if (!isRandomPart(part))
+        return {};
+    bool word = true;
+    for (const QChar c : part)
+        word = word && c >= QLatin1Char('a') && c <= QLatin1Char('z');
+    const QString target = name.left(dot);
+    const bool ours = target.endsWith(QLatin1String(".txt"), Qt::CaseInsensitive) ||
+                      target.endsWith(QLatin1String(".journal")) ||
+                      target.endsWith(QLatin1String(".log"), Qt::CaseInsensitive);
+    return word || !ours ? QString() : target;
+}
+
+// The program folder's files lie at most this deep (\Подпрограммы\Чат\Игнор\<UIN>.txt).
+constexpr int MaxDepth = 4;
+
+int removeIn(const QDir &folder, int depth)
+{
+    int removed = 0;
+    const QFileInfoList entries =
+        folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        if (entry.isSymLink())
+            continue;
+        if (entry.isDir()) {
+            if (depth < MaxDepth)
+                removed += removeIn(QDir(entry.filePath()), depth + 1);
+            continue;
+        }
+        const QString name = entry.fileName();
+        const QString older = olderTarget(name);
+        const bool targetExists = !older.isEmpty() && QFileInfo::exists(folder.filePath(older));
+        if (!isLeftover(name, targetExists))
+            continue;
+        if (QFile::remove(entry.filePath())) {
+            ++removed;
+            qInfo("Removed %s, a new file an interrupted rewrite left", qPrintable(entry.filePath()));
+        }
+    }
+    return removed;
+}
+
+} // namespace
+
+bool isLeftover(const QString &name, bool targetExists)
+{
+    const QLatin1StringView mark(NewFileMark);
+    const qsizetype at = name.size() - RandomPart - mark.size();
+    if (at > 0 && QStringView(name).sliced(at, mark.size()) == mark &&
+        isRandomPart(QStringView(name).sliced(at + mark.size())))
+        return true;
+    return targetExists && !olderTarget(name).isEmpty();
+}
+
+int removeUnder(const QString &folder)
+{
+    return removeIn(QDir(folder), 1);
+}
+
+} // namespace Leftovers

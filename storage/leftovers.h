@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// New files of the layer's own naming that a killed run left beside their targets: a
+// rewrite's or a fold's copy not yet in place (a partial message log, a copy of a list
+// that holds passwords). Nothing reads them; the start removes them.
+namespace Leftovers {
+
+// What a new file's name adds to its target's name, before six random characters.
+inline constexpr char NewFileMark[] = ".new-";
+
+// Whether a file named name is such a copy. Copies of earlier versions were named by six
+// random letters and digits alone: one is taken for a copy only when its target, a text
+// file, journal or log, is there beside it (targetExists) and the six are not a plain
+// lower-case word (so "список.txt.backup" stays).
+bool isLeftover(const QString &name, bool targetExists);
+
+// Removes every such copy in folder and the folders under it, as deep as the program
+// folder's files lie (links are not followed). Returns how many went.
+int removeUnder(const QString &folder);
+
+} // namespace Leftovers
