@@ -711,9 +711,10 @@ bool IcqSession::sendLineOn(int slot, const QString &text, const QString &toUIN,
     return queueOn(slot, text, toUIN, kind, form, from, length, source);
 }
 
-bool IcqSession::sendPartOn(int slot, const QString &part, const QString &toUIN, bool first, bool last)
+bool IcqSession::sendPartOn(int slot, const QString &part, const QString &toUIN, bool first, bool last,
+                            Outbox::Kind kind)
 {
-    return queueOn(slot, part, toUIN, Outbox::Kind::Reply, Outbox::Form::Whole, 0, -1, {}, PartOf{first, last});
+    return queueOn(slot, part, toUIN, kind, Outbox::Form::Whole, 0, -1, {}, PartOf{first, last});
 }
 
 void IcqSession::withdrawQueued(const QString &toUin)

@@ -158,7 +158,8 @@ public:
                     const Outbox::Source &source, qsizetype from = 0, qsizetype length = -1);
     // One part of a reply given part by part (a long answer): first opens the text, last
     // closes it; it waits and is bounded as one text (Outbox::addPart).
-    bool sendPartOn(int slot, const QString &part, const QString &toUIN, bool first, bool last);
+    bool sendPartOn(int slot, const QString &part, const QString &toUIN, bool first, bool last,
+                    Outbox::Kind kind = Outbox::Kind::Reply);
     // Withdraws what waits for toUin on every slot but his own replies (a member who left).
     void withdrawQueued(const QString &toUin);
     // Frames and messages of the slot not written yet.
