@@ -9,6 +9,7 @@
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QTest>
+#include <QSet>
 #include <limits>
 
 class tst_AnswerSender : public QObject
@@ -275,9 +276,9 @@ void tst_AnswerSender::partsTellTheirPlace()
         whole.append(txt);
         return true;
     });
+    QSet<QString> addressed;
     sender.setPartSender([&](int slot, const QString &txt, const QString &to, bool first, bool last) {
-        QCOMPARE(slot, 3);
-        QCOMPARE(to, QStringLiteral("42"));
+        addressed.insert(QString::number(slot) + QLatin1Char(':') + to);
         places.append(QStringLiteral("%1%2").arg(first ? "first" : "", last ? "last" : ""));
         texts.append(txt);
         return true;
@@ -291,6 +292,7 @@ void tst_AnswerSender::partsTellTheirPlace()
         return;
     }
     QVERIFY(whole.isEmpty());
+    QCOMPARE(addressed, QSet<QString>{QStringLiteral("3:42")});
     QCOMPARE(texts, messages);
     QStringList expected{QStringLiteral("first")};
     while (expected.size() < messages.size() - 1)
