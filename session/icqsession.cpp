@@ -750,9 +750,9 @@ bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Ou
                                             [this](const QString &line) { trace(line); });
         });
     if (part)
-        s->sender.outbox().addPart(kind, toUIN, text, m_paceClock.elapsed(), part->first, part->last);
+        s->sender.outbox().addPart(kind, toUIN, text, SlotSender::ageNowMs(), part->first, part->last);
     else
-        s->sender.outbox().add(kind, form, toUIN, text, m_paceClock.elapsed(), from, length, source);
+        s->sender.outbox().add(kind, form, toUIN, text, SlotSender::ageNowMs(), from, length, source);
     sendPaced(slot);
     return true;
 }

@@ -1,5 +1,6 @@
 #include "session/slotsender.h"
 
+#include "core/clock.h"
 #include "core/cp1251.h"
 #include "session/connectionlog.h"
 #include "session/messagesender.h"
@@ -34,6 +35,11 @@ void SlotSender::resetConnection()
     m_burst = -1;
     m_bestBurst = 0;
     m_spent.clear();
+}
+
+qint64 SlotSender::ageNowMs()
+{
+    return Clock::instance().now().toMSecsSinceEpoch();
 }
 
 qint64 SlotSender::spendIntervalMs() const
@@ -114,7 +120,7 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
         if (m_lastAgeCheckMs < 0 || nowMs - m_lastAgeCheckMs >= AgeCheckMs) {
             // Nothing goes out ten minutes late, connected or not.
             m_lastAgeCheckMs = nowMs;
-            m_staleDropped += m_outbox.dropOlderThanMaxAge(nowMs);
+            m_staleDropped += m_outbox.dropOlderThanMaxAge(ageNowMs());
             if (!m_outbox.hasMessages())
                 break;
         }

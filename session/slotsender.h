@@ -63,6 +63,9 @@ public:
     void tellDropped(const QString &number, const QString &toUin, const QStringList &writers, qint64 nowMs,
                      const Trace &trace);
 
+    // The time messages age by: the program's clock (a test moves it), in ms.
+    static qint64 ageNowMs();
+
     // One recipient takes at most this share of a burst the class lets go at once.
     static constexpr int BurstShareDivisor = 4;
     // How often a pass looks for messages that waited too long.

@@ -15,6 +15,7 @@
 #include "support/onlinebot.h"
 
 #include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -71,6 +72,7 @@ private slots:
     void longAnswerArrivesWhole();
     void everyPartNamesItsWriter();
     void othersWhispersLeaveOwnAnswer();
+    void reconnectKeepsYoungLines();
 
 private:
     void startProgram(int users);
@@ -200,6 +202,46 @@ void tst_WholeTexts::othersWhispersLeaveOwnAnswer()
     // The whispers kept within their own bound arrive, the newest last.
     QTRY_VERIFY_WITH_TIMEOUT(received(victim).join(QString()).contains(QStringLiteral("шёпот 44")), DrainMs);
     serverHeldNobody();
+}
+
+void tst_WholeTexts::reconnectKeepsYoungLines()
+{
+    // The session alone under the real class; its clock is the program's, moved by hand.
+    OnlineBot bot;
+    QVERIFY2(bot.isListening(), qPrintable(bot.errorString()));
+    bot.server().setRateLimit(RateLimit{});
+    QVERIFY(bot.logIn());
+    QTRY_VERIFY_WITH_TIMEOUT(bot.session().isSignedOn(1), Timeout);
+    QSignalSpy lost(&bot.session(), &IcqSession::sessionLost);
+    QVERIFY(bot.server().closeSessionSilently(bot.uin()));
+    QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, Timeout);
+
+    // A busy chat while the number is away: a member's delivery never empties, its
+    // lines written over eleven minutes.
+    const QString member = user(1);
+    const QString writer = user(2);
+    const auto write = [&](int from, int to) {
+        for (int i = from; i <= to; ++i) {
+            const QString line = QStringLiteral("Ник2: строка %1 ").arg(i);
+            QVERIFY(bot.session().sendLineOn(1, line, member, Outbox::Kind::Bulk, Outbox::Form::Merged,
+                                             Outbox::Source{writer, 6}));
+        }
+    };
+    write(1, 30);
+    m_program.clock().advanceSecs(6 * 60);
+    write(31, 60);
+    m_program.clock().advanceSecs(5 * 60);
+    QVERIFY(bot.logIn());
+    QList<int> young;
+    for (int i = 31; i <= 60; ++i)
+        young.append(i);
+    QTRY_COMPARE_WITH_TIMEOUT(numbers(bot.sentTo(member).join(CrLf) + CrLf), young, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(bot.session().pacedFrames(1), 0, Timeout);
+    // The log counts the lines that aged out.
+    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    QCOMPARE(log.count(ConnectionLog::StaleDroppedText.arg(bot.uin()).arg(30)), 1);
+    QCOMPARE(bot.server().rateRefusals(), 0);
+    QCOMPARE(bot.server().rateDisconnects(), 0);
 }
 
 QTEST_MAIN(tst_WholeTexts)

@@ -3,6 +3,8 @@
 #include "session/outbox.h"
 #include "session/packetreader.h"
 #include "session/slotsender.h"
+#include "core/clock.h"
+#include "session/connectionlog.h"
 
 #include <QTest>
 
@@ -59,6 +61,7 @@ private slots:
     void writersTakeTurnsInADelivery();
     void withdrawLeavesOwnReplies();
     void oneRecipientTakesAShareOfTheBurst();
+    void staleRepliesDroppedWhileConnected();
 };
 
 void tst_Outbox::framesFirstThenProbeThenReplies()
@@ -302,9 +305,9 @@ void tst_Outbox::slotSenderPassGathersFrames()
     SlotSender sender;
     sender.outbox().addFrame(ChannelSnac, QByteArray::fromHex("00010002"));
     sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("111"), QStringLiteral("a"),
-                        0);
+                        SlotSender::ageNowMs());
     sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("222"), QStringLiteral("b"),
-                        0);
+                        SlotSender::ageNowMs());
     int numbered = 0;
     const SlotSender::Frame frame = [&numbered](quint8 channel, const QByteArray &payload) {
         ++numbered;
@@ -337,7 +340,7 @@ void tst_Outbox::slotSenderPassGathersFrames()
     // A closed connection takes no message; its frames are void.
     sender.outbox().addFrame(ChannelSnac, QByteArray::fromHex("00010002"));
     sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("333"), QStringLiteral("c"),
-                        0);
+                        SlotSender::ageNowMs());
     pass = sender.take(0, false, true, frame, trace);
     QVERIFY(pass.bytes.isEmpty());
     QVERIFY(!sender.outbox().hasFrames());
@@ -529,20 +532,42 @@ void tst_Outbox::oneRecipientTakesAShareOfTheBurst()
     const SlotSender::Trace trace = [](const QString &) {};
     constexpr int Flood = 80;
     for (int i = 0; i < Flood; ++i)
-        sender.outbox().add(Kind::Bulk, Form::Whole, QStringLiteral("100"), QStringLiteral("a%1").arg(i), 0);
+        sender.outbox().add(Kind::Bulk, Form::Whole, QStringLiteral("100"), QStringLiteral("a%1").arg(i),
+                            SlotSender::ageNowMs());
     SlotSender::Pass pass = sender.take(0, true, true, frame, trace);
     const qsizetype flooder = pass.messages.size();
     QVERIFY2(flooder >= 2 && flooder <= Flood / 3, qPrintable(QString::number(flooder)));
     QVERIFY(pass.waitMs > 0);
     // Nine others come a moment later: the burst he left serves them at once.
     for (int n = 1; n <= 9; ++n)
-        sender.outbox().add(Kind::Reply, Form::Whole, QString::number(200 + n), QStringLiteral("b"), 10);
+        sender.outbox().add(Kind::Reply, Form::Whole, QString::number(200 + n), QStringLiteral("b"),
+                            SlotSender::ageNowMs());
     pass = sender.take(10, true, true, frame, trace);
     QStringList served;
     for (const Outbox::Message &message : std::as_const(pass.messages))
         served.append(message.toUin);
     for (int n = 1; n <= 9; ++n)
         QVERIFY2(served.contains(QString::number(200 + n)), qPrintable(served.join(QLatin1Char(' '))));
+}
+
+void tst_Outbox::staleRepliesDroppedWhileConnected()
+{
+    FixedClock clock(QDateTime(QDate(2026, 12, 11), QTime(12, 0)));
+    Clock::setInstance(&clock);
+    SlotSender sender;
+    sender.setHoldMessages(false);
+    sender.outbox().add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("old"), SlotSender::ageNowMs());
+    clock.advanceSecs(11 * 60);
+    sender.outbox().add(Kind::Reply, Form::Whole, QStringLiteral("2"), QStringLiteral("new"), SlotSender::ageNowMs());
+    const SlotSender::Frame frame = [](quint8, const QByteArray &payload) { return payload; };
+    QStringList traced;
+    const SlotSender::Trace trace = [&traced](const QString &line) { traced.append(line); };
+    const SlotSender::Pass pass = sender.take(0, true, true, frame, trace);
+    Clock::setInstance(nullptr);
+    QCOMPARE(pass.messages.size(), 1);
+    QCOMPARE(pass.messages.first().text, QStringLiteral("new"));
+    sender.tellBacklog(QStringLiteral("1111"), trace);
+    QVERIFY(traced.contains(ConnectionLog::StaleDroppedText.arg(QStringLiteral("1111")).arg(1)));
 }
 
 QTEST_GUILESS_MAIN(tst_Outbox)
