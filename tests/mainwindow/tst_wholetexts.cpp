@@ -73,6 +73,8 @@ private slots:
     void everyPartNamesItsWriter();
     void othersWhispersLeaveOwnAnswer();
     void reconnectKeepsYoungLines();
+    void oneWriterHoldsNoOtherLine();
+    void oneUserLeavesTheBurstToOthers();
 
 private:
     void startProgram(int users);
@@ -242,6 +244,60 @@ void tst_WholeTexts::reconnectKeepsYoungLines()
     QCOMPARE(log.count(ConnectionLog::StaleDroppedText.arg(bot.uin()).arg(30)), 1);
     QCOMPARE(bot.server().rateRefusals(), 0);
     QCOMPARE(bot.server().rateDisconnects(), 0);
+}
+
+void tst_WholeTexts::oneWriterHoldsNoOtherLine()
+{
+    startProgram(3);
+    QVERIFY(!QTest::currentTestFailed());
+    const QString flooder = user(0);
+    const QString honest = user(1);
+    const QString listener = user(2);
+    registerMembers({flooder, honest, listener});
+    for (int i = 1; i <= 5; ++i)
+        say(flooder, QStringLiteral("поток %1 ").arg(i) + QString(30000, QChar(u'ф')));
+    const auto fromFlooder = [this](const QString &uin) {
+        int parts = 0;
+        for (const QString &message : received(uin))
+            parts += message.startsWith(QStringLiteral("Ник1: ")) ? 1 : 0;
+        return parts;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fromFlooder(listener) >= 1 && fromFlooder(honest) >= 1, Timeout);
+    const QString line = QStringLiteral("честная строка");
+    say(honest, line);
+    const int before = fromFlooder(listener);
+    // The honest line comes after at most a part or two of the flood for every member
+    // (a delivery tick may pass before it joins).
+    for (const QString &uin : {listener, honest, flooder})
+        QTRY_VERIFY_WITH_TIMEOUT(received(uin).join(QString()).contains(line), Timeout);
+    QVERIFY2(fromFlooder(listener) - before <= 3, qPrintable(QString::number(fromFlooder(listener) - before)));
+    // The flood's own lines paid for the bound, nobody else's.
+    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    QVERIFY(!log.contains(QStringLiteral("от ") + honest));
+    serverHeldNobody();
+}
+
+void tst_WholeTexts::oneUserLeavesTheBurstToOthers()
+{
+    constexpr int Flood = 80;
+    constexpr int Others = 9;
+    QString base = rec(QStringLiteral("привет"), QStringLiteral("Здравствуй!"));
+    for (int i = 1; i <= Flood; ++i)
+        base += rec(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
+    mustWrite(TextFile::writeAll(CommonGroup, base));
+    startProgram(Others + 1);
+    QVERIFY(!QTest::currentTestFailed());
+    const QString flooder = user(0);
+    for (int i = 1; i <= Flood; ++i)
+        say(flooder, QStringLiteral("вопрос %1").arg(i));
+    // His answers go as the answer timer hands them over; well into them the others ask.
+    QTRY_VERIFY_WITH_TIMEOUT(received(flooder).size() >= 30, DrainMs);
+    for (int n = 1; n <= Others; ++n)
+        say(user(n), QStringLiteral("привет"));
+    // What the issue of a shared burst promises: everybody else within 10 s.
+    for (int n = 1; n <= Others; ++n)
+        QTRY_VERIFY_WITH_TIMEOUT(received(user(n)).contains(QStringLiteral("Здравствуй!")), 10000);
+    serverHeldNobody();
 }
 
 QTEST_MAIN(tst_WholeTexts)
