@@ -351,7 +351,8 @@ int ChatDelivery::deliverLines(const QStringList &queued, const QList<RoomQueue:
             m.length = m.text.size();
         }
         if (!line.notice)
-            m.lead = leadOf(QStringView(m.text).sliced(m.from, m.length), members.nickOf.value(line.senderUin));
+            m.lead =
+                leadOf(QStringView(m.text).sliced(m.from, m.length), members.nickOf.value(line.senderUin));
     }
     int messages = 0;
     for (const RoomMembers::Entry &entry : occupants(room, members)) {

@@ -28,8 +28,9 @@ public:
     // the bot cannot take it.
     // writer: who wrote the line (empty for the chat's own notices); its first `lead`
     // characters (his nick as the room shows it) lead every part it is cut into.
-    using DeliverFunction = std::function<bool(int slot, const QString &text, qsizetype from, qsizetype length,
-                                               const QString &toUin, const QString &writer, qsizetype lead)>;
+    using DeliverFunction =
+        std::function<bool(int slot, const QString &text, qsizetype from, qsizetype length,
+                           const QString &toUin, const QString &writer, qsizetype lead)>;
     // Hands a recipient one text, cut into parts as it leaves and kept or dropped whole;
     // writer and lead as above (a whisper's writer and head); false when the bot cannot take it.
     using TextFunction = std::function<bool(int slot, const QString &text, const QString &toUin,

@@ -119,8 +119,8 @@ StageOutcome ChatMemberCommands::privateMessage(MessageState &state, const ChatM
     // The head that names the writer starts every part: no part of his can pass for the
     // bot's own notice.
     const QString head = ChatTexts::PrivateLead + member.nick + CrLf;
-    m_delivery.sendFrom(ChatDelivery::slotFor(recipient->uin, state.slot), head + line.argument, recipient->uin,
-                        state.slot, state.SenderUin, head.size());
+    m_delivery.sendFrom(ChatDelivery::slotFor(recipient->uin, state.slot), head + line.argument,
+                        recipient->uin, state.slot, state.SenderUin, head.size());
     return takeMessage(state);
 }
 

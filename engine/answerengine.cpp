@@ -289,7 +289,8 @@ StageOutcome AnswerEngine::stageRedirect(Run &run)
     // One text however many parts: the part that says who wrote never goes missing.
     AnswerSender::sendInParts(m_sendCopy ? m_sendCopy : m_send, m_sendCopyParts, state.slot,
                               QStringLiteral("Вам написал : ") + state.SenderUin + CrLf +
-                                  QStringLiteral("Сообщение : ") + ServiceText::quotedLines(state.MessageText),
+                                  QStringLiteral("Сообщение : ") +
+                                  ServiceText::quotedLines(state.MessageText),
                               redirect.target);
     return redirect.forwardOnly() ? StageOutcome::Stop : StageOutcome::Continue;
 }

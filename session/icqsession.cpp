@@ -744,11 +744,12 @@ bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Ou
         return false;
     }
     if (!s->sender.outbox().hasDropReport())
-        s->sender.outbox().setDropReport([this, slot](Outbox::Kind, const QString &to, const QStringList &writers) {
-            if (Slot *dropped = findSlot(slot))
-                dropped->sender.tellDropped(numberOf(*dropped), to, writers, m_paceClock.elapsed(),
-                                            [this](const QString &line) { trace(line); });
-        });
+        s->sender.outbox().setDropReport(
+            [this, slot](Outbox::Kind, const QString &to, const QStringList &writers) {
+                if (Slot *dropped = findSlot(slot))
+                    dropped->sender.tellDropped(numberOf(*dropped), to, writers, m_paceClock.elapsed(),
+                                                [this](const QString &line) { trace(line); });
+            });
     if (part)
         s->sender.outbox().addPart(kind, toUIN, text, SlotSender::ageNowMs(), part->first, part->last);
     else

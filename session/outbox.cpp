@@ -73,7 +73,8 @@ void Outbox::add(Kind kind, Form form, const QString &toUin, const QString &text
     enqueue(kind, lane(kind), toUin, std::move(entry), form == Form::Merged);
 }
 
-void Outbox::addPart(Kind kind, const QString &toUin, const QString &part, qint64 nowMs, bool first, bool last)
+void Outbox::addPart(Kind kind, const QString &toUin, const QString &part, qint64 nowMs, bool first,
+                     bool last)
 {
     if (kind == Kind::Probe)
         return;
@@ -140,10 +141,9 @@ Outbox::Queue &Outbox::queueFor(Lane &lane, const QString &toUin)
         // Before everybody served since he was. The turn is in the order of the last
         // sends, so the place is found by halves.
         const quint64 served = lane.lastServed.value(toUin);
-        const auto at = std::upper_bound(lane.turn.begin(), lane.turn.end(), served,
-                                         [&lane](quint64 mine, const QString &other) {
-                                             return mine < lane.lastServed.value(other);
-                                         });
+        const auto at = std::upper_bound(
+            lane.turn.begin(), lane.turn.end(), served,
+            [&lane](quint64 mine, const QString &other) { return mine < lane.lastServed.value(other); });
         lane.turn.insert(at, toUin);
     }
     return it.value();
@@ -194,9 +194,10 @@ void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin)
             });
             while (count > most) {
                 // The oldest that has not started going out; a long answer under way finishes.
-                const auto oldest = std::find_if(queue.entries.begin(), queue.entries.end(), [&](const Entry &e) {
-                    return !e.started && causedByOthers(e, toUin) == others;
-                });
+                const auto oldest =
+                    std::find_if(queue.entries.begin(), queue.entries.end(), [&](const Entry &e) {
+                        return !e.started && causedByOthers(e, toUin) == others;
+                    });
                 if (oldest == queue.entries.end())
                     break;
                 noteWriter(oldest->writer);
@@ -210,8 +211,9 @@ void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin)
         while (!stuck && queue.characters > MaxBulkCharacters && !queue.entries.empty()) {
             // A copy or a mailing goes whole or not at all, the oldest first; the newest
             // text always stays.
-            const auto copy = std::find_if(queue.entries.begin(), std::prev(queue.entries.end()),
-                                           [](const Entry &e) { return !e.started && e.shape != Shape::Merged; });
+            const auto copy =
+                std::find_if(queue.entries.begin(), std::prev(queue.entries.end()),
+                             [](const Entry &e) { return !e.started && e.shape != Shape::Merged; });
             if (copy != std::prev(queue.entries.end())) {
                 noteWriter(copy->writer);
                 dropEntry(queue, copy);
@@ -240,9 +242,9 @@ void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin)
             for (auto entry = queue.entries.begin(); entry != queue.entries.end(); ++entry) {
                 if (entry->shape != Shape::Merged)
                     continue;
-                const auto line = std::find_if(entry->lines.begin(), entry->lines.end(), [&most](const Line &l) {
-                    return !l.started && l.writer == most;
-                });
+                const auto line =
+                    std::find_if(entry->lines.begin(), entry->lines.end(),
+                                 [&most](const Line &l) { return !l.started && l.writer == most; });
                 if (line == entry->lines.end())
                     continue;
                 noteWriter(line->writer);
@@ -250,8 +252,8 @@ void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin)
                 stuck = false;
                 if (queue.entries.size() == 1 && entry->lines.size() == 1) {
                     // The newest line alone is longer than may wait: its end goes.
-                    const qsizetype cut =
-                        std::min(queue.characters - MaxBulkCharacters, line->body.size() - line->lead.size() - 1);
+                    const qsizetype cut = std::min(queue.characters - MaxBulkCharacters,
+                                                   line->body.size() - line->lead.size() - 1);
                     line->body.to -= std::max<qsizetype>(0, cut);
                     entry->characters -= std::max<qsizetype>(0, cut);
                     queue.characters -= std::max<qsizetype>(0, cut);
@@ -297,7 +299,8 @@ std::optional<Outbox::Message> Outbox::take(const MayGo &mayGo)
         const bool repliesFirst =
             !m_replies.isEmpty() && (m_bulk.isEmpty() || m_repliesSinceBulk < BulkShare - 1);
         bool refused = true;
-        for (const Kind kind : repliesFirst ? std::array{Kind::Reply, Kind::Bulk} : std::array{Kind::Bulk, Kind::Reply}) {
+        for (const Kind kind :
+             repliesFirst ? std::array{Kind::Reply, Kind::Bulk} : std::array{Kind::Bulk, Kind::Reply}) {
             Lane &l = lane(kind);
             if (l.isEmpty())
                 continue;

@@ -4,8 +4,8 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
-#include <QStringList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <deque>

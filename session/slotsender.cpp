@@ -219,9 +219,10 @@ void SlotSender::tellDropped(const QString &number, const QString &toUin, const 
         m_dropMinuteMs = nowMs;
         m_dropLinesThisMinute = 0;
     }
-    const QString line = writers.isEmpty()
-                             ? ConnectionLog::DroppedText.arg(number, toUin)
-                             : ConnectionLog::DroppedOthersText.arg(number, toUin, writers.join(QStringLiteral(", ")));
+    const QString line =
+        writers.isEmpty()
+            ? ConnectionLog::DroppedText.arg(number, toUin)
+            : ConnectionLog::DroppedOthersText.arg(number, toUin, writers.join(QStringLiteral(", ")));
     trace(line);
     if (++m_dropLinesThisMinute <= MostLinesAMinute)
         ConnectionLog::prepend(line);

@@ -8,8 +8,8 @@
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
-#include <QTest>
 #include <QSet>
+#include <QTest>
 #include <limits>
 
 class tst_AnswerSender : public QObject

@@ -6,8 +6,9 @@
 // with the chat on, over the local OSCAR server.
 #include "chat/chattexts.h"
 #include "core/linetexts.h"
-#include "session/connectionlog.h"
 #include "engine/answersender.h"
+#include "files/redirectfile.h"
+#include "session/connectionlog.h"
 #include "session/outbox.h"
 #include "storage/textfile.h"
 #include "support/chatprogram.h"
@@ -15,8 +16,8 @@
 #include "support/onlinebot.h"
 
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {
@@ -74,11 +75,15 @@ private slots:
     void othersWhispersLeaveOwnAnswer();
     void reconnectKeepsYoungLines();
     void oneWriterHoldsNoOtherLine();
+    void redirectCopyWholeOrNotAtAll();
     void oneUserLeavesTheBurstToOthers();
 
 private:
     void startProgram(int users);
-    QStringList received(const QString &uin) const { return textsSent(m_program.server(), ChatProgram::Bot, uin); }
+    QStringList received(const QString &uin) const
+    {
+        return textsSent(m_program.server(), ChatProgram::Bot, uin);
+    }
     void say(const QString &uin, const QString &text)
     {
         QVERIFY(m_program.server().injectText(uin, ChatProgram::Bot, text));
@@ -112,8 +117,8 @@ void tst_WholeTexts::registerMembers(const QStringList &uins)
 {
     for (qsizetype n = 0; n < uins.size(); ++n) {
         say(uins.at(n), QStringLiteral("!рег Ник%1").arg(n + 1));
-        QTRY_VERIFY_WITH_TIMEOUT(received(uins.at(n)).join(QString()).contains(ChatTexts::RegisteredLines.first()),
-                                 Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            received(uins.at(n)).join(QString()).contains(ChatTexts::RegisteredLines.first()), Timeout);
     }
 }
 
@@ -177,7 +182,8 @@ void tst_WholeTexts::everyPartNamesItsWriter()
         else if (message.startsWith(QStringLiteral("Ник1: ")))
             ++lineParts;
         else
-            QVERIFY2(!message.contains(QChar(u'ж')) && !message.contains(Notice), qPrintable(message.left(80)));
+            QVERIFY2(!message.contains(QChar(u'ж')) && !message.contains(Notice),
+                     qPrintable(message.left(80)));
         QVERIFY(message.size() <= Outbox::PartLength);
     }
     QVERIFY2(whisperParts >= 2, qPrintable(QString::number(whisperParts)));
@@ -199,8 +205,8 @@ void tst_WholeTexts::othersWhispersLeaveOwnAnswer()
     for (int i = 0; i < 45; ++i)
         say(whisperer, QStringLiteral(">>Ник3 шёпот %1").arg(i));
     say(victim, QStringLiteral("!stat"));
-    QTRY_VERIFY_WITH_TIMEOUT(received(victim).join(QString()).contains(QStringLiteral("Статистика за сегодня:")),
-                             DrainMs);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        received(victim).join(QString()).contains(QStringLiteral("Статистика за сегодня:")), DrainMs);
     // The whispers kept within their own bound arrive, the newest last.
     QTRY_VERIFY_WITH_TIMEOUT(received(victim).join(QString()).contains(QStringLiteral("шёпот 44")), DrainMs);
     serverHeldNobody();
@@ -270,7 +276,8 @@ void tst_WholeTexts::oneWriterHoldsNoOtherLine()
     // (a delivery tick may pass before it joins).
     for (const QString &uin : {listener, honest, flooder})
         QTRY_VERIFY_WITH_TIMEOUT(received(uin).join(QString()).contains(line), Timeout);
-    QVERIFY2(fromFlooder(listener) - before <= 3, qPrintable(QString::number(fromFlooder(listener) - before)));
+    QVERIFY2(fromFlooder(listener) - before <= 3,
+             qPrintable(QString::number(fromFlooder(listener) - before)));
     // The flood's own lines paid for the bound, nobody else's.
     const QString log = TextFile::readAll(ConnectionLog::filePath());
     QVERIFY(!log.contains(QStringLiteral("от ") + honest));
@@ -297,6 +304,37 @@ void tst_WholeTexts::oneUserLeavesTheBurstToOthers()
     // What the issue of a shared burst promises: everybody else within 10 s.
     for (int n = 1; n <= Others; ++n)
         QTRY_VERIFY_WITH_TIMEOUT(received(user(n)).contains(QStringLiteral("Здравствуй!")), 10000);
+    serverHeldNobody();
+}
+
+void tst_WholeTexts::redirectCopyWholeOrNotAtAll()
+{
+    const QString target = user(9);
+    mustWrite(RedirectFile::write(target, true));
+    startProgram(1);
+    QVERIFY(!QTest::currentTestFailed());
+    const QString writer = user(0);
+    // More copies than may wait for one recipient, each of many parts.
+    constexpr int Copies = 24;
+    for (int i = 1; i <= Copies; ++i)
+        say(writer, QStringLiteral("копия %1 ").arg(i) + QString(7000, QChar(u'к')) +
+                        QStringLiteral(" конец %1").arg(i));
+    const auto copies = [this, &target] {
+        const QString all = received(target).join(QString());
+        QStringList whole = all.split(AnswerSender::FirstPartLead, Qt::SkipEmptyParts);
+        return whole;
+    };
+    // The newest copy arrives; every copy that arrives is whole, its header first.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        received(target).join(QString()).contains(QStringLiteral(" конец %1").arg(Copies)), DrainMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_program.bot().session().pacedFrames(1), 0, DrainMs);
+    const QStringList got = copies();
+    QVERIFY(!got.isEmpty());
+    for (const QString &copy : got) {
+        QVERIFY2(copy.startsWith(QStringLiteral("Вам написал : ") + writer), qPrintable(copy.left(60)));
+        QVERIFY(copy.endsWith(AnswerSender::LastPartTail));
+        QCOMPARE(copy.count(QChar(u'к')), 7000 + 2); // the letters and "копия", "конец"
+    }
     serverHeldNobody();
 }
 

@@ -1,10 +1,10 @@
 // The order, the turns and the bounds of what waits to go out on one bot's connection.
+#include "core/clock.h"
 #include "core/linetexts.h"
+#include "session/connectionlog.h"
 #include "session/outbox.h"
 #include "session/packetreader.h"
 #include "session/slotsender.h"
-#include "core/clock.h"
-#include "session/connectionlog.h"
 
 #include <QTest>
 
@@ -148,7 +148,8 @@ void tst_Outbox::repliesPerRecipientBounded()
 {
     Outbox outbox;
     QStringList dropped;
-    outbox.setDropReport([&dropped](Kind, const QString &toUin, const QStringList &) { dropped.append(toUin); });
+    outbox.setDropReport(
+        [&dropped](Kind, const QString &toUin, const QStringList &) { dropped.append(toUin); });
     const int sent = Outbox::MaxRepliesPerRecipient + 5;
     for (int i = 0; i < sent; ++i)
         outbox.add(Kind::Reply, Form::Whole, QStringLiteral("100"), QString::number(i), 0);
@@ -351,12 +352,14 @@ void tst_Outbox::longTextGivenPartByPartIsOneText()
 {
     Outbox outbox;
     QStringList reports;
-    outbox.setDropReport([&reports](Kind, const QString &toUin, const QStringList &) { reports.append(toUin); });
+    outbox.setDropReport(
+        [&reports](Kind, const QString &toUin, const QStringList &) { reports.append(toUin); });
     constexpr int Parts = 150;
     QStringList taken;
     // Given part by part while the outbox sends slower; short answers follow it.
     for (int i = 1; i <= Parts; ++i) {
-        outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("part %1").arg(i), 0, i == 1, i == Parts);
+        outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("part %1").arg(i), 0, i == 1,
+                       i == Parts);
         if (i % 3 == 0)
             taken.append(outbox.take()->text);
         if (i == 100) {
@@ -409,7 +412,8 @@ void tst_Outbox::leadStartsEveryPart_data()
     const QString head = QStringLiteral("Вам приватное сообщение от: Вася") + CrLf;
     QTest::newRow("whisper") << int(Form::InParts) << head << forged;
     QTest::newRow("whisper of long lines") << int(Form::InParts) << head << lines(5, 1990) + CrLf + notice;
-    QTest::newRow("chat line") << int(Form::Merged) << QStringLiteral("12.12.2026 10:00:00 100 - Вася: ") << forged;
+    QTest::newRow("chat line") << int(Form::Merged) << QStringLiteral("12.12.2026 10:00:00 100 - Вася: ")
+                               << forged;
     QTest::newRow("chat line without breaks")
         << int(Form::Merged) << QStringLiteral("Вася: ") << QString(7000, QLatin1Char('b')) + notice;
 }
@@ -421,7 +425,8 @@ void tst_Outbox::leadStartsEveryPart()
     QFETCH(QString, body);
     Outbox outbox;
     const QString text = lead + body;
-    outbox.add(Kind::Bulk, Form(form), QStringLiteral("1"), text, 0, 0, -1, {QStringLiteral("100"), lead.size()});
+    outbox.add(Kind::Bulk, Form(form), QStringLiteral("1"), text, 0, 0, -1,
+               {QStringLiteral("100"), lead.size()});
     QString joined;
     int parts = 0;
     while (std::optional<Outbox::Message> message = outbox.take()) {
@@ -444,7 +449,8 @@ void tst_Outbox::deliveryAgesByLine()
     constexpr qint64 Minute = 60 * 1000;
     // A busy chat: the member's delivery never empties, its lines of every age.
     for (int i = 0; i <= 12; ++i)
-        outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), QStringLiteral("line %1").arg(i), i * Minute);
+        outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), QStringLiteral("line %1").arg(i),
+                   i * Minute);
     QCOMPARE(outbox.dropOlderThanMaxAge(12 * Minute + 30000), 3);
     QCOMPARE(drain(outbox).join(CrLf).count(QStringLiteral("line ")), 10);
     // A long answer under way finishes; a reply that waited too long goes.
@@ -466,8 +472,8 @@ void tst_Outbox::othersTrafficBoundedApart()
     });
     outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("stat"), 0);
     for (int i = 0; i < 45; ++i)
-        outbox.add(Kind::Reply, Form::InParts, QStringLiteral("1"), QStringLiteral("whisper %1").arg(i), 0, 0, -1,
-                   {QStringLiteral("666"), 0});
+        outbox.add(Kind::Reply, Form::InParts, QStringLiteral("1"), QStringLiteral("whisper %1").arg(i), 0, 0,
+                   -1, {QStringLiteral("666"), 0});
     outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("stat 2"), 0);
     const QStringList taken = drain(outbox);
     QVERIFY(taken.contains(QStringLiteral("1:stat")));
@@ -556,9 +562,11 @@ void tst_Outbox::staleRepliesDroppedWhileConnected()
     Clock::setInstance(&clock);
     SlotSender sender;
     sender.setHoldMessages(false);
-    sender.outbox().add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("old"), SlotSender::ageNowMs());
+    sender.outbox().add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("old"),
+                        SlotSender::ageNowMs());
     clock.advanceSecs(11 * 60);
-    sender.outbox().add(Kind::Reply, Form::Whole, QStringLiteral("2"), QStringLiteral("new"), SlotSender::ageNowMs());
+    sender.outbox().add(Kind::Reply, Form::Whole, QStringLiteral("2"), QStringLiteral("new"),
+                        SlotSender::ageNowMs());
     const SlotSender::Frame frame = [](quint8, const QByteArray &payload) { return payload; };
     QStringList traced;
     const SlotSender::Trace trace = [&traced](const QString &line) { traced.append(line); };
