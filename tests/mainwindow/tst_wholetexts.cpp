@@ -71,6 +71,7 @@ private slots:
     void cleanup();
 
     void longAnswerArrivesWhole();
+    void longAnswerAfterTheBurstIsSpent();
     void everyPartNamesItsWriter();
     void othersWhispersLeaveOwnAnswer();
     void reconnectKeepsYoungLines();
@@ -155,6 +156,35 @@ void tst_WholeTexts::longAnswerArrivesWhole()
     QCOMPARE(numbers(joined), all);
     const QString log = TextFile::readAll(ConnectionLog::filePath());
     QVERIFY(!log.contains(ConnectionLog::DroppedText.arg(ChatProgram::Bot, asker)));
+    serverHeldNobody();
+}
+
+void tst_WholeTexts::longAnswerAfterTheBurstIsSpent()
+{
+    int lines = 0;
+    const QString body = numberedText(60000, &lines);
+    QString base = rec(QStringLiteral("длинный"), body);
+    constexpr int Flood = 60;
+    for (int i = 1; i <= Flood; ++i)
+        base += rec(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
+    mustWrite(TextFile::writeAll(CommonGroup, base));
+    startProgram(2);
+    QVERIFY(!QTest::currentTestFailed());
+    const QString spender = user(1);
+    const QString asker = user(0);
+    for (int i = 1; i <= Flood; ++i)
+        say(spender, QStringLiteral("вопрос %1").arg(i));
+    QTRY_VERIFY_WITH_TIMEOUT(received(spender).size() >= 20, DrainMs);
+    say(asker, QStringLiteral("длинный"));
+    const int parts = int(AnswerSender::cutIntoParts(body).size());
+    QVERIFY(parts >= 30);
+    QTRY_COMPARE_WITH_TIMEOUT(received(asker).size(), parts, DrainMs);
+    QString joined = received(asker).join(QString());
+    QVERIFY(joined.startsWith(AnswerSender::FirstPartLead));
+    QVERIFY(joined.endsWith(AnswerSender::LastPartTail));
+    joined.remove(0, AnswerSender::FirstPartLead.size());
+    joined.chop(AnswerSender::LastPartTail.size());
+    QCOMPARE(joined, body);
     serverHeldNobody();
 }
 
