@@ -35,6 +35,15 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
     parts->popup = std::move(popup);
     parts->engine = std::make_unique<AnswerEngine>(*parts->timer1, send);
     parts->engine->setCopySender(sendCopy);
+    // A long answer or copy waits as one text, its parts given one by one.
+    parts->engine->answerSender().setPartSender(
+        [&session](int slot, const QString &txt, const QString &toUin, bool first, bool last) {
+            return session.sendPartOn(slot, txt, toUin, first, last);
+        });
+    parts->engine->setCopyPartSender(
+        [&session](int slot, const QString &txt, const QString &toUin, bool first, bool last) {
+            return session.sendPartOn(slot, txt, toUin, first, last, Outbox::Kind::Bulk);
+        });
 
     EngineHooks hooks;
     ServiceContext context;

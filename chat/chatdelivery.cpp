@@ -86,9 +86,40 @@ QHash<QString, int> ChatDelivery::assignments()
 
 int ChatDelivery::sendParts(int slot, const QString &text, const QString &toUin, int fallback)
 {
+    if (m_text && !text.isEmpty())
+        return sendFrom(slot, text, toUin, fallback, QString(), 0);
     if (!m_send || text.isEmpty())
         return 0;
     return sendSplit(slot, splitMessage(text), toUin, fallback);
+}
+
+int ChatDelivery::sendFrom(int slot, const QString &text, const QString &toUin, int fallback,
+                           const QString &writer, qsizetype lead)
+{
+    if (text.isEmpty())
+        return 0;
+    if (!m_text)
+        return sendParts(slot, text, toUin, fallback) > 0 ? 1 : 0;
+    // A bot that is down hands the text to the fallback bot.
+    if (m_text(slot, text, toUin, writer, lead) ||
+        (fallback > 0 && fallback != slot && m_text(fallback, text, toUin, writer, lead)))
+        return 1;
+    return 0;
+}
+
+qsizetype ChatDelivery::leadOf(QStringView text, const QString &nick)
+{
+    const QString colon = QStringLiteral(": ");
+    // The prefix ends with the nick when the options show it; a nick may hold ": " itself.
+    constexpr qsizetype PrefixLength = 120;
+    if (!nick.isEmpty()) {
+        const qsizetype at = TextFile::find(text.first(std::min(text.size(), PrefixLength + nick.size())),
+                                            QString(nick + colon));
+        if (at >= 0)
+            return at + nick.size() + colon.size();
+    }
+    const qsizetype at = TextFile::find(text.first(std::min(text.size(), PrefixLength)), colon);
+    return at < 0 ? 0 : at + colon.size();
 }
 
 int ChatDelivery::sendSplit(int slot, const QStringList &parts, const QString &toUin, int fallback)
@@ -120,8 +151,8 @@ int ChatDelivery::deliver(int slot, const QString &text, qsizetype from, qsizety
         return 0;
     if (!m_deliver)
         return sendViews(slot, splitViews(QStringView(text).sliced(from, length)), toUin, fallback);
-    if (m_deliver(slot, text, from, length, toUin) ||
-        (fallback > 0 && fallback != slot && m_deliver(fallback, text, from, length, toUin)))
+    if (m_deliver(slot, text, from, length, toUin, QString(), 0) ||
+        (fallback > 0 && fallback != slot && m_deliver(fallback, text, from, length, toUin, QString(), 0)))
         return 1;
     return 0;
 }
@@ -241,6 +272,10 @@ void ChatDelivery::tick()
                 sourceOf.append(k);
             }
         }
+        if (m_deliver) {
+            messages += deliverLines(queued, lines, sourceOf, members, slotOf, ignoreLists, room);
+            continue;
+        }
         // Members who see the same lines get the same delivery: it is made once and shared.
         QList<qsizetype> lastShown;
         QString lastText;
@@ -288,6 +323,64 @@ void ChatDelivery::tick()
     emit m_events.delivered(messages);
 }
 
+int ChatDelivery::deliverLines(const QStringList &queued, const QList<RoomQueue::LineView> &lines,
+                               const QList<qsizetype> &sourceOf, const MemberRooms &members,
+                               const QHash<QString, int> &slotOf, QHash<QString, QSet<QString>> &ignoreLists,
+                               const QString &room)
+{
+    // Each line goes on its own, with its writer and the nick that leads it: the outbox
+    // joins a member's lines, ages them one by one and lets the writers take turns. A
+    // line is made once (decoded where it must be) and shared by every member.
+    struct Made
+    {
+        QString text;
+        qsizetype from = 0;
+        qsizetype length = 0;
+        qsizetype lead = 0;
+    };
+    QList<Made> made(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const RoomQueue::LineView &line = lines.at(i);
+        Made &m = made[i];
+        if (TextFile::find(line.text, RoomQueue::BreakCode) < 0) {
+            m.text = queued.at(sourceOf.at(i));
+            m.from = line.text.data() - m.text.constData();
+            m.length = line.text.size();
+        } else {
+            RoomQueue::appendDecoded(m.text, line.text);
+            m.length = m.text.size();
+        }
+        if (!line.notice)
+            m.lead =
+                leadOf(QStringView(m.text).sliced(m.from, m.length), members.nickOf.value(line.senderUin));
+    }
+    int messages = 0;
+    for (const RoomMembers::Entry &entry : occupants(room, members)) {
+        auto ignoredIt = ignoreLists.find(entry.uin);
+        if (ignoredIt == ignoreLists.end())
+            ignoredIt = ignoreLists.insert(entry.uin, IgnoreList::ignored(entry.uin));
+        // A member the distribution has let go, or whose bot is down, hears the chat
+        // through the main bot.
+        const int slot = slotOf.value(entry.uin, 1);
+        bool any = false;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const RoomQueue::LineView &line = lines.at(i);
+            if (!line.notice && ignoredIt.value().contains(line.senderUin))
+                continue;
+            const Made &m = made.at(i);
+            if (m.length <= 0)
+                continue;
+            const QString writer = line.notice ? QString() : line.senderUin;
+            if (m_deliver(slot, m.text, m.from, m.length, entry.uin, writer, m.lead) ||
+                (slot != 1 && m_deliver(1, m.text, m.from, m.length, entry.uin, writer, m.lead)))
+                any = true;
+        }
+        if (any)
+            ++messages;
+    }
+    return messages;
+}
+
 // --- who hears a room ------------------------------------------------------------------
 
 ChatDelivery::MemberRooms ChatDelivery::memberRooms()
@@ -296,6 +389,7 @@ ChatDelivery::MemberRooms ChatDelivery::memberRooms()
     for (const ChatMember &member : ChatMemberList::members()) {
         if (!rooms.roomOf.contains(member.uin)) {
             rooms.roomOf.insert(member.uin, member.room);
+            rooms.nickOf.insert(member.uin, member.nick);
             rooms.occupied.insert(member.room);
         }
     }

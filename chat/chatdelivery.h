@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/chatroommembersfile.h"
+#include "chat/chatroomqueuefile.h"
 #include "core/namedtimer.h"
 #include "pipeline/messagestate.h"
 
@@ -25,8 +26,15 @@ public:
     // Hands a member his delivery, text[from, from + length): it waits behind the replies,
     // joins his delivery still waiting, and is cut into messages as it leaves; false when
     // the bot cannot take it.
-    using DeliverFunction = std::function<bool(int slot, const QString &text, qsizetype from,
-                                               qsizetype length, const QString &toUin)>;
+    // writer: who wrote the line (empty for the chat's own notices); its first `lead`
+    // characters (his nick as the room shows it) lead every part it is cut into.
+    using DeliverFunction =
+        std::function<bool(int slot, const QString &text, qsizetype from, qsizetype length,
+                           const QString &toUin, const QString &writer, qsizetype lead)>;
+    // Hands a recipient one text, cut into parts as it leaves and kept or dropped whole;
+    // writer and lead as above (a whisper's writer and head); false when the bot cannot take it.
+    using TextFunction = std::function<bool(int slot, const QString &text, const QString &toUin,
+                                            const QString &writer, qsizetype lead)>;
 
     static constexpr char TimerName[] = "Timer10";
     static constexpr int MaxMessageLength = 2000;
@@ -38,6 +46,8 @@ public:
 
     // Unset, deliveries go in parts through the send function.
     void setDeliverFunction(DeliverFunction deliver) { m_deliver = std::move(deliver); }
+    // Unset, texts go in parts through the send function.
+    void setTextFunction(TextFunction text) { m_text = std::move(text); }
 
     // "Timer10", off at DefaultDeliveryMs until start(); its owner attaches the tick.
     NamedTimer &timer() { return m_timer; }
@@ -46,6 +56,11 @@ public:
     // Sends the text in parts through the slot, a part that cannot go through fallback
     // (0: none); gives the number of parts sent.
     int sendParts(int slot, const QString &text, const QString &toUin, int fallback = 0);
+    // A text another member wrote (a whisper): its first `lead` characters (the head that
+    // names him) start every part, and what waits from others is bounded apart from the
+    // recipient's own answers. Gives the number of texts handed over.
+    int sendFrom(int slot, const QString &text, const QString &toUin, int fallback, const QString &writer,
+                 qsizetype lead);
     // The same with the text split already.
     int sendSplit(int slot, const QStringList &parts, const QString &toUin, int fallback);
     // The answer to the sender, through the bot he wrote to.
@@ -86,6 +101,7 @@ public:
     struct MemberRooms
     {
         QHash<QString, QString> roomOf;
+        QHash<QString, QString> nickOf;
         QSet<QString> occupied;
     };
     static MemberRooms memberRooms();
@@ -98,9 +114,17 @@ private:
     // One member's delivery of text[from, from + length) through the slot, or the fallback.
     int deliver(int slot, const QString &text, qsizetype from, qsizetype length, const QString &toUin,
                 int fallback);
+    // The room's lines to its members through the deliver function, one line at a time.
+    int deliverLines(const QStringList &queued, const QList<RoomQueue::LineView> &lines,
+                     const QList<qsizetype> &sourceOf, const MemberRooms &members,
+                     const QHash<QString, int> &slotOf, QHash<QString, QSet<QString>> &ignoreLists,
+                     const QString &room);
+    // How much of a data line's text leads its parts: the prefix up to the writer's nick and ": ".
+    static qsizetype leadOf(QStringView text, const QString &nick);
 
     NamedTimer m_timer{QLatin1String(TimerName), DefaultDeliveryMs};
     SendFunction m_send;
     DeliverFunction m_deliver;
+    TextFunction m_text;
     ChatEvents &m_events;
 };

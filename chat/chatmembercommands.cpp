@@ -116,9 +116,11 @@ StageOutcome ChatMemberCommands::privateMessage(MessageState &state, const ChatM
                                  QStringLiteral(" к ") + nick + QLatin1Char(' ') + state.MessageText,
                              false);
     emit m_events.logChanged();
-    m_delivery.sendParts(ChatDelivery::slotFor(recipient->uin, state.slot),
-                         ChatTexts::PrivateLead + member.nick + CrLf + line.argument, recipient->uin,
-                         state.slot);
+    // The head that names the writer starts every part: no part of his can pass for the
+    // bot's own notice.
+    const QString head = ChatTexts::PrivateLead + member.nick + CrLf;
+    m_delivery.sendFrom(ChatDelivery::slotFor(recipient->uin, state.slot), head + line.argument,
+                        recipient->uin, state.slot, state.SenderUin, head.size());
     return takeMessage(state);
 }
 

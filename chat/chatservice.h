@@ -52,6 +52,7 @@ public:
     // The room deliveries' way out (see ChatDelivery::DeliverFunction); unset, they go
     // through the send function.
     void setDeliverFunction(DeliverFunction deliver) { m_delivery.setDeliverFunction(std::move(deliver)); }
+    void setTextFunction(ChatDelivery::TextFunction text) { m_delivery.setTextFunction(std::move(text)); }
     ~ChatService() override;
 
     // --- the answer engine's chat stage ----------------------------------------------

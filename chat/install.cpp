@@ -33,11 +33,17 @@ std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &sessio
         });
     ChatService *service = parts->service.get();
     // The deliveries wait behind the replies, a member's merged into one.
-    service->setDeliverFunction(
-        [sessionPtr](int slot, const QString &text, qsizetype from, qsizetype length, const QString &toUin) {
-            return sessionPtr->sendPartsOn(slot, text, toUin, Outbox::Kind::Bulk, Outbox::Form::Merged, from,
-                                           length);
-        });
+    service->setDeliverFunction([sessionPtr](int slot, const QString &text, qsizetype from, qsizetype length,
+                                             const QString &toUin, const QString &writer, qsizetype lead) {
+        return sessionPtr->sendLineOn(slot, text, toUin, Outbox::Kind::Bulk, Outbox::Form::Merged,
+                                      Outbox::Source{writer, lead}, from, length);
+    });
+    // Replies and whispers wait as one text each, however many parts they take.
+    service->setTextFunction([sessionPtr](int slot, const QString &text, const QString &toUin,
+                                          const QString &writer, qsizetype lead) {
+        return sessionPtr->sendLineOn(slot, text, toUin, Outbox::Kind::Reply, Outbox::Form::InParts,
+                                      Outbox::Source{writer, lead});
+    });
     QObject::connect(&session, &IcqSession::signedOn, service, &ChatService::noteSignedOn);
     parts->stage = service;
     return parts;

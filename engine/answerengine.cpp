@@ -288,10 +288,12 @@ StageOutcome AnswerEngine::stageRedirect(Run &run)
     }
     const MessageState &state = run.state;
     // The header makes a message of the longest length longer than one may be: in parts.
-    ServiceText::send(m_sendCopy ? m_sendCopy : m_send, state,
-                      QStringLiteral("Вам написал : ") + state.SenderUin + CrLf +
-                          QStringLiteral("Сообщение : ") + ServiceText::quotedLines(state.MessageText),
-                      redirect.target);
+    // One text however many parts: the part that says who wrote never goes missing.
+    AnswerSender::sendInParts(m_sendCopy ? m_sendCopy : m_send, m_sendCopyParts, state.slot,
+                              QStringLiteral("Вам написал : ") + state.SenderUin + CrLf +
+                                  QStringLiteral("Сообщение : ") +
+                                  ServiceText::quotedLines(state.MessageText),
+                              redirect.target);
     return redirect.forwardOnly() ? StageOutcome::Stop : StageOutcome::Continue;
 }
 

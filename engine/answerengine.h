@@ -81,6 +81,8 @@ public:
     // Copies of users' messages for somebody else (the redirect) wait behind the replies;
     // unset, they go the way of the replies.
     void setCopySender(SendFunction send) { m_sendCopy = std::move(send); }
+    // A long copy goes through partSend as one text, whole or not at all.
+    void setCopyPartSender(PartSendFunction partSend) { m_sendCopyParts = std::move(partSend); }
     const EngineHooks &hooks() const { return m_hooks; }
     // "3" mirror, "2" auto-responder, anything else commands.
     void setBotMode(const QString &mode) { m_botMode = mode; }
@@ -180,6 +182,7 @@ private:
 
     SendFunction m_send;
     SendFunction m_sendCopy;
+    PartSendFunction m_sendCopyParts;
     AnswerSender m_sender;
     EngineHooks m_hooks;
     QString m_botMode;

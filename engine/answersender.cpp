@@ -105,7 +105,11 @@ void AnswerSender::sendDueAnswers()
             continue;
         }
         QString txt;
+        const bool first = answer.partNo == 0;
+        const bool longText = !first || answer.text.size() > PartLength;
+        bool last = true;
         if (answer.text.size() > PartLength) {
+            last = false;
             ++answer.partNo;
             txt = answer.text.left(PartLength);
             answer.text.remove(0, PartLength);
@@ -117,7 +121,9 @@ void AnswerSender::sendDueAnswers()
         } else {
             txt = answer.partNo == 0 ? answer.text : answer.text + LastPartTail;
         }
-        if (m_send)
+        if (longText && m_partSend)
+            m_partSend(answer.slot, txt, answer.toUin, first, last);
+        else if (m_send)
             m_send(answer.slot, txt, answer.toUin);
         Q_EMIT partSent(answer.slot, answer.toUin, txt);
     }
@@ -130,4 +136,32 @@ void AnswerSender::sendDueAnswers()
             ++m_unstarted[{answer.slot, answer.toUin}];
     m_timer.setEnabled(false);
     arm(m_clock());
+}
+
+QStringList AnswerSender::cutIntoParts(const QString &text)
+{
+    if (text.size() <= PartLength)
+        return {text};
+    QStringList parts;
+    for (qsizetype at = 0; at < text.size(); at += PartLength) {
+        QString part = text.mid(at, PartLength);
+        if (at == 0)
+            part.prepend(FirstPartLead);
+        if (at + PartLength >= text.size())
+            part.append(LastPartTail);
+        parts.append(part);
+    }
+    return parts;
+}
+
+void AnswerSender::sendInParts(const SendFunction &send, const PartSendFunction &partSend, int slot,
+                               const QString &text, const QString &toUin)
+{
+    const QStringList parts = cutIntoParts(text);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (partSend && parts.size() > 1)
+            partSend(slot, parts.at(i), toUin, i == 0, i == parts.size() - 1);
+        else if (send)
+            send(slot, parts.at(i), toUin);
+    }
 }

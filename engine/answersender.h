@@ -4,6 +4,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -11,6 +12,10 @@ class NamedTimer;
 
 // Sends txt to toUin on the bot slot; false when it could not go out.
 using SendFunction = std::function<bool(int slot, const QString &txt, const QString &toUin)>;
+// Sends one part of a long text: first opens the text, last closes it; the parts wait and
+// are bounded as one text, so none is lost from its middle.
+using PartSendFunction =
+    std::function<bool(int slot, const QString &txt, const QString &toUin, bool first, bool last)>;
 
 // The answer timer's side: every finished answer waits here, bound to the user and the
 // bot slot that asked, until its own delay after its message has passed (the human
@@ -41,6 +46,15 @@ public:
     // answer due. A timer already armed for an earlier answer keeps its countdown, so a
     // stream of messages cannot starve it.
     void queueAnswer(int slot, const QString &toUin, const QString &text, int intervalMs);
+
+    // The parts of a long answer go through partSend when set, each told its place.
+    void setPartSender(PartSendFunction partSend) { m_partSend = std::move(partSend); }
+    // The messages a text goes out in: parts of PartLength characters, the first opened and
+    // the last closed by the marking lines; a short text as it is.
+    static QStringList cutIntoParts(const QString &text);
+    // The text through partSend as cutIntoParts() gives it, or through send one by one.
+    static void sendInParts(const SendFunction &send, const PartSendFunction &partSend, int slot,
+                            const QString &text, const QString &toUin);
 
     // Milliseconds of a steady clock; tests replace it to move time by hand.
     using SteadyClock = std::function<qint64()>;
@@ -74,6 +88,7 @@ private:
     SteadyClock m_clock;
     qint64 m_armedForMs = -1; // the due time the running timer counts down to
     SendFunction m_send;
+    PartSendFunction m_partSend;
     QList<Pending> m_queue;
     // Per recipient, the answers of m_queue that have not started going out.
     QHash<QPair<int, QString>, int> m_unstarted;

@@ -31,6 +31,8 @@ inline const QString BacklogText =
 inline const QString BacklogClearedText = QStringLiteral("Номер %1: все ждавшие сообщения отправлены.");
 inline const QString DroppedText = QStringLiteral(
     "Номер %1: для %2 ждало слишком много сообщений; самые старые из них не будут отправлены.");
+inline const QString DroppedOthersText = QStringLiteral(
+    "Номер %1: для %2 ждало слишком много сообщений от %3; самые старые из них не будут отправлены.");
 inline const QString StaleDroppedText =
     QStringLiteral("Номер %1: %2 сообщений ждали отправки дольше десяти минут и не будут отправлены.");
 

@@ -705,8 +705,29 @@ bool IcqSession::sendPartsOn(int slot, const QString &text, const QString &toUIN
     return queueOn(slot, text, toUIN, kind, form, from, length);
 }
 
+bool IcqSession::sendLineOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+                            Outbox::Form form, const Outbox::Source &source, qsizetype from, qsizetype length)
+{
+    return queueOn(slot, text, toUIN, kind, form, from, length, source);
+}
+
+bool IcqSession::sendPartOn(int slot, const QString &part, const QString &toUIN, bool first, bool last,
+                            Outbox::Kind kind)
+{
+    return queueOn(slot, part, toUIN, kind, Outbox::Form::Whole, 0, -1, {}, PartOf{first, last});
+}
+
+void IcqSession::withdrawQueued(const QString &toUin)
+{
+    for (const int slot : slotNumbers()) {
+        if (Slot *s = findSlot(slot))
+            s->sender.outbox().withdraw(toUin);
+    }
+}
+
 bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
-                         Outbox::Form form, qsizetype from, qsizetype length)
+                         Outbox::Form form, qsizetype from, qsizetype length, const Outbox::Source &source,
+                         std::optional<PartOf> part)
 {
     Slot *s = findSlot(slot);
     if (!s || !s->work) {
@@ -723,12 +744,16 @@ bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Ou
         return false;
     }
     if (!s->sender.outbox().hasDropReport())
-        s->sender.outbox().setDropReport([this, slot](Outbox::Kind, const QString &to) {
-            if (Slot *dropped = findSlot(slot))
-                dropped->sender.tellDropped(numberOf(*dropped), to, m_paceClock.elapsed(),
-                                            [this](const QString &line) { trace(line); });
-        });
-    s->sender.outbox().add(kind, form, toUIN, text, m_paceClock.elapsed(), from, length);
+        s->sender.outbox().setDropReport(
+            [this, slot](Outbox::Kind, const QString &to, const QStringList &writers) {
+                if (Slot *dropped = findSlot(slot))
+                    dropped->sender.tellDropped(numberOf(*dropped), to, writers, m_paceClock.elapsed(),
+                                                [this](const QString &line) { trace(line); });
+            });
+    if (part)
+        s->sender.outbox().addPart(kind, toUIN, text, SlotSender::ageNowMs(), part->first, part->last);
+    else
+        s->sender.outbox().add(kind, form, toUIN, text, SlotSender::ageNowMs(), from, length, source);
     sendPaced(slot);
     return true;
 }

@@ -152,6 +152,16 @@ public:
     // recipient's waiting delivery. The text is shared, not copied.
     bool sendPartsOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
                      Outbox::Form form = Outbox::Form::InParts, qsizetype from = 0, qsizetype length = -1);
+    // The same with who the text is from: a writer's texts are bounded apart from the
+    // recipient's own, and the lead starts every part the text is cut into.
+    bool sendLineOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
+                    const Outbox::Source &source, qsizetype from = 0, qsizetype length = -1);
+    // One part of a reply given part by part (a long answer): first opens the text, last
+    // closes it; it waits and is bounded as one text (Outbox::addPart).
+    bool sendPartOn(int slot, const QString &part, const QString &toUIN, bool first, bool last,
+                    Outbox::Kind kind = Outbox::Kind::Reply);
+    // Withdraws what waits for toUin on every slot but his own replies (a member who left).
+    void withdrawQueued(const QString &toUin);
     // Frames and messages of the slot not written yet.
     int pacedFrames(int slot) const;
     // Whether the watchdog's probe waits in the slot's outbox.
@@ -271,8 +281,15 @@ private:
     // Writes what may go now, in the outbox's order; the slot's timer waits for the rest.
     void sendPaced(int slot);
     void armPaceTimer(int slot, Slot &s, qint64 waitMs);
+    // part: one part of a text given part by part (Outbox::addPart), its place in it.
+    struct PartOf
+    {
+        bool first = true;
+        bool last = true;
+    };
     bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
-                 qsizetype from, qsizetype length);
+                 qsizetype from, qsizetype length, const Outbox::Source &source = {},
+                 std::optional<PartOf> part = std::nullopt);
     // The number the slot's notes name: its session's, else its log-in's.
     static QString numberOf(const Slot &s) { return s.workUin.isEmpty() ? s.netUin : s.workUin; }
     void onRateChange(int slot, const SnacView &);

@@ -90,7 +90,7 @@ void IcqSession::onPrivacyRights(int slot, const SnacView &)
     // What waited for this sign-on goes now, unless it has waited too long to mean anything.
     if (Slot *s = findSlot(slot)) {
         s->sender.setHoldMessages(false);
-        if (const int dropped = s->sender.outbox().dropOlderThanMaxAge(m_paceClock.elapsed()); dropped > 0) {
+        if (const int dropped = s->sender.outbox().dropOlderThanMaxAge(SlotSender::ageNowMs()); dropped > 0) {
             const QString line = ConnectionLog::StaleDroppedText.arg(s->workUin).arg(dropped);
             trace(line);
             ConnectionLog::prepend(line);

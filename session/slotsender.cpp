@@ -1,5 +1,6 @@
 #include "session/slotsender.h"
 
+#include "core/clock.h"
 #include "core/cp1251.h"
 #include "session/connectionlog.h"
 #include "session/messagesender.h"
@@ -31,6 +32,56 @@ void SlotSender::resetConnection()
     m_outbox.clearFrames();
     m_outbox.dropProbe();
     m_holdMessages = true;
+    m_burst = -1;
+    m_bestBurst = 0;
+    m_spent.clear();
+}
+
+qint64 SlotSender::ageNowMs()
+{
+    return Clock::instance().now().toMSecsSinceEpoch();
+}
+
+qint64 SlotSender::spendIntervalMs() const
+{
+    // A recipient past his share goes a little slower than the class's steady pace, so
+    // the burst he left stays for the others.
+    return m_pacer.steadyIntervalMs(MessageFamily, MessageSubtype) * 5 / 4;
+}
+
+double SlotSender::spentBy(const QString &toUin, qint64 nowMs) const
+{
+    const auto it = m_spent.constFind(toUin);
+    if (it == m_spent.cend())
+        return 0;
+    const qint64 interval = spendIntervalMs();
+    if (interval <= 0)
+        return 0;
+    return std::max(0.0, it->sends - double(nowMs - it->atMs) / double(interval));
+}
+
+void SlotSender::noteSpent(const QString &toUin, qint64 nowMs)
+{
+    if (m_spent.size() > 10000) {
+        for (auto it = m_spent.begin(); it != m_spent.end();)
+            it = spentBy(it.key(), nowMs) <= 0 ? m_spent.erase(it) : std::next(it);
+    }
+    m_spent.insert(toUin, Spend{spentBy(toUin, nowMs) + 1, nowMs});
+}
+
+void SlotSender::measureBurst(qint64 nowMs)
+{
+    // What the class lets go at once from where it stands, counted on a copy.
+    constexpr int Most = 1000;
+    RatePacer trial = m_pacer;
+    int burst = 0;
+    while (burst < Most && trial.waitMs(MessageFamily, MessageSubtype, nowMs) == 0) {
+        trial.noteSent(MessageFamily, MessageSubtype, nowMs);
+        ++burst;
+    }
+    // A class changed after a warning leaves less; the share stays that of a full burst.
+    m_bestBurst = std::max(m_bestBurst, burst);
+    m_burst = m_bestBurst;
 }
 
 SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame,
@@ -66,15 +117,35 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
         }
         if (!messagesMayGo || m_holdMessages || !open || !m_outbox.hasMessages())
             break;
+        if (m_lastAgeCheckMs < 0 || nowMs - m_lastAgeCheckMs >= AgeCheckMs) {
+            // Nothing goes out ten minutes late, connected or not.
+            m_lastAgeCheckMs = nowMs;
+            m_staleDropped += m_outbox.dropOlderThanMaxAge(ageNowMs());
+            if (!m_outbox.hasMessages())
+                break;
+        }
         if (m_pacer.isActive()) {
             if (const qint64 wait = m_pacer.waitMs(MessageFamily, MessageSubtype, nowMs); wait > 0) {
                 pass.waitMs = wait;
                 break;
             }
         }
-        const std::optional<Outbox::Message> message = m_outbox.take();
-        if (!message)
-            continue;
+        Outbox::MayGo mayGo;
+        if (m_pacer.isActive() && spendIntervalMs() > 0) {
+            if (m_burst < 0)
+                measureBurst(nowMs);
+            const double share = std::max(1, m_burst / BurstShareDivisor);
+            mayGo = [this, nowMs, share](const QString &toUin) { return spentBy(toUin, nowMs) < share; };
+        }
+        const std::optional<Outbox::Message> message = m_outbox.take(mayGo);
+        if (!message) {
+            // Everybody who waits has had his share: the next goes when one's share is back.
+            if (m_outbox.hasMessages())
+                pass.waitMs = std::max<qint64>(1, spendIntervalMs());
+            break;
+        }
+        if (mayGo)
+            noteSpent(message->toUin, nowMs);
         const MessageSender::Payload payload = MessageSender::messagePayload(
             MessageSender::randomCookie(), Cp1251::encode(message->toUin), Cp1251::encode(message->text));
         if (!payload.ok()) {
@@ -101,10 +172,19 @@ void SlotSender::boundOutbox()
     constexpr qint64 WaitWorthMs = 10000;
     const qint64 interval = m_pacer.steadyIntervalMs(MessageFamily, MessageSubtype);
     m_outbox.setMaxReplies(interval > 0 ? WaitWorthMs / interval : std::numeric_limits<int>::max());
+    m_burst = -1;
 }
 
 void SlotSender::tellBacklog(const QString &number, const Trace &trace)
 {
+    if (m_staleDropped > 0) {
+        const QString line = ConnectionLog::StaleDroppedText.arg(number).arg(m_staleDropped);
+        trace(line);
+        // Once: what ages out while a flood goes on would fill the log.
+        if (!std::exchange(m_staleTold, true))
+            ConnectionLog::prepend(line);
+        m_staleDropped = 0;
+    }
     // A minute's worth of sends at the message class's steady pace.
     const qint64 interval = m_pacer.steadyIntervalMs(MessageFamily, MessageSubtype);
     const qsizetype minuteWorth = interval > 0 ? std::max<qint64>(1, 60000 / interval) : -1;
@@ -122,7 +202,8 @@ void SlotSender::tellBacklog(const QString &number, const Trace &trace)
     }
 }
 
-void SlotSender::tellDropped(const QString &number, const QString &toUin, qint64 nowMs, const Trace &trace)
+void SlotSender::tellDropped(const QString &number, const QString &toUin, const QStringList &writers,
+                             qint64 nowMs, const Trace &trace)
 {
     // Once a minute per recipient: a flood must not become a flood of log lines. With
     // many flooding users at once a few lines a minute say it and the trace has the rest:
@@ -138,7 +219,10 @@ void SlotSender::tellDropped(const QString &number, const QString &toUin, qint64
         m_dropMinuteMs = nowMs;
         m_dropLinesThisMinute = 0;
     }
-    const QString line = ConnectionLog::DroppedText.arg(number, toUin);
+    const QString line =
+        writers.isEmpty()
+            ? ConnectionLog::DroppedText.arg(number, toUin)
+            : ConnectionLog::DroppedOthersText.arg(number, toUin, writers.join(QStringLiteral(", ")));
     trace(line);
     if (++m_dropLinesThisMinute <= MostLinesAMinute)
         ConnectionLog::prepend(line);

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -58,9 +59,30 @@ public:
     void boundOutbox();
     // The connection log's notes on the backlog of the bot `number`.
     void tellBacklog(const QString &number, const Trace &trace);
-    void tellDropped(const QString &number, const QString &toUin, qint64 nowMs, const Trace &trace);
+    // writers: the members whose texts went; empty when the recipient's own did.
+    void tellDropped(const QString &number, const QString &toUin, const QStringList &writers, qint64 nowMs,
+                     const Trace &trace);
+
+    // The time messages age by: the program's clock (a test moves it), in ms.
+    static qint64 ageNowMs();
+
+    // One recipient takes at most this share of a burst the class lets go at once.
+    static constexpr int BurstShareDivisor = 4;
+    // How often a pass looks for messages that waited too long.
+    static constexpr qint64 AgeCheckMs = 10000;
 
 private:
+    // The sends a recipient has had lately, as counted against his share of the burst.
+    struct Spend
+    {
+        double sends = 0;
+        qint64 atMs = 0;
+    };
+    double spentBy(const QString &toUin, qint64 nowMs) const;
+    void noteSpent(const QString &toUin, qint64 nowMs);
+    qint64 spendIntervalMs() const;
+    void measureBurst(qint64 nowMs);
+
     RatePacer m_pacer;
     Outbox m_outbox;
     bool m_holdMessages = true;
@@ -71,4 +93,13 @@ private:
     QHash<QString, qint64> m_dropToldMs;
     qint64 m_dropMinuteMs = -1;
     int m_dropLinesThisMinute = 0;
+    // The messages a burst of the class lets go at once (-1: to be measured), and each
+    // recipient's share of it.
+    int m_burst = -1;
+    int m_bestBurst = 0;
+    QHash<QString, Spend> m_spent;
+    // Messages dropped for their age while connected, not yet told; told once.
+    qint64 m_lastAgeCheckMs = -1;
+    int m_staleDropped = 0;
+    bool m_staleTold = false;
 };

@@ -8,6 +8,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTest>
 #include <limits>
 
@@ -27,6 +28,8 @@ private slots:
     void destroyedSenderLeavesTheTimerQuiet();
     void sendsOnRealTicks();
     void realTicksNeverEarly();
+    void partsTellTheirPlace_data();
+    void partsTellTheirPlace();
 
 private:
     QList<SentMessage> drain(AnswerSender &sender, NamedTimer &timer, QList<SentMessage> &sent)
@@ -251,6 +254,52 @@ void tst_AnswerSender::realTicksNeverEarly()
              Qt::PreciseTimer);
     QTRY_COMPARE_WITH_TIMEOUT(sentAfter.size(), 1, 10000);
     QVERIFY2(sentAfter.first() >= 1000, qPrintable(QString::number(sentAfter.first())));
+}
+
+void tst_AnswerSender::partsTellTheirPlace_data()
+{
+    parts_data();
+}
+
+void tst_AnswerSender::partsTellTheirPlace()
+{
+    // Through a part sender the parts of a long answer say which opens and which closes
+    // it, so they wait as one text; a short answer goes the usual way. The texts and the
+    // ticks are those of parts().
+    QFETCH(int, length);
+    QFETCH(QStringList, messages);
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
+    QStringList whole;
+    QStringList places;
+    QStringList texts;
+    AnswerSender sender(timer, [&whole](int, const QString &txt, const QString &) {
+        whole.append(txt);
+        return true;
+    });
+    QSet<QString> addressed;
+    sender.setPartSender([&](int slot, const QString &txt, const QString &to, bool first, bool last) {
+        addressed.insert(QString::number(slot) + QLatin1Char(':') + to);
+        places.append(QStringLiteral("%1%2").arg(first ? "first" : "", last ? "last" : ""));
+        texts.append(txt);
+        return true;
+    });
+    sender.queueAnswer(3, QStringLiteral("42"), QString(length, QLatin1Char('a')), 500);
+    for (int ticks = 0; sender.pendingCount() > 0 && ticks < 10; ++ticks)
+        timer.tick();
+    if (messages.size() == 1) {
+        QCOMPARE(whole, messages);
+        QVERIFY(places.isEmpty());
+        return;
+    }
+    QVERIFY(whole.isEmpty());
+    QCOMPARE(addressed, QSet<QString>{QStringLiteral("3:42")});
+    QCOMPARE(texts, messages);
+    QStringList expected{QStringLiteral("first")};
+    while (expected.size() < messages.size() - 1)
+        expected.append(QString());
+    expected.append(QStringLiteral("last"));
+    QCOMPARE(places, expected);
+    QCOMPARE(AnswerSender::cutIntoParts(QString(length, QLatin1Char('a'))), messages);
 }
 
 QTEST_GUILESS_MAIN(tst_AnswerSender)

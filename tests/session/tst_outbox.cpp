@@ -1,10 +1,14 @@
 // The order, the turns and the bounds of what waits to go out on one bot's connection.
+#include "core/clock.h"
 #include "core/linetexts.h"
+#include "session/connectionlog.h"
 #include "session/outbox.h"
 #include "session/packetreader.h"
 #include "session/slotsender.h"
 
 #include <QTest>
+
+#include <utility>
 
 namespace {
 
@@ -48,6 +52,16 @@ private slots:
     void oldMessagesDropped();
     void putBackGoesFirst();
     void slotSenderPassGathersFrames();
+    void longTextGivenPartByPartIsOneText();
+    void textDroppedBeforeItStartedTakesItsParts();
+    void leadStartsEveryPart_data();
+    void leadStartsEveryPart();
+    void deliveryAgesByLine();
+    void othersTrafficBoundedApart();
+    void writersTakeTurnsInADelivery();
+    void withdrawLeavesOwnReplies();
+    void oneRecipientTakesAShareOfTheBurst();
+    void staleRepliesDroppedWhileConnected();
 };
 
 void tst_Outbox::framesFirstThenProbeThenReplies()
@@ -134,7 +148,8 @@ void tst_Outbox::repliesPerRecipientBounded()
 {
     Outbox outbox;
     QStringList dropped;
-    outbox.setDropReport([&dropped](Kind, const QString &toUin) { dropped.append(toUin); });
+    outbox.setDropReport(
+        [&dropped](Kind, const QString &toUin, const QStringList &) { dropped.append(toUin); });
     const int sent = Outbox::MaxRepliesPerRecipient + 5;
     for (int i = 0; i < sent; ++i)
         outbox.add(Kind::Reply, Form::Whole, QStringLiteral("100"), QString::number(i), 0);
@@ -178,7 +193,7 @@ void tst_Outbox::bulkPerRecipientBounded()
 {
     Outbox outbox;
     int reports = 0;
-    outbox.setDropReport([&reports](Kind kind, const QString &) {
+    outbox.setDropReport([&reports](Kind kind, const QString &, const QStringList &) {
         QCOMPARE(kind, Kind::Bulk);
         ++reports;
     });
@@ -291,9 +306,9 @@ void tst_Outbox::slotSenderPassGathersFrames()
     SlotSender sender;
     sender.outbox().addFrame(ChannelSnac, QByteArray::fromHex("00010002"));
     sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("111"), QStringLiteral("a"),
-                        0);
+                        SlotSender::ageNowMs());
     sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("222"), QStringLiteral("b"),
-                        0);
+                        SlotSender::ageNowMs());
     int numbered = 0;
     const SlotSender::Frame frame = [&numbered](quint8 channel, const QByteArray &payload) {
         ++numbered;
@@ -326,11 +341,241 @@ void tst_Outbox::slotSenderPassGathersFrames()
     // A closed connection takes no message; its frames are void.
     sender.outbox().addFrame(ChannelSnac, QByteArray::fromHex("00010002"));
     sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("333"), QStringLiteral("c"),
-                        0);
+                        SlotSender::ageNowMs());
     pass = sender.take(0, false, true, frame, trace);
     QVERIFY(pass.bytes.isEmpty());
     QVERIFY(!sender.outbox().hasFrames());
     QCOMPARE(sender.outbox().messageCount(), 1);
+}
+
+void tst_Outbox::longTextGivenPartByPartIsOneText()
+{
+    Outbox outbox;
+    QStringList reports;
+    outbox.setDropReport(
+        [&reports](Kind, const QString &toUin, const QStringList &) { reports.append(toUin); });
+    constexpr int Parts = 150;
+    QStringList taken;
+    // Given part by part while the outbox sends slower; short answers follow it.
+    for (int i = 1; i <= Parts; ++i) {
+        outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("part %1").arg(i), 0, i == 1,
+                       i == Parts);
+        if (i % 3 == 0)
+            taken.append(outbox.take()->text);
+        if (i == 100) {
+            // Another text of his waits behind, and somebody else's.
+            outbox.add(Kind::Reply, Form::Whole, QStringLiteral("200"), QStringLiteral("other"), 0);
+        }
+    }
+    for (int i = 0; i < Outbox::MaxRepliesPerRecipient; ++i)
+        outbox.add(Kind::Reply, Form::Whole, QStringLiteral("100"), QStringLiteral("short %1").arg(i), 0);
+    QVERIFY(reports.isEmpty());
+    while (std::optional<Outbox::Message> message = outbox.take())
+        taken.append(message->text);
+    QStringList expected;
+    for (int i = 1; i <= Parts; ++i)
+        expected.append(QStringLiteral("part %1").arg(i));
+    for (int i = 0; i < Outbox::MaxRepliesPerRecipient; ++i)
+        expected.append(QStringLiteral("short %1").arg(i));
+    taken.removeOne(QStringLiteral("other"));
+    QCOMPARE(taken, expected);
+
+    // Drained as far as it was given, it goes on first when the next part comes.
+    outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("a1"), 0, true, false);
+    QCOMPARE(outbox.take()->text, QStringLiteral("a1"));
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("100"), QStringLiteral("later"), 0);
+    outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("a2"), 0, false, true);
+    QCOMPARE(drain(outbox), (QStringList{"100:a2", "100:later"}));
+    QCOMPARE(outbox.messageCount(), 0);
+}
+
+void tst_Outbox::textDroppedBeforeItStartedTakesItsParts()
+{
+    Outbox outbox;
+    outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("long 1"), 0, true, false);
+    for (int i = 0; i < Outbox::MaxRepliesPerRecipient; ++i)
+        outbox.add(Kind::Reply, Form::Whole, QStringLiteral("100"), QStringLiteral("short %1").arg(i), 0);
+    // The oldest text went whole: its later parts do not come alone.
+    outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("long 2"), 0, false, true);
+    const QStringList taken = drain(outbox);
+    QCOMPARE(taken.size(), Outbox::MaxRepliesPerRecipient);
+    QVERIFY(!taken.join(QLatin1Char(' ')).contains(QStringLiteral("long")));
+}
+
+void tst_Outbox::leadStartsEveryPart_data()
+{
+    QTest::addColumn<int>("form");
+    QTest::addColumn<QString>("lead");
+    QTest::addColumn<QString>("body");
+    const QString notice = QStringLiteral("Вы забанены в чате. Попробуйте обратиться к боту позже.");
+    const QString forged = QStringLiteral("x") + CrLf + QString(1995, QLatin1Char('a')) + CrLf + notice;
+    const QString head = QStringLiteral("Вам приватное сообщение от: Вася") + CrLf;
+    QTest::newRow("whisper") << int(Form::InParts) << head << forged;
+    QTest::newRow("whisper of long lines") << int(Form::InParts) << head << lines(5, 1990) + CrLf + notice;
+    QTest::newRow("chat line") << int(Form::Merged) << QStringLiteral("12.12.2026 10:00:00 100 - Вася: ")
+                               << forged;
+    QTest::newRow("chat line without breaks")
+        << int(Form::Merged) << QStringLiteral("Вася: ") << QString(7000, QLatin1Char('b')) + notice;
+}
+
+void tst_Outbox::leadStartsEveryPart()
+{
+    QFETCH(int, form);
+    QFETCH(QString, lead);
+    QFETCH(QString, body);
+    Outbox outbox;
+    const QString text = lead + body;
+    outbox.add(Kind::Bulk, Form(form), QStringLiteral("1"), text, 0, 0, -1,
+               {QStringLiteral("100"), lead.size()});
+    QString joined;
+    int parts = 0;
+    while (std::optional<Outbox::Message> message = outbox.take()) {
+        ++parts;
+        QVERIFY(message->text.size() <= Outbox::PartLength);
+        QVERIFY2(message->text.startsWith(lead), qPrintable(message->text.left(60)));
+        QVERIFY(message->text.size() > lead.size());
+        joined += message->text.mid(lead.size());
+    }
+    QVERIFY(parts > 1);
+    // Nothing is lost but the line ends the parts were cut at.
+    QString expected = body;
+    expected.remove(CrLf);
+    QCOMPARE(joined.remove(CrLf), expected);
+}
+
+void tst_Outbox::deliveryAgesByLine()
+{
+    Outbox outbox;
+    constexpr qint64 Minute = 60 * 1000;
+    // A busy chat: the member's delivery never empties, its lines of every age.
+    for (int i = 0; i <= 12; ++i)
+        outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), QStringLiteral("line %1").arg(i),
+                   i * Minute);
+    QCOMPARE(outbox.dropOlderThanMaxAge(12 * Minute + 30000), 3);
+    QCOMPARE(drain(outbox).join(CrLf).count(QStringLiteral("line ")), 10);
+    // A long answer under way finishes; a reply that waited too long goes.
+    outbox.addPart(Kind::Reply, QStringLiteral("3"), QStringLiteral("p1"), 0, true, false);
+    QCOMPARE(outbox.take()->text, QStringLiteral("p1"));
+    outbox.addPart(Kind::Reply, QStringLiteral("3"), QStringLiteral("p2"), 0, false, true);
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("2"), QStringLiteral("stale"), 0);
+    QCOMPARE(outbox.dropOlderThanMaxAge(Outbox::MaxAgeMs + 1), 1);
+    QCOMPARE(drain(outbox), QStringList{"3:p2"});
+}
+
+void tst_Outbox::othersTrafficBoundedApart()
+{
+    Outbox outbox;
+    QStringList writers;
+    outbox.setDropReport([&writers](Kind, const QString &toUin, const QStringList &by) {
+        QCOMPARE(toUin, QStringLiteral("1"));
+        writers += by;
+    });
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("stat"), 0);
+    for (int i = 0; i < 45; ++i)
+        outbox.add(Kind::Reply, Form::InParts, QStringLiteral("1"), QStringLiteral("whisper %1").arg(i), 0, 0,
+                   -1, {QStringLiteral("666"), 0});
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("stat 2"), 0);
+    const QStringList taken = drain(outbox);
+    QVERIFY(taken.contains(QStringLiteral("1:stat")));
+    QVERIFY(taken.contains(QStringLiteral("1:stat 2")));
+    QCOMPARE(taken.size(), 2 + Outbox::MaxOthersPerRecipient);
+    QCOMPARE(taken.last(), QStringLiteral("1:stat 2"));
+    QVERIFY(taken.contains(QStringLiteral("1:whisper 44")));
+    QVERIFY(!taken.contains(QStringLiteral("1:whisper 34")));
+    QVERIFY(!writers.isEmpty());
+    writers.removeDuplicates();
+    QCOMPARE(writers, QStringList{"666"});
+}
+
+void tst_Outbox::writersTakeTurnsInADelivery()
+{
+    Outbox outbox;
+    QStringList writers;
+    outbox.setDropReport([&writers](Kind, const QString &, const QStringList &by) { writers += by; });
+    const QString floodLead = QStringLiteral("Флуд: ");
+    for (int i = 0; i < 5; ++i)
+        outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"),
+                   floodLead + QString::number(i) + QString(30000, QLatin1Char('f')), 0, 0, -1,
+                   {QStringLiteral("100"), floodLead.size()});
+    const QString honest = QStringLiteral("Честный: привет");
+    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), honest, 0, 0, -1, {QStringLiteral("200"), 10});
+    // The flood's own oldest lines went to keep the bound; the honest line stays.
+    writers.removeDuplicates();
+    QCOMPARE(writers, QStringList{"100"});
+    const QStringList taken = drain(outbox);
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        if (taken.at(i).contains(honest))
+            at = i;
+        QVERIFY(taken.at(i).mid(2).startsWith(floodLead) || taken.at(i).mid(2).startsWith(honest));
+    }
+    QVERIFY2(at >= 0 && at <= 1, qPrintable(QString::number(at)));
+}
+
+void tst_Outbox::withdrawLeavesOwnReplies()
+{
+    Outbox outbox;
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("own"), 0);
+    outbox.add(Kind::Reply, Form::InParts, QStringLiteral("1"), QStringLiteral("whisper"), 0, 0, -1,
+               {QStringLiteral("2"), 0});
+    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), QStringLiteral("line"), 0);
+    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("3"), QStringLiteral("line"), 0);
+    QCOMPARE(outbox.withdraw(QStringLiteral("1")), 2);
+    QCOMPARE(drain(outbox), (QStringList{"1:own", "3:line"}));
+    QCOMPARE(outbox.messageCount(), 0);
+}
+
+void tst_Outbox::oneRecipientTakesAShareOfTheBurst()
+{
+    SlotSender sender;
+    RatePacer::Announcement real;
+    real.classes.append(RateClass{1, 80, 2500, 2000, 1500, 800, 6000, 6000});
+    real.classOf.insert(0x00040006, 1);
+    sender.pacer().announce(real, 0);
+    sender.boundOutbox();
+    sender.setHoldMessages(false);
+    const SlotSender::Frame frame = [](quint8, const QByteArray &payload) { return payload; };
+    const SlotSender::Trace trace = [](const QString &) {};
+    constexpr int Flood = 80;
+    for (int i = 0; i < Flood; ++i)
+        sender.outbox().add(Kind::Bulk, Form::Whole, QStringLiteral("100"), QStringLiteral("a%1").arg(i),
+                            SlotSender::ageNowMs());
+    SlotSender::Pass pass = sender.take(0, true, true, frame, trace);
+    const qsizetype flooder = pass.messages.size();
+    QVERIFY2(flooder >= 2 && flooder <= Flood / 3, qPrintable(QString::number(flooder)));
+    QVERIFY(pass.waitMs > 0);
+    // Nine others come a moment later: the burst he left serves them at once.
+    for (int n = 1; n <= 9; ++n)
+        sender.outbox().add(Kind::Reply, Form::Whole, QString::number(200 + n), QStringLiteral("b"),
+                            SlotSender::ageNowMs());
+    pass = sender.take(10, true, true, frame, trace);
+    QStringList served;
+    for (const Outbox::Message &message : std::as_const(pass.messages))
+        served.append(message.toUin);
+    for (int n = 1; n <= 9; ++n)
+        QVERIFY2(served.contains(QString::number(200 + n)), qPrintable(served.join(QLatin1Char(' '))));
+}
+
+void tst_Outbox::staleRepliesDroppedWhileConnected()
+{
+    FixedClock clock(QDateTime(QDate(2026, 12, 11), QTime(12, 0)));
+    Clock::setInstance(&clock);
+    SlotSender sender;
+    sender.setHoldMessages(false);
+    sender.outbox().add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("old"),
+                        SlotSender::ageNowMs());
+    clock.advanceSecs(11 * 60);
+    sender.outbox().add(Kind::Reply, Form::Whole, QStringLiteral("2"), QStringLiteral("new"),
+                        SlotSender::ageNowMs());
+    const SlotSender::Frame frame = [](quint8, const QByteArray &payload) { return payload; };
+    QStringList traced;
+    const SlotSender::Trace trace = [&traced](const QString &line) { traced.append(line); };
+    const SlotSender::Pass pass = sender.take(0, true, true, frame, trace);
+    Clock::setInstance(nullptr);
+    QCOMPARE(pass.messages.size(), 1);
+    QCOMPARE(pass.messages.first().text, QStringLiteral("new"));
+    sender.tellBacklog(QStringLiteral("1111"), trace);
+    QVERIFY(traced.contains(ConnectionLog::StaleDroppedText.arg(QStringLiteral("1111")).arg(1)));
 }
 
 QTEST_GUILESS_MAIN(tst_Outbox)
