@@ -276,6 +276,11 @@ private:
     // The number the slot's notes name: its session's, else its log-in's.
     static QString numberOf(const Slot &s) { return s.workUin.isEmpty() ? s.netUin : s.workUin; }
     void onRateChange(int slot, const SnacView &);
+    // A class of the slot's server no client can keep to: the log says so and the slot is
+    // closed, to log in again; true when it was.
+    bool giveUpOnRates(int slot);
+    // SNAC 4,1: a message the server did not take.
+    void onMessageError(int slot, const SnacView &);
     void sendSnac(int slot, const QByteArray &payload, const QString &traceLine);
 
     void onSessionHello(int slot);

@@ -31,6 +31,10 @@ void SlotSender::resetConnection()
     m_outbox.clearFrames();
     m_outbox.dropProbe();
     m_holdMessages = true;
+    // Refusals of the old connection never come.
+    m_sent.clear();
+    m_nextRequest = 1;
+    m_returned = 0;
 }
 
 SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame,
@@ -38,6 +42,14 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
 {
     Pass pass;
     pass.pacerBefore = m_pacer;
+    pass.requestBefore = m_nextRequest;
+    pass.returnedBefore = m_returned;
+    pass.sentBefore = qsizetype(m_sent.size());
+    while (!m_sent.empty() &&
+           (qsizetype(m_sent.size()) > MostRemembered || nowMs - m_sent.front().sentMs > RememberMs)) {
+        m_sent.pop_front();
+        pass.sentBefore = std::max<qsizetype>(0, pass.sentBefore - 1);
+    }
     const auto add = [&](quint8 channel, const QByteArray &payload) {
         pass.bytes += frame(channel, payload);
         if (channel == ChannelSnac && payload.size() >= 4)
@@ -75,13 +87,20 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
         const std::optional<Outbox::Message> message = m_outbox.take();
         if (!message)
             continue;
-        const MessageSender::Payload payload = MessageSender::messagePayload(
+        if (m_returned > 0)
+            --m_returned;
+        MessageSender::Payload payload = MessageSender::messagePayload(
             MessageSender::randomCookie(), Cp1251::encode(message->toUin), Cp1251::encode(message->text));
         if (!payload.ok()) {
             trace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, payload.refusal));
             continue;
         }
+        // Each message its own request id, so a refusal names the message it refuses.
+        const quint32 requestId = messageRequestId(m_nextRequest);
+        m_nextRequest = m_nextRequest >= 0x7FFF ? 1 : m_nextRequest + 1;
+        qToBigEndian<quint32>(requestId, payload.data.data() + 6);
         add(ChannelSnac, payload.data);
+        m_sent.push_back(Sent{requestId, nowMs, *message});
         pass.messages.append(*message);
     }
     return pass;
@@ -90,8 +109,34 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
 void SlotSender::undo(const Pass &pass)
 {
     m_pacer = pass.pacerBefore;
+    m_nextRequest = pass.requestBefore;
+    m_returned = pass.returnedBefore;
+    while (qsizetype(m_sent.size()) > pass.sentBefore)
+        m_sent.pop_back();
     for (auto it = pass.messages.crbegin(); it != pass.messages.crend(); ++it)
         m_outbox.putBack(*it);
+}
+
+bool SlotSender::refused(quint32 requestId)
+{
+    const auto it = std::find_if(m_sent.begin(), m_sent.end(),
+                                 [requestId](const Sent &sent) { return sent.requestId == requestId; });
+    if (it == m_sent.end())
+        return false;
+    const Outbox::Message message = it->message;
+    m_sent.erase(it);
+    // Refusals come in the order the messages went: those refused before wait at the front
+    // and this one goes after them, ahead of everything else.
+    QList<Outbox::Message> before;
+    for (qsizetype n = 0; n < m_returned; ++n) {
+        if (std::optional<Outbox::Message> waiting = m_outbox.take())
+            before.append(*waiting);
+    }
+    m_outbox.putBack(message);
+    for (auto back = before.crbegin(); back != before.crend(); ++back)
+        m_outbox.putBack(*back);
+    m_returned = before.size() + 1;
+    return true;
 }
 
 void SlotSender::boundOutbox()
