@@ -39,6 +39,19 @@ public:
     // Unset, deliveries go in parts through the send function.
     void setDeliverFunction(DeliverFunction deliver) { m_deliver = std::move(deliver); }
 
+    // What goes to a member apart from his delivery (an auto-message, part by part):
+    // send hands over text[from, from + length) as one message of its own, waiting tells
+    // how many messages of the chat wait for the member on the slot. Unset, a part goes
+    // through the send function and nothing counts as waiting.
+    struct Apart
+    {
+        DeliverFunction send;
+        std::function<qsizetype(int slot, const QString &toUin)> waiting;
+    };
+    void setApart(Apart apart) { m_apart = std::move(apart); }
+    bool sendApart(int slot, const QString &text, qsizetype from, qsizetype length, const QString &toUin);
+    qsizetype waitingApart(int slot, const QString &toUin) const;
+
     // "Timer10", off at DefaultDeliveryMs until start(); its owner attaches the tick.
     NamedTimer &timer() { return m_timer; }
 
@@ -102,5 +115,6 @@ private:
     NamedTimer m_timer{QLatin1String(TimerName), DefaultDeliveryMs};
     SendFunction m_send;
     DeliverFunction m_deliver;
+    Apart m_apart;
     ChatEvents &m_events;
 };

@@ -683,6 +683,12 @@ int IcqSession::pacedFrames(int slot) const
              : 0;
 }
 
+qsizetype IcqSession::waitingFor(int slot, Outbox::Kind kind, const QString &toUin) const
+{
+    const Slot *s = findSlot(slot);
+    return s ? s->sender.outbox().waitingFor(kind, toUin) : 0;
+}
+
 bool IcqSession::probeWaiting(int slot) const
 {
     const Slot *s = findSlot(slot);

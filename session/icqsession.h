@@ -154,6 +154,8 @@ public:
                      Outbox::Form form = Outbox::Form::InParts, qsizetype from = 0, qsizetype length = -1);
     // Frames and messages of the slot not written yet.
     int pacedFrames(int slot) const;
+    // Messages of the kind waiting for the recipient in the slot's outbox.
+    qsizetype waitingFor(int slot, Outbox::Kind kind, const QString &toUin) const;
     // Whether the watchdog's probe waits in the slot's outbox.
     bool probeWaiting(int slot) const;
     // The slot's pacer: the rate classes its server announced.

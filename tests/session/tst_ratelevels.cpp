@@ -66,24 +66,27 @@ void tst_RateLevels::cleanup()
 void tst_RateLevels::levelBelowTheLimitLosesNoMessage_data()
 {
     QTest::addColumn<bool>("told");
+    QTest::addColumn<quint32>("level");
     // The server's warning names the level: the bot waits before it sends.
-    QTest::newRow("warned to 1000") << true;
-    // The server says nothing until it refuses: the refused message goes again.
-    QTest::newRow("refused unwarned") << false;
+    QTest::newRow("warned to 1000") << true << 1000u;
+    // The server says nothing until it refuses (its level just under the limit, so the
+    // refusals of a burst do not reach the disconnect level): the refused go again.
+    QTest::newRow("refused unwarned") << false << 1490u;
 }
 
 void tst_RateLevels::levelBelowTheLimitLosesNoMessage()
 {
     QFETCH(bool, told);
+    QFETCH(quint32, level);
     OnlineBot &bot = *m_online->bot;
     bot.server().setRateLimit(RateLimit{});
     QVERIFY(bot.logIn());
     QTRY_VERIFY_WITH_TIMEOUT(bot.session().isSignedOn(1), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(bot.session().pacedFrames(1), 0, Timeout);
 
-    QVERIFY(bot.server().setRateLevel(bot.uin(), 1000, told ? 2 : 0));
+    QVERIFY(bot.server().setRateLevel(bot.uin(), level, told ? 2 : 0));
     if (told)
-        QTRY_COMPARE_WITH_TIMEOUT(bot.session().ratePacer(1)->level(1), 1000, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(bot.session().ratePacer(1)->level(1), qint64(level), Timeout);
     constexpr int Users = 3;
     constexpr int Each = 6;
     for (int i = 0; i < Users * Each; ++i)
