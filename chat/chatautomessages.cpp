@@ -81,7 +81,10 @@ void ChatAutoMessages::tick()
     const qsizetype n = m_lines.size() > 2 ? m_lines.size() - 2 : 0;
     if (n == 0)
         return;
-    qsizetype index = m_random ? 1 + Random::instance().bounded(int(std::min<qsizetype>(n, std::numeric_limits<int>::max()))) : m_next;
+    qsizetype index =
+        m_random
+            ? 1 + Random::instance().bounded(int(std::min<qsizetype>(n, std::numeric_limits<int>::max())))
+            : m_next;
     if (index < 1 || index > n)
         index = 1;
     const QStringView line = m_lines.at(index + 1);

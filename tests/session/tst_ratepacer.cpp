@@ -350,9 +350,8 @@ void tst_RatePacer::belowLimitWaitsOnce()
         now += pacer.waitMs(4, 6, now);
         serverLevel = RatePacer::nextLevel(rate, serverLevel, now - serverLast);
         serverLast = now;
-        QVERIFY2(serverLevel >= rate.limitLevel, qPrintable(QStringLiteral("send %1 at level %2")
-                                                                .arg(send)
-                                                                .arg(serverLevel)));
+        QVERIFY2(serverLevel >= rate.limitLevel,
+                 qPrintable(QStringLiteral("send %1 at level %2").arg(send).arg(serverLevel)));
         pacer.noteSent(4, 6, now);
         QCOMPARE(pacer.level(rate.id), serverLevel);
         if (send > 0) {

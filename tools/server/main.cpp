@@ -133,8 +133,9 @@ int main(int argc, char *argv[])
         bool ok = false;
         const uint level = parser.value(rateStartOption).toUInt(&ok);
         if (!ok || level == 0 || !rateLimit || level > rateLimit->maxLevel) {
-            say(stderr, QStringLiteral("korvane-oscar-server: --rate-start-level needs an enforced class and a "
-                                       "level from 1 to its maximum"));
+            say(stderr,
+                QStringLiteral("korvane-oscar-server: --rate-start-level needs an enforced class and a "
+                               "level from 1 to its maximum"));
             return 1;
         }
         rateLimit->startLevel = level;
