@@ -817,7 +817,7 @@ void IcqSession::onMessageError(int slot, const SnacView &snac)
     if (r.failed() || code != RateExceeded)
         return;
     Slot &s = slotAt(slot);
-    if (!s.sender.refused(snac.requestId()))
+    if (!s.sender.refused(snac.requestId(), 0x0004, 0x0006, m_paceClock.elapsed()))
         return;
     trace(QStringLiteral("message refused for the rate; it waits to go again"));
     sendPaced(slot);

@@ -205,6 +205,18 @@ void RatePacer::noteSent(quint16 family, quint16 subtype, qint64 nowMs)
     state.lastMs = nowMs;
 }
 
+void RatePacer::noteRefused(quint16 family, quint16 subtype, qint64 nowMs)
+{
+    const State *found = stateFor(family, subtype);
+    if (!found || found->rate.limitLevel == 0)
+        return;
+    State &state = m_classes[found->rate.id];
+    if (state.level >= qint64(state.rate.limitLevel)) {
+        state.level = qint64(state.rate.limitLevel) - 1;
+        state.lastMs = nowMs;
+    }
+}
+
 qint64 RatePacer::level(quint16 classId) const
 {
     const auto it = m_classes.constFind(classId);

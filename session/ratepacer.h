@@ -73,6 +73,8 @@ public:
     qint64 steadyIntervalMs(quint16 family, quint16 subtype) const;
     // The SNAC went out at nowMs.
     void noteSent(quint16 family, quint16 subtype, qint64 nowMs);
+    // The server refused a SNAC of the class for its rate at nowMs: its level is below the limit.
+    void noteRefused(quint16 family, quint16 subtype, qint64 nowMs);
     // The class's level as of its last SNAC; -1 for no such class.
     qint64 level(quint16 classId) const;
 

@@ -35,7 +35,8 @@ public:
         qint64 waitMs = -1;
         RatePacer pacerBefore; // for undo()
         quint16 requestBefore = 0;
-        qsizetype returnedBefore = 0;
+        std::deque<quint64> returnedBefore;
+        quint64 orderBefore = 0;
         qsizetype sentBefore = 0;
     };
     // Messages remembered by their request id, for the server's refusals.
@@ -60,10 +61,10 @@ public:
     Pass take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame, const Trace &trace);
     // The connection refused the pass: the pace as before it, the messages back in their places.
     void undo(const Pass &pass);
-    // The server refused the SNAC of this request id for its rate: the message it carried
-    // goes back to be sent again, after those refused before it. False when no message
-    // sent on this connection had the id.
-    bool refused(quint32 requestId);
+    // The server refused the SNAC of this request id (of the family and subtype) for its
+    // rate: the message it carried goes back to be sent again, in its place among those
+    // refused before it. False when no message sent on this connection had the id.
+    bool refused(quint32 requestId, quint16 family, quint16 subtype, qint64 nowMs);
     // The request id the next message takes.
     static quint32 messageRequestId(quint16 number) { return (quint32(number) << 16) | 0x0006; }
 
@@ -83,12 +84,16 @@ private:
     {
         quint32 requestId = 0;
         qint64 sentMs = 0;
+        // The place the message first took in the outbox's order; a message sent again keeps it.
+        quint64 order = 0;
         Outbox::Message message;
     };
     std::deque<Sent> m_sent;
     quint16 m_nextRequest = 1;
-    // Refused messages put back and not taken again: they stand at the outbox's front.
-    qsizetype m_returned = 0;
+    quint64 m_nextOrder = 1;
+    // The places of the refused messages put back and not taken again: they stand at the
+    // outbox's front, in this order.
+    std::deque<quint64> m_returned;
     // The connection log has said that the backlog passed a minute's worth of sends.
     bool m_backlogTold = false;
     // When the connection log last said that a recipient's oldest messages were dropped,
