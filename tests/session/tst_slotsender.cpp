@@ -47,7 +47,8 @@ private:
             *waitMs = taken.waitMs;
         QList<Sent> sent;
         for (qsizetype i = 0; i < taken.messages.size(); ++i)
-            sent.append(Sent{qFromBigEndian<quint32>(payloads.at(i).constData() + 6), taken.messages.at(i).text});
+            sent.append(
+                Sent{qFromBigEndian<quint32>(payloads.at(i).constData() + 6), taken.messages.at(i).text});
         return sent;
     }
 };
