@@ -150,6 +150,7 @@ void tst_RateLevels::classNobodyCanKeepToIsReported()
     const QString reported = ConnectionLog::UnmetRateText.arg(bot.uin()).arg(1);
     if (atSignOn) {
         bot.server().setRateLimit(limit);
+        bot.session().setMainPassword(QString::fromLatin1(OnlineBot::DefaultPassword));
         bot.session().startLogin(1, bot.uin(), QStringLiteral("127.0.0.1"), bot.server().loginPort());
         QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Timeout);
         QVERIFY(lost.isEmpty());
