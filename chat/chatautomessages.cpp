@@ -10,6 +10,7 @@
 #include "core/random.h"
 #include "core/vbvalues.h"
 #include "files/automessages.h"
+#include "storage/storage.h"
 #include "storage/textfile.h"
 
 #include <limits>
@@ -37,10 +38,14 @@ void ChatAutoMessages::loadSettings()
 
 void ChatAutoMessages::readFile()
 {
-    // The storage hands out the same shared text while the file is unchanged: its lines
-    // and the notice made of it stand.
+    // Read and split once per version of the file: an unchanged stamp (old enough to prove
+    // it) keeps the text, its lines and the notice made of it.
+    const std::optional<Storage::Stamp> stamp = Storage::stampOf(TextFile::filePath(AutoMessages::FilePath));
+    if (m_stamp && stamp && *stamp == *m_stamp && !Storage::isRecent(*stamp))
+        return;
     const QString text = TextFile::readAll(AutoMessages::FilePath);
-    if (text.isSharedWith(m_text))
+    m_stamp = stamp;
+    if (text.isSharedWith(m_text) || text == m_text)
         return;
     m_text = text;
     m_lines = TextFile::splitLineViews(m_text);

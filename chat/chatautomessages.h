@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/namedtimer.h"
+#include "storage/filestamp.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -71,6 +72,7 @@ private:
     int m_next = 1;
     NamedTimer m_timer{TimerName, 0};
 
+    std::optional<FileStamp> m_stamp;
     QString m_text;
     QList<QStringView> m_lines;
     // The latest notice: the entry it was made of in this version of the file.
