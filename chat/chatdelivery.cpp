@@ -157,6 +157,19 @@ int ChatDelivery::deliver(int slot, const QString &text, qsizetype from, qsizety
     return 0;
 }
 
+bool ChatDelivery::sendApart(int slot, const QString &text, qsizetype from, qsizetype length,
+                             const QString &toUin)
+{
+    if (m_apart.send)
+        return m_apart.send(slot, text, from, length, toUin);
+    return m_send && m_send(slot, text.sliced(from, length), toUin);
+}
+
+qsizetype ChatDelivery::waitingApart(int slot, const QString &toUin) const
+{
+    return m_apart.waiting ? m_apart.waiting(slot, toUin) : 0;
+}
+
 void ChatDelivery::reply(const MessageState &state, const QString &text)
 {
     sendParts(state.slot, text, state.SenderUin);

@@ -49,6 +49,21 @@ public:
     // Unset, texts go in parts through the send function.
     void setTextFunction(TextFunction text) { m_text = std::move(text); }
 
+    // What goes to a member apart from his delivery (an auto-message, part by part):
+    // send hands over text[from, from + length) as one message of its own, waiting tells
+    // how many messages of the chat wait for the member on the slot. Unset, a part goes
+    // through the send function and nothing counts as waiting.
+    struct Apart
+    {
+        std::function<bool(int slot, const QString &text, qsizetype from, qsizetype length,
+                           const QString &toUin)>
+            send;
+        std::function<qsizetype(int slot, const QString &toUin)> waiting;
+    };
+    void setApart(Apart apart) { m_apart = std::move(apart); }
+    bool sendApart(int slot, const QString &text, qsizetype from, qsizetype length, const QString &toUin);
+    qsizetype waitingApart(int slot, const QString &toUin) const;
+
     // "Timer10", off at DefaultDeliveryMs until start(); its owner attaches the tick.
     NamedTimer &timer() { return m_timer; }
 
@@ -126,5 +141,6 @@ private:
     SendFunction m_send;
     DeliverFunction m_deliver;
     TextFunction m_text;
+    Apart m_apart;
     ChatEvents &m_events;
 };

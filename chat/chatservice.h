@@ -53,6 +53,7 @@ public:
     // through the send function.
     void setDeliverFunction(DeliverFunction deliver) { m_delivery.setDeliverFunction(std::move(deliver)); }
     void setTextFunction(ChatDelivery::TextFunction text) { m_delivery.setTextFunction(std::move(text)); }
+    void setDeliverApart(ChatDelivery::Apart apart) { m_delivery.setApart(std::move(apart)); }
     ~ChatService() override;
 
     // --- the answer engine's chat stage ----------------------------------------------
@@ -100,6 +101,8 @@ public:
     void deliverRoomQueues() { m_delivery.tick(); }
     // "auto_soob", once a second: the auto-messages.
     void sendAutoMessages() { m_autoMessages.tick(); }
+    // Members an auto-message is still going to.
+    qsizetype autoMessagesUnderWay() const { return m_autoMessages.membersFed(); }
     // "chat_tim": the reconnection notice.
     void sendReconnectNotice() { m_reconnectNotice.tick(); }
     NamedTimer &deliveryTimer() { return m_delivery.timer(); }

@@ -44,6 +44,16 @@ std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &sessio
         return sessionPtr->sendLineOn(slot, text, toUin, Outbox::Kind::Reply, Outbox::Form::InParts,
                                       Outbox::Source{writer, lead});
     });
+    // An auto-message goes to each member part by part, each its own message beside his
+    // delivery, never joined to it.
+    service->setDeliverApart(ChatDelivery::Apart{
+        [sessionPtr](int slot, const QString &text, qsizetype from, qsizetype length, const QString &toUin) {
+            return sessionPtr->sendPartsOn(slot, text, toUin, Outbox::Kind::Bulk, Outbox::Form::InParts, from,
+                                           length);
+        },
+        [sessionPtr](int slot, const QString &toUin) {
+            return sessionPtr->waitingFor(slot, Outbox::Kind::Bulk, toUin);
+        }});
     QObject::connect(&session, &IcqSession::signedOn, service, &ChatService::noteSignedOn);
     parts->stage = service;
     return parts;

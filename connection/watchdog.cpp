@@ -215,6 +215,7 @@ void ReconnectWatchdog::minuteTick()
     if (m_presence.isLoggingIn(1) || m_down.contains(1))
         return;
     m_intake.setProbeReturned(false);
+    m_probeWaitedOnce = false;
     // The main bot's own number, through the main bot's own connection.
     m_session.sendMessageOn(1, IncomingReader::ProbeText, probeNumber(), Outbox::Kind::Probe);
     m_perepodk1.setEnabled(true);
@@ -227,8 +228,10 @@ void ReconnectWatchdog::checkProbe()
     if (m_intake.probeReturned())
         return;
     // The probe still waits for the server's rate class to let it go: the session is
-    // busy, not lost. Looked at again one check later.
-    if (!m_suspended && m_session.probeWaiting(1)) {
+    // busy, not lost, and it is looked at again one check later. A probe still waiting
+    // then waited longer than any pace of a class a client can keep to: it is lost.
+    if (!m_suspended && m_session.probeWaiting(1) && !m_probeWaitedOnce) {
+        m_probeWaitedOnce = true;
         m_perepodk1.setEnabled(true);
         return;
     }

@@ -32,8 +32,8 @@ public:
 // Brings the bots back after an outage, when reconnection is on.
 //
 // Every few minutes the main bot sends itself a probe through slot 1; when it has not
-// come back 30 seconds later (and is not still waiting behind answers held back by the
-// server's rate limits), slot 1 is closed and the main bot logs in again. A session
+// come back 30 seconds later (and is not still waiting for the server's rate class to let
+// it go, for one check more at most), slot 1 is closed and the main bot logs in again. A session
 // the server ends is noticed at once: that bot logs in again at once (at the next minute
 // tick when another client took its number, so the two do not push each other out). A
 // bot dropped again within a minute of its last sign-on waits 10 s, then 30 s, then for
@@ -147,6 +147,8 @@ private:
     int m_interval = 0;
     int m_minuteCount = 0;
     bool m_suspended = false;
+    // The present probe was found waiting at its check and given one check more.
+    bool m_probeWaitedOnce = false;
     QString m_mainNumber;
     QList<int> m_down;
     struct History

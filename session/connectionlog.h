@@ -21,6 +21,9 @@ inline const QString SessionClosedText = QStringLiteral("Сервер разор
 inline const QString SignedOffText = QStringLiteral("Сервер отключил номер %1.");
 inline const QString AnotherClientText =
     QStringLiteral("Сервер отключил номер %1: с этим номером вошёл другой клиент.");
+inline const QString UnmetRateText =
+    QStringLiteral("Номер %1: сервер задал ограничение скорости, которого нельзя соблюсти (класс %2); номер "
+                   "войдёт заново.");
 inline const QString ProbeLostText =
     QStringLiteral("Пробное сообщение номера %1 не вернулось: соединение считается потерянным.");
 

@@ -62,6 +62,7 @@ IcqSession::IcqSession(QObject *parent)
     m_snacs.add(0x0001, 0x000F, [](int, const SnacView &) {});
     m_snacs.add(0x0009, 0x0003, [this](int slot, const SnacView &s) { onPrivacyRights(slot, s); });
     m_snacs.add(0x0004, 0x0007, [this](int slot, const SnacView &s) { readMessage(slot, s); });
+    m_snacs.add(0x0004, 0x0001, [this](int slot, const SnacView &s) { onMessageError(slot, s); });
     m_snacs.add(0x0003, 0x000B,
                 [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is OnLine")); });
     m_snacs.add(0x0003, 0x000C,
@@ -641,6 +642,13 @@ void IcqSession::sendPaced(int slot)
         [this](const QString &line) { trace(line); });
     if (pass.waitMs >= 0)
         armPaceTimer(slot, *s, pass.waitMs);
+    // The log-in time-out is the server's to keep: a sign-on frame the server's own class
+    // holds back does not spend it.
+    if (pass.waitMs > 0 && s->phase == LoginPhase::SigningOn && s->deadline && s->deadline->isActive()) {
+        const qint64 want = pass.waitMs + std::max(1, m_loginTimeoutMs);
+        if (s->deadline->remainingTime() < want)
+            s->deadline->start(int(std::min<qint64>(want, std::numeric_limits<int>::max())));
+    }
     if (!pass.bytes.isEmpty() && !s->work->sendData(pass.bytes)) {
         // Nothing left: the messages keep their places, the sequence and the pace their
         // state, and they wait for the next sign-on.
@@ -673,6 +681,12 @@ int IcqSession::pacedFrames(int slot) const
     return s ? int(std::min<qsizetype>(s->sender.outbox().frameCount() + s->sender.outbox().messageCount(),
                                        std::numeric_limits<int>::max()))
              : 0;
+}
+
+qsizetype IcqSession::waitingFor(int slot, Outbox::Kind kind, const QString &toUin) const
+{
+    const Slot *s = findSlot(slot);
+    return s ? s->sender.outbox().waitingFor(kind, toUin) : 0;
 }
 
 bool IcqSession::probeWaiting(int slot) const
@@ -786,12 +800,52 @@ void IcqSession::onRateChange(int slot, const SnacView &snac)
     if (const std::optional<RateClass> rate = RatePacer::parseRateChange(snac.data())) {
         Slot &s = slotAt(slot);
         s.sender.pacer().update(*rate, m_paceClock.elapsed());
+        if (giveUpOnRates(slot))
+            return;
         s.sender.boundOutbox();
         // The pace is worked out anew from the level the server gave.
         if (s.paceTimer)
             s.paceTimer->stop();
         sendPaced(slot);
     }
+}
+
+bool IcqSession::giveUpOnRates(int slot)
+{
+    Slot *s = findSlot(slot);
+    if (!s)
+        return false;
+    const std::optional<RateClass> unmet = s->sender.pacer().unmetClass();
+    if (!unmet)
+        return false;
+    // Nothing could go on such a connection, the watchdog's probe neither: the number
+    // logs in again, and the log says why.
+    const LoginPhase phase = s->phase;
+    const QString line = ConnectionLog::UnmetRateText.arg(numberOf(*s)).arg(unmet->id);
+    closeSlot(slot);
+    trace(line);
+    qCInfo(lcSession).noquote() << "slot" << slot << line;
+    ConnectionLog::prepend(line);
+    if (phase == LoginPhase::SignedOn)
+        emit sessionLost(slot, SessionEnd::ServerClosed);
+    else
+        emit loginFailed(slot, LoginFailure::SignedOff);
+    return true;
+}
+
+void IcqSession::onMessageError(int slot, const SnacView &snac)
+{
+    // Code 2: the server refused the message for its rate; it is not lost but sent again.
+    constexpr quint16 RateExceeded = 0x0002;
+    PacketReader r = snac.reader();
+    const quint16 code = r.u16();
+    if (r.failed() || code != RateExceeded)
+        return;
+    Slot &s = slotAt(slot);
+    if (!s.sender.refused(snac.requestId(), 0x0004, 0x0006, m_paceClock.elapsed()))
+        return;
+    trace(QStringLiteral("message refused for the rate; it waits to go again"));
+    sendPaced(slot);
 }
 
 // --- incoming readers --------------------------------------------------------------

@@ -164,6 +164,8 @@ public:
     void withdrawQueued(const QString &toUin);
     // Frames and messages of the slot not written yet.
     int pacedFrames(int slot) const;
+    // Messages of the kind waiting for the recipient in the slot's outbox.
+    qsizetype waitingFor(int slot, Outbox::Kind kind, const QString &toUin) const;
     // Whether the watchdog's probe waits in the slot's outbox.
     bool probeWaiting(int slot) const;
     // The slot's pacer: the rate classes its server announced.
@@ -293,6 +295,11 @@ private:
     // The number the slot's notes name: its session's, else its log-in's.
     static QString numberOf(const Slot &s) { return s.workUin.isEmpty() ? s.netUin : s.workUin; }
     void onRateChange(int slot, const SnacView &);
+    // A class of the slot's server no client can keep to: the log says so and the slot is
+    // closed, to log in again; true when it was.
+    bool giveUpOnRates(int slot);
+    // SNAC 4,1: a message the server did not take.
+    void onMessageError(int slot, const SnacView &);
     void sendSnac(int slot, const QByteArray &payload, const QString &traceLine);
 
     void onSessionHello(int slot);

@@ -97,11 +97,37 @@ qint64 RatePacer::floorLevel(const RateClass &rate)
     return alert + std::max<qint64>(1, clear > alert ? (clear - alert) / 8 : 0);
 }
 
+qint64 RatePacer::limitTarget(const RateClass &rate)
+{
+    // A few levels over the limit: a level is the window's share of a gap, so each one
+    // covers window milliseconds of a frame's way that the server saw shorter.
+    const qint64 limit = rate.limitLevel;
+    const qint64 alert = rate.alertLevel;
+    return limit + std::max<qint64>(2, alert > limit ? (alert - limit) / 64 : 0);
+}
+
+bool RatePacer::canBeMet(const RateClass &rate)
+{
+    if (rate.window == 0)
+        return false;
+    const qint64 floor = floorLevel(rate);
+    const qint64 most = rate.maxLevel;
+    if (most > 0 && (floor > most || qint64(rate.limitLevel) > most))
+        return false;
+    return floor * qint64(rate.window) <= MostWaitMs;
+}
+
+std::optional<RateClass> RatePacer::unmetClass() const
+{
+    return m_unmet;
+}
+
 void RatePacer::reset()
 {
     m_classes.clear();
     m_classOf.clear();
     m_defaultClass = 0;
+    m_unmet.reset();
 }
 
 void RatePacer::announce(const Announcement &announcement, qint64 nowMs)
@@ -111,6 +137,8 @@ void RatePacer::announce(const Announcement &announcement, qint64 nowMs)
         // A class without a window cannot be worked out; the server cannot mean it.
         if (rate.window == 0)
             continue;
+        if (!m_unmet && !canBeMet(rate))
+            m_unmet = rate;
         m_classes.insert(rate.id, State{rate, qint64(rate.currentLevel), nowMs});
         if (m_defaultClass == 0 || rate.id < m_defaultClass)
             m_defaultClass = rate.id;
@@ -126,6 +154,8 @@ void RatePacer::update(const RateClass &rate, qint64 nowMs)
     auto it = m_classes.find(rate.id);
     if (it == m_classes.end() || rate.window == 0)
         return;
+    if (!m_unmet && !canBeMet(rate))
+        m_unmet = rate;
     it->rate = rate;
     it->level = rate.currentLevel;
     it->lastMs = nowMs;
@@ -147,9 +177,14 @@ qint64 RatePacer::waitMs(quint16 family, quint16 subtype, qint64 nowMs) const
     // it reaches the floor once d >= floor * W - level * (W - 1).
     const qint64 window = std::max<qint64>(1, state->rate.window);
     const qint64 floor = floorLevel(state->rate);
+    const qint64 limit = state->rate.limitLevel;
     // At or above the floor this is never more than the floor itself. Below it, a send after
     // floor + window milliseconds lifts the level by one at least (levels are whole numbers).
-    const qint64 needed = std::min(floor * window - state->level * (window - 1), floor + window);
+    // Below the limit such a send would be refused and lift it by as little: one wait
+    // until a send reaches the limit, then the floor's pace again.
+    const qint64 needed = floor > 0 && state->level < limit
+                              ? limitTarget(state->rate) * window - state->level * (window - 1)
+                              : std::min(floor * window - state->level * (window - 1), floor + window);
     const qint64 elapsed = nowMs - state->lastMs;
     return std::max<qint64>(0, needed - elapsed);
 }
@@ -168,6 +203,18 @@ void RatePacer::noteSent(quint16 family, quint16 subtype, qint64 nowMs)
     State &state = m_classes[found->rate.id];
     state.level = nextLevel(state.rate, state.level, nowMs - state.lastMs);
     state.lastMs = nowMs;
+}
+
+void RatePacer::noteRefused(quint16 family, quint16 subtype, qint64 nowMs)
+{
+    const State *found = stateFor(family, subtype);
+    if (!found || found->rate.limitLevel == 0)
+        return;
+    State &state = m_classes[found->rate.id];
+    if (state.level >= qint64(state.rate.limitLevel)) {
+        state.level = qint64(state.rate.limitLevel) - 1;
+        state.lastMs = nowMs;
+    }
 }
 
 qint64 RatePacer::level(quint16 classId) const

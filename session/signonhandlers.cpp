@@ -39,6 +39,8 @@ void IcqSession::onRateInfo(int slot, const SnacView &snac)
         slotAt(slot).sender.pacer().announce(*announcement, m_paceClock.elapsed());
     else
         trace(QStringLiteral("rate classes unreadable; sending unpaced"));
+    if (giveUpOnRates(slot))
+        return;
     slotAt(slot).sender.boundOutbox();
     sendSnac(slot, SignOn::rateAcknowledge(), QStringLiteral("> SNAC 1,8"));
     sendSnac(slot, SignOn::ownInfoRequest(), QStringLiteral("> SNAC 1,E"));

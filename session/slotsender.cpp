@@ -35,6 +35,10 @@ void SlotSender::resetConnection()
     m_burst = -1;
     m_bestBurst = 0;
     m_spent.clear();
+    // Refusals of the old connection never come.
+    m_sent.clear();
+    m_nextRequest = 1;
+    m_returned.clear();
 }
 
 qint64 SlotSender::ageNowMs()
@@ -89,6 +93,15 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
 {
     Pass pass;
     pass.pacerBefore = m_pacer;
+    pass.requestBefore = m_nextRequest;
+    pass.returnedBefore = m_returned;
+    pass.orderBefore = m_nextOrder;
+    pass.sentBefore = qsizetype(m_sent.size());
+    while (!m_sent.empty() &&
+           (qsizetype(m_sent.size()) > MostRemembered || nowMs - m_sent.front().sentMs > RememberMs)) {
+        m_sent.pop_front();
+        pass.sentBefore = std::max<qsizetype>(0, pass.sentBefore - 1);
+    }
     const auto add = [&](quint8 channel, const QByteArray &payload) {
         pass.bytes += frame(channel, payload);
         if (channel == ChannelSnac && payload.size() >= 4)
@@ -146,13 +159,25 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
         }
         if (mayGo)
             noteSpent(message->toUin, nowMs);
-        const MessageSender::Payload payload = MessageSender::messagePayload(
+        quint64 order = 0;
+        if (!m_returned.empty()) {
+            order = m_returned.front();
+            m_returned.pop_front();
+        } else {
+            order = m_nextOrder++;
+        }
+        MessageSender::Payload payload = MessageSender::messagePayload(
             MessageSender::randomCookie(), Cp1251::encode(message->toUin), Cp1251::encode(message->text));
         if (!payload.ok()) {
             trace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, payload.refusal));
             continue;
         }
+        // Each message its own request id, so a refusal names the message it refuses.
+        const quint32 requestId = messageRequestId(m_nextRequest);
+        m_nextRequest = m_nextRequest >= 0x7FFF ? 1 : m_nextRequest + 1;
+        qToBigEndian<quint32>(requestId, payload.data.data() + 6);
         add(ChannelSnac, payload.data);
+        m_sent.push_back(Sent{requestId, nowMs, order, *message});
         pass.messages.append(*message);
     }
     return pass;
@@ -161,8 +186,41 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
 void SlotSender::undo(const Pass &pass)
 {
     m_pacer = pass.pacerBefore;
+    m_nextRequest = pass.requestBefore;
+    m_returned = pass.returnedBefore;
+    m_nextOrder = pass.orderBefore;
+    while (qsizetype(m_sent.size()) > pass.sentBefore)
+        m_sent.pop_back();
     for (auto it = pass.messages.crbegin(); it != pass.messages.crend(); ++it)
         m_outbox.putBack(*it);
+}
+
+bool SlotSender::refused(quint32 requestId, quint16 family, quint16 subtype, qint64 nowMs)
+{
+    const auto it = std::find_if(m_sent.begin(), m_sent.end(),
+                                 [requestId](const Sent &sent) { return sent.requestId == requestId; });
+    if (it == m_sent.end())
+        return false;
+    const Sent refused = *it;
+    m_sent.erase(it);
+    // The server's level is below its limit: nothing more of the class goes before the
+    // server tells it (its change follows the refusal) or one send would reach the limit.
+    m_pacer.noteRefused(family, subtype, nowMs);
+    // The refused wait at the front in the order they first had: this one among them.
+    QList<std::pair<quint64, Outbox::Message>> front;
+    for (const quint64 order : std::as_const(m_returned)) {
+        if (std::optional<Outbox::Message> waiting = m_outbox.take())
+            front.append({order, *waiting});
+    }
+    const auto at = std::find_if(front.begin(), front.end(),
+                                 [&refused](const auto &entry) { return entry.first > refused.order; });
+    front.insert(at, {refused.order, refused.message});
+    m_returned.clear();
+    for (auto back = front.crbegin(); back != front.crend(); ++back) {
+        m_outbox.putBack(back->second);
+        m_returned.push_front(back->first);
+    }
+    return true;
 }
 
 void SlotSender::boundOutbox()

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 
 // One bot's sending side: what waits to go out on its session connection (the Outbox)
@@ -34,7 +35,14 @@ public:
         // How long until more may go: -1 nothing waits for the pace; 0 the next turn.
         qint64 waitMs = -1;
         RatePacer pacerBefore; // for undo()
+        quint16 requestBefore = 0;
+        std::deque<quint64> returnedBefore;
+        quint64 orderBefore = 0;
+        qsizetype sentBefore = 0;
     };
+    // Messages remembered by their request id, for the server's refusals.
+    static constexpr qsizetype MostRemembered = 512;
+    static constexpr qint64 RememberMs = 2 * 60 * 1000;
 
     RatePacer &pacer() { return m_pacer; }
     const RatePacer &pacer() const { return m_pacer; }
@@ -54,6 +62,12 @@ public:
     Pass take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame, const Trace &trace);
     // The connection refused the pass: the pace as before it, the messages back in their places.
     void undo(const Pass &pass);
+    // The server refused the SNAC of this request id (of the family and subtype) for its
+    // rate: the message it carried goes back to be sent again, in its place among those
+    // refused before it. False when no message sent on this connection had the id.
+    bool refused(quint32 requestId, quint16 family, quint16 subtype, qint64 nowMs);
+    // The request id the next message takes.
+    static quint32 messageRequestId(quint16 number) { return (quint32(number) << 16) | 0x0006; }
 
     // What may wait for one recipient follows what the server's class lets go.
     void boundOutbox();
@@ -86,6 +100,22 @@ private:
     RatePacer m_pacer;
     Outbox m_outbox;
     bool m_holdMessages = true;
+    // Messages sent on this connection by request id, oldest first, and the number of the
+    // next one (the high word of its id; unasked server SNACs have the top bit).
+    struct Sent
+    {
+        quint32 requestId = 0;
+        qint64 sentMs = 0;
+        // The place the message first took in the outbox's order; a message sent again keeps it.
+        quint64 order = 0;
+        Outbox::Message message;
+    };
+    std::deque<Sent> m_sent;
+    quint16 m_nextRequest = 1;
+    quint64 m_nextOrder = 1;
+    // The places of the refused messages put back and not taken again: they stand at the
+    // outbox's front, in this order.
+    std::deque<quint64> m_returned;
     // The connection log has said that the backlog passed a minute's worth of sends.
     bool m_backlogTold = false;
     // When the connection log last said that a recipient's oldest messages were dropped,

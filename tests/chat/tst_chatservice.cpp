@@ -17,6 +17,7 @@
 #include "chat/chatservice.h"
 #include "chat/chatstaffedit.h"
 #include "chat/chatswitchfile.h"
+#include "chat/chattexts.h"
 #include "connection/distribution.h"
 #include "core/clock.h"
 #include "core/cp1251.h"
@@ -101,6 +102,7 @@ private slots:
     void autoMessagesRandomUniform();
     void autoMessageThatStaysLeavesTheFileAlone();
     void longAutoMessageReachesEveryRoomInParts();
+    void hugeAutoMessageGoesApartPartByPart();
     void reconnectionNotice();
     void joinAfterADisconnect();
     void perRunFilesGo();
@@ -826,20 +828,25 @@ void tst_ChatService::autoMessagesInOrder()
     registerMember(Vasya, QStringLiteral("Вася"));
     registerMember(Petya, QStringLiteral("Петя"));
     say(Petya, QStringLiteral("!room 5"));
+    m_sent.clear();
     QStringList sent;
     for (int i = 0; i < 10; ++i) {
         m_chat->sendAutoMessages();
-        const QStringList queued = RoomQueue::take(QStringLiteral("0"));
-        if (!queued.isEmpty()) {
-            sent += queued;
-            QCOMPARE(RoomQueue::take(QStringLiteral("5")), queued);
-            QVERIFY(RoomQueue::take(QStringLiteral("3")).isEmpty());
-        }
+        // To the members of rooms 0 and 5 alike, to nobody else.
+        const QStringList vasya = repliesTo(Vasya);
+        sent += vasya;
+        QCOMPARE(repliesTo(Petya), vasya);
+        QVERIFY(m_sent.isEmpty());
     }
     // Every second tick; entries in turn; "первое" goes twice (count 1, then 0) and leaves.
-    QCOMPARE(sent, (QStringList{"  Автоматическое сообщение: первое", "  Автоматическое сообщение: второе",
-                                "  Автоматическое сообщение: третье", "  Автоматическое сообщение: первое",
-                                "  Автоматическое сообщение: второе"}));
+    QCOMPARE(sent, (QStringList{"Автоматическое сообщение: первое", "Автоматическое сообщение: второе",
+                                "Автоматическое сообщение: третье", "Автоматическое сообщение: первое",
+                                "Автоматическое сообщение: второе"}));
+    // Apart from the rooms' lines: nothing of them waits in a room queue.
+    for (const QString room : {"0", "3", "5"}) {
+        for (const QString &queued : RoomQueue::take(room))
+            QVERIFY2(!queued.contains(ChatTexts::AutoMessageNotice), qPrintable(queued));
+    }
     QCOMPARE(TextFile::readLines(AutoMessages::FilePath),
              (QStringList{"2", " 0 ", "второе&^+&&^=", "третье&^1&^>"}));
 }
@@ -852,10 +859,10 @@ void tst_ChatService::autoMessagesRandomUniform()
     QStringList sent;
     for (int i = 0; i < 3; ++i) {
         m_chat->sendAutoMessages();
-        sent += RoomQueue::take(QStringLiteral("0"));
+        sent += repliesTo(Vasya);
     }
-    QCOMPARE(sent, (QStringList{"  Автоматическое сообщение: c", "  Автоматическое сообщение: a",
-                                "  Автоматическое сообщение: b"}));
+    QCOMPARE(sent, (QStringList{"Автоматическое сообщение: c", "Автоматическое сообщение: a",
+                                "Автоматическое сообщение: b"}));
 }
 
 void tst_ChatService::autoMessageThatStaysLeavesTheFileAlone()
@@ -867,10 +874,10 @@ void tst_ChatService::autoMessageThatStaysLeavesTheFileAlone()
     QStringList sent;
     for (int i = 0; i < 3; ++i) {
         m_chat->sendAutoMessages();
-        sent += RoomQueue::take(QStringLiteral("0"));
+        sent += repliesTo(Vasya);
     }
-    QCOMPARE(sent, (QStringList{"  Автоматическое сообщение: всегда", "  Автоматическое сообщение: ровно",
-                                "  Автоматическое сообщение: всегда"}));
+    QCOMPARE(sent, (QStringList{"Автоматическое сообщение: всегда", "Автоматическое сообщение: ровно",
+                                "Автоматическое сообщение: всегда"}));
     QFile file(TextFile::filePath(AutoMessages::FilePath));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), Cp1251::encode(QString::fromUtf8(bytes)));
@@ -896,6 +903,78 @@ void tst_ChatService::longAutoMessageReachesEveryRoomInParts()
     QCOMPARE(repliesTo(Petya), parts);
     // The entry stays as it was.
     QCOMPARE(TextFile::readLines(AutoMessages::FilePath), (QStringList{"1", " 0 ", text + "&^+&&^="}));
+}
+
+void tst_ChatService::hugeAutoMessageGoesApartPartByPart()
+{
+    // An auto-message of many parts (one line, as every entry is).
+    QString text;
+    for (int n = 0; text.size() < 100000; ++n)
+        text += QStringLiteral("слово %1 ").arg(n);
+    // Once: its count is 0.
+    QVERIFY(TextFile::writeLines(AutoMessages::FilePath, {"1", " 0 ", text + "&^0&^<"}));
+    QVERIFY(RoomList::add(Room{QStringLiteral("5"), QStringLiteral("Занято")}));
+    registerMember(Vasya, QStringLiteral("Вася"));
+    registerMember(Petya, QStringLiteral("Петя"));
+    say(Petya, QStringLiteral("!room 5"));
+    m_chat->deliverRoomQueues();
+    m_sent.clear();
+
+    // The session's side: each part its own message, and how many wait for a member.
+    struct Part
+    {
+        QString text;
+        qsizetype from = 0;
+        qsizetype length = 0;
+    };
+    QHash<QString, QList<Part>> parts;
+    QHash<QString, qsizetype> waiting;
+    m_chat->setDeliverApart(ChatDelivery::Apart{
+        [&](int, const QString &whole, qsizetype from, qsizetype length, const QString &toUin) {
+            parts[toUin].append(Part{whole, from, length});
+            ++waiting[toUin];
+            return true;
+        },
+        [&](int, const QString &toUin) { return waiting.value(toUin); }});
+
+    m_chat->sendAutoMessages();
+    // One part each: the next waits until this one has left.
+    QCOMPARE(parts.value(Vasya).size(), 1);
+    QCOMPARE(parts.value(Petya).size(), 1);
+    for (int i = 0; i < 3; ++i)
+        m_chat->sendAutoMessages();
+    QCOMPARE(parts.value(Vasya).size(), 1);
+
+    // A member's chat line meanwhile goes in a delivery of its own, not joined to a part.
+    say(Vasya, QStringLiteral("всем привет"));
+    m_chat->deliverRoomQueues();
+    const QStringList delivered = repliesTo(Vasya);
+    QCOMPARE(delivered.size(), 1);
+    QVERIFY(delivered.first().contains(QStringLiteral("всем привет")));
+    QVERIFY(!delivered.first().contains(ChatTexts::AutoMessageNotice));
+
+    QCOMPARE(m_chat->autoMessagesUnderWay(), 2);
+    // Each tick after a part has left hands over the next, till the end.
+    for (int tick = 0; tick < 200 && m_chat->autoMessagesUnderWay() > 0; ++tick) {
+        waiting.clear();
+        m_chat->sendAutoMessages();
+    }
+    QCOMPARE(m_chat->autoMessagesUnderWay(), 0);
+    const QString expected = ChatTexts::AutoMessageNotice + text;
+    for (const QString &member : {Vasya, Petya}) {
+        const QList<Part> &got = parts.value(member);
+        QVERIFY2(got.size() > 40, qPrintable(QString::number(got.size())));
+        QString joined;
+        for (const Part &part : got) {
+            QVERIFY(part.length <= ChatDelivery::MaxMessageLength);
+            // Made once and shared by every part and member, never copied for one.
+            QVERIFY(part.text.isSharedWith(parts.value(Vasya).first().text));
+            joined += QStringView(part.text).sliced(part.from, part.length);
+        }
+        QCOMPARE(joined, expected);
+    }
+    // Nothing of it went through the room queues, nor as a message of the members' deliveries.
+    QVERIFY(m_sent.isEmpty());
 }
 
 void tst_ChatService::reconnectionNotice()

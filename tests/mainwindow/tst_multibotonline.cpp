@@ -119,6 +119,7 @@ private slots:
     void userOfAnOfflineBotAssignedAgain();
     void usersCannotAnswerTheProbe();
     void probeBehindPacedAnswersIsNoLoss();
+    void probeHeldPastASecondCheckIsLost();
     void serverRestartCostsSeconds_data();
     void serverRestartCostsSeconds();
 
@@ -1256,6 +1257,36 @@ void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
     }
     QCOMPARE(m_server->rateRefusals(), 0);
     QCOMPARE(m_server->rateDisconnects(), 0);
+}
+
+// The server holds the main bot below its limit for longer than two checks of the probe
+// (the test's checks come at once): the second check finds the probe still waiting and
+// takes the session as lost, rather than wait on it for good.
+void tst_MultiBotOnline::probeHeldPastASecondCheckIsLost()
+{
+    startBot({QStringLiteral("ReConnect=1"), QStringLiteral("IntervalConnect=1"),
+              QStringLiteral("AutoEnter=1"), QStringLiteral("AutoICQNumber=") + scrambledNumber(Bot.toInt()),
+              QStringLiteral("AutoPassword=") + scrambledPassword(BotPassword)});
+    m_server->setRateLimit(RateLimit{});
+    QVERIFY(logInAll());
+    NamedTimer *perepodk = TestTimers::named(m_window->timers(), QStringLiteral("perepodk"));
+    NamedTimer *perepodk1 = TestTimers::named(m_window->timers(), QStringLiteral("perepodk1"));
+    QSignalSpy lost(&m_multiBot->watchdog(), &ReconnectWatchdog::connectionLost);
+    QVERIFY(m_server->setRateLevel(Bot, 1000));
+    QTRY_COMPARE_WITH_TIMEOUT(m_session->ratePacer(1)->level(1), 1000, Timeout);
+
+    perepodk->tick();
+    QVERIFY(m_session->probeWaiting(1));
+    perepodk1->tick();
+    QVERIFY(lost.isEmpty());
+    QVERIFY(perepodk1->isEnabled()); // looked at once more
+    QVERIFY(m_session->probeWaiting(1));
+    perepodk1->tick();
+    QCOMPARE(lost.size(), 1);
+    QVERIFY(!perepodk1->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(m_server->loginAttempts(Bot) == 2 && m_multiBot->presence().isSignedOn(1),
+                             Timeout);
+    QCOMPARE(m_server->rateRefusals(), 0);
 }
 
 void tst_MultiBotOnline::serverRestartCostsSeconds_data()

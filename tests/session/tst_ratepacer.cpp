@@ -78,6 +78,10 @@ private slots:
     void burstKeptAboveAlert();
     void serverChangeTakesOver();
     void classWithoutAlertHoldsNothingBack();
+    void belowLimitWaitsOnce_data();
+    void belowLimitWaitsOnce();
+    void classesNobodyCanKeepTo_data();
+    void classesNobodyCanKeepTo();
 };
 
 void tst_RatePacer::capturedReplies_data()
@@ -295,6 +299,108 @@ void tst_RatePacer::classWithoutAlertHoldsNothingBack()
         pacer.noteSent(4, 6, 5000);
     }
     QCOMPARE(pacer.steadyIntervalMs(4, 6), 0);
+}
+
+void tst_RatePacer::belowLimitWaitsOnce_data()
+{
+    QTest::addColumn<RateClass>("rate");
+    QTest::addColumn<qint64>("level");
+    QTest::addColumn<qint64>("leastWait");
+    QTest::addColumn<qint64>("mostWait");
+    // The real class: window 80, clear 2500, alert 2000, limit 1500, disconnect 800.
+    const RateClass real{1, 80, 2500, 2000, 1500, 800, 1000, 6000};
+    QTest::newRow("warned to 1000") << real << qint64(1000) << qint64(41000) << qint64(42500);
+    QTest::newRow("announced at 1200") << real << qint64(1200) << qint64(25200) << qint64(26500);
+    QTest::newRow("at the disconnect level") << real << qint64(800) << qint64(56800) << qint64(58500);
+    QTest::newRow("just under the limit") << real << qint64(1499) << qint64(1500) << qint64(3000);
+    const RateClass shortWindow{3, 20, 4100, 4000, 3000, 2000, 2500, 7000};
+    QTest::newRow("short window") << shortWindow << qint64(2500) << qint64(12500) << qint64(13500);
+}
+
+void tst_RatePacer::belowLimitWaitsOnce()
+{
+    // Below the limit the server refuses every SNAC, and a refused one still counts: sending
+    // at the floor's pace would lose a message every few seconds until the level crawled
+    // back. One pause until a send reaches the limit loses none.
+    QFETCH(RateClass, rate);
+    QFETCH(qint64, level);
+    QFETCH(qint64, leastWait);
+    QFETCH(qint64, mostWait);
+    RatePacer::Announcement classes;
+    classes.classes = {rate};
+    classes.classOf.insert(0x00040006, rate.id);
+    RatePacer pacer;
+    pacer.announce(classes, 0);
+    RateClass warned = rate;
+    warned.currentLevel = quint32(level);
+    pacer.update(warned, 1000);
+    QCOMPARE(pacer.level(rate.id), level);
+
+    const qint64 first = pacer.waitMs(4, 6, 1000);
+    QVERIFY2(first >= leastWait && first <= mostWait, qPrintable(QString::number(first)));
+    // Nothing goes sooner, however often it is asked.
+    QVERIFY(pacer.waitMs(4, 6, 1000 + first / 2) > 0);
+    qint64 now = 1000 + first;
+    QCOMPARE(pacer.waitMs(4, 6, now), 0);
+    // Every send from here on, as the server counts it, keeps the level at the limit or above,
+    // and none waits longer than the floor's pace.
+    qint64 serverLevel = level;
+    qint64 serverLast = 1000;
+    for (int send = 0; send < 200; ++send) {
+        now += pacer.waitMs(4, 6, now);
+        serverLevel = RatePacer::nextLevel(rate, serverLevel, now - serverLast);
+        serverLast = now;
+        QVERIFY2(serverLevel >= rate.limitLevel,
+                 qPrintable(QStringLiteral("send %1 at level %2").arg(send).arg(serverLevel)));
+        pacer.noteSent(4, 6, now);
+        QCOMPARE(pacer.level(rate.id), serverLevel);
+        if (send > 0) {
+            const qint64 wait = pacer.waitMs(4, 6, now);
+            QVERIFY2(wait <= RatePacer::floorLevel(rate) + rate.window, qPrintable(QString::number(wait)));
+        }
+    }
+}
+
+void tst_RatePacer::classesNobodyCanKeepTo_data()
+{
+    QTest::addColumn<RateClass>("rate");
+    QTest::addColumn<bool>("canBeMet");
+    QTest::newRow("real") << RateClass{1, 80, 2500, 2000, 1500, 800, 6000, 6000} << true;
+    QTest::newRow("real at a level of 1200") << RateClass{1, 80, 2500, 2000, 1500, 800, 1200, 6000} << true;
+    QTest::newRow("captured, short window") << RateClass{5, 10, 4500, 4300, 3200, 2000, 8900, 9000} << true;
+    QTest::newRow("never warns") << RateClass{1, 80, 0, 0, 0, 0, 7900, 8000} << true;
+    QTest::newRow("floor above the maximum") << RateClass{1, 80, 2500, 2000, 1500, 800, 1200, 1200} << false;
+    QTest::newRow("limit above the maximum") << RateClass{1, 80, 2500, 2000, 1500, 800, 1000, 1000} << false;
+    QTest::newRow("absurd window") << RateClass{1, 4000000, 2500, 2000, 1500, 800, 6000, 6000} << false;
+    QTest::newRow("no window") << RateClass{1, 0, 2500, 2000, 1500, 800, 6000, 6000} << false;
+}
+
+void tst_RatePacer::classesNobodyCanKeepTo()
+{
+    QFETCH(RateClass, rate);
+    QFETCH(bool, canBeMet);
+    QCOMPARE(RatePacer::canBeMet(rate), canBeMet);
+    if (rate.window == 0)
+        return; // such a class is left out, as before
+    // Announced or told in a change, the pacer names it.
+    RatePacer::Announcement classes;
+    classes.classes = {rate};
+    RatePacer announced;
+    announced.announce(classes, 0);
+    QCOMPARE(!announced.unmetClass().has_value(), canBeMet);
+    if (!canBeMet)
+        QCOMPARE(announced.unmetClass()->id, rate.id);
+
+    RateClass good{rate.id, 80, 2500, 2000, 1500, 800, 6000, 6000};
+    classes.classes = {good};
+    RatePacer changed;
+    changed.announce(classes, 0);
+    QVERIFY(!changed.unmetClass());
+    changed.update(rate, 10);
+    QCOMPARE(!changed.unmetClass().has_value(), canBeMet);
+    // A new connection starts without it.
+    changed.reset();
+    QVERIFY(!changed.unmetClass());
 }
 
 QTEST_MAIN(tst_RatePacer)

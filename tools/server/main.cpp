@@ -88,8 +88,13 @@ int main(int argc, char *argv[])
                        "2 s per number), as --rate-limit does. \"lenient\" (the default): classes that "
                        "hold nobody back."),
         QStringLiteral("class"));
+    const QCommandLineOption rateStartOption(
+        QStringLiteral("rate-start-level"),
+        QStringLiteral("With --rate-limit or --rate-class real: the level every session starts at and its "
+                       "rate reply announces, instead of the maximum."),
+        QStringLiteral("level"));
     parser.addOptions({loginPortOption, sessionPortOption, accountsOption, hostOption, faultOption,
-                       rateOption, rateClassOption});
+                       rateOption, rateClassOption, rateStartOption});
     parser.process(app);
 
     quint16 loginPort = 0;
@@ -123,6 +128,17 @@ int main(int argc, char *argv[])
         }
         if (name == QLatin1String("real"))
             rateLimit = RateLimit{};
+    }
+    if (parser.isSet(rateStartOption)) {
+        bool ok = false;
+        const uint level = parser.value(rateStartOption).toUInt(&ok);
+        if (!ok || level == 0 || !rateLimit || level > rateLimit->maxLevel) {
+            say(stderr,
+                QStringLiteral("korvane-oscar-server: --rate-start-level needs an enforced class and a "
+                               "level from 1 to its maximum"));
+            return 1;
+        }
+        rateLimit->startLevel = level;
     }
     if (!parser.isSet(accountsOption)) {
         say(stderr, QStringLiteral("korvane-oscar-server: --accounts is required (see --help)"));

@@ -328,6 +328,12 @@ bool OscarServer::closeSessionSilently(const QString &uin)
     return true;
 }
 
+bool OscarServer::setRateLevel(const QString &uin, quint32 level, quint16 code)
+{
+    SessionHandler *session = m_router->sessionOf(uin);
+    return session && session->setRateLevel(level, code);
+}
+
 bool OscarServer::signOff(const QString &uin)
 {
     SessionHandler *session = m_router->sessionOf(uin);

@@ -84,6 +84,10 @@ public:
     int rateWarnings() const;
     int rateRefusals() const;
     int rateDisconnects() const;
+    // Puts the number's session at this level of the enforced class and tells it so (1,A
+    // with the code: 2 a warning, 1 a change, 0 nothing told); false when it is not online or nothing is
+    // enforced.
+    bool setRateLevel(const QString &uin, quint32 level, quint16 code = 2);
     // Connections that neither log in nor present a cookie are dropped after this.
     void setUnauthenticatedTimeout(int ms);
 

@@ -224,6 +224,22 @@ bool SessionHandler::withinRate(const FlapFrame &frame)
     return true;
 }
 
+bool SessionHandler::setRateLevel(quint32 level, quint16 code)
+{
+    if (!m_rated || !m_link->isOpen())
+        return false;
+    const RateLimit &limit = *m_state->settings.rateLimit;
+    m_rateLevel = level;
+    m_rateLastMs = m_rateClock.elapsed();
+    m_rateAlert = level < limit.alertLevel;
+    if (code == 0)
+        return true; // the client learns of it from the refusals
+    if (code == 2)
+        ++m_state->rateWarnings;
+    notify(0x01, 0x0A, SignOnReplies::rateChange(code, limit, level));
+    return true;
+}
+
 void SessionHandler::reply(const FlapFrame &request, quint16 family, quint16 subtype, QByteArrayView body)
 {
     m_link->sendSnac(family, subtype, requestIdOf(request), body);
@@ -288,7 +304,7 @@ void SessionHandler::onRateRequest(const FlapFrame &request)
         reply(request, 0x01, 0x07, SignOnReplies::rateInformation(*limit));
         m_rated = true;
         m_rateAlert = false;
-        m_rateLevel = limit->maxLevel;
+        m_rateLevel = limit->firstLevel();
         m_rateClock.start();
         m_rateLastMs = 0;
     } else {

@@ -42,6 +42,9 @@ public:
     void signOff();
     // Drops the connection without any goodbye.
     void dropSilently();
+    // Sets the session's level of the enforced class and tells the client with 1,A of the
+    // code (2 a warning; 0: not told); false without an enforced class.
+    bool setRateLevel(quint32 level, quint16 code);
 
 Q_SIGNALS:
     void authenticated(SessionHandler *session);

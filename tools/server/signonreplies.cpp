@@ -139,7 +139,7 @@ QByteArray rateInformation(const RateLimit &limit)
     PacketWriter w;
     w.u16(1);
     w.u16(1).u32(limit.window).u32(limit.clearLevel).u32(limit.alertLevel).u32(limit.limitLevel);
-    w.u32(limit.disconnectLevel).u32(limit.maxLevel).u32(limit.maxLevel).u32(0).u8(0);
+    w.u32(limit.disconnectLevel).u32(limit.firstLevel()).u32(limit.maxLevel).u32(0).u8(0);
     PacketWriter pairs;
     quint16 count = 0;
     for (const FamilyRange &range : RatedFamilies) {

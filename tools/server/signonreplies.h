@@ -24,6 +24,9 @@ struct RateLimit
     quint32 limitLevel = 1500;
     quint32 disconnectLevel = 800;
     quint32 maxLevel = 6000;
+    // The level a session starts at and its rate reply announces; 0: the maximum.
+    quint32 startLevel = 0;
+    quint32 firstLevel() const { return startLevel > 0 ? startLevel : maxLevel; }
 };
 
 namespace SignOnReplies {

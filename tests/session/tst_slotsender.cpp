@@ -1,0 +1,154 @@
+// A slot's sending side: each message its own request id, and what the server refuses for
+// its rate goes again, in the order the messages first had.
+#include "session/packetreader.h"
+#include "session/slotsender.h"
+
+#include <QTest>
+#include <QtEndian>
+
+namespace {
+
+// The real class: window 80, clear 2500, alert 2000, limit 1500, disconnect 800.
+RateClass realClass(quint32 level)
+{
+    return RateClass{1, 80, 2500, 2000, 1500, 800, level, 6000};
+}
+
+struct Sent
+{
+    quint32 requestId = 0;
+    QString text;
+};
+
+} // namespace
+
+class tst_SlotSender : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void refusedGoAgainInOrder_data();
+    void refusedGoAgainInOrder();
+    void refusedAgainKeepsItsPlace();
+
+private:
+    // One pass: the messages it let go, with the request ids their frames carry.
+    QList<Sent> pass(SlotSender &sender, qint64 nowMs, qint64 *waitMs = nullptr)
+    {
+        QList<QByteArray> payloads;
+        const SlotSender::Pass taken = sender.take(
+            nowMs, true, true,
+            [&payloads](quint8, const QByteArray &payload) {
+                payloads.append(payload);
+                return payload;
+            },
+            [](const QString &) {});
+        if (waitMs)
+            *waitMs = taken.waitMs;
+        QList<Sent> sent;
+        for (qsizetype i = 0; i < taken.messages.size(); ++i)
+            sent.append(
+                Sent{qFromBigEndian<quint32>(payloads.at(i).constData() + 6), taken.messages.at(i).text});
+        return sent;
+    }
+};
+
+void tst_SlotSender::refusedGoAgainInOrder_data()
+{
+    // Which of the five messages the server refuses, in the order its refusals come.
+    QTest::addColumn<QList<int>>("refused");
+    QTest::newRow("all") << QList<int>{0, 1, 2, 3, 4};
+    QTest::newRow("the last two") << QList<int>{3, 4};
+    QTest::newRow("every other") << QList<int>{0, 2, 4};
+    QTest::newRow("one") << QList<int>{2};
+}
+
+void tst_SlotSender::refusedGoAgainInOrder()
+{
+    QFETCH(QList<int>, refused);
+    SlotSender sender;
+    sender.setHoldMessages(false);
+    RatePacer::Announcement classes;
+    classes.classes = {realClass(6000)};
+    sender.pacer().announce(classes, 0);
+    for (int i = 0; i < 5; ++i)
+        sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("1234"),
+                            QStringLiteral("ответ %1").arg(i), 0);
+    const QList<Sent> first = pass(sender, 10);
+    QCOMPARE(first.size(), 5);
+    // Each its own request id, none with the top bit the server's own SNACs carry.
+    for (int i = 0; i < 5; ++i) {
+        QVERIFY(!(first.at(i).requestId & 0x80000000u));
+        for (int k = 0; k < i; ++k)
+            QVERIFY(first.at(i).requestId != first.at(k).requestId);
+    }
+
+    // Refusals name the request ids; the first stops the class until the server tells
+    // its level (or a send would reach the limit).
+    for (const int i : refused)
+        QVERIFY(sender.refused(first.at(i).requestId, 4, 6, 20));
+    QVERIFY(!sender.refused(first.at(refused.first()).requestId, 4, 6, 20)); // once only
+    QVERIFY(!sender.refused(0x00FF0006, 4, 6, 20));                          // never sent
+    qint64 wait = -1;
+    QVERIFY(pass(sender, 20, &wait).isEmpty());
+    QVERIFY2(wait > 0, qPrintable(QString::number(wait)));
+
+    // The server's change: the level stands at 1000. One wait, then they go in their order.
+    sender.pacer().update(realClass(1000), 30);
+    QStringList again;
+    qint64 now = 30;
+    for (int round = 0; round < 20 && again.size() < refused.size(); ++round) {
+        QList<Sent> sent = pass(sender, now, &wait);
+        for (const Sent &message : sent)
+            again.append(message.text);
+        if (again.size() == refused.size())
+            break;
+        QVERIFY(wait > 0);
+        now += wait;
+    }
+    QStringList expected;
+    for (int i = 0; i < 5; ++i) {
+        if (refused.contains(i))
+            expected.append(QStringLiteral("ответ %1").arg(i));
+    }
+    QCOMPARE(again, expected);
+    QVERIFY2(now - 30 >= 41000, qPrintable(QString::number(now - 30)));
+    QVERIFY(!sender.outbox().hasMessages());
+}
+
+void tst_SlotSender::refusedAgainKeepsItsPlace()
+{
+    SlotSender sender;
+    sender.setHoldMessages(false);
+    RatePacer::Announcement classes;
+    classes.classes = {realClass(6000)};
+    sender.pacer().announce(classes, 0);
+    for (int i = 0; i < 3; ++i)
+        sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("1234"),
+                            QStringLiteral("ответ %1").arg(i), 0);
+    const QList<Sent> first = pass(sender, 10);
+    QCOMPARE(first.size(), 3);
+    QVERIFY(sender.refused(first.at(0).requestId, 4, 6, 20));
+    QVERIFY(sender.refused(first.at(1).requestId, 4, 6, 20));
+    sender.pacer().update(realClass(1400), 30);
+    // The first goes again alone, and is refused again while the second still waits.
+    qint64 wait = -1;
+    QVERIFY(pass(sender, 30, &wait).isEmpty());
+    QList<Sent> again = pass(sender, 30 + wait, &wait);
+    QCOMPARE(again.size(), 1);
+    QCOMPARE(again.first().text, QStringLiteral("ответ 0"));
+    QVERIFY(again.first().requestId != first.at(0).requestId);
+    QVERIFY(sender.refused(again.first().requestId, 4, 6, 30 + 100));
+    sender.pacer().update(realClass(1400), 30 + 200);
+    QStringList order;
+    qint64 now = 30 + 200;
+    for (int round = 0; round < 10 && order.size() < 2; ++round) {
+        for (const Sent &message : pass(sender, now, &wait))
+            order.append(message.text);
+        now += std::max<qint64>(wait, 1);
+    }
+    QCOMPARE(order, (QStringList{QStringLiteral("ответ 0"), QStringLiteral("ответ 1")}));
+}
+
+QTEST_MAIN(tst_SlotSender)
+#include "tst_slotsender.moc"
