@@ -39,8 +39,9 @@ namespace {
 class ChildFrame : public QMdiSubWindow
 {
 public:
-    ChildFrame(QWidget *content, std::function<void()> closed)
-        : m_closed(std::move(closed))
+    ChildFrame(QWidget *content, std::function<void(QMdiSubWindow *)> closing, std::function<void()> closed)
+        : m_beforeClose(std::move(closing))
+        , m_closed(std::move(closed))
     {
         setWidget(content);
         setAttribute(Qt::WA_DeleteOnClose);
@@ -62,6 +63,8 @@ protected:
 
     void closeEvent(QCloseEvent *event) override
     {
+        if (m_beforeClose)
+            m_beforeClose(this);
         m_closing = true;
         QMdiSubWindow::closeEvent(event);
         m_closing = false;
@@ -85,25 +88,14 @@ protected:
     }
 
 private:
+    std::function<void(QMdiSubWindow *)> m_beforeClose;
     std::function<void()> m_closed;
     bool m_closing = false;
 };
 
-// The control of a window that takes the keyboard: the one that had it last, else the
-// first that takes Tab.
 QWidget *keyboardTarget(QWidget *content)
 {
-    if (!content)
-        return nullptr;
-    if (QWidget *last = content->focusWidget(); last && last->isVisibleTo(content))
-        return last;
-    for (QWidget *next = content->nextInFocusChain(); next && next != content;
-         next = next->nextInFocusChain()) {
-        if (content->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
-            next->isVisibleTo(content))
-            return next;
-    }
-    return content->focusPolicy() != Qt::NoFocus ? content : nullptr;
+    return WindowKit::keyboardTarget(content);
 }
 
 // Hands the keyboard to a window; while the main window is not active (a box is up, or
@@ -138,6 +130,14 @@ MainWindow::MainWindow(QWidget *parent)
     buildStatusBar();
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::updateWindowList);
+    // The area hands an activated frame's keyboard to its first control that takes Tab,
+    // even a disabled one, which cannot: the keyboard then stays in the window behind.
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *frame) {
+        if (!frame || frame->isHidden())
+            return;
+        if (const QWidget *focus = QApplication::focusWidget(); !focus || !frame->isAncestorOf(focus))
+            WindowKit::giveKeyboard(frame);
+    });
     // However the frame shrinks (by the operator, maximized on a small screen), the
     // windows inside it follow.
     m_mdiArea->viewport()->installEventFilter(this);
@@ -194,10 +194,12 @@ QWidget *MainWindow::showWindow(const QString &name)
         // only when the layout runs, and a frame bounded by an unlaid area is a title bar.
         if (QLayout *own = layout(); own && !isVisible())
             own->activate();
-        auto *frame = new ChildFrame(widget, [this] {
-            updateWindowList();
-            activateNextChild();
-        });
+        auto *frame = new ChildFrame(
+            widget, [this](QMdiSubWindow *closing) { noteStackBeforeClose(closing); },
+            [this] {
+                updateWindowList();
+                activateNextChild();
+            });
         frame->setObjectName(name + QLatin1String(FrameSuffix));
         m_mdiArea->addSubWindow(frame);
         // Without this the frame shows the toolkit's icon, not the program's.
@@ -441,20 +443,33 @@ void MainWindow::keepChildrenInsideArea()
     }
 }
 
+void MainWindow::noteStackBeforeClose(QMdiSubWindow *closing)
+{
+    // Only the active frame's close hands the activation on. The area hands it to the next
+    // frame in opening order and raises that one: the stack is taken before.
+    m_stackBeforeClose.clear();
+    m_closingActive = closing == m_mdiArea->currentSubWindow() ? closing : nullptr;
+    if (!m_closingActive)
+        return;
+    for (QMdiSubWindow *frame : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (frame != closing)
+            m_stackBeforeClose.append(frame);
+    }
+}
+
 void MainWindow::activateNextChild()
 {
     // The closing frame leaves the area only once its close has run to its end.
     QTimer::singleShot(0, this, [this] {
-        if (!m_mdiArea || m_mdiArea->currentSubWindow())
+        QList<QPointer<QMdiSubWindow>> stack = std::exchange(m_stackBeforeClose, {});
+        const bool wasActive = !std::exchange(m_closingActive, nullptr).isNull();
+        if (!m_mdiArea || (!wasActive && m_mdiArea->currentSubWindow()))
             return;
-        const QList<QMdiSubWindow *> frames = m_mdiArea->subWindowList(QMdiArea::StackingOrder);
-        for (auto it = frames.crbegin(); it != frames.crend(); ++it) {
-            QMdiSubWindow *frame = *it;
-            if (frame->isHidden() || (frame->widget() && frame->widget()->isHidden()))
-                continue;
-            m_mdiArea->setActiveSubWindow(frame);
-            return;
+        if (stack.isEmpty()) {
+            for (QMdiSubWindow *frame : m_mdiArea->subWindowList(QMdiArea::StackingOrder))
+                stack.append(frame);
         }
+        WindowKit::activateTopmost(m_mdiArea, stack);
     });
 }
 
@@ -500,11 +515,12 @@ void MainWindow::cascadeInsideArea()
     std::stable_sort(
         frames.begin(), frames.end(),
         [&leastArea](const QMdiSubWindow *a, const QMdiSubWindow *b) { return leastArea(a) > leastArea(b); });
+    // The active window goes last, on top of the others, as it was.
+    QMdiSubWindow *active = m_mdiArea->currentSubWindow();
+    std::stable_partition(frames.begin(), frames.end(), [active](const QMdiSubWindow *frame) { return frame != active; });
     const int titleHeight =
         frames.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frames.first());
     const int step = std::max({8, titleHeight + 4, m_mdiArea->fontMetrics().height() + 8});
-    // The part of a title bar that must stay free: its icon and the start of its caption.
-    const QSize titleStart(2 * step, titleHeight);
 
     QList<QRect> titles;
     QPoint next(0, 0);
@@ -539,9 +555,12 @@ void MainWindow::cascadeInsideArea()
         }
         frame->setGeometry(place.translated(area.topLeft()));
         frame->raise();
-        titles.append(QRect(place.topLeft(), titleStart.boundedTo(place.size())));
+        // The part of its title bar that must stay free: its icon and its whole caption.
+        titles.append(QRect(place.topLeft(), QSize(WindowFit::captionNeed(frame), titleHeight).boundedTo(place.size())));
         next = place.topLeft() + QPoint(step, step);
     }
+    if (active && frames.contains(active))
+        m_mdiArea->setActiveSubWindow(active);
 }
 
 void MainWindow::updateWindowList()

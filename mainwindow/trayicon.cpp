@@ -3,6 +3,7 @@
 #include "mainwindow/pictures.h"
 
 #include <QEvent>
+#include <QWindow>
 
 #include <utility>
 
@@ -35,15 +36,23 @@ void TrayIcon::hideToTray()
         connect(m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
     }
     m_icon->show();
-    if (m_window.isVisible())
+    if (m_window.isVisible()) {
         m_place = m_window.saveGeometry();
+        m_framePlace = m_window.frameGeometry().topLeft();
+    }
     m_window.hide();
 }
 
 void TrayIcon::restore()
 {
-    if (!m_window.isVisible() && !m_place.isEmpty())
+    if (!m_window.isVisible() && !m_place.isEmpty()) {
         m_window.restoreGeometry(std::exchange(m_place, {}));
+        // The window's place is unchanged while it was hidden, so the toolkit would not
+        // pass it on again: the window manager then places the window anew, as if it had
+        // never been shown. Naming the place makes it a hint the manager keeps.
+        if (QWindow *handle = m_window.windowHandle(); handle && !m_window.isMaximized())
+            handle->setFramePosition(m_framePlace);
+    }
     if (m_window.isMinimized())
         m_window.showNormal();
     else

@@ -46,5 +46,6 @@ private:
     // Where the window was and whether it was maximized, taken when it went to the tray:
     // a window manager places a window shown again anew.
     QByteArray m_place;
+    QPoint m_framePlace;
     std::function<bool()> m_available;
 };
