@@ -55,6 +55,8 @@ void TrayIcon::restore()
     }
     if (m_window.isMinimized())
         m_window.showNormal();
+    else if (m_window.isMaximized())
+        m_window.showMaximized(); // the screen's whole room again, not the normal size
     else
         m_window.show();
     m_window.raise();

@@ -66,7 +66,7 @@ TutorialWindow::TutorialWindow(WindowHost &windows, QWidget *parent)
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setMinimumWidth(420);
+        label->setMinimumWidth(240);
         layout->addWidget(label, 1);
         m_stepLabels.append(label);
     }
