@@ -493,9 +493,10 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::cascadeInsideArea()
 {
     // Each window one step right of and below the one before, shrunk to the room left
-    // there, so the left end of every title bar stays in sight. Where a window has no
+    // there, so every window's icon and caption stay in sight and the active one stays on
+    // top. Where a window has no
     // room left on that line, even at its least size, it goes to the first place from
-    // the top-left where it covers no title bar of the windows before it. The toolkit's
+    // the top-left where it covers no caption of the windows before it. The toolkit's
     // own cascade walks on past the bottom of the area.
     const QRect area = m_mdiArea->viewport()->rect();
     QList<QMdiSubWindow *> frames;
@@ -506,7 +507,7 @@ void MainWindow::cascadeInsideArea()
     if (frames.isEmpty())
         return;
     // The windows that need the most room go first, lowest: the smaller ones then find
-    // places over them that leave their title bars free.
+    // places over them that leave their captions free.
     const QSize room = area.size();
     const auto leastArea = [room](const QMdiSubWindow *frame) {
         const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize()).boundedTo(room);
@@ -517,7 +518,8 @@ void MainWindow::cascadeInsideArea()
         [&leastArea](const QMdiSubWindow *a, const QMdiSubWindow *b) { return leastArea(a) > leastArea(b); });
     // The active window goes last, on top of the others, as it was.
     QMdiSubWindow *active = m_mdiArea->currentSubWindow();
-    std::stable_partition(frames.begin(), frames.end(), [active](const QMdiSubWindow *frame) { return frame != active; });
+    std::stable_partition(frames.begin(), frames.end(),
+                          [active](const QMdiSubWindow *frame) { return frame != active; });
     const int titleHeight =
         frames.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frames.first());
     const int step = std::max({8, titleHeight + 4, m_mdiArea->fontMetrics().height() + 8});
@@ -556,7 +558,8 @@ void MainWindow::cascadeInsideArea()
         frame->setGeometry(place.translated(area.topLeft()));
         frame->raise();
         // The part of its title bar that must stay free: its icon and its whole caption.
-        titles.append(QRect(place.topLeft(), QSize(WindowFit::captionNeed(frame), titleHeight).boundedTo(place.size())));
+        titles.append(QRect(place.topLeft(),
+                            QSize(WindowFit::captionNeed(frame), titleHeight).boundedTo(place.size())));
         next = place.topLeft() + QPoint(step, step);
     }
     if (active && frames.contains(active))

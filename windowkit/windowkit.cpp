@@ -137,7 +137,8 @@ QWidget *keyboardTarget(QWidget *content)
         return nullptr;
     if (QWidget *last = content->focusWidget(); last && last->isVisibleTo(content) && last->isEnabled())
         return last;
-    for (QWidget *next = content->nextInFocusChain(); next && next != content; next = next->nextInFocusChain()) {
+    for (QWidget *next = content->nextInFocusChain(); next && next != content;
+         next = next->nextInFocusChain()) {
         if (content->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
             next->isVisibleTo(content))
             return next;

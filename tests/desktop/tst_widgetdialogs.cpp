@@ -15,8 +15,8 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeView>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -433,7 +433,8 @@ void TestWidgetDialogs::fileDialogShowsSizesAndDatesInTheInterfaceLanguage()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QCOMPARE(file.write(QByteArray(2048, 'a')), qint64(2048));
         QVERIFY(file.flush());
-        QVERIFY(file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
+        QVERIFY(
+            file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
     }
     const QLocale russian;
     QCOMPARE(russian.language(), QLocale::Russian);
@@ -445,12 +446,13 @@ void TestWidgetDialogs::fileDialogShowsSizesAndDatesInTheInterfaceLanguage()
         QVERIFY(view);
         QAbstractItemModel *model = view->model();
         QModelIndex row;
-        QTRY_VERIFY_WITH_TIMEOUT((row = [&] {
-                                     const QModelIndexList found = model->match(
-                                         model->index(0, 0, view->rootIndex()), Qt::DisplayRole,
-                                         QStringLiteral("ответ.txt"), 1, Qt::MatchExactly);
-                                     return found.value(0);
-                                 }())
+        QTRY_VERIFY_WITH_TIMEOUT((row =
+                                      [&] {
+                                          const QModelIndexList found = model->match(
+                                              model->index(0, 0, view->rootIndex()), Qt::DisplayRole,
+                                              QStringLiteral("ответ.txt"), 1, Qt::MatchExactly);
+                                          return found.value(0);
+                                      }())
                                      .isValid(),
                                  20000);
         QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Размер"));

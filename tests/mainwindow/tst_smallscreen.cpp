@@ -5,15 +5,15 @@
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/side_windows.h"
 #include "connectionwindows/login_window.h"
+#include "mainwindow/botapplication.h"
+#include "mainwindow/main_window.h"
 #include "mainwindow/trayicon.h"
 #include "mainwindow/windowfit.h"
+#include "platform/recordingdialogs.h"
+#include "settingswindows/about_window.h"
 #include "settingswindows/antispam_window.h"
 #include "settingswindows/connection_page.h"
 #include "settingswindows/notepad_window.h"
-#include "mainwindow/botapplication.h"
-#include "mainwindow/main_window.h"
-#include "platform/recordingdialogs.h"
-#include "settingswindows/about_window.h"
 #include "settingswindows/settings_window.h"
 #include "settingswindows/settingspage.h"
 #include "settingswindows/tutorial_window.h"
@@ -26,17 +26,17 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
-#include <QRegion>
-#include <QStyle>
-#include <QSystemTrayIcon>
-#include <QWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
 #include <QTest>
+#include <QWindow>
 #include <QtDebug>
 
 #include <memory>
@@ -204,10 +204,11 @@ void tst_SmallScreen::verifyReachable(QAbstractButton *button)
         const QRect inSight = shown & around->rect();
         const bool fills = shown.width() > around->width() && inSight.width() == around->width() &&
                            inSight.height() == shown.height();
-        QVERIFY2(around->rect().contains(shown) || fills,
-                 qPrintable(QStringLiteral("\"%1\" at %2 cut by %3 %4")
-                                .arg(name, describe(shown), QString::fromLatin1(around->metaObject()->className()),
-                                     describe(around->rect()))));
+        QVERIFY2(
+            around->rect().contains(shown) || fills,
+            qPrintable(QStringLiteral("\"%1\" at %2 cut by %3 %4")
+                           .arg(name, describe(shown), QString::fromLatin1(around->metaObject()->className()),
+                                describe(around->rect()))));
     }
     const QRect inArea(button->mapTo(main().mdiArea()->viewport(), QPoint(0, 0)), button->size());
     QVERIFY2(area().contains(inArea) || (inArea & area()).height() == inArea.height(),
@@ -217,7 +218,8 @@ void tst_SmallScreen::verifyReachable(QAbstractButton *button)
 QRect tst_SmallScreen::captionOf(const QMdiSubWindow *frame) const
 {
     const int height = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
-    return QRect(frame->geometry().topLeft(), QSize(std::min(frame->width(), WindowFit::captionNeed(frame)), height));
+    return QRect(frame->geometry().topLeft(),
+                 QSize(std::min(frame->width(), WindowFit::captionNeed(frame)), height));
 }
 
 QRegion tst_SmallScreen::uncovered(QWidget *widget) const
@@ -225,7 +227,8 @@ QRegion tst_SmallScreen::uncovered(QWidget *widget) const
     QWidget *viewport = main().mdiArea()->viewport();
     QRegion shown(QRect(widget->mapTo(viewport, QPoint(0, 0)), widget->size()));
     QMdiSubWindow *own = nullptr;
-    for (QWidget *around = widget->parentWidget(); around && around != viewport; around = around->parentWidget()) {
+    for (QWidget *around = widget->parentWidget(); around && around != viewport;
+         around = around->parentWidget()) {
         shown &= QRect(around->mapTo(viewport, QPoint(0, 0)), around->size());
         if (auto *frame = qobject_cast<QMdiSubWindow *>(around))
             own = frame;
@@ -281,7 +284,7 @@ void tst_SmallScreen::namedButtonsReachable_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<QString>("button");
     QTest::newRow("anti-spam Применить") << QString::fromLatin1(AntiSpamWindow::RosterKey)
-                                          << QString::fromLatin1(AntiSpamWindow::Controls::ApplyButton);
+                                         << QString::fromLatin1(AntiSpamWindow::Controls::ApplyButton);
     QTest::newRow("chat Доп. настройки") << QString::fromLatin1(ChatWindow::RosterKey)
                                          << QString::fromLatin1(ChatWindow::Controls::OptionsButton);
     QTest::newRow("chat Логи чата") << QString::fromLatin1(ChatWindow::RosterKey)
@@ -333,9 +336,9 @@ void tst_SmallScreen::frameKeepsItsPlaceThroughTheTray()
     Q_EMIT tray.icon()->activated(QSystemTrayIcon::Trigger);
     QTRY_VERIFY_WITH_TIMEOUT(window.isVisible(), Timeout);
     QCOMPARE(window.isMaximized(), maximized);
-    QTRY_VERIFY2_WITH_TIMEOUT(window.frameGeometry() == before,
-                              qPrintable(describe(window.frameGeometry()) + QStringLiteral(" was ") + describe(before)),
-                              Timeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        window.frameGeometry() == before,
+        qPrintable(describe(window.frameGeometry()) + QStringLiteral(" was ") + describe(before)), Timeout);
     // The place goes to the window system as one the program chose.
     QCOMPARE(window.windowHandle()->framePosition(), before.topLeft());
 }
@@ -382,8 +385,8 @@ void tst_SmallScreen::windowThatLooksActiveHasTheKeyboard()
     QVERIFY(QTest::qWaitForWindowActive(&main()));
     const QString behind = QLatin1String(NotepadWindow::RosterKey);
     QVERIFY(main().showWindow(behind));
-    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && frameOf(behind)->isAncestorOf(QApplication::focusWidget()),
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        QApplication::focusWidget() && frameOf(behind)->isAncestorOf(QApplication::focusWidget()), Timeout);
     if (menuItem.isEmpty())
         QVERIFY(main().showWindow(window));
     else
@@ -404,7 +407,8 @@ void tst_SmallScreen::tutorialShowsItsTextAndWindowsWhole()
     m_bot->start();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
     main().action(QStringLiteral("prot_obuc_m"))->trigger();
-    auto *tutorial = qobject_cast<TutorialWindow *>(main().findWindow(QLatin1String(TutorialWindow::RosterKey)));
+    auto *tutorial =
+        qobject_cast<TutorialWindow *>(main().findWindow(QLatin1String(TutorialWindow::RosterKey)));
     QVERIFY(tutorial);
     auto *next = control<QPushButton>(tutorial, TutorialWindow::Controls::NextButton);
     // What each step's text describes, by window and control.
@@ -427,10 +431,13 @@ void tst_SmallScreen::tutorialShowsItsTextAndWindowsWhole()
         QVERIFY(text->isVisible());
         // The whole text, uncovered, and the buttons.
         QVERIFY2(text->height() >= text->heightForWidth(text->width()),
-                 qPrintable(QStringLiteral("step %1: %2 high of %3").arg(step).arg(text->height()).arg(
-                     text->heightForWidth(text->width()))));
+                 qPrintable(QStringLiteral("step %1: %2 high of %3")
+                                .arg(step)
+                                .arg(text->height())
+                                .arg(text->heightForWidth(text->width()))));
         const QRegion textShown = uncovered(text);
-        QVERIFY2(textShown == QRegion(QRect(text->mapTo(main().mdiArea()->viewport(), QPoint(0, 0)), text->size())),
+        QVERIFY2(textShown ==
+                     QRegion(QRect(text->mapTo(main().mdiArea()->viewport(), QPoint(0, 0)), text->size())),
                  qPrintable(QStringLiteral("step %1: the text is partly out of sight").arg(step)));
         verifyReachable(next);
         for (const auto &[window, name] : described.value(step)) {
@@ -457,7 +464,8 @@ void tst_SmallScreen::tutorialShowsItsTextAndWindowsWhole()
             // where the text is typed.
             const QRect start(whole.topLeft(), QSize(std::min(whole.width(), 96), whole.height()));
             const QRegion seen = uncovered(field);
-            QVERIFY2(seen == QRegion(whole) || (seen.contains(start) && seen.intersected(start) == QRegion(start)),
+            QVERIFY2(seen == QRegion(whole) ||
+                         (seen.contains(start) && seen.intersected(start) == QRegion(start)),
                      qPrintable(QStringLiteral("step %1: %2 of %3 at %4 covered or cut")
                                     .arg(step)
                                     .arg(name, window, describe(whole))));
@@ -477,15 +485,17 @@ void tst_SmallScreen::tutorialGivesBackWhatItSqueezed()
 {
     m_bot->start();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
-    const QStringList windows{QLatin1String(SettingsWindow::RosterKey), QLatin1String(CommandManagerWindow::RosterKey),
-                              QStringLiteral("Form11"), QLatin1String(LoginWindow::RosterKey)};
+    const QStringList windows{QLatin1String(SettingsWindow::RosterKey),
+                              QLatin1String(CommandManagerWindow::RosterKey), QStringLiteral("Form11"),
+                              QLatin1String(LoginWindow::RosterKey)};
     QHash<QString, QSize> own;
     for (const QString &name : windows) {
         QVERIFY(main().showWindow(name));
         own.insert(name, frameOf(name)->size());
     }
     main().action(QStringLiteral("prot_obuc_m"))->trigger();
-    auto *tutorial = qobject_cast<TutorialWindow *>(main().findWindow(QLatin1String(TutorialWindow::RosterKey)));
+    auto *tutorial =
+        qobject_cast<TutorialWindow *>(main().findWindow(QLatin1String(TutorialWindow::RosterKey)));
     QVERIFY(tutorial);
     auto *next = control<QPushButton>(tutorial, TutorialWindow::Controls::NextButton);
     for (int step = 1; step <= 8; ++step)
@@ -501,7 +511,8 @@ void tst_SmallScreen::cascadeKeepsEveryCaptionAndTheActiveOnTop()
 {
     m_bot->start();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
-    const QStringList windows{QLatin1String(SettingsWindow::RosterKey), QLatin1String(CommandManagerWindow::RosterKey),
+    const QStringList windows{QLatin1String(SettingsWindow::RosterKey),
+                              QLatin1String(CommandManagerWindow::RosterKey),
                               QLatin1String(AboutWindow::RosterKey), QLatin1String(AntiSpamWindow::RosterKey),
                               QLatin1String(NotepadWindow::RosterKey)};
     for (const QString &name : windows)
@@ -516,10 +527,11 @@ void tst_SmallScreen::cascadeKeepsEveryCaptionAndTheActiveOnTop()
     for (qsizetype i = 0; i < stack.size(); ++i) {
         const QRect caption = captionOf(stack.at(i));
         for (qsizetype j = i + 1; j < stack.size(); ++j) {
-            QVERIFY2(!stack.at(j)->geometry().intersects(caption),
-                     qPrintable(QStringLiteral("the caption of %1 at %2 under %3 at %4")
-                                    .arg(stack.at(i)->widget()->objectName(), describe(caption),
-                                         stack.at(j)->widget()->objectName(), describe(stack.at(j)->geometry()))));
+            QVERIFY2(
+                !stack.at(j)->geometry().intersects(caption),
+                qPrintable(QStringLiteral("the caption of %1 at %2 under %3 at %4")
+                               .arg(stack.at(i)->widget()->objectName(), describe(caption),
+                                    stack.at(j)->widget()->objectName(), describe(stack.at(j)->geometry()))));
         }
     }
 }
