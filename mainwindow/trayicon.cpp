@@ -37,26 +37,27 @@ void TrayIcon::hideToTray()
     }
     m_icon->show();
     if (m_window.isVisible()) {
-        m_place = m_window.saveGeometry();
-        m_framePlace = m_window.frameGeometry().topLeft();
+        m_wasMaximized = m_window.isMaximized();
+        m_place = m_wasMaximized ? m_window.normalGeometry() : m_window.geometry();
     }
     m_window.hide();
 }
 
 void TrayIcon::restore()
 {
-    if (!m_window.isVisible() && !m_place.isEmpty()) {
-        m_window.restoreGeometry(std::exchange(m_place, {}));
-        // The window's place is unchanged while it was hidden, so the toolkit would not
-        // pass it on again: the window manager then places the window anew, as if it had
-        // never been shown. Naming the place makes it a hint the manager keeps.
-        if (QWindow *handle = m_window.windowHandle(); handle && !m_window.isMaximized())
-            handle->setFramePosition(m_framePlace);
+    // A saved geometry guesses the manager's frame and puts the window a title bar lower
+    // where there is none; the window's own place is exact. Unchanged while the window was
+    // hidden, it would not be passed on again, and the manager would place the window
+    // anew, as one never shown: naming it makes it a hint the manager keeps.
+    if (const QRect place = std::exchange(m_place, {}); !m_window.isVisible() && !place.isEmpty()) {
+        m_window.setGeometry(place);
+        if (QWindow *handle = m_window.windowHandle())
+            handle->setPosition(place.topLeft());
+        if (m_wasMaximized)
+            m_window.setWindowState(m_window.windowState() | Qt::WindowMaximized);
     }
     if (m_window.isMinimized())
         m_window.showNormal();
-    else if (m_window.isMaximized())
-        m_window.showMaximized(); // the screen's whole room again, not the normal size
     else
         m_window.show();
     m_window.raise();
