@@ -524,7 +524,10 @@ void MainWindow::cascadeInsideArea()
         frames.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frames.first());
     const int step = std::max({8, titleHeight + 4, m_mdiArea->fontMetrics().height() + 8});
 
-    QList<QRect> titles;
+    // Of each title bar placed, its icon and whole caption, and its icon and the start of
+    // its caption: where no place leaves every caption whole, the starts stay in sight.
+    QList<QRect> captions;
+    QList<QRect> starts;
     QPoint next(0, 0);
     for (QMdiSubWindow *frame : std::as_const(frames)) {
         if (frame->isMaximized())
@@ -532,22 +535,27 @@ void MainWindow::cascadeInsideArea()
         const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize()).boundedTo(area.size());
         const QSize wanted = frame->size().boundedTo(area.size()).expandedTo(least);
         // The frame at a place, shrunk to the room right of and below it; empty where even
-        // its least size does not fit or it would cover a title bar.
-        const auto placedAt = [&](const QPoint &at) -> QRect {
+        // its least size does not fit or it would cover one of the kept title bar parts.
+        const auto placedAt = [&](const QPoint &at, const QList<QRect> &kept) -> QRect {
             const QSize size = wanted.boundedTo(QSize(area.width() - at.x(), area.height() - at.y()));
             if (size.width() < least.width() || size.height() < least.height())
                 return {};
             const QRect rect(at, size);
-            for (const QRect &title : std::as_const(titles)) {
+            for (const QRect &title : kept) {
                 if (rect.intersects(title))
                     return {};
             }
             return rect;
         };
-        QRect place = placedAt(next);
-        for (int y = 0; place.isEmpty() && y + least.height() <= area.height(); y += step) {
-            for (int x = 0; place.isEmpty() && x + least.width() <= area.width(); x += step)
-                place = placedAt(QPoint(x, y));
+        QRect place;
+        for (const QList<QRect> *kept : {&captions, &starts}) {
+            place = placedAt(next, *kept);
+            for (int y = 0; place.isEmpty() && y + least.height() <= area.height(); y += step) {
+                for (int x = 0; place.isEmpty() && x + least.width() <= area.width(); x += step)
+                    place = placedAt(QPoint(x, y), *kept);
+            }
+            if (!place.isEmpty())
+                break;
         }
         // No free place at all: on along the line, as near as it fits.
         if (place.isEmpty()) {
@@ -557,9 +565,9 @@ void MainWindow::cascadeInsideArea()
         }
         frame->setGeometry(place.translated(area.topLeft()));
         frame->raise();
-        // The part of its title bar that must stay free: its icon and its whole caption.
-        titles.append(QRect(place.topLeft(),
-                            QSize(WindowFit::captionNeed(frame), titleHeight).boundedTo(place.size())));
+        captions.append(QRect(place.topLeft(),
+                              QSize(WindowFit::captionNeed(frame), titleHeight).boundedTo(place.size())));
+        starts.append(QRect(place.topLeft(), QSize(2 * step, titleHeight).boundedTo(place.size())));
         next = place.topLeft() + QPoint(step, step);
     }
     if (active && frames.contains(active))

@@ -3,6 +3,7 @@
 // it follow when it shrinks. CTest runs this with that screen; see CMakeLists.txt.
 #include "chatwindows/chat_window.h"
 #include "commandwindows/command_manager_window.h"
+#include "commandwindows/group_windows.h"
 #include "commandwindows/side_windows.h"
 #include "connectionwindows/login_window.h"
 #include "mainwindow/botapplication.h"
@@ -485,9 +486,9 @@ void tst_SmallScreen::tutorialGivesBackWhatItSqueezed()
 {
     m_bot->start();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
-    const QStringList windows{QLatin1String(SettingsWindow::RosterKey),
-                              QLatin1String(CommandManagerWindow::RosterKey), QStringLiteral("Form11"),
-                              QLatin1String(LoginWindow::RosterKey)};
+    const QStringList windows{
+        QLatin1String(SettingsWindow::RosterKey), QLatin1String(CommandManagerWindow::RosterKey),
+        QLatin1String(GroupManagerWindow::RosterKey), QLatin1String(LoginWindow::RosterKey)};
     QHash<QString, QSize> own;
     for (const QString &name : windows) {
         QVERIFY(main().showWindow(name));
