@@ -49,7 +49,8 @@ ChatOptionsWindow::ChatOptionsWindow(QWidget *parent)
     m_exampleLabel = named(new QLabel(this), Controls::ExampleLabel);
     m_applyButton = named(new QPushButton(QStringLiteral("Применить"), this), Controls::ApplyButton);
 
-    auto *layout = new QVBoxLayout(this);
+    // On a small screen the window scrolls rather than put "Применить" out of reach.
+    auto *layout = new QVBoxLayout(WindowKit::scrollingBody(this));
     layout->addWidget(
         named(new QLabel(QStringLiteral("Вид сообщений в чате:"), this), Controls::MessageLookHeading));
     for (QCheckBox *check : {m_showDateBox, m_showTimeBox, m_showSenderUinBox, m_showNickBox})

@@ -111,7 +111,9 @@ ChatWindow::ChatWindow(ChatService &service, AutoMessagesEditor &autoMessages, N
          {m_membersPage, m_staffPage, m_settingsPage, m_roomsPage, m_obscenityPage, m_autoMessagesPage})
         m_pages->addWidget(page);
 
-    auto *layout = new QHBoxLayout(this);
+    // On a small screen the window scrolls rather than put its buttons and its frame's
+    // own out of reach.
+    auto *layout = new QHBoxLayout(WindowKit::scrollingBody(this));
     layout->addLayout(buttons);
     layout->addWidget(m_pages, 1);
 

@@ -1,11 +1,15 @@
 #include "desktop/widgetdialogs.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QStyle>
 
@@ -108,6 +112,32 @@ public:
     }
 };
 
+// The file list's sizes and dates in the program's language: the toolkit's file model
+// writes them in the machine's, which the program does not follow.
+class InterfaceLanguageFiles : public QIdentityProxyModel
+{
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        const auto *files = qobject_cast<const QFileSystemModel *>(sourceModel());
+        if (role != Qt::DisplayRole || !files ||
+            (index.column() != SizeColumn && index.column() != DateColumn))
+            return QIdentityProxyModel::data(index, role);
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == SizeColumn)
+            return files->isDir(source) ? QIdentityProxyModel::data(index, role)
+                                        : QVariant(QLocale().formattedDataSize(files->size(source)));
+        const QDateTime changed = files->lastModified(source);
+        return changed.isValid() ? QVariant(QLocale().toString(changed, QLocale::ShortFormat)) : QVariant();
+    }
+
+private:
+    static constexpr int SizeColumn = 1;
+    static constexpr int DateColumn = 3;
+};
+
 } // namespace
 
 WidgetDialogs::~WidgetDialogs()
@@ -206,6 +236,8 @@ QString WidgetDialogs::openFile(const QString &title, const QString &directory, 
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     keepProgramOnClose(&dialog);
     dialog.setIconProvider(&types);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setProxyModel(new InterfaceLanguageFiles(&dialog));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles().value(0);

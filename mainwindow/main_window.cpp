@@ -39,8 +39,9 @@ namespace {
 class ChildFrame : public QMdiSubWindow
 {
 public:
-    ChildFrame(QWidget *content, std::function<void()> closed)
-        : m_closed(std::move(closed))
+    ChildFrame(QWidget *content, std::function<void(QMdiSubWindow *)> closing, std::function<void()> closed)
+        : m_beforeClose(std::move(closing))
+        , m_closed(std::move(closed))
     {
         setWidget(content);
         setAttribute(Qt::WA_DeleteOnClose);
@@ -62,6 +63,8 @@ protected:
 
     void closeEvent(QCloseEvent *event) override
     {
+        if (m_beforeClose)
+            m_beforeClose(this);
         m_closing = true;
         QMdiSubWindow::closeEvent(event);
         m_closing = false;
@@ -85,25 +88,14 @@ protected:
     }
 
 private:
+    std::function<void(QMdiSubWindow *)> m_beforeClose;
     std::function<void()> m_closed;
     bool m_closing = false;
 };
 
-// The control of a window that takes the keyboard: the one that had it last, else the
-// first that takes Tab.
 QWidget *keyboardTarget(QWidget *content)
 {
-    if (!content)
-        return nullptr;
-    if (QWidget *last = content->focusWidget(); last && last->isVisibleTo(content))
-        return last;
-    for (QWidget *next = content->nextInFocusChain(); next && next != content;
-         next = next->nextInFocusChain()) {
-        if (content->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
-            next->isVisibleTo(content))
-            return next;
-    }
-    return content->focusPolicy() != Qt::NoFocus ? content : nullptr;
+    return WindowKit::keyboardTarget(content);
 }
 
 // Hands the keyboard to a window; while the main window is not active (a box is up, or
@@ -138,6 +130,14 @@ MainWindow::MainWindow(QWidget *parent)
     buildStatusBar();
 
     connect(m_mdiArea, &QMdiArea::subWindowActivated, this, &MainWindow::updateWindowList);
+    // The area hands an activated frame's keyboard to its first control that takes Tab,
+    // even a disabled one, which cannot: the keyboard then stays in the window behind.
+    connect(m_mdiArea, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow *frame) {
+        if (!frame || frame->isHidden())
+            return;
+        if (const QWidget *focus = QApplication::focusWidget(); !focus || !frame->isAncestorOf(focus))
+            WindowKit::giveKeyboard(frame);
+    });
     // However the frame shrinks (by the operator, maximized on a small screen), the
     // windows inside it follow.
     m_mdiArea->viewport()->installEventFilter(this);
@@ -194,10 +194,12 @@ QWidget *MainWindow::showWindow(const QString &name)
         // only when the layout runs, and a frame bounded by an unlaid area is a title bar.
         if (QLayout *own = layout(); own && !isVisible())
             own->activate();
-        auto *frame = new ChildFrame(widget, [this] {
-            updateWindowList();
-            activateNextChild();
-        });
+        auto *frame = new ChildFrame(
+            widget, [this](QMdiSubWindow *closing) { noteStackBeforeClose(closing); },
+            [this] {
+                updateWindowList();
+                activateNextChild();
+            });
         frame->setObjectName(name + QLatin1String(FrameSuffix));
         m_mdiArea->addSubWindow(frame);
         // Without this the frame shows the toolkit's icon, not the program's.
@@ -441,20 +443,33 @@ void MainWindow::keepChildrenInsideArea()
     }
 }
 
+void MainWindow::noteStackBeforeClose(QMdiSubWindow *closing)
+{
+    // Only the active frame's close hands the activation on. The area hands it to the next
+    // frame in opening order and raises that one: the stack is taken before.
+    m_stackBeforeClose.clear();
+    m_closingActive = closing == m_mdiArea->currentSubWindow() ? closing : nullptr;
+    if (!m_closingActive)
+        return;
+    for (QMdiSubWindow *frame : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
+        if (frame != closing)
+            m_stackBeforeClose.append(frame);
+    }
+}
+
 void MainWindow::activateNextChild()
 {
     // The closing frame leaves the area only once its close has run to its end.
     QTimer::singleShot(0, this, [this] {
-        if (!m_mdiArea || m_mdiArea->currentSubWindow())
+        QList<QPointer<QMdiSubWindow>> stack = std::exchange(m_stackBeforeClose, {});
+        const bool wasActive = !std::exchange(m_closingActive, nullptr).isNull();
+        if (!m_mdiArea || (!wasActive && m_mdiArea->currentSubWindow()))
             return;
-        const QList<QMdiSubWindow *> frames = m_mdiArea->subWindowList(QMdiArea::StackingOrder);
-        for (auto it = frames.crbegin(); it != frames.crend(); ++it) {
-            QMdiSubWindow *frame = *it;
-            if (frame->isHidden() || (frame->widget() && frame->widget()->isHidden()))
-                continue;
-            m_mdiArea->setActiveSubWindow(frame);
-            return;
+        if (stack.isEmpty()) {
+            for (QMdiSubWindow *frame : m_mdiArea->subWindowList(QMdiArea::StackingOrder))
+                stack.append(frame);
         }
+        WindowKit::activateTopmost(m_mdiArea, stack);
     });
 }
 
@@ -478,9 +493,10 @@ void MainWindow::changeEvent(QEvent *event)
 void MainWindow::cascadeInsideArea()
 {
     // Each window one step right of and below the one before, shrunk to the room left
-    // there, so the left end of every title bar stays in sight. Where a window has no
+    // there, so every window's icon and caption stay in sight and the active one stays on
+    // top. Where a window has no
     // room left on that line, even at its least size, it goes to the first place from
-    // the top-left where it covers no title bar of the windows before it. The toolkit's
+    // the top-left where it covers no caption of the windows before it. The toolkit's
     // own cascade walks on past the bottom of the area.
     const QRect area = m_mdiArea->viewport()->rect();
     QList<QMdiSubWindow *> frames;
@@ -491,7 +507,7 @@ void MainWindow::cascadeInsideArea()
     if (frames.isEmpty())
         return;
     // The windows that need the most room go first, lowest: the smaller ones then find
-    // places over them that leave their title bars free.
+    // places over them that leave their captions free.
     const QSize room = area.size();
     const auto leastArea = [room](const QMdiSubWindow *frame) {
         const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize()).boundedTo(room);
@@ -500,13 +516,18 @@ void MainWindow::cascadeInsideArea()
     std::stable_sort(
         frames.begin(), frames.end(),
         [&leastArea](const QMdiSubWindow *a, const QMdiSubWindow *b) { return leastArea(a) > leastArea(b); });
+    // The active window goes last, on top of the others, as it was.
+    QMdiSubWindow *active = m_mdiArea->currentSubWindow();
+    std::stable_partition(frames.begin(), frames.end(),
+                          [active](const QMdiSubWindow *frame) { return frame != active; });
     const int titleHeight =
         frames.first()->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frames.first());
     const int step = std::max({8, titleHeight + 4, m_mdiArea->fontMetrics().height() + 8});
-    // The part of a title bar that must stay free: its icon and the start of its caption.
-    const QSize titleStart(2 * step, titleHeight);
 
-    QList<QRect> titles;
+    // Of each title bar placed, its icon and whole caption, and its icon and the start of
+    // its caption: where no place leaves every caption whole, the starts stay in sight.
+    QList<QRect> captions;
+    QList<QRect> starts;
     QPoint next(0, 0);
     for (QMdiSubWindow *frame : std::as_const(frames)) {
         if (frame->isMaximized())
@@ -514,22 +535,27 @@ void MainWindow::cascadeInsideArea()
         const QSize least = frame->minimumSizeHint().expandedTo(frame->minimumSize()).boundedTo(area.size());
         const QSize wanted = frame->size().boundedTo(area.size()).expandedTo(least);
         // The frame at a place, shrunk to the room right of and below it; empty where even
-        // its least size does not fit or it would cover a title bar.
-        const auto placedAt = [&](const QPoint &at) -> QRect {
+        // its least size does not fit or it would cover one of the kept title bar parts.
+        const auto placedAt = [&](const QPoint &at, const QList<QRect> &kept) -> QRect {
             const QSize size = wanted.boundedTo(QSize(area.width() - at.x(), area.height() - at.y()));
             if (size.width() < least.width() || size.height() < least.height())
                 return {};
             const QRect rect(at, size);
-            for (const QRect &title : std::as_const(titles)) {
+            for (const QRect &title : kept) {
                 if (rect.intersects(title))
                     return {};
             }
             return rect;
         };
-        QRect place = placedAt(next);
-        for (int y = 0; place.isEmpty() && y + least.height() <= area.height(); y += step) {
-            for (int x = 0; place.isEmpty() && x + least.width() <= area.width(); x += step)
-                place = placedAt(QPoint(x, y));
+        QRect place;
+        for (const QList<QRect> *kept : {&captions, &starts}) {
+            place = placedAt(next, *kept);
+            for (int y = 0; place.isEmpty() && y + least.height() <= area.height(); y += step) {
+                for (int x = 0; place.isEmpty() && x + least.width() <= area.width(); x += step)
+                    place = placedAt(QPoint(x, y), *kept);
+            }
+            if (!place.isEmpty())
+                break;
         }
         // No free place at all: on along the line, as near as it fits.
         if (place.isEmpty()) {
@@ -539,9 +565,13 @@ void MainWindow::cascadeInsideArea()
         }
         frame->setGeometry(place.translated(area.topLeft()));
         frame->raise();
-        titles.append(QRect(place.topLeft(), titleStart.boundedTo(place.size())));
+        captions.append(QRect(place.topLeft(),
+                              QSize(WindowFit::captionNeed(frame), titleHeight).boundedTo(place.size())));
+        starts.append(QRect(place.topLeft(), QSize(2 * step, titleHeight).boundedTo(place.size())));
         next = place.topLeft() + QPoint(step, step);
     }
+    if (active && frames.contains(active))
+        m_mdiArea->setActiveSubWindow(active);
 }
 
 void MainWindow::updateWindowList()

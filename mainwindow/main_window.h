@@ -88,6 +88,8 @@ private:
     void fitToScreen();
     // Every child frame back inside the area after the area changed.
     void keepChildrenInsideArea();
+    // Before a child closes: the stack it leaves, where it was the active one.
+    void noteStackBeforeClose(QMdiSubWindow *closing);
     // After a child closed: the topmost one left becomes active, as on a desktop.
     void activateNextChild();
     // The frame around an open window: its MDI sub-window or the window itself.
@@ -106,6 +108,8 @@ private:
     QList<QAction *> m_windowListEntries;
     QHash<QString, QPointer<QWidget>> m_openWindows;
     QList<QPointer<QMdiSubWindow>> m_madeUnseen;
+    QList<QPointer<QMdiSubWindow>> m_stackBeforeClose; // bottom first
+    QPointer<QMdiSubWindow> m_closingActive;
     static constexpr QSize DesignSize{960, 680};
     bool m_placed = false; // fitted to the screen at its first showing
     QSize m_fittedSize;    // the size fitToScreen() gave it

@@ -3,6 +3,7 @@
 #include "mainwindow/pictures.h"
 
 #include <QEvent>
+#include <QWindow>
 
 #include <utility>
 
@@ -35,15 +36,26 @@ void TrayIcon::hideToTray()
         connect(m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
     }
     m_icon->show();
-    if (m_window.isVisible())
-        m_place = m_window.saveGeometry();
+    if (m_window.isVisible()) {
+        m_wasMaximized = m_window.isMaximized();
+        m_place = m_wasMaximized ? m_window.normalGeometry() : m_window.geometry();
+    }
     m_window.hide();
 }
 
 void TrayIcon::restore()
 {
-    if (!m_window.isVisible() && !m_place.isEmpty())
-        m_window.restoreGeometry(std::exchange(m_place, {}));
+    // A saved geometry guesses the manager's frame and puts the window a title bar lower
+    // where there is none; the window's own place is exact. Unchanged while the window was
+    // hidden, it would not be passed on again, and the manager would place the window
+    // anew, as one never shown: naming it makes it a hint the manager keeps.
+    if (const QRect place = std::exchange(m_place, {}); !m_window.isVisible() && !place.isEmpty()) {
+        m_window.setGeometry(place);
+        if (QWindow *handle = m_window.windowHandle())
+            handle->setPosition(place.topLeft());
+        if (m_wasMaximized)
+            m_window.setWindowState(m_window.windowState() | Qt::WindowMaximized);
+    }
     if (m_window.isMinimized())
         m_window.showNormal();
     else

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QSystemTrayIcon>
 #include <QWidget>
@@ -45,6 +45,8 @@ private:
     QPointer<QSystemTrayIcon> m_icon;
     // Where the window was and whether it was maximized, taken when it went to the tray:
     // a window manager places a window shown again anew.
-    QByteArray m_place;
+    QRect m_place; // its own normal geometry, without the manager's frame; empty when not taken
+    bool m_wasMaximized = false;
+    QPoint m_framePlace;
     std::function<bool()> m_available;
 };

@@ -57,7 +57,8 @@ AntiSpamWindow::AntiSpamWindow(QWidget *parent)
     } parts[] = {{m_questionShape, m_questionLabel, m_questionBox},
                  {m_answerShape, m_answerLabel, m_answerBox},
                  {m_successShape, m_successLabel, m_successBox}};
-    auto *layout = new QVBoxLayout(this);
+    // On a small screen the window scrolls rather than put "Применить" out of reach.
+    auto *layout = new QVBoxLayout(WindowKit::scrollingBody(this));
     layout->addWidget(m_enabledBox);
     layout->addWidget(m_line);
     for (const auto &part : parts) {

@@ -4,6 +4,7 @@
 #include "windowkit/windowhost.h"
 #include "windowkit/windowkit.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 const QList<QString> TutorialWindow::Texts = {
     QStringLiteral(
@@ -64,7 +66,7 @@ TutorialWindow::TutorialWindow(WindowHost &windows, QWidget *parent)
         label->setObjectName(QStringLiteral("Label%1").arg(i + 1));
         label->setWordWrap(true);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        label->setMinimumWidth(420);
+        label->setMinimumWidth(240);
         layout->addWidget(label, 1);
         m_stepLabels.append(label);
     }
@@ -115,6 +117,7 @@ void TutorialWindow::nextStep()
         if (!written)
             Dialogs::instance().message(MarkerFailedTitle, MarkerFailedText.arg(written.error),
                                         Dialogs::Icon::Warning, Dialogs::Buttons::Ok);
+        giveBackSizes();
         WindowKit::hideInFrame(this);
         return;
     }
@@ -134,9 +137,17 @@ void TutorialWindow::previousStep()
     arrive(step);
 }
 
+void TutorialWindow::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        giveBackSizes();
+}
+
 void TutorialWindow::arrive(int step)
 {
     showLabel(step);
+    fitText();
     for (const Tutorial::WindowAction &action : Tutorial::arrivalActions(step)) {
         if (action.kind == Tutorial::WindowAction::Kind::Show)
             // The operator reads on here: the window only shows beside the text.
@@ -156,27 +167,24 @@ QRect takeFrom(const QRect &room, const QSize &size, int x, int y)
     return QRect(QPoint(left, top), size);
 }
 
-// Where a window of size wanted, never smaller than least, fits beside the text within
-// the area: to its right or left, else below or above it. A window gets its own size
-// where it fits whole, else it is shrunk no lower than least. Empty when it fits nowhere.
-QRect roomBeside(const QRect &area, const QRect &text, const QSize &wanted, const QSize &least)
+// Where a window of size wanted, given at least need, fits beside the text within the
+// area: to its right or left, else below or above it, shrunk to the room there. Empty
+// when no room has need.
+QRect roomBeside(const QRect &area, const QRect &text, const QSize &need, const QSize &wanted)
 {
     const QRect right(QPoint(text.right() + 1, area.top()), area.bottomRight());
     const QRect left(area.topLeft(), QPoint(text.left() - 1, area.bottom()));
     const QRect below(QPoint(area.left(), text.bottom() + 1), area.bottomRight());
     const QRect above(area.topLeft(), QPoint(area.right(), text.top() - 1));
     const QRect rooms[] = {right, left, below, above};
-    for (const bool whole : {true, false}) {
-        for (int i = 0; i < 4; ++i) {
-            const QRect &room = rooms[i];
-            const QSize need = whole ? wanted : least;
-            if (room.width() < need.width() || room.height() < need.height())
-                continue;
-            const QSize size = wanted.boundedTo(room.size());
-            const int x = i == 0 ? room.left() : i == 1 ? room.right() + 1 - size.width() : text.left();
-            const int y = i == 2 ? room.top() : i == 3 ? room.bottom() + 1 - size.height() : text.top();
-            return takeFrom(room, size, x, y);
-        }
+    for (int i = 0; i < 4; ++i) {
+        const QRect &room = rooms[i];
+        if (room.width() < need.width() || room.height() < need.height())
+            continue;
+        const QSize size = wanted.boundedTo(room.size());
+        const int x = i == 0 ? room.left() : i == 1 ? room.right() + 1 - size.width() : text.left();
+        const int y = i == 2 ? room.top() : i == 3 ? room.bottom() + 1 - size.height() : text.top();
+        return takeFrom(room, size, x, y);
     }
     return {};
 }
@@ -202,7 +210,13 @@ void TutorialWindow::placeBeside(QWidget *window)
         other->showNormal();
     WindowKit::keepInsideArea(own);
     const QSize least = other->minimumSizeHint().expandedTo(other->minimumSize()).boundedTo(area.size());
-    const QSize wanted = other->size().boundedTo(area.size()).expandedTo(least);
+    // A window an earlier step made smaller wants its own size again.
+    QSize ownSize = other->size();
+    for (const auto &[kept, size] : std::as_const(m_ownSizes)) {
+        if (kept == other)
+            ownSize = size;
+    }
+    const QSize wanted = ownSize.boundedTo(area.size()).expandedTo(least);
 
     const auto textAt = [&](const QPoint &at, int width) {
         // The text's height follows its width: a wrapped text is taller in a narrow window.
@@ -221,17 +235,72 @@ void TutorialWindow::placeBeside(QWidget *window)
         textAt(area.topLeft(), std::min(narrowest, area.width())),
         textAt(area.topLeft(), area.width()),
     };
-    for (const QRect &text : texts) {
-        const QRect room = roomBeside(area, text, wanted, least);
-        if (room.isEmpty())
-            continue;
-        if (text != current)
-            own->setGeometry(text);
-        other->setGeometry(room);
-        return;
+    // The window whole where any place of the text leaves room for it; else as wide as it
+    // is, so that its lines stay whole and only its height scrolls; else at its least.
+    const QSize needs[] = {wanted, QSize(wanted.width(), least.height()), least};
+    for (const QSize &need : needs) {
+        for (const QRect &text : texts) {
+            const QRect room = roomBeside(area, text, need, wanted);
+            if (room.isEmpty())
+                continue;
+            if (text != current) {
+                keepOwnSize(own);
+                own->setGeometry(text);
+            }
+            if (room.size() != other->size())
+                keepOwnSize(other);
+            other->setGeometry(room);
+            return;
+        }
     }
     // A window too large to stand beside the text at all: the text stays above it.
     own->raise();
+}
+
+void TutorialWindow::keepOwnSize(QWidget *frame)
+{
+    for (const auto &[kept, size] : std::as_const(m_ownSizes)) {
+        if (kept == frame)
+            return;
+    }
+    m_ownSizes.append({frame, frame->size()});
+}
+
+void TutorialWindow::giveBackSizes()
+{
+    const auto sizes = std::exchange(m_ownSizes, {});
+    for (const auto &[frame, size] : sizes) {
+        if (!frame || frame->isMaximized() || frame->isMinimized())
+            continue;
+        frame->resize(size);
+        WindowKit::keepInsideArea(frame);
+    }
+}
+
+void TutorialWindow::fitText()
+{
+    // A frame keeps the size it was given when its text changes: a longer text would be
+    // cut at its foot. Where it is too tall for the area at this width, the frame widens.
+    QWidget *own = WindowKit::frameOf(this);
+    const QRect area = WindowKit::areaOf(own);
+    if (own == this || area.isEmpty() || !layout() || own->isMaximized() || own->isMinimized())
+        return;
+    const QSize decoration = own->size() - size();
+    const auto needAt = [&](int width) {
+        const int inner = width - decoration.width();
+        const int height = layout()->hasHeightForWidth() ? layout()->totalHeightForWidth(inner)
+                                                         : layout()->totalMinimumSize().height();
+        return height + decoration.height();
+    };
+    int width = own->width();
+    if (needAt(width) > area.height())
+        width = std::max(width, area.width());
+    const int height = std::min(area.height(), needAt(width));
+    if (height <= own->height() && width == own->width())
+        return;
+    keepOwnSize(own);
+    own->resize(width, std::max(height, own->height()));
+    WindowKit::keepInsideArea(own);
 }
 
 void TutorialWindow::showLabel(int step)

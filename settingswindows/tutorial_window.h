@@ -3,6 +3,9 @@
 #include "settings/tutorial.h"
 
 #include <QList>
+#include <QPair>
+#include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 class QFrame;
@@ -40,6 +43,8 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    // Closed before its end: the windows it squeezed get their own size back.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // The first step again: its text, Back off.
@@ -52,6 +57,12 @@ private:
     void arrive(int step);
     void showLabel(int step);
     void placeBeside(QWidget *window);
+    // Its frame tall enough for the text shown, within the main window's area.
+    void fitText();
+    // Notes a frame's size before the tutorial first changes it.
+    void keepOwnSize(QWidget *frame);
+    // The frames the tutorial resized back at the size they had before.
+    void giveBackSizes();
 
     QList<QLabel *> m_stepLabels;        // "Label1" to "Label8"
     QPushButton *m_nextButton = nullptr; // "Command1": "Следующий шаг"
@@ -60,4 +71,6 @@ private:
 
     WindowHost &m_windows;
     Tutorial m_tutorial;
+    // The size each frame had before the tutorial first made it smaller.
+    QList<QPair<QPointer<QWidget>, QSize>> m_ownSizes;
 };

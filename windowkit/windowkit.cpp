@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -87,8 +88,68 @@ QWidget *frameOf(QWidget *window)
 
 void hideInFrame(QWidget *window)
 {
-    if (window)
-        frameOf(window)->hide();
+    if (!window)
+        return;
+    QWidget *frame = frameOf(window);
+    auto *sub = qobject_cast<QMdiSubWindow *>(frame);
+    QMdiArea *area = sub ? sub->mdiArea() : nullptr;
+    if (!area || area->currentSubWindow() != sub) {
+        frame->hide();
+        return;
+    }
+    // The active one goes: the topmost left becomes active, as on a desktop, and the area
+    // may not raise another in its place.
+    QList<QPointer<QMdiSubWindow>> stack;
+    for (QMdiSubWindow *other : area->subWindowList(QMdiArea::StackingOrder)) {
+        if (other != sub)
+            stack.append(other);
+    }
+    frame->hide();
+    activateTopmost(area, stack);
+}
+
+void activateTopmost(QMdiArea *area, const QList<QPointer<QMdiSubWindow>> &stack)
+{
+    const QList<QMdiSubWindow *> open = area->subWindowList();
+    QMdiSubWindow *topmost = nullptr;
+    for (const QPointer<QMdiSubWindow> &frame : stack) {
+        if (!frame || !open.contains(frame.data()) || frame->isHidden() ||
+            (frame->widget() && frame->widget()->isHidden()))
+            continue;
+        frame->raise();
+        topmost = frame;
+    }
+    if (!topmost)
+        return;
+    if (topmost != area->currentSubWindow()) {
+        area->setActiveSubWindow(topmost);
+        return;
+    }
+    // Already current, maybe without the keyboard.
+    const QWidget *focus = QApplication::focusWidget();
+    if (!focus || !topmost->isAncestorOf(focus))
+        giveKeyboard(topmost);
+}
+
+QWidget *keyboardTarget(QWidget *content)
+{
+    if (!content)
+        return nullptr;
+    if (QWidget *last = content->focusWidget(); last && last->isVisibleTo(content) && last->isEnabled())
+        return last;
+    for (QWidget *next = content->nextInFocusChain(); next && next != content;
+         next = next->nextInFocusChain()) {
+        if (content->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) && next->isEnabled() &&
+            next->isVisibleTo(content))
+            return next;
+    }
+    return content->focusPolicy() != Qt::NoFocus ? content : nullptr;
+}
+
+void giveKeyboard(QMdiSubWindow *frame)
+{
+    QWidget *target = keyboardTarget(frame->widget());
+    (target ? target : frame)->setFocus(Qt::OtherFocusReason);
 }
 
 QRect areaOf(const QWidget *frame)

@@ -2,11 +2,15 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QList>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 
 class QAbstractButton;
 class QLineEdit;
+class QMdiArea;
+class QMdiSubWindow;
 class QMouseEvent;
 class QScrollArea;
 
@@ -39,6 +43,15 @@ QWidget *frameOf(QWidget *window);
 // Hides a window, or its frame in the main window's area; it stays loaded, and showing
 // it again through the frame brings it back as it was. Nothing for nullptr.
 void hideInFrame(QWidget *window);
+// After the active frame of an area went: the frames left, in the order they were
+// stacked (bottom first), raised again in that order, and the topmost one shown made
+// active, with the keyboard.
+void activateTopmost(QMdiArea *area, const QList<QPointer<QMdiSubWindow>> &stack);
+// The control of a window that takes the keyboard: the one that had it last, else the
+// first enabled one that takes Tab; nullptr when none does.
+QWidget *keyboardTarget(QWidget *content);
+// Gives a frame's window the keyboard, or the frame itself when no control takes it.
+void giveKeyboard(QMdiSubWindow *frame);
 // The room a frame in the main window's area has: the area's visible part; empty for a
 // window of its own.
 QRect areaOf(const QWidget *frame);

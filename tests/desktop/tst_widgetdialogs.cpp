@@ -1,3 +1,4 @@
+#include "desktop/translations.h"
 #include "desktop/widgetdialogs.h"
 
 #include <QApplication>
@@ -12,8 +13,10 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <functional>
 
@@ -73,6 +76,8 @@ private slots:
     void askAnswersOnceTheBoxIsGone_data();
     void askAnswersOnceTheBoxIsGone();
     void fileDialogNamesFileKindsInRussian();
+    // Last: it makes the program's language Russian for the rest of the run.
+    void fileDialogShowsSizesAndDatesInTheInterfaceLanguage();
 };
 
 void TestWidgetDialogs::cleanup()
@@ -414,6 +419,48 @@ void TestWidgetDialogs::fileDialogNamesFileKindsInRussian()
         QCOMPARE(kinds->type(QFileInfo(QStringLiteral("/tmp/ответ.txt"))), QStringLiteral("Файл txt"));
     });
     QCOMPARE(dialogs.openFile(QStringLiteral("Выберите файл"), folder, QString()), QString());
+}
+
+void TestWidgetDialogs::fileDialogShowsSizesAndDatesInTheInterfaceLanguage()
+{
+    // Whatever the machine's own language (CTest gives it none): the program's.
+    QVERIFY(useRussianLocale());
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("ответ.txt"));
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(QByteArray(2048, 'a')), qint64(2048));
+        QVERIFY(file.flush());
+        QVERIFY(
+            file.setFileTime(QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QFileDevice::FileModificationTime));
+    }
+    const QLocale russian;
+    QCOMPARE(russian.language(), QLocale::Russian);
+    WidgetDialogs dialogs;
+    whenModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(dialog);
+        auto *view = dialog->findChild<QTreeView *>(QStringLiteral("treeView"));
+        QVERIFY(view);
+        QAbstractItemModel *model = view->model();
+        QModelIndex row;
+        QTRY_VERIFY_WITH_TIMEOUT((row =
+                                      [&] {
+                                          const QModelIndexList found = model->match(
+                                              model->index(0, 0, view->rootIndex()), Qt::DisplayRole,
+                                              QStringLiteral("ответ.txt"), 1, Qt::MatchExactly);
+                                          return found.value(0);
+                                      }())
+                                     .isValid(),
+                                 20000);
+        QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Размер"));
+        QCOMPARE(model->index(row.row(), 1, row.parent()).data().toString(), russian.formattedDataSize(2048));
+        QCOMPARE(model->index(row.row(), 3, row.parent()).data().toString(),
+                 russian.toString(QDateTime(QDate(2024, 3, 5), QTime(14, 7)), QLocale::ShortFormat));
+    });
+    QCOMPARE(dialogs.openFile(QStringLiteral("Выберите файл"), folder.path(), QString()), QString());
 }
 
 QTEST_MAIN(TestWidgetDialogs)
