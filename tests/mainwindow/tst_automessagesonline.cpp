@@ -119,16 +119,24 @@ void tst_AutoMessagesOnline::hugeAutoMessageLeavesEveryLine()
         all.append(line);
     for (const QString &member : std::as_const(members))
         QTRY_COMPARE_WITH_TIMEOUT(numbered(received(member), QStringLiteral("строка")), all, DrainMs);
-    // Its parts went to every member beside the lines, each its own message.
-    for (const QString &member : std::as_const(members)) {
+    // Its parts go to every member beside the lines, each its own message: in a busy
+    // chat a part at least every half minute.
+    const auto partsOf = [&](const QString &member) {
         int parts = 0;
         for (const QString &message : received(member)) {
-            if (!message.contains(QStringLiteral("огромная строка")))
-                continue;
-            ++parts;
-            QVERIFY2(numbered({message}, QStringLiteral("строка")).isEmpty(), qPrintable(message.left(200)));
+            if (message.contains(QStringLiteral("огромная строка")) &&
+                numbered({message}, QStringLiteral("строка")).isEmpty())
+                ++parts;
         }
-        QVERIFY2(parts >= 2, qPrintable(QString::number(parts)));
+        return parts;
+    };
+    for (const QString &member : std::as_const(members)) {
+        QTRY_VERIFY_WITH_TIMEOUT(partsOf(member) >= 2, Timeout * 3);
+        for (const QString &message : received(member)) {
+            if (message.contains(QStringLiteral("огромная строка")))
+                QVERIFY2(numbered({message}, QStringLiteral("строка")).isEmpty(),
+                         qPrintable(message.left(200)));
+        }
     }
     autoSoob->setEnabled(false);
     QCOMPARE(m_program.server().rateRefusals(), 0);

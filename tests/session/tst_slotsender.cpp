@@ -1,5 +1,6 @@
 // A slot's sending side: each message its own request id, and what the server refuses for
 // its rate goes again, in the order the messages first had.
+#include "core/clock.h"
 #include "session/packetreader.h"
 #include "session/slotsender.h"
 
@@ -12,6 +13,12 @@ namespace {
 RateClass realClass(quint32 level)
 {
     return RateClass{1, 80, 2500, 2000, 1500, 800, level, 6000};
+}
+
+// Messages age by the program's clock: queued now, none is stale.
+qint64 queuedMs()
+{
+    return Clock::instance().now().toMSecsSinceEpoch();
 }
 
 struct Sent
@@ -73,7 +80,7 @@ void tst_SlotSender::refusedGoAgainInOrder()
     sender.pacer().announce(classes, 0);
     for (int i = 0; i < 5; ++i)
         sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("1234"),
-                            QStringLiteral("ответ %1").arg(i), 0);
+                            QStringLiteral("ответ %1").arg(i), queuedMs());
     const QList<Sent> first = pass(sender, 10);
     QCOMPARE(first.size(), 5);
     // Each its own request id, none with the top bit the server's own SNACs carry.
@@ -125,7 +132,7 @@ void tst_SlotSender::refusedAgainKeepsItsPlace()
     sender.pacer().announce(classes, 0);
     for (int i = 0; i < 3; ++i)
         sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("1234"),
-                            QStringLiteral("ответ %1").arg(i), 0);
+                            QStringLiteral("ответ %1").arg(i), queuedMs());
     const QList<Sent> first = pass(sender, 10);
     QCOMPARE(first.size(), 3);
     QVERIFY(sender.refused(first.at(0).requestId, 4, 6, 20));
