@@ -771,6 +771,58 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
     return true;
 }
 
+Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QList<Piece> &pieces)
+{
+    using Outcome = AtomicWrite::Outcome;
+    settleStaged(path);
+    const int fd = ::open(FileIo::nativePath(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        invalidate(path);
+        if (error == ENOENT || error == ENOTDIR)
+            return {Outcome::Stale, std::nullopt};
+        report(Problem::Write, path, FileIo::errnoText(error));
+        return {Outcome::Failed, std::nullopt};
+    }
+    struct stat st
+    {
+    };
+    // Another version than the one the pieces were made for: its writer reads it again.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || FileStamp::fromStat(st) != from) {
+        ::close(fd);
+        invalidate(path);
+        return {Outcome::Stale, std::nullopt};
+    }
+    invalidate(path);
+    for (const Piece &piece : pieces) {
+        const bool inside = piece.offset >= 0 && piece.offset + piece.bytes.size() <= from.size;
+        if (!inside || ::pwrite(fd, piece.bytes.constData(), size_t(piece.bytes.size()), piece.offset) !=
+                           piece.bytes.size()) {
+            const QString reason = inside ? FileIo::errnoText(errno) : QStringLiteral("a piece beyond the end");
+            ::close(fd);
+            report(Problem::Write, path, reason);
+            return {Outcome::Failed, std::nullopt};
+        }
+    }
+    std::optional<Stamp> after;
+    if (::fstat(fd, &st) == 0 && qint64(st.st_size) == from.size)
+        after = FileStamp::fromStat(st);
+    if (m_staging) {
+        m_round.add(fd);
+        m_patchedFds.push_back(fd);
+    } else {
+        const bool synced = FileIo::syncData(fd);
+        const int error = errno;
+        ::close(fd);
+        if (!synced) {
+            report(Problem::Write, path, FileIo::errnoText(error));
+            return {Outcome::Failed, after};
+        }
+    }
+    resolved(Problem::Write, path);
+    return {Outcome::Written, after};
+}
+
 bool Storage::remove(const QString &path)
 {
     runDeferred(path);
@@ -847,6 +899,8 @@ void Storage::tick()
     std::vector<Staged> staged = std::exchange(m_staged, {});
     for (Staged &one : staged)
         commitStaged(one, synced);
+    for (const int fd : std::exchange(m_patchedFds, {}))
+        ::close(fd);
     for (auto &[path, journal] : m_journals)
         journal->afterRound(synced);
     takeLateWrites(QString(), true);
