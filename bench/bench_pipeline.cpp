@@ -16,8 +16,11 @@
 #include "engine/answerengine.h"
 #include "engine/answersender.h"
 #include "engine/bancheck.h"
+#include "engine/notepad.h"
+#include "engine/vote.h"
 #include "files/chatbanlist.h"
 #include "files/distributionlist.h"
+#include "files/notepadfiles.h"
 #include "files/userblacklist.h"
 #include "files/votefile.h"
 #include "pipeline/messagestate.h"
@@ -306,13 +309,15 @@ void BM_BigFilesInTurn(benchmark::State &state)
         return true;
     });
     BotDistribution distribution([](int, const QString &, const QString &) {}, [](int) { return true; });
+    Vote vote([](int, const QString &, const QString &) { return true; });
     const QString wanted = QStringLiteral("общая") + QString::number(commands - 1);
     const auto answer = [&] {
         MessageState message;
         message.SenderUin = sender;
         message.MessageText = wanted;
         message.slot = 2;
-        if (!checkBans(message) && distribution.distribute(message)) {
+        if (!checkBans(message) && distribution.distribute(message) &&
+            vote.handleVote(message) == StageOutcome::Continue) {
             engine.processMessage(message);
             timer1.tick();
         }
@@ -373,7 +378,9 @@ void BM_Batch(benchmark::State &state)
         if (count % PerBatch == 0)
             runBatch();
     };
-    for (int i = 0; i < std::min(users, 10 * PerBatch); ++i) // the first look at each file
+    // Each has written once before: his day's files are there, as for every message but
+    // a user's first of the day.
+    for (int i = 0; i < users; ++i)
         message();
     for (auto _ : state)
         message();
@@ -384,8 +391,8 @@ void BM_Batch(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
-// Argument: distinct users, each sending one message through the reader's ban check, the
-// message log, the distribution (no secondary bots) and the answer pipeline, with the
+// Argument: distinct users, each sending a command and a note through the reader's ban
+// check, the message log, the distribution (no secondary bots) and the answer pipeline, with the
 // once-a-second batch between each hundred. The heap a distinct user leaves behind:
 // the heap grown over those messages less what the same number of messages from one
 // user left, per user.
@@ -400,18 +407,25 @@ void BM_UserMemory(benchmark::State &state)
     NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
     AnswerEngine engine(timer1, [](int, const QString &, const QString &) { return true; });
     BotDistribution distribution([](int, const QString &, const QString &) {}, [](int) { return true; });
-    const QString wanted = QStringLiteral("общая5");
+    Notepad notepad([](int, const QString &, const QString &) { return true; });
+    Bench::must(bool(TextFile::writeAll(NotepadFiles::SwitchPath, QStringLiteral(" 1 ") + CrLf)));
+    // A command, and a note of his own: a file of each user written and read.
+    const QStringList texts{QStringLiteral("общая5"), QStringLiteral("!БЛОКНОТ_ЗАПИСЬ") + CrLf +
+                                                          QStringLiteral("позвонить в среду")};
     const auto messages = [&](bool distinct) {
         for (int i = 0; i < users; ++i) {
-            MessageState message;
-            message.SenderUin = QString::number(distinct ? 20000000 + i : 424242);
-            message.MessageText = wanted;
-            message.slot = 1;
-            checkBans(message);
-            if (distribution.distribute(message)) {
-                logMessage(message);
-                engine.processMessage(message);
-                timer1.tick();
+            for (const QString &text : texts) {
+                MessageState message;
+                message.SenderUin = QString::number(distinct ? 20000000 + i : 424242);
+                message.MessageText = text;
+                message.slot = 1;
+                if (!checkBans(message) && distribution.distribute(message)) {
+                    logMessage(message);
+                    if (notepad.handleNotepad(message) == StageOutcome::Continue) {
+                        engine.processMessage(message);
+                        timer1.tick();
+                    }
+                }
             }
             if ((i + 1) % 100 == 0)
                 runBatch();
@@ -442,7 +456,7 @@ BENCHMARK(BM_Batch)
 
 BENCHMARK(BM_BigFilesInTurn)->ArgNames({"file_MiB"})->Arg(12)->Arg(17)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_UserMemory)->ArgNames({"users"})->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UserMemory)->ArgNames({"users"})->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Distribution)->ArgNames({"users"})->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

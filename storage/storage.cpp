@@ -34,8 +34,9 @@ bool removalRefused(const QString &path)
 
 // Characters encoded and written at a time by a long append.
 constexpr qsizetype AppendPiece = 64 * 1024;
-// Appends remembered per path (what the layer's own last append left there).
-constexpr qsizetype MaxAppendedPaths = 100'000;
+// Appends remembered per path (what the layer's own last append left there): the files
+// appended to again and again, not one per user who ever wrote.
+constexpr qsizetype MaxAppendedPaths = 4096;
 
 bool endsWithLineEnd(QByteArrayView bytes)
 {
@@ -552,9 +553,12 @@ void Storage::rewritten(const QString &path, const QByteArray &bytes, const std:
     const std::optional<Stamp> stamp = stampOf(path);
     if (stamp && written && stamp->inode == written->inode && stamp->device == written->device) {
         store(path, *stamp, bytes, FileIo::isLink(FileIo::nativePath(path)) ? -1 : watch);
-        if (ownerOnly)
+        if (ownerOnly) {
+            // Of use only beside a cached entry: as many as the cache holds.
+            if (m_ownerOnly.size() >= FileCache::MaxEntries)
+                m_ownerOnly.clear();
             m_ownerOnly.insert(path);
-        else
+        } else
             m_ownerOnly.remove(path);
     } else {
         invalidate(path);
