@@ -8,8 +8,8 @@
 // /proc/self/io does not see. For every kind at once: strace -f -c around a run.
 #include "connection/distribution.h"
 #include "core/clock.h"
-#include "core/datetexts.h"
 #include "core/cp1251.h"
+#include "core/datetexts.h"
 #include "core/linetexts.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
@@ -291,15 +291,18 @@ void BM_BigFilesInTurn(benchmark::State &state)
         return text + last + CrLf;
     };
     const int commands = int(std::max<qint64>(1, bytes / 60));
-    Bench::must(bool(TextFile::writeAll(UserBlacklist::FilePath,
-                                        numbers(QString(), QStringLiteral(":^:01.01.2099:^:спам"),
-                                                QStringLiteral("1:^:01.01.2099:^:спам")))));
-    Bench::must(bool(TextFile::writeAll(VoteFile::VotersPath, numbers(QString(), QString(), QStringLiteral("1")))));
-    Bench::must(bool(TextFile::writeAll(VoteFile::DefinitionPath, QStringLiteral("Вопрос:^:да:^:нет") + CrLf)));
-    Bench::must(bool(TextFile::writeAll(BotDistribution::AssignmentFile,
-                                        numbers(QStringLiteral("3 "), QString(), QStringLiteral("2 ") + sender))));
-    Bench::must(bool(TextFile::writeLines(DistributionList::FilePath,
-                                          {QStringLiteral("2 700000 pw 1"), QStringLiteral("3 700001 pw 9")})));
+    Bench::must(bool(
+        TextFile::writeAll(UserBlacklist::FilePath, numbers(QString(), QStringLiteral(":^:01.01.2099:^:спам"),
+                                                            QStringLiteral("1:^:01.01.2099:^:спам")))));
+    Bench::must(
+        bool(TextFile::writeAll(VoteFile::VotersPath, numbers(QString(), QString(), QStringLiteral("1")))));
+    Bench::must(
+        bool(TextFile::writeAll(VoteFile::DefinitionPath, QStringLiteral("Вопрос:^:да:^:нет") + CrLf)));
+    Bench::must(
+        bool(TextFile::writeAll(BotDistribution::AssignmentFile,
+                                numbers(QStringLiteral("3 "), QString(), QStringLiteral("2 ") + sender))));
+    Bench::must(bool(TextFile::writeLines(
+        DistributionList::FilePath, {QStringLiteral("2 700000 pw 1"), QStringLiteral("3 700001 pw 9")})));
     Bench::must(bool(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
                                         commandBase(commands, QStringLiteral("общая")))));
     NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
@@ -410,8 +413,8 @@ void BM_UserMemory(benchmark::State &state)
     Notepad notepad([](int, const QString &, const QString &) { return true; });
     Bench::must(bool(TextFile::writeAll(NotepadFiles::SwitchPath, QStringLiteral(" 1 ") + CrLf)));
     // A command, and a note of his own: a file of each user written and read.
-    const QStringList texts{QStringLiteral("общая5"), QStringLiteral("!БЛОКНОТ_ЗАПИСЬ") + CrLf +
-                                                          QStringLiteral("позвонить в среду")};
+    const QStringList texts{QStringLiteral("общая5"),
+                            QStringLiteral("!БЛОКНОТ_ЗАПИСЬ") + CrLf + QStringLiteral("позвонить в среду")};
     const auto messages = [&](bool distinct) {
         for (int i = 0; i < users; ++i) {
             for (const QString &text : texts) {
@@ -446,13 +449,8 @@ void BM_UserMemory(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_Batch)
-    ->ArgNames({"users"})
-    ->Arg(100)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->MeasureProcessCPUTime()
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Batch)->ArgNames({"users"})->Arg(100)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(
+    benchmark::kMicrosecond);
 
 BENCHMARK(BM_BigFilesInTurn)->ArgNames({"file_MiB"})->Arg(12)->Arg(17)->Unit(benchmark::kMillisecond);
 

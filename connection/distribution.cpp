@@ -155,7 +155,8 @@ struct BotDistribution::ActivityList
         bool changed = false;
         const auto set = [&](qsizetype row) {
             if (lines.at(row) != line) {
-                if (row < offsets.size() && lines.at(row).size() == line.size() && TextEncoding::isAscii(line))
+                if (row < offsets.size() && lines.at(row).size() == line.size() &&
+                    TextEncoding::isAscii(line))
                     patched.insert(row);
                 else
                     reshaped = true;
@@ -288,7 +289,7 @@ void BotDistribution::ActivityList::write(const std::shared_ptr<ActivityList> &l
             const AtomicWrite::Outcome outcome = activity.patch();
             if (outcome == AtomicWrite::Outcome::Stale)
                 continue; // read again, the refreshes put onto it
-            return; // a failure is reported; the refreshes wait for the next batch
+            return;       // a failure is reported; the refreshes wait for the next batch
         }
         bool stale = false;
         // Skipped on failure, as every step here: the refreshes wait for the next one.

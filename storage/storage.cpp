@@ -802,7 +802,8 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
         const bool inside = piece.offset >= 0 && piece.offset + piece.bytes.size() <= from.size;
         if (!inside || ::pwrite(fd, piece.bytes.constData(), size_t(piece.bytes.size()), piece.offset) !=
                            piece.bytes.size()) {
-            const QString reason = inside ? FileIo::errnoText(errno) : QStringLiteral("a piece beyond the end");
+            const QString reason =
+                inside ? FileIo::errnoText(errno) : QStringLiteral("a piece beyond the end");
             ::close(fd);
             report(Problem::Write, path, reason);
             return {Outcome::Failed, std::nullopt};

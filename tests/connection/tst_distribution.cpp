@@ -461,14 +461,15 @@ void tst_Distribution::refreshWrittenInPlace_data()
     QTest::newRow("a line of the same length") << two << QTime(23, 50) << QByteArray() << refreshed << true;
     QTest::newRow("a line appended meanwhile")
         << two << QTime(23, 50) << QByteArray("55 31.03.2026 23:40:00\r\n")
-        << refreshed + "55 31.03.2026 23:40:00\r\n" << true;
+        << refreshed + "55 31.03.2026 23:40:00\r\n"
+        << true;
     // Rare: the file is written anew.
     QTest::newRow("the hour gains a digit")
         << QByteArray("1234 31.03.2026 9:50:00\r\n777 31.03.2026 9:51:00\r\n") << QTime(10, 0) << QByteArray()
         << QByteArray("1234 31.03.2026 10:00:00\r\n777 31.03.2026 9:51:00\r\n") << false;
-    QTest::newRow("an empty line")
-        << QByteArray("1234 31.03.2026 23:00:00\r\n\r\n777 31.03.2026 23:01:00\r\n") << QTime(23, 50)
-        << QByteArray() << refreshed << false;
+    QTest::newRow("an empty line") << QByteArray(
+                                          "1234 31.03.2026 23:00:00\r\n\r\n777 31.03.2026 23:01:00\r\n")
+                                   << QTime(23, 50) << QByteArray() << refreshed << false;
     QTest::newRow("LF line ends") << QByteArray("1234 31.03.2026 23:00:00\n777 31.03.2026 23:01:00\n")
                                   << QTime(23, 50) << QByteArray() << refreshed << false;
 }

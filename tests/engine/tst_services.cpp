@@ -268,7 +268,8 @@ void tst_Services::notesListFollowsTheOperator()
     QCOMPARE(run(service, &Notepad::handleNotepad, newcomer, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nдва")),
              secondReply);
     QCOMPARE(TextFile::readLines(Notepad::ListPath).count(newcomer), 1);
-    QCOMPARE(run(service, &Notepad::handleNotepad, QStringLiteral("777"), QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nтри")),
+    QCOMPARE(run(service, &Notepad::handleNotepad, QStringLiteral("777"),
+                 QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nтри")),
              edited.contains("777") ? Notepad::ChangedText : Notepad::CreatedText);
 }
 
