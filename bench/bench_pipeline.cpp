@@ -349,6 +349,11 @@ void BM_Batch(benchmark::State &state)
     QTemporaryDir home;
     ProgramFolder::setHome(home.path());
     Storage::instance().setTickInterval(1);
+    // A second passes between two batches, so each refresh changes its user's line; the
+    // hour keeps two digits (a line that changes its length has the list written anew).
+    const QDateTime noon(QDate(2026, 3, 5), QTime(12, 0));
+    FixedClock clock(noon);
+    Clock::setInstance(&clock);
     const int bots = std::max(1, users / BotDistribution::UsersPerBot);
     QStringList listLines;
     for (int bot = 0; bot < bots; ++bot)
@@ -378,8 +383,12 @@ void BM_Batch(benchmark::State &state)
         MessageState &next = messages[count++ % users];
         if (distribution.distribute(next))
             recordStatistics(next);
-        if (count % PerBatch == 0)
+        if (count % PerBatch == 0) {
             runBatch();
+            clock.advanceSecs(1);
+            if (clock.time().hour() >= 23)
+                clock.set(noon);
+        }
     };
     // Each has written once before: his day's files are there, as for every message but
     // a user's first of the day.
@@ -389,6 +398,7 @@ void BM_Batch(benchmark::State &state)
         message();
     Storage::instance().flushAll();
     Storage::discard();
+    Clock::setInstance(nullptr);
     if (referred != 0)
         state.SkipWithError("a message of a user to his own bot was not let through");
     state.SetItemsProcessed(state.iterations());
