@@ -207,6 +207,8 @@ struct BotDistribution::ActivityList
     void settle(AtomicWrite::Outcome outcome, const std::shared_ptr<ActivityList> &list);
     // The lines are the file's now.
     void written();
+    // The program appended line to the file at `path`, whose version was `before`.
+    void appended(const QString &filePath, const QString &line, const std::optional<Storage::Stamp> &before);
 };
 
 void BotDistribution::ActivityList::follow()
@@ -346,6 +348,32 @@ void BotDistribution::ActivityList::written()
     }
     if (at != version->size)
         offsets.clear();
+}
+
+// Taken in without reading the list again, when the file grew by exactly that line from
+// the version the lines are of; else the next refresh reads it.
+void BotDistribution::ActivityList::appended(const QString &filePath, const QString &line,
+                                             const std::optional<Storage::Stamp> &before)
+{
+    Storage &storage = Storage::instance();
+    if (!loaded || filePath != path || generation != storage.generation() || !before || version != before ||
+        !TextEncoding::isAscii(line))
+        return;
+    const std::optional<Storage::Stamp> after = storage.knownStamp(path);
+    if (!after || after->size != before->size + line.size() + 2)
+        return;
+    const qsizetype row = lines.size();
+    if (offsets.size() == row)
+        offsets.append(before->size);
+    else
+        offsets.clear();
+    lines.append(line);
+    const QString uin = firstField(line);
+    if (rows.contains(uin))
+        moreRows[uin].append(row);
+    else
+        rows.insert(uin, row);
+    version = after;
 }
 
 BotDistribution::BotDistribution(SendFunction send, SignedOnCheck isSignedOn)
@@ -543,7 +571,7 @@ bool BotDistribution::distribute(MessageState &state)
         if (oldSlot)
             unassign(oldSlot, uin);
         // Without its activity line the user is never released: still his bot, said so.
-        if (!TextFile::appendLine(ActivityFile, activityLine(uin)))
+        if (!appendActivity(uin))
             qCWarning(lcDistribution).noquote()
                 << "no activity line for" << uin << "; not released when idle";
         m_send(slot, AssignedText, uin);
@@ -574,6 +602,17 @@ void BotDistribution::unassign(int slot, const QString &uin)
     activity.removeIf([&uin](const QString &line) { return firstFieldIs(line, uin); });
     if (activity.size() != before)
         rewriteOrRemove(ActivityFile, activity);
+}
+
+bool BotDistribution::appendActivity(const QString &uin)
+{
+    const QString line = TextFile::oneLine(activityLine(uin));
+    const QString path = TextFile::filePath(ActivityFile);
+    const std::optional<Storage::Stamp> before = Storage::instance().knownStamp(path);
+    if (!TextFile::appendLine(ActivityFile, line))
+        return false;
+    m_activity->appended(path, line, before);
+    return true;
 }
 
 void BotDistribution::refreshActivity(const QString &uin)

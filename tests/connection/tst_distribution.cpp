@@ -75,6 +75,7 @@ private slots:
     void activityFollowsOperatorsEdit();
     void refreshWrittenInPlace_data();
     void refreshWrittenInPlace();
+    void newUsersLineTakenInWithoutARewrite();
 
     void idleRelease_data();
     void idleRelease();
@@ -509,6 +510,34 @@ void tst_Distribution::refreshWrittenInPlace()
     lines.removeAll(QString());
     lines[1] = QStringLiteral("777 ") + DateTexts::dateTimeText(m_clock.now());
     QCOMPARE(TextFile::readLines(BotDistribution::ActivityFile), lines);
+}
+
+// A new user's line is appended; the refreshes that follow go over the lines in place,
+// his own included.
+void tst_Distribution::newUsersLineTakenInWithoutARewrite()
+{
+    writeList({"2 222222 pw 1"});
+    mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 1234"}));
+    mustWrite(TextFile::writeLines(BotDistribution::ActivityFile, {"1234 31.03.2026 23:00:00"}));
+    const WrittenVersion before = writtenVersion(BotDistribution::ActivityFile);
+    BotDistribution distribution = makeDistribution();
+    MessageState state;
+    state.slot = 2;
+    state.SenderUin = QStringLiteral("1234");
+    QVERIFY(distribution.distribute(state)); // the list is read
+    state.slot = 1;
+    state.SenderUin = QStringLiteral("5000");
+    QVERIFY(!distribution.distribute(state)); // assigned to bot 2
+    m_clock.advanceSecs(10);
+    state.slot = 2;
+    for (const char *uin : {"1234", "5000"}) {
+        state.SenderUin = QString::fromLatin1(uin);
+        QVERIFY(distribution.distribute(state));
+    }
+    Storage::instance().flushAll();
+    QCOMPARE(TextFile::readBytes(BotDistribution::ActivityFile),
+             QByteArray("1234 31.03.2026 23:50:10\r\n5000 31.03.2026 23:50:10\r\n"));
+    QCOMPARE(writtenVersion(BotDistribution::ActivityFile).inode, before.inode);
 }
 
 void tst_Distribution::emptyListMainBotServesEveryone()
