@@ -9,15 +9,21 @@
 #include "connection/distribution.h"
 #include "core/clock.h"
 #include "core/cp1251.h"
+#include "core/datetexts.h"
 #include "core/linetexts.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "engine/answerengine.h"
 #include "engine/answersender.h"
 #include "engine/bancheck.h"
+#include "engine/notepad.h"
+#include "engine/vote.h"
 #include "files/chatbanlist.h"
 #include "files/distributionlist.h"
+#include "files/notepadfiles.h"
 #include "files/userblacklist.h"
+#include "files/votefile.h"
+#include "pipeline/messagestate.h"
 #include "records/messagerecords.h"
 #include "setupwrite.h"
 #include "storage/storage.h"
@@ -29,6 +35,7 @@
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -69,6 +76,23 @@ long peakRssKiB()
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
+}
+
+// Heap bytes in use, by the allocator's own count.
+qint64 heapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return qint64(info.uordblks + info.hblkhd);
+}
+
+// Runs the event loop until the storage layer's once-a-second batch has run (the bench
+// shortens its period), or until nothing waits for it.
+void runBatch()
+{
+    Storage &storage = Storage::instance();
+    const quint64 before = storage.tickCount();
+    while (storage.isTicking() && storage.tickCount() == before)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 // Arguments: number of commands in each of the group and the common file; size of the
@@ -250,7 +274,197 @@ void BM_Distribution(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Argument: the size of each of four files read for every message, in MiB: the user
+// blacklist, the voters' list of a running vote, the assignment list of the distribution
+// and the common command base. Each stays parsed while in use: none pushes another out of
+// the read cache, so an answer after the first costs no read or decode of any of them.
+void BM_BigFilesInTurn(benchmark::State &state)
+{
+    const qint64 bytes = state.range(0) << 20;
+    QTemporaryDir home;
+    ProgramFolder::setHome(home.path());
+    const QString sender = QStringLiteral("424242");
+    const auto numbers = [&](const QString &prefix, const QString &suffix, const QString &last) {
+        QString text;
+        for (int i = 0; text.size() < bytes; ++i)
+            text += prefix + QString::number(30000000 + i) + suffix + CrLf;
+        return text + last + CrLf;
+    };
+    const int commands = int(std::max<qint64>(1, bytes / 60));
+    Bench::must(bool(
+        TextFile::writeAll(UserBlacklist::FilePath, numbers(QString(), QStringLiteral(":^:01.01.2099:^:спам"),
+                                                            QStringLiteral("1:^:01.01.2099:^:спам")))));
+    Bench::must(
+        bool(TextFile::writeAll(VoteFile::VotersPath, numbers(QString(), QString(), QStringLiteral("1")))));
+    Bench::must(
+        bool(TextFile::writeAll(VoteFile::DefinitionPath, QStringLiteral("Вопрос:^:да:^:нет") + CrLf)));
+    Bench::must(
+        bool(TextFile::writeAll(BotDistribution::AssignmentFile,
+                                numbers(QStringLiteral("3 "), QString(), QStringLiteral("2 ") + sender))));
+    Bench::must(bool(TextFile::writeLines(
+        DistributionList::FilePath, {QStringLiteral("2 700000 pw 1"), QStringLiteral("3 700001 pw 9")})));
+    Bench::must(bool(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
+                                        commandBase(commands, QStringLiteral("общая")))));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
+    qint64 sent = 0;
+    AnswerEngine engine(timer1, [&sent](int, const QString &, const QString &) {
+        ++sent;
+        return true;
+    });
+    BotDistribution distribution([](int, const QString &, const QString &) {}, [](int) { return true; });
+    Vote vote([](int, const QString &, const QString &) { return true; });
+    const QString wanted = QStringLiteral("общая") + QString::number(commands - 1);
+    const auto answer = [&] {
+        MessageState message;
+        message.SenderUin = sender;
+        message.MessageText = wanted;
+        message.slot = 2;
+        if (!checkBans(message) && distribution.distribute(message) &&
+            vote.handleVote(message) == StageOutcome::Continue) {
+            engine.processMessage(message);
+            timer1.tick();
+        }
+    };
+    answer(); // the first read of each file is not per message
+    const qint64 before = sent;
+    for (auto _ : state)
+        answer();
+    Storage::instance().flushAll();
+    Storage::discard();
+    if (sent - before != state.iterations())
+        state.SkipWithError("not every message was answered");
+    state.SetItemsProcessed(state.iterations());
+    state.counters["peak_rss_KiB"] = double(peakRssKiB());
+}
+
+// Argument: distinct users, ten to a secondary bot, each with his assignment and activity
+// line. A hundred of them write between two runs of the once-a-second batch, each to his
+// own bot: the distribution's check, his activity refresh and his statistics; the batch
+// writes what they changed. Process CPU time per message, the batch's share included:
+// with 100,000 users within twice that with 100.
+void BM_Batch(benchmark::State &state)
+{
+    constexpr int PerBatch = 100;
+    const int users = int(state.range(0));
+    QTemporaryDir home;
+    ProgramFolder::setHome(home.path());
+    Storage::instance().setTickInterval(1);
+    // A second passes between two batches, so each refresh changes its user's line; the
+    // hour keeps two digits (a line that changes its length has the list written anew).
+    const QDateTime noon(QDate(2026, 3, 5), QTime(12, 0));
+    FixedClock clock(noon);
+    Clock::setInstance(&clock);
+    const int bots = std::max(1, users / BotDistribution::UsersPerBot);
+    QStringList listLines;
+    for (int bot = 0; bot < bots; ++bot)
+        listLines.append(
+            QStringLiteral("%1 %2 pw %3").arg(bot + 2).arg(700000 + bot).arg(BotDistribution::UsersPerBot));
+    QStringList assignmentLines;
+    QStringList activityLines;
+    QList<MessageState> messages;
+    const QString seen = QLatin1Char(' ') + DateTexts::dateTimeText(Clock::instance().now());
+    for (int i = 0; i < users; ++i) {
+        MessageState message;
+        message.SenderUin = QString::number(10000000 + i);
+        message.slot = 2 + i % bots;
+        message.MessageText = QStringLiteral("привет");
+        assignmentLines.append(QString::number(message.slot) + QLatin1Char(' ') + message.SenderUin);
+        activityLines.append(message.SenderUin + seen);
+        messages.append(message);
+    }
+    Bench::must(bool(TextFile::writeLines(DistributionList::FilePath, listLines)));
+    Bench::must(bool(TextFile::writeLines(BotDistribution::AssignmentFile, assignmentLines)));
+    Bench::must(bool(TextFile::writeLines(BotDistribution::ActivityFile, activityLines)));
+    qint64 referred = 0;
+    BotDistribution distribution([&referred](int, const QString &, const QString &) { ++referred; },
+                                 [](int) { return true; });
+    qint64 count = 0;
+    const auto message = [&] {
+        MessageState &next = messages[count++ % users];
+        if (distribution.distribute(next))
+            recordStatistics(next);
+        if (count % PerBatch == 0) {
+            runBatch();
+            clock.advanceSecs(1);
+            if (clock.time().hour() >= 23)
+                clock.set(noon);
+        }
+    };
+    // Each has written once before: his day's files are there, as for every message but
+    // a user's first of the day.
+    for (int i = 0; i < users; ++i)
+        message();
+    for (auto _ : state)
+        message();
+    Storage::instance().flushAll();
+    Storage::discard();
+    Clock::setInstance(nullptr);
+    if (referred != 0)
+        state.SkipWithError("a message of a user to his own bot was not let through");
+    state.SetItemsProcessed(state.iterations());
+}
+
+// Argument: distinct users, each sending a command and a note through the reader's ban
+// check, the message log, the distribution (no secondary bots) and the answer pipeline, with the
+// once-a-second batch between each hundred. The heap a distinct user leaves behind:
+// the heap grown over those messages less what the same number of messages from one
+// user left, per user.
+void BM_UserMemory(benchmark::State &state)
+{
+    const int users = int(state.range(0));
+    QTemporaryDir home;
+    ProgramFolder::setHome(home.path());
+    Storage::instance().setTickInterval(1);
+    Bench::must(bool(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
+                                        commandBase(10, QStringLiteral("общая")))));
+    NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
+    AnswerEngine engine(timer1, [](int, const QString &, const QString &) { return true; });
+    BotDistribution distribution([](int, const QString &, const QString &) {}, [](int) { return true; });
+    Notepad notepad([](int, const QString &, const QString &) { return true; });
+    Bench::must(bool(TextFile::writeAll(NotepadFiles::SwitchPath, QStringLiteral(" 1 ") + CrLf)));
+    // A command, and a note of his own: a file of each user written and read.
+    const QStringList texts{QStringLiteral("общая5"),
+                            QStringLiteral("!БЛОКНОТ_ЗАПИСЬ") + CrLf + QStringLiteral("позвонить в среду")};
+    const auto messages = [&](bool distinct) {
+        for (int i = 0; i < users; ++i) {
+            for (const QString &text : texts) {
+                MessageState message;
+                message.SenderUin = QString::number(distinct ? 20000000 + i : 424242);
+                message.MessageText = text;
+                message.slot = 1;
+                if (!checkBans(message) && distribution.distribute(message)) {
+                    logMessage(message);
+                    if (notepad.handleNotepad(message) == StageOutcome::Continue) {
+                        engine.processMessage(message);
+                        timer1.tick();
+                    }
+                }
+            }
+            if ((i + 1) % 100 == 0)
+                runBatch();
+        }
+        Storage::instance().flushAll();
+        malloc_trim(0);
+        return heapInUse();
+    };
+    for (auto _ : state) {
+        const qint64 start = messages(false); // the files and what a message costs
+        const qint64 oneUser = messages(false) - start;
+        const qint64 distinctUsers = messages(true) - start - oneUser;
+        state.counters["bytes_per_user"] = double(distinctUsers - oneUser) / users;
+    }
+    Storage::discard();
+    state.counters["peak_rss_KiB"] = double(peakRssKiB());
+}
+
 } // namespace
+
+BENCHMARK(BM_Batch)->ArgNames({"users"})->Arg(100)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(
+    benchmark::kMicrosecond);
+
+BENCHMARK(BM_BigFilesInTurn)->ArgNames({"file_MiB"})->Arg(12)->Arg(17)->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_UserMemory)->ArgNames({"users"})->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Distribution)->ArgNames({"users"})->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/datetexts.h"
+#include "core/textencoding.h"
 #include "files/distributionlist.h"
 #include "storage/atomicwrite.h"
 #include "storage/storage.h"
@@ -9,6 +10,7 @@
 
 #include <QHash>
 #include <QLoggingCategory>
+#include <QSet>
 
 #include <algorithm>
 #include <limits>
@@ -80,12 +82,34 @@ void rewriteOrRemove(const QString &path, const QStringList &lines, TextFile::Op
         (void)TextFile::writeLines(path, lines, options); // skipped on failure, as every step here
 }
 
+// Where each line of a file of exactly these lines (joined by CR LF, one byte a
+// character) starts; empty when the bytes are anything else.
+QList<qint64> lineOffsets(const QStringList &lines, const QByteArray &bytes)
+{
+    QList<qint64> offsets;
+    offsets.reserve(lines.size());
+    qint64 at = 0;
+    for (const QString &line : lines) {
+        const qint64 end = at + line.size();
+        if (end + 2 > bytes.size() || !TextEncoding::isAscii(line) ||
+            QLatin1StringView(bytes.constData() + at, line.size()) != line || bytes.at(end) != '\r' ||
+            bytes.at(end + 1) != '\n')
+            return {};
+        offsets.append(at);
+        at = end + 2;
+    }
+    return at == bytes.size() ? offsets : QList<qint64>();
+}
+
 } // namespace
 
 // The activity list as it stands: the file's lines with the refreshes its rewrite waits
 // for, and where each number's line is, so a message costs the same with any number of
 // users. It follows the file: an edit by the operator is read again (and the waiting
-// refreshes put onto it); a version the program wrote itself is not.
+// refreshes put onto it); a version the program wrote itself is not. A refresh changes a
+// line to one of the same length (only the time's hour may add or lose a digit): the
+// batch writes the changed lines over the old ones in place, and writes the file anew
+// only when a line changed its length or lines came or went.
 struct BotDistribution::ActivityList
 {
     QString path; // the file the lines are of
@@ -102,6 +126,11 @@ struct BotDistribution::ActivityList
     QString firstRefreshed;
     bool dirty = false;   // the lines differ from the file
     bool pending = false; // a rewrite waits for the storage layer's batch
+    // Where each line starts in the version on disk, when it is the lines joined by
+    // CR LF, all ASCII; empty else (a hand edit in another form is written anew).
+    QList<qint64> offsets;
+    QSet<qsizetype> patched; // rows changed in place since the version on disk
+    bool reshaped = false;   // lines changed that no change in place can make
 
     void index()
     {
@@ -126,6 +155,11 @@ struct BotDistribution::ActivityList
         bool changed = false;
         const auto set = [&](qsizetype row) {
             if (lines.at(row) != line) {
+                if (row < offsets.size() && lines.at(row).size() == line.size() &&
+                    TextEncoding::isAscii(line))
+                    patched.insert(row);
+                else
+                    reshaped = true;
                 lines[row] = line;
                 changed = true;
             }
@@ -139,15 +173,20 @@ struct BotDistribution::ActivityList
     }
 
     // The file's lines (of version `at`), with the refreshes still waiting put onto them.
-    void take(QStringList fileLines, const std::optional<Storage::Stamp> &at)
+    void take(QStringList fileLines, const std::optional<Storage::Stamp> &at, const QByteArray &fileBytes)
     {
         version = at;
         lines = std::move(fileLines);
+        offsets = lineOffsets(lines, fileBytes);
+        patched.clear();
         const qsizetype before = lines.size();
         lines.removeAll(QString());
         dirty = lines.size() != before;
-        if (lines.isEmpty() && !firstRefreshed.isEmpty())
+        reshaped = dirty;
+        if (lines.isEmpty() && !firstRefreshed.isEmpty()) {
             lines.append(refreshed.value(firstRefreshed));
+            reshaped = true;
+        }
         index();
         for (auto it = refreshed.cbegin(); it != refreshed.cend(); ++it)
             refresh(it.key(), it.value());
@@ -156,13 +195,20 @@ struct BotDistribution::ActivityList
 
     // Brings the lines up to the file, unless they are its current version.
     void follow();
+    // Reads the file (the lines and their bytes of one version).
+    void read(Storage &storage, Storage::ReadState *state = nullptr);
     // The storage layer's batch: the lines go to disk, made durable by the batch's one
     // device sync.
     static void write(const std::shared_ptr<ActivityList> &list);
+    // The changed lines written over the old ones: Stale when the file is another
+    // version now.
+    AtomicWrite::Outcome patch();
     // The rewrite took its place, or not.
     void settle(AtomicWrite::Outcome outcome, const std::shared_ptr<ActivityList> &list);
     // The lines are the file's now.
     void written();
+    // The program appended line to the file at `path`, whose version was `before`.
+    void appended(const QString &filePath, const QString &line, const std::optional<Storage::Stamp> &before);
 };
 
 void BotDistribution::ActivityList::follow()
@@ -178,13 +224,39 @@ void BotDistribution::ActivityList::follow()
     }
     if (activity.loaded && (activity.pending || storage.knownStamp(path) == activity.version))
         return;
-    Storage::ReadState state = Storage::ReadState::Missing;
-    std::optional<Storage::Stamp> version;
-    QStringList lines = storage.lines(path, &state, &version);
     activity.path = path;
     activity.generation = storage.generation();
     activity.loaded = true;
-    activity.take(std::move(lines), version);
+    activity.read(storage);
+}
+
+void BotDistribution::ActivityList::read(Storage &storage, Storage::ReadState *state)
+{
+    Storage::ReadState found = Storage::ReadState::Missing;
+    std::optional<Storage::Stamp> at;
+    QStringList fileLines = storage.lines(path, &found, &at);
+    const QByteArray bytes = found == Storage::ReadState::Readable ? storage.bytes(path) : QByteArray();
+    if (state)
+        *state = found;
+    take(std::move(fileLines), at, bytes);
+}
+
+AtomicWrite::Outcome BotDistribution::ActivityList::patch()
+{
+    QList<Storage::Piece> pieces;
+    pieces.reserve(patched.size());
+    for (const qsizetype row : std::as_const(patched))
+        pieces.append({offsets.at(row), lines.at(row).toLatin1()});
+    const Storage::Patched done = Storage::instance().patch(path, *version, pieces);
+    if (done.outcome == AtomicWrite::Outcome::Written) {
+        // Another write between the look and the end: the next refresh reads the file.
+        version = done.version;
+        refreshed.clear();
+        firstRefreshed.clear();
+        patched.clear();
+        dirty = false;
+    }
+    return done.outcome;
 }
 
 // Over the version the lines were made from only: an edit that came in between is read
@@ -202,16 +274,24 @@ void BotDistribution::ActivityList::write(const std::shared_ptr<ActivityList> &l
     for (int attempt = 0; attempt < Tries; ++attempt) {
         if (storage.knownStamp(activity.path) != activity.version) {
             Storage::ReadState state = Storage::ReadState::Missing;
-            std::optional<Storage::Stamp> version;
-            QStringList lines = storage.lines(activity.path, &state, &version);
+            activity.read(storage, &state);
             if (state == Storage::ReadState::Unreadable)
                 return; // never rewritten as if empty; the refreshes wait in memory
-            activity.take(std::move(lines), version);
         }
         if (activity.lines.isEmpty()) {
             storage.remove(activity.path);
             activity.written();
             return;
+        }
+        if (!activity.reshaped && activity.version) {
+            if (activity.patched.isEmpty()) {
+                activity.written(); // nothing to say that the file does not say
+                return;
+            }
+            const AtomicWrite::Outcome outcome = activity.patch();
+            if (outcome == AtomicWrite::Outcome::Stale)
+                continue; // read again, the refreshes put onto it
+            return;       // a failure is reported; the refreshes wait for the next batch
         }
         bool stale = false;
         // Skipped on failure, as every step here: the refreshes wait for the next one.
@@ -251,6 +331,49 @@ void BotDistribution::ActivityList::written()
     refreshed.clear();
     firstRefreshed.clear();
     dirty = false;
+    patched.clear();
+    reshaped = false;
+    // Written as the lines joined by CR LF: each starts where the ones before it end.
+    offsets.clear();
+    if (!version)
+        return;
+    qint64 at = 0;
+    for (const QString &line : std::as_const(lines)) {
+        if (!TextEncoding::isAscii(line)) {
+            offsets.clear();
+            return;
+        }
+        offsets.append(at);
+        at += line.size() + 2;
+    }
+    if (at != version->size)
+        offsets.clear();
+}
+
+// Taken in without reading the list again, when the file grew by exactly that line from
+// the version the lines are of; else the next refresh reads it.
+void BotDistribution::ActivityList::appended(const QString &filePath, const QString &line,
+                                             const std::optional<Storage::Stamp> &before)
+{
+    Storage &storage = Storage::instance();
+    if (!loaded || filePath != path || generation != storage.generation() || !before || version != before ||
+        !TextEncoding::isAscii(line))
+        return;
+    const std::optional<Storage::Stamp> after = storage.knownStamp(path);
+    if (!after || after->size != before->size + line.size() + 2)
+        return;
+    const qsizetype row = lines.size();
+    if (offsets.size() == row)
+        offsets.append(before->size);
+    else
+        offsets.clear();
+    lines.append(line);
+    const QString uin = firstField(line);
+    if (rows.contains(uin))
+        moreRows[uin].append(row);
+    else
+        rows.insert(uin, row);
+    version = after;
 }
 
 BotDistribution::BotDistribution(SendFunction send, SignedOnCheck isSignedOn)
@@ -448,7 +571,7 @@ bool BotDistribution::distribute(MessageState &state)
         if (oldSlot)
             unassign(oldSlot, uin);
         // Without its activity line the user is never released: still his bot, said so.
-        if (!TextFile::appendLine(ActivityFile, activityLine(uin)))
+        if (!appendActivity(uin))
             qCWarning(lcDistribution).noquote()
                 << "no activity line for" << uin << "; not released when idle";
         m_send(slot, AssignedText, uin);
@@ -484,6 +607,17 @@ void BotDistribution::unassign(int slot, const QString &uin)
         rewriteOrRemove(ActivityFile, activity);
 }
 
+bool BotDistribution::appendActivity(const QString &uin)
+{
+    const QString line = TextFile::oneLine(activityLine(uin));
+    const QString path = TextFile::filePath(ActivityFile);
+    const std::optional<Storage::Stamp> before = Storage::instance().knownStamp(path);
+    if (!TextFile::appendLine(ActivityFile, line))
+        return false;
+    m_activity->appended(path, line, before);
+    return true;
+}
+
 void BotDistribution::refreshActivity(const QString &uin)
 {
     ActivityList &activity = *m_activity;
@@ -493,6 +627,7 @@ void BotDistribution::refreshActivity(const QString &uin)
     if (activity.lines.isEmpty()) {
         activity.lines.append(line);
         activity.index();
+        activity.reshaped = true;
         changed = true;
     } else {
         // Only his own line; a sender without one is not added.

@@ -83,6 +83,8 @@ public:
 
 private:
     void refreshActivity(const QString &uin);
+    // A new user's activity line, appended; false when the disk refused it.
+    bool appendActivity(const QString &uin);
     void release(const QString &uin);
     // Takes the user off the slot: its assignment line, one from its count, his activity line.
     void unassign(int slot, const QString &uin);

@@ -39,10 +39,11 @@ StageOutcome Notepad::writeNote(MessageState &state, const QString &notePath)
         ServiceText::send(m_send, state, NotSavedText, state.SenderUin);
         return StageOutcome::Stop;
     }
-    const bool known = TextFile::readLines(ListPath).contains(state.SenderUin);
-    if (!known)
-        // The note is written; the list only tells the notepad window who has one.
-        (void)TextFile::appendLine(ListPath, state.SenderUin, TextFile::Option::OwnerOnly);
+    const TextFile::Absolute list{TextFile::filePath(ListPath)};
+    const bool known = m_owners.contains(list, state.SenderUin);
+    // The note is written; the list only tells the notepad window who has one.
+    if (!known && TextFile::appendLine(list, state.SenderUin, TextFile::Option::OwnerOnly))
+        m_owners.added(state.SenderUin);
     ServiceText::send(m_send, state, known ? ChangedText : CreatedText, state.SenderUin);
     return StageOutcome::Stop;
 }

@@ -3,6 +3,7 @@
 #include "engine/answerengine.h"
 #include "files/notepadfiles.h"
 #include "pipeline/messagestage.h"
+#include "storage/lineset.h"
 
 #include <QString>
 
@@ -36,4 +37,5 @@ private:
     StageOutcome readNote(MessageState &state, const QString &notePath);
 
     SendFunction m_send;
+    LineSet m_owners; // the numbers of the note list
 };

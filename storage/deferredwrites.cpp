@@ -1,5 +1,7 @@
 #include "storage/deferredwrites.h"
 
+#include <QStringList>
+
 DeferredWrites::DeferredWrites(Append append)
     : m_append(std::move(append))
 {}
@@ -51,10 +53,13 @@ void DeferredWrites::runOf(const QString &path)
 
 void DeferredWrites::runAll()
 {
+    // By the paths waiting at the start of each round: each is found and taken in
+    // constant time (taking the hash's first entry again and again would walk over the
+    // emptied buckets each time). Work still waiting stays findable, so a path's work
+    // that another path's work reads first has run before that read.
     while (!m_pending.isEmpty()) {
-        auto it = m_pending.begin();
-        const std::function<void()> work = std::move(it.value());
-        m_pending.erase(it);
-        work();
+        const QStringList paths = m_pending.keys();
+        for (const QString &path : paths)
+            runOf(path);
     }
 }

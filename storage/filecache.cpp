@@ -1,21 +1,57 @@
 #include "storage/filecache.h"
 
-#include <algorithm>
+void FileCache::link(CachedFile &entry)
+{
+    Order &order = orderOf(entry);
+    entry.older = order.newest;
+    entry.newer = nullptr;
+    if (order.newest)
+        order.newest->newer = &entry;
+    order.newest = &entry;
+    if (!order.oldest)
+        order.oldest = &entry;
+    ++order.count;
+}
+
+void FileCache::unlink(CachedFile &entry)
+{
+    Order &order = orderOf(entry);
+    (entry.newer ? entry.newer->older : order.newest) = entry.older;
+    (entry.older ? entry.older->newer : order.oldest) = entry.newer;
+    entry.newer = nullptr;
+    entry.older = nullptr;
+    --order.count;
+}
+
+void FileCache::touch(CachedFile &entry)
+{
+    entry.lastUse = ++m_useCounter;
+    if (orderOf(entry).newest != &entry) {
+        unlink(entry);
+        link(entry);
+    }
+}
 
 CachedFile *FileCache::store(const QString &path, const FileStamp &stamp, const QByteArray &bytes, int watch,
                              quint64 turn)
 {
-    CachedFile entry;
-    if (auto it = m_entries.find(path); it != m_entries.end()) {
+    auto [it, added] = m_entries.try_emplace(path);
+    CachedFile &entry = it->second;
+    if (!added) {
+        unlink(entry);
+        (entry.large ? m_largeBytes : m_cachedBytes) -= entry.bytes.size();
         // Unchanged content (a file read again while its stamp was too recent to
         // trust) keeps its decoded text, so its users see the same shared text.
-        if (it->second.bytes == bytes) {
-            entry.text = std::move(it->second.text);
-            entry.lines = std::move(it->second.lines);
-            entry.encoding = it->second.encoding;
+        const bool unchanged = entry.bytes == bytes;
+        CachedFile fresh;
+        if (unchanged) {
+            fresh.text = std::move(entry.text);
+            fresh.lines = std::move(entry.lines);
+            fresh.encoding = entry.encoding;
         }
-        forget(it);
+        entry = std::move(fresh);
     }
+    entry.path = &it->first;
     entry.stamp = stamp;
     entry.racy = stamp.isRecent();
     entry.bytes = bytes;
@@ -24,9 +60,9 @@ CachedFile *FileCache::store(const QString &path, const FileStamp &stamp, const 
     entry.checkedTurn = turn;
     entry.large = bytes.size() > MaxCachedFile;
     (entry.large ? m_largeBytes : m_cachedBytes) += bytes.size();
-    CachedFile *stored = &m_entries.emplace(path, std::move(entry)).first->second;
+    link(entry);
     evict();
-    return stored;
+    return &entry;
 }
 
 void FileCache::grown(CachedFile &entry, const QByteArray &more)
@@ -36,16 +72,17 @@ void FileCache::grown(CachedFile &entry, const QByteArray &more)
     evict();
 }
 
-void FileCache::forget(std::map<QString, CachedFile>::iterator it)
+void FileCache::forget(CachedFile &entry)
 {
-    (it->second.large ? m_largeBytes : m_cachedBytes) -= it->second.bytes.size();
-    m_entries.erase(it);
+    unlink(entry);
+    (entry.large ? m_largeBytes : m_cachedBytes) -= entry.bytes.size();
+    m_entries.erase(*entry.path);
 }
 
 void FileCache::erase(const QString &path)
 {
     if (auto it = m_entries.find(path); it != m_entries.end())
-        forget(it);
+        forget(it->second);
 }
 
 void FileCache::markSuspect(const QString &path)
@@ -66,37 +103,10 @@ void FileCache::markAllSuspect()
 
 void FileCache::evict()
 {
-    const auto oldestOf = [this](bool large, qsizetype &count) {
-        auto oldest = m_entries.end();
-        count = 0;
-        for (auto it = m_entries.begin(); it != m_entries.end(); ++it) {
-            if (it->second.large != large)
-                continue;
-            ++count;
-            if (oldest == m_entries.end() || it->second.lastUse < oldest->second.lastUse)
-                oldest = it;
-        }
-        return oldest;
-    };
-    qsizetype count = 0;
-    // Text and lines take about four times the bytes of a mostly-Cyrillic file.
-    while (m_cachedBytes * 4 > Budget) {
-        const auto oldest = oldestOf(false, count);
-        if (count <= 1)
-            break;
-        forget(oldest);
-    }
-    while (m_largeBytes > LargeBudget) {
-        qint64 largest = 0;
-        for (const auto &[path, entry] : m_entries) {
-            if (entry.large)
-                largest = std::max<qint64>(largest, entry.bytes.size());
-        }
-        if (m_largeBytes <= 2 * largest)
-            break;
-        const auto oldest = oldestOf(true, count);
-        if (count <= 1)
-            break;
-        forget(oldest);
-    }
+    // Text and lines take about four times the bytes of a mostly-Cyrillic file. The one
+    // used last always stays.
+    while (m_smallOrder.count > 1 && (m_cachedBytes * 4 > Budget || m_smallOrder.count > MaxEntries))
+        forget(*m_smallOrder.oldest);
+    while (m_largeOrder.count > 1 && m_largeBytes > LargeBudget && !inUse(*m_largeOrder.oldest))
+        forget(*m_largeOrder.oldest);
 }

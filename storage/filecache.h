@@ -7,8 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-#include <map>
 #include <optional>
+#include <unordered_map>
 
 // What the storage layer holds of one file, with what it made of it.
 struct CachedFile
@@ -25,12 +25,20 @@ struct CachedFile
     bool suspect = false;    // a notification named it: its stamp is checked once
     int watch = -1;          // the folder watch that tells of its changes
     quint64 checkedTurn = 0; // without a watch: the event-loop turn of its last stat
+
+    // The cache's own order of use (newest first); meaningless outside the cache.
+    CachedFile *newer = nullptr;
+    CachedFile *older = nullptr;
+    const QString *path = nullptr;
 };
 
-// The files read lately, by path, within a memory budget: the least recently used go
-// first. Files larger than MaxCachedFile are large: they have a budget of their own, so
-// a big command base read for every message is read and decoded once per change, not
-// once per message, and does not push the small files out.
+// The files read lately, by path, within a budget of entries and of memory: the least
+// recently used go first, each in constant time. Files larger than MaxCachedFile are
+// large: they have a budget of their own, so a big command base read for every message
+// is read and decoded once per change, not once per message, and does not push the
+// small files out. A large file in use (looked at within the last InUse looks at any
+// file) is never evicted for another one: several big files read for every message stay
+// parsed side by side instead of taking turns.
 class FileCache
 {
 public:
@@ -38,17 +46,24 @@ public:
     // not reread it every tick.
     static constexpr qint64 MaxCachedFile = 9 * 1024 * 1024;
     static constexpr qint64 Budget = 32 * 1024 * 1024;
-    // Large files are kept while their bytes together stay within this, or within twice
-    // the largest of them: the one used last is always kept, whatever its size, so memory
-    // stays within a few times the size of the files in use.
+    // Small files kept at most: a file written once per user (a day file of each
+    // sender) does not leave an entry per user behind.
+    static constexpr qsizetype MaxEntries = 512;
+    // Large files out of use are kept while their bytes together stay within this.
     static constexpr qint64 LargeBudget = 64 * 1024 * 1024;
+    // A message looks at a few dozen files: a file it reads is looked at far more often.
+    static constexpr quint64 InUse = 1024;
+
+    FileCache() = default;
+    FileCache(const FileCache &) = delete;
+    FileCache &operator=(const FileCache &) = delete;
 
     CachedFile *find(const QString &path)
     {
         auto it = m_entries.find(path);
         return it == m_entries.end() ? nullptr : &it->second;
     }
-    void touch(CachedFile &entry) { entry.lastUse = ++m_useCounter; }
+    void touch(CachedFile &entry);
 
     // Keeps bytes as the file's content at stamp, replacing what was held. Unchanged
     // content keeps its decoded text.
@@ -66,10 +81,23 @@ public:
     qsizetype size() const { return qsizetype(m_entries.size()); }
 
 private:
+    // One order of use: the small files' or the large files'.
+    struct Order
+    {
+        CachedFile *newest = nullptr;
+        CachedFile *oldest = nullptr;
+        qsizetype count = 0;
+    };
+    Order &orderOf(const CachedFile &entry) { return entry.large ? m_largeOrder : m_smallOrder; }
+    void link(CachedFile &entry);
+    void unlink(CachedFile &entry);
     void evict();
-    void forget(std::map<QString, CachedFile>::iterator it);
+    void forget(CachedFile &entry);
+    bool inUse(const CachedFile &entry) const { return m_useCounter - entry.lastUse < InUse; }
 
-    std::map<QString, CachedFile> m_entries;
+    std::unordered_map<QString, CachedFile> m_entries; // nodes: an entry stays where it is
+    Order m_smallOrder;
+    Order m_largeOrder;
     qint64 m_cachedBytes = 0; // of the small files
     qint64 m_largeBytes = 0;
     quint64 m_useCounter = 0;

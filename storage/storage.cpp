@@ -34,8 +34,9 @@ bool removalRefused(const QString &path)
 
 // Characters encoded and written at a time by a long append.
 constexpr qsizetype AppendPiece = 64 * 1024;
-// Appends remembered per path (what the layer's own last append left there).
-constexpr qsizetype MaxAppendedPaths = 100'000;
+// Appends remembered per path (what the layer's own last append left there): the files
+// appended to again and again, not one per user who ever wrote.
+constexpr qsizetype MaxAppendedPaths = 4096;
 
 bool endsWithLineEnd(QByteArrayView bytes)
 {
@@ -562,9 +563,12 @@ void Storage::rewritten(const QString &path, const QByteArray &bytes, const std:
     const std::optional<Stamp> stamp = stampOf(path);
     if (stamp && written && stamp->inode == written->inode && stamp->device == written->device) {
         store(path, *stamp, bytes, FileIo::isLink(FileIo::nativePath(path)) ? -1 : watch);
-        if (ownerOnly)
+        if (ownerOnly) {
+            // Of use only beside a cached entry: as many as the cache holds.
+            if (m_ownerOnly.size() >= FileCache::MaxEntries)
+                m_ownerOnly.clear();
             m_ownerOnly.insert(path);
-        else
+        } else
             m_ownerOnly.remove(path);
     } else {
         invalidate(path);
@@ -781,6 +785,59 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
     return true;
 }
 
+Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QList<Piece> &pieces)
+{
+    using Outcome = AtomicWrite::Outcome;
+    settleStaged(path);
+    const int fd = ::open(FileIo::nativePath(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        invalidate(path);
+        if (error == ENOENT || error == ENOTDIR)
+            return {Outcome::Stale, std::nullopt};
+        report(Problem::Write, path, FileIo::errnoText(error));
+        return {Outcome::Failed, std::nullopt};
+    }
+    struct stat st
+    {
+    };
+    // Another version than the one the pieces were made for: its writer reads it again.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || FileStamp::fromStat(st) != from) {
+        ::close(fd);
+        invalidate(path);
+        return {Outcome::Stale, std::nullopt};
+    }
+    invalidate(path);
+    for (const Piece &piece : pieces) {
+        const bool inside = piece.offset >= 0 && piece.offset + piece.bytes.size() <= from.size;
+        if (!inside || ::pwrite(fd, piece.bytes.constData(), size_t(piece.bytes.size()), piece.offset) !=
+                           piece.bytes.size()) {
+            const QString reason =
+                inside ? FileIo::errnoText(errno) : QStringLiteral("a piece beyond the end");
+            ::close(fd);
+            report(Problem::Write, path, reason);
+            return {Outcome::Failed, std::nullopt};
+        }
+    }
+    std::optional<Stamp> after;
+    if (::fstat(fd, &st) == 0 && qint64(st.st_size) == from.size)
+        after = FileStamp::fromStat(st);
+    if (m_staging) {
+        m_round.add(fd);
+        m_patchedFds.push_back(fd);
+    } else {
+        const bool synced = FileIo::syncData(fd);
+        const int error = errno;
+        ::close(fd);
+        if (!synced) {
+            report(Problem::Write, path, FileIo::errnoText(error));
+            return {Outcome::Failed, after};
+        }
+    }
+    resolved(Problem::Write, path);
+    return {Outcome::Written, after};
+}
+
 bool Storage::remove(const QString &path)
 {
     runDeferred(path);
@@ -880,6 +937,8 @@ void Storage::tick()
     std::vector<Staged> staged = std::exchange(m_staged, {});
     for (Staged &one : staged)
         commitStaged(one, synced);
+    for (const int fd : std::exchange(m_patchedFds, {}))
+        ::close(fd);
     for (auto &[path, journal] : m_journals)
         journal->afterRound(synced);
     takeLateWrites(QString(), true);

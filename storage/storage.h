@@ -169,6 +169,21 @@ public:
     // Bytes a writer adds to the removed file a moment later (a shell's >>) come back
     // as the new file.
     bool removeFrom(const QString &path, const std::optional<Stamp> &from, bool *stale);
+    // Writes each piece over the file's bytes at its offset, in place, when the file is
+    // still the version `from` (lines changed to lines of the same length, nothing else
+    // moves). A patch in the background tick is made durable by the tick's round, any
+    // other at once. The version after it is nullopt when another write came between.
+    struct Piece
+    {
+        qint64 offset = 0;
+        QByteArray bytes;
+    };
+    struct Patched
+    {
+        AtomicWrite::Outcome outcome;
+        std::optional<Stamp> version;
+    };
+    Patched patch(const QString &path, const Stamp &from, const QList<Piece> &pieces);
     // After a write the layer did not see (a rename, a removal by pattern).
     void invalidate(const QString &path);
     // Takes in the notifications that have arrived but not been delivered yet, for a
@@ -332,6 +347,7 @@ private:
     QHash<QString, Appended> m_appended;
     QList<Replaced> m_replaced;
     SyncRound m_round;
+    std::vector<int> m_patchedFds; // open until the round has synced them
     std::vector<Staged> m_staged;
     bool m_staging = false;
     quint64 m_ticks = 0;

@@ -2,6 +2,7 @@
 // the distribution list's own reading and rewriting. Every test runs in a fresh program folder.
 #include "connection/distribution.h"
 #include "core/clock.h"
+#include "core/datetexts.h"
 #include "core/programfolder.h"
 #include "files/distributionlist.h"
 #include "storage/storage.h"
@@ -72,6 +73,9 @@ private slots:
     void unchangedActivityIsNotRewritten();
     void activityFollowsOperatorsEdit_data();
     void activityFollowsOperatorsEdit();
+    void refreshWrittenInPlace_data();
+    void refreshWrittenInPlace();
+    void newUsersLineTakenInWithoutARewrite();
 
     void idleRelease_data();
     void idleRelease();
@@ -443,6 +447,97 @@ void tst_Distribution::activityFollowsOperatorsEdit()
              (QStringList{"300 31.03.2026 23:05:00",
                           pending ? "200 31.03.2026 23:50:05" : "200 31.03.2026 23:01:00",
                           "100 31.03.2026 23:50:10"}));
+}
+
+void tst_Distribution::refreshWrittenInPlace_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<QByteArray>("appended"); // an operator's >> before the batch
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<bool>("inPlace");
+
+    const QByteArray two("1234 31.03.2026 23:00:00\r\n777 31.03.2026 23:01:00\r\n");
+    const QByteArray refreshed("1234 31.03.2026 23:50:00\r\n777 31.03.2026 23:01:00\r\n");
+    QTest::newRow("a line of the same length") << two << QTime(23, 50) << QByteArray() << refreshed << true;
+    QTest::newRow("a line appended meanwhile")
+        << two << QTime(23, 50) << QByteArray("55 31.03.2026 23:40:00\r\n")
+        << refreshed + "55 31.03.2026 23:40:00\r\n"
+        << true;
+    // Rare: the file is written anew.
+    QTest::newRow("the hour gains a digit")
+        << QByteArray("1234 31.03.2026 9:50:00\r\n777 31.03.2026 9:51:00\r\n") << QTime(10, 0) << QByteArray()
+        << QByteArray("1234 31.03.2026 10:00:00\r\n777 31.03.2026 9:51:00\r\n") << false;
+    QTest::newRow("an empty line") << QByteArray(
+                                          "1234 31.03.2026 23:00:00\r\n\r\n777 31.03.2026 23:01:00\r\n")
+                                   << QTime(23, 50) << QByteArray() << refreshed << false;
+    QTest::newRow("LF line ends") << QByteArray("1234 31.03.2026 23:00:00\n777 31.03.2026 23:01:00\n")
+                                  << QTime(23, 50) << QByteArray() << refreshed << false;
+}
+
+// The batch writes a refreshed line over the old one, not the whole list; the file
+// stays the lines joined by CR LF, one a user, as its readers take it.
+void tst_Distribution::refreshWrittenInPlace()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QTime, now);
+    QFETCH(QByteArray, appended);
+    QFETCH(QByteArray, written);
+    QFETCH(bool, inPlace);
+    mustWrite(TextFile::writeBytes(BotDistribution::ActivityFile, file));
+    m_clock.set(QDateTime(Start.date(), now));
+    const WrittenVersion before = writtenVersion(BotDistribution::ActivityFile);
+    BotDistribution distribution = makeDistribution();
+    MessageState state;
+    state.slot = 1;
+    state.SenderUin = QStringLiteral("1234");
+    QVERIFY(distribution.distribute(state));
+    if (!appended.isEmpty()) {
+        QFile shell(TextFile::filePath(BotDistribution::ActivityFile));
+        QVERIFY(shell.open(QIODevice::WriteOnly | QIODevice::Append));
+        QCOMPARE(shell.write(appended), qint64(appended.size()));
+    }
+    Storage::instance().flushAll();
+    QCOMPARE(TextFile::readBytes(BotDistribution::ActivityFile), written);
+    QCOMPARE(writtenVersion(BotDistribution::ActivityFile).inode == before.inode, inPlace);
+
+    // The next batch starts from what this one wrote.
+    m_clock.advanceSecs(61);
+    state.SenderUin = QStringLiteral("777");
+    QVERIFY(distribution.distribute(state));
+    Storage::instance().flushAll();
+    QStringList lines = TextFile::splitLines(QString::fromLatin1(written));
+    lines.removeAll(QString());
+    lines[1] = QStringLiteral("777 ") + DateTexts::dateTimeText(m_clock.now());
+    QCOMPARE(TextFile::readLines(BotDistribution::ActivityFile), lines);
+}
+
+// A new user's line is appended; the refreshes that follow go over the lines in place,
+// his own included.
+void tst_Distribution::newUsersLineTakenInWithoutARewrite()
+{
+    writeList({"2 222222 pw 1"});
+    mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, {"2 1234"}));
+    mustWrite(TextFile::writeLines(BotDistribution::ActivityFile, {"1234 31.03.2026 23:00:00"}));
+    const WrittenVersion before = writtenVersion(BotDistribution::ActivityFile);
+    BotDistribution distribution = makeDistribution();
+    MessageState state;
+    state.slot = 2;
+    state.SenderUin = QStringLiteral("1234");
+    QVERIFY(distribution.distribute(state)); // the list is read
+    state.slot = 1;
+    state.SenderUin = QStringLiteral("5000");
+    QVERIFY(!distribution.distribute(state)); // assigned to bot 2
+    m_clock.advanceSecs(10);
+    state.slot = 2;
+    for (const char *uin : {"1234", "5000"}) {
+        state.SenderUin = QString::fromLatin1(uin);
+        QVERIFY(distribution.distribute(state));
+    }
+    Storage::instance().flushAll();
+    QCOMPARE(TextFile::readBytes(BotDistribution::ActivityFile),
+             QByteArray("1234 31.03.2026 23:50:10\r\n5000 31.03.2026 23:50:10\r\n"));
+    QCOMPARE(writtenVersion(BotDistribution::ActivityFile).inode, before.inode);
 }
 
 void tst_Distribution::emptyListMainBotServesEveryone()

@@ -75,6 +75,8 @@ private slots:
     void notepad();
     void longNoteReadInParts();
     void notesAreOwnerOnly();
+    void notesListFollowsTheOperator_data();
+    void notesListFollowsTheOperator();
     void adminContact_data();
     void adminContact();
     void adminContactCannotForgeABlock_data();
@@ -231,6 +233,45 @@ void tst_Services::notesAreOwnerOnly()
         secret.append(TextFile::filePath(file));
     Storage::tighten(secret);
     QCOMPARE(QFile::permissions(old) & others, QFile::Permissions());
+}
+
+void tst_Services::notesListFollowsTheOperator_data()
+{
+    // What the operator leaves in the list between a newcomer's two notes.
+    QTest::addColumn<QByteArray>("edited"); // "-": the list deleted
+    QTest::addColumn<QString>("secondReply");
+    QTest::newRow("untouched") << QByteArray() << Notepad::ChangedText;
+    QTest::newRow("his line taken out") << QByteArray("123\r\n") << Notepad::CreatedText;
+    QTest::newRow("the list deleted") << QByteArray("-") << Notepad::CreatedText;
+    QTest::newRow("another line added") << QByteArray("123\r\n5550001\r\n777\r\n") << Notepad::ChangedText;
+}
+
+// The list is kept in memory between notes, and read again after another hand changed it.
+void tst_Services::notesListFollowsTheOperator()
+{
+    QFETCH(QByteArray, edited);
+    QFETCH(QString, secondReply);
+    mustWrite(TextFile::writeAll(Notepad::SwitchPath, QStringLiteral(" 1 \r\n")));
+    mustWrite(TextFile::writeAll(Notepad::ListPath, QStringLiteral("123\r\n")));
+    const QString newcomer = QStringLiteral("5550001");
+    Notepad service(m_send);
+    QCOMPARE(run(service, &Notepad::handleNotepad, newcomer, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nраз")),
+             Notepad::CreatedText);
+    QCOMPARE(TextFile::readLines(Notepad::ListPath), (QStringList{"123", newcomer}));
+    if (edited == "-") {
+        QVERIFY(QFile::remove(TextFile::filePath(Notepad::ListPath)));
+    } else if (!edited.isEmpty()) {
+        QFile list(TextFile::filePath(Notepad::ListPath));
+        QVERIFY(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(list.write(edited), qint64(edited.size()));
+    }
+    Storage::instance().checkForChanges();
+    QCOMPARE(run(service, &Notepad::handleNotepad, newcomer, QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nдва")),
+             secondReply);
+    QCOMPARE(TextFile::readLines(Notepad::ListPath).count(newcomer), 1);
+    QCOMPARE(run(service, &Notepad::handleNotepad, QStringLiteral("777"),
+                 QStringLiteral("!БЛОКНОТ_ЗАПИСЬ\r\nтри")),
+             edited.contains("777") ? Notepad::ChangedText : Notepad::CreatedText);
 }
 
 // A note longer than one message is read back in the answer sender's parts, in order.

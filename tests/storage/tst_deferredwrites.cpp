@@ -13,6 +13,8 @@ private slots:
     void laterAppendsGathered();
     void firstRegistrationStays();
     void runAllRunsWhatRunningRegisters();
+    void runAllRunsEachOnceAndReadsSeePending_data();
+    void runAllRunsEachOnceAndReadsSeePending();
 };
 
 namespace {
@@ -91,6 +93,41 @@ void tst_DeferredWrites::runAllRunsWhatRunningRegisters()
     ran.clear();
     deferred.runAll();
     QVERIFY(ran.isEmpty());
+}
+
+void tst_DeferredWrites::runAllRunsEachOnceAndReadsSeePending_data()
+{
+    QTest::addColumn<int>("paths");
+    QTest::newRow("a few") << 3;
+    QTest::newRow("a user's day file each, 100,000 users") << 100000;
+}
+
+// Every piece runs once; a piece that uses another path first has that path's work run
+// before it (as a read of a file with work waiting does).
+void tst_DeferredWrites::runAllRunsEachOnceAndReadsSeePending()
+{
+    QFETCH(int, paths);
+    QHash<QString, int> runs;
+    QHash<QString, bool> sawNextWritten;
+    DeferredWrites deferred([&](const QString &path, const QString &, bool) { ++runs[path]; });
+    for (int i = 0; i < paths; ++i)
+        deferred.appendLater(QString::number(i), QStringLiteral("x"), false);
+    for (int i = 0; i < paths; i += 2) {
+        const QString path = QStringLiteral("r") + QString::number(i);
+        const QString next = QString::number(i + 1);
+        deferred.defer(path, [&, path, next] {
+            deferred.run(next); // reads the next file: its append is there first
+            sawNextWritten[path] = runs.value(next) == 1 || next.toInt() >= paths;
+            ++runs[path];
+        });
+    }
+    deferred.runAll();
+    QVERIFY(deferred.isEmpty());
+    QCOMPARE(runs.size(), paths + (paths + 1) / 2);
+    for (auto it = runs.cbegin(); it != runs.cend(); ++it)
+        QCOMPARE(it.value(), 1);
+    for (auto it = sawNextWritten.cbegin(); it != sawNextWritten.cend(); ++it)
+        QVERIFY2(it.value(), qPrintable(it.key()));
 }
 
 QTEST_GUILESS_MAIN(tst_DeferredWrites)

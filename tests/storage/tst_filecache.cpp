@@ -1,6 +1,6 @@
 // The read cache of the storage layer: entries by path, the least recently used evicted
-// over the budget, large files kept within a budget of their own, decoded text kept for
-// unchanged content.
+// over the budgets of bytes and entries, large files kept within a budget of their own
+// unless in use, decoded text kept for unchanged content.
 #include "storage/filecache.h"
 
 #include <QTest>
@@ -32,6 +32,7 @@ private slots:
     void leastRecentlyUsedEvicted();
     void largeFileKeptApart();
     void largeFilesWithinTheirBudget();
+    void entriesBounded();
     void unchangedContentKeepsItsText_data();
     void unchangedContentKeepsItsText();
     void notifiedEntriesSuspect();
@@ -119,24 +120,61 @@ void tst_FileCache::largeFilesWithinTheirBudget()
     const QByteArray huge(FileCache::LargeBudget + 1, 'h');
     QVERIFY(cache.store(pathOf(1), stampOf(huge.size()), huge, -1, 1));
     QVERIFY(cache.find(pathOf(1)));
-    // A smaller one beside it: both fit in twice the largest.
+    // A smaller one beside it: both in use, both kept.
     const QByteArray large(FileCache::MaxCachedFile + 1, 'x');
     QVERIFY(cache.store(pathOf(2), stampOf(large.size(), 2), large, -1, 1));
     QVERIFY(cache.find(pathOf(1)));
     QVERIFY(cache.find(pathOf(2)));
     cache.erase(pathOf(1));
-    // Mid-sized ones beyond the budget: the least recently used goes.
-    const qsizetype mid = FileCache::LargeBudget / 3 + 1;
-    for (int i = 3; i <= 5; ++i) {
-        QVERIFY(cache.find(pathOf(2)));
-        cache.touch(*cache.find(pathOf(2)));
-        QVERIFY(cache.store(pathOf(i), stampOf(mid, i), QByteArray(mid, 'm'), -1, 1));
+    // Four big files read in turn for every message, beyond the budget together: none
+    // evicts another, round after round.
+    const qsizetype quarter = FileCache::LargeBudget / 4;
+    const QByteArray mid(quarter, 'm');
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 3; i <= 6; ++i) {
+            if (CachedFile *held = cache.find(pathOf(i)))
+                cache.touch(*held);
+            else
+                QVERIFY2(round == 0, qPrintable(pathOf(i)));
+            if (round == 0)
+                QVERIFY(cache.store(pathOf(i), stampOf(quarter, i), mid, -1, 1));
+        }
     }
-    QVERIFY(cache.largeBytes() <= FileCache::LargeBudget);
-    QVERIFY(cache.find(pathOf(2)));
-    QVERIFY(cache.find(pathOf(4)));
-    QVERIFY(cache.find(pathOf(5)));
+    QVERIFY(cache.largeBytes() > FileCache::LargeBudget);
+    // Out of use (only a small file looked at since): the least recently used go, until
+    // the large files are within the budget again.
+    QVERIFY(cache.store(pathOf(20), stampOf(1, 20), "s", -1, 1));
+    for (quint64 i = 0; i < FileCache::InUse; ++i)
+        cache.touch(*cache.find(pathOf(20)));
+    QVERIFY(cache.store(pathOf(7), stampOf(quarter, 7), mid, -1, 1));
+    QCOMPARE(cache.largeBytes(), FileCache::LargeBudget);
+    QVERIFY(!cache.find(pathOf(2)));
     QVERIFY(!cache.find(pathOf(3)));
+    for (int i = 4; i <= 7; ++i)
+        QVERIFY(cache.find(pathOf(i)));
+}
+
+// Files written once each (a day file per sender) leave at most MaxEntries entries; the
+// ones used lately stay.
+void tst_FileCache::entriesBounded()
+{
+    FileCache cache;
+    const int stored = int(FileCache::MaxEntries) * 3;
+    for (int i = 0; i < stored; ++i) {
+        QVERIFY(cache.store(pathOf(i), stampOf(1, i), "u", -1, 1));
+        cache.touch(*cache.find(pathOf(0))); // read for every message
+    }
+    QCOMPARE(cache.size(), FileCache::MaxEntries);
+    QCOMPARE(cache.cachedBytes(), qint64(FileCache::MaxEntries));
+    QVERIFY(cache.find(pathOf(0)));
+    QVERIFY(!cache.find(pathOf(1)));
+    QVERIFY(!cache.find(pathOf(stored - FileCache::MaxEntries)));
+    QVERIFY(cache.find(pathOf(stored - FileCache::MaxEntries + 1)));
+    QVERIFY(cache.find(pathOf(stored - 1)));
+    for (int i = 0; i < stored; ++i)
+        cache.erase(pathOf(i));
+    QCOMPARE(cache.size(), 0);
+    QCOMPARE(cache.cachedBytes(), qint64(0));
 }
 
 void tst_FileCache::unchangedContentKeepsItsText_data()
