@@ -728,8 +728,14 @@ bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Ou
                 dropped->sender.tellDropped(numberOf(*dropped), to, m_paceClock.elapsed(),
                                             [this](const QString &line) { trace(line); });
         });
-    s->sender.outbox().add(kind, form, toUIN, text, m_paceClock.elapsed(), from, length);
-    sendPaced(slot);
+    // Written now or once the writes it may tell of are durable, its age counted from now.
+    m_durableHold.pass([this, slot, kind, form, toUIN, text, from, length, at = m_paceClock.elapsed()] {
+        Slot *held = findSlot(slot);
+        if (!held || !held->work)
+            return;
+        held->sender.outbox().add(kind, form, toUIN, text, at, from, length);
+        sendPaced(slot);
+    });
     return true;
 }
 

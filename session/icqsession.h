@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/credentials.h"
+#include "session/durablehold.h"
 #include "session/framereader.h"
 #include "session/incomingreader.h"
 #include "session/loginconnection.h"
@@ -152,6 +153,11 @@ public:
     // recipient's waiting delivery. The text is shared, not copied.
     bool sendPartsOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
                      Outbox::Form form = Outbox::Form::InParts, qsizetype from = 0, qsizetype length = -1);
+    // Messages queued while a write a reply may tell of is not durable yet wait for it
+    // before they enter the outbox (see DurableHold); the composition root sets the gate.
+    void setDurableGate(DurableHold::Gate gate) { m_durableHold.setGate(std::move(gate)); }
+    // The gate's durable mark moved.
+    void releaseDurable() { m_durableHold.release(); }
     // Frames and messages of the slot not written yet.
     int pacedFrames(int slot) const;
     // Whether the watchdog's probe waits in the slot's outbox.
@@ -288,6 +294,7 @@ private:
     void readMessage(int slot, const SnacView &snac);
 
     SlotTable<Slot> m_slots;
+    DurableHold m_durableHold;
     // A zero timer, not posted events, so the answer timer and the sockets get their
     // turn between the few frames handled per connection each time it fires.
     QTimer *m_drainTimer = nullptr;

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +26,10 @@ namespace {
 
 std::unique_ptr<Storage> g_defaultStorage;
 Storage *g_installedStorage = nullptr;
+// The marks of writes a reply may tell of (Storage::writtenMark()), and who hears of them.
+quint64 g_writtenMark = 0;
+quint64 g_durableMark = 0;
+std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_durableListeners;
 std::function<bool(const QString &)> g_removalRefused; // tests
 
 bool removalRefused(const QString &path)
@@ -99,6 +104,14 @@ Storage::Storage()
 
 Storage::~Storage()
 {
+    // What was synced or is being synced is let be; nothing more is renamed (a discarded
+    // instance is a killed process). The replies waiting for it go.
+    m_closing = true;
+    m_inFlight.clear();
+    m_staged.clear();
+    if (m_turnQueued)
+        submitTurn();
+    m_worker.finish();
     for (const Replaced &replaced : std::as_const(m_replaced))
         ::close(replaced.fd);
     if (g_installedStorage == this)
@@ -160,6 +173,10 @@ int Storage::tighten(const QStringList &paths)
 Storage::Entry *Storage::lookup(const QString &path, ReadState &state)
 {
     runDeferred(path);
+    if (Entry *staged = stagedView(path)) {
+        state = ReadState::Readable;
+        return staged;
+    }
     Entry *file = lookupFile(path, state);
     if (m_journals.empty() || state == ReadState::Unreadable)
         return file;
@@ -390,6 +407,8 @@ QStringList Storage::lines(const QString &path, ReadState *state, std::optional<
 bool Storage::isFile(const QString &path)
 {
     runDeferred(path);
+    if (isStaged(path))
+        return true;
     if (auto it = m_journals.find(path); it != m_journals.end() && it->second->hasRecords())
         return true;
     m_watch.checkUnlessDelivered();
@@ -491,7 +510,8 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
             return fail(Problem::KeptUnreadable);
         }
     }
-    if (!FileIo::makeParent(path, &reason))
+    QStringList newFolders;
+    if (!FileIo::makeParent(path, &reason, &newFolders))
         return fail(Problem::Write);
     const int watch = m_watch.watchFolderOf(path);
     if (m_staging && (!from || settled)) {
@@ -508,8 +528,10 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
             file->cancel();
             return fail(Problem::Write);
         }
-        m_round.add(file->handle());
-        Staged staged{path, std::move(file), bytes, watch, ownerOnly, std::nullopt, settled};
+        m_nextTick.add(file->handle());
+        for (const QString &folder : std::as_const(newFolders))
+            m_nextTick.addFolderOf(folder);
+        Staged staged{path, std::move(file), bytes, watch, ownerOnly, std::nullopt, settled, nullptr};
         if (from)
             staged.from = *from;
         m_staged.push_back(std::move(staged));
@@ -537,6 +559,8 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
         break;
     }
     rewritten(path, bytes, written, watch, ownerOnly);
+    // The new file's data was synced before its rename; its name is synced by the round.
+    toRound(-1, newFolders << path);
     if (settled)
         settled(AtomicWrite::Outcome::Written);
     return true;
@@ -588,10 +612,14 @@ void Storage::commitStaged(Staged &staged, bool synced)
                     : staged.file->commit(nullptr, &written, &reason);
     if (replacedFd >= 0)
         watchReplaced(staged.path, replacedFd, (*staged.from)->size);
-    if (outcome == AtomicWrite::Outcome::Written)
+    if (outcome == AtomicWrite::Outcome::Written) {
         rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
-    else
+        // The renamed name is made durable by the next tick's round.
+        m_nextTick.addFolderOf(staged.path);
+        ensureTimer();
+    } else {
         invalidate(staged.path);
+    }
     // Another program's edit since the read is not a failure: its writer reads again.
     if (outcome == AtomicWrite::Outcome::Failed)
         report(Problem::Write, staged.path, reason);
@@ -601,17 +629,50 @@ void Storage::commitStaged(Staged &staged, bool synced)
 
 void Storage::settleStaged(const QString &path)
 {
-    if (m_staged.empty())
-        return;
-    for (auto it = m_staged.begin(); it != m_staged.end(); ++it) {
-        if (it->path != path)
-            continue;
-        Staged staged = std::move(*it);
-        m_staged.erase(it);
-        m_round.remove(staged.file->handle());
-        commitStaged(staged, false);
-        return;
+    for (std::vector<Staged> *list : {&m_staged, &m_inFlight}) {
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            if (it->path != path)
+                continue;
+            // Its round may still be syncing a copy of the descriptor: this one file is
+            // synced here once more, so the writer finds it in place now.
+            Staged staged = std::move(*it);
+            list->erase(it);
+            commitStaged(staged, false);
+            return;
+        }
     }
+}
+
+bool Storage::isStaged(const QString &path) const
+{
+    for (const std::vector<Staged> *list : {&m_staged, &m_inFlight}) {
+        for (const Staged &staged : *list) {
+            if (staged.path == path)
+                return true;
+        }
+    }
+    return false;
+}
+
+Storage::Entry *Storage::stagedView(const QString &path)
+{
+    if (m_staged.empty() && m_inFlight.empty())
+        return nullptr;
+    for (std::vector<Staged> *list : {&m_staged, &m_inFlight}) {
+        for (Staged &staged : *list) {
+            if (staged.path != path)
+                continue;
+            if (!staged.view) {
+                // No version on disk is this one yet: a rewrite made from it is stale
+                // at once and reads again, after the new file is in place.
+                staged.view = std::make_unique<Entry>();
+                staged.view->bytes = staged.bytes;
+                staged.view->racy = true;
+            }
+            return staged.view.get();
+        }
+    }
+    return nullptr;
 }
 bool Storage::rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
                               bool *stale, bool ownerOnly, QString *error, const Settled &settled)
@@ -737,6 +798,10 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
         reason = FileIo::errnoText(file.writeError());
         return fail(Problem::Append);
     }
+    QStringList newNames = file.newFolders();
+    if (file.created())
+        newNames.append(path);
+    toRound(file.handle(), newNames);
     std::optional<Stamp> after;
     if (!file.close(&after, &reason))
         return fail(Problem::Append);
@@ -774,6 +839,7 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
 bool Storage::remove(const QString &path)
 {
     runDeferred(path);
+    settleStaged(path);
     invalidate(path);
     // Lines not folded yet go with the file, without a rewrite first.
     bool dropped = false;
@@ -792,6 +858,7 @@ bool Storage::remove(const QString &path)
     }
     resolved(Problem::Remove, path);
     m_watch.remember(path, m_watch.watchFolderOf(path), false, Stamp{});
+    toRound(-1, {path});
     return true;
 }
 
@@ -812,6 +879,7 @@ void Storage::defer(const QString &path, std::function<void()> flush)
 void Storage::flushPending(const QString &path)
 {
     runDeferred(path);
+    settleStaged(path);
     if (!m_journals.empty()) {
         auto it = m_journals.find(path);
         if (it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
@@ -821,30 +889,55 @@ void Storage::flushPending(const QString &path)
 
 void Storage::runDeferred(const QString &path)
 {
+    if (m_deferred.isEmpty())
+        return;
+    ++m_recordWork;
     m_deferred.run(path);
-    settleStaged(path);
+    --m_recordWork;
 }
 
 void Storage::flushAll()
 {
+    // The tick's round under way ends first: its files take their places.
+    m_worker.finish();
     flushPending([](NewestFirstJournal &journal) { journal.fold(); });
     takeLateWrites(QString(), true);
     for (const Replaced &replaced : std::as_const(m_replaced))
         ::close(replaced.fd);
     m_replaced.clear();
+    // Then whatever waits for a round, waited for here (the exit).
+    if (m_turnQueued)
+        submitTurn();
+    if (!m_nextTick.isEmpty())
+        m_worker.submit(std::exchange(m_nextTick, {}), {});
+    m_worker.finish();
 }
 
 void Storage::tick()
 {
-    if (m_flushing)
+    // The last round still runs (a slow disk): its records wait for the next tick.
+    if (m_flushing || m_tickInFlight)
         return;
     ++m_ticks;
     m_staging = true;
-    flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_round); });
+    flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_nextTick); });
     m_staging = false;
-    // One device sync for all the tick wrote; then the new files take their places.
-    const bool synced = m_round.sync();
-    std::vector<Staged> staged = std::exchange(m_staged, {});
+    m_inFlight = std::exchange(m_staged, {});
+    if (m_nextTick.isEmpty())
+        return afterTickRound(true);
+    // The worker syncs each file the tick wrote; the new files take their places in the
+    // turn that hears it is done.
+    m_tickInFlight = true;
+    m_worker.submit(std::exchange(m_nextTick, {}), [this](bool ok, const QString &) { afterTickRound(ok); });
+}
+
+void Storage::afterTickRound(bool synced)
+{
+    m_tickInFlight = false;
+    if (m_closing)
+        return;
+    // A failed round leaves each new file to sync itself before its rename.
+    std::vector<Staged> staged = std::exchange(m_inFlight, {});
     for (Staged &one : staged)
         commitStaged(one, synced);
     for (auto &[path, journal] : m_journals)
@@ -855,9 +948,79 @@ void Storage::tick()
         m_timer->stop();
 }
 
+void Storage::toRound(int fd, const QStringList &newNames)
+{
+    if (m_staging || m_recordWork > 0) {
+        m_nextTick.add(fd);
+        for (const QString &name : newNames)
+            m_nextTick.addFolderOf(name);
+        ensureTimer();
+        return;
+    }
+    if (!m_turnQueued) {
+        m_turnQueued = true;
+        m_turnMark = ++g_writtenMark;
+        // The writes of this turn join it until the turn is over.
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(this, &Storage::submitTurn, Qt::QueuedConnection);
+    }
+    m_turn.add(fd);
+    for (const QString &name : newNames)
+        m_turn.addFolderOf(name);
+    if (!QCoreApplication::instance()) {
+        // No event loop to come back to (a tool): durable before the write returns.
+        submitTurn();
+        m_worker.finish();
+    }
+}
+
+void Storage::submitTurn()
+{
+    if (!m_turnQueued)
+        return;
+    m_turnQueued = false;
+    const quint64 mark = m_turnMark;
+    m_worker.submit(std::exchange(m_turn, {}), [this, mark](bool ok, const QString &failure) {
+        // The replies go even so: the operator hears that the disk refused.
+        if (!ok && !m_closing)
+            report(Problem::Write, failure.section(QLatin1Char(':'), 0, 0), failure);
+        markDurable(mark);
+    });
+}
+
+quint64 Storage::writtenMark()
+{
+    return g_writtenMark;
+}
+
+quint64 Storage::durableMark()
+{
+    return g_durableMark;
+}
+
+void Storage::onDurable(QObject *context, std::function<void()> advanced)
+{
+    g_durableListeners.emplace_back(context, std::move(advanced));
+}
+
+void Storage::markDurable(quint64 mark)
+{
+    if (mark <= g_durableMark)
+        return;
+    g_durableMark = mark;
+    // A listener may add another: called by index.
+    for (std::size_t i = 0; i < g_durableListeners.size(); ++i) {
+        if (g_durableListeners[i].first) {
+            const std::function<void()> advanced = g_durableListeners[i].second;
+            advanced();
+        }
+    }
+    std::erase_if(g_durableListeners, [](const auto &listener) { return listener.first.isNull(); });
+}
+
 bool Storage::hasPendingWork() const
 {
-    if (!m_deferred.isEmpty() || !m_replaced.isEmpty())
+    if (!m_deferred.isEmpty() || !m_replaced.isEmpty() || !m_nextTick.isEmpty() || m_tickInFlight)
         return true;
     for (const auto &[path, journal] : m_journals) {
         if (journal->needsTick())
@@ -925,7 +1088,9 @@ void Storage::flushPending(const std::function<void(NewestFirstJournal &)> &each
     if (m_flushing)
         return;
     m_flushing = true;
+    ++m_recordWork;
     m_deferred.runAll();
+    --m_recordWork;
     for (auto &[path, journal] : m_journals)
         eachJournal(*journal);
     m_flushing = false;

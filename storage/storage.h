@@ -40,8 +40,9 @@ enum class Outcome;
 // name another file. The layer's own writes update what it holds at once. Records that
 // grow per message are kept in memory or in a journal and folded into their file in the
 // background, so no message pays for a whole-file rewrite or an fsync; the background
-// tick makes everything it wrote durable with one device sync (see tick()), and stops
-// while nothing is pending. A rewrite of the very bytes the file holds writes nothing.
+// tick has what it wrote synced off the event loop (see tick()), and stops while
+// nothing is pending. A write a reply may tell of is synced by its turn's round (see
+// writtenMark()). A rewrite of the very bytes the file holds writes nothing.
 // A file-size limit
 // (ulimit -f) makes a write fail like a full disk instead of killing the process. All
 // paths here are file-system paths.
@@ -232,6 +233,21 @@ public:
     // secret files at start-up. Returns how many were tightened.
     static int tighten(const QStringList &paths);
 
+    // --- durability -------------------------------------------------------------------
+    // A write a reply may tell of (any write outside the background tick and the deferred
+    // records: an append, a rewrite, a removal) is made durable by the round of its turn:
+    // its file's data and, for a new or renamed name, its folder, synced off the event
+    // loop together with the other writes of the turn. writtenMark() advances with each
+    // turn that made such a write, durableMark() once that turn's round has run; a reply
+    // sent while they differ waits for durableMark() to reach writtenMark() as it was
+    // (the session holds it). Process-wide, whichever instance wrote.
+    static quint64 writtenMark();
+    static quint64 durableMark();
+    // advanced runs on the main thread each time durableMark() moves, while context lives.
+    static void onDurable(QObject *context, std::function<void()> advanced);
+    // Sync rounds run so far (tests and benchmarks).
+    quint64 roundsRun() const { return m_worker.roundsRun(); }
+
     // The period of the background timer (tests shorten it).
     void setTickInterval(int ms);
     // Whether the background timer runs: only while something waits for it (tests).
@@ -275,8 +291,9 @@ private:
                     const std::function<QByteArray(Encoding)> &nextPiece);
     // Runs the deferred work and the journals' turns with unchecked rewrites staged: their
     // new files, the journals' appends and the small folds' new files are then made
-    // durable by one round (one device sync), and only after it do the new files take
-    // their places. A crash leaves each file either whole and old or whole and new.
+    // durable by one round on the sync worker, and only after it, in a later turn, do the
+    // new files take their places. A crash leaves each file either whole and old or whole
+    // and new.
     void tick();
     struct Staged
     {
@@ -288,11 +305,25 @@ private:
         // A rewrite over a version read: checked again as it takes its place.
         std::optional<std::optional<Stamp>> from;
         Settled settled;
+        // What a reader is given of path until the new file takes its place.
+        std::unique_ptr<Entry> view;
     };
+    // The tick's round has run (off the event loop): the staged files take their places.
+    void afterTickRound(bool synced);
+    // A reader's view of a staged rewrite of path (its new bytes); nullptr when none.
+    Entry *stagedView(const QString &path);
+    bool isStaged(const QString &path) const;
+    // The round a write just made joins: the next tick's for records nobody is told of
+    // (the tick's own work, deferred records), else the present turn's, whose replies
+    // wait for it. fd: the file written (-1: its data is on the disk already); newNames:
+    // paths that are new or renamed in their folders.
+    void toRound(int fd, const QStringList &newNames);
+    void submitTurn();
+    static void markDurable(quint64 mark);
     // Puts a staged new file in its place (synced: the round made it durable).
     void commitStaged(Staged &staged, bool synced);
-    // A staged rewrite of path is committed now (with its own sync), for a reader or
-    // writer of path in the middle of a tick.
+    // A staged rewrite of path is committed now (with a sync of that one file), for a
+    // writer of path while its round is under way.
     void settleStaged(const QString &path);
     // What a rewrite leaves the layer holding of path.
     void rewritten(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &written,
@@ -325,9 +356,22 @@ private:
     QHash<QString, Stamp> m_convertedLogged;
     QHash<QString, Appended> m_appended;
     QList<Replaced> m_replaced;
-    SyncRound m_round;
+    // The next tick's round: its staged files, the journals' appends, the deferred
+    // records' appends and the names the last tick's renames made.
+    SyncRound m_nextTick;
+    // The present turn's round: writes a reply may tell of (see writtenMark()).
+    SyncRound m_turn;
+    bool m_turnQueued = false;
+    quint64 m_turnMark = 0;
+    SyncWorker m_worker;
     std::vector<Staged> m_staged;
+    // The last tick's staged files, renamed once the worker has synced them.
+    std::vector<Staged> m_inFlight;
+    bool m_tickInFlight = false;
     bool m_staging = false;
+    // Deferred records running: their writes wait for the next tick's round.
+    int m_recordWork = 0;
+    bool m_closing = false;
     quint64 m_ticks = 0;
     // Files the layer itself last wrote owner-only, until anything else is seen of them.
     QSet<QString> m_ownerOnly;
