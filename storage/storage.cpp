@@ -29,7 +29,13 @@ Storage *g_installedStorage = nullptr;
 // The marks of writes a reply may tell of (Storage::writtenMark()), and who hears of them.
 quint64 g_writtenMark = 0;
 quint64 g_durableMark = 0;
-std::vector<std::pair<QPointer<QObject>, std::function<void()>>> g_durableListeners;
+using DurableListeners = std::vector<std::pair<QPointer<QObject>, std::function<void()>>>;
+// Never destroyed: a default instance destroyed at exit still tells them.
+DurableListeners &durableListeners()
+{
+    static auto *listeners = new DurableListeners;
+    return *listeners;
+}
 std::function<bool(const QString &)> g_removalRefused; // tests
 
 bool removalRefused(const QString &path)
@@ -1000,7 +1006,7 @@ quint64 Storage::durableMark()
 
 void Storage::onDurable(QObject *context, std::function<void()> advanced)
 {
-    g_durableListeners.emplace_back(context, std::move(advanced));
+    durableListeners().emplace_back(context, std::move(advanced));
 }
 
 void Storage::markDurable(quint64 mark)
@@ -1008,14 +1014,15 @@ void Storage::markDurable(quint64 mark)
     if (mark <= g_durableMark)
         return;
     g_durableMark = mark;
+    DurableListeners &listeners = durableListeners();
     // A listener may add another: called by index.
-    for (std::size_t i = 0; i < g_durableListeners.size(); ++i) {
-        if (g_durableListeners[i].first) {
-            const std::function<void()> advanced = g_durableListeners[i].second;
+    for (std::size_t i = 0; i < listeners.size(); ++i) {
+        if (listeners[i].first) {
+            const std::function<void()> advanced = listeners[i].second;
             advanced();
         }
     }
-    std::erase_if(g_durableListeners, [](const auto &listener) { return listener.first.isNull(); });
+    std::erase_if(listeners, [](const auto &listener) { return listener.first.isNull(); });
 }
 
 bool Storage::hasPendingWork() const
