@@ -113,7 +113,6 @@ Storage::~Storage()
     // What was synced or is being synced is let be; nothing more is renamed (a discarded
     // instance is a killed process). The replies waiting for it go.
     m_closing = true;
-    m_inFlight.clear();
     m_staged.clear();
     if (m_turnQueued)
         submitTurn();
@@ -456,7 +455,27 @@ bool Storage::rewriteFrom(const QString &path, const QByteArray &bytes, const st
 bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
                              bool *stale, bool ownerOnly, QString *error, const Settled &settled)
 {
-    flushPending(path);
+    // The tick's rewrite is staged: synced by the tick's round off the event loop, renamed
+    // after it. Any other is on the disk when this returns (its writer, and whoever reads
+    // the file next, count on that): its new file is synced here before the rename, its
+    // name by the turn's round. A staged rewrite of the same path is replaced by a staged
+    // one, else put in place first.
+    const bool staging = m_staging && QCoreApplication::instance();
+    if (staging) {
+        runDeferred(path);
+        if (auto it = m_journals.find(path);
+            it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
+            it->second->fold();
+    } else {
+        flushPending(path);
+    }
+    Staged *prior = staging ? findStaged(path) : nullptr;
+    // Read through the staged view: made over the version the staged file goes over.
+    std::optional<Stamp> overPrior;
+    if (from && prior && *from == std::optional<Stamp>(prior->base.value_or(Stamp{})))
+        overPrior = prior->base;
+    if (overPrior)
+        from = &overPrior;
     if (stale)
         *stale = false;
     // Late bytes in a file the last rewrite replaced go in first: the check below then
@@ -486,7 +505,7 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     };
     if (changedSinceRead())
         return false;
-    if (holdsAlready(path, bytes, ownerOnly)) {
+    if (prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly : holdsAlready(path, bytes, ownerOnly)) {
         if (settled)
             settled(AtomicWrite::Outcome::Written);
         return true;
@@ -520,29 +539,8 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     if (!FileIo::makeParent(path, &reason, &newFolders))
         return fail(Problem::Write);
     const int watch = m_watch.watchFolderOf(path);
-    if (m_staging && (!from || settled)) {
-        // The tick's rewrite: its rename waits for the tick's one sync.
-        auto file = std::make_unique<AtomicWrite::NewFile>();
-        if (!file->open(path, ownerOnly, &reason))
-            return fail(Problem::Write);
-        if (file->file().write(bytes) != bytes.size()) {
-            reason = file->file().errorString();
-            file->cancel();
-            return fail(Problem::Write);
-        }
-        if (!file->finishWriting(&reason)) {
-            file->cancel();
-            return fail(Problem::Write);
-        }
-        m_nextTick.add(file->handle());
-        for (const QString &folder : std::as_const(newFolders))
-            m_nextTick.addFolderOf(folder);
-        Staged staged{path, std::move(file), bytes, watch, ownerOnly, std::nullopt, settled, nullptr};
-        if (from)
-            staged.from = *from;
-        m_staged.push_back(std::move(staged));
-        return true;
-    }
+    if (staging)
+        return stage(path, bytes, from, ownerOnly, settled, newFolders, watch, &reason) || fail(Problem::Write);
     std::optional<Stamp> written;
     // Looked at once more just before the rename, and the file replaced once more after it.
     int replacedFd = -1;
@@ -565,7 +563,7 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
         break;
     }
     rewritten(path, bytes, written, watch, ownerOnly);
-    // The new file's data was synced before its rename; its name is synced by the round.
+    // The new file's data was synced before its rename; its name is synced by a round.
     toRound(-1, newFolders << path);
     if (settled)
         settled(AtomicWrite::Outcome::Written);
@@ -606,6 +604,49 @@ bool Storage::holdsAlready(const QString &path, const QByteArray &bytes, bool ow
            (!ownerOnly || m_ownerOnly.contains(path));
 }
 
+bool Storage::stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                    bool ownerOnly, const Settled &settled, const QStringList &newFolders, int watch,
+                    QString *reason)
+{
+    auto file = std::make_unique<AtomicWrite::NewFile>();
+    if (!file->open(path, ownerOnly, reason))
+        return false;
+    if (file->file().write(bytes) != bytes.size()) {
+        *reason = file->file().errorString();
+        file->cancel();
+        return false;
+    }
+    if (!file->finishWriting(reason)) {
+        file->cancel();
+        return false;
+    }
+    Staged staged{path, std::move(file), bytes, watch, ownerOnly, std::nullopt, settled};
+    if (from)
+        staged.from = *from;
+    // What the writer made his bytes from: what a merge would put his change onto.
+    if (Staged *prior = findStaged(path)) {
+        staged.base = prior->base;
+        staged.baseBytes = prior->baseBytes;
+        // Its bytes are in the new one (made over its view) or overwritten by it.
+        prior->file->cancel();
+        if (prior->settled)
+            prior->settled(AtomicWrite::Outcome::Written);
+        m_staged.remove_if([prior](const Staged &one) { return &one == prior; });
+    } else {
+        staged.base = from ? *from : stampOf(path);
+        if (const Entry *held = m_cache.find(path); from && held && *from == std::optional<Stamp>(held->stamp))
+            staged.baseBytes = held->bytes;
+        else if (from && !*from)
+            staged.baseBytes = QByteArray();
+    }
+    m_nextTick.add(staged.file->handle());
+    for (const QString &folder : newFolders)
+        m_nextTick.addFolderOf(folder);
+    m_staged.push_back(std::move(staged));
+    ensureTimer();
+    return true;
+}
+
 void Storage::commitStaged(Staged &staged, bool synced)
 {
     if (synced)
@@ -620,7 +661,7 @@ void Storage::commitStaged(Staged &staged, bool synced)
         watchReplaced(staged.path, replacedFd, (*staged.from)->size);
     if (outcome == AtomicWrite::Outcome::Written) {
         rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
-        // The renamed name is made durable by the next tick's round.
+        // The renamed name is synced by the next tick's round.
         m_nextTick.addFolderOf(staged.path);
         ensureTimer();
     } else {
@@ -631,55 +672,77 @@ void Storage::commitStaged(Staged &staged, bool synced)
         report(Problem::Write, staged.path, reason);
     if (staged.settled)
         staged.settled(outcome);
+    else if (outcome == AtomicWrite::Outcome::Stale)
+        mergeStale(staged);
+}
+
+void Storage::mergeStale(const Staged &staged)
+{
+    const QString what = QStringLiteral("%1 changed while the program's change to it was written").arg(staged.path);
+    QByteArray theirs;
+    const std::optional<Stamp> now = stampOf(staged.path);
+    const QByteArray &base = staged.baseBytes ? *staged.baseBytes : theirs;
+    if (!staged.baseBytes || !now || !FileIo::readWhole(FileIo::nativePath(staged.path), now->size, theirs) ||
+        !theirs.startsWith(base) || (!base.isEmpty() && !endsWithLineEnd(base))) {
+        report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+        return;
+    }
+    // Lines added after the version read (an append): they follow the change.
+    QByteArray merged = staged.bytes;
+    const QByteArray added = theirs.mid(base.size());
+    if (!merged.isEmpty() && !added.isEmpty() && !endsWithLineEnd(merged))
+        merged.append("\r\n");
+    merged.append(added);
+    const std::optional<Stamp> version = now;
+    bool stale = false;
+    QString error;
+    if (!rewriteChecked(staged.path, merged, &version, &stale, staged.ownerOnly, &error) && !stale)
+        report(Problem::Write, staged.path, what + QStringLiteral(": ") + error);
+    else if (stale)
+        report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
 }
 
 void Storage::settleStaged(const QString &path)
 {
-    for (std::vector<Staged> *list : {&m_staged, &m_inFlight}) {
-        for (auto it = list->begin(); it != list->end(); ++it) {
-            if (it->path != path)
-                continue;
-            // Its round may still be syncing a copy of the descriptor: this one file is
-            // synced here once more, so the writer finds it in place now.
-            Staged staged = std::move(*it);
-            list->erase(it);
-            commitStaged(staged, false);
-            return;
-        }
+    for (auto it = m_staged.begin(); it != m_staged.end(); ++it) {
+        if (it->path != path)
+            continue;
+        // Its round may still be syncing a copy of the descriptor: this one file is synced
+        // here once more, so the writer finds it in place now.
+        Staged staged = std::move(*it);
+        m_staged.erase(it);
+        commitStaged(staged, false);
+        return;
     }
 }
 
-bool Storage::isStaged(const QString &path) const
+Storage::Staged *Storage::findStaged(const QString &path)
 {
-    for (const std::vector<Staged> *list : {&m_staged, &m_inFlight}) {
-        for (const Staged &staged : *list) {
-            if (staged.path == path)
-                return true;
-        }
+    for (Staged &staged : m_staged) {
+        if (staged.path == path)
+            return &staged;
     }
-    return false;
+    return nullptr;
 }
 
 Storage::Entry *Storage::stagedView(const QString &path)
 {
-    if (m_staged.empty() && m_inFlight.empty())
+    if (m_staged.empty())
         return nullptr;
-    for (std::vector<Staged> *list : {&m_staged, &m_inFlight}) {
-        for (Staged &staged : *list) {
-            if (staged.path != path)
-                continue;
-            if (!staged.view) {
-                // No version on disk is this one yet: a rewrite made from it is stale
-                // at once and reads again, after the new file is in place.
-                staged.view = std::make_unique<Entry>();
-                staged.view->bytes = staged.bytes;
-                staged.view->racy = true;
-            }
-            return staged.view.get();
-        }
+    Staged *staged = findStaged(path);
+    if (!staged)
+        return nullptr;
+    if (!staged->view) {
+        // Stamped as the version the new file goes over: a rewrite made from this view
+        // replaces the staged one.
+        staged->view = std::make_unique<Entry>();
+        staged->view->bytes = staged->bytes;
+        staged->view->stamp = staged->base.value_or(Stamp{});
+        staged->view->racy = true;
     }
-    return nullptr;
+    return staged->view.get();
 }
+
 bool Storage::rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
                               bool *stale, bool ownerOnly, QString *error, const Settled &settled)
 {
@@ -904,19 +967,24 @@ void Storage::runDeferred(const QString &path)
 
 void Storage::flushAll()
 {
-    // The tick's round under way ends first: its files take their places.
+    // The rounds under way end first: their files take their places.
     m_worker.finish();
     flushPending([](NewestFirstJournal &journal) { journal.fold(); });
     takeLateWrites(QString(), true);
     for (const Replaced &replaced : std::as_const(m_replaced))
         ::close(replaced.fd);
     m_replaced.clear();
-    // Then whatever waits for a round, waited for here (the exit).
-    if (m_turnQueued)
-        submitTurn();
-    if (!m_nextTick.isEmpty())
-        m_worker.submit(std::exchange(m_nextTick, {}), {});
-    m_worker.finish();
+    // Then whatever waits for a round, waited for here (the exit); a round's renames make
+    // names for one more.
+    for (int round = 0; round < 4; ++round) {
+        if (m_turnQueued)
+            submitTurn();
+        if (!m_tickInFlight && (!m_staged.empty() || !m_nextTick.isEmpty()))
+            submitTick();
+        m_worker.finish();
+        if (!m_turnQueued && m_nextTick.isEmpty() && m_staged.empty())
+            break;
+    }
 }
 
 void Storage::tick()
@@ -928,7 +996,13 @@ void Storage::tick()
     m_staging = true;
     flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_nextTick); });
     m_staging = false;
-    m_inFlight = std::exchange(m_staged, {});
+    submitTick();
+}
+
+void Storage::submitTick()
+{
+    for (Staged &staged : m_staged)
+        staged.inTick = true;
     if (m_nextTick.isEmpty())
         return afterTickRound(true);
     // The worker syncs each file the tick wrote; the new files take their places in the
@@ -943,7 +1017,13 @@ void Storage::afterTickRound(bool synced)
     if (m_closing)
         return;
     // A failed round leaves each new file to sync itself before its rename.
-    std::vector<Staged> staged = std::exchange(m_inFlight, {});
+    std::list<Staged> staged;
+    for (auto it = m_staged.begin(); it != m_staged.end();) {
+        auto next = std::next(it);
+        if (it->inTick)
+            staged.splice(staged.end(), m_staged, it);
+        it = next;
+    }
     for (Staged &one : staged)
         commitStaged(one, synced);
     for (auto &[path, journal] : m_journals)
@@ -963,6 +1043,11 @@ void Storage::toRound(int fd, const QStringList &newNames)
         ensureTimer();
         return;
     }
+    joinTurn(fd, newNames);
+}
+
+void Storage::joinTurn(int fd, const QStringList &newNames)
+{
     if (!m_turnQueued) {
         m_turnQueued = true;
         m_turnMark = ++g_writtenMark;
@@ -987,11 +1072,16 @@ void Storage::submitTurn()
     m_turnQueued = false;
     const quint64 mark = m_turnMark;
     m_worker.submit(std::exchange(m_turn, {}), [this, mark](bool ok, const QString &failure) {
-        // The replies go even so: the operator hears that the disk refused.
-        if (!ok && !m_closing)
-            report(Problem::Write, failure.section(QLatin1Char(':'), 0, 0), failure);
-        markDurable(mark);
+        afterTurnRound(mark, ok, failure);
     });
+}
+
+void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure)
+{
+    // The replies go even so: the operator hears that the disk refused.
+    if (!ok && !m_closing)
+        report(Problem::Write, failure.section(QLatin1Char(':'), 0, 0), failure);
+    markDurable(mark);
 }
 
 quint64 Storage::writtenMark()
@@ -1027,7 +1117,8 @@ void Storage::markDurable(quint64 mark)
 
 bool Storage::hasPendingWork() const
 {
-    if (!m_deferred.isEmpty() || !m_replaced.isEmpty() || !m_nextTick.isEmpty() || m_tickInFlight)
+    if (!m_deferred.isEmpty() || !m_replaced.isEmpty() || !m_nextTick.isEmpty() || m_tickInFlight ||
+        !m_staged.empty())
         return true;
     for (const auto &[path, journal] : m_journals) {
         if (journal->needsTick())

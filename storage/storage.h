@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -307,17 +308,37 @@ private:
         Settled settled;
         // What a reader is given of path until the new file takes its place.
         std::unique_ptr<Entry> view;
+        // The version on disk the new file goes over, and the bytes a checked rewrite's
+        // writer made his from (for a merge with an edit that comes before the rename).
+        std::optional<Stamp> base;
+        std::optional<QByteArray> baseBytes;
+        // Its tick's round is under way.
+        bool inTick = false;
     };
+    // Stages the tick's rewrite: its new file is written now, synced by the tick's round,
+    // and takes its place in the turn after. Replaces a staged rewrite of the same path.
+    bool stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from, bool ownerOnly,
+               const Settled &settled, const QStringList &newFolders, int watch, QString *reason);
     // The tick's round has run (off the event loop): the staged files take their places.
     void afterTickRound(bool synced);
+    void submitTick();
+    // A turn's round has run: the replies that wait for it go.
+    void afterTurnRound(quint64 mark, bool ok, const QString &failure);
+    // A checked rewrite whose file another program changed just before the rename: the
+    // change made over the version read goes onto the new one where it can (an append
+    // after it), else it is reported.
+    void mergeStale(const Staged &staged);
+    Staged *findStaged(const QString &path);
     // A reader's view of a staged rewrite of path (its new bytes); nullptr when none.
     Entry *stagedView(const QString &path);
-    bool isStaged(const QString &path) const;
+    bool isStaged(const QString &path) { return findStaged(path) != nullptr; }
     // The round a write just made joins: the next tick's for records nobody is told of
     // (the tick's own work, deferred records), else the present turn's, whose replies
     // wait for it. fd: the file written (-1: its data is on the disk already); newNames:
     // paths that are new or renamed in their folders.
     void toRound(int fd, const QStringList &newNames);
+    // The same into the turn round, whatever runs.
+    void joinTurn(int fd, const QStringList &newNames);
     void submitTurn();
     static void markDurable(quint64 mark);
     // Puts a staged new file in its place (synced: the round made it durable).
@@ -364,9 +385,9 @@ private:
     bool m_turnQueued = false;
     quint64 m_turnMark = 0;
     SyncWorker m_worker;
-    std::vector<Staged> m_staged;
-    // The last tick's staged files, renamed once the worker has synced them.
-    std::vector<Staged> m_inFlight;
+    // The tick's rewrites whose new files wait for its round before they take their
+    // places, in order.
+    std::list<Staged> m_staged;
     bool m_tickInFlight = false;
     bool m_staging = false;
     // Deferred records running: their writes wait for the next tick's round.
