@@ -53,6 +53,8 @@ private slots:
     void readerInTheTickSeesTheNewFile();
     void checkedRewriteJoinsTheSync_data();
     void checkedRewriteJoinsTheSync();
+    void editBeforeTheRenameIsKept_data();
+    void editBeforeTheRenameIsKept();
     void timerStopsWhenIdle();
 
 private:
@@ -232,6 +234,49 @@ void tst_StorageTick::checkedRewriteJoinsTheSync()
     QVERIFY2(rounds >= 1 && rounds <= ticks,
              qPrintable(QStringLiteral("%1 rounds in %2 ticks").arg(rounds).arg(ticks)));
     // What the layer holds is what is there.
+    QCOMPARE(TextFile::readAll(checked).toUtf8(), onDisk(path(checked)));
+}
+
+void tst_StorageTick::editBeforeTheRenameIsKept_data()
+{
+    QTest::addColumn<QByteArray>("edit");     // another program's write after the rewrite was asked for
+    QTest::addColumn<bool>("append");         // appended, else the file written anew
+    QTest::addColumn<QByteArray>("expected"); // on disk after the tick
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("an append: both kept") << QByteArray("edit\r\n") << true << QByteArray("new\r\nedit\r\n")
+                                          << false;
+    QTest::newRow("written anew: his version kept, told")
+        << QByteArray("other\r\n") << false << QByteArray("other\r\n") << true;
+}
+
+// A rewrite over the version read, asked for in the tick without waiting for its outcome:
+// another program's write that comes before the new file takes its place is never lost.
+void tst_StorageTick::editBeforeTheRenameIsKept()
+{
+    QFETCH(QByteArray, edit);
+    QFETCH(bool, append);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, reported);
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    QStringList problems;
+    Storage::setReporter([&problems](Storage::Problem, const QString &path, const QString &) { problems << path; });
+    const QString checked = QStringLiteral("\\Настройки\\черный.txt");
+    QVERIFY(TextFile::writeAll(checked, QStringLiteral("old\r\n")));
+    storage.defer(path(checked), [&] {
+        Storage::ReadState state = Storage::ReadState::Missing;
+        std::optional<Storage::Stamp> version;
+        QCOMPARE(storage.lines(path(checked), &state, &version), QStringList{QStringLiteral("old")});
+        bool stale = false;
+        QVERIFY(storage.rewriteTextFrom(path(checked), QStringLiteral("new\r\n"), version, &stale, false, nullptr));
+        QFile editor(path(checked));
+        QVERIFY(editor.open(append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(editor.write(edit) > 0);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    Storage::setReporter(nullptr);
+    QCOMPARE(onDisk(path(checked)), expected);
+    QCOMPARE(problems.contains(path(checked)), reported);
     QCOMPARE(TextFile::readAll(checked).toUtf8(), onDisk(path(checked)));
 }
 
