@@ -505,7 +505,8 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     };
     if (changedSinceRead())
         return false;
-    if (prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly : holdsAlready(path, bytes, ownerOnly)) {
+    if (prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
+              : holdsAlready(path, bytes, ownerOnly)) {
         if (settled)
             settled(AtomicWrite::Outcome::Written);
         return true;
@@ -540,7 +541,8 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
         return fail(Problem::Write);
     const int watch = m_watch.watchFolderOf(path);
     if (staging)
-        return stage(path, bytes, from, ownerOnly, settled, newFolders, watch, &reason) || fail(Problem::Write);
+        return stage(path, bytes, from, ownerOnly, settled, newFolders, watch, &reason) ||
+               fail(Problem::Write);
     std::optional<Stamp> written;
     // Looked at once more just before the rename, and the file replaced once more after it.
     int replacedFd = -1;
@@ -634,7 +636,8 @@ bool Storage::stage(const QString &path, const QByteArray &bytes, const std::opt
         m_staged.remove_if([prior](const Staged &one) { return &one == prior; });
     } else {
         staged.base = from ? *from : stampOf(path);
-        if (const Entry *held = m_cache.find(path); from && held && *from == std::optional<Stamp>(held->stamp))
+        if (const Entry *held = m_cache.find(path);
+            from && held && *from == std::optional<Stamp>(held->stamp))
             staged.baseBytes = held->bytes;
         else if (from && !*from)
             staged.baseBytes = QByteArray();
@@ -678,7 +681,8 @@ void Storage::commitStaged(Staged &staged, bool synced)
 
 void Storage::mergeStale(const Staged &staged)
 {
-    const QString what = QStringLiteral("%1 changed while the program's change to it was written").arg(staged.path);
+    const QString what =
+        QStringLiteral("%1 changed while the program's change to it was written").arg(staged.path);
     QByteArray theirs;
     const std::optional<Stamp> now = stampOf(staged.path);
     const QByteArray &base = staged.baseBytes ? *staged.baseBytes : theirs;
@@ -1071,9 +1075,8 @@ void Storage::submitTurn()
         return;
     m_turnQueued = false;
     const quint64 mark = m_turnMark;
-    m_worker.submit(std::exchange(m_turn, {}), [this, mark](bool ok, const QString &failure) {
-        afterTurnRound(mark, ok, failure);
-    });
+    m_worker.submit(std::exchange(m_turn, {}),
+                    [this, mark](bool ok, const QString &failure) { afterTurnRound(mark, ok, failure); });
 }
 
 void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure)

@@ -84,7 +84,8 @@ void tst_DurableReplies::initTestCase()
     FileIo::setCallRecorder([this](FileIo::Call call, const QString &path) {
         const QFileInfo info(path);
         note({call == FileIo::Call::SyncData ? Event::SyncData : Event::SyncFolder,
-              info.exists() ? info.canonicalFilePath() : path, {}});
+              info.exists() ? info.canonicalFilePath() : path,
+              {}});
     });
     connect(&m_program.server(), &OscarServer::messageRouted, this,
             [this](const QString &, const QString &to, const QByteArray &text) {
@@ -141,16 +142,16 @@ void tst_DurableReplies::replyLeavesAfterItsRecordIsDurable_data()
     const QString noteUser = QStringLiteral("710003");
     QTest::newRow("assignment") << QStringLiteral("710002") << QStringList() << QString() << QString()
                                 << BotDistribution::AssignedText
-                                << QStringList{BotDistribution::AssignmentFile, BotDistribution::ActivityFile};
-    QTest::newRow("note") << noteUser << QStringList()
-                          << QStringLiteral("!блокнот_запись\r\nкупить хлеб") << QString() << Notepad::CreatedText
+                                << QStringList{BotDistribution::AssignmentFile,
+                                               BotDistribution::ActivityFile};
+    QTest::newRow("note") << noteUser << QStringList() << QStringLiteral("!блокнот_запись\r\nкупить хлеб")
+                          << QString() << Notepad::CreatedText
                           << QStringList{NotepadFiles::notePath(noteUser), NotepadFiles::ListPath};
     QTest::newRow("vote") << QStringLiteral("710004") << QStringList{Vote::AskWord} << QStringLiteral("BLUE")
                           << QString() << Vote::ThanksText
                           << QStringList{VoteFile::ResultsPath, VoteFile::VotersPath};
-    QTest::newRow("registration") << QStringLiteral("710005") << QStringList()
-                                  << QStringLiteral("!рег Боря") << QString()
-                                  << ChatService::RegisteredLines.first()
+    QTest::newRow("registration") << QStringLiteral("710005") << QStringList() << QStringLiteral("!рег Боря")
+                                  << QString() << ChatService::RegisteredLines.first()
                                   << QStringList{RegistrationList::FilePath};
     QTest::newRow("chat ban") << QStringLiteral("710006") << QStringList{QStringLiteral("!рег Вася")}
                               << QStringLiteral("!БАН Вася 30 флуд") << Admin << ChatModeration::BannedText

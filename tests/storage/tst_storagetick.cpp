@@ -243,8 +243,8 @@ void tst_StorageTick::editBeforeTheRenameIsKept_data()
     QTest::addColumn<bool>("append");         // appended, else the file written anew
     QTest::addColumn<QByteArray>("expected"); // on disk after the tick
     QTest::addColumn<bool>("reported");
-    QTest::newRow("an append: both kept") << QByteArray("edit\r\n") << true << QByteArray("new\r\nedit\r\n")
-                                          << false;
+    QTest::newRow("an append: both kept")
+        << QByteArray("edit\r\n") << true << QByteArray("new\r\nedit\r\n") << false;
     QTest::newRow("written anew: his version kept, told")
         << QByteArray("other\r\n") << false << QByteArray("other\r\n") << true;
 }
@@ -260,7 +260,8 @@ void tst_StorageTick::editBeforeTheRenameIsKept()
     Storage &storage = Storage::instance();
     storage.setTickInterval(50);
     QStringList problems;
-    Storage::setReporter([&problems](Storage::Problem, const QString &path, const QString &) { problems << path; });
+    Storage::setReporter(
+        [&problems](Storage::Problem, const QString &path, const QString &) { problems << path; });
     const QString checked = QStringLiteral("\\Настройки\\черный.txt");
     QVERIFY(TextFile::writeAll(checked, QStringLiteral("old\r\n")));
     storage.defer(path(checked), [&] {
@@ -268,7 +269,8 @@ void tst_StorageTick::editBeforeTheRenameIsKept()
         std::optional<Storage::Stamp> version;
         QCOMPARE(storage.lines(path(checked), &state, &version), QStringList{QStringLiteral("old")});
         bool stale = false;
-        QVERIFY(storage.rewriteTextFrom(path(checked), QStringLiteral("new\r\n"), version, &stale, false, nullptr));
+        QVERIFY(storage.rewriteTextFrom(path(checked), QStringLiteral("new\r\n"), version, &stale, false,
+                                        nullptr));
         QFile editor(path(checked));
         QVERIFY(editor.open(append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
         QVERIFY(editor.write(edit) > 0);
