@@ -455,12 +455,13 @@ bool Storage::rewriteFrom(const QString &path, const QByteArray &bytes, const st
 bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
                              bool *stale, bool ownerOnly, QString *error, const Settled &settled)
 {
-    // The tick's rewrite is staged: synced by the tick's round off the event loop, renamed
-    // after it. Any other is on the disk when this returns (its writer, and whoever reads
-    // the file next, count on that): its new file is synced here before the rename, its
-    // name by the turn's round. A staged rewrite of the same path is replaced by a staged
-    // one, else put in place first.
-    const bool staging = m_staging && QCoreApplication::instance();
+    // A record's rewrite (the tick's work, or a deferred record a reader ran) is staged:
+    // synced by the next tick's round off the event loop, renamed after it. Any other is
+    // on the disk when this returns (its writer, and whoever reads the file next, count on
+    // that): its new file is synced here before the rename, its name by the turn's round.
+    // A staged rewrite of the same path is replaced by a staged one, else put in place
+    // first.
+    const bool staging = (m_staging || m_recordWork > 0) && QCoreApplication::instance();
     if (staging) {
         runDeferred(path);
         if (auto it = m_journals.find(path);
