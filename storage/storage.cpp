@@ -204,7 +204,8 @@ bool Storage::stillValid(const Entry &entry)
 
 std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
 {
-    settleStaged(path);
+    if (const Staged *staged = m_staged.empty() ? nullptr : findStaged(path))
+        return staged->viewStamp;
     m_watch.checkUnlessDelivered();
     Entry *entry = m_cache.find(path);
     if (entry && stillValid(*entry))
@@ -473,7 +474,7 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     Staged *prior = staging ? findStaged(path) : nullptr;
     // Read through the staged view: made over the version the staged file goes over.
     std::optional<Stamp> overPrior;
-    if (from && prior && *from == std::optional<Stamp>(prior->base.value_or(Stamp{})))
+    if (from && prior && *from == std::optional<Stamp>(prior->viewStamp))
         overPrior = prior->base;
     if (overPrior)
         from = &overPrior;
@@ -643,6 +644,11 @@ bool Storage::stage(const QString &path, const QByteArray &bytes, const std::opt
         else if (from && !*from)
             staged.baseBytes = QByteArray();
     }
+    // Told apart from every version on disk (no file has a negative change time).
+    static qint64 views = 0;
+    staged.viewStamp = staged.base.value_or(Stamp{});
+    staged.viewStamp.size = bytes.size();
+    staged.viewStamp.ctimeNs = -++views;
     m_nextTick.add(staged.file->handle());
     for (const QString &folder : newFolders)
         m_nextTick.addFolderOf(folder);
@@ -665,6 +671,13 @@ void Storage::commitStaged(Staged &staged, bool synced)
         watchReplaced(staged.path, replacedFd, (*staged.from)->size);
     if (outcome == AtomicWrite::Outcome::Written) {
         rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
+        // The new file is what readers were given meanwhile: a bad line told of then is
+        // no news, nor one of the version the writer kept the lines of.
+        if (const std::optional<Stamp> now = stampOf(staged.path)) {
+            m_reports.carryBadLine(staged.path, staged.viewStamp, *now);
+            if (staged.carryFrom)
+                m_reports.carryBadLine(staged.path, *staged.carryFrom, *now);
+        }
         // The renamed name is synced by the next tick's round.
         m_nextTick.addFolderOf(staged.path);
         ensureTimer();
@@ -712,10 +725,16 @@ void Storage::settleStaged(const QString &path)
     for (auto it = m_staged.begin(); it != m_staged.end(); ++it) {
         if (it->path != path)
             continue;
-        // Its round may still be syncing a copy of the descriptor: this one file is synced
-        // here once more, so the writer finds it in place now.
         Staged staged = std::move(*it);
         m_staged.erase(it);
+        if (staged.settled) {
+            // Its writer puts his change onto what the other writer leaves (a later tick).
+            staged.file->cancel();
+            staged.settled(AtomicWrite::Outcome::Stale);
+            return;
+        }
+        // Its round may still be syncing a copy of the descriptor: this one file is synced
+        // here once more, so the writer finds it in place now.
         commitStaged(staged, false);
         return;
     }
@@ -742,7 +761,7 @@ Storage::Entry *Storage::stagedView(const QString &path)
         // replaces the staged one.
         staged->view = std::make_unique<Entry>();
         staged->view->bytes = staged->bytes;
-        staged->view->stamp = staged->base.value_or(Stamp{});
+        staged->view->stamp = staged->viewStamp;
         staged->view->racy = true;
     }
     return staged->view.get();
@@ -1292,7 +1311,9 @@ void Storage::reportBadLine(const QString &path, int lineNumber, const QString &
 {
     // The version the parser was given: what the layer holds, else what is on disk.
     Stamp version;
-    if (const Entry *entry = m_cache.find(path))
+    if (const Staged *staged = m_staged.empty() ? nullptr : findStaged(path))
+        version = staged->viewStamp;
+    else if (const Entry *entry = m_cache.find(path))
         version = entry->stamp;
     else if (const std::optional<Stamp> stamp = stampOf(path))
         version = *stamp;
@@ -1303,6 +1324,10 @@ void Storage::carryBadLineReport(const QString &path, const Stamp &from)
 {
     if (!m_reports.badLineToldOf(path, from))
         return;
+    if (Staged *staged = m_staged.empty() ? nullptr : findStaged(path)) {
+        staged->carryFrom = from; // when the new file takes its place
+        return;
+    }
     if (const std::optional<Stamp> now = knownStamp(path))
         m_reports.carryBadLine(path, from, *now);
 }

@@ -314,6 +314,11 @@ private:
         std::optional<QByteArray> baseBytes;
         // Its tick's round is under way.
         bool inTick = false;
+        // The version readers are told of while it waits: one no file on disk has.
+        Stamp viewStamp;
+        // A version whose bad line told of is no news in the new file (see
+        // carryBadLineReport()).
+        std::optional<Stamp> carryFrom;
     };
     // Stages the tick's rewrite: its new file is written now, synced by the tick's round,
     // and takes its place in the turn after. Replaces a staged rewrite of the same path.
