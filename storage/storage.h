@@ -141,11 +141,12 @@ public:
     // there was no file). When the file there now is another version, another program's
     // edit since the read, nothing is written or reported and *stale is set: read again.
     // The file is looked at once more just before the new one takes its place.
-    // With settled, a rewrite asked for in the background tick joins the tick's one device
-    // sync: true then means it waits for it, and settled says later, still within the
-    // tick, whether the new file took its place (Written), whether another program's edit
-    // came first after all (Stale: read again), or whether it failed (reported). A rewrite
-    // done at once calls settled(Written) before returning true.
+    // A rewrite asked for by a record (in the background tick, or a deferred record a
+    // reader ran) is staged for the next tick's round: true then means it waits for it, and
+    // settled says later, once the round has run, whether the new file took its place
+    // (Written), whether another program's edit came first after all, or another writer
+    // of the file came before the round (Stale: read again), or whether it failed
+    // (reported). A rewrite done at once calls settled(Written) before returning true.
     using Settled = std::function<void(AtomicWrite::Outcome)>;
     bool rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
                      bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
