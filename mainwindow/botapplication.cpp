@@ -47,6 +47,10 @@ BotApplication::BotApplication(QObject *parent)
                                    QStringLiteral("storage ") + path);
     });
 
+    // A reply that says a write is done leaves once the write is on the disk.
+    m_session->setDurableGate({&Storage::writtenMark, &Storage::durableMark});
+    Storage::onDurable(m_session.get(), [session = m_session.get()] { session->releaseDurable(); });
+
     // The session's error boxes: the login server's refusal and its connections' own.
     connect(m_session.get(), &IcqSession::alert, this,
             [](const QString &title, const QString &text, const QString &key) {

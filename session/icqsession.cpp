@@ -764,11 +764,18 @@ bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Ou
                     dropped->sender.tellDropped(numberOf(*dropped), to, writers, m_paceClock.elapsed(),
                                                 [this](const QString &line) { trace(line); });
             });
-    if (part)
-        s->sender.outbox().addPart(kind, toUIN, text, SlotSender::ageNowMs(), part->first, part->last);
-    else
-        s->sender.outbox().add(kind, form, toUIN, text, SlotSender::ageNowMs(), from, length, source);
-    sendPaced(slot);
+    // Written now or once the writes it may tell of are durable, its age counted from now.
+    m_durableHold.pass(
+        [this, slot, kind, form, toUIN, text, from, length, source, part, at = SlotSender::ageNowMs()] {
+            Slot *held = findSlot(slot);
+            if (!held || !held->work)
+                return;
+            if (part)
+                held->sender.outbox().addPart(kind, toUIN, text, at, part->first, part->last);
+            else
+                held->sender.outbox().add(kind, form, toUIN, text, at, from, length, source);
+            sendPaced(slot);
+        });
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "session/credentials.h"
+#include "session/durablehold.h"
 #include "session/framereader.h"
 #include "session/incomingreader.h"
 #include "session/loginconnection.h"
@@ -162,6 +163,11 @@ public:
                     Outbox::Kind kind = Outbox::Kind::Reply);
     // Withdraws what waits for toUin on every slot but his own replies (a member who left).
     void withdrawQueued(const QString &toUin);
+    // Messages queued while a write a reply may tell of is not durable yet wait for it
+    // before they enter the outbox (see DurableHold); the composition root sets the gate.
+    void setDurableGate(DurableHold::Gate gate) { m_durableHold.setGate(std::move(gate)); }
+    // The gate's durable mark moved.
+    void releaseDurable() { m_durableHold.release(); }
     // Frames and messages of the slot not written yet.
     int pacedFrames(int slot) const;
     // Messages of the kind waiting for the recipient in the slot's outbox.
@@ -312,6 +318,7 @@ private:
     void readMessage(int slot, const SnacView &snac);
 
     SlotTable<Slot> m_slots;
+    DurableHold m_durableHold;
     // A zero timer, not posted events, so the answer timer and the sockets get their
     // turn between the few frames handled per connection each time it fires.
     QTimer *m_drainTimer = nullptr;

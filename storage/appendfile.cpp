@@ -16,25 +16,31 @@ AppendFile::~AppendFile()
 bool AppendFile::open(const QString &path, bool ownerOnly, QString *reason)
 {
     m_native = FileIo::nativePath(path);
-    int flags = O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
+    int flags = O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW;
     const mode_t mode = ownerOnly ? 0600 : 0666;
     // Read access tells how the file ends; a file we may only write is appended to as it is.
     m_canRead = true;
-    int fd = ::open(m_native.constData(), O_RDWR | flags, mode);
+    m_created = false;
+    m_newFolders.clear();
+    int fd = ::open(m_native.constData(), O_RDWR | flags);
     // A symbolic link: the file it names.
     m_viaLink = fd < 0 && errno == ELOOP;
     if (m_viaLink) {
         flags &= ~O_NOFOLLOW;
-        fd = ::open(m_native.constData(), O_RDWR | flags, mode);
+        fd = ::open(m_native.constData(), O_RDWR | flags);
     }
     if (fd < 0 && errno == ENOENT) {
-        if (!FileIo::makeParent(path, reason))
+        // A new file: its name, and any folder made for it, must be synced as well.
+        if (!FileIo::makeParent(path, reason, &m_newFolders))
             return false;
+        flags |= O_CREAT;
         fd = ::open(m_native.constData(), O_RDWR | flags, mode);
+        m_created = fd >= 0;
     }
     if (fd < 0 && errno == EACCES) {
         m_canRead = false;
         fd = ::open(m_native.constData(), O_WRONLY | flags, mode);
+        m_created = fd >= 0 && (flags & O_CREAT) != 0;
     }
     if (fd < 0) {
         *reason = FileIo::errnoText(errno);

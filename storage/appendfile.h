@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,12 @@ public:
     // A file we may only write is opened so. false sets *reason.
     bool open(const QString &path, bool ownerOnly, QString *reason);
     bool viaLink() const { return m_viaLink; }
+    // The descriptor, open until close() or rollBack().
+    int handle() const { return m_fd; }
+    // open() made the file, and the folders listed (outermost first) for it: names new
+    // in their folders.
+    bool created() const { return m_created; }
+    const QStringList &newFolders() const { return m_newFolders; }
     bool canRead() const { return m_canRead; }
     // The file as open() found it.
     const FileStamp &before() const { return m_before; }
@@ -44,6 +51,8 @@ private:
     int m_fd = -1;
     bool m_viaLink = false;
     bool m_canRead = true;
+    bool m_created = false;
+    QStringList m_newFolders;
     FileStamp m_before;
     int m_writeError = 0;
 };

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,10 +130,23 @@ bool writeAll(int fd, const char *data, qsizetype size)
     return true;
 }
 
-bool makeParent(const QString &path, QString *error)
+bool makeParent(const QString &path, QString *error, QStringList *created)
 {
     const QString parent = QFileInfo(path).absolutePath();
-    if (QFileInfo(parent).isDir() || QDir().mkpath(parent))
+    if (QFileInfo(parent).isDir())
+        return true;
+    if (created) {
+        QStringList missing;
+        for (QString folder = parent; !folder.isEmpty() && !QFileInfo::exists(folder);) {
+            missing.prepend(folder);
+            const QString above = QFileInfo(folder).absolutePath();
+            if (above == folder)
+                break;
+            folder = above;
+        }
+        *created = missing;
+    }
+    if (QDir().mkpath(parent))
         return true;
     if (error)
         *error = QStringLiteral("cannot create folder %1").arg(parent);
@@ -139,24 +154,65 @@ bool makeParent(const QString &path, QString *error)
 }
 
 namespace {
-quint64 g_syncs = 0;
+
+// Counted and recorded from the sync worker's thread too.
+std::atomic<quint64> g_syncs{0};
+std::mutex g_recorderLock;
+CallRecorder g_recorder;
+
+void record(Call call, const std::function<QString()> &path)
+{
+    const std::lock_guard<std::mutex> lock(g_recorderLock);
+    if (g_recorder)
+        g_recorder(call, path());
 }
+
+QString pathOfDescriptor(int fd)
+{
+    return QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(fd)).symLinkTarget();
+}
+
+} // namespace
 
 bool syncData(int fd)
 {
     ++g_syncs;
-    return ::fdatasync(fd) == 0;
+    int result = 0;
+    do
+        result = ::fdatasync(fd);
+    while (result != 0 && errno == EINTR);
+    const int saved = errno;
+    record(Call::SyncData, [fd] { return pathOfDescriptor(fd); });
+    errno = saved;
+    return result == 0;
 }
 
-bool syncFileSystem(int fd)
+bool syncFolder(const QString &folder)
 {
+    const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
     ++g_syncs;
-    return ::syncfs(fd) == 0;
+    int result = 0;
+    do
+        result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    const int saved = errno;
+    ::close(fd);
+    record(Call::SyncFolder, [&folder] { return folder; });
+    errno = saved;
+    return result == 0;
 }
 
 quint64 syncCount()
 {
     return g_syncs;
+}
+
+void setCallRecorder(CallRecorder recorder)
+{
+    const std::lock_guard<std::mutex> lock(g_recorderLock);
+    g_recorder = std::move(recorder);
 }
 
 FileEncoding sniffEncoding(int fd, qint64 size)

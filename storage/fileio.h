@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 struct stat;
 
@@ -31,14 +34,23 @@ FileEncoding sniffEncoding(int fd, qint64 size);
 bool writeAll(int fd, const char *data, qsizetype size);
 
 // Creates the folder that holds path; false with *error set when it cannot be made.
-bool makeParent(const QString &path, QString *error);
+// *created, when given, gets the folders made for it, outermost first: each is a new
+// name in the folder above it.
+bool makeParent(const QString &path, QString *error, QStringList *created = nullptr);
 // Asks the disk to keep what was written to fd (fdatasync); every device sync of the
 // storage layer goes through these two, so they can be counted.
 bool syncData(int fd);
-// The same for every file of the file system fd is on (syncfs): one device sync for many
-// files written in one batch.
-bool syncFileSystem(int fd);
+// The same for the names in a folder (fsync of the folder): a new or renamed name is
+// durable only after it.
+bool syncFolder(const QString &folder);
 // Device syncs asked for since the process started (tests and benchmarks).
 quint64 syncCount();
+
+// The calls above as a test sees them: what the storage layer asked of the disk, in
+// order, from whichever thread asked. The recorder runs after the call has returned.
+enum class Call { SyncData, SyncFolder };
+using CallRecorder = std::function<void(Call call, const QString &path)>;
+// nullptr ends the recording.
+void setCallRecorder(CallRecorder recorder);
 
 } // namespace FileIo

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +26,16 @@ namespace {
 
 std::unique_ptr<Storage> g_defaultStorage;
 Storage *g_installedStorage = nullptr;
+// The marks of writes a reply may tell of (Storage::writtenMark()), and who hears of them.
+quint64 g_writtenMark = 0;
+quint64 g_durableMark = 0;
+using DurableListeners = std::vector<std::pair<QPointer<QObject>, std::function<void()>>>;
+// Never destroyed: a default instance destroyed at exit still tells them.
+DurableListeners &durableListeners()
+{
+    static auto *listeners = new DurableListeners;
+    return *listeners;
+}
 std::function<bool(const QString &)> g_removalRefused; // tests
 
 bool removalRefused(const QString &path)
@@ -100,6 +111,13 @@ Storage::Storage()
 
 Storage::~Storage()
 {
+    // What was synced or is being synced is let be; nothing more is renamed (a discarded
+    // instance is a killed process). The replies waiting for it go.
+    m_closing = true;
+    m_staged.clear();
+    if (m_turnQueued)
+        submitTurn();
+    m_worker.finish();
     for (const Replaced &replaced : std::as_const(m_replaced))
         ::close(replaced.fd);
     if (g_installedStorage == this)
@@ -161,6 +179,10 @@ int Storage::tighten(const QStringList &paths)
 Storage::Entry *Storage::lookup(const QString &path, ReadState &state)
 {
     runDeferred(path);
+    if (Entry *staged = stagedView(path)) {
+        state = ReadState::Readable;
+        return staged;
+    }
     Entry *file = lookupFile(path, state);
     if (m_journals.empty() || state == ReadState::Unreadable)
         return file;
@@ -183,7 +205,8 @@ bool Storage::stillValid(const Entry &entry)
 
 std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
 {
-    settleStaged(path);
+    if (const Staged *staged = m_staged.empty() ? nullptr : findStaged(path))
+        return staged->viewStamp;
     m_watch.checkUnlessDelivered();
     Entry *entry = m_cache.find(path);
     if (entry && stillValid(*entry))
@@ -401,6 +424,8 @@ QStringList Storage::lines(const QString &path, ReadState *state, std::optional<
 bool Storage::isFile(const QString &path)
 {
     runDeferred(path);
+    if (isStaged(path))
+        return true;
     if (auto it = m_journals.find(path); it != m_journals.end() && it->second->hasRecords())
         return true;
     m_watch.checkUnlessDelivered();
@@ -442,7 +467,28 @@ bool Storage::rewriteFrom(const QString &path, const QByteArray &bytes, const st
 bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
                              bool *stale, bool ownerOnly, QString *error, const Settled &settled)
 {
-    flushPending(path);
+    // A record's rewrite (the tick's work, or a deferred record a reader ran) is staged:
+    // synced by the next tick's round off the event loop, renamed after it. Any other is
+    // on the disk when this returns (its writer, and whoever reads the file next, count on
+    // that): its new file is synced here before the rename, its name by the turn's round.
+    // A staged rewrite of the same path is replaced by a staged one, else put in place
+    // first.
+    const bool staging = (m_staging || m_recordWork > 0) && QCoreApplication::instance();
+    if (staging) {
+        runDeferred(path);
+        if (auto it = m_journals.find(path);
+            it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
+            it->second->fold();
+    } else {
+        flushPending(path);
+    }
+    Staged *prior = staging ? findStaged(path) : nullptr;
+    // Read through the staged view: made over the version the staged file goes over.
+    std::optional<Stamp> overPrior;
+    if (from && prior && *from == std::optional<Stamp>(prior->viewStamp))
+        overPrior = prior->base;
+    if (overPrior)
+        from = &overPrior;
     if (stale)
         *stale = false;
     // Late bytes in a file the last rewrite replaced go in first: the check below then
@@ -472,7 +518,8 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     };
     if (changedSinceRead())
         return false;
-    if (holdsAlready(path, bytes, ownerOnly)) {
+    if (prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
+              : holdsAlready(path, bytes, ownerOnly)) {
         if (settled)
             settled(AtomicWrite::Outcome::Written);
         return true;
@@ -502,30 +549,13 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
             return fail(Problem::KeptUnreadable);
         }
     }
-    if (!FileIo::makeParent(path, &reason))
+    QStringList newFolders;
+    if (!FileIo::makeParent(path, &reason, &newFolders))
         return fail(Problem::Write);
     const int watch = m_watch.watchFolderOf(path);
-    if (m_staging && (!from || settled)) {
-        // The tick's rewrite: its rename waits for the tick's one sync.
-        auto file = std::make_unique<AtomicWrite::NewFile>();
-        if (!file->open(path, ownerOnly, &reason))
-            return fail(Problem::Write);
-        if (file->file().write(bytes) != bytes.size()) {
-            reason = file->file().errorString();
-            file->cancel();
-            return fail(Problem::Write);
-        }
-        if (!file->finishWriting(&reason)) {
-            file->cancel();
-            return fail(Problem::Write);
-        }
-        m_round.add(file->handle());
-        Staged staged{path, std::move(file), bytes, watch, ownerOnly, std::nullopt, settled};
-        if (from)
-            staged.from = *from;
-        m_staged.push_back(std::move(staged));
-        return true;
-    }
+    if (staging)
+        return stage(path, bytes, from, ownerOnly, settled, newFolders, watch, &reason) ||
+               fail(Problem::Write);
     std::optional<Stamp> written;
     // Looked at once more just before the rename, and the file replaced once more after it.
     int replacedFd = -1;
@@ -548,6 +578,8 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
         break;
     }
     rewritten(path, bytes, written, watch, ownerOnly);
+    // The new file's data was synced before its rename; its name is synced by a round.
+    toRound(-1, newFolders << path);
     if (settled)
         settled(AtomicWrite::Outcome::Written);
     return true;
@@ -590,6 +622,55 @@ bool Storage::holdsAlready(const QString &path, const QByteArray &bytes, bool ow
            (!ownerOnly || m_ownerOnly.contains(path));
 }
 
+bool Storage::stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                    bool ownerOnly, const Settled &settled, const QStringList &newFolders, int watch,
+                    QString *reason)
+{
+    auto file = std::make_unique<AtomicWrite::NewFile>();
+    if (!file->open(path, ownerOnly, reason))
+        return false;
+    if (file->file().write(bytes) != bytes.size()) {
+        *reason = file->file().errorString();
+        file->cancel();
+        return false;
+    }
+    if (!file->finishWriting(reason)) {
+        file->cancel();
+        return false;
+    }
+    Staged staged{path, std::move(file), bytes, watch, ownerOnly, std::nullopt, settled};
+    if (from)
+        staged.from = *from;
+    // What the writer made his bytes from: what a merge would put his change onto.
+    if (Staged *prior = findStaged(path)) {
+        staged.base = prior->base;
+        staged.baseBytes = prior->baseBytes;
+        // Its bytes are in the new one (made over its view) or overwritten by it.
+        prior->file->cancel();
+        if (prior->settled)
+            prior->settled(AtomicWrite::Outcome::Written);
+        m_staged.remove_if([prior](const Staged &one) { return &one == prior; });
+    } else {
+        staged.base = from ? *from : stampOf(path);
+        if (const Entry *held = m_cache.find(path);
+            from && held && *from == std::optional<Stamp>(held->stamp))
+            staged.baseBytes = held->bytes;
+        else if (from && !*from)
+            staged.baseBytes = QByteArray();
+    }
+    // Told apart from every version on disk (no file has a negative change time).
+    static qint64 views = 0;
+    staged.viewStamp = staged.base.value_or(Stamp{});
+    staged.viewStamp.size = bytes.size();
+    staged.viewStamp.ctimeNs = -++views;
+    m_nextTick.add(staged.file->handle());
+    for (const QString &folder : newFolders)
+        m_nextTick.addFolderOf(folder);
+    m_staged.push_back(std::move(staged));
+    ensureTimer();
+    return true;
+}
+
 void Storage::commitStaged(Staged &staged, bool synced)
 {
     if (synced)
@@ -602,31 +683,104 @@ void Storage::commitStaged(Staged &staged, bool synced)
                     : staged.file->commit(nullptr, &written, &reason);
     if (replacedFd >= 0)
         watchReplaced(staged.path, replacedFd, (*staged.from)->size);
-    if (outcome == AtomicWrite::Outcome::Written)
+    if (outcome == AtomicWrite::Outcome::Written) {
         rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
-    else
+        // The new file is what readers were given meanwhile: a bad line told of then is
+        // no news, nor one of the version the writer kept the lines of.
+        if (const std::optional<Stamp> now = stampOf(staged.path)) {
+            m_reports.carryBadLine(staged.path, staged.viewStamp, *now);
+            if (staged.carryFrom)
+                m_reports.carryBadLine(staged.path, *staged.carryFrom, *now);
+        }
+        // The renamed name is synced by the next tick's round.
+        m_nextTick.addFolderOf(staged.path);
+        ensureTimer();
+    } else {
         invalidate(staged.path);
+    }
     // Another program's edit since the read is not a failure: its writer reads again.
     if (outcome == AtomicWrite::Outcome::Failed)
         report(Problem::Write, staged.path, reason);
     if (staged.settled)
         staged.settled(outcome);
+    else if (outcome == AtomicWrite::Outcome::Stale)
+        mergeStale(staged);
+}
+
+void Storage::mergeStale(const Staged &staged)
+{
+    const QString what =
+        QStringLiteral("%1 changed while the program's change to it was written").arg(staged.path);
+    QByteArray theirs;
+    const std::optional<Stamp> now = stampOf(staged.path);
+    const QByteArray &base = staged.baseBytes ? *staged.baseBytes : theirs;
+    if (!staged.baseBytes || !now || !FileIo::readWhole(FileIo::nativePath(staged.path), now->size, theirs) ||
+        !theirs.startsWith(base) || (!base.isEmpty() && !endsWithLineEnd(base))) {
+        report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+        return;
+    }
+    // Lines added after the version read (an append): they follow the change.
+    QByteArray merged = staged.bytes;
+    const QByteArray added = theirs.mid(base.size());
+    if (!merged.isEmpty() && !added.isEmpty() && !endsWithLineEnd(merged))
+        merged.append("\r\n");
+    merged.append(added);
+    const std::optional<Stamp> version = now;
+    bool stale = false;
+    QString error;
+    if (!rewriteChecked(staged.path, merged, &version, &stale, staged.ownerOnly, &error) && !stale)
+        report(Problem::Write, staged.path, what + QStringLiteral(": ") + error);
+    else if (stale)
+        report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
 }
 
 void Storage::settleStaged(const QString &path)
 {
-    if (m_staged.empty())
-        return;
     for (auto it = m_staged.begin(); it != m_staged.end(); ++it) {
         if (it->path != path)
             continue;
         Staged staged = std::move(*it);
         m_staged.erase(it);
-        m_round.remove(staged.file->handle());
+        if (staged.settled) {
+            // Its writer puts his change onto what the other writer leaves (a later tick).
+            staged.file->cancel();
+            staged.settled(AtomicWrite::Outcome::Stale);
+            return;
+        }
+        // Its round may still be syncing a copy of the descriptor: this one file is synced
+        // here once more, so the writer finds it in place now.
         commitStaged(staged, false);
         return;
     }
 }
+
+Storage::Staged *Storage::findStaged(const QString &path)
+{
+    for (Staged &staged : m_staged) {
+        if (staged.path == path)
+            return &staged;
+    }
+    return nullptr;
+}
+
+Storage::Entry *Storage::stagedView(const QString &path)
+{
+    if (m_staged.empty())
+        return nullptr;
+    Staged *staged = findStaged(path);
+    if (!staged)
+        return nullptr;
+    if (!staged->view) {
+        // Stamped as the version the new file goes over: a rewrite made from this view
+        // replaces the staged one.
+        staged->view = std::make_unique<Entry>();
+        staged->view->bytes = staged->bytes;
+        staged->view->stamp = staged->viewStamp;
+        staged->view->racy = true;
+    }
+    return staged->view.get();
+}
+
 bool Storage::rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
                               bool *stale, bool ownerOnly, QString *error, const Settled &settled)
 {
@@ -751,6 +905,10 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
         reason = FileIo::errnoText(file.writeError());
         return fail(Problem::Append);
     }
+    QStringList newNames = file.newFolders();
+    if (file.created())
+        newNames.append(path);
+    toRound(file.handle(), newNames);
     std::optional<Stamp> after;
     if (!file.close(&after, &reason))
         return fail(Problem::Append);
@@ -822,18 +980,9 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
     std::optional<Stamp> after;
     if (::fstat(fd, &st) == 0 && qint64(st.st_size) == from.size)
         after = FileStamp::fromStat(st);
-    if (m_staging) {
-        m_round.add(fd);
-        m_patchedFds.push_back(fd);
-    } else {
-        const bool synced = FileIo::syncData(fd);
-        const int error = errno;
-        ::close(fd);
-        if (!synced) {
-            report(Problem::Write, path, FileIo::errnoText(error));
-            return {Outcome::Failed, after};
-        }
-    }
+    // Durable with the tick's round in the tick, else with the turn's (off the event loop).
+    toRound(fd, {});
+    ::close(fd);
     resolved(Problem::Write, path);
     return {Outcome::Written, after};
 }
@@ -841,6 +990,7 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
 bool Storage::remove(const QString &path)
 {
     runDeferred(path);
+    settleStaged(path);
     invalidate(path);
     // Lines not folded yet go with the file, without a rewrite first.
     bool dropped = false;
@@ -859,6 +1009,7 @@ bool Storage::remove(const QString &path)
     }
     resolved(Problem::Remove, path);
     m_watch.remember(path, m_watch.watchFolderOf(path), false, Stamp{});
+    toRound(-1, {path});
     return true;
 }
 
@@ -902,6 +1053,7 @@ void Storage::defer(const QString &path, std::function<void()> flush)
 void Storage::flushPending(const QString &path)
 {
     runDeferred(path);
+    settleStaged(path);
     if (!m_journals.empty()) {
         auto it = m_journals.find(path);
         if (it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
@@ -911,34 +1063,74 @@ void Storage::flushPending(const QString &path)
 
 void Storage::runDeferred(const QString &path)
 {
+    if (m_deferred.isEmpty())
+        return;
+    ++m_recordWork;
     m_deferred.run(path);
-    settleStaged(path);
+    --m_recordWork;
 }
 
 void Storage::flushAll()
 {
+    // The rounds under way end first: their files take their places.
+    m_worker.finish();
     flushPending([](NewestFirstJournal &journal) { journal.fold(); });
     takeLateWrites(QString(), true);
     for (const Replaced &replaced : std::as_const(m_replaced))
         ::close(replaced.fd);
     m_replaced.clear();
+    // Then whatever waits for a round, waited for here (the exit); a round's renames make
+    // names for one more.
+    for (int round = 0; round < 4; ++round) {
+        if (m_turnQueued)
+            submitTurn();
+        if (!m_tickInFlight && (!m_staged.empty() || !m_nextTick.isEmpty()))
+            submitTick();
+        m_worker.finish();
+        if (!m_turnQueued && m_nextTick.isEmpty() && m_staged.empty())
+            break;
+    }
 }
 
 void Storage::tick()
 {
-    if (m_flushing)
+    // The last round still runs (a slow disk): its records wait for the next tick.
+    if (m_flushing || m_tickInFlight)
         return;
     ++m_ticks;
     m_staging = true;
-    flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_round); });
+    flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_nextTick); });
     m_staging = false;
-    // One device sync for all the tick wrote; then the new files take their places.
-    const bool synced = m_round.sync();
-    std::vector<Staged> staged = std::exchange(m_staged, {});
+    submitTick();
+}
+
+void Storage::submitTick()
+{
+    for (Staged &staged : m_staged)
+        staged.inTick = true;
+    if (m_nextTick.isEmpty())
+        return afterTickRound(true);
+    // The worker syncs each file the tick wrote; the new files take their places in the
+    // turn that hears it is done.
+    m_tickInFlight = true;
+    m_worker.submit(std::exchange(m_nextTick, {}), [this](bool ok, const QString &) { afterTickRound(ok); });
+}
+
+void Storage::afterTickRound(bool synced)
+{
+    m_tickInFlight = false;
+    if (m_closing)
+        return;
+    // A failed round leaves each new file to sync itself before its rename.
+    std::list<Staged> staged;
+    for (auto it = m_staged.begin(); it != m_staged.end();) {
+        auto next = std::next(it);
+        if (it->inTick)
+            staged.splice(staged.end(), m_staged, it);
+        it = next;
+    }
     for (Staged &one : staged)
         commitStaged(one, synced);
-    for (const int fd : std::exchange(m_patchedFds, {}))
-        ::close(fd);
     for (auto &[path, journal] : m_journals)
         journal->afterRound(synced);
     takeLateWrites(QString(), true);
@@ -947,9 +1139,90 @@ void Storage::tick()
         m_timer->stop();
 }
 
+void Storage::toRound(int fd, const QStringList &newNames)
+{
+    if (m_staging || m_recordWork > 0) {
+        m_nextTick.add(fd);
+        for (const QString &name : newNames)
+            m_nextTick.addFolderOf(name);
+        ensureTimer();
+        return;
+    }
+    joinTurn(fd, newNames);
+}
+
+void Storage::joinTurn(int fd, const QStringList &newNames)
+{
+    if (!m_turnQueued) {
+        m_turnQueued = true;
+        m_turnMark = ++g_writtenMark;
+        // The writes of this turn join it until the turn is over.
+        if (QCoreApplication::instance())
+            QMetaObject::invokeMethod(this, &Storage::submitTurn, Qt::QueuedConnection);
+    }
+    m_turn.add(fd);
+    for (const QString &name : newNames)
+        m_turn.addFolderOf(name);
+    if (!QCoreApplication::instance()) {
+        // No event loop to come back to (a tool): durable before the write returns.
+        submitTurn();
+        m_worker.finish();
+    }
+}
+
+void Storage::submitTurn()
+{
+    if (!m_turnQueued)
+        return;
+    m_turnQueued = false;
+    const quint64 mark = m_turnMark;
+    m_worker.submit(std::exchange(m_turn, {}),
+                    [this, mark](bool ok, const QString &failure) { afterTurnRound(mark, ok, failure); });
+}
+
+void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure)
+{
+    // The replies go even so: the operator hears that the disk refused.
+    if (!ok && !m_closing)
+        report(Problem::Write, failure.section(QLatin1Char(':'), 0, 0), failure);
+    markDurable(mark);
+}
+
+quint64 Storage::writtenMark()
+{
+    return g_writtenMark;
+}
+
+quint64 Storage::durableMark()
+{
+    return g_durableMark;
+}
+
+void Storage::onDurable(QObject *context, std::function<void()> advanced)
+{
+    durableListeners().emplace_back(context, std::move(advanced));
+}
+
+void Storage::markDurable(quint64 mark)
+{
+    if (mark <= g_durableMark)
+        return;
+    g_durableMark = mark;
+    DurableListeners &listeners = durableListeners();
+    // A listener may add another: called by index.
+    for (std::size_t i = 0; i < listeners.size(); ++i) {
+        if (listeners[i].first) {
+            const std::function<void()> advanced = listeners[i].second;
+            advanced();
+        }
+    }
+    std::erase_if(listeners, [](const auto &listener) { return listener.first.isNull(); });
+}
+
 bool Storage::hasPendingWork() const
 {
-    if (!m_deferred.isEmpty() || !m_replaced.isEmpty())
+    if (!m_deferred.isEmpty() || !m_replaced.isEmpty() || !m_nextTick.isEmpty() || m_tickInFlight ||
+        !m_staged.empty())
         return true;
     for (const auto &[path, journal] : m_journals) {
         if (journal->needsTick())
@@ -1017,7 +1290,9 @@ void Storage::flushPending(const std::function<void(NewestFirstJournal &)> &each
     if (m_flushing)
         return;
     m_flushing = true;
+    ++m_recordWork;
     m_deferred.runAll();
+    --m_recordWork;
     for (auto &[path, journal] : m_journals)
         eachJournal(*journal);
     m_flushing = false;
@@ -1117,7 +1392,9 @@ void Storage::reportBadLine(const QString &path, int lineNumber, const QString &
 {
     // The version the parser was given: what the layer holds, else what is on disk.
     Stamp version;
-    if (const Entry *entry = m_cache.find(path))
+    if (const Staged *staged = m_staged.empty() ? nullptr : findStaged(path))
+        version = staged->viewStamp;
+    else if (const Entry *entry = m_cache.find(path))
         version = entry->stamp;
     else if (const std::optional<Stamp> stamp = stampOf(path))
         version = *stamp;
@@ -1128,6 +1405,10 @@ void Storage::carryBadLineReport(const QString &path, const Stamp &from)
 {
     if (!m_reports.badLineToldOf(path, from))
         return;
+    if (Staged *staged = m_staged.empty() ? nullptr : findStaged(path)) {
+        staged->carryFrom = from; // when the new file takes its place
+        return;
+    }
     if (const std::optional<Stamp> now = knownStamp(path))
         m_reports.carryBadLine(path, from, *now);
 }

@@ -16,6 +16,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <optional>
@@ -40,8 +41,9 @@ enum class Outcome;
 // name another file. The layer's own writes update what it holds at once. Records that
 // grow per message are kept in memory or in a journal and folded into their file in the
 // background, so no message pays for a whole-file rewrite or an fsync; the background
-// tick makes everything it wrote durable with one device sync (see tick()), and stops
-// while nothing is pending. A rewrite of the very bytes the file holds writes nothing.
+// tick has what it wrote synced off the event loop (see tick()), and stops while
+// nothing is pending. A write a reply may tell of is synced by its turn's round (see
+// writtenMark()). A rewrite of the very bytes the file holds writes nothing.
 // A file-size limit
 // (ulimit -f) makes a write fail like a full disk instead of killing the process. All
 // paths here are file-system paths.
@@ -140,11 +142,12 @@ public:
     // there was no file). When the file there now is another version, another program's
     // edit since the read, nothing is written or reported and *stale is set: read again.
     // The file is looked at once more just before the new one takes its place.
-    // With settled, a rewrite asked for in the background tick joins the tick's one device
-    // sync: true then means it waits for it, and settled says later, still within the
-    // tick, whether the new file took its place (Written), whether another program's edit
-    // came first after all (Stale: read again), or whether it failed (reported). A rewrite
-    // done at once calls settled(Written) before returning true.
+    // A rewrite asked for by a record (in the background tick, or a deferred record a
+    // reader ran) is staged for the next tick's round: true then means it waits for it, and
+    // settled says later, once the round has run, whether the new file took its place
+    // (Written), whether another program's edit came first after all, or another writer
+    // of the file came before the round (Stale: read again), or whether it failed
+    // (reported). A rewrite done at once calls settled(Written) before returning true.
     using Settled = std::function<void(AtomicWrite::Outcome)>;
     bool rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
                      bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
@@ -253,6 +256,21 @@ public:
     // secret files at start-up. Returns how many were tightened.
     static int tighten(const QStringList &paths);
 
+    // --- durability -------------------------------------------------------------------
+    // A write a reply may tell of (any write outside the background tick and the deferred
+    // records: an append, a rewrite, a removal) is made durable by the round of its turn:
+    // its file's data and, for a new or renamed name, its folder, synced off the event
+    // loop together with the other writes of the turn. writtenMark() advances with each
+    // turn that made such a write, durableMark() once that turn's round has run; a reply
+    // sent while they differ waits for durableMark() to reach writtenMark() as it was
+    // (the session holds it). Process-wide, whichever instance wrote.
+    static quint64 writtenMark();
+    static quint64 durableMark();
+    // advanced runs on the main thread each time durableMark() moves, while context lives.
+    static void onDurable(QObject *context, std::function<void()> advanced);
+    // Sync rounds run so far (tests and benchmarks).
+    quint64 roundsRun() const { return m_worker.roundsRun(); }
+
     // The period of the background timer (tests shorten it).
     void setTickInterval(int ms);
     // Whether the background timer runs: only while something waits for it (tests).
@@ -296,8 +314,9 @@ private:
                     const std::function<QByteArray(Encoding)> &nextPiece);
     // Runs the deferred work and the journals' turns with unchecked rewrites staged: their
     // new files, the journals' appends and the small folds' new files are then made
-    // durable by one round (one device sync), and only after it do the new files take
-    // their places. A crash leaves each file either whole and old or whole and new.
+    // durable by one round on the sync worker, and only after it, in a later turn, do the
+    // new files take their places. A crash leaves each file either whole and old or whole
+    // and new.
     void tick();
     struct Staged
     {
@@ -309,11 +328,50 @@ private:
         // A rewrite over a version read: checked again as it takes its place.
         std::optional<std::optional<Stamp>> from;
         Settled settled;
+        // What a reader is given of path until the new file takes its place.
+        std::unique_ptr<Entry> view;
+        // The version on disk the new file goes over, and the bytes a checked rewrite's
+        // writer made his from (for a merge with an edit that comes before the rename).
+        std::optional<Stamp> base;
+        std::optional<QByteArray> baseBytes;
+        // Its tick's round is under way.
+        bool inTick = false;
+        // The version readers are told of while it waits: one no file on disk has.
+        Stamp viewStamp;
+        // A version whose bad line told of is no news in the new file (see
+        // carryBadLineReport()).
+        std::optional<Stamp> carryFrom;
     };
+    // Stages the tick's rewrite: its new file is written now, synced by the tick's round,
+    // and takes its place in the turn after. Replaces a staged rewrite of the same path.
+    bool stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from, bool ownerOnly,
+               const Settled &settled, const QStringList &newFolders, int watch, QString *reason);
+    // The tick's round has run (off the event loop): the staged files take their places.
+    void afterTickRound(bool synced);
+    void submitTick();
+    // A turn's round has run: the replies that wait for it go.
+    void afterTurnRound(quint64 mark, bool ok, const QString &failure);
+    // A checked rewrite whose file another program changed just before the rename: the
+    // change made over the version read goes onto the new one where it can (an append
+    // after it), else it is reported.
+    void mergeStale(const Staged &staged);
+    Staged *findStaged(const QString &path);
+    // A reader's view of a staged rewrite of path (its new bytes); nullptr when none.
+    Entry *stagedView(const QString &path);
+    bool isStaged(const QString &path) { return findStaged(path) != nullptr; }
+    // The round a write just made joins: the next tick's for records nobody is told of
+    // (the tick's own work, deferred records), else the present turn's, whose replies
+    // wait for it. fd: the file written (-1: its data is on the disk already); newNames:
+    // paths that are new or renamed in their folders.
+    void toRound(int fd, const QStringList &newNames);
+    // The same into the turn round, whatever runs.
+    void joinTurn(int fd, const QStringList &newNames);
+    void submitTurn();
+    static void markDurable(quint64 mark);
     // Puts a staged new file in its place (synced: the round made it durable).
     void commitStaged(Staged &staged, bool synced);
-    // A staged rewrite of path is committed now (with its own sync), for a reader or
-    // writer of path in the middle of a tick.
+    // A staged rewrite of path is committed now (with a sync of that one file), for a
+    // writer of path while its round is under way.
     void settleStaged(const QString &path);
     // What a rewrite leaves the layer holding of path.
     void rewritten(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &written,
@@ -346,10 +404,22 @@ private:
     QHash<QString, Stamp> m_convertedLogged;
     QHash<QString, Appended> m_appended;
     QList<Replaced> m_replaced;
-    SyncRound m_round;
-    std::vector<int> m_patchedFds; // open until the round has synced them
-    std::vector<Staged> m_staged;
+    // The next tick's round: its staged files, the journals' appends, the deferred
+    // records' appends and the names the last tick's renames made.
+    SyncRound m_nextTick;
+    // The present turn's round: writes a reply may tell of (see writtenMark()).
+    SyncRound m_turn;
+    bool m_turnQueued = false;
+    quint64 m_turnMark = 0;
+    SyncWorker m_worker;
+    // The tick's rewrites whose new files wait for its round before they take their
+    // places, in order.
+    std::list<Staged> m_staged;
+    bool m_tickInFlight = false;
     bool m_staging = false;
+    // Deferred records running: their writes wait for the next tick's round.
+    int m_recordWork = 0;
+    bool m_closing = false;
     quint64 m_ticks = 0;
     // Files the layer itself last wrote owner-only, until anything else is seen of them.
     QSet<QString> m_ownerOnly;

@@ -2,37 +2,178 @@
 
 #include "storage/fileio.h"
 
-#include <QSet>
+#include <QFileInfo>
+#include <QMetaObject>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+// --- a round ----------------------------------------------------------------------------
+
+SyncRound::~SyncRound()
+{
+    close();
+}
+
+SyncRound::SyncRound(SyncRound &&other) noexcept
+    : m_files(std::exchange(other.m_files, {}))
+    , m_folders(std::exchange(other.m_folders, {}))
+{}
+
+SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
+{
+    if (this != &other) {
+        close();
+        m_files = std::exchange(other.m_files, {});
+        m_folders = std::exchange(other.m_folders, {});
+    }
+    return *this;
+}
+
+void SyncRound::close()
+{
+    for (const File &file : std::as_const(m_files))
+        ::close(file.fd);
+    m_files.clear();
+    m_folders.clear();
+}
 
 void SyncRound::add(int fd)
 {
-    if (fd >= 0 && !m_fds.contains(fd))
-        m_fds.append(fd);
-}
-
-bool SyncRound::sync()
-{
-    const QList<int> fds = std::exchange(m_fds, {});
-    if (fds.isEmpty())
-        return true;
-    if (fds.size() == 1)
-        return FileIo::syncData(fds.first());
-    bool ok = true;
-    QSet<quint64> devices;
-    for (const int fd : fds) {
-        struct stat st
-        {
-        };
-        if (::fstat(fd, &st) != 0) {
-            ok = FileIo::syncData(fd) && ok;
-            continue;
-        }
-        if (!devices.contains(quint64(st.st_dev))) {
-            devices.insert(quint64(st.st_dev));
-            ok = FileIo::syncFileSystem(fd) && ok;
+    if (fd < 0)
+        return;
+    struct stat st
+    {
+    };
+    const bool known = ::fstat(fd, &st) == 0;
+    if (known) {
+        for (const File &file : std::as_const(m_files)) {
+            if (file.device == quint64(st.st_dev) && file.inode == quint64(st.st_ino))
+                return;
         }
     }
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return; // out of descriptors: the file goes unsynced rather than the bot stopping
+    m_files.append({copy, known ? quint64(st.st_dev) : 0, known ? quint64(st.st_ino) : 0});
+}
+
+void SyncRound::addFolderOf(const QString &path)
+{
+    addFolder(QFileInfo(path).absolutePath());
+}
+
+void SyncRound::addFolder(const QString &folder)
+{
+    if (!folder.isEmpty() && !m_folders.contains(folder))
+        m_folders.append(folder);
+}
+
+bool SyncRound::sync(QString *failure)
+{
+    bool ok = true;
+    const auto failed = [&](const QString &what) {
+        if (ok && failure)
+            *failure = what + QStringLiteral(": ") + FileIo::errnoText(errno);
+        ok = false;
+    };
+    // The data first: a name made durable must not lead to a file whose bytes are not.
+    for (const File &file : std::as_const(m_files)) {
+        if (!FileIo::syncData(file.fd))
+            failed(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(file.fd)).symLinkTarget());
+    }
+    for (const QString &folder : std::as_const(m_folders)) {
+        if (!FileIo::syncFolder(folder))
+            failed(folder);
+    }
+    close();
     return ok;
+}
+
+// --- the worker -------------------------------------------------------------------------
+
+SyncWorker::SyncWorker(QObject *parent)
+    : QObject(parent)
+    , m_thread([this] { run(); })
+{}
+
+SyncWorker::~SyncWorker()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_thread.join();
+}
+
+void SyncWorker::submit(SyncRound round, Done done)
+{
+    auto job = std::make_shared<Job>();
+    job->round = std::move(round);
+    job->done = std::move(done);
+    m_jobs.push_back(job);
+    {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        m_queue.push_back(std::move(job));
+    }
+    m_wake.notify_one();
+}
+
+void SyncWorker::run()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    for (;;) {
+        m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        if (m_queue.empty())
+            return; // stopping: every round submitted has run
+        const std::shared_ptr<Job> job = m_queue.front();
+        lock.unlock();
+        QString failure;
+        const bool ok = job->round.sync(&failure);
+        lock.lock();
+        m_queue.pop_front();
+        job->ok = ok;
+        job->failure = failure;
+        job->finished = true;
+        ++m_rounds;
+        m_finished.notify_all();
+        QMetaObject::invokeMethod(this, &SyncWorker::deliver, Qt::QueuedConnection);
+    }
+}
+
+void SyncWorker::deliver()
+{
+    // A continuation may submit another round or finish() them all: not entered twice.
+    if (m_delivering)
+        return;
+    m_delivering = true;
+    for (;;) {
+        std::shared_ptr<Job> job;
+        {
+            const std::lock_guard<std::mutex> lock(m_lock);
+            if (m_jobs.empty() || !m_jobs.front()->finished)
+                break;
+            job = m_jobs.front();
+        }
+        m_jobs.pop_front();
+        if (job->done)
+            job->done(job->ok, job->failure);
+    }
+    m_delivering = false;
+}
+
+void SyncWorker::finish()
+{
+    while (!m_jobs.empty()) {
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_finished.wait(lock, [this] { return m_queue.empty(); });
+        }
+        if (m_delivering)
+            return; // the delivery under way goes on with them
+        deliver();
+    }
 }

@@ -1,19 +1,99 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
 
-// The descriptors written since the last round, made durable together by one device
-// sync: the one descriptor's fdatasync, else one syncfs per file system they are on.
-// Each must stay open until sync() (or be taken out with remove()).
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+// What one round makes durable: the data of its files (fdatasync of each) and the names
+// in its folders (fsync of each folder that got a new or renamed name). Never the whole
+// file system: a round costs what its own files cost, whatever else the disk is busy
+// with. It keeps a duplicate of each descriptor added, so the writer may close its own
+// at once; the duplicates are closed when the round has run or is dropped.
 class SyncRound
 {
 public:
+    SyncRound() = default;
+    ~SyncRound();
+    SyncRound(SyncRound &&other) noexcept;
+    SyncRound &operator=(SyncRound &&other) noexcept;
+    SyncRound(const SyncRound &) = delete;
+    SyncRound &operator=(const SyncRound &) = delete;
+
+    // The file open at fd (a file already in the round is not added twice).
     void add(int fd);
-    void remove(int fd) { m_fds.removeAll(fd); }
-    bool isEmpty() const { return m_fds.isEmpty(); }
-    // false: a sync failed, so nothing added may be taken as durable.
-    bool sync();
+    // The folder that holds path, for a name that is new there or was renamed.
+    void addFolderOf(const QString &path);
+    void addFolder(const QString &folder);
+    bool isEmpty() const { return m_files.isEmpty() && m_folders.isEmpty(); }
+    // Syncs the files, then the folders, on the calling thread, and empties the round.
+    // false: a sync failed (*failure, when given, names what and why), so nothing in the
+    // round may be taken as durable.
+    bool sync(QString *failure = nullptr);
 
 private:
-    QList<int> m_fds;
+    struct File
+    {
+        int fd = -1;
+        quint64 device = 0;
+        quint64 inode = 0;
+    };
+    void close();
+
+    QList<File> m_files;
+    QStringList m_folders;
+};
+
+// Runs rounds off the event loop: one background thread takes them in the order they
+// were submitted, and each round's continuation is called on the thread that owns the
+// worker (a queued call), in the same order. The continuation of a round never runs
+// before that of a round submitted earlier.
+class SyncWorker : public QObject
+{
+    Q_OBJECT
+public:
+    // ok: every sync of the round succeeded; failure names the one that did not.
+    using Done = std::function<void(bool ok, const QString &failure)>;
+
+    explicit SyncWorker(QObject *parent = nullptr);
+    ~SyncWorker() override;
+
+    void submit(SyncRound round, Done done);
+    // Rounds submitted whose continuation has not run yet.
+    bool isBusy() const { return !m_jobs.empty(); }
+    // Blocks until every round submitted has run and calls their continuations now (the
+    // exit, and a caller outside a running event loop).
+    void finish();
+    // Rounds run so far (tests and benchmarks).
+    quint64 roundsRun() const { return m_rounds.load(); }
+
+private:
+    struct Job
+    {
+        SyncRound round;
+        Done done;
+        bool finished = false;
+        bool ok = true;
+        QString failure;
+    };
+    void run();
+    void deliver();
+
+    std::deque<std::shared_ptr<Job>> m_jobs; // the owner's thread; in order
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_finished;
+    std::deque<std::shared_ptr<Job>> m_queue; // under m_lock: for the thread
+    bool m_stop = false;
+    bool m_delivering = false;
+    std::atomic<quint64> m_rounds{0};
+    std::thread m_thread;
 };

@@ -1,6 +1,7 @@
-// The storage layer's background tick: everything a tick writes costs one device sync,
-// a rewrite of what a file already holds writes nothing, and the timer stops while
-// nothing is pending.
+// The storage layer's background tick: everything a tick writes is synced by one round
+// off the event loop (each file and folder on its own, never the whole file system), a
+// rewrite of what a file already holds writes nothing, and the timer stops while nothing
+// is pending.
 #include "core/programfolder.h"
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
@@ -10,6 +11,9 @@
 
 #include <QFile>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <memory>
 #include <sys/stat.h>
@@ -49,6 +53,8 @@ private slots:
     void readerInTheTickSeesTheNewFile();
     void checkedRewriteJoinsTheSync_data();
     void checkedRewriteJoinsTheSync();
+    void editBeforeTheRenameIsKept_data();
+    void editBeforeTheRenameIsKept();
     void timerStopsWhenIdle();
 
 private:
@@ -85,8 +91,17 @@ void tst_StorageTick::oneSyncPerTick()
     Storage &storage = Storage::instance();
     storage.setTickInterval(50);
     storage.openNewestFirst(path(Log), true);
+    QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
     const quint64 syncsBefore = FileIo::syncCount();
+    const quint64 roundsBefore = storage.roundsRun();
     const quint64 ticksBefore = storage.tickCount();
+    // Every sync of the tick runs on the sync worker, none on the event loop's thread.
+    std::atomic<int> onLoop{0};
+    QThread *loop = QThread::currentThread();
+    FileIo::setCallRecorder([&onLoop, loop](FileIo::Call, const QString &) {
+        if (QThread::currentThread() == loop)
+            ++onLoop;
+    });
     for (int i = 0; i < records; ++i) {
         const QString record = QStringLiteral("\\Статистика\\%1.txt").arg(i);
         storage.defer(path(record), [record, i] {
@@ -104,10 +119,16 @@ void tst_StorageTick::oneSyncPerTick()
         QCOMPARE(onDisk(path(Log)), QByteArray("4\r\n3\r\n2\r\n1\r\n0\r\n\r\n\r\n\r\n\r\n"));
         QVERIFY(!QFile::exists(Storage::journalPath(path(Log))));
     }
+    FileIo::setCallRecorder(nullptr);
+    QCOMPARE(onLoop.load(), 0);
+    // One round a tick at most; each file the ticks wrote is synced on its own.
     const quint64 syncs = FileIo::syncCount() - syncsBefore;
+    const quint64 rounds = storage.roundsRun() - roundsBefore;
     const quint64 ticks = storage.tickCount() - ticksBefore;
-    QVERIFY2(syncs >= 1 && syncs <= ticks,
-             qPrintable(QStringLiteral("%1 syncs in %2 ticks").arg(syncs).arg(ticks)));
+    QVERIFY2(rounds >= 1 && rounds <= ticks,
+             qPrintable(QStringLiteral("%1 rounds in %2 ticks").arg(rounds).arg(ticks)));
+    QVERIFY2(syncs >= quint64(records + (logLines > 0 ? 1 : 0)),
+             qPrintable(QStringLiteral("%1 syncs for %2 records").arg(syncs).arg(records)));
 }
 
 void tst_StorageTick::unchangedRewriteWritesNothing_data()
@@ -128,6 +149,8 @@ void tst_StorageTick::unchangedRewriteWritesNothing()
     QVERIFY(written != 0);
     // A stamp of this very moment proves nothing yet (a second change could hide in it).
     QTRY_VERIFY_WITH_TIMEOUT(!Storage::isRecent(*Storage::stampOf(path(record))), 10000);
+    // The first write's name is synced by its round, off the event loop: done first.
+    QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 10000);
     const quint64 syncsBefore = FileIo::syncCount();
     QVERIFY(TextFile::writeAll(record, QStringLiteral("1 - a\r\n"), options));
     QCOMPARE(inodeOf(path(record)), written);
@@ -168,7 +191,7 @@ void tst_StorageTick::checkedRewriteJoinsTheSync_data()
     QTest::newRow("an edit before the rename") << true;
 }
 
-// A rewrite over the version read, asked for in the tick, waits for the tick's one sync
+// A rewrite over the version read, asked for in the tick, waits for the tick's round
 // like any other record; an edit by another program that comes after it was asked for is
 // still found as the new file takes its place, and kept.
 void tst_StorageTick::checkedRewriteJoinsTheSync()
@@ -197,7 +220,8 @@ void tst_StorageTick::checkedRewriteJoinsTheSync()
         }
     });
     storage.defer(path(other), [&] { QVERIFY(TextFile::writeAll(other, QStringLiteral("1\r\n"))); });
-    const quint64 syncsBefore = FileIo::syncCount();
+    QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
+    const quint64 roundsBefore = storage.roundsRun();
     const quint64 ticksBefore = storage.tickCount();
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
     QVERIFY(accepted);
@@ -205,11 +229,56 @@ void tst_StorageTick::checkedRewriteJoinsTheSync()
     QCOMPARE(*settled, editedMeanwhile ? AtomicWrite::Outcome::Stale : AtomicWrite::Outcome::Written);
     QCOMPARE(onDisk(path(checked)), editedMeanwhile ? QByteArray("old\r\nedit\r\n") : QByteArray("new\r\n"));
     QCOMPARE(onDisk(path(other)), QByteArray("1\r\n"));
-    const quint64 syncs = FileIo::syncCount() - syncsBefore;
+    const quint64 rounds = storage.roundsRun() - roundsBefore;
     const quint64 ticks = storage.tickCount() - ticksBefore;
-    QVERIFY2(syncs >= 1 && syncs <= ticks,
-             qPrintable(QStringLiteral("%1 syncs in %2 ticks").arg(syncs).arg(ticks)));
+    QVERIFY2(rounds >= 1 && rounds <= ticks,
+             qPrintable(QStringLiteral("%1 rounds in %2 ticks").arg(rounds).arg(ticks)));
     // What the layer holds is what is there.
+    QCOMPARE(TextFile::readAll(checked).toUtf8(), onDisk(path(checked)));
+}
+
+void tst_StorageTick::editBeforeTheRenameIsKept_data()
+{
+    QTest::addColumn<QByteArray>("edit");     // another program's write after the rewrite was asked for
+    QTest::addColumn<bool>("append");         // appended, else the file written anew
+    QTest::addColumn<QByteArray>("expected"); // on disk after the tick
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("an append: both kept")
+        << QByteArray("edit\r\n") << true << QByteArray("new\r\nedit\r\n") << false;
+    QTest::newRow("written anew: his version kept, told")
+        << QByteArray("other\r\n") << false << QByteArray("other\r\n") << true;
+}
+
+// A rewrite over the version read, asked for in the tick without waiting for its outcome:
+// another program's write that comes before the new file takes its place is never lost.
+void tst_StorageTick::editBeforeTheRenameIsKept()
+{
+    QFETCH(QByteArray, edit);
+    QFETCH(bool, append);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, reported);
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    QStringList problems;
+    Storage::setReporter(
+        [&problems](Storage::Problem, const QString &path, const QString &) { problems << path; });
+    const QString checked = QStringLiteral("\\Настройки\\черный.txt");
+    QVERIFY(TextFile::writeAll(checked, QStringLiteral("old\r\n")));
+    storage.defer(path(checked), [&] {
+        Storage::ReadState state = Storage::ReadState::Missing;
+        std::optional<Storage::Stamp> version;
+        QCOMPARE(storage.lines(path(checked), &state, &version), QStringList{QStringLiteral("old")});
+        bool stale = false;
+        QVERIFY(storage.rewriteTextFrom(path(checked), QStringLiteral("new\r\n"), version, &stale, false,
+                                        nullptr));
+        QFile editor(path(checked));
+        QVERIFY(editor.open(append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(editor.write(edit) > 0);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    Storage::setReporter(nullptr);
+    QCOMPARE(onDisk(path(checked)), expected);
+    QCOMPARE(problems.contains(path(checked)), reported);
     QCOMPARE(TextFile::readAll(checked).toUtf8(), onDisk(path(checked)));
 }
 

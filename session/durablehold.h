@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <deque>
+#include <functional>
+
+// Messages that wait until the writes they may tell of are on the disk: a reply that says
+// "done" leaves only after what it says is done is durable. The gate gives two marks that
+// only grow, the one of the writes made so far and the one of those made durable; a
+// message queued while they differ waits for the durable mark to reach the written one
+// as it stood then. Messages leave in the order they came, held or not.
+class DurableHold
+{
+public:
+    struct Gate
+    {
+        std::function<quint64()> written;
+        std::function<quint64()> durable;
+    };
+
+    // Without a gate nothing is held.
+    void setGate(Gate gate) { m_gate = std::move(gate); }
+    // Runs enqueue now when nothing is waiting, else keeps it for release().
+    void pass(std::function<void()> enqueue);
+    // The durable mark moved: what it lets go is enqueued, in order.
+    void release();
+    qsizetype held() const { return qsizetype(m_held.size()); }
+
+private:
+    struct Held
+    {
+        quint64 mark = 0;
+        std::function<void()> enqueue;
+    };
+    Gate m_gate;
+    std::deque<Held> m_held;
+    bool m_releasing = false;
+};
