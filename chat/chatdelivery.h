@@ -48,6 +48,15 @@ public:
     void setDeliverFunction(DeliverFunction deliver) { m_deliver = std::move(deliver); }
     // Unset, texts go in parts through the send function.
     void setTextFunction(TextFunction text) { m_text = std::move(text); }
+    // Takes back what waits to go to a member who is out of the chat (his own replies
+    // stay); unset, nothing waits outside the room queues.
+    using WithdrawFunction = std::function<void(const QString &toUin)>;
+    void setWithdrawFunction(WithdrawFunction withdraw) { m_withdraw = std::move(withdraw); }
+    void withdraw(const QString &toUin)
+    {
+        if (m_withdraw)
+            m_withdraw(toUin);
+    }
 
     // What goes to a member apart from his delivery (an auto-message, part by part):
     // send hands over text[from, from + length) as one message of its own, waiting tells
@@ -141,6 +150,7 @@ private:
     SendFunction m_send;
     DeliverFunction m_deliver;
     TextFunction m_text;
+    WithdrawFunction m_withdraw;
     Apart m_apart;
     ChatEvents &m_events;
 };

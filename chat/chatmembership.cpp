@@ -185,8 +185,10 @@ StageOutcome ChatMembership::leave(MessageState &state, const ChatMember &member
         m_delivery.reply(state, ChatTexts::SaveFailedText);
         return takeMessage(state);
     }
-    // He has left by the member list; a line left in the room's file is stale.
+    // He has left by the member list; a line left in the room's file is stale, and what
+    // waited to go to him goes nowhere.
     (void)RoomMembers::remove(room, uin);
+    m_delivery.withdraw(uin);
     if (ChatMemberList::isEmpty())
         m_delivery.stop();
     ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogLeft + uin + QLatin1Char(' ') + nick, true);
@@ -205,8 +207,10 @@ bool ChatMembership::removeMember(const QString &uin)
     const std::optional<ChatMember> member = ChatMemberList::find(uin);
     if (!member || !ChatMemberList::remove(uin))
         return false;
-    // Out by the member list; a line left in the room's file is stale.
+    // Out by the member list; a line left in the room's file is stale, and what waited
+    // to go to him goes nowhere.
     (void)RoomMembers::remove(member->room, uin);
+    m_delivery.withdraw(uin);
     emit m_events.membersChanged();
     return true;
 }

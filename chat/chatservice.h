@@ -53,6 +53,10 @@ public:
     // through the send function.
     void setDeliverFunction(DeliverFunction deliver) { m_delivery.setDeliverFunction(std::move(deliver)); }
     void setTextFunction(ChatDelivery::TextFunction text) { m_delivery.setTextFunction(std::move(text)); }
+    void setWithdrawFunction(ChatDelivery::WithdrawFunction withdraw)
+    {
+        m_delivery.setWithdrawFunction(std::move(withdraw));
+    }
     void setDeliverApart(ChatDelivery::Apart apart) { m_delivery.setApart(std::move(apart)); }
     ~ChatService() override;
 

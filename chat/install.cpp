@@ -44,6 +44,8 @@ std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &sessio
         return sessionPtr->sendLineOn(slot, text, toUin, Outbox::Kind::Reply, Outbox::Form::InParts,
                                       Outbox::Source{writer, lead});
     });
+    // A member out of the chat (left, banned, kicked) hears nothing more that waited.
+    service->setWithdrawFunction([sessionPtr](const QString &toUin) { sessionPtr->withdrawQueued(toUin); });
     // An auto-message goes to each member part by part, each its own message beside his
     // delivery, never joined to it.
     service->setDeliverApart(ChatDelivery::Apart{

@@ -466,18 +466,23 @@ void tst_ChatService::linesQueuedBeforeALeaveGoNowhere_data()
 }
 
 // The room's members are those of the member list when the tick delivers, not when the
-// line was written: who left meanwhile hears nothing more.
+// line was written, and what waited in the outbox for who left is withdrawn: he hears
+// nothing more.
 void tst_ChatService::linesQueuedBeforeALeaveGoNowhere()
 {
     QFETCH(bool, byCommand);
     QVERIFY(ChatOptions::write({false, false, false, true, false, false, false, false, false, false, false}));
     registerMember(Vasya, QStringLiteral("Вася"));
     registerMember(Petya, QStringLiteral("Петя"));
+    QStringList withdrawn;
+    m_chat->setWithdrawFunction([&withdrawn](const QString &uin) { withdrawn.append(uin); });
     say(Vasya, QStringLiteral("до ухода"));
     if (byCommand)
         QCOMPARE(say(Petya, QStringLiteral("!выход")), StageOutcome::Stop);
     else
         QVERIFY(m_chat->removeMember(Petya));
+    // What already waited in the bot's outbox for him is taken back too.
+    QCOMPARE(withdrawn, QStringList{Petya});
     repliesTo(Petya);
     m_chat->deliverRoomQueues();
     QCOMPARE(repliesTo(Vasya), QStringList{"Вася: до ухода"});
