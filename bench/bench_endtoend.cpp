@@ -28,22 +28,18 @@
 // calls are counted as the bot's, and printed beside them with the ratios; it idles over
 // the bot's idle seconds. --no-floor skips it.
 //
-// Before it, the qt floor (bench_qtfloor) does the same work on the numbers the floor then
-// takes over: the least a Qt program does for a message, on the event loop, sockets,
-// timers and files the bot uses (a QApplication, as the bot has). Its costs and ratios get
-// lines of their own under the floor's. The floor shows what the kernel makes a message
-// cost at the least; the qt floor what the event loop and the libraries add to that, so a
-// ratio of the bot to the floor splits into the framework's share (qt floor / floor) and
-// the bot's own (korvane / qt floor). Its idle second is counted right after its own runs,
-// as it is gone before the bot starts. It runs when it was built; --qt-floor PATH names
-// another, --no-qt-floor skips it, and --no-floor skips all the floors.
-//
-// After it, the qt loop floor (bench_qtloopfloor) runs the floor's own protocol code on Qt's
-// event loop: a QSocketNotifier per plain socket, one re-armed QTimer for the answers and a
-// coarse one for the sync. It is the least a Qt program does for a message: qt loop floor /
-// floor is what the event loop costs, qt floor / qt loop floor what QTcpSocket and a write
-// and flush per message add. Its lines follow the qt floor's; --qt-loop-floor PATH names
-// another, --no-qt-loop-floor skips it.
+// Before it, two Qt floors do the same work in turn, on the numbers the floor then takes
+// over. The qt floor (bench_qtfloor) is a Qt program on the sockets, timers and files the
+// bot uses (a QApplication as the bot has, a QTcpSocket per number, a QFile written and
+// flushed per message). The qt loop floor (bench_qtloopfloor) is the floor's own protocol
+// code on Qt's event loop (a QSocketNotifier per plain socket, one re-armed QTimer for the
+// answers and a coarse one for the sync): the least a Qt program does for a message. The
+// floor shows what the kernel makes a message cost at the least; qt loop floor / floor is
+// what the event loop adds, qt floor / qt loop floor what QTcpSocket and its writes add,
+// and korvane / qt loop floor is the bot's own. Each gets lines of its own under the
+// floor's; its idle second is counted right after its own runs, as it is gone before the
+// bot starts. Each runs when it was built; --qt-floor PATH and --qt-loop-floor PATH name
+// others, --no-qt-floor and --no-qt-loop-floor skip them, and --no-floor skips all floors.
 //
 //   bench_endtoend [--bots 9] [--users 90] [--bursts 10,100] [--korvane PATH] [--strace]
 //                  [--no-perf] [--strict] [--paced-share 0.25] [--paced-rate n]
