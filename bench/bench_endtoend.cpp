@@ -28,20 +28,23 @@
 // calls are counted as the bot's, and printed beside them with the ratios; it idles over
 // the bot's idle seconds. --no-floor skips it.
 //
-// Before it, the qt floor (bench_qtfloor) does the same work on the numbers the floor then
-// takes over: the least a Qt program does for a message, on the event loop, sockets,
-// timers and files the bot uses (a QApplication, as the bot has). Its costs and ratios get
-// lines of their own under the floor's. The floor shows what the kernel makes a message
-// cost at the least; the qt floor what the event loop and the libraries add to that, so a
-// ratio of the bot to the floor splits into the framework's share (qt floor / floor) and
-// the bot's own (korvane / qt floor). Its idle second is counted right after its own runs,
-// as it is gone before the bot starts. It runs when it was built; --qt-floor PATH names
-// another, --no-qt-floor skips it, and --no-floor skips both floors.
+// Before it, two Qt floors do the same work in turn, on the numbers the floor then takes
+// over. The qt floor (bench_qtfloor) is a Qt program on the sockets, timers and files the
+// bot uses (a QApplication as the bot has, a QTcpSocket per number, a QFile written and
+// flushed per message). The qt loop floor (bench_qtloopfloor) is the floor's own protocol
+// code on Qt's event loop (a QSocketNotifier per plain socket, one re-armed QTimer for the
+// answers and a coarse one for the sync): the least a Qt program does for a message. The
+// floor shows what the kernel makes a message cost at the least; qt loop floor / floor is
+// what the event loop adds, qt floor / qt loop floor what QTcpSocket and its writes add,
+// and korvane / qt loop floor is the bot's own. Each gets lines of its own under the
+// floor's; its idle second is counted right after its own runs, as it is gone before the
+// bot starts. Each runs when it was built; --qt-floor PATH and --qt-loop-floor PATH name
+// others, --no-qt-floor and --no-qt-loop-floor skip them, and --no-floor skips all floors.
 //
 //   bench_endtoend [--bots 9] [--users 90] [--bursts 10,100] [--korvane PATH] [--strace]
 //                  [--no-perf] [--strict] [--paced-share 0.25] [--paced-rate n]
 //                  [--paced-messages n] [--real-class] [--floor PATH] [--no-floor]
-//                  [--qt-floor PATH] [--no-qt-floor]
+//                  [--qt-floor PATH] [--no-qt-floor] [--qt-loop-floor PATH] [--no-qt-loop-floor]
 //
 // With --real-class the server holds the bots to the rate class ICQ servers hold ordinary
 // messages to (a burst of about 85, then about one message every 2 s per number), the chat
@@ -222,7 +225,7 @@ struct User
 void printFigures(const char *who, const Figures &f)
 {
     std::printf(
-        "  %-8s answers/s %8.0f  latency ms min %lld p50 %5lld p95 %5lld p99 %5lld max %5lld  lost %lld  "
+        "  %-13s answers/s %8.0f  latency ms min %lld p50 %5lld p95 %5lld p99 %5lld max %5lld  lost %lld  "
         "misdirected %lld\n",
         who, f.rate(), f.latenciesMs.isEmpty() ? -1LL : f.latenciesMs.constFirst(), f.percentile(0.5),
         f.percentile(0.95), f.percentile(0.99), f.maxLatency(), f.lost(), f.misdirected);
@@ -750,14 +753,14 @@ void printCosts(const char *what, const Cost &bot, const std::optional<Cost> &fl
     std::printf("\n");
 }
 
-// The qt floor's cost for the same, on a line of its own under the floor's, and the bot's
+// A Qt floor's cost for the same, on a line of its own under the floor's, and the bot's
 // ratios to it.
-void printQtFloorCosts(const char *what, const Cost &bot, const Cost &qtFloor)
+void printQtFloorCosts(const char *name, const char *what, const Cost &bot, const Cost &qtFloor)
 {
-    std::printf("  qt floor: %s: ", what);
+    std::printf("  %s: %s: ", name, what);
     printCost(qtFloor);
     std::printf("; ");
-    printRatios("qt floor", bot, qtFloor);
+    printRatios(name, bot, qtFloor);
     std::printf("\n");
 }
 
@@ -788,9 +791,21 @@ struct Scenario
     // The bot with nothing to answer, a second (with --paced-rate): what a paced message
     // also carries; the floor idles over the same seconds.
     Cost botIdle;
-    // The floor without Qt, and the qt floor.
+    // The floor without Qt, the qt floor, and the floor's code on Qt's event loop.
     FloorFigures floor;
     FloorFigures qtFloor;
+    FloorFigures qtLoopFloor;
+};
+
+// A floor on Qt run before the floor, on its numbers: whether it runs, and what it counted.
+struct QtFloorRun
+{
+    const char *name;
+    QString option; // the path's option; "no-" before it skips the floor
+    QString log;
+    FloorFigures Scenario::*figures;
+    bool runs = false;
+    double perfBurstCalls = -1;
 };
 
 // The floor beside the bot: the same bursts and paced messages through a floor peer, its
@@ -935,6 +950,9 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("qt-floor"), QStringLiteral("the floor peer on Qt"),
                       QStringLiteral("path"), QStringLiteral(KORVANE_QT_FLOOR_PEER)});
     parser.addOption({QStringLiteral("no-qt-floor"), QStringLiteral("skip the qt floor's runs")});
+    parser.addOption({QStringLiteral("qt-loop-floor"), QStringLiteral("the floor's code on Qt's event loop"),
+                      QStringLiteral("path"), QStringLiteral(KORVANE_QT_LOOP_FLOOR_PEER)});
+    parser.addOption({QStringLiteral("no-qt-loop-floor"), QStringLiteral("skip the qt loop floor's runs")});
     parser.addOption(
         {QStringLiteral("strace"), QStringLiteral("count the system calls by name over one more burst")});
     parser.addOption({QStringLiteral("no-perf"), QStringLiteral("skip the burst counted by perf stat")});
@@ -1027,16 +1045,23 @@ int main(int argc, char **argv)
     QTemporaryDir floorDir;
     QProcess floor;
     const bool floorRuns = !realClass && !parser.isSet(QStringLiteral("no-floor"));
-    const QString qtFloorPath = parser.value(QStringLiteral("qt-floor"));
-    bool qtFloorRuns = floorRuns && !parser.isSet(QStringLiteral("no-qt-floor"));
-    if (qtFloorRuns && !parser.isSet(QStringLiteral("qt-floor")) && !QFileInfo(qtFloorPath).isExecutable()) {
-        std::fprintf(stderr, "the qt floor (%s) is not built; it does not run\n", qPrintable(qtFloorPath));
-        qtFloorRuns = false;
+    std::vector<QtFloorRun> qtFloors{{"qt floor", QStringLiteral("qt-floor"), QStringLiteral("qtfloor.log"),
+                                      &Scenario::qtFloor, false, -1},
+                                     {"qt loop floor", QStringLiteral("qt-loop-floor"),
+                                      QStringLiteral("qtloopfloor.log"), &Scenario::qtLoopFloor, false, -1}};
+    for (QtFloorRun &qt : qtFloors) {
+        const QString path = parser.value(qt.option);
+        qt.runs = floorRuns && !parser.isSet(QStringLiteral("no-") + qt.option);
+        if (qt.runs && !parser.isSet(qt.option) && !QFileInfo(path).isExecutable()) {
+            std::fprintf(stderr, "the %s (%s) is not built; it does not run\n", qt.name, qPrintable(path));
+            qt.runs = false;
+        }
     }
+    const bool qtFloorRuns =
+        std::any_of(qtFloors.cbegin(), qtFloors.cend(), [](const QtFloorRun &qt) { return qt.runs; });
     const bool perfCounts = !parser.isSet(QStringLiteral("no-perf"));
     qint64 floorPid = 0;
     double floorPerfBurstCalls = -1;
-    double qtFloorPerfBurstCalls = -1;
     if (floorRuns) {
         const auto floorArguments = [&](const QString &log) {
             QStringList arguments{
@@ -1049,27 +1074,29 @@ int main(int argc, char **argv)
                 arguments.append(floorUin(k));
             return arguments;
         };
-        if (qtFloorRuns) {
+        // The Qt floors in turn on the floor's numbers, each gone before the next logs in.
+        for (QtFloorRun &qt : qtFloors) {
+            if (!qt.runs)
+                continue;
             QProcess qtFloor;
             qtFloor.setProcessChannelMode(QProcess::ForwardedChannels);
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             qtFloor.setProcessEnvironment(env);
-            if (!startFloor(qtFloor, qtFloorPath, floorArguments(QStringLiteral("qtfloor.log")), server,
-                            bots)) {
-                std::fprintf(stderr, "the qt floor peer did not log in\n");
+            if (!startFloor(qtFloor, parser.value(qt.option), floorArguments(qt.log), server, bots)) {
+                std::fprintf(stderr, "the %s peer did not log in\n", qt.name);
                 return 2;
             }
             const qint64 qtFloorPid = qtFloor.processId();
-            qtFloorPerfBurstCalls =
-                runFloor(users, scenarios, &Scenario::qtFloor, qtFloorPid, bots, pacedTotal, perfCounts);
+            qt.perfBurstCalls =
+                runFloor(users, scenarios, qt.figures, qtFloorPid, bots, pacedTotal, perfCounts);
             if (pacedRate > 0) {
                 const Cost idle = floorIdleCost(qtFloorPid, perfCounts);
                 for (Scenario &scenario : scenarios)
-                    scenario.qtFloor.idle = idle;
+                    (scenario.*qt.figures).idle = idle;
             }
             if (!stopFloor(qtFloor, server, bots)) {
-                std::fprintf(stderr, "the qt floor peer's numbers did not go offline\n");
+                std::fprintf(stderr, "the %s peer's numbers did not go offline\n", qt.name);
                 return 2;
             }
         }
@@ -1184,7 +1211,7 @@ int main(int argc, char **argv)
             std::printf("%d secondary bots, %d users, answer delay %d ms; the echo%s ran first through the "
                         "same server\n",
                         bots, userCount, AnswerDelayMs,
-                        floorRuns ? (qtFloorRuns ? ", the qt floor and the floor" : " and the floor") : "");
+                        floorRuns ? (qtFloorRuns ? ", the qt floors and the floor" : " and the floor") : "");
             for (const Scenario &scenario : scenarios) {
                 const Figures &bot = scenario.bot;
                 std::printf(
@@ -1209,18 +1236,24 @@ int main(int argc, char **argv)
                         (scenario.floor.burst.lost() != 0 || scenario.floor.burst.misdirected != 0))
                         exitCode = 1;
                 }
-                if (qtFloorRuns) {
-                    printFigures("qt floor", scenario.qtFloor.burst);
-                    std::printf("  korvane / qt floor answers/s %s\n",
-                                ratioText(bot.rate(), scenario.qtFloor.burst.rate()).constData());
+                for (const QtFloorRun &qt : qtFloors) {
+                    if (!qt.runs)
+                        continue;
+                    const Figures &qtBurst = (scenario.*qt.figures).burst;
+                    printFigures(qt.name, qtBurst);
+                    std::printf("  korvane / %s answers/s %s\n", qt.name,
+                                ratioText(bot.rate(), qtBurst.rate()).constData());
                     if (parser.isSet(QStringLiteral("strict")) &&
-                        (scenario.qtFloor.burst.lost() != 0 || scenario.qtFloor.burst.misdirected != 0))
+                        (qtBurst.lost() != 0 || qtBurst.misdirected != 0))
                         exitCode = 1;
                 }
                 printCosts("burst, a message", scenario.botBurst,
                            floorRuns ? std::optional<Cost>(scenario.floor.burstCost) : std::nullopt);
-                if (qtFloorRuns)
-                    printQtFloorCosts("burst, a message", scenario.botBurst, scenario.qtFloor.burstCost);
+                for (const QtFloorRun &qt : qtFloors) {
+                    if (qt.runs)
+                        printQtFloorCosts(qt.name, "burst, a message", scenario.botBurst,
+                                          (scenario.*qt.figures).burstCost);
+                }
                 if (scenario.pacedRate <= 0)
                     continue;
                 const Figures &paced = scenario.pacedBot;
@@ -1256,21 +1289,30 @@ int main(int argc, char **argv)
                         (scenario.floor.paced.lost() != 0 || scenario.floor.paced.misdirected != 0))
                         exitCode = 1;
                 }
-                if (qtFloorRuns) {
-                    printFigures("qt floor", scenario.qtFloor.paced);
+                for (const QtFloorRun &qt : qtFloors) {
+                    if (!qt.runs)
+                        continue;
+                    const Figures &qtPaced = (scenario.*qt.figures).paced;
+                    printFigures(qt.name, qtPaced);
                     if (parser.isSet(QStringLiteral("strict")) &&
-                        (scenario.qtFloor.paced.lost() != 0 || scenario.qtFloor.paced.misdirected != 0))
+                        (qtPaced.lost() != 0 || qtPaced.misdirected != 0))
                         exitCode = 1;
                 }
                 printCosts("paced, a message", scenario.botPaced,
                            floorRuns ? std::optional<Cost>(scenario.floor.pacedCost) : std::nullopt);
-                if (qtFloorRuns)
-                    printQtFloorCosts("paced, a message", scenario.botPaced, scenario.qtFloor.pacedCost);
+                for (const QtFloorRun &qt : qtFloors) {
+                    if (qt.runs)
+                        printQtFloorCosts(qt.name, "paced, a message", scenario.botPaced,
+                                          (scenario.*qt.figures).pacedCost);
+                }
                 if (pacedRate > 0) {
                     printCosts("idle, a second", scenario.botIdle,
                                floorRuns ? std::optional<Cost>(scenario.floor.idle) : std::nullopt);
-                    if (qtFloorRuns)
-                        printQtFloorCosts("idle, a second", scenario.botIdle, scenario.qtFloor.idle);
+                    for (const QtFloorRun &qt : qtFloors) {
+                        if (qt.runs)
+                            printQtFloorCosts(qt.name, "idle, a second", scenario.botIdle,
+                                              (scenario.*qt.figures).idle);
+                    }
                 }
             }
             std::printf("korvane peak memory (VmHWM): %ld KiB\n", rss);
@@ -1287,11 +1329,13 @@ int main(int argc, char **argv)
                         std::printf("; the floor's %.1f, korvane / floor %s", floorPerfBurstCalls,
                                     ratioText(calls, floorPerfBurstCalls).constData());
                     std::printf("\n");
-                    if (qtFloorPerfBurstCalls >= 0)
-                        std::printf("  qt floor: %.1f system calls per message over a burst of its own, all "
-                                    "kinds; korvane / qt floor %s\n",
-                                    qtFloorPerfBurstCalls,
-                                    ratioText(calls, qtFloorPerfBurstCalls).constData());
+                    for (const QtFloorRun &qt : qtFloors) {
+                        if (qt.perfBurstCalls >= 0)
+                            std::printf("  %s: %.1f system calls per message over a burst of its own, all "
+                                        "kinds; korvane / %s %s\n",
+                                        qt.name, qt.perfBurstCalls, qt.name,
+                                        ratioText(calls, qt.perfBurstCalls).constData());
+                    }
                 }
             }
             if (parser.isSet(QStringLiteral("strace")) && !straceBurst(users, scenarios.front().burst, pid))
