@@ -29,26 +29,30 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
     const SendFunction sendCopy = [&session](int slot, const QString &txt, const QString &toUin) {
         return session.sendMessageOn(slot, txt, toUin, Outbox::Kind::Bulk);
     };
+    // A long answer, reply or copy waits as one text, its parts given one by one.
+    const PartSendFunction sendParts = [&session](int slot, const QString &txt, const QString &toUin,
+                                                  bool first, bool last) {
+        return session.sendPartOn(slot, txt, toUin, first, last);
+    };
+    const PartSendFunction sendCopyParts = [&session](int slot, const QString &txt, const QString &toUin,
+                                                      bool first, bool last) {
+        return session.sendPartOn(slot, txt, toUin, first, last, Outbox::Kind::Bulk);
+    };
     auto parts = std::make_unique<EngineParts>();
     parts->timer1 = std::make_unique<NamedTimer>(QLatin1String(EngineParts::AnswerTimerName));
     timers.add(*parts->timer1);
     parts->popup = std::move(popup);
     parts->engine = std::make_unique<AnswerEngine>(*parts->timer1, send);
     parts->engine->setCopySender(sendCopy);
-    // A long answer or copy waits as one text, its parts given one by one.
-    parts->engine->answerSender().setPartSender(
-        [&session](int slot, const QString &txt, const QString &toUin, bool first, bool last) {
-            return session.sendPartOn(slot, txt, toUin, first, last);
-        });
-    parts->engine->setCopyPartSender(
-        [&session](int slot, const QString &txt, const QString &toUin, bool first, bool last) {
-            return session.sendPartOn(slot, txt, toUin, first, last, Outbox::Kind::Bulk);
-        });
+    parts->engine->answerSender().setPartSender(sendParts);
+    parts->engine->setCopyPartSender(sendCopyParts);
 
     EngineHooks hooks;
     ServiceContext context;
     context.send = send;
     context.sendCopy = sendCopy;
+    context.sendParts = sendParts;
+    context.sendCopyParts = sendCopyParts;
     context.timers = &timers;
     context.popup = parts->popup.get();
     parts->services = installServiceHooks(hooks, context);

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-AdminContact::AdminContact(SendFunction send, SendFunction sendCopy)
+AdminContact::AdminContact(ServiceText::Sender send, ServiceText::Sender sendCopy)
     : m_send(std::move(send))
     , m_sendCopy(sendCopy ? std::move(sendCopy) : m_send)
 {}

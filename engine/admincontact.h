@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/servicetext.h"
+
 #include "engine/answerengine.h"
 #include "files/admincontactfile.h"
 #include "pipeline/messagestage.h"
@@ -18,7 +20,7 @@ public:
 
     // sendCopy carries the users' texts to the administrator (behind the replies); unset,
     // send does.
-    explicit AdminContact(SendFunction send, SendFunction sendCopy = {});
+    explicit AdminContact(ServiceText::Sender send, ServiceText::Sender sendCopy = {});
 
     // What the administrator receives for a user's text.
     static QString forwardedText(const QString &senderUin, const QString &text);
@@ -30,6 +32,6 @@ public:
     StageOutcome run(MessageState &state) override { return handleAdminContact(state); }
 
 private:
-    SendFunction m_send;
-    SendFunction m_sendCopy;
+    ServiceText::Sender m_send;
+    ServiceText::Sender m_sendCopy;
 };

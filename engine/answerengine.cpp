@@ -240,7 +240,8 @@ StageOutcome AnswerEngine::stageAutoResponder(Run &run)
     MessageState &state = run.state;
     state.ReplyText = joinFromLine(TextFile::readLines(AutoResponderPath), 1);
     // The file's text may be of any length: it goes in the answer sender's parts.
-    ServiceText::send(m_send, state, state.ReplyText, state.SenderUin);
+    ServiceText::send(ServiceText::Sender(m_send, m_sender.partSender()), state, state.ReplyText,
+                      state.SenderUin);
     return StageOutcome::Stop;
 }
 

@@ -49,6 +49,7 @@ public:
 
     // The parts of a long answer go through partSend when set, each told its place.
     void setPartSender(PartSendFunction partSend) { m_partSend = std::move(partSend); }
+    const PartSendFunction &partSender() const { return m_partSend; }
     // The messages a text goes out in: parts of PartLength characters, the first opened and
     // the last closed by the marking lines; a short text as it is.
     static QStringList cutIntoParts(const QString &text);

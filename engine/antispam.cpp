@@ -7,7 +7,7 @@
 
 #include <utility>
 
-AntiSpam::AntiSpam(SendFunction send)
+AntiSpam::AntiSpam(ServiceText::Sender send)
     : m_send(std::move(send))
 {}
 

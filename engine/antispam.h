@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/servicetext.h"
+
 #include "engine/answerengine.h"
 #include "files/antispamfile.h"
 #include "pipeline/messagestage.h"
@@ -29,7 +31,7 @@ public:
         QString success;
     };
 
-    explicit AntiSpam(SendFunction send);
+    explicit AntiSpam(ServiceText::Sender send);
 
     // The settings file cut into its items; off when missing or unreadable.
     static Settings settings();
@@ -45,5 +47,5 @@ public:
     StageOutcome run(MessageState &state) override { return checkAntiSpam(state); }
 
 private:
-    SendFunction m_send;
+    ServiceText::Sender m_send;
 };

@@ -6,7 +6,7 @@
 
 #include <utility>
 
-Notepad::Notepad(SendFunction send)
+Notepad::Notepad(ServiceText::Sender send)
     : m_send(std::move(send))
 {}
 

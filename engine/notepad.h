@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/servicetext.h"
+
 #include "engine/answerengine.h"
 #include "files/notepadfiles.h"
 #include "pipeline/messagestage.h"
@@ -22,7 +24,7 @@ public:
     static inline const QString NotSavedText =
         QStringLiteral("Не удалось сохранить запись в блокноте, попробуйте позже.");
 
-    explicit Notepad(SendFunction send);
+    explicit Notepad(ServiceText::Sender send);
 
     // "\Блокноты\<uin>.txt"; empty for a number that is not 1 to 15 digits.
     static QString notePath(const QString &uin);
@@ -36,6 +38,6 @@ private:
     StageOutcome writeNote(MessageState &state, const QString &notePath);
     StageOutcome readNote(MessageState &state, const QString &notePath);
 
-    SendFunction m_send;
+    ServiceText::Sender m_send;
     LineSet m_owners; // the numbers of the note list
 };

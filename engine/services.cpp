@@ -58,10 +58,11 @@ struct BuiltInServices::Parts
 {
     explicit Parts(ServiceContext &context)
         : shutdown(context.send, context.power)
-        , antiSpam(context.send)
-        , vote(context.send)
-        , adminContact(context.send, context.sendCopy)
-        , notepad(context.send)
+        , antiSpam(ServiceText::Sender(context.send, context.sendParts))
+        , vote(ServiceText::Sender(context.send, context.sendParts))
+        , adminContact(ServiceText::Sender(context.send, context.sendParts),
+                       ServiceText::Sender(context.sendCopy, context.sendCopyParts))
+        , notepad(ServiceText::Sender(context.send, context.sendParts))
         , sound(context.sound)
     {
         if (context.timers) {

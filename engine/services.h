@@ -18,6 +18,10 @@ struct ServiceContext
     TimerRegistry *timers = nullptr; // lists the popup stage's Timer2; nullptr: no popup stage
     PopupView *popup = nullptr;      // MessagePopupWindow; nullptr: the popup stage only runs Timer2
     SendFunction sendCopy;           // users' texts passed on to the administrator; unset: send
+    // The parts of a long reply or copy, each told its place (one text in the outbox);
+    // unset: part by part through send and sendCopy.
+    PartSendFunction sendParts;
+    PartSendFunction sendCopyParts;
 };
 
 // The built-in services that talk with users and the operator, each the engine's stage

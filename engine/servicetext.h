@@ -9,6 +9,8 @@
 #include <QString>
 
 #include <optional>
+#include <type_traits>
+#include <utility>
 
 // Small text rules the built-in services share.
 namespace ServiceText {
@@ -54,26 +56,33 @@ inline QString quotedLines(const QString &text)
     return TextFile::joinBreaks(text, QString(CrLf + QuoteIndent));
 }
 
+// A service's way out: each message through send, and the parts of a long text through
+// parts when set, so the text waits and is bounded as one, whole or not at all.
+struct Sender
+{
+    Sender() = default;
+    template<typename F>
+    requires(!std::is_same_v<std::decay_t<F>, Sender>) Sender(F &&whole)
+        : send(std::forward<F>(whole))
+    {}
+    Sender(SendFunction whole, PartSendFunction inParts)
+        : send(std::move(whole))
+        , parts(std::move(inParts))
+    {}
+    explicit operator bool() const { return bool(send); }
+
+    SendFunction send;
+    PartSendFunction parts;
+};
+
 // A direct reply on the bot slot that received the message.
 // A service's reply goes out at once; a long one in the answer sender's parts, marked as
 // its parts are, so no reply is too long to be sent at all.
-inline void send(const SendFunction &sendFn, const MessageState &state, const QString &txt,
-                 const QString &toUin)
+inline void send(const Sender &sender, const MessageState &state, const QString &txt, const QString &toUin)
 {
-    if (!sendFn)
+    if (!sender.send)
         return;
-    if (txt.size() <= AnswerSender::PartLength) {
-        sendFn(state.slot, txt, toUin);
-        return;
-    }
-    for (qsizetype at = 0; at < txt.size(); at += AnswerSender::PartLength) {
-        QString part = txt.mid(at, AnswerSender::PartLength);
-        if (at == 0)
-            part.prepend(AnswerSender::FirstPartLead);
-        if (at + AnswerSender::PartLength >= txt.size())
-            part.append(AnswerSender::LastPartTail);
-        sendFn(state.slot, part, toUin);
-    }
+    AnswerSender::sendInParts(sender.send, sender.parts, state.slot, txt, toUin);
 }
 
 } // namespace ServiceText

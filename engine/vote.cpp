@@ -7,7 +7,7 @@
 
 #include <utility>
 
-Vote::Vote(SendFunction send)
+Vote::Vote(ServiceText::Sender send)
     : m_send(std::move(send))
 {}
 

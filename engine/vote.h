@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/servicetext.h"
+
 #include "engine/answerengine.h"
 #include "files/votefile.h"
 #include "pipeline/messagestage.h"
@@ -34,7 +36,7 @@ public:
 
     using Definition = VoteFile::Definition;
 
-    explicit Vote(SendFunction send);
+    explicit Vote(ServiceText::Sender send);
 
     // The running vote; nullopt when none is defined.
     static std::optional<Definition> definition();
@@ -51,5 +53,5 @@ private:
     // Takes the number off the voters' list again (his vote was not counted).
     static bool forgetVoter(const QString &uin);
 
-    SendFunction m_send;
+    ServiceText::Sender m_send;
 };

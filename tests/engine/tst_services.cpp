@@ -297,6 +297,23 @@ void tst_Services::longNoteReadInParts()
     QVERIFY(m_sent.constFirst().txt.startsWith(AnswerSender::FirstPartLead));
     QVERIFY(m_sent.constLast().txt.endsWith(AnswerSender::LastPartTail));
     QCOMPARE(joined, AnswerSender::FirstPartLead + note + AnswerSender::LastPartTail);
+
+    // With the bot's part sender the same parts go as one text: each told its place, so
+    // the outbox keeps or drops them whole; none goes through the plain send.
+    m_sent.clear();
+    QList<std::pair<bool, bool>> places;
+    QString inParts;
+    Notepad wholeText(ServiceText::Sender(
+        m_send, [&](int, const QString &txt, const QString &toUin, bool first, bool last) {
+            places.append({first, last});
+            inParts += txt;
+            return toUin == User;
+        }));
+    run(wholeText, &Notepad::handleNotepad, User, QStringLiteral("!БЛОКНОТ"));
+    QVERIFY(m_sent.isEmpty());
+    QCOMPARE(places, (QList<std::pair<bool, bool>>{
+                         {true, false}, {false, false}, {false, false}, {false, false}, {false, true}}));
+    QCOMPARE(inParts, joined);
 }
 
 // --- administrator contact -------------------------------------------------------------
