@@ -49,15 +49,17 @@ void fuzzDistribution(quint8 choices, QByteArrayView list, QByteArrayView assign
     }
     for (const int slot : indexes.first(std::min<qsizetype>(indexes.size(), 3))) {
         const int before = DistributionList::load().entryForSlot(slot)->count;
+        const qsizetype nulsBefore = TextFile::readBytes(DistributionList::FilePath).count('\0');
         const int delta = (choices & 1) ? -1 : +1;
         DistributionList reloaded = DistributionList::load();
         require(reloaded.changeCount(slot, delta));
         const DistributionList after = DistributionList::load();
-        // A rewrite drops no bot: a NUL reads as the blank the rewrite puts in its place.
+        // A rewrite drops no bot.
         require(after.entries().size() == reloaded.entries().size());
         const int now = after.entryForSlot(slot)->count;
         require(now >= 0);
-        require(!TextFile::readBytes(DistributionList::FilePath).contains('\0'));
+        // The lines it leaves keep their bytes, a NUL among them; it writes none of its own.
+        require(TextFile::readBytes(DistributionList::FilePath).count('\0') <= nulsBefore);
         if (delta > 0)
             require(now >= before);
         else

@@ -151,7 +151,7 @@ rewriteOverRead(const QString &path,
 {
     // Each try loses only to another edit that came in between; an editor saving now and
     // then is outrun at once.
-    constexpr int Tries = 8;
+    constexpr int Tries = 32;
     Storage &storage = Storage::instance();
     for (int attempt = 0; attempt < Tries; ++attempt) {
         ReadState state = ReadState::Missing;

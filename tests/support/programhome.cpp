@@ -1,6 +1,7 @@
 #include "support/programhome.h"
 
 #include "core/programfolder.h"
+#include "storage/storage.h"
 
 #include <QFile>
 
@@ -20,6 +21,9 @@ ProgramHome::ProgramHome()
 
 ProgramHome::~ProgramHome()
 {
+    // What the test left pending is written into its own folder now, not into the next
+    // test's time, where a late write into a removed folder would be reported to it.
+    Storage::instance().flushAll();
     if (m_hadEnvironment)
         qputenv(EnvironmentName, m_oldEnvironment);
     else
