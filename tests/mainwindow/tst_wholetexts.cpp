@@ -28,12 +28,6 @@ constexpr int DrainMs = 600000;
 const QString CommonGroup = QStringLiteral("\\Команды\\Общая.txt");
 const QString Notice = QStringLiteral("Вы забанены в чате. Попробуйте обратиться к боту позже.");
 
-QString rec(const QString &name, const QString &body)
-{
-    return QStringLiteral("Команда: ") + name + CrLf + QStringLiteral("Действие: ") + body + CrLf +
-           QStringLiteral("====") + CrLf;
-}
-
 QString user(int n)
 {
     return QString::number(720000 + n);
@@ -107,11 +101,10 @@ void tst_WholeTexts::cleanup()
 
 void tst_WholeTexts::startProgram(int users)
 {
-    m_program.server().setRateLimit(RateLimit{});
-    m_program.withoutSecondaryBots();
-    m_program.start();
+    QStringList uins;
     for (int n = 0; n < users; ++n)
-        m_program.serveDirectly(user(n));
+        uins.append(user(n));
+    m_program.startRated(uins, false);
 }
 
 void tst_WholeTexts::registerMembers(const QStringList &uins)
@@ -134,7 +127,7 @@ void tst_WholeTexts::longAnswerArrivesWhole()
 {
     int lines = 0;
     const QString body = numberedText(300000, &lines);
-    mustWrite(TextFile::writeAll(CommonGroup, rec(QStringLiteral("длинный"), body)));
+    mustWrite(TextFile::writeAll(CommonGroup, commandRecord(QStringLiteral("длинный"), body)));
     startProgram(1);
     QVERIFY(!QTest::currentTestFailed());
     const QString asker = user(0);
@@ -163,10 +156,10 @@ void tst_WholeTexts::longAnswerAfterTheBurstIsSpent()
 {
     int lines = 0;
     const QString body = numberedText(60000, &lines);
-    QString base = rec(QStringLiteral("длинный"), body);
+    QString base = commandRecord(QStringLiteral("длинный"), body);
     constexpr int Flood = 60;
     for (int i = 1; i <= Flood; ++i)
-        base += rec(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
+        base += commandRecord(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
     mustWrite(TextFile::writeAll(CommonGroup, base));
     startProgram(2);
     QVERIFY(!QTest::currentTestFailed());
@@ -318,9 +311,9 @@ void tst_WholeTexts::oneUserLeavesTheBurstToOthers()
 {
     constexpr int Flood = 80;
     constexpr int Others = 9;
-    QString base = rec(QStringLiteral("привет"), QStringLiteral("Здравствуй!"));
+    QString base = commandRecord(QStringLiteral("привет"), QStringLiteral("Здравствуй!"));
     for (int i = 1; i <= Flood; ++i)
-        base += rec(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
+        base += commandRecord(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
     mustWrite(TextFile::writeAll(CommonGroup, base));
     startProgram(Others + 1);
     QVERIFY(!QTest::currentTestFailed());
