@@ -44,13 +44,7 @@ void tst_AutoMessagesOnline::hugeAutoMessageLeavesEveryLine()
     constexpr int Members = 6;
     constexpr int Lines = 18;
     // One auto-message of 8 MB in one line, due every second.
-    QString huge;
-    huge.reserve(8 * 1024 * 1024 + 16);
-    while (huge.size() < 8 * 1024 * 1024)
-        huge.append(QStringLiteral("огромная строка "));
-    QVERIFY(TextFile::writeLines(AutoMessages::FilePath, {QStringLiteral("1"), QStringLiteral(" 0 "),
-                                                          huge + QStringLiteral("&^+&&^=")}));
-    huge.clear();
+    QVERIFY(writeHugeAutoMessage(QStringLiteral("1")));
     // Every member on the main bot: one number's pace for them all.
     QStringList members;
     for (int n = 0; n < Members; ++n)

@@ -165,13 +165,7 @@ void tst_FairSending::hugeAutoMessageHoldsNobody()
     mustWrite(TextFile::writeAll(CommonGroup,
                                  commandRecord(QStringLiteral("привет"), QStringLiteral("Здравствуй!"))));
     // One auto-message of 8 MB in one line, every second tick.
-    QString huge;
-    huge.reserve(8 * 1024 * 1024 + 16);
-    while (huge.size() < 8 * 1024 * 1024)
-        huge.append(QStringLiteral("огромная строка "));
-    QVERIFY(TextFile::writeLines(AutoMessages::FilePath, {QStringLiteral("2"), QStringLiteral(" 0 "),
-                                                          huge + QStringLiteral("&^+&&^=")}));
-    huge.clear();
+    QVERIFY(writeHugeAutoMessage(QStringLiteral("2")));
     // Room for two users on the first secondary bot.
     QVERIFY(TextFile::writeLines(DistributionList::FilePath,
                                  {QStringLiteral("2 %1 first 8").arg(ChatProgram::First),

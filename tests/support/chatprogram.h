@@ -14,6 +14,7 @@
 #include "core/clock.h"
 #include "core/linetexts.h"
 #include "core/namedtimer.h"
+#include "files/automessages.h"
 #include "files/distributionlist.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
@@ -55,6 +56,17 @@ inline QList<int> numbered(const QStringList &texts, const QString &word)
             numbers.append(match.captured(1).toInt());
     }
     return numbers;
+}
+
+// One auto-message of 8 MB in one line, due at every `period`-th tick of its timer.
+inline bool writeHugeAutoMessage(const QString &period)
+{
+    QString huge;
+    huge.reserve(8 * 1024 * 1024 + 16);
+    while (huge.size() < 8 * 1024 * 1024)
+        huge.append(QStringLiteral("огромная строка "));
+    return bool(TextFile::writeLines(AutoMessages::FilePath,
+                                     {period, QStringLiteral(" 0 "), huge + QStringLiteral("&^+&&^=")}));
 }
 
 class ChatProgram
