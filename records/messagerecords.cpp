@@ -6,11 +6,11 @@
 #include "core/linetexts.h"
 #include "core/programfolder.h"
 #include "core/vbvalues.h"
-#include "storage/lineset.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -80,6 +80,51 @@ std::optional<double> Records::requestCounter(const QString &programPath)
 
 namespace {
 
+// A list file's numbers kept in memory and read again only when the file changed on
+// disk (a hand edit, the exit sequence deleting it). stopAtEmpty: only the lines before
+// the first empty line count, as the day's list of numbers is scanned.
+struct Membership
+{
+    QString filePath;
+    std::optional<Storage::Stamp> stamp;
+    bool loaded = false;
+    bool stopped = false;
+    QSet<QString> members;
+
+    bool contains(const TextFile::Absolute &file, const QString &uin, bool stopAtEmpty)
+    {
+        if (file.path != filePath) {
+            *this = Membership();
+            filePath = file.path;
+        }
+        const std::optional<Storage::Stamp> now = Storage::instance().knownStamp(filePath);
+        if (!loaded || now != stamp) {
+            members.clear();
+            stopped = false;
+            const QStringList lines = TextFile::readLines(file);
+            for (const QString &line : lines) {
+                if (stopAtEmpty && line.isEmpty()) {
+                    stopped = true;
+                    break;
+                }
+                members.insert(line);
+            }
+            stamp = now;
+            // A stamp of this very moment could hide a second change: read next time too.
+            loaded = !now || !Storage::isRecent(*now) || Storage::instance().isWatched(filePath);
+        }
+        return members.contains(uin);
+    }
+
+    void add(const QString &uin)
+    {
+        if (!stopped)
+            members.insert(uin);
+        stamp = Storage::instance().knownStamp(filePath);
+        loaded = stamp && (!Storage::isRecent(*stamp) || Storage::instance().isWatched(filePath));
+    }
+};
+
 // The day's statistics files, resolved once a day (and again in another program folder):
 // a message does not pay for building and resolving their names.
 struct StatisticsDay
@@ -106,8 +151,8 @@ struct StatisticsDay
 struct RecordsState
 {
     quint64 generation = 0;
-    LineSet users;
-    LineSet hints{true}; // the day's list of numbers is scanned up to its first empty line
+    Membership users;
+    Membership hints;
     StatisticsDay day;
     QHash<QString, qint64> pendingCounts; // counter file -> requests not yet written
 
@@ -164,9 +209,9 @@ bool recordStatistics(const MessageState &state)
     constexpr TextFile::Options ownerOnly = TextFile::Option::OwnerOnly;
 
     bool added = false;
-    if (!kept.users.contains(day.users, uin)) {
+    if (!kept.users.contains(day.users, uin, false)) {
         (void)TextFile::appendLine(day.users, uin, ownerOnly); // statistics, as above
-        kept.users.added(uin);
+        kept.users.add(uin);
         added = true;
     }
 
@@ -179,9 +224,9 @@ bool recordStatistics(const MessageState &state)
         Storage::instance().defer(day.counter,
                                   [counterPath = day.counterPath] { flushCounter(counterPath); });
 
-    if (!kept.hints.contains(day.hints, uin)) {
+    if (!kept.hints.contains(day.hints, uin, true)) {
         (void)TextFile::appendLine(day.hints, uin, ownerOnly); // statistics, as above
-        kept.hints.added(uin);
+        kept.hints.add(uin);
     }
     return added;
 }
