@@ -95,6 +95,33 @@ void runBatch()
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+// Users ten to a secondary bot, each with his assignment and his activity line (the
+// date and time after `seen`): the distribution's files written, one message from each.
+QList<MessageState> distributedUsers(int users, const QString &seen)
+{
+    const int bots = std::max(1, users / BotDistribution::UsersPerBot);
+    QStringList listLines;
+    for (int bot = 0; bot < bots; ++bot)
+        listLines.append(
+            QStringLiteral("%1 %2 pw %3").arg(bot + 2).arg(700000 + bot).arg(BotDistribution::UsersPerBot));
+    QStringList assignmentLines;
+    QStringList activityLines;
+    QList<MessageState> messages;
+    for (int i = 0; i < users; ++i) {
+        MessageState message;
+        message.SenderUin = QString::number(10000000 + i);
+        message.slot = 2 + i % bots;
+        message.MessageText = QStringLiteral("привет");
+        assignmentLines.append(QString::number(message.slot) + QLatin1Char(' ') + message.SenderUin);
+        activityLines.append(message.SenderUin + seen);
+        messages.append(message);
+    }
+    Bench::must(bool(TextFile::writeLines(DistributionList::FilePath, listLines)));
+    Bench::must(bool(TextFile::writeLines(BotDistribution::AssignmentFile, assignmentLines)));
+    Bench::must(bool(TextFile::writeLines(BotDistribution::ActivityFile, activityLines)));
+    return messages;
+}
+
 // Arguments: number of commands in each of the group and the common file; size of the
 // message log before the first message, in bytes; lines in each of the user blacklist and
 // the chat ban list (the sender is in neither, so both are looked through).
@@ -231,26 +258,7 @@ void BM_Distribution(benchmark::State &state)
     const int users = int(state.range(0));
     QTemporaryDir home;
     ProgramFolder::setHome(home.path());
-    const int bots = std::max(1, users / BotDistribution::UsersPerBot);
-    QStringList listLines;
-    for (int bot = 0; bot < bots; ++bot)
-        listLines.append(
-            QStringLiteral("%1 %2 pw %3").arg(bot + 2).arg(700000 + bot).arg(BotDistribution::UsersPerBot));
-    QStringList assignmentLines;
-    QStringList activityLines;
-    QList<MessageState> messages;
-    for (int i = 0; i < users; ++i) {
-        MessageState message;
-        message.SenderUin = QString::number(10000000 + i);
-        message.slot = 2 + i % bots;
-        message.MessageText = QStringLiteral("привет");
-        assignmentLines.append(QString::number(message.slot) + QLatin1Char(' ') + message.SenderUin);
-        activityLines.append(message.SenderUin + QStringLiteral(" 01.01.2026 10:00:00"));
-        messages.append(message);
-    }
-    Bench::must(bool(TextFile::writeLines(DistributionList::FilePath, listLines)));
-    Bench::must(bool(TextFile::writeLines(BotDistribution::AssignmentFile, assignmentLines)));
-    Bench::must(bool(TextFile::writeLines(BotDistribution::ActivityFile, activityLines)));
+    QList<MessageState> messages = distributedUsers(users, QStringLiteral(" 01.01.2026 10:00:00"));
 
     qint64 referred = 0;
     BotDistribution distribution([&referred](int, const QString &, const QString &) { ++referred; },
@@ -354,27 +362,8 @@ void BM_Batch(benchmark::State &state)
     const QDateTime noon(QDate(2026, 3, 5), QTime(12, 0));
     FixedClock clock(noon);
     Clock::setInstance(&clock);
-    const int bots = std::max(1, users / BotDistribution::UsersPerBot);
-    QStringList listLines;
-    for (int bot = 0; bot < bots; ++bot)
-        listLines.append(
-            QStringLiteral("%1 %2 pw %3").arg(bot + 2).arg(700000 + bot).arg(BotDistribution::UsersPerBot));
-    QStringList assignmentLines;
-    QStringList activityLines;
-    QList<MessageState> messages;
-    const QString seen = QLatin1Char(' ') + DateTexts::dateTimeText(Clock::instance().now());
-    for (int i = 0; i < users; ++i) {
-        MessageState message;
-        message.SenderUin = QString::number(10000000 + i);
-        message.slot = 2 + i % bots;
-        message.MessageText = QStringLiteral("привет");
-        assignmentLines.append(QString::number(message.slot) + QLatin1Char(' ') + message.SenderUin);
-        activityLines.append(message.SenderUin + seen);
-        messages.append(message);
-    }
-    Bench::must(bool(TextFile::writeLines(DistributionList::FilePath, listLines)));
-    Bench::must(bool(TextFile::writeLines(BotDistribution::AssignmentFile, assignmentLines)));
-    Bench::must(bool(TextFile::writeLines(BotDistribution::ActivityFile, activityLines)));
+    QList<MessageState> messages =
+        distributedUsers(users, QLatin1Char(' ') + DateTexts::dateTimeText(Clock::instance().now()));
     qint64 referred = 0;
     BotDistribution distribution([&referred](int, const QString &, const QString &) { ++referred; },
                                  [](int) { return true; });

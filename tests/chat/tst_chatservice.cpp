@@ -118,6 +118,8 @@ private:
     // The replies to a number since the last call, texts only.
     QStringList repliesTo(const QString &uin);
     void registerMember(const QString &uin, const QString &nick);
+    // Вася in the common room, Петя in room 5, nothing sent yet.
+    void vasyaAndPetyaInTwoRooms();
     NamedTimer *timer10() const
     {
         return TestTimers::named(*m_timers, QLatin1String(ChatDelivery::TimerName));
@@ -192,6 +194,16 @@ void tst_ChatService::registerMember(const QString &uin, const QString &nick)
     QCOMPARE(say(uin, QStringLiteral("!рег ") + nick), StageOutcome::Stop);
     QVERIFY(ChatMemberList::find(uin));
     repliesTo(uin);
+}
+
+void tst_ChatService::vasyaAndPetyaInTwoRooms()
+{
+    QVERIFY(RoomList::add(Room{QStringLiteral("5"), QStringLiteral("Занято")}));
+    registerMember(Vasya, QStringLiteral("Вася"));
+    registerMember(Petya, QStringLiteral("Петя"));
+    say(Petya, QStringLiteral("!room 5"));
+    m_chat->deliverRoomQueues();
+    m_sent.clear();
 }
 
 void tst_ChatService::chatOffLeavesTheMessageToTheEngine()
@@ -894,12 +906,9 @@ void tst_ChatService::longAutoMessageReachesEveryRoomInParts()
     const QString text =
         QString(2500, QChar(0x0436)) + QStringLiteral(":^:====") + QString(10, QLatin1Char('a'));
     QVERIFY(TextFile::writeLines(AutoMessages::FilePath, {"1", " 0 ", text + "&^+&&^="}));
-    QVERIFY(RoomList::add(Room{QStringLiteral("5"), QStringLiteral("Занято")}));
-    registerMember(Vasya, QStringLiteral("Вася"));
-    registerMember(Petya, QStringLiteral("Петя"));
-    say(Petya, QStringLiteral("!room 5"));
-    m_chat->deliverRoomQueues();
-    m_sent.clear();
+    vasyaAndPetyaInTwoRooms();
+    if (QTest::currentTestFailed())
+        return;
     m_chat->sendAutoMessages();
     m_chat->deliverRoomQueues();
     const QString whole = QStringLiteral("Автоматическое сообщение: ") + text;
@@ -918,12 +927,9 @@ void tst_ChatService::hugeAutoMessageGoesApartPartByPart()
         text += QStringLiteral("слово %1 ").arg(n);
     // Once: its count is 0.
     QVERIFY(TextFile::writeLines(AutoMessages::FilePath, {"1", " 0 ", text + "&^0&^<"}));
-    QVERIFY(RoomList::add(Room{QStringLiteral("5"), QStringLiteral("Занято")}));
-    registerMember(Vasya, QStringLiteral("Вася"));
-    registerMember(Petya, QStringLiteral("Петя"));
-    say(Petya, QStringLiteral("!room 5"));
-    m_chat->deliverRoomQueues();
-    m_sent.clear();
+    vasyaAndPetyaInTwoRooms();
+    if (QTest::currentTestFailed())
+        return;
 
     // The session's side: each part its own message, and how many wait for a member.
     struct Part

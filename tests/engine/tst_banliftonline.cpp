@@ -1,6 +1,7 @@
 // The bot on the local OSCAR server lifts expired blacklist bans, one at each banned
 // sender's message, while the operator appends bans to the same file with a shell's >>:
 // every line he appended stays.
+#include "support/banappender.h"
 #include "support/enginefixture.h"
 #include "support/onlinebot.h"
 
@@ -47,14 +48,7 @@ void tst_BanLiftOnline::operatorAppendsWhileExpiredBansAreLifted()
 
     // The operator: a ban every 20 to 40 ms, each with its own >>.
     QProcess writer;
-    writer.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("i=0; while [ $i -lt %1 ]; do i=$((i+1)); "
-                                 "printf '%s:^:01.01.2099:^:operator\\r\\n' $((700000+i)) >> \"$0\"; "
-                                 "sleep 0.0$((i % 3 + 2)); done")
-                      .arg(Appended),
-                  path});
-    QVERIFY(writer.waitForStarted());
+    QVERIFY(startBanAppender(writer, path, Appended));
     // Each expired sender writes once, one every 15 ms, over the writer's whole run.
     int written = 0;
     QTimer senders;

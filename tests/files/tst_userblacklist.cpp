@@ -3,6 +3,7 @@
 #include "core/programfolder.h"
 #include "files/userblacklist.h"
 #include "storage/textfile.h"
+#include "support/banappender.h"
 
 #include <QFile>
 #include <QProcess>
@@ -368,14 +369,7 @@ void TestUserBlacklist::liftKeepsLinesAnOperatorAppendsMeanwhile()
             file.write(QByteArray::number(100000 + n) + ":^:01.01.2020:^:old\r\n");
     }
     QProcess writer;
-    writer.start(QStringLiteral("/bin/sh"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("i=0; while [ $i -lt %1 ]; do i=$((i+1)); "
-                                 "printf '%s:^:01.01.2099:^:operator\\r\\n' $((700000+i)) >> \"$0\"; "
-                                 "sleep 0.0$((i % 3 + 2)); done")
-                      .arg(Appended),
-                  path});
-    QVERIFY(writer.waitForStarted());
+    QVERIFY(startBanAppender(writer, path, Appended));
     int lifted = 0;
     QTimer lifter;
     lifter.setInterval(10);

@@ -23,18 +23,6 @@ QString user(int n)
     return QString::number(730000 + n);
 }
 
-// The numbers n in the order "<word> n" stands in the texts.
-QList<int> numbered(const QStringList &texts, const QString &word)
-{
-    QList<int> numbers;
-    const QRegularExpression pattern(word + QStringLiteral(" (\\d+)\\b"));
-    for (const QString &text : texts) {
-        for (const QRegularExpressionMatch &match : pattern.globalMatch(text))
-            numbers.append(match.captured(1).toInt());
-    }
-    return numbers;
-}
-
 } // namespace
 
 class tst_AutoMessagesOnline : public QObject
@@ -48,23 +36,6 @@ private slots:
     void hugeAutoMessageLeavesEveryLine();
 
 private:
-    QStringList received(const QString &uin) const
-    {
-        return textsSent(m_program.server(), m_program.botOf(uin), uin);
-    }
-    bool got(const QString &uin, const QString &text) const
-    {
-        for (const QString &message : received(uin)) {
-            if (message.contains(text))
-                return true;
-        }
-        return false;
-    }
-    void say(const QString &uin, const QString &text)
-    {
-        QVERIFY(m_program.server().injectText(uin, m_program.botOf(uin), text));
-    }
-
     ChatProgram m_program;
 };
 
@@ -73,57 +44,36 @@ void tst_AutoMessagesOnline::hugeAutoMessageLeavesEveryLine()
     constexpr int Members = 6;
     constexpr int Lines = 18;
     // One auto-message of 8 MB in one line, due every second.
-    QString huge;
-    huge.reserve(8 * 1024 * 1024 + 16);
-    while (huge.size() < 8 * 1024 * 1024)
-        huge.append(QStringLiteral("огромная строка "));
-    QVERIFY(TextFile::writeLines(AutoMessages::FilePath, {QStringLiteral("1"), QStringLiteral(" 0 "),
-                                                          huge + QStringLiteral("&^+&&^=")}));
-    huge.clear();
+    QVERIFY(writeHugeAutoMessage(QStringLiteral("1")));
     // Every member on the main bot: one number's pace for them all.
-    m_program.server().setRateLimit(RateLimit{});
-    m_program.withoutSecondaryBots();
-    m_program.start();
     QStringList members;
-    for (int n = 0; n < Members; ++n) {
+    for (int n = 0; n < Members; ++n)
         members.append(user(n));
-        m_program.serveDirectly(members.last());
-    }
-    for (int n = 0; n < Members; ++n) {
-        say(members.at(n), QStringLiteral("!рег Ник%1").arg(n + 1));
-        QTRY_VERIFY_WITH_TIMEOUT(got(members.at(n), ChatTexts::RegisteredLines.first()), Timeout);
-    }
+    m_program.startRated(members, false);
+    m_program.registerMembers(members);
+    if (QTest::currentTestFailed())
+        return;
 
     // Armed as the start-up arms it when the file holds auto-messages.
     NamedTimer *autoSoob = m_program.timer("auto_soob");
     autoSoob->setInterval(1000);
     autoSoob->setEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(got(members.first(), QStringLiteral("огромная строка")), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(members.first(), QStringLiteral("огромная строка")), Timeout);
 
     // Three members write a line in turn every 1.5 s.
-    int written = 0;
-    QTimer writer;
-    writer.setInterval(1500);
-    connect(&writer, &QTimer::timeout, this, [&] {
-        ++written;
-        say(members.at(written % 3), QStringLiteral("строка %1").arg(written));
-        if (written == Lines)
-            writer.stop();
-    });
-    writer.start();
-    QTRY_COMPARE_WITH_TIMEOUT(written, Lines, Timeout * 3);
+    ChatProgram::LineWriter writer;
+    m_program.startLines(writer, Lines, [&](int line) { return members.at(line % 3); });
+    QTRY_COMPARE_WITH_TIMEOUT(writer.written, Lines, Timeout * 3);
 
     // Every member hears every line once, in order, while the auto-message goes on.
-    QList<int> all;
-    for (int line = 1; line <= Lines; ++line)
-        all.append(line);
-    for (const QString &member : std::as_const(members))
-        QTRY_COMPARE_WITH_TIMEOUT(numbered(received(member), QStringLiteral("строка")), all, DrainMs);
+    m_program.everyMemberHears(members, Lines, DrainMs);
+    if (QTest::currentTestFailed())
+        return;
     // Its parts go to every member beside the lines, each its own message: in a busy
     // chat a part at least every half minute.
     const auto partsOf = [&](const QString &member) {
         int parts = 0;
-        for (const QString &message : received(member)) {
+        for (const QString &message : m_program.received(member)) {
             if (message.contains(QStringLiteral("огромная строка")) &&
                 numbered({message}, QStringLiteral("строка")).isEmpty())
                 ++parts;
@@ -132,7 +82,7 @@ void tst_AutoMessagesOnline::hugeAutoMessageLeavesEveryLine()
     };
     for (const QString &member : std::as_const(members)) {
         QTRY_VERIFY_WITH_TIMEOUT(partsOf(member) >= 2, Timeout * 3);
-        for (const QString &message : received(member)) {
+        for (const QString &message : m_program.received(member)) {
             if (message.contains(QStringLiteral("огромная строка")))
                 QVERIFY2(numbered({message}, QStringLiteral("строка")).isEmpty(),
                          qPrintable(message.left(200)));

@@ -30,28 +30,9 @@ constexpr int AnsweredWithinMs = 10000;
 constexpr int DrainMs = 240000;
 const QString CommonGroup = QStringLiteral("\\Команды\\Общая.txt");
 
-// One command record as the command base files hold it.
-QString rec(const QString &name, const QString &body)
-{
-    return QStringLiteral("Команда: ") + name + CrLf + QStringLiteral("Действие: ") + body + CrLf +
-           QStringLiteral("====") + CrLf;
-}
-
 QString user(int n)
 {
     return QString::number(710000 + n);
-}
-
-// The numbers n in the order "<word> n" stands in the texts, each text's in order.
-QList<int> numbered(const QStringList &texts, const QString &word)
-{
-    QList<int> numbers;
-    const QRegularExpression pattern(word + QStringLiteral(" (\\d+)\\b"));
-    for (const QString &text : texts) {
-        for (const QRegularExpressionMatch &match : pattern.globalMatch(text))
-            numbers.append(match.captured(1).toInt());
-    }
-    return numbers;
 }
 
 } // namespace
@@ -78,22 +59,6 @@ private:
         const QString bot = m_program.botOf(uin);
         return bot == ChatProgram::First ? 2 : bot == ChatProgram::Second ? 3 : 1;
     }
-    QStringList received(const QString &uin) const
-    {
-        return textsSent(m_program.server(), m_program.botOf(uin), uin);
-    }
-    bool got(const QString &uin, const QString &text) const
-    {
-        for (const QString &message : received(uin)) {
-            if (message.contains(text))
-                return true;
-        }
-        return false;
-    }
-    void say(const QString &uin, const QString &text)
-    {
-        QVERIFY(m_program.server().injectText(uin, m_program.botOf(uin), text));
-    }
     void serverHeldNobody();
 
     ChatProgram m_program;
@@ -111,21 +76,10 @@ void tst_FairSending::cleanup()
 
 void tst_FairSending::startProgram(int users, bool secondaries)
 {
-    m_program.server().setRateLimit(RateLimit{});
-    if (!secondaries)
-        m_program.withoutSecondaryBots();
-    m_program.start();
-    if (QTest::currentTestFailed())
-        return;
-    for (int n = 0; n < users; ++n) {
-        if (!secondaries) {
-            m_program.serveDirectly(user(n));
-            continue;
-        }
-        m_program.meetBot(user(n));
-        if (QTest::currentTestFailed())
-            return;
-    }
+    QStringList uins;
+    for (int n = 0; n < users; ++n)
+        uins.append(user(n));
+    m_program.startRated(uins, secondaries);
 }
 
 void tst_FairSending::serverHeldNobody()
@@ -140,9 +94,9 @@ void tst_FairSending::serverHeldNobody()
 void tst_FairSending::floodHoldsNobodyElse()
 {
     constexpr int Flood = 150;
-    QString base = rec(QStringLiteral("привет"), QStringLiteral("Здравствуй!"));
+    QString base = commandRecord(QStringLiteral("привет"), QStringLiteral("Здравствуй!"));
     for (int i = 1; i <= Flood; ++i)
-        base += rec(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
+        base += commandRecord(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
     mustWrite(TextFile::writeAll(CommonGroup, base));
     startProgram(3);
     const QString flooder = user(1);
@@ -150,16 +104,16 @@ void tst_FairSending::floodHoldsNobodyElse()
     QCOMPARE(m_program.botOf(flooder), m_program.botOf(other));
 
     for (int i = 1; i <= Flood; ++i)
-        say(flooder, QStringLiteral("вопрос %1").arg(i));
+        m_program.say(flooder, QStringLiteral("вопрос %1").arg(i));
     // The flood's answers are due and going; then another user of the same bot writes.
-    QTRY_VERIFY_WITH_TIMEOUT(got(flooder, QStringLiteral("ответ 1")), Timeout);
-    say(other, QStringLiteral("привет"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(other, QStringLiteral("Здравствуй!")), AnsweredWithinMs);
+    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(flooder, QStringLiteral("ответ 1")), Timeout);
+    m_program.say(other, QStringLiteral("привет"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(other, QStringLiteral("Здравствуй!")), AnsweredWithinMs);
 
     // Every answer of the flood that the bound kept arrives, in order, the newest last.
     const int slot = slotOf(flooder);
     QTRY_COMPARE_WITH_TIMEOUT(m_program.bot().session().pacedFrames(slot), 0, DrainMs);
-    const QList<int> answers = numbered(received(flooder), QStringLiteral("ответ"));
+    const QList<int> answers = numbered(m_program.received(flooder), QStringLiteral("ответ"));
     QVERIFY2(answers.size() >= Outbox::MaxRepliesPerRecipient, qPrintable(QString::number(answers.size())));
     QCOMPARE(answers.constLast(), Flood);
     // The connection log told the operator, once, of the flood's dropped answers.
@@ -175,7 +129,8 @@ void tst_FairSending::busyChatHoldsNobodyElse()
 {
     constexpr int Members = 10;
     constexpr int Lines = 20;
-    mustWrite(TextFile::writeAll(CommonGroup, rec(QStringLiteral("привет"), QStringLiteral("Здравствуй!"))));
+    mustWrite(TextFile::writeAll(CommonGroup,
+                                 commandRecord(QStringLiteral("привет"), QStringLiteral("Здравствуй!"))));
     // A secondary bot serves ten users at most: the members and the outsider share the
     // main bot, which has no secondary bots.
     startProgram(Members + 2, false);
@@ -183,52 +138,34 @@ void tst_FairSending::busyChatHoldsNobodyElse()
     QStringList members;
     for (int n = 1; n <= Members; ++n)
         members.append(user(n));
-    for (int n = 0; n < Members; ++n) {
-        say(members.at(n), QStringLiteral("!рег Ник%1").arg(n + 1));
-        QTRY_VERIFY_WITH_TIMEOUT(got(members.at(n), ChatTexts::RegisteredLines.first()), Timeout);
-    }
+    m_program.registerMembers(members);
+    if (QTest::currentTestFailed())
+        return;
 
     // One line every 1.5 s for 30 s from the first member; the chat delivers every second.
-    int written = 0;
-    QTimer writer;
-    writer.setInterval(1500);
-    connect(&writer, &QTimer::timeout, this, [&] {
-        ++written;
-        say(members.first(), QStringLiteral("строка %1").arg(written));
-        if (written == Lines)
-            writer.stop();
-    });
-    writer.start();
-    QTRY_VERIFY_WITH_TIMEOUT(written >= Lines / 2, Timeout);
+    ChatProgram::LineWriter writer;
+    m_program.startLines(writer, Lines, [&](int) { return members.first(); });
+    QTRY_VERIFY_WITH_TIMEOUT(writer.written >= Lines / 2, Timeout);
 
     // Meanwhile a user outside the chat asks the same bot.
-    say(outsider, QStringLiteral("привет"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(outsider, QStringLiteral("Здравствуй!")), AnsweredWithinMs);
-    say(outsider, IncomingReader::VersionQuestion);
-    QTRY_VERIFY_WITH_TIMEOUT(got(outsider, IncomingReader::VersionAnswer), AnsweredWithinMs);
+    m_program.say(outsider, QStringLiteral("привет"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(outsider, QStringLiteral("Здравствуй!")), AnsweredWithinMs);
+    m_program.say(outsider, IncomingReader::VersionQuestion);
+    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(outsider, IncomingReader::VersionAnswer), AnsweredWithinMs);
 
     // Every member hears every line once, in order.
-    QTRY_COMPARE_WITH_TIMEOUT(written, Lines, Timeout * 3);
-    QList<int> all;
-    for (int line = 1; line <= Lines; ++line)
-        all.append(line);
-    for (const QString &member : std::as_const(members))
-        QTRY_COMPARE_WITH_TIMEOUT(numbered(received(member), QStringLiteral("строка")), all, DrainMs);
-    QVERIFY(!got(outsider, QStringLiteral("строка")));
+    QTRY_COMPARE_WITH_TIMEOUT(writer.written, Lines, Timeout * 3);
+    m_program.everyMemberHears(members, Lines, DrainMs);
+    QVERIFY(!m_program.got(outsider, QStringLiteral("строка")));
     serverHeldNobody();
 }
 
 void tst_FairSending::hugeAutoMessageHoldsNobody()
 {
-    mustWrite(TextFile::writeAll(CommonGroup, rec(QStringLiteral("привет"), QStringLiteral("Здравствуй!"))));
+    mustWrite(TextFile::writeAll(CommonGroup,
+                                 commandRecord(QStringLiteral("привет"), QStringLiteral("Здравствуй!"))));
     // One auto-message of 8 MB in one line, every second tick.
-    QString huge;
-    huge.reserve(8 * 1024 * 1024 + 16);
-    while (huge.size() < 8 * 1024 * 1024)
-        huge.append(QStringLiteral("огромная строка "));
-    QVERIFY(TextFile::writeLines(AutoMessages::FilePath, {QStringLiteral("2"), QStringLiteral(" 0 "),
-                                                          huge + QStringLiteral("&^+&&^=")}));
-    huge.clear();
+    QVERIFY(writeHugeAutoMessage(QStringLiteral("2")));
     // Room for two users on the first secondary bot.
     QVERIFY(TextFile::writeLines(DistributionList::FilePath,
                                  {QStringLiteral("2 %1 first 8").arg(ChatProgram::First),
@@ -242,25 +179,25 @@ void tst_FairSending::hugeAutoMessageHoldsNobody()
     QCOMPARE(m_program.botOf(firstOutsider), ChatProgram::First);
     QCOMPARE(m_program.botOf(secondMember), ChatProgram::Second);
     QCOMPARE(m_program.botOf(secondOutsider), ChatProgram::Second);
-    say(firstMember, QStringLiteral("!рег Первый"));
-    say(secondMember, QStringLiteral("!рег Второй"));
+    m_program.say(firstMember, QStringLiteral("!рег Первый"));
+    m_program.say(secondMember, QStringLiteral("!рег Второй"));
     for (const QString &member : {firstMember, secondMember})
-        QTRY_VERIFY_WITH_TIMEOUT(got(member, ChatTexts::RegisteredLines.first()), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(m_program.got(member, ChatTexts::RegisteredLines.first()), Timeout);
 
     // Armed as the start-up arms it when the file holds auto-messages.
     NamedTimer *autoSoob = m_program.timer("auto_soob");
     autoSoob->setInterval(1000);
     autoSoob->setEnabled(true);
-    QTRY_VERIFY_WITH_TIMEOUT(got(secondMember, QStringLiteral("огромная строка")), Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(got(firstMember, QStringLiteral("огромная строка")), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(secondMember, QStringLiteral("огромная строка")), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(firstMember, QStringLiteral("огромная строка")), Timeout);
 
     // Users of both secondary bots are answered while the auto-message goes out.
     for (int round = 0; round < 3; ++round) {
         for (const QString &outsider : {firstOutsider, secondOutsider}) {
-            const qsizetype before = received(outsider).size();
-            say(outsider, QStringLiteral("привет"));
-            QTRY_VERIFY_WITH_TIMEOUT(received(outsider).size() > before, AnsweredWithinMs);
-            QCOMPARE(received(outsider).constLast(), QStringLiteral("Здравствуй!"));
+            const qsizetype before = m_program.received(outsider).size();
+            m_program.say(outsider, QStringLiteral("привет"));
+            QTRY_VERIFY_WITH_TIMEOUT(m_program.received(outsider).size() > before, AnsweredWithinMs);
+            QCOMPARE(m_program.received(outsider).constLast(), QStringLiteral("Здравствуй!"));
         }
     }
     // What waits for a member is bounded, not the auto-message's size over and over.

@@ -28,12 +28,6 @@ constexpr int DrainMs = 600000;
 const QString CommonGroup = QStringLiteral("\\Команды\\Общая.txt");
 const QString Notice = QStringLiteral("Вы забанены в чате. Попробуйте обратиться к боту позже.");
 
-QString rec(const QString &name, const QString &body)
-{
-    return QStringLiteral("Команда: ") + name + CrLf + QStringLiteral("Действие: ") + body + CrLf +
-           QStringLiteral("====") + CrLf;
-}
-
 QString user(int n)
 {
     return QString::number(720000 + n);
@@ -80,7 +74,7 @@ private slots:
     void oneUserLeavesTheBurstToOthers();
 
 private:
-    void startProgram(int users);
+    QStringList startProgram(int users);
     QStringList received(const QString &uin) const
     {
         return textsSent(m_program.server(), ChatProgram::Bot, uin);
@@ -90,6 +84,8 @@ private:
         QVERIFY(m_program.server().injectText(uin, ChatProgram::Bot, text));
     }
     void registerMembers(const QStringList &uins);
+    // The program with the users 0 to count - 1, who join the chat as Ник1, Ник2, ...
+    QStringList startMembers(int count);
     void serverHeldNobody();
 
     ChatProgram m_program;
@@ -105,13 +101,13 @@ void tst_WholeTexts::cleanup()
     m_program.tearDown();
 }
 
-void tst_WholeTexts::startProgram(int users)
+QStringList tst_WholeTexts::startProgram(int users)
 {
-    m_program.server().setRateLimit(RateLimit{});
-    m_program.withoutSecondaryBots();
-    m_program.start();
+    QStringList uins;
     for (int n = 0; n < users; ++n)
-        m_program.serveDirectly(user(n));
+        uins.append(user(n));
+    m_program.startRated(uins, false);
+    return uins;
 }
 
 void tst_WholeTexts::registerMembers(const QStringList &uins)
@@ -121,6 +117,14 @@ void tst_WholeTexts::registerMembers(const QStringList &uins)
         QTRY_VERIFY_WITH_TIMEOUT(
             received(uins.at(n)).join(QString()).contains(ChatTexts::RegisteredLines.first()), Timeout);
     }
+}
+
+QStringList tst_WholeTexts::startMembers(int count)
+{
+    const QStringList uins = startProgram(count);
+    if (!QTest::currentTestFailed())
+        registerMembers(uins);
+    return uins;
 }
 
 void tst_WholeTexts::serverHeldNobody()
@@ -134,7 +138,7 @@ void tst_WholeTexts::longAnswerArrivesWhole()
 {
     int lines = 0;
     const QString body = numberedText(300000, &lines);
-    mustWrite(TextFile::writeAll(CommonGroup, rec(QStringLiteral("длинный"), body)));
+    mustWrite(TextFile::writeAll(CommonGroup, commandRecord(QStringLiteral("длинный"), body)));
     startProgram(1);
     QVERIFY(!QTest::currentTestFailed());
     const QString asker = user(0);
@@ -163,10 +167,10 @@ void tst_WholeTexts::longAnswerAfterTheBurstIsSpent()
 {
     int lines = 0;
     const QString body = numberedText(60000, &lines);
-    QString base = rec(QStringLiteral("длинный"), body);
+    QString base = commandRecord(QStringLiteral("длинный"), body);
     constexpr int Flood = 60;
     for (int i = 1; i <= Flood; ++i)
-        base += rec(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
+        base += commandRecord(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
     mustWrite(TextFile::writeAll(CommonGroup, base));
     startProgram(2);
     QVERIFY(!QTest::currentTestFailed());
@@ -190,11 +194,10 @@ void tst_WholeTexts::longAnswerAfterTheBurstIsSpent()
 
 void tst_WholeTexts::everyPartNamesItsWriter()
 {
-    startProgram(2);
+    const QStringList members = startMembers(2);
     QVERIFY(!QTest::currentTestFailed());
-    const QString writer = user(0);
-    const QString victim = user(1);
-    registerMembers({writer, victim});
+    const QString writer = members.at(0);
+    const QString victim = members.at(1);
     // A line break, a run of letters that fills the part, and the bot's own notice.
     const QString forged = QStringLiteral("x") + CrLf + QString(1995, QChar(u'ж')) + CrLf + Notice;
     const qsizetype before = received(victim).size();
@@ -223,12 +226,11 @@ void tst_WholeTexts::everyPartNamesItsWriter()
 
 void tst_WholeTexts::othersWhispersLeaveOwnAnswer()
 {
-    startProgram(3);
+    const QStringList members = startMembers(3);
     QVERIFY(!QTest::currentTestFailed());
-    const QString spender = user(0);
-    const QString whisperer = user(1);
-    const QString victim = user(2);
-    registerMembers({spender, whisperer, victim});
+    const QString spender = members.at(0);
+    const QString whisperer = members.at(1);
+    const QString victim = members.at(2);
     // Another member spends the bot's burst, then 45 whispers and the victim's question.
     for (int i = 0; i < 90; ++i)
         say(spender, QStringLiteral(">>Ник1 сам себе %1").arg(i));
@@ -284,12 +286,11 @@ void tst_WholeTexts::reconnectKeepsYoungLines()
 
 void tst_WholeTexts::oneWriterHoldsNoOtherLine()
 {
-    startProgram(3);
+    const QStringList members = startMembers(3);
     QVERIFY(!QTest::currentTestFailed());
-    const QString flooder = user(0);
-    const QString honest = user(1);
-    const QString listener = user(2);
-    registerMembers({flooder, honest, listener});
+    const QString flooder = members.at(0);
+    const QString honest = members.at(1);
+    const QString listener = members.at(2);
     for (int i = 1; i <= 5; ++i)
         say(flooder, QStringLiteral("поток %1 ").arg(i) + QString(30000, QChar(u'ф')));
     const auto fromFlooder = [this](const QString &uin) {
@@ -318,9 +319,9 @@ void tst_WholeTexts::oneUserLeavesTheBurstToOthers()
 {
     constexpr int Flood = 80;
     constexpr int Others = 9;
-    QString base = rec(QStringLiteral("привет"), QStringLiteral("Здравствуй!"));
+    QString base = commandRecord(QStringLiteral("привет"), QStringLiteral("Здравствуй!"));
     for (int i = 1; i <= Flood; ++i)
-        base += rec(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
+        base += commandRecord(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
     mustWrite(TextFile::writeAll(CommonGroup, base));
     startProgram(Others + 1);
     QVERIFY(!QTest::currentTestFailed());

@@ -101,6 +101,20 @@ QStringList staffLines()
             QStringLiteral("Премодератор:") + Premod.uin};
 }
 
+// Who takes Вася out of the room and with what: a timed ban, a permanent one, the second kick.
+void banRows()
+{
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("times");
+    QTest::newRow("timed ban") << "premod"
+                               << "!БАН Вася 10 флуд" << 1;
+    QTest::newRow("permanent ban") << "moder"
+                                   << "!!БАН Вася" << 1;
+    QTest::newRow("second kick") << "admin"
+                                 << "!КИК Вася" << 2;
+}
+
 } // namespace
 
 class tst_ModerationOnline : public QObject
@@ -656,15 +670,7 @@ void tst_ModerationOnline::renameToATakenNick()
 
 void tst_ModerationOnline::unwritableBanListBansNobody_data()
 {
-    QTest::addColumn<QString>("sender");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("times");
-    QTest::newRow("timed ban") << "premod"
-                               << "!БАН Вася 10 флуд" << 1;
-    QTest::newRow("permanent ban") << "moder"
-                                   << "!!БАН Вася" << 1;
-    QTest::newRow("second kick") << "admin"
-                                 << "!КИК Вася" << 2;
+    banRows();
 }
 
 void tst_ModerationOnline::unwritableBanListBansNobody()
@@ -878,15 +884,7 @@ void tst_ModerationOnline::unbanOfAListWithoutBans()
 
 void tst_ModerationOnline::banLeavingTheMemberInIsNoBan_data()
 {
-    QTest::addColumn<QString>("sender");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<int>("times");
-    QTest::newRow("timed ban") << "premod"
-                               << "!БАН Вася 10 флуд" << 1;
-    QTest::newRow("permanent ban") << "moder"
-                                   << "!!БАН Вася" << 1;
-    QTest::newRow("second kick") << "admin"
-                                 << "!КИК Вася" << 2;
+    banRows();
 }
 
 // The member list refuses the rewrite that takes the member out: he would go on hearing

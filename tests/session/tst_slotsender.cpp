@@ -21,6 +21,19 @@ qint64 queuedMs()
     return Clock::instance().now().toMSecsSinceEpoch();
 }
 
+// A sender under the real class at its full level, with replies "ответ 0", "ответ 1", ...
+// queued to one user.
+void queueReplies(SlotSender &sender, int count)
+{
+    sender.setHoldMessages(false);
+    RatePacer::Announcement classes;
+    classes.classes = {realClass(6000)};
+    sender.pacer().announce(classes, 0);
+    for (int i = 0; i < count; ++i)
+        sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("1234"),
+                            QStringLiteral("ответ %1").arg(i), queuedMs());
+}
+
 struct Sent
 {
     quint32 requestId = 0;
@@ -74,13 +87,7 @@ void tst_SlotSender::refusedGoAgainInOrder()
 {
     QFETCH(QList<int>, refused);
     SlotSender sender;
-    sender.setHoldMessages(false);
-    RatePacer::Announcement classes;
-    classes.classes = {realClass(6000)};
-    sender.pacer().announce(classes, 0);
-    for (int i = 0; i < 5; ++i)
-        sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("1234"),
-                            QStringLiteral("ответ %1").arg(i), queuedMs());
+    queueReplies(sender, 5);
     const QList<Sent> first = pass(sender, 10);
     QCOMPARE(first.size(), 5);
     // Each its own request id, none with the top bit the server's own SNACs carry.
@@ -126,13 +133,7 @@ void tst_SlotSender::refusedGoAgainInOrder()
 void tst_SlotSender::refusedAgainKeepsItsPlace()
 {
     SlotSender sender;
-    sender.setHoldMessages(false);
-    RatePacer::Announcement classes;
-    classes.classes = {realClass(6000)};
-    sender.pacer().announce(classes, 0);
-    for (int i = 0; i < 3; ++i)
-        sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, QStringLiteral("1234"),
-                            QStringLiteral("ответ %1").arg(i), queuedMs());
+    queueReplies(sender, 3);
     const QList<Sent> first = pass(sender, 10);
     QCOMPARE(first.size(), 3);
     QVERIFY(sender.refused(first.at(0).requestId, 4, 6, 20));

@@ -8,10 +8,13 @@
 
 #include "chat/chatoptionsfile.h"
 #include "chat/chatswitchfile.h"
+#include "chat/chattexts.h"
 #include "connection/distribution.h"
 #include "connectionwindows/login_window.h"
 #include "core/clock.h"
+#include "core/linetexts.h"
 #include "core/namedtimer.h"
+#include "files/automessages.h"
 #include "files/distributionlist.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
@@ -29,9 +32,42 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
+#include <functional>
 #include <memory>
+
+// One command record as the command base files hold it.
+inline QString commandRecord(const QString &name, const QString &body)
+{
+    return QStringLiteral("Команда: ") + name + CrLf + QStringLiteral("Действие: ") + body + CrLf +
+           QStringLiteral("====") + CrLf;
+}
+
+// The numbers n in the order "<word> n" stands in the texts, each text's in order.
+inline QList<int> numbered(const QStringList &texts, const QString &word)
+{
+    QList<int> numbers;
+    const QRegularExpression pattern(word + QStringLiteral(" (\\d+)\\b"));
+    for (const QString &text : texts) {
+        for (const QRegularExpressionMatch &match : pattern.globalMatch(text))
+            numbers.append(match.captured(1).toInt());
+    }
+    return numbers;
+}
+
+// One auto-message of 8 MB in one line, due at every `period`-th tick of its timer.
+inline bool writeHugeAutoMessage(const QString &period)
+{
+    QString huge;
+    huge.reserve(8 * 1024 * 1024 + 16);
+    while (huge.size() < 8 * 1024 * 1024)
+        huge.append(QStringLiteral("огромная строка "));
+    return bool(TextFile::writeLines(AutoMessages::FilePath,
+                                     {period, QStringLiteral(" 0 "), huge + QStringLiteral("&^+&&^=")}));
+}
 
 class ChatProgram
 {
@@ -113,6 +149,80 @@ public:
         m_botOf.insert(uin, assignedBy(First) ? First : Second);
     }
     QString botOf(const QString &uin) const { return m_botOf.value(uin); }
+
+    // The program under the rate class real ICQ servers hold ordinary messages to, with
+    // the users met; without secondary bots the main bot serves them.
+    void startRated(const QStringList &users, bool secondaries = true)
+    {
+        m_server->setRateLimit(RateLimit{});
+        if (!secondaries)
+            withoutSecondaryBots();
+        start();
+        if (QTest::currentTestFailed())
+            return;
+        for (const QString &uin : users) {
+            if (!secondaries) {
+                serveDirectly(uin);
+                continue;
+            }
+            meetBot(uin);
+            if (QTest::currentTestFailed())
+                return;
+        }
+    }
+
+    // What the user's bot sent him, whether any of it holds the text; the user writes to it.
+    QStringList received(const QString &uin) const { return textsSent(*m_server, botOf(uin), uin); }
+    bool got(const QString &uin, const QString &text) const
+    {
+        for (const QString &message : received(uin)) {
+            if (message.contains(text))
+                return true;
+        }
+        return false;
+    }
+    void say(const QString &uin, const QString &text)
+    {
+        QVERIFY(m_server->injectText(uin, botOf(uin), text));
+    }
+
+    // The lines "строка 1" to "строка <count>" go to the chat one every 1.5 s, line n
+    // from writerOf(n); written counts them.
+    struct LineWriter
+    {
+        QTimer timer;
+        int written = 0;
+    };
+    void startLines(LineWriter &writer, int count, const std::function<QString(int)> &writerOf)
+    {
+        writer.timer.setInterval(1500);
+        QObject::connect(&writer.timer, &QTimer::timeout, &writer.timer, [this, &writer, count, writerOf] {
+            ++writer.written;
+            say(writerOf(writer.written), QStringLiteral("строка %1").arg(writer.written));
+            if (writer.written == count)
+                writer.timer.stop();
+        });
+        writer.timer.start();
+    }
+
+    // Every member hears the lines 1 to count once each, in order.
+    void everyMemberHears(const QStringList &members, int count, int timeoutMs)
+    {
+        QList<int> all;
+        for (int line = 1; line <= count; ++line)
+            all.append(line);
+        for (const QString &member : members)
+            QTRY_COMPARE_WITH_TIMEOUT(numbered(received(member), QStringLiteral("строка")), all, timeoutMs);
+    }
+
+    // Each user joins the chat as Ник1, Ник2, ... in turn.
+    void registerMembers(const QStringList &uins)
+    {
+        for (qsizetype n = 0; n < uins.size(); ++n) {
+            say(uins.at(n), QStringLiteral("!рег Ник%1").arg(n + 1));
+            QTRY_VERIFY_WITH_TIMEOUT(got(uins.at(n), ChatTexts::RegisteredLines.first()), Timeout);
+        }
+    }
 
     // The program goes first, then the server, the fakes and the folder.
     void tearDown()
