@@ -332,7 +332,7 @@ void tst_WholeTexts::oneUserLeavesTheBurstToOthers()
     QTRY_VERIFY_WITH_TIMEOUT(received(flooder).size() >= 30, DrainMs);
     for (int n = 1; n <= Others; ++n)
         say(user(n), QStringLiteral("привет"));
-    // What the issue of a shared burst promises: everybody else within 10 s.
+    // A shared burst leaves everybody else answered within 10 s.
     for (int n = 1; n <= Others; ++n)
         QTRY_VERIFY_WITH_TIMEOUT(received(user(n)).contains(QStringLiteral("Здравствуй!")), 10000);
     serverHeldNobody();
