@@ -1075,11 +1075,19 @@ void Storage::flushAll()
     // The rounds under way end first: their files take their places.
     m_worker.finish();
     flushPending([](NewestFirstJournal &journal) { journal.fold(); });
+    finishRounds();
+    // Only once every rename is done: what was written to a replaced file after its last
+    // look goes into the file that took its place, and that is made durable too.
     takeLateWrites(QString(), true);
     for (const Replaced &replaced : std::as_const(m_replaced))
         ::close(replaced.fd);
     m_replaced.clear();
-    // Then whatever waits for a round, waited for here (the exit); a round's renames make
+    finishRounds();
+}
+
+void Storage::finishRounds()
+{
+    // Whatever waits for a round, waited for here (the exit); a round's renames make
     // names for one more.
     for (int round = 0; round < 4; ++round) {
         if (m_turnQueued)

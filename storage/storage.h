@@ -349,6 +349,8 @@ private:
     // The tick's round has run (off the event loop): the staged files take their places.
     void afterTickRound(bool synced);
     void submitTick();
+    // Submits what waits for a round and waits for the worker, until nothing waits.
+    void finishRounds();
     // A turn's round has run: the replies that wait for it go.
     void afterTurnRound(quint64 mark, bool ok, const QString &failure);
     // A checked rewrite whose file another program changed just before the rename: the
