@@ -4,11 +4,15 @@
 // member's own answer in place, one writer's volume holds another's line a few seconds
 // at most. The server refuses nothing and disconnects nobody. The program runs whole,
 // with the chat on, over the local OSCAR server.
+#include "chat/chatdelivery.h"
+#include "chat/chatrecords.h"
 #include "chat/chattexts.h"
+#include "core/namedtimer.h"
 #include "core/linetexts.h"
 #include "engine/answersender.h"
 #include "files/redirectfile.h"
 #include "session/connectionlog.h"
+#include "session/icqsession.h"
 #include "session/outbox.h"
 #include "storage/textfile.h"
 #include "support/chatprogram.h"
@@ -286,11 +290,18 @@ void tst_WholeTexts::reconnectKeepsYoungLines()
 
 void tst_WholeTexts::oneWriterHoldsNoOtherLine()
 {
-    const QStringList members = startMembers(3);
+    const QStringList uins = startProgram(3);
     QVERIFY(!QTest::currentTestFailed());
-    const QString flooder = members.at(0);
-    const QString honest = members.at(1);
-    const QString listener = members.at(2);
+    const QString flooder = uins.at(0);
+    const QString honest = uins.at(1);
+    const QString listener = uins.at(2);
+    // Every text the bot writes to the listener, counted from before the first.
+    IcqSession &session = m_program.bot().session();
+    qsizetype writes = 0;
+    connect(&session, &IcqSession::messageWritten, this,
+            [&](int, const QString &to) { writes += to == listener ? 1 : 0; });
+    registerMembers(uins);
+    QVERIFY(!QTest::currentTestFailed());
     for (int i = 1; i <= 5; ++i)
         say(flooder, QStringLiteral("поток %1 ").arg(i) + QString(30000, QChar(u'ф')));
     const auto fromFlooder = [this](const QString &uin) {
@@ -300,15 +311,31 @@ void tst_WholeTexts::oneWriterHoldsNoOtherLine()
         return parts;
     };
     QTRY_VERIFY_WITH_TIMEOUT(fromFlooder(listener) >= 1 && fromFlooder(honest) >= 1, Timeout);
+
+    // The hold is counted from the delivery tick that takes the honest line in (the
+    // first to end with the line in the chat log), in what the bot writes to the listener.
     const QString line = QStringLiteral("честная строка");
+    qsizetype writtenWhenTaken = -1;
+    NamedTimer *delivery = m_program.timer(ChatDelivery::TimerName);
+    QVERIFY(delivery);
+    const QMetaObject::Connection taken = connect(delivery, &NamedTimer::ticked, this, [&] {
+        if (writtenWhenTaken < 0 && ChatLog::lines().join(QString()).contains(line))
+            writtenWhenTaken = writes;
+    });
     say(honest, line);
-    const int before = fromFlooder(listener);
-    // The honest line comes after at most a part or two of the flood for every member
-    // (a delivery tick may pass before it joins).
     for (const QString &uin : {listener, honest, flooder})
         QTRY_VERIFY_WITH_TIMEOUT(received(uin).join(QString()).contains(line), Timeout);
-    QVERIFY2(fromFlooder(listener) - before <= 3,
-             qPrintable(QString::number(fromFlooder(listener) - before)));
+    disconnect(taken);
+    QVERIFY(writtenWhenTaken >= 0);
+    // From there the line comes after a part of the flood at most.
+    const QStringList toListener = received(listener);
+    qsizetype at = 0;
+    while (!toListener.at(at).contains(line))
+        ++at;
+    qsizetype held = 0;
+    for (qsizetype i = std::min(writtenWhenTaken, at); i < at; ++i)
+        held += toListener.at(i).startsWith(QStringLiteral("Ник1: ")) ? 1 : 0;
+    QVERIFY2(held <= 1, qPrintable(QString::number(held)));
     // The flood's own lines paid for the bound, nobody else's.
     const QString log = TextFile::readAll(ConnectionLog::filePath());
     QVERIFY(!log.contains(QStringLiteral("от ") + honest));
