@@ -50,7 +50,7 @@ void AnswerSender::queueAnswer(int slot, const QString &toUin, const QString &te
     if (intervalMs <= 0)
         intervalMs = DefaultIntervalMs;
     const qint64 now = m_clock();
-    m_queue.append({slot, toUin, text, 0, intervalMs, now + intervalMs});
+    m_queue.append({slot, toUin, text, 0, 0, intervalMs, now + intervalMs});
     ++waiting;
     // A timer already counting down to an earlier answer keeps its countdown; only an
     // answer due sooner needs the queue looked over.
@@ -101,25 +101,26 @@ void AnswerSender::sendDueAnswers()
         const QPair<int, QString> key(answer.slot, answer.toUin);
         if (waiting.contains(key) || answer.dueMs > now) {
             waiting.insert(key);
-            rest.append(std::move(answer));
+            rest.append(answer);
             continue;
         }
         QString txt;
         const bool first = answer.partNo == 0;
         const bool longText = !first || answer.text.size() > PartLength;
+        const qsizetype left = answer.text.size() - answer.sent;
         bool last = true;
-        if (answer.text.size() > PartLength) {
+        if (left > PartLength) {
             last = false;
             ++answer.partNo;
-            txt = answer.text.left(PartLength);
-            answer.text.remove(0, PartLength);
+            txt = answer.text.mid(answer.sent, PartLength);
+            answer.sent += PartLength;
             if (answer.partNo == 1)
                 txt.prepend(FirstPartLead);
             answer.dueMs = now + answer.intervalMs;
             waiting.insert(key);
             rest.append(answer);
         } else {
-            txt = answer.partNo == 0 ? answer.text : answer.text + LastPartTail;
+            txt = answer.partNo == 0 ? answer.text : answer.text.mid(answer.sent) + LastPartTail;
         }
         if (longText && m_partSend)
             m_partSend(answer.slot, txt, answer.toUin, first, last);

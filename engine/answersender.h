@@ -77,7 +77,8 @@ private:
     {
         int slot = 0;
         QString toUin;
-        QString text; // what is still to be sent
+        QString text;
+        qsizetype sent = 0; // characters of text gone; a long text is not cut at each part
         int partNo = 0;
         int intervalMs = DefaultIntervalMs;
         qint64 dueMs = 0; // when its next part may go out

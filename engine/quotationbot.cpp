@@ -19,7 +19,15 @@ bool isKeyword(const QString &text)
 QuotationBot::QuotationBot(const WebContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
-{}
+{
+    if (m_context.network)
+        m_loads = new FeedQueue(
+            *m_context.network, m_context.timeoutMs, WebLoad::MaxFeedBytes,
+            [this](bool ok, const QByteArray &body, const QList<FeedQueue::Request> &requests) {
+                answer(ok, body, requests);
+            },
+            this);
+}
 
 std::optional<QString> QuotationBot::countText(const QString &messageText)
 {
@@ -42,14 +50,26 @@ int QuotationBot::limitOf(const QString &countText)
 
 QString QuotationBot::choose(const QList<RssItem> &items, int limit, Random &random)
 {
+    return chooseFrom([&items](qsizetype i) { return i < items.size() ? &items.at(i) : nullptr; }, limit,
+                      random);
+}
+
+QString QuotationBot::choose(RssFeed &feed, int limit, Random &random)
+{
+    return chooseFrom([&feed](qsizetype i) { return feed.item(i); }, limit, random);
+}
+
+QString QuotationBot::chooseFrom(const std::function<const RssItem *(qsizetype)> &itemAt, int limit,
+                                 Random &random)
+{
     const QString dashes(200, QLatin1Char('-'));
     QString buffer;
     int taken = 0;
     int previous = 0;
-    for (const RssItem &item : items) {
+    for (qsizetype i = 0; const RssItem *item = itemAt(i); ++i) {
         const int r = int(VbValues::roundHalfEven(random.unit() * 100));
         if (std::abs(r - previous) > 30 && r > 70) {
-            buffer += item.title + CrLf + item.description + CrLf + dashes + CrLf;
+            buffer += item->title + CrLf + item->description + CrLf + dashes + CrLf;
             if (++taken == limit)
                 break;
         }
@@ -73,27 +93,28 @@ StageOutcome QuotationBot::handleQuotationRequest(MessageState &state)
     }
     const int limit = limitOf(*count);
     const std::optional<QUrl> url = WebAddresses::url(WebAddresses::QuotationFeed, QStringLiteral("/rss/"));
-    if (!url || !m_context.network) {
+    if (!url || !m_loads) {
         send(state, UnavailableText);
         return StageOutcome::Stop;
     }
-
-    ++m_pending;
-    WebLoad::get(*m_context.network, *url, m_context.timeoutMs, this,
-                 [this, asker = state, limit](bool ok, const QByteArray &body) {
-                     --m_pending;
-                     const std::optional<QList<RssItem>> items = ok ? WebLoad::parseRss(body) : std::nullopt;
-                     if (!items) {
-                         send(asker, FailedText);
-                         return;
-                     }
-                     const QString quotations = choose(*items, limit, Random::instance());
-                     if (quotations.isEmpty())
-                         send(asker, NoneChosenText);
-                     else
-                         queue(asker, quotations);
-                 });
+    // Answered when the load for it ends (a repeat of a request still waiting, with it).
+    m_loads->add({state, *url, QString::number(limit)});
     return StageOutcome::Stop;
+}
+
+void QuotationBot::answer(bool ok, const QByteArray &body, const QList<FeedQueue::Request> &requests)
+{
+    // One parse for every request the load served, each with its own picks.
+    RssFeed feed(ok ? body : QByteArray());
+    for (const FeedQueue::Request &request : requests) {
+        const QString quotations = ok ? choose(feed, limitOf(request.key), Random::instance()) : QString();
+        if (!quotations.isEmpty())
+            queue(request.asker, quotations);
+        else if (!ok || feed.failed())
+            send(request.asker, FailedText);
+        else
+            send(request.asker, NoneChosenText);
+    }
 }
 
 void QuotationBot::send(const MessageState &asker, const QString &text)

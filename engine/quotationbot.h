@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/answerengine.h"
+#include "engine/feedqueue.h"
 #include "engine/webservices.h"
 #include "files/subbotswitch.h"
 #include "pipeline/messagestage.h"
@@ -8,13 +9,15 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class Random;
 
 // "!bash [count]" or "!баш [count]": a few quotations picked at random from the
 // quotation feed, handed to the answer timer for the user and slot that asked when
-// the feed has arrived.
+// the feed has arrived. The feed is parsed once per load and only as far as the random
+// rule goes for the requests it serves; a user has one load under way at most (FeedQueue).
 class QuotationBot : public QObject, public MessageStage
 {
     Q_OBJECT
@@ -44,13 +47,22 @@ public:
     static int limitOf(const QString &countText);
     // The quotations the random rule picks from the items, at most limit of them.
     static QString choose(const QList<RssItem> &items, int limit, Random &random);
+    // The same from a feed, reading its items only as far as the rule goes.
+    static QString choose(RssFeed &feed, int limit, Random &random);
 
-    int pendingLoads() const { return m_pending; }
+    // Feed loads under way (one at most per user).
+    int pendingLoads() const { return m_loads ? m_loads->loading() : 0; }
+    // Requests waiting for them.
+    int waitingRequests() const { return m_loads ? m_loads->waiting() : 0; }
 
 private:
+    // The rule over the items itemAt gives in order (nullptr after the last).
+    static QString chooseFrom(const std::function<const RssItem *(qsizetype)> &itemAt, int limit,
+                              Random &random);
+    void answer(bool ok, const QByteArray &body, const QList<FeedQueue::Request> &requests);
     void send(const MessageState &asker, const QString &text);
     void queue(const MessageState &asker, const QString &text);
 
     const WebContext &m_context;
-    int m_pending = 0;
+    FeedQueue *m_loads = nullptr;
 };

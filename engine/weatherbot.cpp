@@ -68,7 +68,20 @@ QString bounded(const QString &field)
 WeatherBot::WeatherBot(const WebContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
-{}
+{
+    if (!m_context.network)
+        return;
+    m_loads = new FeedQueue(
+        *m_context.network, m_context.timeoutMs, WebLoad::MaxFeedBytes,
+        [this](bool ok, const QByteArray &body, const QList<FeedQueue::Request> &requests) {
+            // One parse and one answer for every request the load served.
+            const std::optional<QString> answer =
+                ok ? buildReply(body, Clock::instance().today()) : std::nullopt;
+            for (const FeedQueue::Request &request : requests)
+                reply(request.asker, answer.value_or(FailedText));
+        },
+        this);
+}
 
 bool WeatherBot::isRequest(const QString &messageText)
 {
@@ -84,13 +97,21 @@ std::optional<QString> WeatherBot::townCode(const QString &database, const QStri
     return database.mid(at - CodeLength, CodeLength);
 }
 
+std::optional<QString> WeatherBot::buildReply(const QByteArray &feed, const QDate &today)
+{
+    const std::optional<QList<RssItem>> items = WebLoad::parseRss(feed, Blocks);
+    return items ? buildReply(*items, today) : std::nullopt;
+}
+
 std::optional<QString> WeatherBot::buildReply(const QList<RssItem> &items, const QDate &today)
 {
     if (items.size() < Blocks)
         return std::nullopt;
+    // The four blocks come from the first four items; a cut that runs past them finds the
+    // feed is not laid out as a forecast.
     const QString dashes(200, QLatin1Char('-'));
     QString rest;
-    for (const RssItem &item : items)
+    for (const RssItem &item : items.first(Blocks))
         rest += item.title + CrLf + item.description + CrLf + dashes + CrLf;
     for (const auto &[from, to] : Replacements)
         rest.replace(QString::fromUtf16(from), QString::fromUtf16(to));
@@ -179,22 +200,12 @@ StageOutcome WeatherBot::handleWeatherRequest(MessageState &state)
         WebAddresses::url(WebAddresses::WeatherFeed, QStringLiteral("/rss/") +
                                                          QString::fromLatin1(QUrl::toPercentEncoding(*code)) +
                                                          QStringLiteral(".xml"));
-    if (!url || !m_context.network) {
+    if (!url || !m_loads) {
         reply(state, UnavailableText);
         return StageOutcome::Stop;
     }
-
-    ++m_pending;
-    WebLoad::get(*m_context.network, *url, m_context.timeoutMs, this,
-                 [this, asker = state](bool ok, const QByteArray &body) {
-                     --m_pending;
-                     std::optional<QString> answer;
-                     if (ok) {
-                         if (const std::optional<QList<RssItem>> items = WebLoad::parseRss(body))
-                             answer = buildReply(*items, Clock::instance().today());
-                     }
-                     reply(asker, answer.value_or(FailedText));
-                 });
+    // Answered when the load for it ends (a repeat of a request still waiting, with it).
+    m_loads->add({state, *url, town});
     return StageOutcome::Stop;
 }
 

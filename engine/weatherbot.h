@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/answerengine.h"
+#include "engine/feedqueue.h"
 #include "engine/webservices.h"
 #include "files/subbotswitch.h"
 #include "pipeline/messagestage.h"
@@ -14,6 +15,8 @@
 // "!погода <town>": the town's code from the city database, the forecast feed for it,
 // four blocks (one per part of the day) sent back to the user and slot that asked, when
 // the feed has arrived, through the answer timer like every answer (a long one in parts).
+// Only the feed's first four items are read: the answer is built from them, however long
+// the feed. A user has one load under way at most (FeedQueue).
 class WeatherBot : public QObject, public MessageStage
 {
     Q_OBJECT
@@ -46,15 +49,20 @@ public:
     static bool isRequest(const QString &messageText);
     // The code of town in the city database text; nullopt when it is not there.
     static std::optional<QString> townCode(const QString &database, const QString &town);
-    // The answer cut out of the feed's items; nullopt when they are too few or do not
-    // have the forecast layout.
+    // The answer cut out of the first Blocks items; nullopt when they are too few or do
+    // not have the forecast layout. Items after them are not looked at.
     static std::optional<QString> buildReply(const QList<RssItem> &items, const QDate &today);
+    // The answer from a feed's bytes: its first Blocks items are parsed, nothing more.
+    static std::optional<QString> buildReply(const QByteArray &feed, const QDate &today);
 
-    int pendingLoads() const { return m_pending; }
+    // Feed loads under way (one at most per user).
+    int pendingLoads() const { return m_loads ? m_loads->loading() : 0; }
+    // Requests waiting for them.
+    int waitingRequests() const { return m_loads ? m_loads->waiting() : 0; }
 
 private:
     void reply(const MessageState &asker, const QString &text);
 
     const WebContext &m_context;
-    int m_pending = 0;
+    FeedQueue *m_loads = nullptr;
 };

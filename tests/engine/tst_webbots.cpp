@@ -1,9 +1,11 @@
 #include "core/cp1251.h"
 #include "engine/currencybot.h"
+#include "engine/feedqueue.h"
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
 #include "webfixture.h"
 
+#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -46,6 +48,28 @@ QString quotation(int n)
            QString(200, QLatin1Char('-')) + CrLf;
 }
 
+// An RSS document of count items <item><title>t<n></title></item>, then tail.
+QByteArray rss(int count, const QByteArray &tail = "</channel></rss>")
+{
+    QByteArray xml = "<rss><channel><title>feed</title>";
+    for (int n = 1; n <= count; ++n)
+        xml += "<item><title>t" + QByteArray::number(n) + "</title></item>";
+    return xml + tail;
+}
+
+// The weather feed with a tail after its four items (in place of its channel's end).
+QByteArray weatherWith(const QByteArray &tail)
+{
+    QByteArray feed = fixture("weather.xml");
+    feed.truncate(feed.indexOf("</channel>"));
+    return feed + tail;
+}
+
+QByteArray emptyItems(int count)
+{
+    return QByteArray("<item/>").repeated(count);
+}
+
 const QByteArray RatesReply =
     "HTTP/1.1 200 OK\r\nContent-Type: text/javascript\r\n\r\n" + fixture("rates.js");
 const QString RatesText = QStringLiteral("Курс доллара: 30.1234\r\nКурс евро: 43.5678\r\n");
@@ -71,6 +95,13 @@ private Q_SLOTS:
     void weatherHugeFieldSendable_data();
     void weatherHugeFieldSendable();
     void slowFeedDoesNotHoldOthers();
+    void rssReadAsFarAsAsked_data();
+    void rssReadAsFarAsAsked();
+    void rssFieldsBounded();
+    void weatherFromFirstItems_data();
+    void weatherFromFirstItems();
+    void weatherOneLoadPerUser();
+    void feedQueueBound();
     void shippedTownList();
     void endedWhileLoading();
 
@@ -80,6 +111,7 @@ private Q_SLOTS:
     void quotationsAnswered();
     void quotationRefused_data();
     void quotationRefused();
+    void quotationsOneLoadPerUser();
 
     void ratesText_data();
     void ratesText();
@@ -316,6 +348,173 @@ void tst_WebBots::slowFeedDoesNotHoldOthers()
     QCOMPARE(sentTo(Asker).first(), (Sent{1, expectedWeather("2027"), Asker}));
 }
 
+void tst_WebBots::rssReadAsFarAsAsked_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QString>("title"); // of the item asked for; empty: none
+    QTest::addColumn<int>("read");
+    QTest::addColumn<bool>("failed");
+
+    QTest::newRow("first of many") << rss(1000) << 0 << "t1" << 1 << false;
+    QTest::newRow("fourth of 290000 empty")
+        << rss(3, emptyItems(290000) + "</channel></rss>") << 3 << "" << 4 << false;
+    QTest::newRow("past the last") << rss(3) << 3 << "" << 3 << false;
+    QTest::newRow("broken after the items asked") << rss(4, "<item><title>t5</ti") << 3 << "t4" << 4 << false;
+    QTest::newRow("broken before the item asked") << rss(2, "<item><title>t3</ti") << 3 << "" << 2 << true;
+    QTest::newRow("cut off before the item asked") << rss(2, "<item><title>t3") << 2 << "" << 2 << true;
+    QTest::newRow("no rss") << QByteArray("<html><channel><item/></channel></html>") << 0 << "" << 0 << true;
+    QTest::newRow("no xml") << QByteArray("not a feed") << 0 << "" << 0 << true;
+    QTest::newRow("empty") << QByteArray() << 0 << "" << 0 << true;
+    QTest::newRow("two channels") << QByteArray(
+                                         "<rss><channel><item><title>a</title></item></channel><x><item/></x>"
+                                         "<channel><item><title>b</title></item></channel></rss>")
+                                  << 1 << "b" << 2 << false;
+    QTest::newRow("items elsewhere skipped")
+        << QByteArray("<rss><channel><x><item><title>no</title></item></x><item><title>yes</title>"
+                      "<title>second title</title></item></channel></rss>")
+        << 0 << "yes" << 1 << false;
+}
+
+void tst_WebBots::rssReadAsFarAsAsked()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, index);
+    QFETCH(QString, title);
+    QFETCH(int, read);
+    QFETCH(bool, failed);
+    RssFeed feed(xml);
+    const RssItem *item = feed.item(index);
+    QCOMPARE(item != nullptr, !title.isEmpty() || (read > index && !failed));
+    if (item)
+        QCOMPARE(item->title, title);
+    QCOMPARE(feed.itemsRead(), read);
+    QCOMPARE(feed.failed(), failed);
+    // Asking again reads nothing more.
+    (void)feed.item(index);
+    QCOMPARE(feed.itemsRead(), read);
+
+    // The list form: the first index + 1 items, or nothing when the document breaks first.
+    const std::optional<QList<RssItem>> items = WebLoad::parseRss(xml, index + 1);
+    QCOMPARE(items.has_value(), !failed);
+    if (items)
+        QCOMPARE(items->size(), qMin(read, index + 1));
+}
+
+void tst_WebBots::rssFieldsBounded()
+{
+    const QString longTitle(RssFeed::MaxFieldLength + 100, QLatin1Char('x'));
+    RssFeed feed("<rss><channel><item><title>" + longTitle.toUtf8() +
+                 "</title><description>короткое"
+                 "</description></item></channel></rss>");
+    const RssItem *item = feed.item(0);
+    QVERIFY(item);
+    QCOMPARE(item->title, longTitle.left(RssFeed::MaxFieldLength));
+    QCOMPARE(item->description, QStringLiteral("короткое"));
+}
+
+void tst_WebBots::weatherFromFirstItems_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<bool>("answered");
+    QTest::newRow("as it comes") << fixture("weather.xml") << true;
+    QTest::newRow("290000 empty items after") << weatherWith(emptyItems(290000) + "</channel></rss>") << true;
+    QTest::newRow("broken after the four") << weatherWith("<item><title>Москва: Утро") << true;
+    QTest::newRow("only three") << weatherWith("").left(weatherWith("").lastIndexOf("<item>")) << false;
+    QTest::newRow("not a feed") << QByteArray("<html/>") << false;
+}
+
+void tst_WebBots::weatherFromFirstItems()
+{
+    QFETCH(QByteArray, feed);
+    QFETCH(bool, answered);
+    const std::optional<QString> reply = WeatherBot::buildReply(feed, QDate(2026, 1, 5));
+    QCOMPARE(reply.has_value(), answered);
+    if (answered)
+        QCOMPARE(*reply, expectedWeather("2026"));
+}
+
+void tst_WebBots::weatherOneLoadPerUser()
+{
+    switchOn(WeatherBot::SwitchPath);
+    QVERIFY(TextFile::writeAll(WeatherBot::CityDatabasePath, CityDatabase));
+    WebFixture::setAddress(WebAddresses::WeatherFeed, m_server->hostValue());
+    m_server->setResponse(QStringLiteral("/rss/00101.xml"),
+                          {200, weatherWith(emptyItems(290000) + "</channel></rss>"), LocalHttpServer::Held});
+    WeatherBot &weather = m_web->services->weather();
+
+    // Ten times the same request while its load is under way: one load, one answer.
+    for (int i = 0; i < 10; ++i)
+        m_web->process(Asker, QStringLiteral("!погода Москва"), 1);
+    QCOMPARE(weather.pendingLoads(), 1);
+    QCOMPARE(weather.waitingRequests(), 1);
+    // Another town waits for that load; another user has a load of his own.
+    m_web->process(Asker, QStringLiteral("!погода Санкт-Петербург"), 1);
+    m_web->process(Other, QStringLiteral("!погода Москва"), 2);
+    QCOMPARE(weather.pendingLoads(), 2);
+    QCOMPARE(weather.waitingRequests(), 3);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 15000);
+
+    m_server->release();
+    QTRY_COMPARE_WITH_TIMEOUT(m_web->sent.size(), 3, 15000);
+    m_web->drainAnswers();
+    QCOMPARE(m_web->sent.size(), 3);
+    QCOMPARE(sentTo(Other), (QList<Sent>{{2, expectedWeather("2027"), Other}}));
+    // The second town's feed (none is served for it) was loaded only after the first.
+    QCOMPARE(sentTo(Asker),
+             (QList<Sent>{{1, expectedWeather("2027"), Asker}, {1, WeatherBot::FailedText, Asker}}));
+    QCOMPARE(m_server->paths, (QStringList{"/rss/00101.xml", "/rss/00101.xml", "/rss/00202.xml"}));
+    QCOMPARE(weather.pendingLoads(), 0);
+    QCOMPARE(weather.waitingRequests(), 0);
+}
+
+void tst_WebBots::feedQueueBound()
+{
+    m_server->setResponse(QStringLiteral("/feed"), {200, rss(2), LocalHttpServer::Held});
+    QNetworkAccessManager network;
+    QList<QStringList> served; // the keys answered by each load
+    FeedQueue queue(network, 15000, WebLoad::MaxFeedBytes,
+                    [&](bool ok, const QByteArray &body, const QList<FeedQueue::Request> &requests) {
+                        QVERIFY(ok);
+                        QCOMPARE(body, rss(2));
+                        QStringList keys;
+                        for (const FeedQueue::Request &request : requests)
+                            keys << request.key;
+                        served << keys;
+                    });
+    const QUrl url(m_server->url(QStringLiteral("/feed")));
+    const QUrl other(m_server->url(QStringLiteral("/other")));
+    const auto request = [&](const QString &uin, int slot, const QUrl &address, const QString &key) {
+        MessageState asker;
+        asker.SenderUin = uin;
+        asker.slot = slot;
+        return FeedQueue::Request{asker, address, key};
+    };
+
+    QCOMPARE(queue.add(request(Asker, 1, url, "a")), FeedQueue::Added::Loading);
+    QCOMPARE(queue.add(request(Asker, 1, url, "a")), FeedQueue::Added::Repeated);
+    QCOMPARE(queue.add(request(Asker, 1, url, "b")), FeedQueue::Added::Waiting);
+    QCOMPARE(queue.add(request(Asker, 2, url, "a")), FeedQueue::Added::Waiting);
+    QCOMPARE(queue.add(request(Asker, 1, other, "c")), FeedQueue::Added::Waiting);
+    QCOMPARE(queue.add(request(Asker, 1, url, "d")), FeedQueue::Added::Refused);
+    QCOMPARE(queue.add(request(Asker, 1, url, "b")), FeedQueue::Added::Repeated);
+    QCOMPARE(queue.add(request(Other, 1, url, "a")), FeedQueue::Added::Loading);
+    QCOMPARE(queue.loading(), 2);
+    QCOMPARE(queue.waiting(), FeedQueue::MaxWaitingPerUser + 1);
+
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 15000);
+    m_server->setResponse(QStringLiteral("/other"), {200, rss(2)});
+    m_server->release();
+    QTRY_COMPARE_WITH_TIMEOUT(served.size(), 3, 15000);
+    // Each user's requests for the first address from its one load, then the other address.
+    QCOMPARE(QSet<QStringList>(served.cbegin(), served.cend()),
+             (QSet<QStringList>{{"a", "b", "a"}, {"a"}, {"c"}}));
+    QVERIFY(served.indexOf(QStringList{"c"}) > served.indexOf(QStringList{"a", "b", "a"}));
+    QCOMPARE(m_server->paths, (QStringList{"/feed", "/feed", "/other"}));
+    QCOMPARE(queue.loading(), 0);
+    QCOMPARE(queue.waiting(), 0);
+}
+
 void tst_WebBots::endedWhileLoading()
 {
     switchOn(WeatherBot::SwitchPath);
@@ -433,6 +632,31 @@ void tst_WebBots::quotationRefused()
     QTRY_COMPARE_WITH_TIMEOUT(m_web->sent.size(), 1, 15000);
     QCOMPARE(m_web->sent.first(), (Sent{2, expected, Asker}));
     QCOMPARE(m_web->engine->answerSender().pendingCount(), 0);
+}
+
+void tst_WebBots::quotationsOneLoadPerUser()
+{
+    switchOn(QuotationBot::SwitchPath);
+    WebFixture::setAddress(WebAddresses::QuotationFeed, m_server->hostValue());
+    m_server->setResponse(QStringLiteral("/rss/"), {200, fixture("quotes.xml"), LocalHttpServer::Held});
+    // The first request draws 80, 10, 90 (items 1 and 3, its two); the second 10, 80, 10,
+    // 80, 10, 80 (items 2, 4 and 6).
+    for (double unit : {0.8, 0.1, 0.9, 0.1, 0.8, 0.1, 0.8, 0.1, 0.8})
+        m_web->random.queueUnit(unit);
+
+    for (int i = 0; i < 5; ++i)
+        m_web->process(Asker, QStringLiteral("!bash 2"), 4);
+    m_web->process(Asker, QStringLiteral("!баш"), 4);
+    QCOMPARE(m_web->services->quotations().pendingLoads(), 1);
+    QCOMPARE(m_web->services->quotations().waitingRequests(), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 1, 15000);
+    m_server->release();
+    // One load and one parse; each different request its own picks, each repeat none.
+    QTRY_COMPARE_WITH_TIMEOUT(m_web->sent.size(), 2, 15000);
+    QCOMPARE(m_web->sent, (QList<Sent>{{4, quotation(1) + quotation(3), Asker},
+                                       {4, quotation(2) + quotation(4) + quotation(6), Asker}}));
+    QCOMPARE(m_server->requests.size(), 1);
+    QCOMPARE(m_web->services->quotations().pendingLoads(), 0);
 }
 
 void tst_WebBots::ratesText_data()
