@@ -338,6 +338,7 @@ Outbox::Taken Outbox::takeFrom(Kind kind, Lane &lane, const MayGo &mayGo, std::o
     bool done = false;
     QString text = cutPart(entry, &done);
     entry.started = true;
+    ++queue.taken;
     queue.characters -= before - entry.characters;
     if (done) {
         if (entry.open)
@@ -511,7 +512,10 @@ int Outbox::dropOlderThanMaxAge(qint64 nowMs)
     for (Lane *lane : {&m_replies, &m_bulk}) {
         for (auto it = lane->byRecipient.begin(); it != lane->byRecipient.end();) {
             Queue &queue = it.value();
+            const bool moved = queue.taken != std::exchange(queue.takenAtCheck, queue.taken);
             for (auto entry = queue.entries.begin(); entry != queue.entries.end();) {
+                if (moved && m_lastAgeCheckMs >= 0 && entry->shape != Shape::Merged)
+                    entry->queuedMs = std::max(entry->queuedMs, m_lastAgeCheckMs);
                 if (entry->shape == Shape::Merged) {
                     // A delivery ages by its lines, each from when it was written.
                     for (auto line = entry->lines.begin(); line != entry->lines.end();) {
@@ -548,6 +552,7 @@ int Outbox::dropOlderThanMaxAge(qint64 nowMs)
             }
         }
     }
+    m_lastAgeCheckMs = nowMs;
     return int(std::min<qsizetype>(dropped, std::numeric_limits<int>::max()));
 }
 

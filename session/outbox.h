@@ -124,7 +124,9 @@ public:
     // Puts back a message taken but not sent: it goes next (the last put back first).
     void putBack(const Message &message);
     // Drops every text (and every line of a delivery) queued before nowMs - MaxAgeMs that
-    // has not started going out; how many messages they held.
+    // has not started going out; how many messages they held. A text waiting behind its
+    // recipient's own texts while they go out ages from the check before the last one
+    // of his went: only a queue that stood still that long is stale.
     int dropOlderThanMaxAge(qint64 nowMs);
 
     // Messages waiting (a text in parts counts the parts still to come, estimated).
@@ -180,6 +182,10 @@ private:
     {
         std::deque<Entry> entries;
         qsizetype characters = 0;
+        // Parts taken off the queue, and how many of them by the last age check: a queue
+        // that moved between two checks is its recipient's own backlog, not stale.
+        quint64 taken = 0;
+        quint64 takenAtCheck = 0;
     };
     struct Lane
     {
@@ -220,5 +226,6 @@ private:
     quint64 m_sends = 0;
     qsizetype m_maxReplies = MaxRepliesPerRecipient;
     qsizetype m_messageCount = 0;
+    qint64 m_lastAgeCheckMs = -1;
     DropReport m_dropReport;
 };

@@ -62,6 +62,7 @@ private slots:
     void withdrawLeavesOwnReplies();
     void oneRecipientTakesAShareOfTheBurst();
     void staleRepliesDroppedWhileConnected();
+    void ownBacklogDoesNotAge();
 };
 
 void tst_Outbox::framesFirstThenProbeThenReplies()
@@ -576,6 +577,33 @@ void tst_Outbox::staleRepliesDroppedWhileConnected()
     QCOMPARE(pass.messages.first().text, QStringLiteral("new"));
     sender.tellBacklog(QStringLiteral("1111"), trace);
     QVERIFY(traced.contains(ConnectionLog::StaleDroppedText.arg(QStringLiteral("1111")).arg(1)));
+}
+
+void tst_Outbox::ownBacklogDoesNotAge()
+{
+    // A long answer going out at a real server's pace for longer than the age limit: the
+    // user's next answers wait behind his own text, which moves, and are not stale for it.
+    Outbox outbox;
+    constexpr qint64 Check = 10000;
+    const QString user = QStringLiteral("1");
+    outbox.add(Kind::Reply, Form::InParts, user, QString(Outbox::PartLength * 100, QLatin1Char('x')), 0);
+    outbox.add(Kind::Reply, Form::Whole, user, QStringLiteral("next"), 0);
+    // A user whose queue stands still meanwhile loses what waited too long.
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("2"), QStringLiteral("stuck"), 0);
+    QStringList taken;
+    const auto mayGo = [&user](const QString &to) { return to == user; };
+    for (qint64 now = 0; now <= 30 * 60 * 1000; now += Check) {
+        outbox.dropOlderThanMaxAge(now);
+        if (const std::optional<Outbox::Message> message = outbox.take(mayGo))
+            taken.append(message->text.size() > 10 ? QStringLiteral("part") : message->text);
+    }
+    QCOMPARE(taken.count(QStringLiteral("part")), 100);
+    QCOMPARE(taken.last(), QStringLiteral("next"));
+    QCOMPARE(drain(outbox), QStringList());
+    // Once his own text is through, what waited behind it ages from then: a queue that
+    // stands still for the limit is dropped as before.
+    outbox.add(Kind::Reply, Form::Whole, user, QStringLiteral("later"), 31 * 60 * 1000);
+    QCOMPARE(outbox.dropOlderThanMaxAge(42 * 60 * 1000), 1);
 }
 
 QTEST_GUILESS_MAIN(tst_Outbox)
