@@ -405,8 +405,8 @@ private:
     };
     // Stages the tick's rewrite: its new file is written now, synced by the tick's round,
     // and takes its place in the turn after. Replaces a staged rewrite of the same path.
-    Written stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from, bool ownerOnly,
-                  const Settled &settled, const QStringList &newFolders, int watch);
+    Written stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                  bool ownerOnly, const Settled &settled, const QStringList &newFolders, int watch);
     // The tick's round has run (off the event loop): the staged files take their places.
     void afterTickRound(bool synced);
     void submitTick();

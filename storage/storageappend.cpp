@@ -38,19 +38,22 @@ bool Storage::appendText(const QString &path, QStringView text, bool ownerOnly, 
     const bool wholeLines = endLine || text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
     qsizetype at = 0;
     bool done = false;
-    return told(appendWith(path, ownerOnly, wholeLines, [&](Encoding encoding) {
-        if (done)
-            return QByteArray();
-        qsizetype size = std::min(AppendPiece, text.size() - at);
-        if (size > 0 && at + size < text.size() && text[at + size - 1].isHighSurrogate())
-            ++size; // a pair stays whole
-        const QStringView piece = text.sliced(at, size);
-        at += size;
-        done = at >= text.size();
-        // Bytes of another encoding would turn the whole file into mojibake.
-        QByteArray bytes = encoding == Encoding::Cp1251 ? Cp1251::encode(piece) : piece.toUtf8();
-        return done ? ended(std::move(bytes)) : bytes;
-    }),
+    return told(appendWith(path, ownerOnly, wholeLines,
+                           [&](Encoding encoding) {
+                               if (done)
+                                   return QByteArray();
+                               qsizetype size = std::min(AppendPiece, text.size() - at);
+                               if (size > 0 && at + size < text.size() &&
+                                   text[at + size - 1].isHighSurrogate())
+                                   ++size; // a pair stays whole
+                               const QStringView piece = text.sliced(at, size);
+                               at += size;
+                               done = at >= text.size();
+                               // Bytes of another encoding would turn the whole file into mojibake.
+                               QByteArray bytes =
+                                   encoding == Encoding::Cp1251 ? Cp1251::encode(piece) : piece.toUtf8();
+                               return done ? ended(std::move(bytes)) : bytes;
+                           }),
                 nullptr, error);
 }
 

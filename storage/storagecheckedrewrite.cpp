@@ -32,7 +32,8 @@ bool Storage::told(const Written &written, bool *stale, QString *error)
 }
 
 Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &bytes,
-                                         const std::optional<Stamp> *from, bool ownerOnly, const Settled &settled)
+                                         const std::optional<Stamp> *from, bool ownerOnly,
+                                         const Settled &settled)
 {
     // A record's rewrite (the tick's work, or a deferred record a reader ran) is staged:
     // synced by the next tick's round off the event loop, renamed after it. Any other is
@@ -57,7 +58,8 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     // caller reads again.
     if (from && stampOf(path) != *from)
         return changedSinceRead(path);
-    if (prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly : holdsAlready(path, bytes, ownerOnly)) {
+    if (prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
+              : holdsAlready(path, bytes, ownerOnly)) {
         if (settled)
             settled(AtomicWrite::Outcome::Written);
         return {true, false, {}};
@@ -123,8 +125,9 @@ std::optional<Storage::Written> Storage::refusedOver(const QString &path)
     return std::nullopt;
 }
 
-Storage::Written Storage::rewriteNow(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
-                                     bool ownerOnly, const Settled &settled, QStringList newNames, int watch)
+Storage::Written Storage::rewriteNow(const QString &path, const QByteArray &bytes,
+                                     const std::optional<Stamp> *from, bool ownerOnly, const Settled &settled,
+                                     QStringList newNames, int watch)
 {
     std::optional<Stamp> written;
     QString reason;
@@ -180,8 +183,8 @@ void Storage::mergeStale(const Staged &staged)
 bool Storage::rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
                               bool *stale, bool ownerOnly, QString *error, const Settled &settled)
 {
-    return rewriteFrom(path, encodeForRewrite(text, rewriteEncoding(path, text)), from, stale, ownerOnly, error,
-                       settled);
+    return rewriteFrom(path, encodeForRewrite(text, rewriteEncoding(path, text)), from, stale, ownerOnly,
+                       error, settled);
 }
 
 Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QList<Piece> &pieces)
@@ -299,4 +302,3 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
         m_replaced.removeAt(i);
     }
 }
-

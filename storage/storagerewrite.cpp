@@ -91,4 +91,3 @@ bool Storage::remove(const QString &path)
     toRound(-1, {path});
     return true;
 }
-

@@ -119,8 +119,9 @@ void Storage::afterTickRound(bool synced)
         m_timer->stop();
 }
 
-Storage::Written Storage::stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
-                               bool ownerOnly, const Settled &settled, const QStringList &newFolders, int watch)
+Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
+                                const std::optional<Stamp> *from, bool ownerOnly, const Settled &settled,
+                                const QStringList &newFolders, int watch)
 {
     auto file = std::make_unique<AtomicWrite::NewFile>();
     QString reason;
@@ -135,7 +136,13 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes, co
         file->cancel();
         return {false, false, reason};
     }
-    Staged staged{path, std::move(file), bytes, watch, ownerOnly, std::nullopt, settled};
+    Staged staged;
+    staged.path = path;
+    staged.file = std::move(file);
+    staged.bytes = bytes;
+    staged.watch = watch;
+    staged.ownerOnly = ownerOnly;
+    staged.settled = settled;
     if (from)
         staged.from = *from;
     // What the writer made his bytes from: what a merge would put his change onto.
@@ -303,4 +310,3 @@ void Storage::setTickInterval(int ms)
         m_timer->setInterval(ms);
     }
 }
-

@@ -427,4 +427,101 @@ bool ensureFolder(const Absolute &folder)
     return ensureFolderAt(folder.path);
 }
 
+// --- versions, batches and newest-first files -----------------------------------------
+
+std::optional<Stamp> knownStamp(const QString &programPath)
+{
+    return Storage::instance().knownStamp(filePath(programPath));
+}
+std::optional<Stamp> knownStamp(const Absolute &file)
+{
+    return Storage::instance().knownStamp(file.path);
+}
+
+bool provesContent(const Absolute &file, const Stamp &stamp)
+{
+    return !Storage::isRecent(stamp) || Storage::instance().isWatched(file.path);
+}
+
+quint64 storageGeneration()
+{
+    return Storage::instance().generation();
+}
+
+void defer(const QString &programPath, std::function<void()> flush)
+{
+    Storage::instance().defer(filePath(programPath), std::move(flush));
+}
+void defer(const Absolute &file, std::function<void()> flush)
+{
+    Storage::instance().defer(file.path, std::move(flush));
+}
+
+void flushPending(const Absolute &file)
+{
+    Storage::instance().flushPending(file.path);
+}
+
+void flushAll()
+{
+    Storage::instance().flushAll();
+}
+
+void forget(const Absolute &file)
+{
+    Storage::instance().invalidate(file.path);
+}
+
+void openNewestFirst(const QString &programPath, Options options)
+{
+    Storage::instance().openNewestFirst(filePath(programPath), options.testFlag(Option::OwnerOnly));
+}
+
+void prependLine(const QString &programPath, const QByteArray &line, Options options)
+{
+    Storage::instance().prependLine(filePath(programPath), line, options.testFlag(Option::OwnerOnly));
+}
+
+QList<QByteArray> unfoldedLines(const QString &programPath)
+{
+    return Storage::instance().unfoldedLines(filePath(programPath));
+}
+
+Result appendBytes(const Absolute &file, const QByteArray &bytes, Options options)
+{
+    Result result;
+    result.ok =
+        Storage::instance().append(file.path, bytes, options.testFlag(Option::OwnerOnly), &result.error);
+    return result;
+}
+
+Version readVersion(const Absolute &file)
+{
+    Storage &storage = Storage::instance();
+    Version version;
+    version.lines = storage.lines(file.path, &version.state, &version.stamp);
+    if (version.state == ReadState::Readable)
+        version.bytes = storage.bytes(file.path);
+    return version;
+}
+
+VersionResult rewriteFrom(const Absolute &file, const QString &text, const std::optional<Stamp> &from,
+                          Options options, const Storage::Settled &settled)
+{
+    VersionResult result;
+    result.ok = Storage::instance().rewriteTextFrom(
+        file.path, text, from, &result.stale, options.testFlag(Option::OwnerOnly), &result.error, settled);
+    return result;
+}
+
+Storage::Patched patch(const Absolute &file, const Stamp &from, const QList<Storage::Piece> &pieces)
+{
+    return Storage::instance().patch(file.path, from, pieces);
+}
+
+void report(Storage::Problem problem, const QString &programPath, const QString &text)
+{
+    Storage::instance().report(problem, filePath(programPath), text);
+}
+
 } // namespace TextFile
