@@ -115,6 +115,15 @@ public:
     // a rewrite of what was made of it (rewriteFrom()).
     QStringList lines(const QString &path, ReadState *state, std::optional<Stamp> *version);
     QByteArray bytes(const QString &path, ReadState *state, std::optional<Stamp> *version);
+    // The bytes of one version of a file (empty unless Readable), its state and its stamp
+    // (nullopt when no file was there), for a write over it (rewriteOver(), removeOver()).
+    struct Read
+    {
+        QByteArray bytes;
+        ReadState state = ReadState::Missing;
+        std::optional<Stamp> version;
+    };
+    Read read(const QString &path);
 
     // File bytes as text: Windows-1251, except a UTF-8 file (a BOM, or valid multi-byte
     // sequences and nothing else) which is decoded as UTF-8; a file whose lines end in a
@@ -154,6 +163,21 @@ public:
                      bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
     bool rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
                          bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
+    // A write's outcome: ok; else stale when the file there is another version than the
+    // one the write was made from (nothing written or reported: read again), or the error.
+    struct [[nodiscard]] Written
+    {
+        bool ok = false;
+        bool stale = false;
+        QString error;
+        explicit operator bool() const { return ok; }
+    };
+    // rewriteFrom(), rewriteTextFrom() and removeFrom() with their outcome as a value.
+    Written rewriteOver(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
+                        bool ownerOnly, const Settled &settled = {});
+    Written rewriteTextOver(const QString &path, const QString &text, const std::optional<Stamp> &from,
+                            bool ownerOnly, const Settled &settled = {});
+    Written removeOver(const QString &path, const std::optional<Stamp> &from);
     // Appends whole or not at all: on a short write (a full disk) the file is cut back to
     // its previous length. Before whole lines (bytes that end with a line end), a last
     // line without its line end is ended with CR LF, unless the bytes begin with one.
@@ -322,14 +346,6 @@ private:
     void runDeferred(const QString &path);
     void store(const QString &path, const Stamp &stamp, const QByteArray &bytes, int watch);
     bool stillValid(const Entry &entry);
-    // A write's outcome inside the layer: stale when the file is another version than the
-    // one its bytes were made from (nothing written or reported); error says why not ok.
-    struct Written
-    {
-        bool ok = false;
-        bool stale = false;
-        QString error;
-    };
     // Hands a Written to the callers' out-parameters (either may be nullptr).
     static bool told(const Written &written, bool *stale, QString *error);
     // The rewrite of every kind: checked when from is given (the version read).

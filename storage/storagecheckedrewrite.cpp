@@ -19,7 +19,14 @@
 bool Storage::rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
                           bool *stale, bool ownerOnly, QString *error, const Settled &settled)
 {
-    return told(rewriteChecked(path, bytes, &from, ownerOnly, settled), stale, error);
+    return told(rewriteOver(path, bytes, from, ownerOnly, settled), stale, error);
+}
+
+Storage::Written Storage::rewriteOver(const QString &path, const QByteArray &bytes,
+                                      const std::optional<Stamp> &from, bool ownerOnly,
+                                      const Settled &settled)
+{
+    return rewriteChecked(path, bytes, &from, ownerOnly, settled);
 }
 
 bool Storage::told(const Written &written, bool *stale, QString *error)
@@ -183,8 +190,14 @@ void Storage::mergeStale(const Staged &staged)
 bool Storage::rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
                               bool *stale, bool ownerOnly, QString *error, const Settled &settled)
 {
-    return rewriteFrom(path, encodeForRewrite(text, rewriteEncoding(path, text)), from, stale, ownerOnly,
-                       error, settled);
+    return told(rewriteTextOver(path, text, from, ownerOnly, settled), stale, error);
+}
+
+Storage::Written Storage::rewriteTextOver(const QString &path, const QString &text,
+                                          const std::optional<Stamp> &from, bool ownerOnly,
+                                          const Settled &settled)
+{
+    return rewriteOver(path, encodeForRewrite(text, rewriteEncoding(path, text)), from, ownerOnly, settled);
 }
 
 Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QList<Piece> &pieces)
@@ -233,25 +246,29 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
 
 bool Storage::removeFrom(const QString &path, const std::optional<Stamp> &from, bool *stale)
 {
+    return told(removeOver(path, from), stale, nullptr);
+}
+
+Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &from)
+{
     runDeferred(path);
     takeLateWrites(path, false);
-    *stale = stampOf(path) != from;
-    if (*stale) {
+    if (stampOf(path) != from) {
         invalidate(path);
-        return false;
+        return {false, true, {}};
     }
     if (!from)
-        return true;
+        return {true, false, {}};
     // Kept open past the removal: what is appended to it after the look is not lost.
     const int fd = ::open(FileIo::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (!remove(path)) {
         if (fd >= 0)
             ::close(fd);
-        return false;
+        return {false, false, QStringLiteral("%1 cannot be deleted").arg(path)};
     }
     if (fd >= 0)
         watchReplaced(path, fd, from->size);
-    return true;
+    return {true, false, {}};
 }
 
 void Storage::watchReplaced(const QString &path, int fd, qint64 size)

@@ -194,11 +194,17 @@ QByteArray Storage::bytes(const QString &path, ReadState *state)
 
 QByteArray Storage::bytes(const QString &path, ReadState *state, std::optional<Stamp> *version)
 {
-    const Found found = lookup(path);
+    Read found = read(path);
     if (state)
         *state = found.state;
-    *version = found.version();
-    return found.entry ? found.entry->bytes : QByteArray();
+    *version = found.version;
+    return std::move(found.bytes);
+}
+
+Storage::Read Storage::read(const QString &path)
+{
+    const Found found = lookup(path);
+    return {found.entry ? found.entry->bytes : QByteArray(), found.state, found.version()};
 }
 
 QString Storage::text(const QString &path, ReadState *state)

@@ -154,11 +154,10 @@ rewriteOverRead(const QString &path,
     constexpr int Tries = 32;
     Storage &storage = Storage::instance();
     for (int attempt = 0; attempt < Tries; ++attempt) {
-        ReadState state = ReadState::Missing;
-        std::optional<Storage::Stamp> version;
-        const TextEncoding::KeptLines read =
-            TextEncoding::splitKeeping(storage.bytes(path, &state, &version));
-        if (state == ReadState::Unreadable) {
+        const Storage::Read found = storage.read(path);
+        const std::optional<Storage::Stamp> &version = found.version;
+        const TextEncoding::KeptLines read = TextEncoding::splitKeeping(found.bytes);
+        if (found.state == ReadState::Unreadable) {
             storage.report(Storage::Problem::KeptUnreadable, path,
                            QStringLiteral("the file there cannot be read"));
             return {false, QStringLiteral("%1 cannot be read").arg(path)};
@@ -171,23 +170,18 @@ rewriteOverRead(const QString &path,
         const std::optional<QByteArray> bytes = make(read);
         if (!bytes)
             return {};
-        Result result;
-        bool stale = false;
-        if (bytes->isEmpty() && options.testFlag(Option::RemovedWhenEmpty)) {
-            result.ok = storage.removeFrom(path, version, &stale);
-            if (!result.ok && !stale)
-                result.error = QStringLiteral("%1 cannot be deleted").arg(path);
-        } else {
-            result.ok = storage.rewriteFrom(path, *bytes, version, &stale,
-                                            options.testFlag(Option::OwnerOnly), &result.error);
-        }
+        const Storage::Written written =
+            bytes->isEmpty() && options.testFlag(Option::RemovedWhenEmpty)
+                ? storage.removeOver(path, version)
+                : storage.rewriteOver(path, *bytes, version, options.testFlag(Option::OwnerOnly));
+        const Result result{written.ok, written.error};
         if (result.ok) {
             storage.resolved(Storage::Problem::KeptEncoding, path);
             if (version && options.testFlag(Option::KeepsLines) && !bytes->isEmpty())
                 storage.carryBadLineReport(path, *version);
             return result;
         }
-        if (!stale)
+        if (!written.stale)
             return result;
     }
     const QString error = QStringLiteral("%1 kept changing while it was rewritten").arg(path);
@@ -508,10 +502,8 @@ Version readVersion(const Absolute &file)
 VersionResult rewriteFrom(const Absolute &file, const QString &text, const std::optional<Stamp> &from,
                           Options options, const Storage::Settled &settled)
 {
-    VersionResult result;
-    result.ok = Storage::instance().rewriteTextFrom(
-        file.path, text, from, &result.stale, options.testFlag(Option::OwnerOnly), &result.error, settled);
-    return result;
+    return Storage::instance().rewriteTextOver(file.path, text, from, options.testFlag(Option::OwnerOnly),
+                                               settled);
 }
 
 Storage::Patched patch(const Absolute &file, const Stamp &from, const QList<Storage::Piece> &pieces)

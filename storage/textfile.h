@@ -254,13 +254,7 @@ Version readVersion(const Absolute &file);
 // A rewrite made over the version `from` (Storage::rewriteTextFrom()): stale when the file
 // is another version now (read again). In the background batch the new file waits for
 // the batch's sync, and settled says later how it went.
-struct [[nodiscard]] VersionResult
-{
-    bool ok = false;
-    bool stale = false;
-    QString error;
-    explicit operator bool() const { return ok; }
-};
+using VersionResult = Storage::Written;
 VersionResult rewriteFrom(const Absolute &file, const QString &text, const std::optional<Stamp> &from,
                           Options options = {}, const Storage::Settled &settled = {});
 // Lines changed to lines of the same length written in place, over version `from`
