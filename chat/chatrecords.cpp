@@ -23,8 +23,7 @@ namespace {
 // read as a line of its own (an event, or the rest of a whisper).
 void prepend(const QString &programPath, const QString &line)
 {
-    Storage::instance().prependLine(TextFile::filePath(programPath),
-                                    Cp1251::encode(QString(RoomQueue::encodeBreaks(line) + CrLf)), false);
+    TextFile::prependLine(programPath, Cp1251::encode(QString(RoomQueue::encodeBreaks(line) + CrLf)));
 }
 
 // Counter changes that wait for the storage layer's next batch, per file.
@@ -43,7 +42,7 @@ struct PendingTable
 PendingTable &pendingTable()
 {
     static PendingTable table;
-    const quint64 generation = Storage::instance().generation();
+    const quint64 generation = TextFile::storageGeneration();
     if (table.generation != generation) {
         // A new storage instance forgot the registrations: so do we.
         table.files.clear();
@@ -89,7 +88,7 @@ void addPending(const QString &programPath, int index, int amount)
     if (!counts) {
         counts = std::make_shared<PendingCounts>();
         const std::shared_ptr<PendingCounts> mine = counts;
-        Storage::instance().defer(TextFile::filePath(programPath), [programPath, mine] {
+        TextFile::defer(programPath, [programPath, mine] {
             PendingTable &t = pendingTable();
             if (t.files.value(programPath) == mine)
                 t.files.remove(programPath);
@@ -112,8 +111,8 @@ QString ChatLog::stamp()
 
 void ChatLog::open()
 {
-    Storage::instance().openNewestFirst(TextFile::filePath(FilePath), false);
-    Storage::instance().openNewestFirst(TextFile::filePath(HistoryPath), false);
+    TextFile::openNewestFirst(FilePath);
+    TextFile::openNewestFirst(HistoryPath);
 }
 
 void ChatLog::addChatLogEntry(const QString &eventLine, bool withHistory)
@@ -137,7 +136,6 @@ QStringList ChatLog::lines()
 
 qint64 ChatLog::readNewest(const std::function<bool(const QString &line)> &take, qint64 maxFileBytes)
 {
-    const QString path = TextFile::filePath(FilePath);
     // Each hands on its line and says whether more is wanted.
     const auto takeLine = [&take](QByteArrayView bytes) {
         if (bytes.endsWith('\r'))
@@ -145,7 +143,7 @@ qint64 ChatLog::readNewest(const std::function<bool(const QString &line)> &take,
         return bytes.isEmpty() || take(Storage::decode(bytes.toByteArray()));
     };
     // The newest lines may wait in the journal: they stand on top of the file.
-    for (const QByteArray &record : Storage::instance().unfoldedLines(path)) {
+    for (const QByteArray &record : TextFile::unfoldedLines(FilePath)) {
         for (const QByteArray &line : record.split('\n')) {
             if (!takeLine(line))
                 return 0;
@@ -155,7 +153,7 @@ qint64 ChatLog::readNewest(const std::function<bool(const QString &line)> &take,
     // Then the file from its top, a piece at a time: a line cut by the end of a piece
     // waits for the next, one cut by the limit is left out.
     constexpr qint64 Piece = 64 * 1024;
-    QFile file(path);
+    QFile file(TextFile::filePath(FilePath));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     qint64 read = 0;

@@ -2,7 +2,6 @@
 
 #include "chat/chatfilecommon.h"
 #include "core/cp1251.h"
-#include "storage/storage.h"
 #include "storage/textfile.h"
 
 #include <QDir>
@@ -23,7 +22,7 @@ namespace {
 struct QueuedLines
 {
     quint64 generation = 0;
-    Storage::Stamp stamp;
+    TextFile::Stamp stamp;
     QStringList lines;
 };
 
@@ -37,9 +36,7 @@ QHash<QString, QueuedLines> &queuedLines()
 // A missing file holds none.
 std::optional<QStringList> takeQueuedLines(const QString &path)
 {
-    Storage &storage = Storage::instance();
-    const QString file = TextFile::filePath(path);
-    const std::optional<Storage::Stamp> stamp = storage.knownStamp(file);
+    const std::optional<TextFile::Stamp> stamp = TextFile::knownStamp(path);
     const auto it = queuedLines().find(path);
     if (it == queuedLines().end())
         return stamp ? std::nullopt : std::optional<QStringList>(QStringList());
@@ -48,8 +45,8 @@ std::optional<QStringList> takeQueuedLines(const QString &path)
     if (!stamp)
         return QStringList();
     // A recent stamp proves the file unchanged only while a watch vouches for it.
-    if (queued.generation != storage.generation() || queued.stamp != *stamp ||
-        (Storage::isRecent(*stamp) && !storage.isWatched(file)))
+    if (queued.generation != TextFile::storageGeneration() || queued.stamp != *stamp ||
+        !TextFile::provesContent(TextFile::Absolute{TextFile::filePath(path)}, *stamp))
         return std::nullopt;
     return std::move(queued.lines);
 }
@@ -86,11 +83,10 @@ bool RoomQueue::appendLine(const QString &room, const QString &line)
     if (!known || line.contains(QLatin1Char('\r')) || line.contains(QLatin1Char('\n')) ||
         !Cp1251::canEncode(line))
         return true;
-    Storage &storage = Storage::instance();
-    if (const std::optional<Storage::Stamp> stamp = storage.knownStamp(TextFile::filePath(path))) {
+    if (const std::optional<TextFile::Stamp> stamp = TextFile::knownStamp(path)) {
         if (!line.isEmpty())
             known->append(line);
-        queuedLines().insert(path, QueuedLines{storage.generation(), *stamp, std::move(*known)});
+        queuedLines().insert(path, QueuedLines{TextFile::storageGeneration(), *stamp, std::move(*known)});
     }
     return true;
 }

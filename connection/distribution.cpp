@@ -116,7 +116,7 @@ struct BotDistribution::ActivityList
     quint64 generation = 0;
     bool loaded = false;
     // The version on disk the lines were read from or written as (nullopt: no file).
-    std::optional<Storage::Stamp> version;
+    std::optional<TextFile::Stamp> version;
     QStringList lines; // empty lines left out
     QHash<QString, qsizetype> rows;
     // A number on more than one line (a hand edit): every such line is his.
@@ -173,7 +173,7 @@ struct BotDistribution::ActivityList
     }
 
     // The file's lines (of version `at`), with the refreshes still waiting put onto them.
-    void take(QStringList fileLines, const std::optional<Storage::Stamp> &at, const QByteArray &fileBytes)
+    void take(QStringList fileLines, const std::optional<TextFile::Stamp> &at, const QByteArray &fileBytes)
     {
         version = at;
         lines = std::move(fileLines);
@@ -196,7 +196,7 @@ struct BotDistribution::ActivityList
     // Brings the lines up to the file, unless they are its current version.
     void follow();
     // Reads the file (the lines and their bytes of one version).
-    void read(Storage &storage, Storage::ReadState *state = nullptr);
+    TextFile::ReadState read();
     // The storage layer's batch: the lines go to disk, made durable by the batch's one
     // device sync.
     static void write(const std::shared_ptr<ActivityList> &list);
@@ -208,37 +208,34 @@ struct BotDistribution::ActivityList
     // The lines are the file's now.
     void written();
     // The program appended line to the file at `path`, whose version was `before`.
-    void appended(const QString &filePath, const QString &line, const std::optional<Storage::Stamp> &before);
+    void appended(const QString &filePath, const QString &line, const std::optional<TextFile::Stamp> &before);
 };
 
 void BotDistribution::ActivityList::follow()
 {
     ActivityList &activity = *this;
-    Storage &storage = Storage::instance();
+    const quint64 generation = TextFile::storageGeneration();
     const QString path = TextFile::filePath(BotDistribution::ActivityFile);
-    if (activity.loaded && (activity.path != path || activity.generation != storage.generation())) {
+    if (activity.loaded && (activity.path != path || activity.generation != generation)) {
         // Another program folder: what waits goes to the folder it was made for.
-        if (activity.pending && activity.generation == storage.generation())
-            storage.flushPending(activity.path);
+        if (activity.pending && activity.generation == generation)
+            TextFile::flushPending(TextFile::Absolute{activity.path});
         activity = ActivityList();
     }
-    if (activity.loaded && (activity.pending || storage.knownStamp(path) == activity.version))
+    if (activity.loaded &&
+        (activity.pending || TextFile::knownStamp(TextFile::Absolute{path}) == activity.version))
         return;
     activity.path = path;
-    activity.generation = storage.generation();
+    activity.generation = generation;
     activity.loaded = true;
-    activity.read(storage);
+    activity.read();
 }
 
-void BotDistribution::ActivityList::read(Storage &storage, Storage::ReadState *state)
+TextFile::ReadState BotDistribution::ActivityList::read()
 {
-    Storage::ReadState found = Storage::ReadState::Missing;
-    std::optional<Storage::Stamp> at;
-    QStringList fileLines = storage.lines(path, &found, &at);
-    const QByteArray bytes = found == Storage::ReadState::Readable ? storage.bytes(path) : QByteArray();
-    if (state)
-        *state = found;
-    take(std::move(fileLines), at, bytes);
+    TextFile::Version found = TextFile::readVersion(TextFile::Absolute{path});
+    take(std::move(found.lines), found.stamp, found.bytes);
+    return found.state;
 }
 
 AtomicWrite::Outcome BotDistribution::ActivityList::patch()
@@ -247,7 +244,7 @@ AtomicWrite::Outcome BotDistribution::ActivityList::patch()
     pieces.reserve(patched.size());
     for (const qsizetype row : std::as_const(patched))
         pieces.append({offsets.at(row), lines.at(row).toLatin1()});
-    const Storage::Patched done = Storage::instance().patch(path, *version, pieces);
+    const Storage::Patched done = TextFile::patch(TextFile::Absolute{path}, *version, pieces);
     if (done.outcome == AtomicWrite::Outcome::Written) {
         // Another write between the look and the end: the next refresh reads the file.
         version = done.version;
@@ -267,19 +264,17 @@ void BotDistribution::ActivityList::write(const std::shared_ptr<ActivityList> &l
     activity.pending = false;
     if (!activity.dirty)
         return;
-    Storage &storage = Storage::instance();
-    if (activity.generation != storage.generation())
+    if (activity.generation != TextFile::storageGeneration())
         return;
+    const TextFile::Absolute file{activity.path};
     constexpr int Tries = 8;
     for (int attempt = 0; attempt < Tries; ++attempt) {
-        if (storage.knownStamp(activity.path) != activity.version) {
-            Storage::ReadState state = Storage::ReadState::Missing;
-            activity.read(storage, &state);
-            if (state == Storage::ReadState::Unreadable)
+        if (TextFile::knownStamp(file) != activity.version) {
+            if (activity.read() == TextFile::ReadState::Unreadable)
                 return; // never rewritten as if empty; the refreshes wait in memory
         }
         if (activity.lines.isEmpty()) {
-            storage.remove(activity.path);
+            TextFile::remove(file);
             activity.written();
             return;
         }
@@ -293,14 +288,11 @@ void BotDistribution::ActivityList::write(const std::shared_ptr<ActivityList> &l
                 continue; // read again, the refreshes put onto it
             return;       // a failure is reported; the refreshes wait for the next batch
         }
-        bool stale = false;
         // Skipped on failure, as every step here: the refreshes wait for the next one.
-        if (storage.rewriteTextFrom(activity.path,
-                                    activity.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"),
-                                    activity.version, &stale, false, nullptr,
-                                    [list](AtomicWrite::Outcome outcome) { list->settle(outcome, list); }))
-            return;
-        if (!stale)
+        const TextFile::VersionResult result = TextFile::rewriteFrom(
+            file, activity.lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"), activity.version, {},
+            [list](AtomicWrite::Outcome outcome) { list->settle(outcome, list); });
+        if (result || !result.stale)
             return;
     }
 }
@@ -315,9 +307,9 @@ void BotDistribution::ActivityList::settle(AtomicWrite::Outcome outcome,
     case AtomicWrite::Outcome::Stale:
         // An edit came just before the new file took its place: the next batch reads it
         // and puts the refreshes onto it.
-        if (!pending && generation == Storage::instance().generation()) {
+        if (!pending && generation == TextFile::storageGeneration()) {
             pending = true;
-            Storage::instance().defer(path, [list] { write(list); });
+            TextFile::defer(TextFile::Absolute{path}, [list] { write(list); });
         }
         return;
     case AtomicWrite::Outcome::Failed:
@@ -327,7 +319,7 @@ void BotDistribution::ActivityList::settle(AtomicWrite::Outcome outcome,
 
 void BotDistribution::ActivityList::written()
 {
-    version = Storage::instance().knownStamp(path);
+    version = TextFile::knownStamp(TextFile::Absolute{path});
     refreshed.clear();
     firstRefreshed.clear();
     dirty = false;
@@ -353,13 +345,12 @@ void BotDistribution::ActivityList::written()
 // Taken in without reading the list again, when the file grew by exactly that line from
 // the version the lines are of; else the next refresh reads it.
 void BotDistribution::ActivityList::appended(const QString &filePath, const QString &line,
-                                             const std::optional<Storage::Stamp> &before)
+                                             const std::optional<TextFile::Stamp> &before)
 {
-    Storage &storage = Storage::instance();
-    if (!loaded || filePath != path || generation != storage.generation() || !before || version != before ||
-        !TextEncoding::isAscii(line))
+    if (!loaded || filePath != path || generation != TextFile::storageGeneration() || !before ||
+        version != before || !TextEncoding::isAscii(line))
         return;
-    const std::optional<Storage::Stamp> after = storage.knownStamp(path);
+    const std::optional<TextFile::Stamp> after = TextFile::knownStamp(TextFile::Absolute{path});
     if (!after || after->size != before->size + line.size() + 2)
         return;
     const qsizetype row = lines.size();
@@ -384,8 +375,8 @@ BotDistribution::BotDistribution(SendFunction send, SignedOnCheck isSignedOn)
 
 BotDistribution::~BotDistribution()
 {
-    if (m_activity && m_activity->pending && m_activity->generation == Storage::instance().generation())
-        Storage::instance().flushPending(m_activity->path);
+    if (m_activity && m_activity->pending && m_activity->generation == TextFile::storageGeneration())
+        TextFile::flushPending(TextFile::Absolute{m_activity->path});
 }
 
 QList<BotDistribution::Assignment> BotDistribution::assignments()
@@ -513,12 +504,11 @@ int BotDistribution::reconcileCounts()
     }
     qCWarning(lcDistribution).noquote()
         << "user counts set from the assignment list:" << corrections.join(QStringLiteral("; "));
-    Storage::instance().report(Storage::Problem::Corrected, TextFile::filePath(DistributionList::FilePath),
-                               QStringLiteral("Счётчики пользователей исправлены по списку назначений (") +
-                                   corrections.join(QStringLiteral("; ")) +
-                                   (corrected == corrections.size()
-                                        ? QStringLiteral(").")
-                                        : QStringLiteral("), но записать их не удалось.")));
+    TextFile::report(Storage::Problem::Corrected, DistributionList::FilePath,
+                     QStringLiteral("Счётчики пользователей исправлены по списку назначений (") +
+                         corrections.join(QStringLiteral("; ")) +
+                         (corrected == corrections.size() ? QStringLiteral(").")
+                                                          : QStringLiteral("), но записать их не удалось.")));
     return corrected;
 }
 
@@ -599,7 +589,7 @@ void BotDistribution::unassign(int slot, const QString &uin)
     // His new activity line follows; an old one left behind would release him early.
     // The waiting refreshes go first, so the file is the whole list.
     if (m_activity->pending)
-        Storage::instance().flushPending(m_activity->path);
+        TextFile::flushPending(TextFile::Absolute{m_activity->path});
     QStringList activity = TextFile::readLines(ActivityFile);
     const qsizetype before = activity.size();
     activity.removeIf([&uin](const QString &line) { return firstFieldIs(line, uin); });
@@ -611,7 +601,7 @@ bool BotDistribution::appendActivity(const QString &uin)
 {
     const QString line = TextFile::oneLine(activityLine(uin));
     const QString path = TextFile::filePath(ActivityFile);
-    const std::optional<Storage::Stamp> before = Storage::instance().knownStamp(path);
+    const std::optional<TextFile::Stamp> before = TextFile::knownStamp(TextFile::Absolute{path});
     if (!TextFile::appendLine(ActivityFile, line))
         return false;
     m_activity->appended(path, line, before);
@@ -643,7 +633,7 @@ void BotDistribution::refreshActivity(const QString &uin)
     if (!activity.dirty || activity.pending)
         return;
     activity.pending = true;
-    Storage::instance().defer(activity.path, [list = m_activity] { ActivityList::write(list); });
+    TextFile::defer(TextFile::Absolute{activity.path}, [list = m_activity] { ActivityList::write(list); });
 }
 
 void BotDistribution::releaseIdle()

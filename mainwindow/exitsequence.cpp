@@ -6,7 +6,6 @@
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "storage/generalsettings.h"
-#include "storage/storage.h"
 #include "storage/textfile.h"
 
 #include <QAction>
@@ -65,7 +64,7 @@ void ExitSequence::run()
     (void)TextFile::writeAll(CleanExitFile, QStringLiteral("1\r\n"));
     mergeSettings();
     logDisconnect();
-    Storage::instance().flushAll();
+    TextFile::flushAll();
 
     // Nothing may tick once the connections are gone.
     m_window.timers().disableAll();

@@ -42,8 +42,7 @@ void MessageLogModel::start(bool allLines, const QString &dateText)
     // The newest lines may still wait in the journal: they are read from there, so the
     // large log is not rewritten while the operator waits.
     QStringList fresh;
-    for (const QByteArray &record :
-         Storage::instance().unfoldedLines(TextFile::filePath(Records::MessageLogPath))) {
+    for (const QByteArray &record : TextFile::unfoldedLines(Records::MessageLogPath)) {
         // One record is one entry, its continuation lines included.
         bool kept = false;
         bool open = false;

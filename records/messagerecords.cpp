@@ -6,7 +6,6 @@
 #include "core/linetexts.h"
 #include "core/programfolder.h"
 #include "core/vbvalues.h"
-#include "storage/storage.h"
 #include "storage/textfile.h"
 
 #include <QHash>
@@ -86,7 +85,7 @@ namespace {
 struct Membership
 {
     QString filePath;
-    std::optional<Storage::Stamp> stamp;
+    std::optional<TextFile::Stamp> stamp;
     bool loaded = false;
     bool stopped = false;
     QSet<QString> members;
@@ -97,7 +96,7 @@ struct Membership
             *this = Membership();
             filePath = file.path;
         }
-        const std::optional<Storage::Stamp> now = Storage::instance().knownStamp(filePath);
+        const std::optional<TextFile::Stamp> now = TextFile::knownStamp(file);
         if (!loaded || now != stamp) {
             members.clear();
             stopped = false;
@@ -111,7 +110,7 @@ struct Membership
             }
             stamp = now;
             // A stamp of this very moment could hide a second change: read next time too.
-            loaded = !now || !Storage::isRecent(*now) || Storage::instance().isWatched(filePath);
+            loaded = !now || TextFile::provesContent(file, *now);
         }
         return members.contains(uin);
     }
@@ -120,8 +119,8 @@ struct Membership
     {
         if (!stopped)
             members.insert(uin);
-        stamp = Storage::instance().knownStamp(filePath);
-        loaded = stamp && (!Storage::isRecent(*stamp) || Storage::instance().isWatched(filePath));
+        stamp = TextFile::knownStamp(TextFile::Absolute{filePath});
+        loaded = stamp && TextFile::provesContent(TextFile::Absolute{filePath}, *stamp);
     }
 };
 
@@ -180,7 +179,7 @@ struct RecordsState
 RecordsState &records()
 {
     static RecordsState state;
-    const quint64 generation = Storage::instance().generation();
+    const quint64 generation = TextFile::storageGeneration();
     if (state.generation != generation) {
         state = RecordsState();
         state.generation = generation;
@@ -221,8 +220,8 @@ bool recordStatistics(const MessageState &state)
     // The counter is written in batches; any reader through TextFile sees it current.
     qint64 &pending = kept.pendingCounts[day.counter];
     if (pending++ == 0)
-        Storage::instance().defer(day.counter,
-                                  [counterPath = day.counterPath] { flushCounter(counterPath); });
+        TextFile::defer(TextFile::Absolute{day.counter},
+                        [counterPath = day.counterPath] { flushCounter(counterPath); });
 
     if (!kept.hints.contains(day.hints, uin, true)) {
         (void)TextFile::appendLine(day.hints, uin, ownerOnly); // statistics, as above
@@ -233,14 +232,14 @@ bool recordStatistics(const MessageState &state)
 
 void Records::openMessageLog()
 {
-    Storage::instance().openNewestFirst(TextFile::filePath(MessageLogPath), true);
+    TextFile::openNewestFirst(MessageLogPath, TextFile::Option::OwnerOnly);
 }
 
 void logMessage(const MessageState &state)
 {
     // Journalled beside the log and folded in the background; the log stays newest
     // first at rest, byte for byte as one rewrite per message would leave it.
-    Storage::instance().prependLine(
-        TextFile::filePath(Records::MessageLogPath),
-        Cp1251::encode(QString(TextFile::entryLines(Records::logLine(state)) + CrLf)), true);
+    TextFile::prependLine(Records::MessageLogPath,
+                          Cp1251::encode(QString(TextFile::entryLines(Records::logLine(state)) + CrLf)),
+                          TextFile::Option::OwnerOnly);
 }

@@ -1,7 +1,7 @@
 #include "session/hexlog.h"
 
 #include "core/programfolder.h"
-#include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QFile>
 
@@ -61,7 +61,7 @@ void write(const QString &path)
     if (b.bytes.isEmpty() || b.path != path)
         return;
     // A refusal is reported by the storage layer.
-    Storage::instance().append(path, b.bytes, true, nullptr);
+    (void)TextFile::appendBytes(TextFile::Absolute{path}, b.bytes, TextFile::Option::OwnerOnly);
     b.bytes.resize(0);
 }
 
@@ -82,22 +82,23 @@ bool append(QByteArrayView bytes)
     Batch &b = batch();
     if (!b.registered.expired() && b.path != path) {
         // The batch of another program folder goes there first.
-        Storage::instance().flushPending(b.path);
+        TextFile::flushPending(TextFile::Absolute{b.path});
         b.registered.reset();
     }
     if (b.registered.expired())
         b.bytes.resize(0); // a write dropped with its storage layer is lost, as a killed program's
     // The size as the storage layer knows it: no stat per frame while its folder is
     // watched, so a lone message does not pay for one.
-    const std::optional<Storage::Stamp> stamp = Storage::instance().knownStamp(path);
+    const TextFile::Absolute file{path};
+    const std::optional<TextFile::Stamp> stamp = TextFile::knownStamp(file);
     if (stamp && stamp->size >= RotateSize) {
         // Entries still waiting belong to the log that moves aside.
-        Storage::instance().flushPending(path);
+        TextFile::flushPending(file);
         const QString old = path + QStringLiteral(".1");
         QFile::remove(old);
         QFile::rename(path, old);
-        Storage::instance().invalidate(path);
-        Storage::instance().invalidate(old);
+        TextFile::forget(file);
+        TextFile::forget(TextFile::Absolute{old});
     }
     // A pass per burst of frames: the entries go out together, in one write per batch
     // of the storage layer. The log holds every message's text, the administrator's
@@ -107,7 +108,7 @@ bool append(QByteArrayView bytes)
         b.bytes.reserve(64 * 1024);
         auto token = std::make_shared<int>(0);
         b.registered = token;
-        Storage::instance().defer(path, [path, token = std::move(token)] { write(path); });
+        TextFile::defer(file, [path, token = std::move(token)] { write(path); });
         if (b.registered.expired()) {
             // Another writer's work holds the path: ours goes at once.
             appendEntry(b.bytes, bytes);
@@ -117,7 +118,7 @@ bool append(QByteArrayView bytes)
     }
     appendEntry(b.bytes, bytes);
     if (b.bytes.size() >= MaxWaiting)
-        Storage::instance().flushPending(path);
+        TextFile::flushPending(file);
     return true;
 }
 

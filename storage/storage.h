@@ -22,6 +22,7 @@
 #include <optional>
 #include <vector>
 
+class AppendFile;
 class NewestFirstJournal;
 class QTimer;
 namespace AtomicWrite {
@@ -114,6 +115,15 @@ public:
     // a rewrite of what was made of it (rewriteFrom()).
     QStringList lines(const QString &path, ReadState *state, std::optional<Stamp> *version);
     QByteArray bytes(const QString &path, ReadState *state, std::optional<Stamp> *version);
+    // The bytes of one version of a file (empty unless Readable), its state and its stamp
+    // (nullopt when no file was there), for a write over it (rewriteOver(), removeOver()).
+    struct Read
+    {
+        QByteArray bytes;
+        ReadState state = ReadState::Missing;
+        std::optional<Stamp> version;
+    };
+    Read read(const QString &path);
 
     // File bytes as text: Windows-1251, except a UTF-8 file (a BOM, or valid multi-byte
     // sequences and nothing else) which is decoded as UTF-8; a file whose lines end in a
@@ -153,6 +163,21 @@ public:
                      bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
     bool rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
                          bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
+    // A write's outcome: ok; else stale when the file there is another version than the
+    // one the write was made from (nothing written or reported: read again), or the error.
+    struct [[nodiscard]] Written
+    {
+        bool ok = false;
+        bool stale = false;
+        QString error;
+        explicit operator bool() const { return ok; }
+    };
+    // rewriteFrom(), rewriteTextFrom() and removeFrom() with their outcome as a value.
+    Written rewriteOver(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
+                        bool ownerOnly, const Settled &settled = {});
+    Written rewriteTextOver(const QString &path, const QString &text, const std::optional<Stamp> &from,
+                            bool ownerOnly, const Settled &settled = {});
+    Written removeOver(const QString &path, const std::optional<Stamp> &from);
     // Appends whole or not at all: on a short write (a full disk) the file is cut back to
     // its previous length. Before whole lines (bytes that end with a line end), a last
     // line without its line end is ended with CR LF, unless the bytes begin with one.
@@ -298,20 +323,72 @@ private:
         char last = '\n';
     };
 
+    // What a read found: the entry (nullptr unless Readable; a Missing file has none).
+    struct Found
+    {
+        Entry *entry = nullptr;
+        ReadState state = ReadState::Missing;
+        std::optional<Stamp> version() const
+        {
+            return entry ? std::optional<Stamp>(entry->stamp) : std::nullopt;
+        }
+    };
     // The file with any unfolded lines of its journal on top.
-    Entry *lookup(const QString &path, ReadState &state);
-    Entry *lookupFile(const QString &path, ReadState &state);
+    Found lookup(const QString &path);
+    // The file alone, from the cache while the watch vouches for it, else from the disk.
+    Found lookupFile(const QString &path);
+    // A stat that failed with error: a missing file, or one that cannot be looked at.
+    Found lookedInVain(const QString &path, bool wasCached, int error, int watch);
+    // Reads the file's bytes into the cache (native: its path for the system calls).
+    Found readIn(const QString &path, const QByteArray &native, const Stamp &stamp, int watch);
     QString textOf(const QString &path, Entry &entry);
     // Runs the deferred work of one path (not the fold of its journal).
     void runDeferred(const QString &path);
     void store(const QString &path, const Stamp &stamp, const QByteArray &bytes, int watch);
     bool stillValid(const Entry &entry);
-    bool rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
-                        bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
+    // Hands a Written to the callers' out-parameters (either may be nullptr).
+    static bool told(const Written &written, bool *stale, QString *error);
+    // The rewrite of every kind: checked when from is given (the version read).
+    Written rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                           bool ownerOnly, const Settled &settled = {});
+    // What waits for path is written first: deferred work, a journal, a staged rewrite.
+    void settleBeforeRewrite(const QString &path, bool staging);
+    Written changedSinceRead(const QString &path);
+    // Reports the failure and returns it.
+    Written failed(Problem problem, const QString &path, const QString &reason);
+    // A rewrite refused for what is there now (a folder, a file that cannot be read).
+    std::optional<Written> refusedOver(const QString &path);
+    // The rewrite done at once: synced, renamed, its name joining the turn's round.
+    Written rewriteNow(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                       bool ownerOnly, const Settled &settled, QStringList newNames, int watch);
+    // The encoding text is written in: 1251 unless the file's own encoding is needed.
+    Encoding rewriteEncoding(const QString &path, const QString &text);
     // The bytes come in pieces until an empty one: a long text never exists whole as
     // bytes. wholeLines: the last piece ends with a line end.
-    bool appendWith(const QString &path, bool ownerOnly, QString *error, bool wholeLines,
-                    const std::function<QByteArray(Encoding)> &nextPiece);
+    Written appendWith(const QString &path, bool ownerOnly, bool wholeLines,
+                       const std::function<QByteArray(Encoding)> &nextPiece);
+    // What the file ends with before an append, and the cached entry that is exactly it.
+    struct AppendTail
+    {
+        Entry *known = nullptr;
+        Encoding encoding = Encoding::Cp1251;
+        char last = '\n';
+    };
+    AppendTail appendTail(const QString &path, AppendFile &file);
+    // What an append wrote: the first piece (kept for the cache when it is the only one).
+    struct AppendedPieces
+    {
+        bool written = false;
+        qint64 size = 0;
+        bool onePiece = true;
+        QByteArray first;
+        char last = '\n';
+    };
+    AppendedPieces writePieces(AppendFile &file, const AppendTail &tail, bool wholeLines,
+                               const std::function<QByteArray(Encoding)> &nextPiece);
+    // What an append leaves the layer holding of path.
+    void appended(const QString &path, const Stamp &before, const std::optional<Stamp> &after,
+                  const AppendTail &tail, const AppendedPieces &pieces, int watch);
     // Runs the deferred work and the journals' turns with unchecked rewrites staged: their
     // new files, the journals' appends and the small folds' new files are then made
     // durable by one round on the sync worker, and only after it, in a later turn, do the
@@ -344,8 +421,8 @@ private:
     };
     // Stages the tick's rewrite: its new file is written now, synced by the tick's round,
     // and takes its place in the turn after. Replaces a staged rewrite of the same path.
-    bool stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from, bool ownerOnly,
-               const Settled &settled, const QStringList &newFolders, int watch, QString *reason);
+    Written stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                  bool ownerOnly, const Settled &settled, const QStringList &newFolders, int watch);
     // The tick's round has run (off the event loop): the staged files take their places.
     void afterTickRound(bool synced);
     void submitTick();

@@ -154,11 +154,10 @@ rewriteOverRead(const QString &path,
     constexpr int Tries = 32;
     Storage &storage = Storage::instance();
     for (int attempt = 0; attempt < Tries; ++attempt) {
-        ReadState state = ReadState::Missing;
-        std::optional<Storage::Stamp> version;
-        const TextEncoding::KeptLines read =
-            TextEncoding::splitKeeping(storage.bytes(path, &state, &version));
-        if (state == ReadState::Unreadable) {
+        const Storage::Read found = storage.read(path);
+        const std::optional<Storage::Stamp> &version = found.version;
+        const TextEncoding::KeptLines read = TextEncoding::splitKeeping(found.bytes);
+        if (found.state == ReadState::Unreadable) {
             storage.report(Storage::Problem::KeptUnreadable, path,
                            QStringLiteral("the file there cannot be read"));
             return {false, QStringLiteral("%1 cannot be read").arg(path)};
@@ -171,23 +170,18 @@ rewriteOverRead(const QString &path,
         const std::optional<QByteArray> bytes = make(read);
         if (!bytes)
             return {};
-        Result result;
-        bool stale = false;
-        if (bytes->isEmpty() && options.testFlag(Option::RemovedWhenEmpty)) {
-            result.ok = storage.removeFrom(path, version, &stale);
-            if (!result.ok && !stale)
-                result.error = QStringLiteral("%1 cannot be deleted").arg(path);
-        } else {
-            result.ok = storage.rewriteFrom(path, *bytes, version, &stale,
-                                            options.testFlag(Option::OwnerOnly), &result.error);
-        }
+        const Storage::Written written =
+            bytes->isEmpty() && options.testFlag(Option::RemovedWhenEmpty)
+                ? storage.removeOver(path, version)
+                : storage.rewriteOver(path, *bytes, version, options.testFlag(Option::OwnerOnly));
+        const Result result{written.ok, written.error};
         if (result.ok) {
             storage.resolved(Storage::Problem::KeptEncoding, path);
             if (version && options.testFlag(Option::KeepsLines) && !bytes->isEmpty())
                 storage.carryBadLineReport(path, *version);
             return result;
         }
-        if (!stale)
+        if (!written.stale)
             return result;
     }
     const QString error = QStringLiteral("%1 kept changing while it was rewritten").arg(path);
@@ -425,6 +419,101 @@ bool ensureFolder(const QString &programPath)
 bool ensureFolder(const Absolute &folder)
 {
     return ensureFolderAt(folder.path);
+}
+
+// --- versions, batches and newest-first files -----------------------------------------
+
+std::optional<Stamp> knownStamp(const QString &programPath)
+{
+    return Storage::instance().knownStamp(filePath(programPath));
+}
+std::optional<Stamp> knownStamp(const Absolute &file)
+{
+    return Storage::instance().knownStamp(file.path);
+}
+
+bool provesContent(const Absolute &file, const Stamp &stamp)
+{
+    return !Storage::isRecent(stamp) || Storage::instance().isWatched(file.path);
+}
+
+quint64 storageGeneration()
+{
+    return Storage::instance().generation();
+}
+
+void defer(const QString &programPath, std::function<void()> flush)
+{
+    Storage::instance().defer(filePath(programPath), std::move(flush));
+}
+void defer(const Absolute &file, std::function<void()> flush)
+{
+    Storage::instance().defer(file.path, std::move(flush));
+}
+
+void flushPending(const Absolute &file)
+{
+    Storage::instance().flushPending(file.path);
+}
+
+void flushAll()
+{
+    Storage::instance().flushAll();
+}
+
+void forget(const Absolute &file)
+{
+    Storage::instance().invalidate(file.path);
+}
+
+void openNewestFirst(const QString &programPath, Options options)
+{
+    Storage::instance().openNewestFirst(filePath(programPath), options.testFlag(Option::OwnerOnly));
+}
+
+void prependLine(const QString &programPath, const QByteArray &line, Options options)
+{
+    Storage::instance().prependLine(filePath(programPath), line, options.testFlag(Option::OwnerOnly));
+}
+
+QList<QByteArray> unfoldedLines(const QString &programPath)
+{
+    return Storage::instance().unfoldedLines(filePath(programPath));
+}
+
+Result appendBytes(const Absolute &file, const QByteArray &bytes, Options options)
+{
+    Result result;
+    result.ok =
+        Storage::instance().append(file.path, bytes, options.testFlag(Option::OwnerOnly), &result.error);
+    return result;
+}
+
+Version readVersion(const Absolute &file)
+{
+    Storage &storage = Storage::instance();
+    Version version;
+    version.lines = storage.lines(file.path, &version.state, &version.stamp);
+    if (version.state == ReadState::Readable)
+        version.bytes = storage.bytes(file.path);
+    return version;
+}
+
+VersionResult rewriteFrom(const Absolute &file, const QString &text, const std::optional<Stamp> &from,
+                          Options options, const Storage::Settled &settled)
+{
+    return Storage::instance().rewriteTextOver(file.path, text, from, options.testFlag(Option::OwnerOnly),
+                                               settled);
+}
+
+Storage::Patched patch(const Absolute &file, const Stamp &from, const QList<Storage::Piece> &pieces)
+{
+    return Storage::instance().patch(file.path, from, pieces);
+}
+
+void report(Storage::Problem problem, const QString &programPath, const QString &text)
+{
+    Storage::instance().report(problem, filePath(programPath), text);
 }
 
 } // namespace TextFile

@@ -204,6 +204,67 @@ QString lineTrouble(QStringView line, qsizetype maxLength = MaxRecordLength);
 QString notANumber(QStringView field);
 QString missingSeparator(QStringView separator);
 
+// --- versions, batches and newest-first files -----------------------------------------
+// For the readers and writers that keep a file's lines in memory between reads and write
+// them in the storage layer's batch (see storage/storage.h for what each call does).
+
+using Stamp = Storage::Stamp;
+// The version of the file as the storage layer knows it, no system call while a watch on
+// its folder vouches for it; nullopt when no regular file is there.
+std::optional<Stamp> knownStamp(const QString &programPath);
+std::optional<Stamp> knownStamp(const Absolute &file);
+// Whether stamp, taken of the file, proves its content: an old one does; one of this very
+// moment only while a watch on its folder vouches that no second change followed.
+bool provesContent(const Absolute &file, const Stamp &stamp);
+// Counts the storage layer's instances: what a reader keeps beside the layer starts over
+// when a fresh one (a restart in tests) serves the files.
+quint64 storageGeneration();
+
+// Work that brings the file up to date on disk, run at the layer's next batch, at exit,
+// and before any read or write of the file (Storage::defer()); the first registration
+// stays until it has run.
+void defer(const QString &programPath, std::function<void()> flush);
+void defer(const Absolute &file, std::function<void()> flush);
+// Runs the file's deferred work now; flushAll(): everything pending (the exit).
+void flushPending(const Absolute &file);
+void flushAll();
+// After a change the layer did not see (a rename by the program's own hand).
+void forget(const Absolute &file);
+
+// A newest-first file: each line goes on top, journalled beside the file and folded in
+// the background (Storage::prependLine()); line holds the file's bytes, CR LF ended.
+void openNewestFirst(const QString &programPath, Options options = {});
+void prependLine(const QString &programPath, const QByteArray &line, Options options = {});
+// The lines waiting in its journal, newest first (see Storage::unfoldedLines()).
+QList<QByteArray> unfoldedLines(const QString &programPath);
+
+// Appends bytes as they are (append() for bytes the program encoded itself).
+Result appendBytes(const Absolute &file, const QByteArray &bytes, Options options = {});
+
+// The lines of one version of the file, the bytes they were read from and that version,
+// for a writer that rewrites over it (rewriteFrom()) or patches it in place (patch()).
+struct Version
+{
+    ReadState state = ReadState::Missing;
+    QStringList lines;
+    QByteArray bytes; // empty unless Readable
+    std::optional<Stamp> stamp;
+};
+Version readVersion(const Absolute &file);
+// A rewrite made over the version `from` (Storage::rewriteTextFrom()): stale when the file
+// is another version now (read again). In the background batch the new file waits for
+// the batch's sync, and settled says later how it went.
+using VersionResult = Storage::Written;
+VersionResult rewriteFrom(const Absolute &file, const QString &text, const std::optional<Stamp> &from,
+                          Options options = {}, const Storage::Settled &settled = {});
+// Lines changed to lines of the same length written in place, over version `from`
+// (Storage::patch()).
+Storage::Patched patch(const Absolute &file, const Stamp &from, const QList<Storage::Piece> &pieces);
+
+// Told to the operator once, like the layer's own reports (Storage::report()): a file
+// the program put right, for instance.
+void report(Storage::Problem problem, const QString &programPath, const QString &text);
+
 // --- files and folders ---------------------------------------------------------------
 
 // True when a regular file (not a folder) exists there.

@@ -1,0 +1,181 @@
+#include "core/cp1251.h"
+#include "storage/appendfile.h"
+#include "storage/fileio.h"
+#include "storage/storage.h"
+#include "storage/storageparts.h"
+
+#include <cerrno>
+
+// The appended record: whole or not at all, an operator's unended last line ended first.
+
+namespace {
+
+// Characters encoded and written at a time by a long append.
+constexpr qsizetype AppendPiece = 64 * 1024;
+// Appends remembered per path (what the layer's own last append left there): the files
+// appended to again and again, not one per user who ever wrote.
+constexpr qsizetype MaxAppendedPaths = 4096;
+
+} // namespace
+
+bool Storage::append(const QString &path, const QByteArray &bytes, bool ownerOnly, QString *error)
+{
+    bool given = false;
+    return told(appendWith(path, ownerOnly, StorageParts::endsWithLineEnd(bytes),
+                           [&](Encoding) { return std::exchange(given, true) ? QByteArray() : bytes; }),
+                nullptr, error);
+}
+
+bool Storage::appendText(const QString &path, QStringView text, bool ownerOnly, QString *error, bool endLine)
+{
+    const auto ended = [endLine](QByteArray bytes) {
+        if (endLine)
+            bytes.append("\r\n", 2);
+        return bytes;
+    };
+    if (text.size() <= AppendPiece && TextEncoding::isAscii(text))
+        return append(path, ended(text.toLatin1()), ownerOnly, error); // the same bytes in either
+    const bool wholeLines = endLine || text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
+    qsizetype at = 0;
+    bool done = false;
+    return told(appendWith(path, ownerOnly, wholeLines,
+                           [&](Encoding encoding) {
+                               if (done)
+                                   return QByteArray();
+                               qsizetype size = std::min(AppendPiece, text.size() - at);
+                               if (size > 0 && at + size < text.size() &&
+                                   text[at + size - 1].isHighSurrogate())
+                                   ++size; // a pair stays whole
+                               const QStringView piece = text.sliced(at, size);
+                               at += size;
+                               done = at >= text.size();
+                               // Bytes of another encoding would turn the whole file into mojibake.
+                               QByteArray bytes =
+                                   encoding == Encoding::Cp1251 ? Cp1251::encode(piece) : piece.toUtf8();
+                               return done ? ended(std::move(bytes)) : bytes;
+                           }),
+                nullptr, error);
+}
+
+Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool wholeLines,
+                                     const std::function<QByteArray(Encoding)> &nextPiece)
+{
+    flushPending(path);
+    const auto fail = [&](const QString &reason) {
+        invalidate(path);
+        return failed(Problem::Append, path, reason);
+    };
+    AppendFile file;
+    QString reason;
+    if (!file.open(path, ownerOnly, &reason))
+        return fail(reason);
+    const Stamp before = file.before();
+    // A symbolic link: the file it names, looked at every turn (no watch tells of it).
+    const int watch = file.viaLink() ? -1 : m_watch.watchFolderOf(path);
+    const AppendTail tail = appendTail(path, file);
+    const AppendedPieces pieces = writePieces(file, tail, wholeLines, nextPiece);
+    if (!pieces.written) {
+        file.rollBack();
+        if (file.writeError() == EFBIG)
+            m_sizeLimitAt.insert(path, before.size);
+        return fail(FileIo::errnoText(file.writeError()));
+    }
+    QStringList newNames = file.newFolders();
+    if (file.created())
+        newNames.append(path);
+    toRound(file.handle(), newNames);
+    std::optional<Stamp> after;
+    if (!file.close(&after, &reason))
+        return fail(reason);
+    appended(path, before, after, tail, pieces, watch);
+    return {true, false, {}};
+}
+
+Storage::AppendTail Storage::appendTail(const QString &path, AppendFile &file)
+{
+    const Stamp before = file.before();
+    // What the layer holds of the file, when it is exactly what is there.
+    // A recent stamp proves nothing by itself, but a watch that told of no change does.
+    Entry *known = m_cache.find(path);
+    if (known && !(known->stamp == before && (!known->racy || (known->watch >= 0 && !known->suspect))))
+        known = nullptr;
+    AppendTail tail{known};
+    if (before.size <= 0)
+        return tail;
+    // Else what the layer's own last append to it left, when nothing changed it since.
+    const auto appended = known ? m_appended.cend() : m_appended.constFind(path);
+    if (appended != m_appended.cend() && appended->stamp == before) {
+        tail.last = appended->last;
+        tail.encoding = appended->encoding;
+    } else if (known) {
+        tail.last = known->bytes.back();
+        if (!known->encoding)
+            known->encoding.emplace(encodingOf(known->bytes));
+        tail.encoding = *known->encoding;
+    } else if (file.canRead()) {
+        tail.last = file.lastByte();
+        tail.encoding = file.sniffEncoding();
+    }
+    return tail;
+}
+
+Storage::AppendedPieces Storage::writePieces(AppendFile &file, const AppendTail &tail, bool wholeLines,
+                                             const std::function<QByteArray(Encoding)> &nextPiece)
+{
+    AppendedPieces pieces;
+    QByteArray &bytes = pieces.first;
+    bytes = nextPiece(tail.encoding);
+    // A hand-edited last line without its line end would take the new line in. A piece
+    // of a line (no line end at its end) is appended as it is.
+    if (tail.last != '\n' && tail.last != '\r' && wholeLines && !bytes.startsWith('\r') &&
+        !bytes.startsWith('\n'))
+        bytes.prepend("\r\n");
+    pieces.written = file.write(bytes);
+    pieces.size = bytes.size();
+    char last = tail.last;
+    if (!bytes.isEmpty()) {
+        for (QByteArray more = nextPiece(tail.encoding); pieces.written && !more.isEmpty();
+             more = nextPiece(tail.encoding)) {
+            pieces.written = file.write(more);
+            pieces.size += more.size();
+            last = more.back();
+            pieces.onePiece = false;
+        }
+    }
+    pieces.last = !pieces.onePiece || bytes.isEmpty() ? last : bytes.back();
+    return pieces;
+}
+
+void Storage::appended(const QString &path, const Stamp &before, const std::optional<Stamp> &after,
+                       const AppendTail &tail, const AppendedPieces &pieces, int watch)
+{
+    const qint64 oldSize = before.size;
+    if (auto limit = m_sizeLimitAt.constFind(path); limit == m_sizeLimitAt.cend() || oldSize < *limit) {
+        m_sizeLimitAt.remove(path);
+        resolved(Problem::Append, path);
+    }
+    if (after) {
+        // The lines before the appended ones are as they were.
+        m_reports.carryBadLine(path, before, *after);
+        if (m_appended.size() >= MaxAppendedPaths)
+            m_appended.clear();
+        // Appended text that did not need the file's encoding leaves it as it was.
+        m_appended.insert(path, Appended{*after, tail.encoding, pieces.last});
+    }
+    // The layer's own write: what it holds follows without reading the file again.
+    Entry *known = tail.known;
+    if (known && pieces.onePiece && after && oldSize + pieces.size == after->size &&
+        known->bytes.size() + pieces.first.size() <= FileCache::MaxCachedFile) {
+        known->text.reset();
+        known->lines.reset();
+        known->stamp = *after;
+        known->racy = known->stamp.isRecent();
+        known->suspect = false;
+        known->watch = watch;
+        known->checkedTurn = m_watch.currentTurn();
+        m_cache.grown(*known, pieces.first);
+    } else {
+        invalidate(path);
+    }
+    m_watch.remember(path, watch, true, after ? *after : Stamp{});
+}

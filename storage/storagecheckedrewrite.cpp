@@ -1,0 +1,321 @@
+#include "storage/atomicwrite.h"
+#include "storage/fileio.h"
+#include "storage/newestfirstjournal.h"
+#include "storage/storage.h"
+#include "storage/storageparts.h"
+
+#include <QCoreApplication>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// The checked rewrite: made over the version of the file read, looked at once more
+// before the new file takes its place, and merged with an operator's edit that came in
+// between; also the in-place patch and the removal decided on a version read, and the
+// late writes into a file such a rewrite replaced.
+
+bool Storage::rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
+                          bool *stale, bool ownerOnly, QString *error, const Settled &settled)
+{
+    return told(rewriteOver(path, bytes, from, ownerOnly, settled), stale, error);
+}
+
+Storage::Written Storage::rewriteOver(const QString &path, const QByteArray &bytes,
+                                      const std::optional<Stamp> &from, bool ownerOnly,
+                                      const Settled &settled)
+{
+    return rewriteChecked(path, bytes, &from, ownerOnly, settled);
+}
+
+bool Storage::told(const Written &written, bool *stale, QString *error)
+{
+    if (stale)
+        *stale = written.stale;
+    if (!written.ok && error)
+        *error = written.error;
+    return written.ok;
+}
+
+Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &bytes,
+                                         const std::optional<Stamp> *from, bool ownerOnly,
+                                         const Settled &settled)
+{
+    // A record's rewrite (the tick's work, or a deferred record a reader ran) is staged:
+    // synced by the next tick's round off the event loop, renamed after it. Any other is
+    // on the disk when this returns (its writer, and whoever reads the file next, count on
+    // that): its new file is synced here before the rename, its name by the turn's round.
+    // A staged rewrite of the same path is replaced by a staged one, else put in place
+    // first.
+    const bool staging = (m_staging || m_recordWork > 0) && QCoreApplication::instance();
+    settleBeforeRewrite(path, staging);
+    Staged *prior = staging ? findStaged(path) : nullptr;
+    // Read through the staged view: made over the version the staged file goes over.
+    std::optional<Stamp> overPrior;
+    if (from && prior && *from == std::optional<Stamp>(prior->viewStamp))
+        overPrior = prior->base;
+    if (overPrior)
+        from = &overPrior;
+    // Late bytes in a file the last rewrite replaced go in first: the check below then
+    // finds the file changed and the caller merges them.
+    takeLateWrites(path, false);
+    // Another program replaced or changed the file since it was read: what was made of
+    // that read must not go over the new version. Nothing is written or reported; the
+    // caller reads again.
+    if (from && stampOf(path) != *from)
+        return changedSinceRead(path);
+    if (prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
+              : holdsAlready(path, bytes, ownerOnly)) {
+        if (settled)
+            settled(AtomicWrite::Outcome::Written);
+        return {true, false, {}};
+    }
+    if (const std::optional<Written> refused = refusedOver(path))
+        return *refused;
+    QStringList newFolders;
+    QString reason;
+    if (!FileIo::makeParent(path, &reason, &newFolders))
+        return failed(Problem::Write, path, reason);
+    const int watch = m_watch.watchFolderOf(path);
+    if (staging) {
+        const Written staged = stage(path, bytes, from, ownerOnly, settled, newFolders, watch);
+        return staged.ok ? staged : failed(Problem::Write, path, staged.error);
+    }
+    return rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch);
+}
+
+void Storage::settleBeforeRewrite(const QString &path, bool staging)
+{
+    if (!staging)
+        return flushPending(path);
+    runDeferred(path);
+    if (auto it = m_journals.find(path);
+        it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
+        it->second->fold();
+}
+
+Storage::Written Storage::changedSinceRead(const QString &path)
+{
+    invalidate(path);
+    return {false, true, QStringLiteral("%1 changed since it was read").arg(path)};
+}
+
+Storage::Written Storage::failed(Problem problem, const QString &path, const QString &reason)
+{
+    report(problem, path, reason);
+    return {false, false, reason};
+}
+
+std::optional<Storage::Written> Storage::refusedOver(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::stat(FileIo::nativePath(path).constData(), &st) != 0)
+        return std::nullopt;
+    if (S_ISDIR(st.st_mode))
+        return failed(Problem::Write, path, QStringLiteral("%1 is a folder").arg(path));
+    // What cannot be read was never taken in, so writing over it would lose it.
+    bool readable = S_ISREG(st.st_mode);
+    if (readable) {
+        const Entry *entry = m_cache.find(path);
+        if (!entry || entry->stamp != FileStamp::fromStat(st)) {
+            const int fd = ::open(FileIo::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            readable = fd >= 0;
+            if (fd >= 0)
+                ::close(fd);
+        }
+    }
+    if (!readable)
+        return failed(Problem::KeptUnreadable, path, QStringLiteral("the file there cannot be read"));
+    return std::nullopt;
+}
+
+Storage::Written Storage::rewriteNow(const QString &path, const QByteArray &bytes,
+                                     const std::optional<Stamp> *from, bool ownerOnly, const Settled &settled,
+                                     QStringList newNames, int watch)
+{
+    std::optional<Stamp> written;
+    QString reason;
+    // Looked at once more just before the rename, and the file replaced once more after it.
+    int replacedFd = -1;
+    const AtomicWrite::Outcome outcome =
+        from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason, &replacedFd)
+             : AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &reason);
+    if (replacedFd >= 0)
+        watchReplaced(path, replacedFd, (*from)->size);
+    switch (outcome) {
+    case AtomicWrite::Outcome::Stale:
+        return changedSinceRead(path);
+    case AtomicWrite::Outcome::Failed:
+        return failed(Problem::Write, path, reason);
+    case AtomicWrite::Outcome::Written:
+        break;
+    }
+    rewritten(path, bytes, written, watch, ownerOnly);
+    // The new file's data was synced before its rename; its name is synced by a round.
+    toRound(-1, newNames << path);
+    if (settled)
+        settled(AtomicWrite::Outcome::Written);
+    return {true, false, {}};
+}
+
+void Storage::mergeStale(const Staged &staged)
+{
+    const QString what =
+        QStringLiteral("%1 changed while the program's change to it was written").arg(staged.path);
+    QByteArray theirs;
+    const std::optional<Stamp> now = stampOf(staged.path);
+    const QByteArray &base = staged.baseBytes ? *staged.baseBytes : theirs;
+    if (!staged.baseBytes || !now || !FileIo::readWhole(FileIo::nativePath(staged.path), now->size, theirs) ||
+        !theirs.startsWith(base) || (!base.isEmpty() && !StorageParts::endsWithLineEnd(base))) {
+        report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+        return;
+    }
+    // Lines added after the version read (an append): they follow the change.
+    QByteArray merged = staged.bytes;
+    const QByteArray added = theirs.mid(base.size());
+    if (!merged.isEmpty() && !added.isEmpty() && !StorageParts::endsWithLineEnd(merged))
+        merged.append("\r\n");
+    merged.append(added);
+    const std::optional<Stamp> version = now;
+    const Written written = rewriteChecked(staged.path, merged, &version, staged.ownerOnly);
+    if (!written.ok && !written.stale)
+        report(Problem::Write, staged.path, what + QStringLiteral(": ") + written.error);
+    else if (written.stale)
+        report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+}
+
+bool Storage::rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
+                              bool *stale, bool ownerOnly, QString *error, const Settled &settled)
+{
+    return told(rewriteTextOver(path, text, from, ownerOnly, settled), stale, error);
+}
+
+Storage::Written Storage::rewriteTextOver(const QString &path, const QString &text,
+                                          const std::optional<Stamp> &from, bool ownerOnly,
+                                          const Settled &settled)
+{
+    return rewriteOver(path, encodeForRewrite(text, rewriteEncoding(path, text)), from, ownerOnly, settled);
+}
+
+Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QList<Piece> &pieces)
+{
+    using Outcome = AtomicWrite::Outcome;
+    settleStaged(path);
+    const int fd = ::open(FileIo::nativePath(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int error = errno;
+        invalidate(path);
+        if (error == ENOENT || error == ENOTDIR)
+            return {Outcome::Stale, std::nullopt};
+        report(Problem::Write, path, FileIo::errnoText(error));
+        return {Outcome::Failed, std::nullopt};
+    }
+    struct stat st
+    {
+    };
+    // Another version than the one the pieces were made for: its writer reads it again.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || FileStamp::fromStat(st) != from) {
+        ::close(fd);
+        invalidate(path);
+        return {Outcome::Stale, std::nullopt};
+    }
+    invalidate(path);
+    for (const Piece &piece : pieces) {
+        const bool inside = piece.offset >= 0 && piece.offset + piece.bytes.size() <= from.size;
+        if (!inside || ::pwrite(fd, piece.bytes.constData(), size_t(piece.bytes.size()), piece.offset) !=
+                           piece.bytes.size()) {
+            const QString reason =
+                inside ? FileIo::errnoText(errno) : QStringLiteral("a piece beyond the end");
+            ::close(fd);
+            report(Problem::Write, path, reason);
+            return {Outcome::Failed, std::nullopt};
+        }
+    }
+    std::optional<Stamp> after;
+    if (::fstat(fd, &st) == 0 && qint64(st.st_size) == from.size)
+        after = FileStamp::fromStat(st);
+    // Durable with the tick's round in the tick, else with the turn's (off the event loop).
+    toRound(fd, {});
+    ::close(fd);
+    resolved(Problem::Write, path);
+    return {Outcome::Written, after};
+}
+
+bool Storage::removeFrom(const QString &path, const std::optional<Stamp> &from, bool *stale)
+{
+    return told(removeOver(path, from), stale, nullptr);
+}
+
+Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &from)
+{
+    runDeferred(path);
+    takeLateWrites(path, false);
+    if (stampOf(path) != from) {
+        invalidate(path);
+        return {false, true, {}};
+    }
+    if (!from)
+        return {true, false, {}};
+    // Kept open past the removal: what is appended to it after the look is not lost.
+    const int fd = ::open(FileIo::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (!remove(path)) {
+        if (fd >= 0)
+            ::close(fd);
+        return {false, false, QStringLiteral("%1 cannot be deleted").arg(path)};
+    }
+    if (fd >= 0)
+        watchReplaced(path, fd, from->size);
+    return {true, false, {}};
+}
+
+void Storage::watchReplaced(const QString &path, int fd, qint64 size)
+{
+    // A few files at a time: the oldest is let go (this may run inside a fold's commit,
+    // where nothing may be appended).
+    constexpr qsizetype MaxWatched = 16;
+    if (m_replaced.size() >= MaxWatched)
+        ::close(m_replaced.takeFirst().fd);
+    // Three ticks: a writer that is still not done by then is not waited for.
+    m_replaced.append({path, fd, size, 3});
+    ensureTimer();
+}
+
+void Storage::takeLateWrites(const QString &path, bool ageing)
+{
+    for (qsizetype i = 0; i < m_replaced.size();) {
+        Replaced &replaced = m_replaced[i];
+        if (!path.isEmpty() && replaced.path != path) {
+            ++i;
+            continue;
+        }
+        struct stat st
+        {
+        };
+        bool done = ::fstat(replaced.fd, &st) != 0;
+        const FileStamp now = done ? FileStamp{} : FileStamp::fromStat(st);
+        // Nothing else writes to a file no name leads to any more: it only grows by late
+        // writes of those who opened it before. (A file another link still names is not
+        // lost: it is left alone.)
+        if (!done && st.st_nlink == 0 && now.size > replaced.size) {
+            QByteArray late(now.size - replaced.size, Qt::Uninitialized);
+            if (FileIo::preadAll(replaced.fd, late.data(), late.size(), replaced.size)) {
+                const QString target = replaced.path;
+                QString error;
+                // The file that took its place keeps its permissions.
+                (void)append(target, late, false, &error);
+            }
+            done = true;
+        } else if (!done && ageing) {
+            done = --replaced.ticksLeft <= 0;
+        }
+        if (!done) {
+            ++i;
+            continue;
+        }
+        ::close(m_replaced.at(i).fd);
+        m_replaced.removeAt(i);
+    }
+}

@@ -1,0 +1,284 @@
+#include "core/linetexts.h"
+#include "storage/fileio.h"
+#include "storage/newestfirstjournal.h"
+#include "storage/storage.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+
+// The read path: the cache, vouched for by the folder watch, with a staged rewrite's
+// new bytes or a journal's unfolded lines on top.
+
+Storage::Found Storage::lookup(const QString &path)
+{
+    runDeferred(path);
+    if (Entry *staged = stagedView(path))
+        return {staged, ReadState::Readable};
+    const Found file = lookupFile(path);
+    if (m_journals.empty() || file.state == ReadState::Unreadable)
+        return file;
+    auto it = m_journals.find(path);
+    if (it == m_journals.end() || !it->second->hasRecords())
+        return file;
+    // The unfolded lines are read on top of the file; nothing is rewritten for a read.
+    const Entry *under = file.entry;
+    return {it->second->view(under ? under->bytes : QByteArray(), under ? under->stamp : Stamp{}),
+            ReadState::Readable};
+}
+
+bool Storage::stillValid(const Entry &entry)
+{
+    if (entry.suspect)
+        return false;
+    if (entry.watch >= 0)
+        return true;
+    return entry.checkedTurn == m_watch.currentTurn();
+}
+
+std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
+{
+    if (const Staged *staged = m_staged.empty() ? nullptr : findStaged(path))
+        return staged->viewStamp;
+    m_watch.checkUnlessDelivered();
+    Entry *entry = m_cache.find(path);
+    if (entry && stillValid(*entry))
+        return entry->stamp;
+    if (const FolderWatch::Known *known = m_watch.known(path)) {
+        if (!known->isFile)
+            return std::nullopt;
+        if (known->stamp.size >= 0)
+            return known->stamp;
+    }
+    int watch = m_watch.watchFolderOf(path);
+    ++m_readCalls;
+    struct stat st
+    {
+    };
+    bool viaLink = false;
+    std::optional<Stamp> stamp;
+    if (FileIo::statThrough(FileIo::nativePath(path), st, &viaLink) == 0 && S_ISREG(st.st_mode))
+        stamp = FileStamp::fromStat(st);
+    if (viaLink)
+        watch = -1; // the folder's watch says nothing of the file a link names
+    if (entry && stamp == entry->stamp && !entry->racy) {
+        entry->suspect = false;
+        entry->watch = watch;
+        entry->checkedTurn = m_watch.currentTurn();
+    }
+    m_watch.remember(path, watch, stamp.has_value(), stamp.value_or(Stamp{}));
+    return stamp;
+}
+
+bool Storage::isWatched(const QString &path)
+{
+    const Entry *entry = m_cache.find(path);
+    if (entry && entry->watch >= 0 && stillValid(*entry))
+        return true;
+    return m_watch.known(path) != nullptr; // only watched paths are remembered
+}
+
+Storage::Found Storage::lookupFile(const QString &path)
+{
+    m_watch.checkUnlessDelivered(); // nothing else would deliver them before this read
+    Entry *cached = m_cache.find(path);
+    if (cached && stillValid(*cached)) {
+        m_cache.touch(*cached);
+        return {cached, ReadState::Readable};
+    }
+    if (const FolderWatch::Known *known = m_watch.known(path); known && !known->isFile)
+        return {nullptr, ReadState::Missing};
+    // Watched before the look: a change after it is notified.
+    int watch = m_watch.watchFolderOf(path);
+    const QByteArray native = FileIo::nativePath(path);
+    struct stat st
+    {
+    };
+    ++m_readCalls;
+    bool viaLink = false;
+    const int statResult = FileIo::statThrough(native, st, &viaLink);
+    const int error = errno;
+    if (viaLink)
+        watch = -1; // the file a link names is looked at every turn
+    if (statResult != 0)
+        return lookedInVain(path, cached != nullptr, error, watch);
+    if (S_ISDIR(st.st_mode)) {
+        m_watch.remember(path, watch, false, Stamp{});
+        return {nullptr, ReadState::Missing};
+    }
+    if (!S_ISREG(st.st_mode)) {
+        // A pipe or a device: opening it could block the bot for good.
+        report(Problem::Read, path, QStringLiteral("not a regular file"));
+        return {nullptr, ReadState::Unreadable};
+    }
+    const Stamp stamp = FileStamp::fromStat(st);
+    if (cached && !cached->racy && cached->stamp == stamp) {
+        m_cache.touch(*cached);
+        cached->suspect = false;
+        cached->checkedTurn = m_watch.currentTurn();
+        cached->watch = watch;
+        if (watch >= 0)
+            m_watch.depend(watch, path);
+        return {cached, ReadState::Readable};
+    }
+    return readIn(path, native, stamp, watch);
+}
+
+Storage::Found Storage::lookedInVain(const QString &path, bool wasCached, int error, int watch)
+{
+    if (wasCached)
+        m_cache.erase(path);
+    if (error == ENOENT || error == ENOTDIR) {
+        resolved(Problem::Read, path);
+        m_watch.remember(path, watch, false, Stamp{});
+        return {nullptr, ReadState::Missing};
+    }
+    report(Problem::Read, path, FileIo::errnoText(error));
+    return {nullptr, ReadState::Unreadable};
+}
+
+Storage::Found Storage::readIn(const QString &path, const QByteArray &native, const Stamp &stamp, int watch)
+{
+    QByteArray bytes;
+    m_readCalls += 3; // open, read, close (more for a large file)
+    if (!FileIo::readWhole(native, stamp.size, bytes)) {
+        report(Problem::Read, path, FileIo::errnoText(errno));
+        return {nullptr, ReadState::Unreadable};
+    }
+    resolved(Problem::Read, path);
+    store(path, stamp, bytes, watch);
+    if (Entry *stored = m_cache.find(path))
+        return {stored, ReadState::Readable};
+    // Too large to keep: handed out once through an entry that the next read replaces.
+    static Entry transient;
+    transient = Entry{};
+    transient.stamp = stamp;
+    transient.racy = true;
+    transient.bytes = bytes;
+    transient.transient = true;
+    return {&transient, ReadState::Readable};
+}
+
+void Storage::store(const QString &path, const Stamp &stamp, const QByteArray &bytes, int watch)
+{
+    // Another version (a chmod changes the ctime too): its permissions are not known.
+    if (const Entry *held = m_cache.find(path); !held || held->stamp != stamp)
+        m_ownerOnly.remove(path);
+    m_watch.remember(path, watch, true, stamp);
+    m_cache.store(path, stamp, bytes, watch, m_watch.currentTurn());
+}
+
+void Storage::checkForChanges()
+{
+    m_watch.checkForChanges();
+}
+
+void Storage::invalidate(const QString &path)
+{
+    m_ownerOnly.remove(path);
+    m_watch.forget(path);
+    m_cache.erase(path);
+}
+
+Storage::ReadState Storage::readState(const QString &path)
+{
+    return lookup(path).state;
+}
+
+QByteArray Storage::bytes(const QString &path, ReadState *state)
+{
+    const Found found = lookup(path);
+    if (state)
+        *state = found.state;
+    return found.entry ? found.entry->bytes : QByteArray();
+}
+
+QByteArray Storage::bytes(const QString &path, ReadState *state, std::optional<Stamp> *version)
+{
+    Read found = read(path);
+    if (state)
+        *state = found.state;
+    *version = found.version;
+    return std::move(found.bytes);
+}
+
+Storage::Read Storage::read(const QString &path)
+{
+    const Found found = lookup(path);
+    return {found.entry ? found.entry->bytes : QByteArray(), found.state, found.version()};
+}
+
+QString Storage::text(const QString &path, ReadState *state)
+{
+    const Found found = lookup(path);
+    if (state)
+        *state = found.state;
+    if (!found.entry)
+        return {};
+    return textOf(path, *found.entry);
+}
+
+QString Storage::textOf(const QString &path, Entry &entry)
+{
+    if (!entry.text) {
+        bool converted = false;
+        entry.text = TextEncoding::decode(entry.bytes, &converted);
+        if (converted && m_convertedLogged.value(path) != entry.stamp) {
+            m_convertedLogged.insert(path, entry.stamp);
+            qInfo("%s: read as a file written on Linux (UTF-8 or LF line ends)", qPrintable(path));
+        }
+    }
+    return *entry.text;
+}
+
+QStringList Storage::lines(const QString &path, ReadState *state)
+{
+    return lines(path, state, nullptr);
+}
+
+QStringList Storage::lines(const QString &path, ReadState *state, std::optional<Stamp> *version)
+{
+    const Found found = lookup(path);
+    if (state)
+        *state = found.state;
+    if (version)
+        *version = found.version();
+    Entry *entry = found.entry;
+    if (!entry)
+        return {};
+    const QString whole = textOf(path, *entry);
+    if (entry->transient)
+        return LineTexts::splitLines(whole); // not kept (too large): split each time
+    if (!entry->lines)
+        entry->lines = LineTexts::splitLines(whole);
+    return *entry->lines;
+}
+
+bool Storage::isFile(const QString &path)
+{
+    runDeferred(path);
+    if (isStaged(path))
+        return true;
+    if (auto it = m_journals.find(path); it != m_journals.end() && it->second->hasRecords())
+        return true;
+    m_watch.checkUnlessDelivered();
+    if (const Entry *entry = m_cache.find(path); entry && stillValid(*entry))
+        return true;
+    if (const FolderWatch::Known *known = m_watch.known(path))
+        return known->isFile;
+    int watch = m_watch.watchFolderOf(path);
+    struct stat st
+    {
+    };
+    ++m_readCalls;
+    bool viaLink = false;
+    const bool found = FileIo::statThrough(FileIo::nativePath(path), st, &viaLink) == 0;
+    const bool missing = !found && (errno == ENOENT || errno == ENOTDIR);
+    if (viaLink)
+        watch = -1;
+    const bool isFile = found && S_ISREG(st.st_mode);
+    // Only what a later read would also find is remembered: a pipe or a file that
+    // cannot be looked at is not a missing file, and its read must say unreadable.
+    if (isFile || missing || (found && S_ISDIR(st.st_mode)))
+        m_watch.remember(path, watch, isFile, isFile ? FileStamp::fromStat(st) : Stamp{});
+    return isFile;
+}

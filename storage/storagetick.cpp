@@ -1,0 +1,312 @@
+#include "core/namedtimer.h"
+#include "storage/atomicwrite.h"
+#include "storage/newestfirstjournal.h"
+#include "storage/storage.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+// The deferred records and the background tick: once a second, only while something
+// waits for it, the second's records are written in one batch, the rewrites among them
+// staged beside their files until the tick's round has made them durable.
+
+void Storage::appendLater(const QString &path, const QString &text, bool ownerOnly)
+{
+    if (m_deferred.appendLater(path, text, ownerOnly))
+        ensureTimer();
+}
+
+void Storage::defer(const QString &path, std::function<void()> flush)
+{
+    m_deferred.defer(path, std::move(flush));
+    ensureTimer();
+}
+
+void Storage::flushPending(const QString &path)
+{
+    runDeferred(path);
+    settleStaged(path);
+    if (!m_journals.empty()) {
+        auto it = m_journals.find(path);
+        if (it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
+            it->second->fold();
+    }
+}
+
+void Storage::runDeferred(const QString &path)
+{
+    if (m_deferred.isEmpty())
+        return;
+    ++m_recordWork;
+    m_deferred.run(path);
+    --m_recordWork;
+}
+
+void Storage::flushAll()
+{
+    // The rounds under way end first: their files take their places.
+    m_worker.finish();
+    flushPending([](NewestFirstJournal &journal) { journal.fold(); });
+    finishRounds();
+    // Only once every rename is done: what was written to a replaced file after its last
+    // look goes into the file that took its place, and that is made durable too.
+    takeLateWrites(QString(), true);
+    for (const Replaced &replaced : std::as_const(m_replaced))
+        ::close(replaced.fd);
+    m_replaced.clear();
+    finishRounds();
+}
+
+void Storage::finishRounds()
+{
+    // Whatever waits for a round, waited for here (the exit); a round's renames make
+    // names for one more.
+    for (int round = 0; round < 4; ++round) {
+        if (m_turnQueued)
+            submitTurn();
+        if (!m_tickInFlight && (!m_staged.empty() || !m_nextTick.isEmpty()))
+            submitTick();
+        m_worker.finish();
+        if (!m_turnQueued && m_nextTick.isEmpty() && m_staged.empty())
+            break;
+    }
+}
+
+void Storage::tick()
+{
+    // The last round still runs (a slow disk): its records wait for the next tick.
+    if (m_flushing || m_tickInFlight)
+        return;
+    ++m_ticks;
+    m_staging = true;
+    flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_nextTick); });
+    m_staging = false;
+    submitTick();
+}
+
+void Storage::submitTick()
+{
+    for (Staged &staged : m_staged)
+        staged.inTick = true;
+    if (m_nextTick.isEmpty())
+        return afterTickRound(true);
+    // The worker syncs each file the tick wrote; the new files take their places in the
+    // turn that hears it is done.
+    m_tickInFlight = true;
+    m_worker.submit(std::exchange(m_nextTick, {}), [this](bool ok, const QString &) { afterTickRound(ok); });
+}
+
+void Storage::afterTickRound(bool synced)
+{
+    m_tickInFlight = false;
+    if (m_closing)
+        return;
+    // A failed round leaves each new file to sync itself before its rename.
+    std::list<Staged> staged;
+    for (auto it = m_staged.begin(); it != m_staged.end();) {
+        auto next = std::next(it);
+        if (it->inTick)
+            staged.splice(staged.end(), m_staged, it);
+        it = next;
+    }
+    for (Staged &one : staged)
+        commitStaged(one, synced);
+    for (auto &[path, journal] : m_journals)
+        journal->afterRound(synced);
+    takeLateWrites(QString(), true);
+    // Nothing to do, nothing done: the next record starts the timer again.
+    if (m_timer && !hasPendingWork())
+        m_timer->stop();
+}
+
+Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
+                                const std::optional<Stamp> *from, bool ownerOnly, const Settled &settled,
+                                const QStringList &newFolders, int watch)
+{
+    auto file = std::make_unique<AtomicWrite::NewFile>();
+    QString reason;
+    if (!file->open(path, ownerOnly, &reason))
+        return {false, false, reason};
+    if (file->file().write(bytes) != bytes.size()) {
+        reason = file->file().errorString();
+        file->cancel();
+        return {false, false, reason};
+    }
+    if (!file->finishWriting(&reason)) {
+        file->cancel();
+        return {false, false, reason};
+    }
+    Staged staged;
+    staged.path = path;
+    staged.file = std::move(file);
+    staged.bytes = bytes;
+    staged.watch = watch;
+    staged.ownerOnly = ownerOnly;
+    staged.settled = settled;
+    if (from)
+        staged.from = *from;
+    // What the writer made his bytes from: what a merge would put his change onto.
+    if (Staged *prior = findStaged(path)) {
+        staged.base = prior->base;
+        staged.baseBytes = prior->baseBytes;
+        // Its bytes are in the new one (made over its view) or overwritten by it.
+        prior->file->cancel();
+        if (prior->settled)
+            prior->settled(AtomicWrite::Outcome::Written);
+        m_staged.remove_if([prior](const Staged &one) { return &one == prior; });
+    } else {
+        staged.base = from ? *from : stampOf(path);
+        if (const Entry *held = m_cache.find(path);
+            from && held && *from == std::optional<Stamp>(held->stamp))
+            staged.baseBytes = held->bytes;
+        else if (from && !*from)
+            staged.baseBytes = QByteArray();
+    }
+    // Told apart from every version on disk (no file has a negative change time).
+    static qint64 views = 0;
+    staged.viewStamp = staged.base.value_or(Stamp{});
+    staged.viewStamp.size = bytes.size();
+    staged.viewStamp.ctimeNs = -++views;
+    m_nextTick.add(staged.file->handle());
+    for (const QString &folder : newFolders)
+        m_nextTick.addFolderOf(folder);
+    m_staged.push_back(std::move(staged));
+    ensureTimer();
+    return {true, false, {}};
+}
+
+void Storage::commitStaged(Staged &staged, bool synced)
+{
+    if (synced)
+        staged.file->markSynced();
+    std::optional<Stamp> written;
+    QString reason;
+    int replacedFd = -1;
+    const AtomicWrite::Outcome outcome =
+        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd)
+                    : staged.file->commit(nullptr, &written, &reason);
+    if (replacedFd >= 0)
+        watchReplaced(staged.path, replacedFd, (*staged.from)->size);
+    if (outcome == AtomicWrite::Outcome::Written) {
+        rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
+        // The new file is what readers were given meanwhile: a bad line told of then is
+        // no news, nor one of the version the writer kept the lines of.
+        if (const std::optional<Stamp> now = stampOf(staged.path)) {
+            m_reports.carryBadLine(staged.path, staged.viewStamp, *now);
+            if (staged.carryFrom)
+                m_reports.carryBadLine(staged.path, *staged.carryFrom, *now);
+        }
+        // The renamed name is synced by the next tick's round.
+        m_nextTick.addFolderOf(staged.path);
+        ensureTimer();
+    } else {
+        invalidate(staged.path);
+    }
+    // Another program's edit since the read is not a failure: its writer reads again.
+    if (outcome == AtomicWrite::Outcome::Failed)
+        report(Problem::Write, staged.path, reason);
+    if (staged.settled)
+        staged.settled(outcome);
+    else if (outcome == AtomicWrite::Outcome::Stale)
+        mergeStale(staged);
+}
+
+void Storage::settleStaged(const QString &path)
+{
+    for (auto it = m_staged.begin(); it != m_staged.end(); ++it) {
+        if (it->path != path)
+            continue;
+        Staged staged = std::move(*it);
+        m_staged.erase(it);
+        if (staged.settled) {
+            // Its writer puts his change onto what the other writer leaves (a later tick).
+            staged.file->cancel();
+            staged.settled(AtomicWrite::Outcome::Stale);
+            return;
+        }
+        // Its round may still be syncing a copy of the descriptor: this one file is synced
+        // here once more, so the writer finds it in place now.
+        commitStaged(staged, false);
+        return;
+    }
+}
+
+Storage::Staged *Storage::findStaged(const QString &path)
+{
+    for (Staged &staged : m_staged) {
+        if (staged.path == path)
+            return &staged;
+    }
+    return nullptr;
+}
+
+Storage::Entry *Storage::stagedView(const QString &path)
+{
+    if (m_staged.empty())
+        return nullptr;
+    Staged *staged = findStaged(path);
+    if (!staged)
+        return nullptr;
+    if (!staged->view) {
+        // Stamped as the version the new file goes over: a rewrite made from this view
+        // replaces the staged one.
+        staged->view = std::make_unique<Entry>();
+        staged->view->bytes = staged->bytes;
+        staged->view->stamp = staged->viewStamp;
+        staged->view->racy = true;
+    }
+    return staged->view.get();
+}
+
+bool Storage::hasPendingWork() const
+{
+    if (!m_deferred.isEmpty() || !m_replaced.isEmpty() || !m_nextTick.isEmpty() || m_tickInFlight ||
+        !m_staged.empty())
+        return true;
+    for (const auto &[path, journal] : m_journals) {
+        if (journal->needsTick())
+            return true;
+    }
+    return false;
+}
+
+bool Storage::isTicking() const
+{
+    return m_timer && m_timer->isActive();
+}
+
+void Storage::flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal)
+{
+    if (m_flushing)
+        return;
+    m_flushing = true;
+    ++m_recordWork;
+    m_deferred.runAll();
+    --m_recordWork;
+    for (auto &[path, journal] : m_journals)
+        eachJournal(*journal);
+    m_flushing = false;
+}
+
+void Storage::ensureTimer()
+{
+    if (!QCoreApplication::instance())
+        return;
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        setTickInterval(m_tickMs);
+        connect(m_timer, &QTimer::timeout, this, &Storage::tick);
+    }
+    if (!m_timer->isActive())
+        m_timer->start();
+}
+
+void Storage::setTickInterval(int ms)
+{
+    m_tickMs = ms;
+    if (m_timer) {
+        // The second's batch runs in the wake-up the program's other whole-second timers share.
+        m_timer->setTimerType(ticksOnWholeSeconds(ms) ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
+        m_timer->setInterval(ms);
+    }
+}
