@@ -55,17 +55,33 @@ bool ContactBook::isStorable(const Contact &contact)
     return true;
 }
 
+QStringView ContactBook::keyField(QStringView line, Key key)
+{
+    const qsizetype first = TextFile::find(line, ListFile::Separator);
+    if (key == Key::Fio)
+        return first < 0 ? line : line.first(first);
+    if (first < 0)
+        return {};
+    const qsizetype from = first + ListFile::Separator.size();
+    const qsizetype second = TextFile::find(line, ListFile::Separator, from);
+    return second < 0 ? line.sliced(from) : line.sliced(from, second - from);
+}
+
 ContactBook::Result ContactBook::add(const Contact &contact)
 {
     if (!isStorable(contact))
         return Result::InvalidField;
-    for (const ContactEntry &entry : entries()) {
-        if (entry.contact.fio == contact.fio && entry.contact.uin == contact.uin)
+    // Only the first two fields of each line are looked at: a long book is not cut whole.
+    const QStringList lines = TextFile::readLines(FilePath);
+    for (const QString &line : lines) {
+        if (!line.isEmpty() && keyField(line, Key::Fio) == contact.fio &&
+            keyField(line, Key::Uin) == contact.uin)
             return Result::Duplicate;
     }
     if (!TextFile::appendLine(FilePath, contact.line()))
         return Result::WriteFailed;
-    emit changed();
+    // Appended after every line read, an unended last line being ended first.
+    emit added({int(lines.size()) + 1, contact});
     return Result::Done;
 }
 
@@ -100,7 +116,7 @@ ContactBook::Result ContactBook::change(int line, const Contact &original, const
     }
     if (!result)
         return Result::WriteFailed;
-    emit changed();
+    emit replaced({line, updated});
     return Result::Done;
 }
 
@@ -128,18 +144,17 @@ ContactBook::Result ContactBook::remove(int line, const Contact &contact)
     }
     if (!result)
         return Result::WriteFailed;
-    emit changed();
+    emit removed(line);
     return Result::Done;
 }
 
 std::optional<ContactEntry> ContactBook::find(const QString &text, Key key, int afterLine)
 {
-    for (const ContactEntry &entry : entries()) {
-        if (entry.line <= afterLine)
-            continue;
-        const QString &field = key == Key::Fio ? entry.contact.fio : entry.contact.uin;
-        if (field == text)
-            return entry;
+    const QStringList lines = TextFile::readLines(FilePath);
+    for (qsizetype i = std::max(afterLine, 0); i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (!line.isEmpty() && keyField(line, key) == text)
+            return ContactEntry{int(i + 1), Contact::fromLine(line)};
     }
     return std::nullopt;
 }

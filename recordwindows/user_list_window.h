@@ -3,7 +3,8 @@
 #include <QWidget>
 
 class QFrame;
-class QListWidget;
+class QListView;
+class UserListModel;
 class QPushButton;
 class AnswerEngine;
 class WindowHost;
@@ -29,12 +30,15 @@ public:
 
     // The list afresh from the user file; the selected number stays selected.
     void refill();
+    // The numbers added to the user file since the last look, at the end of the list.
+    void takeNewNumbers();
 
 private:
     void showHistory();  // "Просмотреть историю"
     void writeMessage(); // "Написать сообщение"
 
-    QListWidget *m_usersList = nullptr;
+    QListView *m_usersList = nullptr; // over a model: a list of any length opens at once
+    UserListModel *m_model = nullptr;
     QFrame *m_separator = nullptr;
     QPushButton *m_historyButton = nullptr;
     QPushButton *m_messageButton = nullptr;

@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 const QString Book = ContactBook::FilePath;
@@ -45,10 +45,8 @@ private slots:
 private:
     ContactBookWindow *openBook();
     ContactEntryWindow *entry() const { return window<ContactEntryWindow>(ContactEntryWindow::RosterKey); }
-    QTreeWidget *contacts() const
-    {
-        return control<QTreeWidget>(m_book, ContactBookWindow::Controls::ContactsList);
-    }
+    QTreeView *contacts() const { return control<QTreeView>(m_book, ContactBookWindow::Controls::ContactsList); }
+    int rowCount() const { return contacts()->model()->rowCount(); }
     QStringList row(int index) const;
     bool select(int index);
     void type(ContactEntryWindow *form, const QStringList &fields);
@@ -65,20 +63,20 @@ ContactBookWindow *tst_ContactBookWindow::openBook()
 QStringList tst_ContactBookWindow::row(int index) const
 {
     QStringList texts;
-    const QTreeWidgetItem *item = contacts()->topLevelItem(index);
-    for (int column = 0; item && column < contacts()->columnCount(); ++column)
-        texts.append(item->text(column));
+    const QAbstractItemModel *model = contacts()->model();
+    for (int column = 0; index < model->rowCount() && column < model->columnCount(); ++column)
+        texts.append(model->index(index, column).data().toString());
     return texts;
 }
 
 bool tst_ContactBookWindow::select(int index)
 {
-    QTreeWidgetItem *item = contacts()->topLevelItem(index);
-    if (!item)
+    const QModelIndex at = contacts()->model()->index(index, 0);
+    if (!at.isValid())
         return false;
-    const QRect rect = contacts()->visualItemRect(item);
-    QTest::mouseClick(contacts()->viewport(), Qt::LeftButton, {}, rect.center());
-    return item->isSelected();
+    contacts()->scrollTo(at);
+    QTest::mouseClick(contacts()->viewport(), Qt::LeftButton, {}, contacts()->visualRect(at).center());
+    return contacts()->selectionModel()->isSelected(at);
 }
 
 void tst_ContactBookWindow::type(ContactEntryWindow *form, const QStringList &fields)
@@ -103,13 +101,13 @@ void tst_ContactBookWindow::opensWithEveryFieldInItsColumn()
                             ":^:\xe4\xec\r\n\r\nab:^:5:^::^::^::^::^:\r\n"));
     QVERIFY(openBook());
     QCOMPARE(m_book->windowTitle(), QStringLiteral("Контактная книга"));
-    const QTreeWidgetItem *header = contacts()->headerItem();
+    const QAbstractItemModel *model = contacts()->model();
     QStringList headings;
-    for (int column = 0; column < header->columnCount(); ++column)
-        headings.append(header->text(column));
+    for (int column = 0; column < model->columnCount(); ++column)
+        headings.append(model->headerData(column, Qt::Horizontal).toString());
     QCOMPARE(headings,
              QStringList({"ФИО", "Номер ICQ", "Телефон", "e-mail", "Возраст", "Работа", "Домашний адрес"}));
-    QCOMPARE(contacts()->topLevelItemCount(), 2);
+    QCOMPARE(rowCount(), 2);
     QCOMPARE(row(0), QStringList({"Иванов", "123", "+7", "", "30", "Петров", "дм"}));
     QCOMPARE(row(1), QStringList({"ab", "5", "", "", "", "", ""}));
     QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton)->isEnabled());
@@ -170,13 +168,13 @@ void tst_ContactBookWindow::addThroughTheEntryWindow()
     QTest::mouseClick(saveButton, Qt::LeftButton);
     QCOMPARE(bytes(Book),
              line + Ivanov + ":^:124:^:+7:^::^:30:^::^:" + Moscow + "\r\n:^::^::^::^::^::^:\r\n");
-    QCOMPARE(contacts()->topLevelItemCount(), 3);
+    QCOMPARE(rowCount(), 3);
     QCOMPARE(row(2), QStringList({"", "", "", "", "", "", ""}));
     // A field the file cannot hold is refused.
     typeInto(control<QLineEdit>(form, ContactEntryWindow::Controls::FioBox), QStringLiteral("a:^:b"));
     QTest::mouseClick(saveButton, Qt::LeftButton);
     expectBox(ContactEntryWindow::DuplicateTitle, ContactEntryWindow::InvalidField);
-    QCOMPARE(contacts()->topLevelItemCount(), 3);
+    QCOMPARE(rowCount(), 3);
 }
 
 void tst_ContactBookWindow::changeRewritesExactlyThatLine()
@@ -258,7 +256,7 @@ void tst_ContactBookWindow::changeOfAContactDeletedMeanwhileWritesNothing()
     QCOMPARE(bytes(Book), left);
     expectBox(ContactEntryWindow::DuplicateTitle, ContactEntryWindow::Moved, Dialogs::Icon::Warning);
     QCOMPARE(control<QLineEdit>(form, ContactEntryWindow::Controls::PhoneBox)->text(), QStringLiteral("555"));
-    QCOMPARE(contacts()->topLevelItemCount(), 2);
+    QCOMPARE(rowCount(), 2);
     QCOMPARE(row(1).first(), QStringLiteral("c"));
     // Gone altogether: said as well.
     QVERIFY(write(Book, "c:^:3:^::^::^::^::^:\r\n"));
@@ -273,11 +271,11 @@ void tst_ContactBookWindow::deleteTakesTheSelectedLineOnly()
     QVERIFY(openBook());
     auto *removeButton = control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton);
     QTest::mouseClick(removeButton, Qt::LeftButton);
-    QCOMPARE(contacts()->topLevelItemCount(), 3);
+    QCOMPARE(rowCount(), 3);
     QVERIFY(select(1));
     QTest::mouseClick(removeButton, Qt::LeftButton);
     QCOMPARE(bytes(Book), QByteArray("a:^:1:^::^::^::^::^:\r\nb:^:3:^::^::^::^::^:\r\n"));
-    QCOMPARE(contacts()->topLevelItemCount(), 2);
+    QCOMPARE(rowCount(), 2);
     QCOMPARE(row(0).at(1), QStringLiteral("1"));
     QCOMPARE(row(1).at(1), QStringLiteral("3"));
     QVERIFY(removeButton->isEnabled());
@@ -292,7 +290,7 @@ void tst_ContactBookWindow::deletingTheOnlyContactDeletesTheFile()
     QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton),
                       Qt::LeftButton);
     QCOMPARE(bytes(Book), QByteArray("<missing>"));
-    QCOMPARE(contacts()->topLevelItemCount(), 0);
+    QCOMPARE(rowCount(), 0);
     QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton)->isEnabled());
     QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton)->isEnabled());
 }
@@ -373,7 +371,7 @@ void tst_ContactBookWindow::searchAnswerTwoDeletesTheFoundLine()
                       Qt::LeftButton);
     QCOMPARE(m_dialogs.shown.size(), 2);
     QCOMPARE(bytes(Book), QByteArray("a:^:1:^::^::^::^::^:\r\nb:^:2:^::^::^::^::^:\r\n"));
-    QCOMPARE(contacts()->topLevelItemCount(), 2);
+    QCOMPARE(rowCount(), 2);
     QCOMPARE(row(1).at(1), QStringLiteral("2"));
 }
 
@@ -387,7 +385,7 @@ void tst_ContactBookWindow::searchByNumberWithoutAnOption()
                       Qt::LeftButton);
     expectInput(ContactBookWindow::SearchTitle, ContactBookWindow::SearchPrompt);
     QCOMPARE(bytes(Book), QByteArray("<missing>"));
-    QCOMPARE(contacts()->topLevelItemCount(), 0);
+    QCOMPARE(rowCount(), 0);
     QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton)->isEnabled());
     // An empty book: the search ends without a word.
     QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::SearchButton),

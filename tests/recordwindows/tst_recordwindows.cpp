@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -183,26 +184,28 @@ void tst_RecordWindows::userListGrowsWhileOpen()
     main().action(QStringLiteral("spis_pols_m"))->trigger();
     auto *users = window<UserListWindow>(UserListWindow::RosterKey);
     QVERIFY(users);
-    QVERIFY(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)).isEmpty());
+    QVERIFY(items(control<QListView>(users, UserListWindow::Controls::UsersList)).isEmpty());
     QVERIFY(!control<QPushButton>(users, UserListWindow::Controls::HistoryButton)->isEnabled());
     QVERIFY(!control<QPushButton>(users, UserListWindow::Controls::MessageButton)->isEnabled());
 
     write("111", "первый");
-    QCOMPARE(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)), QStringList({"111"}));
-    QVERIFY(pick(control<QListWidget>(users, UserListWindow::Controls::UsersList), QStringLiteral("111")));
+    QCOMPARE(items(control<QListView>(users, UserListWindow::Controls::UsersList)), QStringList({"111"}));
+    QVERIFY(pick(control<QListView>(users, UserListWindow::Controls::UsersList), QStringLiteral("111")));
     write("222", "второй");
     write("111", "снова");
-    QCOMPARE(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)),
+    QCOMPARE(items(control<QListView>(users, UserListWindow::Controls::UsersList)),
              QStringList({"111", "222"}));
     // The selection outlives the refill, and so do the buttons.
-    QVERIFY(control<QListWidget>(users, UserListWindow::Controls::UsersList)->item(0)->isSelected());
+    QVERIFY(control<QListView>(users, UserListWindow::Controls::UsersList)
+                ->selectionModel()
+                ->isSelected(control<QListView>(users, UserListWindow::Controls::UsersList)->model()->index(0, 0)));
     QVERIFY(control<QPushButton>(users, UserListWindow::Controls::HistoryButton)->isEnabled());
 
     // Closed, it no longer follows; opened again, it reads the file afresh.
     close(UserListWindow::RosterKey);
     write("333", "третий");
     users = show<UserListWindow>(UserListWindow::RosterKey);
-    QCOMPARE(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)),
+    QCOMPARE(items(control<QListView>(users, UserListWindow::Controls::UsersList)),
              QStringList({"111", "222", "333"}));
 }
 
@@ -210,7 +213,7 @@ void tst_RecordWindows::userListButtons()
 {
     write("111", "сегодня");
     auto *users = show<UserListWindow>(UserListWindow::RosterKey);
-    QVERIFY(pick(control<QListWidget>(users, UserListWindow::Controls::UsersList), QStringLiteral("111")));
+    QVERIFY(pick(control<QListView>(users, UserListWindow::Controls::UsersList), QStringLiteral("111")));
     click(control<QPushButton>(users, UserListWindow::Controls::HistoryButton));
     auto *messages = window<NumberStatisticsWindow>(NumberStatisticsWindow::RosterKey);
     QVERIFY(messages);
