@@ -1,6 +1,7 @@
 #include "records/contactbook.h"
 
 #include "core/cp1251.h"
+#include "records/linesplice.h"
 #include "storage/listfile.h"
 #include "storage/textfile.h"
 
@@ -71,17 +72,34 @@ ContactBook::Result ContactBook::add(const Contact &contact)
 {
     if (!isStorable(contact))
         return Result::InvalidField;
-    // Only the first two fields of each line are looked at: a long book is not cut whole.
-    const QStringList lines = TextFile::readLines(FilePath);
-    for (const QString &line : lines) {
-        if (!line.isEmpty() && keyField(line, Key::Fio) == contact.fio &&
-            keyField(line, Key::Uin) == contact.uin)
-            return Result::Duplicate;
+    qsizetype lines = 0;
+    {
+        // Only the lines that begin with the name and number are looked at: a long book
+        // is not cut into lines.
+        const LineSplice::File file = LineSplice::File::of(FilePath);
+        if (file.isPlain()) {
+            const QString head = contact.fio + ListFile::Separator + contact.uin;
+            const QByteArray separator = file.encoded(ListFile::Separator);
+            for (const LineSplice::Range &range : file.linesStartingWith(head)) {
+                const qsizetype after = range.start + file.encoded(head).size();
+                if (after == range.end || QByteArrayView(file.bytes()).sliced(after).startsWith(separator))
+                    return Result::Duplicate;
+            }
+            lines = file.lineCount();
+        } else {
+            const QStringList read = TextFile::readLines(FilePath);
+            for (const QString &line : read) {
+                if (!line.isEmpty() && keyField(line, Key::Fio) == contact.fio &&
+                    keyField(line, Key::Uin) == contact.uin)
+                    return Result::Duplicate;
+            }
+            lines = read.size();
+        }
     }
     if (!TextFile::appendLine(FilePath, contact.line()))
         return Result::WriteFailed;
     // Appended after every line read, an unended last line being ended first.
-    emit added({int(lines.size()) + 1, contact});
+    emit added({int(lines) + 1, contact});
     return Result::Done;
 }
 
@@ -94,21 +112,40 @@ bool stillThere(const QStringList &lines, int line, const Contact &contact)
            Contact::fromLine(lines.at(line - 1)) == contact;
 }
 
+// The same for a line found in the file's bytes.
+bool stillThere(const LineSplice::File &file, const std::optional<LineSplice::Range> &range,
+                const Contact &contact)
+{
+    return range && range->end > range->start && Contact::fromLine(file.text(*range)) == contact;
+}
+
 } // namespace
 
 ContactBook::Result ContactBook::change(int line, const Contact &original, const Contact &updated)
 {
     if (!isStorable(updated))
         return Result::InvalidField;
-    // Over the version read: an entry the operator added meanwhile stays.
+    // Over the version read: an entry the operator added meanwhile stays. Only that
+    // line is written, in place when it keeps its length.
     bool moved = false;
-    const TextFile::Result result = TextFile::updateLines(FilePath, [&](QStringList &lines) {
-        moved = !stillThere(lines, line, original);
-        if (moved)
-            return false;
-        lines[line - 1] = updated.line();
-        return true;
-    });
+    const LineSplice::Outcome spliced =
+        LineSplice::edit(FilePath, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+            const std::optional<LineSplice::Range> range = file.line(line - 1);
+            moved = !stillThere(file, range, original);
+            if (moved)
+                return std::nullopt;
+            return QList<LineSplice::Splice>{{range->start, range->end, file.encoded(updated.line())}};
+        });
+    TextFile::Result result{spliced == LineSplice::Outcome::Written, QString()};
+    if (spliced == LineSplice::Outcome::NotPlain) {
+        result = TextFile::updateLines(FilePath, [&](QStringList &lines) {
+            moved = !stillThere(lines, line, original);
+            if (moved)
+                return false;
+            lines[line - 1] = updated.line();
+            return true;
+        });
+    }
     if (moved) {
         // Changed behind the window's back: whoever shows the book reads it again.
         emit changed();
@@ -123,7 +160,19 @@ ContactBook::Result ContactBook::change(int line, const Contact &original, const
 ContactBook::Result ContactBook::remove(int line, const Contact &contact)
 {
     bool moved = false;
-    const TextFile::Result result = TextFile::updateLines(
+    const LineSplice::Outcome spliced = LineSplice::edit(
+        FilePath,
+        [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+            const std::optional<LineSplice::Range> range = file.line(line - 1);
+            moved = !stillThere(file, range, contact);
+            if (moved)
+                return std::nullopt;
+            return QList<LineSplice::Splice>{{range->start, range->next, {}}};
+        },
+        LineSplice::Option::RemovedWhenEmpty | LineSplice::Option::DropsEmptyLines);
+    TextFile::Result result{spliced == LineSplice::Outcome::Written, QString()};
+    if (spliced == LineSplice::Outcome::NotPlain)
+        result = TextFile::updateLines(
         FilePath,
         [&](QStringList &lines) {
             moved = !stillThere(lines, line, contact);
