@@ -25,41 +25,68 @@ QStringList ContactListModel::headers()
 void ContactListModel::reload()
 {
     beginResetModel();
-    m_lines = TextFile::readLines(ContactBook::FilePath);
-    m_rowLine.clear();
-    m_rowLine.reserve(size_t(m_lines.size()));
-    for (qsizetype i = 0; i < m_lines.size(); ++i) {
-        if (!m_lines.at(i).isEmpty())
-            m_rowLine.push_back(int(i));
+    m_rows.clear();
+    m_file = LineSplice::File::of(ContactBook::FilePath);
+    m_plain = m_file.isPlain();
+    m_lines.clear();
+    if (m_plain) {
+        // Only where the lines end is looked at; a line is decoded when shown.
+        m_lineCount = int(m_file.lineCount());
+        m_rows.reserve(size_t(m_lineCount));
+        for (int i = 0; i < m_lineCount; ++i) {
+            const std::optional<LineSplice::Range> range = m_file.line(i);
+            if (range && range->end > range->start)
+                m_rows.push_back({i, i, QString()});
+        }
+    } else {
+        // Other line ends (a file written on Linux): cut as every reader cuts it.
+        m_file = LineSplice::File();
+        m_lines = TextFile::readLines(ContactBook::FilePath);
+        m_lineCount = int(m_lines.size());
+        for (int i = 0; i < m_lineCount; ++i) {
+            if (!m_lines.at(i).isEmpty())
+                m_rows.push_back({i, i, QString()});
+        }
     }
     m_cutRow = -1;
     endResetModel();
 }
 
+QString ContactListModel::rowText(int row) const
+{
+    const Row &at = m_rows[size_t(row)];
+    if (at.source < 0)
+        return at.text;
+    if (!m_plain)
+        return m_lines.at(at.source);
+    const std::optional<LineSplice::Range> range = m_file.line(at.source);
+    return range ? m_file.text(*range) : QString();
+}
+
 std::optional<ContactEntry> ContactListModel::entryAt(int row) const
 {
-    if (row < 0 || size_t(row) >= m_rowLine.size())
+    if (row < 0 || size_t(row) >= m_rows.size())
         return std::nullopt;
-    const int index = m_rowLine[size_t(row)];
-    return ContactEntry{index + 1, Contact::fromLine(m_lines.at(index))};
+    return ContactEntry{m_rows[size_t(row)].line + 1, Contact::fromLine(rowText(row))};
 }
 
 int ContactListModel::rowOfLine(int line) const
 {
-    const auto at = std::lower_bound(m_rowLine.begin(), m_rowLine.end(), line - 1);
-    return at != m_rowLine.end() && *at == line - 1 ? int(at - m_rowLine.begin()) : -1;
+    const auto at = std::lower_bound(m_rows.begin(), m_rows.end(), line - 1,
+                                     [](const Row &row, int wanted) { return row.line < wanted; });
+    return at != m_rows.end() && at->line == line - 1 ? int(at - m_rows.begin()) : -1;
 }
 
 QString ContactListModel::fioAt(int row) const
 {
-    if (row < 0 || size_t(row) >= m_rowLine.size())
+    if (row < 0 || size_t(row) >= m_rows.size())
         return QString();
-    return ContactBook::keyField(m_lines.at(m_rowLine[size_t(row)]), ContactBook::Key::Fio).toString();
+    return ContactBook::keyField(rowText(row), ContactBook::Key::Fio).toString();
 }
 
 int ContactListModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rowLine.size());
+    return parent.isValid() ? 0 : int(m_rows.size());
 }
 
 int ContactListModel::columnCount(const QModelIndex &parent) const
@@ -72,7 +99,7 @@ QVariant ContactListModel::data(const QModelIndex &index, int role) const
     if (!index.isValid() || index.row() >= rowCount() || role != Qt::DisplayRole)
         return {};
     if (m_cutRow != index.row()) {
-        m_cutFields = Contact::fromLine(m_lines.at(m_rowLine[size_t(index.row())])).fields();
+        m_cutFields = Contact::fromLine(rowText(index.row())).fields();
         m_cutRow = index.row();
     }
     // A hand-edited line may hold a field of megabytes: the view shows it cut.
@@ -89,14 +116,14 @@ QVariant ContactListModel::headerData(int section, Qt::Orientation orientation, 
 void ContactListModel::onAdded(const ContactEntry &entry)
 {
     // The line right after the ones held: anything else means the file moved on without us.
-    if (entry.line - 1 != m_lines.size()) {
+    if (entry.line - 1 != m_lineCount) {
         reload();
         return;
     }
     const int row = rowCount();
     beginInsertRows(QModelIndex(), row, row);
-    m_lines.append(entry.contact.line());
-    m_rowLine.push_back(int(m_lines.size() - 1));
+    m_rows.push_back({m_lineCount, -1, entry.contact.line()});
+    ++m_lineCount;
     endInsertRows();
 }
 
@@ -107,7 +134,9 @@ void ContactListModel::onReplaced(const ContactEntry &entry)
         reload();
         return;
     }
-    m_lines[entry.line - 1] = entry.contact.line();
+    Row &at = m_rows[size_t(row)];
+    at.source = -1;
+    at.text = entry.contact.line();
     m_cutRow = -1;
     Q_EMIT dataChanged(index(row, 0), index(row, Contact::FieldCount - 1));
 }
@@ -120,17 +149,11 @@ void ContactListModel::onRemoved(int line)
         return;
     }
     beginRemoveRows(QModelIndex(), row, row);
+    m_rows.erase(m_rows.begin() + row);
     // The empty lines went with it: the contacts now stand on lines 1 to n.
-    QStringList kept;
-    kept.reserve(qsizetype(m_rowLine.size()) - 1);
-    for (size_t r = 0; r < m_rowLine.size(); ++r) {
-        if (int(r) != row)
-            kept.append(m_lines.at(m_rowLine[r]));
-    }
-    m_lines = std::move(kept);
-    m_rowLine.resize(m_rowLine.size() - 1);
-    for (size_t r = 0; r < m_rowLine.size(); ++r)
-        m_rowLine[r] = int(r);
+    for (size_t r = 0; r < m_rows.size(); ++r)
+        m_rows[r].line = int(r);
+    m_lineCount = int(m_rows.size());
     m_cutRow = -1;
     endRemoveRows();
 }

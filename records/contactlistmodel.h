@@ -1,6 +1,7 @@
 #pragma once
 
 #include "records/contactbook.h"
+#include "records/linesplice.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>
@@ -9,10 +10,10 @@
 #include <vector>
 
 // The contact book as the contact book window lists it: a row per non-empty line, in
-// file order, the seven fields in their columns. It holds the file's lines as read (shared
-// with the storage layer, not copied) and cuts a line into fields only when a view asks
-// for it, so a book of any length opens at once; after the book's own writes it follows
-// their signals instead of reading the file again.
+// file order, the seven fields in their columns. It holds the file's bytes as read
+// (shared with the storage layer, not copied) and decodes and cuts a line only when a
+// view asks for it, so a book of any length opens at once; after the book's own writes it
+// follows their signals instead of reading the file again.
 class ContactListModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -40,9 +41,20 @@ private:
     void onAdded(const ContactEntry &entry);
     void onReplaced(const ContactEntry &entry);
     void onRemoved(int line);
+    QString rowText(int row) const;
 
-    QStringList m_lines;        // the file's lines, empty ones included
-    std::vector<int> m_rowLine; // the index in m_lines of each row, ascending
+    // The file as read: its bytes when its lines end in CR LF, else its lines.
+    LineSplice::File m_file;
+    QStringList m_lines;
+    bool m_plain = true;
+    struct Row
+    {
+        int line = 0;    // the file's line it stands on now, from 0
+        int source = -1; // the line read that holds its text; -1: text
+        QString text;    // written since the file was read
+    };
+    std::vector<Row> m_rows; // in line order
+    int m_lineCount = 0;     // the file's lines, empty ones included
     // The row cut last: a view asks for its seven cells one after another.
     mutable int m_cutRow = -1;
     mutable QStringList m_cutFields;

@@ -152,6 +152,11 @@ QList<Range> File::linesStartingWith(const QString &head) const
     return found;
 }
 
+qsizetype File::lineIndexAt(qsizetype offset) const
+{
+    return std::lower_bound(m_lineFeeds.begin(), m_lineFeeds.end(), offset) - m_lineFeeds.begin();
+}
+
 QString File::text(const Range &range) const
 {
     const QByteArrayView line = QByteArrayView(m_bytes).sliced(range.start, range.end - range.start);

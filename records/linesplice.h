@@ -61,6 +61,8 @@ public:
     std::optional<Range> line(qsizetype index) const;
     // Every line that begins with head.
     QList<Range> linesStartingWith(const QString &head) const;
+    // The index of the line a byte stands in.
+    qsizetype lineIndexAt(qsizetype offset) const;
     // The text of a line, and a text's bytes as this file holds text.
     QString text(const Range &range) const;
     QByteArray encoded(const QString &text) const;
