@@ -185,6 +185,14 @@ void userList(BotApplication &bot, int lines)
     if (list->model()->rowCount() != lines)
         fail("the user list lists every number");
     pickRow(list, 0);
+    // The first message since start reads the list once, to know who is new.
+    report("user list", "first message, a listed number", lines, longestTurn([&] {
+               MessageState state;
+               state.SenderUin = QStringLiteral("100000");
+               state.MessageText = QStringLiteral("hi");
+               if (recordStatistics(state))
+                   fail("a listed number is not new");
+           }));
     report("user list", "8 new numbers in one turn", lines, longestTurn([&] {
                for (int i = 0; i < 8; ++i) {
                    MessageState state;

@@ -1,8 +1,11 @@
 #include "records/userlistmodel.h"
 
+#include "records/linesplice.h"
 #include "records/messagerecords.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -41,13 +44,35 @@ void UserListModel::remember(const QByteArray &bytes)
 
 void UserListModel::reload()
 {
-    const QByteArray bytes = TextFile::readBytes(Records::UsersPath);
-    const QStringList lines = TextFile::readLines(Records::UsersPath);
+    const LineSplice::File file = LineSplice::File::of(Records::UsersPath);
     beginResetModel();
-    m_numbers = numbersOf(lines, 1);
-    m_lines = int(lines.size());
+    if (file.isPlain()) {
+        // The numbers are taken from the bytes; only a line that is none is decoded.
+        const qsizetype lines = file.lineCount();
+        const QByteArrayView bytes(file.bytes());
+        m_numbers.clear();
+        m_numbers.reserve(lines);
+        for (qsizetype n = 0; n < lines; ++n) {
+            const std::optional<LineSplice::Range> range = file.line(n);
+            if (!range || range->end == range->start)
+                continue;
+            const QByteArrayView line = bytes.sliced(range->start, range->end - range->start);
+            const bool digits = line.size() <= 15 && std::all_of(line.begin(), line.end(), [](char c) {
+                                    return c >= '0' && c <= '9';
+                                });
+            if (digits)
+                m_numbers.append(QString::fromLatin1(line));
+            else
+                numbersOf({file.text(*range)}, int(n + 1));
+        }
+        m_lines = int(lines);
+    } else {
+        const QStringList lines = TextFile::readLines(Records::UsersPath);
+        m_numbers = numbersOf(lines, 1);
+        m_lines = int(lines.size());
+    }
     endResetModel();
-    remember(bytes);
+    remember(file.bytes());
 }
 
 void UserListModel::refresh()

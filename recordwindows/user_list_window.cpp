@@ -14,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using WindowKit::named;
@@ -52,7 +53,7 @@ UserListWindow::UserListWindow(AnswerEngine &engine, WindowHost &windows, QWidge
     connect(m_messageButton, &QPushButton::clicked, this, &UserListWindow::writeMessage);
     // While the window is open every new number shows at once; only the new lines of
     // the file are read.
-    connect(&engine, &AnswerEngine::userListChanged, this, &UserListWindow::takeNewNumbers);
+    connect(&engine, &AnswerEngine::userListChanged, this, &UserListWindow::takeNewNumbersSoon);
 
     updateButtons();
 }
@@ -67,6 +68,17 @@ void UserListWindow::refill()
             m_usersList->setCurrentIndex(m_model->index(int(row)));
     }
     updateButtons();
+}
+
+void UserListWindow::takeNewNumbersSoon()
+{
+    if (m_takeQueued)
+        return;
+    m_takeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_takeQueued = false;
+        takeNewNumbers();
+    });
 }
 
 void UserListWindow::takeNewNumbers()

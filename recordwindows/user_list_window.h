@@ -32,6 +32,9 @@ public:
     void refill();
     // The numbers added to the user file since the last look, at the end of the list.
     void takeNewNumbers();
+    // takeNewNumbers() once the present event-loop turn is over: a burst of new numbers
+    // is taken in at once.
+    void takeNewNumbersSoon();
 
 private:
     void showHistory();  // "Просмотреть историю"
@@ -47,4 +50,5 @@ private:
     void updateButtons();
 
     WindowHost &m_windows;
+    bool m_takeQueued = false;
 };

@@ -189,12 +189,14 @@ void tst_RecordWindows::userListGrowsWhileOpen()
     QVERIFY(!control<QPushButton>(users, UserListWindow::Controls::MessageButton)->isEnabled());
 
     write("111", "первый");
-    QCOMPARE(items(control<QListView>(users, UserListWindow::Controls::UsersList)), QStringList({"111"}));
+    // Taken in once the turn that recorded the message is over.
+    QTRY_COMPARE_WITH_TIMEOUT(items(control<QListView>(users, UserListWindow::Controls::UsersList)),
+                              QStringList({"111"}), 5000);
     QVERIFY(pick(control<QListView>(users, UserListWindow::Controls::UsersList), QStringLiteral("111")));
     write("222", "второй");
     write("111", "снова");
-    QCOMPARE(items(control<QListView>(users, UserListWindow::Controls::UsersList)),
-             QStringList({"111", "222"}));
+    QTRY_COMPARE_WITH_TIMEOUT(items(control<QListView>(users, UserListWindow::Controls::UsersList)),
+                              QStringList({"111", "222"}), 5000);
     // The selection outlives the refill, and so do the buttons.
     QVERIFY(control<QListView>(users, UserListWindow::Controls::UsersList)
                 ->selectionModel()
