@@ -6,6 +6,7 @@
 #include "support/controls.h"
 #include "support/typing.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -41,6 +42,8 @@ private slots:
     void searchAnswerOneOpensTheContact();
     void searchAnswerTwoDeletesTheFoundLine();
     void searchByNumberWithoutAnOption();
+    void aHundredThousandContacts_data();
+    void aHundredThousandContacts();
 
 private:
     ContactBookWindow *openBook();
@@ -394,4 +397,88 @@ void tst_ContactBookWindow::searchByNumberWithoutAnOption()
 }
 
 QTEST_MAIN(tst_ContactBookWindow)
+void tst_ContactBookWindow::aHundredThousandContacts_data()
+{
+    QTest::addColumn<QString>("operation");
+    // Another program appends a line after the window opened (a shell's >>).
+    QTest::addColumn<bool>("handEdit");
+    for (const bool handEdit : {false, true}) {
+        const char *const after = handEdit ? ", a line appended by hand meanwhile" : "";
+        for (const char *operation : {"change to another length", "change to the same length", "delete", "add"})
+            QTest::newRow(qPrintable(QString::fromLatin1(operation) + QString::fromLatin1(after)))
+                << QString::fromLatin1(operation) << handEdit;
+    }
+}
+
+void tst_ContactBookWindow::aHundredThousandContacts()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, handEdit);
+    constexpr int Count = 100000;
+    const auto contact = [](int i) {
+        return QByteArray("Name ") + QByteArray::number(i) + ":^:" + QByteArray::number(100000 + i) +
+               ":^:+7 900:^:m@example.org:^:30:^:" + Petrov + ":^:street " + QByteArray::number(i);
+    };
+    QList<QByteArray> lines;
+    lines.reserve(Count + 2);
+    for (int i = 0; i < Count; ++i)
+        lines.append(contact(i));
+    QVERIFY(write(Book, lines.join("\r\n") + "\r\n"));
+    QVERIFY(openBook());
+    QCOMPARE(rowCount(), Count);
+    QCOMPARE(row(Count - 1), QStringList({"Name 99999", "199999", "+7 900", "m@example.org", "30", "Петров",
+                                          "street 99999"}));
+    if (handEdit) {
+        QFile file(m_home->filePath(Book));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("Hand:^:5:^::^::^::^::^:\r\n") > 0);
+        file.close();
+        lines.append("Hand:^:5:^::^::^::^::^:");
+    }
+
+    const int target = Count / 2;
+    int rows = Count;
+    if (operation == QLatin1String("add")) {
+        QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::AddButton), Qt::LeftButton);
+        ContactEntryWindow *form = entry();
+        QVERIFY(form);
+        type(form, {QStringLiteral("Сидоров"), QStringLiteral("77")});
+        QTest::mouseClick(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton), Qt::LeftButton);
+        lines.append(Sidorov + ":^:77:^::^::^::^::^:");
+        // A book that grew behind the window's back is read again: the hand's line shows too.
+        rows = Count + 1 + (handEdit ? 1 : 0);
+        QCOMPARE(rowCount(), rows);
+        QCOMPARE(row(rows - 1), QStringList({"Сидоров", "77", "", "", "", "", ""}));
+    } else if (operation == QLatin1String("delete")) {
+        QVERIFY(select(target));
+        QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton),
+                          Qt::LeftButton);
+        lines.removeAt(target);
+        rows = Count - 1;
+        QCOMPARE(rowCount(), rows);
+        QCOMPARE(row(target).first(), QStringLiteral("Name 50001"));
+    } else {
+        QVERIFY(select(target));
+        QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton),
+                          Qt::LeftButton);
+        ContactEntryWindow *form = entry();
+        QVERIFY(form);
+        QCOMPARE(control<QLabel>(form, ContactEntryWindow::Controls::LineLabel)->text(), QStringLiteral("50001"));
+        const bool sameLength = operation == QLatin1String("change to the same length");
+        auto *phone = control<QLineEdit>(form, ContactEntryWindow::Controls::PhoneBox);
+        phone->clear();
+        typeInto(phone, sameLength ? QStringLiteral("+7 901") : QStringLiteral("+7 495 1"));
+        QTest::mouseClick(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton), Qt::LeftButton);
+        lines[target] = "Name 50000:^:150000:^:" + QByteArray(sameLength ? "+7 901" : "+7 495 1") +
+                        ":^:m@example.org:^:30:^:" + Petrov + ":^:street 50000";
+        QCOMPARE(rowCount(), rows);
+        QCOMPARE(row(target), QStringList({"Name 50000", "150000", sameLength ? "+7 901" : "+7 495 1",
+                                           "m@example.org", "30", "Петров", "street 50000"}));
+    }
+    // Every other line byte for byte, the operator's line too.
+    QCOMPARE(bytes(Book), lines.join("\r\n") + "\r\n");
+    QVERIFY(m_dialogs.shown.isEmpty());
+    QCOMPARE(row(0).first(), QStringLiteral("Name 0"));
+}
+
 #include "tst_contactbookwindow.moc"

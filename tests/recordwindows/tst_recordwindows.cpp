@@ -42,6 +42,7 @@ private slots:
     void statisticsOpenNeedsAFullDate();
     void numberStatisticsFilterKeepsItsNumber();
     void userListGrowsWhileOpen();
+    void userListOfAHundredThousandNumbers();
     void userListButtons();
     void logShowsAllOrOneDay();
     void largeLogOpensWhileTheWindowAnswers();
@@ -209,6 +210,39 @@ void tst_RecordWindows::userListGrowsWhileOpen()
     users = show<UserListWindow>(UserListWindow::RosterKey);
     QCOMPARE(items(control<QListView>(users, UserListWindow::Controls::UsersList)),
              QStringList({"111", "222", "333"}));
+}
+
+void tst_RecordWindows::userListOfAHundredThousandNumbers()
+{
+    constexpr int Count = 100000;
+    QByteArray file;
+    for (int i = 0; i < Count; ++i)
+        file += QByteArray::number(100000 + i) + "\r\n";
+    QVERIFY(TextFile::writeBytes(Records::UsersPath, file));
+    main().action(QStringLiteral("spis_pols_m"))->trigger();
+    auto *users = window<UserListWindow>(UserListWindow::RosterKey);
+    QVERIFY(users);
+    auto *list = control<QListView>(users, UserListWindow::Controls::UsersList);
+    const QAbstractItemModel *model = list->model();
+    QCOMPARE(model->rowCount(), Count);
+    QCOMPARE(model->index(Count - 1, 0).data().toString(), QStringLiteral("199999"));
+    QVERIFY(pick(list, QStringLiteral("100000")));
+
+    // A burst of new numbers and a known one: the new ones at the end, in order.
+    write("777", "раз");
+    write("100005", "снова");
+    write("778", "два");
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), Count + 2, 5000);
+    QCOMPARE(model->index(Count, 0).data().toString(), QStringLiteral("777"));
+    QCOMPARE(model->index(Count + 1, 0).data().toString(), QStringLiteral("778"));
+    QVERIFY(list->selectionModel()->isSelected(model->index(0, 0)));
+    QCOMPARE(TextFile::readBytes(Records::UsersPath), file + "777\r\n778\r\n");
+
+    // Rewritten shorter meanwhile: read again whole, the selected number kept.
+    QVERIFY(TextFile::writeBytes(Records::UsersPath, "100000\r\n5\r\n"));
+    write("779", "три");
+    QTRY_COMPARE_WITH_TIMEOUT(items(list), QStringList({"100000", "5", "779"}), 5000);
+    QVERIFY(list->selectionModel()->isSelected(model->index(0, 0)));
 }
 
 void tst_RecordWindows::userListButtons()
