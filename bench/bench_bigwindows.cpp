@@ -176,7 +176,8 @@ void contactBook(BotApplication &bot, int lines)
 
 void userList(BotApplication &bot, int lines)
 {
-    writeFile(Records::UsersPath, [](int i) { return QByteArray::number(100000 + i); }, lines);
+    writeFile(
+        Records::UsersPath, [](int i) { return QByteArray::number(100000 + i); }, lines);
     QWidget *users = nullptr;
     report("user list", "open", lines, longestTurn([&] {
                users = bot.mainWindow().showWindow(QLatin1String(UserListWindow::RosterKey));
@@ -208,8 +209,9 @@ void userList(BotApplication &bot, int lines)
 
 void blacklist(BotApplication &bot, int lines)
 {
-    writeFile(UserBlacklist::FilePath,
-              [](int i) { return QByteArray::number(100000 + i) + ":^:01.01.2099:^:spam"; }, lines);
+    writeFile(
+        UserBlacklist::FilePath,
+        [](int i) { return QByteArray::number(100000 + i) + ":^:01.01.2099:^:spam"; }, lines);
     QWidget *window = nullptr;
     report("blacklist", "open", lines, longestTurn([&] {
                window = bot.mainWindow().showWindow(QLatin1String(BlacklistWindow::RosterKey));
@@ -232,9 +234,10 @@ void blacklist(BotApplication &bot, int lines)
     report("blacklist", "add an entry", lines, longestTurn([&] {
                control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton)->click();
            }));
-    if (!TextFile::readLines(UserBlacklist::FilePath).contains(QStringLiteral("555:^:") +
-                                                               control<QLineEdit>(entry, "Text2")->text() +
-                                                               QStringLiteral(":^:spam")))
+    if (!TextFile::readLines(UserBlacklist::FilePath)
+             .contains(QStringLiteral("555:^:") +
+                       control<QLineEdit>(entry, BlacklistEntryWindow::Controls::UntilBox)->text() +
+                       QStringLiteral(":^:spam")))
         fail("the new entry reached the file");
 
     pickRow(list, 0);

@@ -121,7 +121,7 @@ bool BlacklistBook::remove(const Row &row)
             },
             LineSplice::Option::RemovedWhenEmpty | LineSplice::Option::DropsEmptyLines);
         done = outcome == LineSplice::Outcome::NotPlain ? UserBlacklist::lift(row.number)
-                                                         : outcome != LineSplice::Outcome::Failed;
+                                                        : outcome != LineSplice::Outcome::Failed;
     }
     if (done)
         Q_EMIT removed(row);

@@ -88,7 +88,7 @@ std::optional<BlacklistBook::Row> BlacklistModel::rowAt(int row) const
     return BlacklistBook::Row{entry->number, entry->until, entry->reason, false};
 }
 
-bool BlacklistModel::hasNumber(size_t row, const QString &number) const
+bool BlacklistModel::hasNumber(size_t row, const QString &number, const QByteArray &head) const
 {
     const Row &at = m_rows[row];
     if (at.chatBan)
@@ -96,14 +96,16 @@ bool BlacklistModel::hasNumber(size_t row, const QString &number) const
     if (at.text.isNull() && at.source >= 0 && m_plain) {
         // The number's bytes at the head of the line, without decoding it.
         const std::optional<LineSplice::Range> range = m_file.line(at.source);
-        const QByteArray head = m_file.encoded(number + ListFile::Separator);
-        return range && QByteArrayView(m_file.bytes()).sliced(range->start, range->end - range->start).startsWith(head);
+        return range && QByteArrayView(m_file.bytes())
+                            .sliced(range->start, range->end - range->start)
+                            .startsWith(head);
     }
     return BlacklistBook::numberBegins(userText(row), number);
 }
 
 std::vector<int> BlacklistModel::userRowsOf(const QString &number) const
 {
+    const QByteArray head = m_file.encoded(number + ListFile::Separator);
     std::vector<int> rows;
     const size_t read = m_userRows - m_addedRows;
     if (m_plain) {
@@ -112,18 +114,19 @@ std::vector<int> BlacklistModel::userRowsOf(const QString &number) const
         const auto last = m_rows.begin() + qsizetype(read);
         for (const LineSplice::Range &range : m_file.linesStartingWith(number + ListFile::Separator)) {
             const int line = int(m_file.lineIndexAt(range.start));
-            const auto at = std::lower_bound(first, last, line, [](const Row &row, int wanted) { return row.source < wanted; });
+            const auto at = std::lower_bound(first, last, line,
+                                             [](const Row &row, int wanted) { return row.source < wanted; });
             if (at != last && at->source == line)
                 rows.push_back(int(at - first));
         }
     } else {
         for (size_t row = 0; row < read; ++row) {
-            if (hasNumber(row, number))
+            if (hasNumber(row, number, head))
                 rows.push_back(int(row));
         }
     }
     for (size_t row = read; row < m_userRows; ++row) {
-        if (hasNumber(row, number))
+        if (hasNumber(row, number, head))
             rows.push_back(int(row));
     }
     return rows;
@@ -131,8 +134,9 @@ std::vector<int> BlacklistModel::userRowsOf(const QString &number) const
 
 std::optional<int> BlacklistModel::find(const QString &number, int from) const
 {
+    const QByteArray head = m_file.encoded(number + ListFile::Separator);
     for (size_t row = size_t(std::max(from, 0)); row < m_rows.size(); ++row) {
-        if (hasNumber(row, number))
+        if (hasNumber(row, number, head))
             return int(row);
     }
     return std::nullopt;
@@ -140,10 +144,12 @@ std::optional<int> BlacklistModel::find(const QString &number, int from) const
 
 std::optional<int> BlacklistModel::findRow(const BlacklistBook::Row &wanted, int from) const
 {
-    const size_t first = wanted.chatBan ? std::max(m_userRows, size_t(std::max(from, 0))) : size_t(std::max(from, 0));
+    const size_t first =
+        wanted.chatBan ? std::max(m_userRows, size_t(std::max(from, 0))) : size_t(std::max(from, 0));
     const size_t last = wanted.chatBan ? m_rows.size() : m_userRows;
+    const QByteArray head = m_file.encoded(wanted.number + ListFile::Separator);
     for (size_t row = first; row < last; ++row) {
-        if (hasNumber(row, wanted.number))
+        if (hasNumber(row, wanted.number, head))
             return int(row);
     }
     return std::nullopt;
@@ -167,7 +173,9 @@ QVariant BlacklistModel::data(const QModelIndex &index, int role) const
         m_cut = rowAt(index.row()).value_or(BlacklistBook::Row{});
         m_cutRow = index.row();
     }
-    const QString &text = index.column() == 0 ? m_cut.number : index.column() == 1 ? m_cut.until : m_cut.reason;
+    const QString &text = index.column() == 0   ? m_cut.number
+                          : index.column() == 1 ? m_cut.until
+                                                : m_cut.reason;
     // A hand-edited reason may be megabytes long: the view shows it cut.
     return ShownText::cut(text);
 }

@@ -42,7 +42,8 @@ private:
     void onRemoved(const BlacklistBook::Row &row);
     // A user row's line text.
     QString userText(size_t row) const;
-    bool hasNumber(size_t row, const QString &number) const;
+    // head: number and separator as the file's bytes hold them.
+    bool hasNumber(size_t row, const QString &number, const QByteArray &head) const;
     // The user rows of a number, in order: found in the bytes read, not row by row.
     std::vector<int> userRowsOf(const QString &number) const;
     void removeRows(const std::vector<int> &rows);

@@ -128,8 +128,8 @@ ContactBook::Result ContactBook::change(int line, const Contact &original, const
     // Over the version read: an entry the operator added meanwhile stays. Only that
     // line is written, in place when it keeps its length.
     bool moved = false;
-    const LineSplice::Outcome spliced =
-        LineSplice::edit(FilePath, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+    const LineSplice::Outcome spliced = LineSplice::edit(
+        FilePath, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
             const std::optional<LineSplice::Range> range = file.line(line - 1);
             moved = !stillThere(file, range, original);
             if (moved)
@@ -173,20 +173,20 @@ ContactBook::Result ContactBook::remove(int line, const Contact &contact)
     TextFile::Result result{spliced == LineSplice::Outcome::Written, QString()};
     if (spliced == LineSplice::Outcome::NotPlain)
         result = TextFile::updateLines(
-        FilePath,
-        [&](QStringList &lines) {
-            moved = !stillThere(lines, line, contact);
-            if (moved)
-                return false;
-            QStringList kept;
-            for (int i = 0; i < lines.size(); ++i) {
-                if (i != line - 1 && !lines.at(i).isEmpty())
-                    kept.append(lines.at(i));
-            }
-            lines = kept;
-            return true;
-        },
-        TextFile::Option::RemovedWhenEmpty);
+            FilePath,
+            [&](QStringList &lines) {
+                moved = !stillThere(lines, line, contact);
+                if (moved)
+                    return false;
+                QStringList kept;
+                for (int i = 0; i < lines.size(); ++i) {
+                    if (i != line - 1 && !lines.at(i).isEmpty())
+                        kept.append(lines.at(i));
+                }
+                lines = kept;
+                return true;
+            },
+            TextFile::Option::RemovedWhenEmpty);
     if (moved) {
         emit changed();
         return Result::Moved;

@@ -17,8 +17,8 @@ ContactListModel::ContactListModel(ContactBook &book, QObject *parent)
 
 QStringList ContactListModel::headers()
 {
-    return {QStringLiteral("ФИО"),    QStringLiteral("Номер ICQ"), QStringLiteral("Телефон"),
-            QStringLiteral("e-mail"), QStringLiteral("Возраст"),   QStringLiteral("Работа"),
+    return {QStringLiteral("ФИО"),           QStringLiteral("Номер ICQ"), QStringLiteral("Телефон"),
+            QStringLiteral("e-mail"),        QStringLiteral("Возраст"),   QStringLiteral("Работа"),
             QStringLiteral("Домашний адрес")};
 }
 

@@ -69,9 +69,9 @@ void File::settle()
         m_encoding = FileEncoding::Utf8;
     m_base = m_encoding == FileEncoding::Utf8Bom ? Bom.size() : 0;
     // Wide text has NULs; most files have none, which memchr() tells at memory speed.
-    const bool wide = std::memchr(view.data(), 0, size_t(view.size())) ? TextEncoding::isWide(view)
-                                                                        : view.startsWith("\xFF\xFE") ||
-                                                                              view.startsWith("\xFE\xFF");
+    const bool wide = std::memchr(view.data(), 0, size_t(view.size()))
+                          ? TextEncoding::isWide(view)
+                          : view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF");
     // Every LF ends a CR LF (below) and every CR stands in one: as many CRs as LFs.
     qsizetype crs = 0;
     for (const char *at = view.data(), *end = view.data() + view.size();
@@ -97,7 +97,8 @@ File File::of(const QString &programPath)
     const auto at = files.constFind(path);
     if (at != files.cend()) {
         const QByteArray &before = at->m_bytes;
-        if (bytes.isSharedWith(before) || (bytes.constData() == before.constData() && bytes.size() == before.size()))
+        if (bytes.isSharedWith(before) ||
+            (bytes.constData() == before.constData() && bytes.size() == before.size()))
             return *at;
         if (bytes.size() >= before.size() && QByteArrayView(bytes).first(before.size()) == before) {
             File grown(bytes, *at);
@@ -140,7 +141,8 @@ QList<Range> File::linesStartingWith(const QString &head) const
     const QByteArray wanted = encoded(head);
     const auto rangeAt = [&](qsizetype start) {
         const qsizetype lf = m_bytes.indexOf('\n', start);
-        return lf < 0 ? Range{start, m_bytes.size(), m_bytes.size()} : Range{start, std::max(start, lf - 1), lf + 1};
+        return lf < 0 ? Range{start, m_bytes.size(), m_bytes.size()}
+                      : Range{start, std::max(start, lf - 1), lf + 1};
     };
     if (m_bytes.size() > m_base && QByteArrayView(m_bytes).sliced(m_base).startsWith(wanted))
         found.append(rangeAt(m_base));
@@ -170,7 +172,8 @@ QByteArray File::encoded(const QString &text) const
 
 File File::spliced(QList<Splice> splices) const
 {
-    std::sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) { return a.from < b.from; });
+    std::sort(splices.begin(), splices.end(),
+              [](const Splice &a, const Splice &b) { return a.from < b.from; });
     File result;
     result.m_bytes.reserve(m_bytes.size());
     result.m_lineFeeds.reserve(m_lineFeeds.size());
@@ -198,8 +201,8 @@ File File::spliced(QList<Splice> splices) const
     return result;
 }
 
-Outcome edit(const QString &programPath, const std::function<std::optional<QList<Splice>>(const File &)> &plan,
-             Options options)
+Outcome edit(const QString &programPath,
+             const std::function<std::optional<QList<Splice>>(const File &)> &plan, Options options)
 {
     const QString path = TextFile::filePath(programPath);
     Storage &storage = Storage::instance();
@@ -256,7 +259,8 @@ Outcome edit(const QString &programPath, const std::function<std::optional<QList
         if (!stale)
             return Outcome::Failed;
     }
-    storage.report(Storage::Problem::Write, path, QStringLiteral("%1 kept changing while it was rewritten").arg(path));
+    storage.report(Storage::Problem::Write, path,
+                   QStringLiteral("%1 kept changing while it was rewritten").arg(path));
     return Outcome::Failed;
 }
 

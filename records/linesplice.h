@@ -104,8 +104,8 @@ enum class Outcome {
 
 // plan gets the file (empty when missing) and says what to change; nullopt writes
 // nothing. It is asked again when the file changed on disk since it was read.
-Outcome edit(const QString &programPath, const std::function<std::optional<QList<Splice>>(const File &)> &plan,
-             Options options = {});
+Outcome edit(const QString &programPath,
+             const std::function<std::optional<QList<Splice>>(const File &)> &plan, Options options = {});
 
 } // namespace LineSplice
 

@@ -29,7 +29,8 @@ QStringList UserListModel::numbersOf(const QStringList &lines, int firstLine) co
         if (Records::isUin(line))
             uins.append(line);
         else if (!line.isEmpty())
-            TextFile::reportSkippedLine(Records::UsersPath, firstLine + int(n), line, TextFile::notANumber(line));
+            TextFile::reportSkippedLine(Records::UsersPath, firstLine + int(n), line,
+                                        TextFile::notANumber(line));
     }
     return uins;
 }
@@ -57,9 +58,8 @@ void UserListModel::reload()
             if (!range || range->end == range->start)
                 continue;
             const QByteArrayView line = bytes.sliced(range->start, range->end - range->start);
-            const bool digits = line.size() <= 15 && std::all_of(line.begin(), line.end(), [](char c) {
-                                    return c >= '0' && c <= '9';
-                                });
+            const bool digits = line.size() <= 15 && std::all_of(line.begin(), line.end(),
+                                                                 [](char c) { return c >= '0' && c <= '9'; });
             if (digits)
                 m_numbers.append(QString::fromLatin1(line));
             else

@@ -11,13 +11,13 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QItemSelectionModel>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -192,7 +192,8 @@ void ContactBookWindow::searchContacts()
         }
         after = hit->line;
     }
-    if (TextFile::readAll(ContactBook::FilePath).isEmpty())
+    // A missing or empty book ends without a message (its bytes, not decoded).
+    if (TextFile::readBytes(ContactBook::FilePath).isEmpty())
         return;
     Dialogs::instance().message(SearchTitle, NothingMore, Dialogs::Icon::Information);
 }

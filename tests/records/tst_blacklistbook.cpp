@@ -148,11 +148,13 @@ void tst_BlacklistBook::save_data()
         << "02.02.2031"
         << "спам" << Outcome::Saved << "7:^:01.01.2030:^:a\r\n123456:^:02.02.2031:^:спам";
     QTest::newRow("change: a file with an empty line loses it")
-        << "7:^:01.01.2030:^:a\r\n\r\n123456:^:01.01.2030:^:b\r\n" << change << "123456"
+        << "7:^:01.01.2030:^:a\r\n\r\n123456:^:01.01.2030:^:b\r\n"
+        << change << "123456"
         << "02.02.2031"
         << "x" << Outcome::Saved << "7:^:01.01.2030:^:a\r\n123456:^:02.02.2031:^:x\r\n";
     QTest::newRow("add: a file with an empty line loses it")
-        << "7:^:01.01.2030:^:a\r\n\r\n" << add << "8"
+        << "7:^:01.01.2030:^:a\r\n\r\n"
+        << add << "8"
         << "02.02.2031"
         << "x" << Outcome::Saved << "7:^:01.01.2030:^:a\r\n8:^:02.02.2031:^:x\r\n";
     QTest::newRow("add: an unended last line is ended first")
@@ -212,13 +214,16 @@ void tst_BlacklistBook::remove_data()
         << Gone << Row{"7", "01.01.2030", "b", false} << Gone << Gone;
     QTest::newRow("user row: every line of the number, longer numbers kept")
         << "12:^:01.01.2030:^:a\r\n123:^:01.01.2030:^:b\r\n12:^:02.02.2030:^:c\r\n"
-        << Gone << Row{"12", "01.01.2030", "a", false} << "123:^:01.01.2030:^:b\r\n" << Gone;
+        << Gone << Row{"12", "01.01.2030", "a", false} << "123:^:01.01.2030:^:b\r\n"
+        << Gone;
     QTest::newRow("user row: an empty line goes too")
         << "12:^:01.01.2030:^:a\r\n\r\n123:^:01.01.2030:^:b\r\n"
-        << Gone << Row{"12", "01.01.2030", "a", false} << "123:^:01.01.2030:^:b\r\n" << Gone;
+        << Gone << Row{"12", "01.01.2030", "a", false} << "123:^:01.01.2030:^:b\r\n"
+        << Gone;
     QTest::newRow("user row: bare LF line ends")
         << "12:^:01.01.2030:^:a\n123:^:01.01.2030:^:b\n"
-        << Gone << Row{"12", "01.01.2030", "a", false} << "123:^:01.01.2030:^:b\r\n" << Gone;
+        << Gone << Row{"12", "01.01.2030", "a", false} << "123:^:01.01.2030:^:b\r\n"
+        << Gone;
     QTest::newRow("user file gone meanwhile")
         << Gone << Gone << Row{"7", "01.01.2030", "b", false} << Gone << Gone;
     QTest::newRow("last chat ban: one empty line stays")

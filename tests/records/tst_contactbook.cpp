@@ -111,8 +111,8 @@ void tst_ContactBook::add_data()
         << stored << contact(PetrovText, "123") << ContactBook::Result::Done
         << stored + Petrov + ":^:123:^:+7:^:a@b.c:^:30:^::^:\r\n";
     QTest::newRow("same name and number on a short hand-edited line")
-        << Ivanov + ":^:123\r\n" << contact(IvanovText, "123") << ContactBook::Result::Duplicate
-        << Ivanov + ":^:123\r\n";
+        << Ivanov + ":^:123\r\n"
+        << contact(IvanovText, "123") << ContactBook::Result::Duplicate << Ivanov + ":^:123\r\n";
     QTest::newRow("a name that only begins the stored one")
         << stored << contact(QStringLiteral("Иванов И"), "123") << ContactBook::Result::Done
         << stored + "\xc8\xe2\xe0\xed\xee\xe2 \xc8:^:123:^:+7:^:a@b.c:^:30:^::^:\r\n";

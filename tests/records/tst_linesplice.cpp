@@ -71,7 +71,10 @@ void tst_LineSplice::linesAsEveryReaderCutsThem_data()
     QTest::newRow("bare LF") << QByteArray("a\nb\n") << false << false;
     QTest::newRow("a lone CR") << QByteArray("a\rb\r\n") << false << false;
     QTest::newRow("LF CR") << QByteArray("a\n\rb\r\n") << false << false;
-    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE" "a\0\r\0\n\0", 8) << false << false;
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
+                                          "a\0\r\0\n\0",
+                                          8)
+                            << false << false;
 }
 
 void tst_LineSplice::linesAsEveryReaderCutsThem()
@@ -136,8 +139,8 @@ void tst_LineSplice::editOverAnEditMadeMeanwhile()
     QFETCH(QByteArray, after);
     QVERIFY(TextFile::writeAll(List, QStringLiteral("1:^:a\r\n2:^:b\r\n")));
     int asked = 0;
-    const LineSplice::Outcome outcome = LineSplice::edit(
-        List, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+    const LineSplice::Outcome outcome =
+        LineSplice::edit(List, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
             // The first time, another program appends a line between the read and the write.
             if (asked++ == 0) {
                 QFile other(m_home->filePath(List));

@@ -2,8 +2,8 @@
 // inside the main window: both lists in one, saves that refill the list, deletes of
 // either kind of row, the search, and dates picked in the calendar.
 #include "chat/chatmembersfile.h"
-#include "core/cp1251.h"
 #include "chatwindows/chat_window.h"
+#include "core/cp1251.h"
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
 #include "recordwindows/blacklist_windows.h"
@@ -16,8 +16,8 @@
 
 #include <QAction>
 #include <QCalendarWidget>
-#include <QLineEdit>
 #include <QFile>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTableView>
@@ -551,7 +551,8 @@ void tst_BlacklistWindows::aHundredThousandEntries()
         auto *entry = window<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
         QVERIFY(entry);
         typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox), QStringLiteral("555"));
-        typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox), QStringLiteral("реклама"));
+        typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox),
+                 QStringLiteral("реклама"));
         click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
         lines.append("555:^:11.12.2026:^:" + Cp1251::encode(QStringLiteral("реклама")));
         QCOMPARE(model->rowCount(), Count + 3);

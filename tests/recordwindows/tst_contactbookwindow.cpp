@@ -48,7 +48,10 @@ private slots:
 private:
     ContactBookWindow *openBook();
     ContactEntryWindow *entry() const { return window<ContactEntryWindow>(ContactEntryWindow::RosterKey); }
-    QTreeView *contacts() const { return control<QTreeView>(m_book, ContactBookWindow::Controls::ContactsList); }
+    QTreeView *contacts() const
+    {
+        return control<QTreeView>(m_book, ContactBookWindow::Controls::ContactsList);
+    }
     int rowCount() const { return contacts()->model()->rowCount(); }
     QStringList row(int index) const;
     bool select(int index);
@@ -404,7 +407,8 @@ void tst_ContactBookWindow::aHundredThousandContacts_data()
     QTest::addColumn<bool>("handEdit");
     for (const bool handEdit : {false, true}) {
         const char *const after = handEdit ? ", a line appended by hand meanwhile" : "";
-        for (const char *operation : {"change to another length", "change to the same length", "delete", "add"})
+        for (const char *operation :
+             {"change to another length", "change to the same length", "delete", "add"})
             QTest::newRow(qPrintable(QString::fromLatin1(operation) + QString::fromLatin1(after)))
                 << QString::fromLatin1(operation) << handEdit;
     }
@@ -439,11 +443,13 @@ void tst_ContactBookWindow::aHundredThousandContacts()
     const int target = Count / 2;
     int rows = Count;
     if (operation == QLatin1String("add")) {
-        QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::AddButton), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::AddButton),
+                          Qt::LeftButton);
         ContactEntryWindow *form = entry();
         QVERIFY(form);
         type(form, {QStringLiteral("Сидоров"), QStringLiteral("77")});
-        QTest::mouseClick(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton),
+                          Qt::LeftButton);
         lines.append(Sidorov + ":^:77:^::^::^::^::^:");
         // A book that grew behind the window's back is read again: the hand's line shows too.
         rows = Count + 1 + (handEdit ? 1 : 0);
@@ -463,12 +469,14 @@ void tst_ContactBookWindow::aHundredThousandContacts()
                           Qt::LeftButton);
         ContactEntryWindow *form = entry();
         QVERIFY(form);
-        QCOMPARE(control<QLabel>(form, ContactEntryWindow::Controls::LineLabel)->text(), QStringLiteral("50001"));
+        QCOMPARE(control<QLabel>(form, ContactEntryWindow::Controls::LineLabel)->text(),
+                 QStringLiteral("50001"));
         const bool sameLength = operation == QLatin1String("change to the same length");
         auto *phone = control<QLineEdit>(form, ContactEntryWindow::Controls::PhoneBox);
         phone->clear();
         typeInto(phone, sameLength ? QStringLiteral("+7 901") : QStringLiteral("+7 495 1"));
-        QTest::mouseClick(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton), Qt::LeftButton);
+        QTest::mouseClick(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton),
+                          Qt::LeftButton);
         lines[target] = "Name 50000:^:150000:^:" + QByteArray(sameLength ? "+7 901" : "+7 495 1") +
                         ":^:m@example.org:^:30:^:" + Petrov + ":^:street 50000";
         QCOMPARE(rowCount(), rows);

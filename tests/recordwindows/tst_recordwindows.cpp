@@ -201,7 +201,8 @@ void tst_RecordWindows::userListGrowsWhileOpen()
     // The selection outlives the refill, and so do the buttons.
     QVERIFY(control<QListView>(users, UserListWindow::Controls::UsersList)
                 ->selectionModel()
-                ->isSelected(control<QListView>(users, UserListWindow::Controls::UsersList)->model()->index(0, 0)));
+                ->isSelected(
+                    control<QListView>(users, UserListWindow::Controls::UsersList)->model()->index(0, 0)));
     QVERIFY(control<QPushButton>(users, UserListWindow::Controls::HistoryButton)->isEnabled());
 
     // Closed, it no longer follows; opened again, it reads the file afresh.
