@@ -41,15 +41,18 @@ File::File(const QByteArray &bytes)
     : m_bytes(bytes)
 {
     scanFrom(0);
-    settle();
+    settle(0, 0);
 }
 
 File::File(const QByteArray &bytes, const File &before)
     : m_bytes(bytes)
     , m_lineFeeds(before.m_lineFeeds)
+    , m_emptyLines(before.m_emptyLines)
+    , m_carriageReturns(before.m_carriageReturns)
+    , m_feedsAfterReturns(before.m_feedsAfterReturns)
 {
     scanFrom(before.m_bytes.size());
-    settle();
+    settle(before.m_bytes.size(), before.m_lineFeeds.size());
 }
 
 void File::scanFrom(qsizetype from)
@@ -58,7 +61,7 @@ void File::scanFrom(qsizetype from)
         m_lineFeeds.push_back(at);
 }
 
-void File::settle()
+void File::settle(qsizetype from, size_t firstFeed)
 {
     // As TextEncoding::of() decides, with the library's vector scans.
     const QByteArrayView view(m_bytes);
@@ -73,20 +76,19 @@ void File::settle()
                           ? TextEncoding::isWide(view)
                           : view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF");
     // Every LF ends a CR LF (below) and every CR stands in one: as many CRs as LFs.
-    qsizetype crs = 0;
-    for (const char *at = view.data(), *end = view.data() + view.size();
+    for (const char *at = view.data() + from, *end = view.data() + view.size();
          (at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)))) != nullptr; ++at)
-        ++crs;
-    m_plain = !wide && crs == qsizetype(m_lineFeeds.size());
-    m_emptyLines = 0;
-    qsizetype start = m_base;
-    for (const qsizetype at : m_lineFeeds) {
+        ++m_carriageReturns;
+    qsizetype start = firstFeed == 0 ? m_base : m_lineFeeds[firstFeed - 1] + 1;
+    for (size_t feed = firstFeed; feed < m_lineFeeds.size(); ++feed) {
+        const qsizetype at = m_lineFeeds[feed];
         if (at - 1 < m_base || m_bytes.at(at - 1) != '\r')
-            m_plain = false;
+            m_feedsAfterReturns = false;
         else if (at - 1 == start)
             ++m_emptyLines;
         start = at + 1;
     }
+    m_plain = !wide && m_feedsAfterReturns && m_carriageReturns == qsizetype(m_lineFeeds.size());
 }
 
 File File::of(const QString &programPath)
@@ -100,7 +102,14 @@ File File::of(const QString &programPath)
         if (bytes.isSharedWith(before) ||
             (bytes.constData() == before.constData() && bytes.size() == before.size()))
             return *at;
-        if (bytes.size() >= before.size() && QByteArrayView(bytes).first(before.size()) == before) {
+        if (bytes.size() == before.size() && QByteArrayView(bytes) == before) {
+            // The same bytes read again (after a patch): nothing to look through.
+            File same = *at;
+            same.m_bytes = bytes;
+            files.insert(path, same);
+            return same;
+        }
+        if (bytes.size() > before.size() && QByteArrayView(bytes).first(before.size()) == before) {
             File grown(bytes, *at);
             files.insert(path, grown);
             return grown;
@@ -197,7 +206,7 @@ File File::spliced(QList<Splice> splices) const
         at = splice.to;
     }
     keep(m_bytes.size());
-    result.settle();
+    result.settle(0, 0);
     return result;
 }
 

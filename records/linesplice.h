@@ -76,7 +76,9 @@ private:
     // bytes begin with before's bytes: only the rest is looked through.
     File(const QByteArray &bytes, const File &before);
     void scanFrom(qsizetype from);
-    void settle();
+    // Takes in the bytes from `from` on and the line feeds from `firstFeed` on; what came
+    // before was taken in already.
+    void settle(qsizetype from, size_t firstFeed);
 
     QByteArray m_bytes;
     FileEncoding m_encoding = FileEncoding::Cp1251;
@@ -84,6 +86,8 @@ private:
     bool m_plain = true;
     std::vector<qsizetype> m_lineFeeds; // where each LF stands
     qsizetype m_emptyLines = 0;
+    qsizetype m_carriageReturns = 0;
+    bool m_feedsAfterReturns = true; // every LF follows a CR
 };
 
 enum class Option {
