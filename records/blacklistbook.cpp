@@ -3,6 +3,8 @@
 #include "core/cp1251.h"
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
+#include "records/linesplice.h"
+#include "storage/listfile.h"
 #include "storage/textfile.h"
 
 BlacklistBook::BlacklistBook(QObject *parent)
@@ -26,6 +28,11 @@ QList<BlacklistBook::Row> BlacklistBook::rows()
     return result;
 }
 
+bool BlacklistBook::numberBegins(QStringView line, const QString &number)
+{
+    return line.startsWith(number) && line.sliced(number.size()).startsWith(ListFile::Separator);
+}
+
 BlacklistBook::SaveOutcome BlacklistBook::save(SaveMode mode, const QString &number, const QString &until,
                                                const QString &reason)
 {
@@ -36,31 +43,88 @@ BlacklistBook::SaveOutcome BlacklistBook::save(SaveMode mode, const QString &num
     // Written as it is, such a reason would come back with question marks.
     if (!Cp1251::canEncode(reason))
         return SaveOutcome::NotEncodable;
+    const Row row{number, until, reason, false};
+    const QString head = number + ListFile::Separator;
     if (mode == SaveMode::Add) {
-        if (UserBlacklist::contains(number))
-            return SaveOutcome::NumberListed;
-        if (!UserBlacklist::add(entry))
+        if (TextFile::readState(UserBlacklist::FilePath) == TextFile::ReadState::Unreadable)
             return SaveOutcome::NotWritten;
-    } else {
-        bool found = false;
+        bool appendable = false;
+        {
+            // Only the lines that begin with the number are looked at.
+            const LineSplice::File file = LineSplice::File::of(UserBlacklist::FilePath);
+            if (file.isPlain() && !file.linesStartingWith(head).isEmpty())
+                return SaveOutcome::NumberListed;
+            // The ban check stops at an empty line: such a file is rewritten by its owner.
+            appendable = file.isPlain() && !file.hasEmptyLines();
+        }
+        if (appendable) {
+            if (!TextFile::appendLine(UserBlacklist::FilePath, UserBlacklist::formatLine(entry)))
+                return SaveOutcome::NotWritten;
+        } else {
+            if (UserBlacklist::contains(number))
+                return SaveOutcome::NumberListed;
+            if (!UserBlacklist::add(entry))
+                return SaveOutcome::NotWritten;
+        }
+        Q_EMIT added(row);
+        return SaveOutcome::Saved;
+    }
+    // Every line of the number gets the new date and reason, where it stands.
+    bool found = false;
+    const LineSplice::Outcome outcome = LineSplice::edit(
+        UserBlacklist::FilePath,
+        [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+            const QList<LineSplice::Range> lines = file.linesStartingWith(head);
+            found = !lines.isEmpty();
+            if (!found)
+                return std::nullopt;
+            const QByteArray bytes = file.encoded(UserBlacklist::formatLine(entry));
+            QList<LineSplice::Splice> splices;
+            for (const LineSplice::Range &line : lines)
+                splices.append({line.start, line.end, bytes});
+            return splices;
+        },
+        LineSplice::Option::DropsEmptyLines);
+    if (outcome == LineSplice::Outcome::NotPlain) {
         if (!UserBlacklist::change(entry, &found))
             return SaveOutcome::NotWritten;
-        if (!found)
-            return SaveOutcome::NotListed;
+    } else if (outcome == LineSplice::Outcome::Failed) {
+        return SaveOutcome::NotWritten;
     }
-    Q_EMIT changed();
+    if (!found)
+        return SaveOutcome::NotListed;
+    Q_EMIT replaced(row);
     return SaveOutcome::Saved;
 }
 
 bool BlacklistBook::remove(const Row &row)
 {
-    // A user blacklist deleted meanwhile holds nothing more to delete.
-    const bool done = row.chatBan
-                          ? bool(ChatBanList::removeNumber(row.number))
-                          : TextFile::readState(UserBlacklist::FilePath) == TextFile::ReadState::Missing ||
-                                UserBlacklist::lift(row.number);
+    bool done = false;
+    if (row.chatBan) {
+        done = bool(ChatBanList::removeNumber(row.number));
+    } else if (TextFile::readState(UserBlacklist::FilePath) == TextFile::ReadState::Missing) {
+        // A user blacklist deleted meanwhile holds nothing more to delete.
+        done = true;
+    } else {
+        // The number's lines are cut out where they stand; nothing to lift is no failure.
+        const QString head = row.number + ListFile::Separator;
+        const LineSplice::Outcome outcome = LineSplice::edit(
+            UserBlacklist::FilePath,
+            [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+                const QList<LineSplice::Range> lines = file.linesStartingWith(head);
+                if (lines.isEmpty())
+                    return std::nullopt;
+                QList<LineSplice::Splice> splices;
+                for (const LineSplice::Range &line : lines)
+                    splices.append({line.start, line.next, {}});
+                return splices;
+            },
+            LineSplice::Option::RemovedWhenEmpty | LineSplice::Option::DropsEmptyLines);
+        done = outcome == LineSplice::Outcome::NotPlain ? UserBlacklist::lift(row.number)
+                                                        : outcome != LineSplice::Outcome::Failed;
+    }
     if (done)
-        Q_EMIT changed();
+        Q_EMIT removed(row);
     return done;
 }
 

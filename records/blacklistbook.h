@@ -7,9 +7,11 @@
 #include <optional>
 
 // Everyone the bot refuses, as the blacklist window and the entry window see them: the
-// user blacklist's entries, then the chat ban list's bans, each in file order. Saves and
-// deletes go to the files' owners (UserBlacklist, ChatBanList); every change that was
-// written is announced through changed(), so an open list refills from both files.
+// user blacklist's entries, then the chat ban list's bans, each in file order. A save or
+// delete of a user blacklist line is written on the file's bytes (records/linesplice.h),
+// so a long list is not cut into lines for it; the chat ban list goes through its owner
+// (ChatBanList). Every change that was written is announced with what it did, so an open
+// list follows without reading both files again.
 class BlacklistBook : public QObject
 {
     Q_OBJECT
@@ -63,6 +65,14 @@ public:
         QStringLiteral("Не удалось записать чёрный список. Изменения не сохранены.");
     static QString searchPrompt();
 
+    // The row's number begins line (the number field of a user blacklist line).
+    static bool numberBegins(QStringView line, const QString &number);
+
 Q_SIGNALS:
-    void changed();
+    // A user blacklist line was added at the end of that file.
+    void added(const BlacklistBook::Row &row);
+    // Every user blacklist line of row.number now holds row's date and reason.
+    void replaced(const BlacklistBook::Row &row);
+    // Every line of row.number left row's list.
+    void removed(const BlacklistBook::Row &row);
 };

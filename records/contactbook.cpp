@@ -1,6 +1,7 @@
 #include "records/contactbook.h"
 
 #include "core/cp1251.h"
+#include "records/linesplice.h"
 #include "storage/listfile.h"
 #include "storage/textfile.h"
 
@@ -55,17 +56,50 @@ bool ContactBook::isStorable(const Contact &contact)
     return true;
 }
 
+QStringView ContactBook::keyField(QStringView line, Key key)
+{
+    const qsizetype first = TextFile::find(line, ListFile::Separator);
+    if (key == Key::Fio)
+        return first < 0 ? line : line.first(first);
+    if (first < 0)
+        return {};
+    const qsizetype from = first + ListFile::Separator.size();
+    const qsizetype second = TextFile::find(line, ListFile::Separator, from);
+    return second < 0 ? line.sliced(from) : line.sliced(from, second - from);
+}
+
 ContactBook::Result ContactBook::add(const Contact &contact)
 {
     if (!isStorable(contact))
         return Result::InvalidField;
-    for (const ContactEntry &entry : entries()) {
-        if (entry.contact.fio == contact.fio && entry.contact.uin == contact.uin)
-            return Result::Duplicate;
+    qsizetype lines = 0;
+    {
+        // Only the lines that begin with the name and number are looked at: a long book
+        // is not cut into lines.
+        const LineSplice::File file = LineSplice::File::of(FilePath);
+        if (file.isPlain()) {
+            const QString head = contact.fio + ListFile::Separator + contact.uin;
+            const QByteArray separator = file.encoded(ListFile::Separator);
+            for (const LineSplice::Range &range : file.linesStartingWith(head)) {
+                const qsizetype after = range.start + file.encoded(head).size();
+                if (after == range.end || QByteArrayView(file.bytes()).sliced(after).startsWith(separator))
+                    return Result::Duplicate;
+            }
+            lines = file.lineCount();
+        } else {
+            const QStringList read = TextFile::readLines(FilePath);
+            for (const QString &line : read) {
+                if (!line.isEmpty() && keyField(line, Key::Fio) == contact.fio &&
+                    keyField(line, Key::Uin) == contact.uin)
+                    return Result::Duplicate;
+            }
+            lines = read.size();
+        }
     }
     if (!TextFile::appendLine(FilePath, contact.line()))
         return Result::WriteFailed;
-    emit changed();
+    // Appended after every line read, an unended last line being ended first.
+    emit added({int(lines) + 1, contact});
     return Result::Done;
 }
 
@@ -78,21 +112,40 @@ bool stillThere(const QStringList &lines, int line, const Contact &contact)
            Contact::fromLine(lines.at(line - 1)) == contact;
 }
 
+// The same for a line found in the file's bytes.
+bool stillThere(const LineSplice::File &file, const std::optional<LineSplice::Range> &range,
+                const Contact &contact)
+{
+    return range && range->end > range->start && Contact::fromLine(file.text(*range)) == contact;
+}
+
 } // namespace
 
 ContactBook::Result ContactBook::change(int line, const Contact &original, const Contact &updated)
 {
     if (!isStorable(updated))
         return Result::InvalidField;
-    // Over the version read: an entry the operator added meanwhile stays.
+    // Over the version read: an entry the operator added meanwhile stays. Only that
+    // line is written, in place when it keeps its length.
     bool moved = false;
-    const TextFile::Result result = TextFile::updateLines(FilePath, [&](QStringList &lines) {
-        moved = !stillThere(lines, line, original);
-        if (moved)
-            return false;
-        lines[line - 1] = updated.line();
-        return true;
-    });
+    const LineSplice::Outcome spliced = LineSplice::edit(
+        FilePath, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+            const std::optional<LineSplice::Range> range = file.line(line - 1);
+            moved = !stillThere(file, range, original);
+            if (moved)
+                return std::nullopt;
+            return QList<LineSplice::Splice>{{range->start, range->end, file.encoded(updated.line())}};
+        });
+    TextFile::Result result{spliced == LineSplice::Outcome::Written, QString()};
+    if (spliced == LineSplice::Outcome::NotPlain) {
+        result = TextFile::updateLines(FilePath, [&](QStringList &lines) {
+            moved = !stillThere(lines, line, original);
+            if (moved)
+                return false;
+            lines[line - 1] = updated.line();
+            return true;
+        });
+    }
     if (moved) {
         // Changed behind the window's back: whoever shows the book reads it again.
         emit changed();
@@ -100,46 +153,57 @@ ContactBook::Result ContactBook::change(int line, const Contact &original, const
     }
     if (!result)
         return Result::WriteFailed;
-    emit changed();
+    emit replaced({line, updated});
     return Result::Done;
 }
 
 ContactBook::Result ContactBook::remove(int line, const Contact &contact)
 {
     bool moved = false;
-    const TextFile::Result result = TextFile::updateLines(
+    const LineSplice::Outcome spliced = LineSplice::edit(
         FilePath,
-        [&](QStringList &lines) {
-            moved = !stillThere(lines, line, contact);
+        [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+            const std::optional<LineSplice::Range> range = file.line(line - 1);
+            moved = !stillThere(file, range, contact);
             if (moved)
-                return false;
-            QStringList kept;
-            for (int i = 0; i < lines.size(); ++i) {
-                if (i != line - 1 && !lines.at(i).isEmpty())
-                    kept.append(lines.at(i));
-            }
-            lines = kept;
-            return true;
+                return std::nullopt;
+            return QList<LineSplice::Splice>{{range->start, range->next, {}}};
         },
-        TextFile::Option::RemovedWhenEmpty);
+        LineSplice::Option::RemovedWhenEmpty | LineSplice::Option::DropsEmptyLines);
+    TextFile::Result result{spliced == LineSplice::Outcome::Written, QString()};
+    if (spliced == LineSplice::Outcome::NotPlain)
+        result = TextFile::updateLines(
+            FilePath,
+            [&](QStringList &lines) {
+                moved = !stillThere(lines, line, contact);
+                if (moved)
+                    return false;
+                QStringList kept;
+                for (int i = 0; i < lines.size(); ++i) {
+                    if (i != line - 1 && !lines.at(i).isEmpty())
+                        kept.append(lines.at(i));
+                }
+                lines = kept;
+                return true;
+            },
+            TextFile::Option::RemovedWhenEmpty);
     if (moved) {
         emit changed();
         return Result::Moved;
     }
     if (!result)
         return Result::WriteFailed;
-    emit changed();
+    emit removed(line);
     return Result::Done;
 }
 
 std::optional<ContactEntry> ContactBook::find(const QString &text, Key key, int afterLine)
 {
-    for (const ContactEntry &entry : entries()) {
-        if (entry.line <= afterLine)
-            continue;
-        const QString &field = key == Key::Fio ? entry.contact.fio : entry.contact.uin;
-        if (field == text)
-            return entry;
+    const QStringList lines = TextFile::readLines(FilePath);
+    for (qsizetype i = std::max(afterLine, 0); i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        if (!line.isEmpty() && keyField(line, key) == text)
+            return ContactEntry{int(i + 1), Contact::fromLine(line)};
     }
     return std::nullopt;
 }

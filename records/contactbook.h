@@ -74,10 +74,19 @@ public:
     Result remove(int line, const Contact &contact);
 
     // The first contact after line `afterLine` whose key field equals the text exactly.
+    // Only the key field of each line is looked at.
     static std::optional<ContactEntry> find(const QString &text, Key key, int afterLine = 0);
 
+    // The key field of a line by the fill rule, without cutting the other fields.
+    static QStringView keyField(QStringView line, Key key);
+
 signals:
-    // The file changed through this book, or a change or delete found it changed
-    // behind the windows' back: whoever shows the book reads it again.
+    // What a write did, so whoever shows the book follows without reading the file again.
+    void added(const ContactEntry &entry);
+    void replaced(const ContactEntry &entry);
+    // The line went, and every empty line with it: the contacts are then on lines 1 to n.
+    void removed(int line);
+    // A change or delete found the file changed behind the windows' back: whoever shows
+    // the book reads it again.
     void changed();
 };

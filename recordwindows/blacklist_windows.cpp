@@ -2,8 +2,8 @@
 
 #include "core/clock.h"
 #include "core/datetexts.h"
-#include "core/textrowsmodel.h"
 #include "platform/dialogs.h"
+#include "records/blacklistmodel.h"
 #include "records/datepicker.h"
 #include "recordwindows/calendar_window.h"
 #include "windowkit/windowhost.h"
@@ -127,9 +127,7 @@ BlacklistWindow::BlacklistWindow(BlacklistBook &blacklist, WindowHost &windows, 
 {
     setWindowTitle(QStringLiteral("Чёрный список"));
     m_entriesView = named(new QTreeView(this), Controls::EntriesView);
-    m_model = new TextRowsModel(
-        {QStringLiteral("Номер ICQ"), QStringLiteral("Забанён до"), QStringLiteral("Причина")},
-        m_entriesView);
+    m_model = new BlacklistModel(blacklist, m_entriesView);
     m_entriesView->setModel(m_model);
     m_entriesView->setRootIsDecorated(false);
     m_entriesView->setItemsExpandable(false);
@@ -166,29 +164,13 @@ BlacklistWindow::BlacklistWindow(BlacklistBook &blacklist, WindowHost &windows, 
     connect(m_removeButton, &QPushButton::clicked, this, &BlacklistWindow::removeSelectedEntry);
     connect(m_searchButton, &QPushButton::clicked, this, &BlacklistWindow::searchNumber);
     WindowKit::pressOnEnter(m_searchEdit, m_searchButton);
-    connect(&blacklist, &BlacklistBook::changed, this, &BlacklistWindow::refill);
+    // A delete leaves no row selected (the view would move the selection onto the next
+    // row), and the buttons follow.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        m_entriesView->selectionModel()->clear();
+        updateButtons();
+    });
 
-    refill();
-}
-
-void BlacklistWindow::refill()
-{
-    // The selected row stays selected when it is still listed.
-    const int selected = selectedRow();
-    const std::optional<BlacklistBook::Row> kept =
-        selected >= 0 ? std::optional(m_rows.at(selected)) : std::nullopt;
-    m_rows = BlacklistBook::rows();
-    QList<QStringList> texts;
-    texts.reserve(m_rows.size());
-    int reselect = -1;
-    for (const BlacklistBook::Row &row : std::as_const(m_rows)) {
-        if (kept && reselect < 0 && row.number == kept->number && row.chatBan == kept->chatBan)
-            reselect = int(texts.size());
-        texts.append({row.number, row.until, row.reason});
-    }
-    m_model->setRows(std::move(texts));
-    if (reselect >= 0)
-        selectRow(reselect);
     updateButtons();
 }
 
@@ -206,15 +188,15 @@ int BlacklistWindow::selectedRow() const
     if (selected.isEmpty())
         return -1;
     const int row = selected.first().row();
-    return row >= 0 && row < m_rows.size() ? row : -1;
+    return row >= 0 && row < m_model->rowCount() ? row : -1;
 }
 
 void BlacklistWindow::updateButtons()
 {
-    const int row = selectedRow();
-    const bool chosen = row >= 0 && !m_rows.at(row).number.isEmpty();
+    const std::optional<BlacklistBook::Row> row = m_model->rowAt(selectedRow());
+    const bool chosen = row && !row->number.isEmpty();
     // A chat ban is changed by the chat's own commands, never through the entry window.
-    m_changeButton->setEnabled(chosen && !m_rows.at(row).chatBan);
+    m_changeButton->setEnabled(chosen && !row->chatBan);
     m_removeButton->setEnabled(chosen);
 }
 
@@ -232,18 +214,18 @@ void BlacklistWindow::openForChange(const BlacklistBook::Row &row)
 
 void BlacklistWindow::changeSelectedEntry()
 {
-    const int row = selectedRow();
-    if (row >= 0 && !m_rows.at(row).chatBan)
-        openForChange(m_rows.at(row));
+    const std::optional<BlacklistBook::Row> row = m_model->rowAt(selectedRow());
+    if (row && !row->chatBan)
+        openForChange(*row);
 }
 
 void BlacklistWindow::removeSelectedEntry()
 {
-    const int row = selectedRow();
-    if (row < 0)
+    const std::optional<BlacklistBook::Row> row = m_model->rowAt(selectedRow());
+    if (!row)
         return;
-    // The row leaves the list through the refill once its file was written.
-    m_blacklist.remove(m_rows.at(row));
+    // The row leaves the list once its file was written.
+    m_blacklist.remove(*row);
 }
 
 void BlacklistWindow::searchNumber()
@@ -251,8 +233,8 @@ void BlacklistWindow::searchNumber()
     const QString title = QStringLiteral("Поиск");
     const QString number = m_searchEdit->text();
     int from = 0;
-    while (const std::optional<int> found = BlacklistBook::find(m_rows, number, from)) {
-        const BlacklistBook::Row row = m_rows.at(*found);
+    while (const std::optional<int> found = m_model->find(number, from)) {
+        const BlacklistBook::Row row = m_model->rowAt(*found).value_or(BlacklistBook::Row{});
         bool isNumber = false;
         const int answer =
             Dialogs::instance().input(title, BlacklistBook::searchPrompt()).trimmed().toInt(&isNumber);

@@ -11,7 +11,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTreeView;
-class TextRowsModel;
+class BlacklistModel;
 class DatePicker;
 class WindowHost;
 
@@ -68,7 +68,7 @@ private:
 };
 
 // "Чёрный список": the user blacklist and the chat ban list in one list; add, change,
-// delete and search. The list refills from both files whenever one of them was saved.
+// delete and search. The list follows every save and delete made through the book.
 class BlacklistWindow : public QWidget
 {
     Q_OBJECT
@@ -89,9 +89,6 @@ public:
 
     BlacklistWindow(BlacklistBook &blacklist, WindowHost &windows, QWidget *parent = nullptr);
 
-    // The rows as listed.
-    QList<BlacklistBook::Row> rows() const { return m_rows; }
-
 private:
     void addEntry();            // "Добавить"
     void changeSelectedEntry(); // "Изменить"
@@ -106,7 +103,6 @@ private:
     QPushButton *m_changeButton = nullptr;
     QPushButton *m_removeButton = nullptr;
 
-    void refill();
     void updateButtons();
     int selectedRow() const;
     void openForChange(const BlacklistBook::Row &row);
@@ -115,6 +111,5 @@ private:
 
     BlacklistBook &m_blacklist;
     WindowHost &m_windows;
-    TextRowsModel *m_model = nullptr;
-    QList<BlacklistBook::Row> m_rows;
+    BlacklistModel *m_model = nullptr;
 };

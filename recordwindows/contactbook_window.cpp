@@ -2,6 +2,7 @@
 
 #include "core/vbvalues.h"
 #include "platform/dialogs.h"
+#include "records/contactlistmodel.h"
 #include "storage/textfile.h"
 #include "windowkit/windowhost.h"
 #include "windowkit/windowkit.h"
@@ -10,24 +11,19 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 using WindowKit::named;
-
-namespace {
-
-constexpr int LineRole = Qt::UserRole;
-
-} // namespace
 
 // --- ContactBookWindow -------------------------------------------------------------------
 
@@ -51,17 +47,19 @@ ContactBookWindow::ContactBookWindow(ContactBook &book, WindowHost &windows, QWi
     m_byNumberOption =
         named(new QRadioButton(QStringLiteral("Искать по ICQ номеру"), this), Controls::ByNumberOption);
     m_searchButton = named(new QPushButton(QStringLiteral("Поиск"), this), Controls::SearchButton);
-    m_contactsList = named(new QTreeWidget(this), Controls::ContactsList);
+    m_contactsList = named(new QTreeView(this), Controls::ContactsList);
+    m_model = new ContactListModel(m_book, m_contactsList);
+    m_contactsList->setModel(m_model);
     m_contactsList->setRootIsDecorated(false);
+    m_contactsList->setItemsExpandable(false);
+    m_contactsList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Rows are laid out only when shown.
+    m_contactsList->setUniformRowHeights(true);
     m_contactsList->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_contactsList->setHeaderLabels({QStringLiteral("ФИО"), QStringLiteral("Номер ICQ"),
-                                     QStringLiteral("Телефон"), QStringLiteral("e-mail"),
-                                     QStringLiteral("Возраст"), QStringLiteral("Работа"),
-                                     QStringLiteral("Домашний адрес")});
     m_contactsList->viewport()->installEventFilter(this);
     // Each heading whole: "Домашний адрес" is wider than the default column.
     QHeaderView *header = m_contactsList->header();
-    for (int column = 0; column < m_contactsList->columnCount(); ++column)
+    for (int column = 0; column < m_model->columnCount(); ++column)
         m_contactsList->setColumnWidth(
             column, std::max(header->defaultSectionSize(), header->sectionSizeHint(column)));
     m_addButton = named(new QPushButton(QStringLiteral("Добавить"), this), Controls::AddButton);
@@ -91,10 +89,8 @@ ContactBookWindow::ContactBookWindow(ContactBook &book, WindowHost &windows, QWi
     connect(m_removeButton, &QPushButton::clicked, this, &ContactBookWindow::removeSelectedContact);
     connect(m_searchButton, &QPushButton::clicked, this, &ContactBookWindow::searchContacts);
     WindowKit::pressOnEnter(m_searchEdit, m_searchButton);
-    connect(&m_book, &ContactBook::changed, this, &ContactBookWindow::refill);
 
     TextFile::ensureFolder(ContactBook::FolderPath);
-    refill();
 }
 
 QSize ContactBookWindow::sizeHint() const
@@ -102,7 +98,7 @@ QSize ContactBookWindow::sizeHint() const
     const QSize own = QWidget::sizeHint();
     const QHeaderView *header = m_contactsList->header();
     int columns = 0;
-    for (int column = 0; column < m_contactsList->columnCount(); ++column)
+    for (int column = 0; column < m_model->columnCount(); ++column)
         columns += header->sectionSize(column);
     // The list's frame, a vertical scroll bar once the book is long, and the margins.
     const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_contactsList);
@@ -115,11 +111,7 @@ QSize ContactBookWindow::sizeHint() const
 
 void ContactBookWindow::refill()
 {
-    m_contactsList->clear();
-    for (const ContactEntry &entry : ContactBook::entries()) {
-        auto *row = new QTreeWidgetItem(m_contactsList, entry.contact.fields());
-        row->setData(0, LineRole, entry.line);
-    }
+    m_model->reload();
 }
 
 bool ContactBookWindow::eventFilter(QObject *watched, QEvent *event)
@@ -131,22 +123,17 @@ bool ContactBookWindow::eventFilter(QObject *watched, QEvent *event)
 
 void ContactBookWindow::enableButtonsByFirstRow()
 {
-    const QTreeWidgetItem *first = m_contactsList->topLevelItem(0);
-    const bool enable = first && !first->text(0).isEmpty();
+    const bool enable = !m_model->fioAt(0).isEmpty();
     m_changeButton->setEnabled(enable);
     m_removeButton->setEnabled(enable);
 }
 
 std::optional<ContactEntry> ContactBookWindow::selectedEntry() const
 {
-    const QList<QTreeWidgetItem *> selected = m_contactsList->selectedItems();
+    const QModelIndexList selected = m_contactsList->selectionModel()->selectedRows();
     if (selected.isEmpty())
         return std::nullopt;
-    QTreeWidgetItem *row = selected.first();
-    QStringList fields;
-    for (int column = 0; column < Contact::FieldCount; ++column)
-        fields.append(row->text(column));
-    return ContactEntry{row->data(0, LineRole).toInt(), Contact::fromFields(fields)};
+    return m_model->entryAt(selected.first().row());
 }
 
 void ContactBookWindow::addContact()
@@ -178,7 +165,7 @@ void ContactBookWindow::removeEntry(const ContactEntry &entry)
     const ContactBook::Result result = m_book.remove(entry.line, entry.contact);
     if (result == ContactBook::Result::WriteFailed)
         refill();
-    if (m_contactsList->topLevelItemCount() == 0) {
+    if (m_model->rowCount() == 0) {
         m_changeButton->setEnabled(false);
         m_removeButton->setEnabled(false);
     }
@@ -205,7 +192,8 @@ void ContactBookWindow::searchContacts()
         }
         after = hit->line;
     }
-    if (TextFile::readAll(ContactBook::FilePath).isEmpty())
+    // A missing or empty book ends without a message (its bytes, not decoded).
+    if (TextFile::readBytes(ContactBook::FilePath).isEmpty())
         return;
     Dialogs::instance().message(SearchTitle, NothingMore, Dialogs::Icon::Information);
 }

@@ -8,7 +8,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QTreeWidget;
+class QTreeView;
+class ContactListModel;
 class WindowHost;
 
 // "Контактная книга": every contact in a table, add, change and delete buttons, and a
@@ -60,7 +61,8 @@ private:
     QRadioButton *m_byNameOption = nullptr;
     QRadioButton *m_byNumberOption = nullptr;
     QPushButton *m_searchButton = nullptr;
-    QTreeWidget *m_contactsList = nullptr;
+    QTreeView *m_contactsList = nullptr; // over a model: a book of any length opens at once
+    ContactListModel *m_model = nullptr;
     QPushButton *m_addButton = nullptr;
     QPushButton *m_changeButton = nullptr;
     QPushButton *m_removeButton = nullptr;

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/datetexts.h"
 #include "engine/answerengine.h"
-#include "records/statisticsrecords.h"
+#include "records/userlistmodel.h"
 #include "recordwindows/send_message_window.h"
 #include "recordwindows/statistics_windows.h"
 #include "windowkit/windowhost.h"
@@ -11,8 +11,10 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QListWidget>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using WindowKit::named;
@@ -22,7 +24,13 @@ UserListWindow::UserListWindow(AnswerEngine &engine, WindowHost &windows, QWidge
     , m_windows(windows)
 {
     setWindowTitle(QStringLiteral("Список пользователей"));
-    m_usersList = named(new QListWidget(this), Controls::UsersList);
+    m_usersList = named(new QListView(this), Controls::UsersList);
+    m_model = new UserListModel(m_usersList);
+    m_usersList->setModel(m_model);
+    m_usersList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_usersList->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Rows are laid out only when shown.
+    m_usersList->setUniformItemSizes(true);
     m_separator = named(new QFrame(this), Controls::Separator);
     m_separator->setFrameShape(QFrame::HLine);
     m_separator->setFrameShadow(QFrame::Sunken);
@@ -39,32 +47,58 @@ UserListWindow::UserListWindow(AnswerEngine &engine, WindowHost &windows, QWidge
     layout->addWidget(m_separator);
     layout->addLayout(buttons);
 
-    connect(m_usersList, &QListWidget::itemSelectionChanged, this, &UserListWindow::updateButtons);
+    connect(m_usersList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &UserListWindow::updateButtons);
     connect(m_historyButton, &QPushButton::clicked, this, &UserListWindow::showHistory);
     connect(m_messageButton, &QPushButton::clicked, this, &UserListWindow::writeMessage);
-    // While the window is open every new number shows at once.
-    connect(&engine, &AnswerEngine::userListChanged, this, &UserListWindow::refill);
+    // While the window is open every new number shows at once; only the new lines of
+    // the file are read.
+    connect(&engine, &AnswerEngine::userListChanged, this, &UserListWindow::takeNewNumbersSoon);
 
-    refill();
+    updateButtons();
 }
 
 void UserListWindow::refill()
 {
     const QString selected = selectedNumber();
-    m_usersList->clear();
-    m_usersList->addItems(StatisticsRecords::usersSinceStart());
+    m_model->reload();
     if (!selected.isEmpty()) {
-        const QList<QListWidgetItem *> same = m_usersList->findItems(selected, Qt::MatchExactly);
-        if (!same.isEmpty())
-            m_usersList->setCurrentItem(same.first());
+        const qsizetype row = m_model->numbers().indexOf(selected);
+        if (row >= 0)
+            m_usersList->setCurrentIndex(m_model->index(int(row)));
+    }
+    updateButtons();
+}
+
+void UserListWindow::takeNewNumbersSoon()
+{
+    if (m_takeQueued)
+        return;
+    m_takeQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_takeQueued = false;
+        takeNewNumbers();
+    });
+}
+
+void UserListWindow::takeNewNumbers()
+{
+    // New rows go below the others: the selection stays where it is. A file that was
+    // replaced meanwhile is read again whole.
+    const QString selected = selectedNumber();
+    m_model->refresh();
+    if (!selected.isEmpty() && selectedNumber() != selected) {
+        const qsizetype row = m_model->numbers().indexOf(selected);
+        if (row >= 0)
+            m_usersList->setCurrentIndex(m_model->index(int(row)));
     }
     updateButtons();
 }
 
 QString UserListWindow::selectedNumber() const
 {
-    const QList<QListWidgetItem *> selected = m_usersList->selectedItems();
-    return selected.isEmpty() ? QString() : selected.first()->text();
+    const QModelIndexList selected = m_usersList->selectionModel()->selectedRows();
+    return selected.isEmpty() ? QString() : m_model->numberAt(selected.first().row());
 }
 
 void UserListWindow::updateButtons()

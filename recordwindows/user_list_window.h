@@ -3,7 +3,8 @@
 #include <QWidget>
 
 class QFrame;
-class QListWidget;
+class QListView;
+class UserListModel;
 class QPushButton;
 class AnswerEngine;
 class WindowHost;
@@ -29,12 +30,18 @@ public:
 
     // The list afresh from the user file; the selected number stays selected.
     void refill();
+    // The numbers added to the user file since the last look, at the end of the list.
+    void takeNewNumbers();
+    // takeNewNumbers() once the present event-loop turn is over: a burst of new numbers
+    // is taken in at once.
+    void takeNewNumbersSoon();
 
 private:
     void showHistory();  // "Просмотреть историю"
     void writeMessage(); // "Написать сообщение"
 
-    QListWidget *m_usersList = nullptr;
+    QListView *m_usersList = nullptr; // over a model: a list of any length opens at once
+    UserListModel *m_model = nullptr;
     QFrame *m_separator = nullptr;
     QPushButton *m_historyButton = nullptr;
     QPushButton *m_messageButton = nullptr;
@@ -43,4 +50,5 @@ private:
     void updateButtons();
 
     WindowHost &m_windows;
+    bool m_takeQueued = false;
 };

@@ -44,6 +44,7 @@
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <memory>
@@ -549,12 +550,12 @@ void tst_OperatorWindows::contactBookShowsItsColumns()
         qobject_cast<ContactBookWindow *>(main().findWindow(QLatin1String(ContactBookWindow::RosterKey)));
     QVERIFY(book);
     QVERIFY(QTest::qWaitForWindowExposed(frameOf(book)));
-    auto *list = control<QTreeWidget>(book, ContactBookWindow::Controls::ContactsList);
+    auto *list = control<QTreeView>(book, ContactBookWindow::Controls::ContactsList);
     QVERIFY(list);
     // Every column's heading shows whole, without scrolling.
     QHeaderView *header = list->header();
-    for (int column = 0; column < list->columnCount(); ++column) {
-        const QString heading = list->headerItem()->text(column);
+    for (int column = 0; column < list->model()->columnCount(); ++column) {
+        const QString heading = list->model()->headerData(column, Qt::Horizontal).toString();
         const int need = header->fontMetrics().horizontalAdvance(heading);
         QVERIFY2(header->sectionSize(column) >= need, qPrintable(heading));
         const int right = header->sectionViewportPosition(column) + header->sectionSize(column);

@@ -136,6 +136,31 @@ void tst_BlacklistBook::save_data()
     QTest::newRow("change in place") << listed << change << "123456"
                                      << "02.02.2031"
                                      << "другое" << Outcome::Saved << "123456:^:02.02.2031:^:другое\r\n";
+    QTest::newRow("change: every line of the number, longer numbers and the rest kept")
+        << "1:^:01.01.2030:^:a\r\n123456:^:01.01.2030:^:b\r\n12345:^:01.01.2030:^:c\r\n123456:^:1:^:d\r\n"
+        << change << "123456"
+        << "02.02.2031"
+        << "e" << Outcome::Saved
+        << "1:^:01.01.2030:^:a\r\n123456:^:02.02.2031:^:e\r\n12345:^:01.01.2030:^:c\r\n"
+           "123456:^:02.02.2031:^:e\r\n";
+    QTest::newRow("change: an unended last line stays unended")
+        << "7:^:01.01.2030:^:a\r\n123456:^:01.01.2030:^:b" << change << "123456"
+        << "02.02.2031"
+        << "спам" << Outcome::Saved << "7:^:01.01.2030:^:a\r\n123456:^:02.02.2031:^:спам";
+    QTest::newRow("change: a file with an empty line loses it")
+        << "7:^:01.01.2030:^:a\r\n\r\n123456:^:01.01.2030:^:b\r\n"
+        << change << "123456"
+        << "02.02.2031"
+        << "x" << Outcome::Saved << "7:^:01.01.2030:^:a\r\n123456:^:02.02.2031:^:x\r\n";
+    QTest::newRow("add: a file with an empty line loses it")
+        << "7:^:01.01.2030:^:a\r\n\r\n"
+        << add << "8"
+        << "02.02.2031"
+        << "x" << Outcome::Saved << "7:^:01.01.2030:^:a\r\n8:^:02.02.2031:^:x\r\n";
+    QTest::newRow("add: an unended last line is ended first")
+        << "7:^:01.01.2030:^:a" << add << "8"
+        << "02.02.2031"
+        << "x" << Outcome::Saved << "7:^:01.01.2030:^:a\r\n8:^:02.02.2031:^:x\r\n";
     // Nothing to change is no success: the window says so.
     QTest::newRow("change of an unlisted number") << listed << change << "7"
                                                   << "02.02.2031"
@@ -155,10 +180,15 @@ void tst_BlacklistBook::save()
     QFETCH(Outcome, outcome);
     setFile(UserBlacklist::FilePath, before);
     BlacklistBook book;
-    QSignalSpy changed(&book, &BlacklistBook::changed);
+    QSignalSpy added(&book, &BlacklistBook::added);
+    QSignalSpy replaced(&book, &BlacklistBook::replaced);
     QCOMPARE(book.save(Mode(mode), number, until, reason), outcome);
     QTEST(fileText(UserBlacklist::FilePath), "after");
-    QCOMPARE(changed.size(), outcome == Outcome::Saved ? 1 : 0);
+    // An open list learns what was written, and only that.
+    QSignalSpy &told = Mode(mode) == Mode::Add ? added : replaced;
+    QCOMPARE(added.size() + replaced.size(), outcome == Outcome::Saved ? 1 : 0);
+    if (outcome == Outcome::Saved)
+        QCOMPARE(told.at(0).at(0).value<Row>(), (Row{number, until, reason, false}));
     QVERIFY(TextFile::folderExists(QStringLiteral("\\Списки пользователей")));
 }
 
@@ -182,6 +212,18 @@ void tst_BlacklistBook::remove_data()
     QTest::newRow("last user row: the file goes")
         << "7:^:01.01.2030:^:b\r\n"
         << Gone << Row{"7", "01.01.2030", "b", false} << Gone << Gone;
+    QTest::newRow("user row: every line of the number, longer numbers kept")
+        << "12:^:01.01.2030:^:a\r\n123:^:01.01.2030:^:b\r\n12:^:02.02.2030:^:c\r\n"
+        << Gone << Row{"12", "01.01.2030", "a", false} << "123:^:01.01.2030:^:b\r\n"
+        << Gone;
+    QTest::newRow("user row: an empty line goes too")
+        << "12:^:01.01.2030:^:a\r\n\r\n123:^:01.01.2030:^:b\r\n"
+        << Gone << Row{"12", "01.01.2030", "a", false} << "123:^:01.01.2030:^:b\r\n"
+        << Gone;
+    QTest::newRow("user row: bare LF line ends")
+        << "12:^:01.01.2030:^:a\n123:^:01.01.2030:^:b\n"
+        << Gone << Row{"12", "01.01.2030", "a", false} << "123:^:01.01.2030:^:b\r\n"
+        << Gone;
     QTest::newRow("user file gone meanwhile")
         << Gone << Gone << Row{"7", "01.01.2030", "b", false} << Gone << Gone;
     QTest::newRow("last chat ban: one empty line stays")
@@ -197,9 +239,10 @@ void tst_BlacklistBook::remove()
     setFile(UserBlacklist::FilePath, users);
     setFile(ChatBanList::FilePath, chat);
     BlacklistBook book;
-    QSignalSpy changed(&book, &BlacklistBook::changed);
+    QSignalSpy removed(&book, &BlacklistBook::removed);
     QVERIFY(book.remove(row));
-    QCOMPARE(changed.size(), 1);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(0).value<Row>(), row);
     QTEST(fileText(UserBlacklist::FilePath), "usersAfter");
     QTEST(fileText(ChatBanList::FilePath), "chatAfter");
     // The emptied chat ban list adds no row.

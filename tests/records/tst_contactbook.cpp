@@ -110,6 +110,12 @@ void tst_ContactBook::add_data()
     QTest::newRow("same number, other name")
         << stored << contact(PetrovText, "123") << ContactBook::Result::Done
         << stored + Petrov + ":^:123:^:+7:^:a@b.c:^:30:^::^:\r\n";
+    QTest::newRow("same name and number on a short hand-edited line")
+        << Ivanov + ":^:123\r\n"
+        << contact(IvanovText, "123") << ContactBook::Result::Duplicate << Ivanov + ":^:123\r\n";
+    QTest::newRow("a name that only begins the stored one")
+        << stored << contact(QStringLiteral("Иванов И"), "123") << ContactBook::Result::Done
+        << stored + "\xc8\xe2\xe0\xed\xee\xe2 \xc8:^:123:^:+7:^:a@b.c:^:30:^::^:\r\n";
     QTest::newRow("every box empty") << QByteArray("x:^:1:^::^::^::^::^:") << Contact()
                                      << ContactBook::Result::Done
                                      << QByteArray("x:^:1:^::^::^::^::^:\r\n:^::^::^::^::^::^:\r\n");
@@ -132,10 +138,16 @@ void tst_ContactBook::add()
     if (before != Gone)
         QVERIFY(writeFile(before));
     ContactBook book;
-    QSignalSpy changed(&book, &ContactBook::changed);
+    QSignalSpy told(&book, &ContactBook::added);
     QCOMPARE(book.add(added), result);
     QCOMPARE(fileBytes(), after);
-    QCOMPARE(changed.size(), result == ContactBook::Result::Done ? 1 : 0);
+    QCOMPARE(told.size(), result == ContactBook::Result::Done ? 1 : 0);
+    // The list learns the new contact and its line without reading the file again.
+    if (result == ContactBook::Result::Done) {
+        const auto entry = told.at(0).at(0).value<ContactEntry>();
+        QCOMPARE(entry.line, int(after.count("\r\n")));
+        QCOMPARE(entry.contact, added);
+    }
 }
 
 void tst_ContactBook::changeRewritesOnlyItsLine()
@@ -149,8 +161,12 @@ void tst_ContactBook::changeRewritesOnlyItsLine()
     QCOMPARE(entries.at(1).line, 2);
     Contact updated = entries.at(1).contact;
     updated.address = QStringLiteral("Москва");
+    QSignalSpy replaced(&book, &ContactBook::replaced);
     QCOMPARE(book.change(2, entries.at(1).contact, updated), ContactBook::Result::Done);
     QCOMPARE(fileBytes(), first + "b:^:2:^:t:^:e:^:30:^:w:^:\xcc\xee\xf1\xea\xe2\xe0\r\n" + third);
+    QCOMPARE(replaced.size(), 1);
+    QCOMPARE(replaced.at(0).at(0).value<ContactEntry>().line, 2);
+    QCOMPARE(replaced.at(0).at(0).value<ContactEntry>().contact, updated);
     // The same save again rewrites the same line.
     QCOMPARE(book.change(2, updated, updated), ContactBook::Result::Done);
     QCOMPARE(fileBytes(), first + "b:^:2:^:t:^:e:^:30:^:w:^:\xcc\xee\xf1\xea\xe2\xe0\r\n" + third);
@@ -201,8 +217,11 @@ void tst_ContactBook::removeTakesOnlyThatLine()
             entry = e;
     }
     QVERIFY(entry);
+    QSignalSpy removed(&book, &ContactBook::removed);
     QCOMPARE(book.remove(line, entry->contact), ContactBook::Result::Done);
     QCOMPARE(fileBytes(), after);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(0).toInt(), line);
 }
 
 void tst_ContactBook::findGoesOnAfterALine()

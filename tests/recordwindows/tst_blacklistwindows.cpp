@@ -3,6 +3,7 @@
 // either kind of row, the search, and dates picked in the calendar.
 #include "chat/chatmembersfile.h"
 #include "chatwindows/chat_window.h"
+#include "core/cp1251.h"
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
 #include "recordwindows/blacklist_windows.h"
@@ -15,6 +16,7 @@
 
 #include <QAction>
 #include <QCalendarWidget>
+#include <QFile>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
@@ -51,6 +53,8 @@ private slots:
     void search_data();
     void search();
     void calendarAnswersTheLastAsker();
+    void aHundredThousandEntries_data();
+    void aHundredThousandEntries();
 
 private:
     BlacklistWindow *openBlacklist();
@@ -492,4 +496,92 @@ void tst_BlacklistWindows::calendarAnswersTheLastAsker()
 }
 
 QTEST_MAIN(tst_BlacklistWindows)
+void tst_BlacklistWindows::aHundredThousandEntries_data()
+{
+    QTest::addColumn<QString>("operation");
+    // Another program appends a line after the window opened (a shell's >>).
+    QTest::addColumn<bool>("handEdit");
+    for (const bool handEdit : {false, true}) {
+        const char *const after = handEdit ? ", a line appended by hand meanwhile" : "";
+        for (const char *operation : {"delete", "add", "change"})
+            QTest::newRow(qPrintable(QString::fromLatin1(operation) + QString::fromLatin1(after)))
+                << QString::fromLatin1(operation) << handEdit;
+    }
+}
+
+void tst_BlacklistWindows::aHundredThousandEntries()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, handEdit);
+    constexpr int Count = 100000;
+    QList<QByteArray> lines;
+    lines.reserve(Count + 2);
+    for (int i = 0; i < Count; ++i)
+        lines.append(QByteArray::number(100000 + i) + ":^:01.01.2030:^:spam");
+    QVERIFY(TextFile::writeBytes(UserBlacklist::FilePath, lines.join("\r\n") + "\r\n"));
+    QVERIFY(TextFile::writeAll(ChatBanList::FilePath, Chat));
+    BlacklistWindow *list = openBlacklist();
+    auto *view = control<QTreeView>(list, BlacklistWindow::Controls::EntriesView);
+    const QAbstractItemModel *model = view->model();
+    const auto shown = [model](int row) {
+        return QStringList({model->index(row, 0).data().toString(), model->index(row, 1).data().toString(),
+                            model->index(row, 2).data().toString()})
+            .join(QStringLiteral(" | "));
+    };
+    QCOMPARE(model->rowCount(), Count + 2);
+    QCOMPARE(shown(Count - 1), QStringLiteral("199999 | 01.01.2030 | spam"));
+    QCOMPARE(shown(Count), QStringLiteral("123 | 01.01.2030 10:00:00 | flood"));
+    if (handEdit) {
+        QFile file(TextFile::filePath(UserBlacklist::FilePath));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("999:^:01.01.2031:^:hand\r\n") > 0);
+        file.close();
+        lines.append("999:^:01.01.2031:^:hand");
+    }
+
+    const int target = Count / 2;
+    if (operation == QLatin1String("delete")) {
+        QVERIFY(pickRow(view, target));
+        click(control<QPushButton>(list, BlacklistWindow::Controls::RemoveButton));
+        lines.removeAt(target);
+        QCOMPARE(model->rowCount(), Count + 1);
+        QCOMPARE(shown(target), QStringLiteral("150001 | 01.01.2030 | spam"));
+    } else if (operation == QLatin1String("add")) {
+        click(control<QPushButton>(list, BlacklistWindow::Controls::AddButton));
+        auto *entry = window<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
+        QVERIFY(entry);
+        typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox), QStringLiteral("555"));
+        typeInto(control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox),
+                 QStringLiteral("реклама"));
+        click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
+        lines.append("555:^:11.12.2026:^:" + Cp1251::encode(QStringLiteral("реклама")));
+        QCOMPARE(model->rowCount(), Count + 3);
+        QCOMPARE(shown(Count), QStringLiteral("555 | 11.12.2026 | реклама"));
+        // A listed number far down the file is still refused.
+        auto *number = control<QLineEdit>(entry, BlacklistEntryWindow::Controls::NumberBox);
+        number->clear();
+        typeInto(number, QStringLiteral("199998"));
+        click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
+        expectBox(QStringLiteral("Чёрный список"), QStringLiteral("Такой UIN уже есть."));
+    } else {
+        QVERIFY(pickRow(view, target));
+        click(control<QPushButton>(list, BlacklistWindow::Controls::ChangeButton));
+        auto *entry = window<BlacklistEntryWindow>(BlacklistEntryWindow::RosterKey);
+        QVERIFY(entry);
+        auto *reason = control<QLineEdit>(entry, BlacklistEntryWindow::Controls::ReasonBox);
+        reason->clear();
+        typeInto(reason, QStringLiteral("флуд и мат"));
+        click(control<QPushButton>(entry, BlacklistEntryWindow::Controls::SaveButton));
+        lines[target] = "150000:^:01.01.2030:^:" + Cp1251::encode(QStringLiteral("флуд и мат"));
+        QCOMPARE(model->rowCount(), Count + 2);
+        QCOMPARE(shown(target), QStringLiteral("150000 | 01.01.2030 | флуд и мат"));
+    }
+    QVERIFY(std::none_of(m_dialogs.shown.cbegin(), m_dialogs.shown.cend(),
+                         [](const auto &box) { return box.text != QStringLiteral("Такой UIN уже есть."); }));
+    // Every other line byte for byte, the operator's line too; the chat bans as they were.
+    QCOMPARE(FileProbe::bytes(TextFile::filePath(UserBlacklist::FilePath)), lines.join("\r\n") + "\r\n");
+    QCOMPARE(fileText(ChatBanList::FilePath), Chat);
+    QCOMPARE(shown(0), QStringLiteral("100000 | 01.01.2030 | spam"));
+}
+
 #include "tst_blacklistwindows.moc"

@@ -6,11 +6,12 @@
 #include "support/controls.h"
 #include "support/typing.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 const QString Book = ContactBook::FilePath;
@@ -41,14 +42,17 @@ private slots:
     void searchAnswerOneOpensTheContact();
     void searchAnswerTwoDeletesTheFoundLine();
     void searchByNumberWithoutAnOption();
+    void aHundredThousandContacts_data();
+    void aHundredThousandContacts();
 
 private:
     ContactBookWindow *openBook();
     ContactEntryWindow *entry() const { return window<ContactEntryWindow>(ContactEntryWindow::RosterKey); }
-    QTreeWidget *contacts() const
+    QTreeView *contacts() const
     {
-        return control<QTreeWidget>(m_book, ContactBookWindow::Controls::ContactsList);
+        return control<QTreeView>(m_book, ContactBookWindow::Controls::ContactsList);
     }
+    int rowCount() const { return contacts()->model()->rowCount(); }
     QStringList row(int index) const;
     bool select(int index);
     void type(ContactEntryWindow *form, const QStringList &fields);
@@ -65,20 +69,20 @@ ContactBookWindow *tst_ContactBookWindow::openBook()
 QStringList tst_ContactBookWindow::row(int index) const
 {
     QStringList texts;
-    const QTreeWidgetItem *item = contacts()->topLevelItem(index);
-    for (int column = 0; item && column < contacts()->columnCount(); ++column)
-        texts.append(item->text(column));
+    const QAbstractItemModel *model = contacts()->model();
+    for (int column = 0; index < model->rowCount() && column < model->columnCount(); ++column)
+        texts.append(model->index(index, column).data().toString());
     return texts;
 }
 
 bool tst_ContactBookWindow::select(int index)
 {
-    QTreeWidgetItem *item = contacts()->topLevelItem(index);
-    if (!item)
+    const QModelIndex at = contacts()->model()->index(index, 0);
+    if (!at.isValid())
         return false;
-    const QRect rect = contacts()->visualItemRect(item);
-    QTest::mouseClick(contacts()->viewport(), Qt::LeftButton, {}, rect.center());
-    return item->isSelected();
+    contacts()->scrollTo(at);
+    QTest::mouseClick(contacts()->viewport(), Qt::LeftButton, {}, contacts()->visualRect(at).center());
+    return contacts()->selectionModel()->isSelected(at);
 }
 
 void tst_ContactBookWindow::type(ContactEntryWindow *form, const QStringList &fields)
@@ -103,13 +107,13 @@ void tst_ContactBookWindow::opensWithEveryFieldInItsColumn()
                             ":^:\xe4\xec\r\n\r\nab:^:5:^::^::^::^::^:\r\n"));
     QVERIFY(openBook());
     QCOMPARE(m_book->windowTitle(), QStringLiteral("Контактная книга"));
-    const QTreeWidgetItem *header = contacts()->headerItem();
+    const QAbstractItemModel *model = contacts()->model();
     QStringList headings;
-    for (int column = 0; column < header->columnCount(); ++column)
-        headings.append(header->text(column));
+    for (int column = 0; column < model->columnCount(); ++column)
+        headings.append(model->headerData(column, Qt::Horizontal).toString());
     QCOMPARE(headings,
              QStringList({"ФИО", "Номер ICQ", "Телефон", "e-mail", "Возраст", "Работа", "Домашний адрес"}));
-    QCOMPARE(contacts()->topLevelItemCount(), 2);
+    QCOMPARE(rowCount(), 2);
     QCOMPARE(row(0), QStringList({"Иванов", "123", "+7", "", "30", "Петров", "дм"}));
     QCOMPARE(row(1), QStringList({"ab", "5", "", "", "", "", ""}));
     QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton)->isEnabled());
@@ -170,13 +174,13 @@ void tst_ContactBookWindow::addThroughTheEntryWindow()
     QTest::mouseClick(saveButton, Qt::LeftButton);
     QCOMPARE(bytes(Book),
              line + Ivanov + ":^:124:^:+7:^::^:30:^::^:" + Moscow + "\r\n:^::^::^::^::^::^:\r\n");
-    QCOMPARE(contacts()->topLevelItemCount(), 3);
+    QCOMPARE(rowCount(), 3);
     QCOMPARE(row(2), QStringList({"", "", "", "", "", "", ""}));
     // A field the file cannot hold is refused.
     typeInto(control<QLineEdit>(form, ContactEntryWindow::Controls::FioBox), QStringLiteral("a:^:b"));
     QTest::mouseClick(saveButton, Qt::LeftButton);
     expectBox(ContactEntryWindow::DuplicateTitle, ContactEntryWindow::InvalidField);
-    QCOMPARE(contacts()->topLevelItemCount(), 3);
+    QCOMPARE(rowCount(), 3);
 }
 
 void tst_ContactBookWindow::changeRewritesExactlyThatLine()
@@ -258,7 +262,7 @@ void tst_ContactBookWindow::changeOfAContactDeletedMeanwhileWritesNothing()
     QCOMPARE(bytes(Book), left);
     expectBox(ContactEntryWindow::DuplicateTitle, ContactEntryWindow::Moved, Dialogs::Icon::Warning);
     QCOMPARE(control<QLineEdit>(form, ContactEntryWindow::Controls::PhoneBox)->text(), QStringLiteral("555"));
-    QCOMPARE(contacts()->topLevelItemCount(), 2);
+    QCOMPARE(rowCount(), 2);
     QCOMPARE(row(1).first(), QStringLiteral("c"));
     // Gone altogether: said as well.
     QVERIFY(write(Book, "c:^:3:^::^::^::^::^:\r\n"));
@@ -273,11 +277,11 @@ void tst_ContactBookWindow::deleteTakesTheSelectedLineOnly()
     QVERIFY(openBook());
     auto *removeButton = control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton);
     QTest::mouseClick(removeButton, Qt::LeftButton);
-    QCOMPARE(contacts()->topLevelItemCount(), 3);
+    QCOMPARE(rowCount(), 3);
     QVERIFY(select(1));
     QTest::mouseClick(removeButton, Qt::LeftButton);
     QCOMPARE(bytes(Book), QByteArray("a:^:1:^::^::^::^::^:\r\nb:^:3:^::^::^::^::^:\r\n"));
-    QCOMPARE(contacts()->topLevelItemCount(), 2);
+    QCOMPARE(rowCount(), 2);
     QCOMPARE(row(0).at(1), QStringLiteral("1"));
     QCOMPARE(row(1).at(1), QStringLiteral("3"));
     QVERIFY(removeButton->isEnabled());
@@ -292,7 +296,7 @@ void tst_ContactBookWindow::deletingTheOnlyContactDeletesTheFile()
     QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton),
                       Qt::LeftButton);
     QCOMPARE(bytes(Book), QByteArray("<missing>"));
-    QCOMPARE(contacts()->topLevelItemCount(), 0);
+    QCOMPARE(rowCount(), 0);
     QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton)->isEnabled());
     QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton)->isEnabled());
 }
@@ -373,7 +377,7 @@ void tst_ContactBookWindow::searchAnswerTwoDeletesTheFoundLine()
                       Qt::LeftButton);
     QCOMPARE(m_dialogs.shown.size(), 2);
     QCOMPARE(bytes(Book), QByteArray("a:^:1:^::^::^::^::^:\r\nb:^:2:^::^::^::^::^:\r\n"));
-    QCOMPARE(contacts()->topLevelItemCount(), 2);
+    QCOMPARE(rowCount(), 2);
     QCOMPARE(row(1).at(1), QStringLiteral("2"));
 }
 
@@ -387,7 +391,7 @@ void tst_ContactBookWindow::searchByNumberWithoutAnOption()
                       Qt::LeftButton);
     expectInput(ContactBookWindow::SearchTitle, ContactBookWindow::SearchPrompt);
     QCOMPARE(bytes(Book), QByteArray("<missing>"));
-    QCOMPARE(contacts()->topLevelItemCount(), 0);
+    QCOMPARE(rowCount(), 0);
     QVERIFY(!control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton)->isEnabled());
     // An empty book: the search ends without a word.
     QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::SearchButton),
@@ -396,4 +400,93 @@ void tst_ContactBookWindow::searchByNumberWithoutAnOption()
 }
 
 QTEST_MAIN(tst_ContactBookWindow)
+void tst_ContactBookWindow::aHundredThousandContacts_data()
+{
+    QTest::addColumn<QString>("operation");
+    // Another program appends a line after the window opened (a shell's >>).
+    QTest::addColumn<bool>("handEdit");
+    for (const bool handEdit : {false, true}) {
+        const char *const after = handEdit ? ", a line appended by hand meanwhile" : "";
+        for (const char *operation :
+             {"change to another length", "change to the same length", "delete", "add"})
+            QTest::newRow(qPrintable(QString::fromLatin1(operation) + QString::fromLatin1(after)))
+                << QString::fromLatin1(operation) << handEdit;
+    }
+}
+
+void tst_ContactBookWindow::aHundredThousandContacts()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, handEdit);
+    constexpr int Count = 100000;
+    const auto contact = [](int i) {
+        return QByteArray("Name ") + QByteArray::number(i) + ":^:" + QByteArray::number(100000 + i) +
+               ":^:+7 900:^:m@example.org:^:30:^:" + Petrov + ":^:street " + QByteArray::number(i);
+    };
+    QList<QByteArray> lines;
+    lines.reserve(Count + 2);
+    for (int i = 0; i < Count; ++i)
+        lines.append(contact(i));
+    QVERIFY(write(Book, lines.join("\r\n") + "\r\n"));
+    QVERIFY(openBook());
+    QCOMPARE(rowCount(), Count);
+    QCOMPARE(row(Count - 1), QStringList({"Name 99999", "199999", "+7 900", "m@example.org", "30", "Петров",
+                                          "street 99999"}));
+    if (handEdit) {
+        QFile file(m_home->filePath(Book));
+        QVERIFY(file.open(QIODevice::Append));
+        QVERIFY(file.write("Hand:^:5:^::^::^::^::^:\r\n") > 0);
+        file.close();
+        lines.append("Hand:^:5:^::^::^::^::^:");
+    }
+
+    const int target = Count / 2;
+    int rows = Count;
+    if (operation == QLatin1String("add")) {
+        QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::AddButton),
+                          Qt::LeftButton);
+        ContactEntryWindow *form = entry();
+        QVERIFY(form);
+        type(form, {QStringLiteral("Сидоров"), QStringLiteral("77")});
+        QTest::mouseClick(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton),
+                          Qt::LeftButton);
+        lines.append(Sidorov + ":^:77:^::^::^::^::^:");
+        // A book that grew behind the window's back is read again: the hand's line shows too.
+        rows = Count + 1 + (handEdit ? 1 : 0);
+        QCOMPARE(rowCount(), rows);
+        QCOMPARE(row(rows - 1), QStringList({"Сидоров", "77", "", "", "", "", ""}));
+    } else if (operation == QLatin1String("delete")) {
+        QVERIFY(select(target));
+        QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::RemoveButton),
+                          Qt::LeftButton);
+        lines.removeAt(target);
+        rows = Count - 1;
+        QCOMPARE(rowCount(), rows);
+        QCOMPARE(row(target).first(), QStringLiteral("Name 50001"));
+    } else {
+        QVERIFY(select(target));
+        QTest::mouseClick(control<QPushButton>(m_book, ContactBookWindow::Controls::ChangeButton),
+                          Qt::LeftButton);
+        ContactEntryWindow *form = entry();
+        QVERIFY(form);
+        QCOMPARE(control<QLabel>(form, ContactEntryWindow::Controls::LineLabel)->text(),
+                 QStringLiteral("50001"));
+        const bool sameLength = operation == QLatin1String("change to the same length");
+        auto *phone = control<QLineEdit>(form, ContactEntryWindow::Controls::PhoneBox);
+        phone->clear();
+        typeInto(phone, sameLength ? QStringLiteral("+7 901") : QStringLiteral("+7 495 1"));
+        QTest::mouseClick(control<QPushButton>(form, ContactEntryWindow::Controls::SaveButton),
+                          Qt::LeftButton);
+        lines[target] = "Name 50000:^:150000:^:" + QByteArray(sameLength ? "+7 901" : "+7 495 1") +
+                        ":^:m@example.org:^:30:^:" + Petrov + ":^:street 50000";
+        QCOMPARE(rowCount(), rows);
+        QCOMPARE(row(target), QStringList({"Name 50000", "150000", sameLength ? "+7 901" : "+7 495 1",
+                                           "m@example.org", "30", "Петров", "street 50000"}));
+    }
+    // Every other line byte for byte, the operator's line too.
+    QCOMPARE(bytes(Book), lines.join("\r\n") + "\r\n");
+    QVERIFY(m_dialogs.shown.isEmpty());
+    QCOMPARE(row(0).first(), QStringLiteral("Name 0"));
+}
+
 #include "tst_contactbookwindow.moc"

@@ -25,6 +25,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -41,6 +42,7 @@ private slots:
     void statisticsOpenNeedsAFullDate();
     void numberStatisticsFilterKeepsItsNumber();
     void userListGrowsWhileOpen();
+    void userListOfAHundredThousandNumbers();
     void userListButtons();
     void logShowsAllOrOneDay();
     void largeLogOpensWhileTheWindowAnswers();
@@ -183,34 +185,72 @@ void tst_RecordWindows::userListGrowsWhileOpen()
     main().action(QStringLiteral("spis_pols_m"))->trigger();
     auto *users = window<UserListWindow>(UserListWindow::RosterKey);
     QVERIFY(users);
-    QVERIFY(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)).isEmpty());
+    QVERIFY(items(control<QListView>(users, UserListWindow::Controls::UsersList)).isEmpty());
     QVERIFY(!control<QPushButton>(users, UserListWindow::Controls::HistoryButton)->isEnabled());
     QVERIFY(!control<QPushButton>(users, UserListWindow::Controls::MessageButton)->isEnabled());
 
     write("111", "первый");
-    QCOMPARE(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)), QStringList({"111"}));
-    QVERIFY(pick(control<QListWidget>(users, UserListWindow::Controls::UsersList), QStringLiteral("111")));
+    // Taken in once the turn that recorded the message is over.
+    QTRY_COMPARE_WITH_TIMEOUT(items(control<QListView>(users, UserListWindow::Controls::UsersList)),
+                              QStringList({"111"}), 5000);
+    QVERIFY(pick(control<QListView>(users, UserListWindow::Controls::UsersList), QStringLiteral("111")));
     write("222", "второй");
     write("111", "снова");
-    QCOMPARE(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)),
-             QStringList({"111", "222"}));
+    QTRY_COMPARE_WITH_TIMEOUT(items(control<QListView>(users, UserListWindow::Controls::UsersList)),
+                              QStringList({"111", "222"}), 5000);
     // The selection outlives the refill, and so do the buttons.
-    QVERIFY(control<QListWidget>(users, UserListWindow::Controls::UsersList)->item(0)->isSelected());
+    QVERIFY(control<QListView>(users, UserListWindow::Controls::UsersList)
+                ->selectionModel()
+                ->isSelected(
+                    control<QListView>(users, UserListWindow::Controls::UsersList)->model()->index(0, 0)));
     QVERIFY(control<QPushButton>(users, UserListWindow::Controls::HistoryButton)->isEnabled());
 
     // Closed, it no longer follows; opened again, it reads the file afresh.
     close(UserListWindow::RosterKey);
     write("333", "третий");
     users = show<UserListWindow>(UserListWindow::RosterKey);
-    QCOMPARE(items(control<QListWidget>(users, UserListWindow::Controls::UsersList)),
+    QCOMPARE(items(control<QListView>(users, UserListWindow::Controls::UsersList)),
              QStringList({"111", "222", "333"}));
+}
+
+void tst_RecordWindows::userListOfAHundredThousandNumbers()
+{
+    constexpr int Count = 100000;
+    QByteArray file;
+    for (int i = 0; i < Count; ++i)
+        file += QByteArray::number(100000 + i) + "\r\n";
+    QVERIFY(TextFile::writeBytes(Records::UsersPath, file));
+    main().action(QStringLiteral("spis_pols_m"))->trigger();
+    auto *users = window<UserListWindow>(UserListWindow::RosterKey);
+    QVERIFY(users);
+    auto *list = control<QListView>(users, UserListWindow::Controls::UsersList);
+    const QAbstractItemModel *model = list->model();
+    QCOMPARE(model->rowCount(), Count);
+    QCOMPARE(model->index(Count - 1, 0).data().toString(), QStringLiteral("199999"));
+    QVERIFY(pick(list, QStringLiteral("100000")));
+
+    // A burst of new numbers and a known one: the new ones at the end, in order.
+    write("777", "раз");
+    write("100005", "снова");
+    write("778", "два");
+    QTRY_COMPARE_WITH_TIMEOUT(model->rowCount(), Count + 2, 5000);
+    QCOMPARE(model->index(Count, 0).data().toString(), QStringLiteral("777"));
+    QCOMPARE(model->index(Count + 1, 0).data().toString(), QStringLiteral("778"));
+    QVERIFY(list->selectionModel()->isSelected(model->index(0, 0)));
+    QCOMPARE(TextFile::readBytes(Records::UsersPath), file + "777\r\n778\r\n");
+
+    // Rewritten shorter meanwhile: read again whole, the selected number kept.
+    QVERIFY(TextFile::writeBytes(Records::UsersPath, "100000\r\n5\r\n"));
+    write("779", "три");
+    QTRY_COMPARE_WITH_TIMEOUT(items(list), QStringList({"100000", "5", "779"}), 5000);
+    QVERIFY(list->selectionModel()->isSelected(model->index(0, 0)));
 }
 
 void tst_RecordWindows::userListButtons()
 {
     write("111", "сегодня");
     auto *users = show<UserListWindow>(UserListWindow::RosterKey);
-    QVERIFY(pick(control<QListWidget>(users, UserListWindow::Controls::UsersList), QStringLiteral("111")));
+    QVERIFY(pick(control<QListView>(users, UserListWindow::Controls::UsersList), QStringLiteral("111")));
     click(control<QPushButton>(users, UserListWindow::Controls::HistoryButton));
     auto *messages = window<NumberStatisticsWindow>(NumberStatisticsWindow::RosterKey);
     QVERIFY(messages);

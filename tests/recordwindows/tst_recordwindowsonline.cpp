@@ -33,6 +33,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -115,6 +116,15 @@ QStringList items(const QListWidget *list)
     QStringList result;
     for (int row = 0; row < list->count(); ++row)
         result.append(list->item(row)->text());
+    return result;
+}
+
+// The same for a list view over a model.
+QStringList items(const QListView *list)
+{
+    QStringList result;
+    for (int row = 0; row < list->model()->rowCount(); ++row)
+        result.append(list->model()->index(row, 0).data().toString());
     return result;
 }
 } // namespace
@@ -233,7 +243,7 @@ void tst_RecordWindowsOnline::windowsShowWhatUsersWrote()
     main.action(QStringLiteral("spis_pols_m"))->trigger();
     auto *users = qobject_cast<UserListWindow *>(main.findWindow(QLatin1String(UserListWindow::RosterKey)));
     QVERIFY(users);
-    auto *usersList = control<QListWidget>(users, UserListWindow::Controls::UsersList);
+    auto *usersList = control<QListView>(users, UserListWindow::Controls::UsersList);
     QVERIFY(items(usersList).isEmpty());
 
     User_ user(*m_server, User, "userpw");

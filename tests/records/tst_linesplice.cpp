@@ -1,0 +1,183 @@
+// A few lines of a list file changed on its bytes: which files qualify, where the lines
+// are, what a change writes, and an edit made by another program in the middle of it.
+#include "records/linesplice.h"
+#include "support/filemode.h"
+#include "support/programhome.h"
+
+#include "storage/storage.h"
+#include "storage/textfile.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+const QString List = QStringLiteral("\\Списки пользователей\\Черный список.txt");
+
+// Every line's text as the file finds it.
+QStringList linesOf(const LineSplice::File &file)
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < file.lineCount(); ++i)
+        lines.append(file.text(*file.line(i)));
+    return lines;
+}
+} // namespace
+
+class tst_LineSplice : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void linesAsEveryReaderCutsThem_data();
+    void linesAsEveryReaderCutsThem();
+    void splicedKeepsItsLines();
+    void grownFileIsLookedThroughFromWhereItGrew();
+    void editOverAnEditMadeMeanwhile_data();
+    void editOverAnEditMadeMeanwhile();
+    void notPlainIsLeftAlone();
+
+private:
+    QByteArray fileBytes() const { return FileProbe::bytes(m_home->filePath(List)); }
+    std::unique_ptr<ProgramHome> m_home;
+};
+
+void tst_LineSplice::init()
+{
+    m_home = std::make_unique<ProgramHome>();
+    QVERIFY(m_home->isValid());
+}
+
+void tst_LineSplice::cleanup()
+{
+    m_home.reset();
+}
+
+void tst_LineSplice::linesAsEveryReaderCutsThem_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<bool>("plain");
+    QTest::addColumn<bool>("emptyLines");
+    QTest::newRow("empty") << QByteArray() << true << false;
+    QTest::newRow("ended") << QByteArray("a\r\nb\r\n") << true << false;
+    QTest::newRow("last line unended") << QByteArray("a\r\nb") << true << false;
+    QTest::newRow("empty lines") << QByteArray("\r\na\r\n\r\nb\r\n") << true << true;
+    QTest::newRow("1251 letters") << QByteArray("\xcf\xe5\xf2\xff:^:1\r\n") << true << false;
+    QTest::newRow("UTF-8") << QByteArray("Петя:^:1\r\nВася\r\n") << true << false;
+    QTest::newRow("UTF-8 with a BOM") << QByteArray("\xEF\xBB\xBFПетя\r\n\r\n") << true << true;
+    QTest::newRow("bare LF") << QByteArray("a\nb\n") << false << false;
+    QTest::newRow("a lone CR") << QByteArray("a\rb\r\n") << false << false;
+    QTest::newRow("LF CR") << QByteArray("a\n\rb\r\n") << false << false;
+    QTest::newRow("UTF-16") << QByteArray("\xFF\xFE"
+                                          "a\0\r\0\n\0",
+                                          8)
+                            << false << false;
+}
+
+void tst_LineSplice::linesAsEveryReaderCutsThem()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(bool, plain);
+    QFETCH(bool, emptyLines);
+    const LineSplice::File file(bytes);
+    QCOMPARE(file.isPlain(), plain);
+    if (!plain)
+        return;
+    QCOMPARE(file.hasEmptyLines(), emptyLines);
+    QVERIFY(FileProbe::writeBytes(m_home->filePath(List), bytes));
+    QCOMPARE(linesOf(file), TextFile::readLines(List));
+    QVERIFY(!file.line(file.lineCount()));
+}
+
+void tst_LineSplice::splicedKeepsItsLines()
+{
+    const LineSplice::File file(QByteArray("12:^:a\r\n123:^:b\r\n\r\n12:^:c\r\nlast"));
+    const QList<LineSplice::Range> found = file.linesStartingWith(QStringLiteral("12:^:"));
+    QCOMPARE(found.size(), 2);
+    QCOMPARE(file.lineIndexAt(found.at(1).start), 3);
+    // The first cut out, the second replaced, the unended last one replaced and ended.
+    const LineSplice::Range last = *file.line(4);
+    const LineSplice::File after = file.spliced(QList<LineSplice::Splice>{
+        {found.at(1).start, found.at(1).end, "x"},
+        {found.at(0).start, found.at(0).next, {}},
+        {last.start, last.end, "y\r\n"},
+    });
+    QCOMPARE(after.bytes(), QByteArray("123:^:b\r\n\r\nx\r\ny\r\n"));
+    // Its lines are where a fresh look finds them.
+    const LineSplice::File fresh(after.bytes());
+    QCOMPARE(after.lineCount(), fresh.lineCount());
+    QCOMPARE(linesOf(after), linesOf(fresh));
+    QCOMPARE(after.hasEmptyLines(), true);
+}
+
+void tst_LineSplice::grownFileIsLookedThroughFromWhereItGrew()
+{
+    QVERIFY(TextFile::writeAll(List, QStringLiteral("1:^:a\r\n")));
+    QCOMPARE(linesOf(LineSplice::File::of(List)), QStringList{"1:^:a"});
+    QVERIFY(TextFile::appendLine(List, QStringLiteral("2:^:b")));
+    QCOMPARE(linesOf(LineSplice::File::of(List)), (QStringList{"1:^:a", "2:^:b"}));
+    // Rewritten by someone else: looked through again.
+    QVERIFY(FileProbe::writeBytes(m_home->filePath(List), "3\n"));
+    Storage::instance().checkForChanges();
+    QVERIFY(!LineSplice::File::of(List).isPlain());
+}
+
+void tst_LineSplice::editOverAnEditMadeMeanwhile_data()
+{
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("patched in place") << QByteArray("2:^:B") << QByteArray("1:^:a\r\n2:^:B\r\n3:^:c\r\n");
+    QTest::newRow("rewritten") << QByteArray("2:^:longer") << QByteArray("1:^:a\r\n2:^:longer\r\n3:^:c\r\n");
+}
+
+void tst_LineSplice::editOverAnEditMadeMeanwhile()
+{
+    QFETCH(QByteArray, replacement);
+    QFETCH(QByteArray, after);
+    QVERIFY(TextFile::writeAll(List, QStringLiteral("1:^:a\r\n2:^:b\r\n")));
+    int asked = 0;
+    const LineSplice::Outcome outcome =
+        LineSplice::edit(List, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+            // The first time, another program appends a line between the read and the write.
+            if (asked++ == 0) {
+                QFile other(m_home->filePath(List));
+                if (!other.open(QIODevice::Append) || other.write("3:^:c\r\n") != 7)
+                    return std::nullopt;
+            }
+            const QList<LineSplice::Range> found = file.linesStartingWith(QStringLiteral("2:^:"));
+            if (found.size() != 1)
+                return std::nullopt;
+            return QList<LineSplice::Splice>{{found.first().start, found.first().end, replacement}};
+        });
+    QCOMPARE(outcome, LineSplice::Outcome::Written);
+    QCOMPARE(asked, 2);
+    QCOMPARE(fileBytes(), after);
+    QCOMPARE(TextFile::readAll(List), QString::fromLatin1(after));
+}
+
+void tst_LineSplice::notPlainIsLeftAlone()
+{
+    QVERIFY(FileProbe::writeBytes(m_home->filePath(List), "1:^:a\n2:^:b\n"));
+    bool asked = false;
+    const LineSplice::Outcome outcome =
+        LineSplice::edit(List, [&](const LineSplice::File &) -> std::optional<QList<LineSplice::Splice>> {
+            asked = true;
+            return QList<LineSplice::Splice>{};
+        });
+    QCOMPARE(outcome, LineSplice::Outcome::NotPlain);
+    QVERIFY(!asked);
+    QCOMPARE(fileBytes(), QByteArray("1:^:a\n2:^:b\n"));
+    // An empty line where the change drops them: left to the line rewrite as well.
+    QVERIFY(FileProbe::writeBytes(m_home->filePath(List), "1:^:a\r\n\r\n"));
+    Storage::instance().checkForChanges();
+    QCOMPARE(LineSplice::edit(
+                 List, [](const LineSplice::File &) { return std::optional<QList<LineSplice::Splice>>(); },
+                 LineSplice::Option::DropsEmptyLines),
+             LineSplice::Outcome::NotPlain);
+}
+
+QTEST_GUILESS_MAIN(tst_LineSplice)
+#include "tst_linesplice.moc"
