@@ -27,7 +27,7 @@ struct Known
 Known &known()
 {
     static Known state;
-    const quint64 generation = Storage::instance().generation();
+    const quint64 generation = TextFile::storageGeneration();
     if (state.generation != generation) {
         state = Known();
         state.generation = generation;
@@ -94,7 +94,7 @@ void File::settle(qsizetype from, size_t firstFeed)
 File File::of(const QString &programPath)
 {
     const QString path = TextFile::filePath(programPath);
-    const QByteArray bytes = Storage::instance().bytes(path);
+    const QByteArray bytes = TextFile::readBytes(TextFile::Absolute{path});
     QHash<QString, File> &files = known().files;
     const auto at = files.constFind(path);
     if (at != files.cend()) {
@@ -214,14 +214,13 @@ Outcome edit(const QString &programPath,
              const std::function<std::optional<QList<Splice>>(const File &)> &plan, Options options)
 {
     const QString path = TextFile::filePath(programPath);
-    Storage &storage = Storage::instance();
+    const TextFile::Absolute file{path};
     // Each try loses only to another edit that came in between.
     constexpr int Tries = 32;
     for (int attempt = 0; attempt < Tries; ++attempt) {
-        Storage::ReadState state = Storage::ReadState::Missing;
-        std::optional<Storage::Stamp> version;
-        (void)storage.bytes(path, &state, &version);
-        if (state == Storage::ReadState::Unreadable)
+        const Storage::Read read = TextFile::readBytesVersion(file);
+        const std::optional<Storage::Stamp> &version = read.version;
+        if (read.state == Storage::ReadState::Unreadable)
             return Outcome::NotPlain;
         File after;
         bool patch = false;
@@ -243,7 +242,7 @@ Outcome edit(const QString &programPath,
             QList<Storage::Piece> pieces;
             for (const Splice &splice : std::as_const(splices))
                 pieces.append({splice.from, splice.bytes});
-            const Storage::Patched patched = storage.patch(path, *version, pieces);
+            const Storage::Patched patched = TextFile::patch(file, *version, pieces);
             if (patched.outcome == AtomicWrite::Outcome::Written) {
                 File::remember(programPath, after);
                 return Outcome::Written;
@@ -252,24 +251,19 @@ Outcome edit(const QString &programPath,
                 return Outcome::Failed;
             continue;
         }
-        bool stale = false;
-        bool written = false;
         const bool empty = after.bytes().isEmpty() || after.bytes() == Bom;
-        if (empty && options.testFlag(Option::RemovedWhenEmpty)) {
-            written = storage.removeFrom(path, version, &stale);
-        } else {
-            QString error;
-            written = storage.rewriteFrom(path, after.bytes(), version, &stale, false, &error);
-        }
-        if (written) {
+        const TextFile::VersionResult written = empty && options.testFlag(Option::RemovedWhenEmpty)
+                                                    ? TextFile::removeFrom(file, version)
+                                                    : TextFile::rewriteBytesFrom(file, after.bytes(), version);
+        if (written.ok) {
             File::remember(programPath, after);
             return Outcome::Written;
         }
-        if (!stale)
+        if (!written.stale)
             return Outcome::Failed;
     }
-    storage.report(Storage::Problem::Write, path,
-                   QStringLiteral("%1 kept changing while it was rewritten").arg(path));
+    TextFile::report(Storage::Problem::Write, programPath,
+                     QStringLiteral("%1 kept changing while it was rewritten").arg(path));
     return Outcome::Failed;
 }
 

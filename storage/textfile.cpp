@@ -506,6 +506,22 @@ VersionResult rewriteFrom(const Absolute &file, const QString &text, const std::
                                                settled);
 }
 
+Storage::Read readBytesVersion(const Absolute &file)
+{
+    return Storage::instance().read(file.path);
+}
+
+VersionResult rewriteBytesFrom(const Absolute &file, const QByteArray &bytes, const std::optional<Stamp> &from,
+                               Options options)
+{
+    return Storage::instance().rewriteOver(file.path, bytes, from, options.testFlag(Option::OwnerOnly));
+}
+
+VersionResult removeFrom(const Absolute &file, const std::optional<Stamp> &from)
+{
+    return Storage::instance().removeOver(file.path, from);
+}
+
 Storage::Patched patch(const Absolute &file, const Stamp &from, const QList<Storage::Piece> &pieces)
 {
     return Storage::instance().patch(file.path, from, pieces);
