@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,8 +94,15 @@ void flushWhenQuitting(Storage *storage)
 // --- the instance ---------------------------------------------------------------------
 
 Storage::Storage()
-    : m_watch([this](const QString &path) { m_cache.markSuspect(path); },
-              [this] { m_cache.markAllSuspect(); })
+    : m_watch(
+          [this](const QString &path) {
+              m_cache.markSuspect(path);
+              m_openAppends.close(path);
+          },
+          [this] {
+              m_cache.markAllSuspect();
+              m_openAppends.closeAll();
+          })
     , m_deferred([this](const QString &path, const QString &text, bool ownerOnly) {
         appendText(path, text, ownerOnly, nullptr);
     })
@@ -343,6 +351,7 @@ void Storage::checkForChanges()
 
 void Storage::invalidate(const QString &path)
 {
+    m_openAppends.close(path);
     m_ownerOnly.remove(path);
     m_watch.forget(path);
     m_cache.erase(path);
@@ -577,6 +586,7 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     case AtomicWrite::Outcome::Written:
         break;
     }
+    m_watch.expectOwn(watch, path, IN_MOVED_TO);
     rewritten(path, bytes, written, watch, ownerOnly);
     // The new file's data was synced before its rename; its name is synced by a round.
     toRound(-1, newFolders << path);
@@ -590,6 +600,7 @@ void Storage::rewritten(const QString &path, const QByteArray &bytes, const std:
 {
     resolved(Problem::Write, path);
     resolved(Problem::KeptUnreadable, path);
+    m_openAppends.close(path); // it holds the file the new one replaced
     // What is there now is known to be these bytes only when it is the file just written
     // (another program may have put its own there since) and no link names it.
     const std::optional<Stamp> stamp = stampOf(path);
@@ -684,6 +695,7 @@ void Storage::commitStaged(Staged &staged, bool synced)
     if (replacedFd >= 0)
         watchReplaced(staged.path, replacedFd, (*staged.from)->size);
     if (outcome == AtomicWrite::Outcome::Written) {
+        m_watch.expectOwn(staged.watch, staged.path, IN_MOVED_TO);
         rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
         // The new file is what readers were given meanwhile: a bad line told of then is
         // no news, nor one of the version the writer kept the lines of.
@@ -852,7 +864,9 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
         return false;
     };
     AppendFile file;
-    if (!file.open(path, ownerOnly, &reason))
+    // The descriptor kept open since the last append, while the watch told of no change.
+    const int held = m_openAppends.take(path, ownerOnly);
+    if (!(held >= 0 && file.adopt(path, held)) && !file.open(path, ownerOnly, &reason))
         return fail(Problem::Append);
     const Stamp before = file.before();
     const qint64 oldSize = before.size;
@@ -906,11 +920,16 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
         return fail(Problem::Append);
     }
     QStringList newNames = file.newFolders();
-    if (file.created())
+    if (file.created()) {
         newNames.append(path);
+        m_watch.expectOwn(watch, path, IN_CREATE);
+    }
     toRound(file.handle(), newNames);
     std::optional<Stamp> after;
-    if (!file.close(&after, &reason))
+    // Kept open for the next append where the folder watch tells of another's change.
+    const bool keep = watch >= 0 && file.canRead() && QCoreApplication::instance();
+    const int kept = keep ? file.release(&after) : -1;
+    if (!keep && !file.close(&after, &reason))
         return fail(Problem::Append);
     if (auto limit = m_sizeLimitAt.constFind(path); limit == m_sizeLimitAt.cend() || oldSize < *limit) {
         m_sizeLimitAt.remove(path);
@@ -940,6 +959,8 @@ bool Storage::appendWith(const QString &path, bool ownerOnly, QString *error, bo
         invalidate(path);
     }
     m_watch.remember(path, watch, true, after ? *after : Stamp{});
+    if (kept >= 0)
+        m_openAppends.keep(path, kept, ownerOnly, m_ticks);
     return true;
 }
 
@@ -1082,6 +1103,7 @@ void Storage::flushAll()
     for (const Replaced &replaced : std::as_const(m_replaced))
         ::close(replaced.fd);
     m_replaced.clear();
+    m_openAppends.closeAll();
     finishRounds();
 }
 
@@ -1106,6 +1128,8 @@ void Storage::tick()
     if (m_flushing || m_tickInFlight)
         return;
     ++m_ticks;
+    // Yesterday's day files and the like: closed once they stop growing.
+    m_openAppends.closeIdle(m_ticks, 60);
     m_staging = true;
     flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_nextTick); });
     m_staging = false;

@@ -5,6 +5,7 @@
 #include "storage/filecache.h"
 #include "storage/filestamp.h"
 #include "storage/folderwatch.h"
+#include "storage/openappends.h"
 #include "storage/problemreports.h"
 #include "storage/syncround.h"
 
@@ -397,6 +398,8 @@ private:
 
     FileCache m_cache;
     FolderWatch m_watch;
+    // Declared after the watch: closed before it is.
+    OpenAppends m_openAppends;
     ProblemReports m_reports;
     DeferredWrites m_deferred;
     std::map<QString, std::unique_ptr<NewestFirstJournal>> m_journals;
