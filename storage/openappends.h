@@ -30,11 +30,10 @@ public:
     void closeAll();
     // Closes the descriptors not written since more than idleTicks ticks before tick.
     void closeIdle(quint64 tick, quint64 idleTicks);
-    bool isEmpty() const { return m_held.isEmpty(); }
-    qsizetype size() const { return m_held.size(); }
-    bool holds(const QString &path) const { return m_held.contains(path); }
 
 private:
+    void closeLeastRecent();
+
     struct Held
     {
         int fd = -1;

@@ -52,7 +52,8 @@ enum class Outcome;
 // The layer is a façade over its parts: the read cache (FileCache), the folder watch
 // (FolderWatch), stamps and plain file calls (FileStamp, FileIo), text encodings
 // (TextEncoding), the journals of newest-first files (NewestFirstJournal), atomic
-// rewrites (AtomicWrite), appends with roll-back (AppendFile), deferred writes
+// rewrites (AtomicWrite), appends with roll-back (AppendFile) through descriptors kept
+// open between them (OpenAppends), deferred writes
 // (DeferredWrites), problem reports (ProblemReports) and owner-only permissions
 // (OwnerPermissions). The application owns one instance and installs it with
 // setInstance(); without one, instance() makes a default (tests and tools).

@@ -49,6 +49,7 @@ private slots:
     void renamedAwayAfterTheWatchTold();
     void leastRecentlyUsedClosed();
     void closedAtTheExit();
+    void closedOnceNoLongerWritten();
 
 private:
     QString m_file;
@@ -160,6 +161,21 @@ void tst_OpenAppends::closedAtTheExit()
     storage.flushAll();
     QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(m_file), 0, 10000);
     QCOMPARE(onDisk(m_file), QByteArray("one\r\n"));
+}
+
+void tst_OpenAppends::closedOnceNoLongerWritten()
+{
+    // Yesterday's day file: the batches of today's go on, it is written no more.
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(5);
+    QVERIFY(storage.append(m_file, "yesterday\r\n", true, nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(m_file), 1, 10000);
+    const QString today = QFileInfo(m_file).path() + QStringLiteral("/today.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (storage.appendLater(today, QStringLiteral("line\r\n"), true), openDescriptorsOf(m_file) == 0),
+        30000);
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(today), 1, 10000);
+    QCOMPARE(onDisk(m_file), QByteArray("yesterday\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_OpenAppends)
