@@ -180,8 +180,12 @@ bool FolderWatch::isOwn(int watch, quint32 mask, const char *name, std::size_t l
     if (mask & IN_ISDIR)
         return false;
     const QByteArrayView bytes(name, qsizetype(length));
-    // An atomic rewrite's new file: only the program makes these names (see Leftovers).
-    if (bytes.contains(QByteArrayView(Leftovers::NewFileMark)))
+    // An atomic rewrite's new file, "<target>.new-" and six random characters: only the
+    // program makes these names (see Leftovers).
+    constexpr qsizetype RandomPart = 6;
+    const QByteArrayView mark(Leftovers::NewFileMark);
+    if (bytes.size() > mark.size() + RandomPart &&
+        bytes.sliced(bytes.size() - RandomPart - mark.size(), mark.size()) == mark)
         return true;
     for (qsizetype i = 0; i < m_own.size(); ++i) {
         const Own &own = m_own.at(i);

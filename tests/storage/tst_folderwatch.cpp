@@ -33,6 +33,7 @@ private slots:
     void writesThroughAnOpenFileCountAtClose();
     void ownNewsDropped_data();
     void ownNewsDropped();
+    void namesLikeTheNewFilesAreNews();
 
 private:
     QString at(const QString &name) const { return QDir(m_dir->path()).absoluteFilePath(name); }
@@ -152,6 +153,20 @@ void tst_FolderWatch::ownNewsDropped()
     QVERIFY(!m_watch->known(file));
     if (kept >= 0)
         ::close(kept);
+}
+
+void tst_FolderWatch::namesLikeTheNewFilesAreNews()
+{
+    // Only "<target>.new-" and six characters is a name of the program's own making.
+    const QStringList names{QStringLiteral("план.new-год.txt"), QStringLiteral("x.new-abcdefg")};
+    const int watch = m_watch->watchFolderOf(at(names.first()));
+    QVERIFY(watch >= 0);
+    for (const QString &name : names)
+        m_watch->remember(at(name), watch, false, FileStamp{});
+    for (const QString &name : names)
+        putOnDisk(at(name), "by hand");
+    for (const QString &name : names)
+        QTRY_VERIFY_WITH_TIMEOUT(m_changed.contains(at(name)), 10'000);
 }
 
 void tst_FolderWatch::missingFolderWatchedThroughAncestor()
