@@ -22,6 +22,11 @@ QDateTime SystemClock::now() const
     return QDateTime::currentDateTime();
 }
 
+qint64 SystemClock::msecsSinceEpoch() const
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 void SystemClock::settleTimeZone()
 {
     const QString machineZone = QStringLiteral("/etc/localtime");

@@ -15,6 +15,8 @@ public:
     virtual QDateTime now() const = 0;
     QDate today() const { return now().date(); }
     QTime time() const { return now().time(); }
+    // Milliseconds since the epoch (UTC), for ages and intervals: no local time needed.
+    virtual qint64 msecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
 
     // The installed clock, or the system clock when none is installed.
     static Clock &instance();
@@ -27,6 +29,7 @@ class SystemClock : public Clock
 {
 public:
     QDateTime now() const override;
+    qint64 msecsSinceEpoch() const override;
 
     // With TZ unset, the C library looks at /etc/localtime again (a stat) on every local
     // time it computes, several times per message. Naming that file in TZ has it read

@@ -402,7 +402,7 @@ StageOutcome ChatModeration::kick(MessageState &state, const QString &arguments)
     // The first registration of the nick hears of it; every one when the warning file
     // was new.
     for (const Registration &registration : RegistrationList::allByNick(nick)) {
-        reply(MessageState{registration.uin, {}, {}, false, false, state.slot}, WarnedText);
+        reply(MessageState{registration.uin, {}, {}, false, false, state.slot, {}}, WarnedText);
         if (!wasEmpty)
             break;
     }
@@ -476,7 +476,7 @@ StageOutcome ChatModeration::rename(MessageState &state, const QString &argument
         reply(state, ChatService::SaveFailedText);
         return takeMessage(state);
     }
-    reply(MessageState{target->uin, {}, {}, false, false, state.slot}, RenamedText + newNick);
+    reply(MessageState{target->uin, {}, {}, false, false, state.slot, {}}, RenamedText + newNick);
     return takeMessage(state);
 }
 

@@ -1,5 +1,6 @@
 #include "pipeline/messageintake.h"
 
+#include "core/clock.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
 
@@ -49,6 +50,7 @@ void MessageIntake::receive(const IncomingMessage &message)
     }
     if (state.MessageText.isEmpty())
         return;
+    state.receivedAt = Clock::instance().now();
 
     if (m_stages.firstChecks) {
         const StageOutcome outcome = m_stages.firstChecks->run(state);

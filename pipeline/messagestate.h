@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 // One incoming message on its way from the reader through the engine, chat and
@@ -13,4 +14,7 @@ struct MessageState
     bool SenderBanned = false;
     bool MessageHandled = false;
     int slot = 0; // the bot slot that received the message; answers go out on it
+    // When it came in, read once for every record that tells the time (invalid: the
+    // records read the clock themselves).
+    QDateTime receivedAt;
 };

@@ -6,6 +6,7 @@
 #include "core/linetexts.h"
 #include "core/programfolder.h"
 #include "core/vbvalues.h"
+#include "storage/atomicwrite.h"
 #include "storage/textfile.h"
 
 #include <QHash>
@@ -27,9 +28,24 @@ bool Records::isUin(const QString &uin)
 
 QString Records::logLine(const MessageState &state)
 {
-    const QDateTime now = Clock::instance().now();
-    return DateTexts::dateText(now.date()) + QStringLiteral(" - ") + DateTexts::timeText(now.time()) +
-           QStringLiteral(" - ") + state.SenderUin + QStringLiteral(" : ") + loggedText(state.MessageText);
+    // The message log and the statistics write the same line of one message: built once.
+    struct Built
+    {
+        QDateTime at;
+        QString uin;
+        QString text;
+        QString line;
+    };
+    static Built last;
+    const QDateTime now = state.receivedAt.isValid() ? state.receivedAt : Clock::instance().now();
+    if (state.receivedAt.isValid() && last.at == now && last.uin == state.SenderUin &&
+        last.text == state.MessageText)
+        return last.line;
+    QString line = DateTexts::dateText(now.date()) + QStringLiteral(" - ") + DateTexts::timeText(now.time()) +
+                   QStringLiteral(" - ") + state.SenderUin + QStringLiteral(" : ") +
+                   loggedText(state.MessageText);
+    last = {now, state.SenderUin, state.MessageText, line};
+    return line;
 }
 
 QString Records::loggedText(const QString &messageText)
@@ -154,10 +170,18 @@ struct RecordsState
     Membership hints;
     StatisticsDay day;
     QHash<QString, qint64> pendingCounts; // counter file -> requests not yet written
-
-    const StatisticsDay &today()
+    // The counter as the program last wrote it: while the file is that version, its
+    // count is known without reading it again.
+    struct Counter
     {
-        const QDate date = Clock::instance().today();
+        QString file;
+        Storage::Stamp version;
+        double count = 0;
+    } counter;
+
+    const StatisticsDay &today(const QDateTime &at)
+    {
+        const QDate date = at.isValid() ? at.date() : Clock::instance().today();
         const QString home = ProgramFolder::home();
         if (date != day.date || home != day.home) {
             const QString folder = Records::StatisticsFolder + QLatin1Char('\\') + DateTexts::dateText(date);
@@ -187,15 +211,53 @@ RecordsState &records()
     return state;
 }
 
+void writeCounter(const QString &counterPath, double count)
+{
+    // Statistics skip what the disk refuses (the storage layer tells the operator).
+    (void)TextFile::writeAll(counterPath, VbValues::printForm(count) + CrLf, TextFile::Option::OwnerOnly);
+}
+
 void flushCounter(const QString &counterPath)
 {
-    const qint64 added = records().pendingCounts.take(TextFile::filePath(counterPath));
+    RecordsState &kept = records();
+    const QString file = TextFile::filePath(counterPath);
+    const qint64 added = kept.pendingCounts.take(file);
     if (added == 0)
         return;
-    const double count = Records::requestCounter(counterPath).value_or(0);
-    // Statistics skip what the disk refuses (the storage layer tells the operator).
-    (void)TextFile::writeAll(counterPath, VbValues::printForm(count + double(added)) + CrLf,
-                             TextFile::Option::OwnerOnly);
+    RecordsState::Counter &last = kept.counter;
+    // A number of the same width is written over the old one in place: one small write,
+    // no new file renamed over it every second. The file stays one printed number.
+    const TextFile::Absolute at{file};
+    const std::optional<Storage::Stamp> now = TextFile::knownStamp(at);
+    std::optional<Storage::Stamp> version = now;
+    QByteArray old;
+    double count = 0;
+    if (now && last.file == file && last.version == *now) {
+        count = last.count;
+        old = VbValues::printForm(count).toLatin1() + "\r\n";
+    } else {
+        count = Records::requestCounter(counterPath).value_or(0);
+        Storage::Read read = TextFile::readBytesVersion(at);
+        old = std::move(read.bytes);
+        version = read.version;
+    }
+    const double total = count + double(added);
+    const QString text = VbValues::printForm(total) + CrLf;
+    last = {};
+    // A recent stamp proves the version only while the folder's watch vouches for it.
+    if (version && old.size() == text.size() && TextFile::provesContent(at, *version)) {
+        const Storage::Patched patched = TextFile::patch(at, *version, {{0, text.toLatin1()}});
+        if (patched.outcome == AtomicWrite::Outcome::Written) {
+            if (patched.version)
+                last = {file, *patched.version, total};
+            return;
+        }
+        if (patched.outcome == AtomicWrite::Outcome::Failed)
+            return; // reported (statistics skip what the disk refuses)
+        // Changed since it was read: counted again from what is there now.
+        return writeCounter(counterPath, Records::requestCounter(counterPath).value_or(0) + double(added));
+    }
+    writeCounter(counterPath, total);
 }
 
 } // namespace
@@ -203,7 +265,7 @@ void flushCounter(const QString &counterPath)
 bool recordStatistics(const MessageState &state)
 {
     RecordsState &kept = records();
-    const StatisticsDay &day = kept.today();
+    const StatisticsDay &day = kept.today(state.receivedAt);
     const QString &uin = state.SenderUin;
     constexpr TextFile::Options ownerOnly = TextFile::Option::OwnerOnly;
 

@@ -139,20 +139,23 @@ void RatePacer::announce(const Announcement &announcement, qint64 nowMs)
             continue;
         if (!m_unmet && !canBeMet(rate))
             m_unmet = rate;
-        m_classes.insert(rate.id, State{rate, qint64(rate.currentLevel), nowMs});
+        if (State *known = find(rate.id))
+            *known = State{rate, qint64(rate.currentLevel), nowMs};
+        else
+            m_classes.append(State{rate, qint64(rate.currentLevel), nowMs});
         if (m_defaultClass == 0 || rate.id < m_defaultClass)
             m_defaultClass = rate.id;
     }
     for (auto it = announcement.classOf.cbegin(); it != announcement.classOf.cend(); ++it) {
-        if (m_classes.contains(it.value()))
+        if (find(it.value()))
             m_classOf.insert(it.key(), it.value());
     }
 }
 
 void RatePacer::update(const RateClass &rate, qint64 nowMs)
 {
-    auto it = m_classes.find(rate.id);
-    if (it == m_classes.end() || rate.window == 0)
+    State *it = find(rate.id);
+    if (!it || rate.window == 0)
         return;
     if (!m_unmet && !canBeMet(rate))
         m_unmet = rate;
@@ -161,11 +164,28 @@ void RatePacer::update(const RateClass &rate, qint64 nowMs)
     it->lastMs = nowMs;
 }
 
+RatePacer::State *RatePacer::find(quint16 classId)
+{
+    for (State &state : m_classes) {
+        if (state.rate.id == classId)
+            return &state;
+    }
+    return nullptr;
+}
+
+const RatePacer::State *RatePacer::find(quint16 classId) const
+{
+    for (const State &state : m_classes) {
+        if (state.rate.id == classId)
+            return &state;
+    }
+    return nullptr;
+}
+
 const RatePacer::State *RatePacer::stateFor(quint16 family, quint16 subtype) const
 {
     const auto pair = m_classOf.constFind(pairKey(family, subtype));
-    const auto it = m_classes.constFind(pair != m_classOf.cend() ? pair.value() : m_defaultClass);
-    return it == m_classes.cend() ? nullptr : &it.value();
+    return find(pair != m_classOf.cend() ? pair.value() : m_defaultClass);
 }
 
 qint64 RatePacer::waitMs(quint16 family, quint16 subtype, qint64 nowMs) const
@@ -200,7 +220,7 @@ void RatePacer::noteSent(quint16 family, quint16 subtype, qint64 nowMs)
     const State *found = stateFor(family, subtype);
     if (!found)
         return;
-    State &state = m_classes[found->rate.id];
+    State &state = *find(found->rate.id);
     state.level = nextLevel(state.rate, state.level, nowMs - state.lastMs);
     state.lastMs = nowMs;
 }
@@ -210,7 +230,7 @@ void RatePacer::noteRefused(quint16 family, quint16 subtype, qint64 nowMs)
     const State *found = stateFor(family, subtype);
     if (!found || found->rate.limitLevel == 0)
         return;
-    State &state = m_classes[found->rate.id];
+    State &state = *find(found->rate.id);
     if (state.level >= qint64(state.rate.limitLevel)) {
         state.level = qint64(state.rate.limitLevel) - 1;
         state.lastMs = nowMs;
@@ -219,6 +239,6 @@ void RatePacer::noteRefused(quint16 family, quint16 subtype, qint64 nowMs)
 
 qint64 RatePacer::level(quint16 classId) const
 {
-    const auto it = m_classes.constFind(classId);
-    return it == m_classes.cend() ? -1 : it->level;
+    const State *state = find(classId);
+    return state ? state->level : -1;
 }

@@ -3,6 +3,7 @@
 #include <QByteArrayView>
 #include <QHash>
 #include <QList>
+#include <QVarLengthArray>
 
 #include <optional>
 
@@ -86,8 +87,12 @@ private:
         qint64 lastMs = 0;
     };
     const State *stateFor(quint16 family, quint16 subtype) const;
+    State *find(quint16 classId);
+    const State *find(quint16 classId) const;
 
-    QHash<quint16, State> m_classes;
+    // A handful per server, held in place: a copy (a pass's undo point) costs no
+    // allocation, and a send changes a level without a copy of any container.
+    QVarLengthArray<State, 8> m_classes;
     QHash<quint32, quint16> m_classOf;
     // Pairs no class names fall in the lowest class, as servers count them.
     quint16 m_defaultClass = 0;

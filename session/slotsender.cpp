@@ -43,7 +43,7 @@ void SlotSender::resetConnection()
 
 qint64 SlotSender::ageNowMs()
 {
-    return Clock::instance().now().toMSecsSinceEpoch();
+    return Clock::instance().msecsSinceEpoch();
 }
 
 qint64 SlotSender::spendIntervalMs() const
@@ -161,8 +161,7 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
             noteSpent(message->toUin, nowMs);
         quint64 order = 0;
         if (!m_returned.empty()) {
-            order = m_returned.front();
-            m_returned.pop_front();
+            order = m_returned.takeFirst();
         } else {
             order = m_nextOrder++;
         }
@@ -218,7 +217,7 @@ bool SlotSender::refused(quint32 requestId, quint16 family, quint16 subtype, qin
     m_returned.clear();
     for (auto back = front.crbegin(); back != front.crend(); ++back) {
         m_outbox.putBack(back->second);
-        m_returned.push_front(back->first);
+        m_returned.prepend(back->first);
     }
     return true;
 }

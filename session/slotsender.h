@@ -36,7 +36,7 @@ public:
         qint64 waitMs = -1;
         RatePacer pacerBefore; // for undo()
         quint16 requestBefore = 0;
-        std::deque<quint64> returnedBefore;
+        QList<quint64> returnedBefore;
         quint64 orderBefore = 0;
         qsizetype sentBefore = 0;
     };
@@ -115,7 +115,7 @@ private:
     quint64 m_nextOrder = 1;
     // The places of the refused messages put back and not taken again: they stand at the
     // outbox's front, in this order.
-    std::deque<quint64> m_returned;
+    QList<quint64> m_returned;
     // The connection log has said that the backlog passed a minute's worth of sends.
     bool m_backlogTold = false;
     // When the connection log last said that a recipient's oldest messages were dropped,

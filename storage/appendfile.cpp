@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 AppendFile::~AppendFile()
 {
@@ -64,6 +65,25 @@ bool AppendFile::open(const QString &path, bool ownerOnly, QString *reason)
     return true;
 }
 
+bool AppendFile::adopt(const QString &path, int fd)
+{
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) {
+        ::close(fd);
+        return false;
+    }
+    m_native = FileIo::nativePath(path);
+    m_fd = fd;
+    m_viaLink = false;
+    m_canRead = true; // only a descriptor open for reading too is kept
+    m_created = false;
+    m_newFolders.clear();
+    m_before = FileStamp::fromStat(st);
+    return true;
+}
+
 char AppendFile::lastByte() const
 {
     char last = '\n';
@@ -90,6 +110,15 @@ void AppendFile::rollBack()
     ::ftruncate(m_fd, m_before.size);
     ::close(m_fd);
     m_fd = -1;
+}
+
+int AppendFile::release(std::optional<FileStamp> *after)
+{
+    struct stat st
+    {
+    };
+    *after = ::fstat(m_fd, &st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
+    return std::exchange(m_fd, -1);
 }
 
 bool AppendFile::close(std::optional<FileStamp> *after, QString *reason)

@@ -22,6 +22,11 @@ public:
     // Opens path to append, creating it (and its folder); a symbolic link is followed.
     // A file we may only write is opened so. false sets *reason.
     bool open(const QString &path, bool ownerOnly, QString *reason);
+    // Takes over fd, kept open for path since an earlier append (see OpenAppends): false,
+    // with fd closed, when the file it names is no longer there under any name (replaced
+    // or removed), so path must be opened anew. Only a descriptor open() opened for
+    // reading too (canRead()) is kept.
+    bool adopt(const QString &path, int fd);
     bool viaLink() const { return m_viaLink; }
     // The descriptor, open until close() or rollBack().
     int handle() const { return m_fd; }
@@ -45,6 +50,9 @@ public:
     // Closes the file; *after is its stamp after the append when it could be taken. A
     // failed close cuts the file back and sets *reason.
     bool close(std::optional<FileStamp> *after, QString *reason);
+    // Hands the descriptor over to be kept open (*after as for close()); the file is the
+    // caller's to close.
+    int release(std::optional<FileStamp> *after);
 
 private:
     QByteArray m_native;

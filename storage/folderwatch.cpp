@@ -1,6 +1,7 @@
 #include "storage/folderwatch.h"
 
 #include "storage/fileio.h"
+#include "storage/leftovers.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -11,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/inotify.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -162,6 +164,39 @@ void FolderWatch::remember(const QString &path, int watch, bool isFile, const Fi
     m_dependents[watch].insert(path);
 }
 
+void FolderWatch::expectOwn(int watch, const QString &path, quint32 mask)
+{
+    if (watch < 0 || m_inotify < 0)
+        return;
+    constexpr qsizetype MaxExpected = 1024;
+    if (m_own.size() >= MaxExpected)
+        m_own.removeFirst();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    m_own.append(Own{watch, mask, QFile::encodeName(path.mid(slash + 1))});
+}
+
+bool FolderWatch::isOwn(int watch, quint32 mask, const char *name, std::size_t length)
+{
+    if (mask & IN_ISDIR)
+        return false;
+    const QByteArrayView bytes(name, qsizetype(length));
+    // An atomic rewrite's new file, "<target>.new-" and six random characters: only the
+    // program makes these names (see Leftovers).
+    constexpr qsizetype RandomPart = 6;
+    const QByteArrayView mark(Leftovers::NewFileMark);
+    if (bytes.size() > mark.size() + RandomPart &&
+        bytes.sliced(bytes.size() - RandomPart - mark.size(), mark.size()) == mark)
+        return true;
+    for (qsizetype i = 0; i < m_own.size(); ++i) {
+        const Own &own = m_own.at(i);
+        if (own.watch == watch && (mask & own.mask) && own.name == bytes) {
+            m_own.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
 void FolderWatch::collectNotifications()
 {
     alignas(struct inotify_event) char buffer[16384];
@@ -170,8 +205,10 @@ void FolderWatch::collectNotifications()
         const ssize_t got = ::read(m_inotify, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (got <= 0) {
+            m_own.clear(); // what was to come has come
             return;
+        }
         for (ssize_t at = 0; at < got;) {
             const auto *event = reinterpret_cast<const struct inotify_event *>(buffer + at);
             at += ssize_t(sizeof(struct inotify_event)) + event->len;
@@ -179,11 +216,17 @@ void FolderWatch::collectNotifications()
                 forgetWatched();
                 continue;
             }
+            // The program's own news, dropped before its name is decoded.
+            if (event->len > 0 &&
+                isOwn(event->wd, event->mask, event->name, ::strnlen(event->name, event->len)))
+                continue;
             const QString name = event->len > 0 ? QFile::decodeName(event->name) : QString();
             notified(event->wd, event->mask, name);
         }
-        if (got < ssize_t(sizeof buffer) / 2)
+        if (got < ssize_t(sizeof buffer) / 2) {
+            m_own.clear();
             return; // drained
+        }
     }
 }
 
@@ -233,6 +276,7 @@ void FolderWatch::changed(const QString &path)
 
 void FolderWatch::forgetWatched()
 {
+    m_own.clear();
     // Notifications were lost: everything is looked at again.
     m_known.clear();
     m_dependents.clear();

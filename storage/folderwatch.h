@@ -2,7 +2,9 @@
 
 #include "storage/filestamp.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -69,6 +71,13 @@ public:
     void forget(const QString &path) { m_known.remove(path); }
     // path is to be told of when a notification of watch names it.
     void depend(int watch, const QString &path) { m_dependents[watch].insert(path); }
+    // The program itself has just made path (IN_CREATE) or renamed a file over it
+    // (IN_MOVED_TO) in the folder of watch: that news is its own and is dropped when it
+    // comes, before it is looked at. Neither kind is merged with another's later change
+    // (a creation needs a removal between, a rename has its own cookie), so an operator's
+    // change that follows is told of. Expectations the next drain of the queue does not
+    // meet are forgotten.
+    void expectOwn(int watch, const QString &path, quint32 mask);
 
     // System calls made: watches added and notifications read.
     quint64 systemCalls() const { return m_systemCalls; }
@@ -77,6 +86,7 @@ private:
     void ensureWatcher();
     void collectNotifications();
     void notified(int watch, quint32 mask, const QString &name);
+    bool isOwn(int watch, quint32 mask, const char *name, std::size_t length);
     void changed(const QString &path);
     void forgetWatched();
 
@@ -89,6 +99,13 @@ private:
     QHash<int, QString> m_folderOf;
     QHash<int, QSet<QString>> m_dependents; // watch -> paths known through it
     QHash<QString, Known> m_known;
+    struct Own
+    {
+        int watch = -1;
+        quint32 mask = 0;
+        QByteArray name;
+    };
+    QList<Own> m_own;
     quint64 m_turn = 1;
     quint64 m_systemCalls = 0;
 };

@@ -78,8 +78,15 @@ bool StorageParts::removalRefused(const QString &path)
 // --- the instance ---------------------------------------------------------------------
 
 Storage::Storage()
-    : m_watch([this](const QString &path) { m_cache.markSuspect(path); },
-              [this] { m_cache.markAllSuspect(); })
+    : m_watch(
+          [this](const QString &path) {
+              m_cache.markSuspect(path);
+              m_openAppends.close(path);
+          },
+          [this] {
+              m_cache.markAllSuspect();
+              m_openAppends.closeAll();
+          })
     , m_deferred([this](const QString &path, const QString &text, bool ownerOnly) {
         appendText(path, text, ownerOnly, nullptr);
     })

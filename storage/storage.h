@@ -5,6 +5,7 @@
 #include "storage/filecache.h"
 #include "storage/filestamp.h"
 #include "storage/folderwatch.h"
+#include "storage/openappends.h"
 #include "storage/problemreports.h"
 #include "storage/syncround.h"
 
@@ -52,7 +53,8 @@ enum class Outcome;
 // The layer is a façade over its parts: the read cache (FileCache), the folder watch
 // (FolderWatch), stamps and plain file calls (FileStamp, FileIo), text encodings
 // (TextEncoding), the journals of newest-first files (NewestFirstJournal), atomic
-// rewrites (AtomicWrite), appends with roll-back (AppendFile), deferred writes
+// rewrites (AtomicWrite), appends with roll-back (AppendFile) through descriptors kept
+// open between them (OpenAppends), deferred writes
 // (DeferredWrites), problem reports (ProblemReports) and owner-only permissions
 // (OwnerPermissions). The application owns one instance and installs it with
 // setInstance(); without one, instance() makes a default (tests and tools).
@@ -474,6 +476,8 @@ private:
 
     FileCache m_cache;
     FolderWatch m_watch;
+    // Declared after the watch: closed before it is.
+    OpenAppends m_openAppends;
     ProblemReports m_reports;
     DeferredWrites m_deferred;
     std::map<QString, std::unique_ptr<NewestFirstJournal>> m_journals;

@@ -4,7 +4,10 @@
 #include "storage/storage.h"
 #include "storage/storageparts.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
+#include <sys/inotify.h>
 
 // The appended record: whole or not at all, an operator's unended last line ended first.
 
@@ -67,7 +70,9 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     };
     AppendFile file;
     QString reason;
-    if (!file.open(path, ownerOnly, &reason))
+    // The descriptor kept open since the last append, while the watch told of no change.
+    const int held = m_openAppends.take(path, ownerOnly);
+    if (!(held >= 0 && file.adopt(path, held)) && !file.open(path, ownerOnly, &reason))
         return fail(reason);
     const Stamp before = file.before();
     // A symbolic link: the file it names, looked at every turn (no watch tells of it).
@@ -81,13 +86,20 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
         return fail(FileIo::errnoText(file.writeError()));
     }
     QStringList newNames = file.newFolders();
-    if (file.created())
+    if (file.created()) {
         newNames.append(path);
+        m_watch.expectOwn(watch, path, IN_CREATE);
+    }
     toRound(file.handle(), newNames);
     std::optional<Stamp> after;
-    if (!file.close(&after, &reason))
+    // Kept open for the next append where the folder watch tells of another's change.
+    const bool keep = watch >= 0 && file.canRead() && QCoreApplication::instance();
+    const int kept = keep ? file.release(&after) : -1;
+    if (!keep && !file.close(&after, &reason))
         return fail(reason);
     appended(path, before, after, tail, pieces, watch);
+    if (kept >= 0)
+        m_openAppends.keep(path, kept, ownerOnly, m_ticks);
     return {true, false, {}};
 }
 

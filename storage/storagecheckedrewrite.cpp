@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,7 @@ Storage::Written Storage::rewriteNow(const QString &path, const QByteArray &byte
     case AtomicWrite::Outcome::Written:
         break;
     }
+    m_watch.expectOwn(watch, path, IN_MOVED_TO);
     rewritten(path, bytes, written, watch, ownerOnly);
     // The new file's data was synced before its rename; its name is synced by a round.
     toRound(-1, newNames << path);

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <sys/inotify.h>
+
 // The deferred records and the background tick: once a second, only while something
 // waits for it, the second's records are written in one batch, the rewrites among them
 // staged beside their files until the tick's round has made them durable.
@@ -54,6 +56,7 @@ void Storage::flushAll()
     for (const Replaced &replaced : std::as_const(m_replaced))
         ::close(replaced.fd);
     m_replaced.clear();
+    m_openAppends.closeAll();
     finishRounds();
 }
 
@@ -78,6 +81,8 @@ void Storage::tick()
     if (m_flushing || m_tickInFlight)
         return;
     ++m_ticks;
+    // Yesterday's day files and the like: closed once they stop growing.
+    m_openAppends.closeIdle(m_ticks, 60);
     m_staging = true;
     flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_nextTick); });
     m_staging = false;
@@ -188,6 +193,7 @@ void Storage::commitStaged(Staged &staged, bool synced)
     if (replacedFd >= 0)
         watchReplaced(staged.path, replacedFd, (*staged.from)->size);
     if (outcome == AtomicWrite::Outcome::Written) {
+        m_watch.expectOwn(staged.watch, staged.path, IN_MOVED_TO);
         rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
         // The new file is what readers were given meanwhile: a bad line told of then is
         // no news, nor one of the version the writer kept the lines of.

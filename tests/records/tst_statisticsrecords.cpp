@@ -12,11 +12,14 @@
 #include "support/incomingmessage.h"
 #include "support/programhome.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 
 class tst_StatisticsRecords : public QObject
 {
@@ -43,6 +46,9 @@ private slots:
     void linesThatAreNoNumberLeftOut();
     void ownAppendsAreNoNews_data();
     void ownAppendsAreNoNews();
+    void counterWrittenInPlace_data();
+    void counterWrittenInPlace();
+    void timeOfArrivalInEveryRecord();
 
 private:
     void record(const QString &uin, const QString &text);
@@ -337,6 +343,80 @@ void tst_StatisticsRecords::ownAppendsAreNoNews()
     QFETCH(std::function<void()>, read);
     checkOwnWriteIsNoNews(file, "111\r\nВася\r\n", read,
                           [this] { record(QStringLiteral("222"), QStringLiteral("x")); });
+}
+
+void tst_StatisticsRecords::counterWrittenInPlace_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the file before the first message; "-": none
+    QTest::addColumn<QString>("between");   // what happens between the two batches
+    QTest::addColumn<QByteArray>("after");  // the file after the second
+    QTest::addColumn<bool>("inPlace");      // the second batch kept the file (no new one)
+    QTest::newRow("no file, next second") << QByteArray("-") << "" << QByteArray(" 2 \r\n") << true;
+    QTest::newRow("a restart") << QByteArray(" 5 \r\n") << "restart" << QByteArray(" 7 \r\n") << true;
+    QTest::newRow("a hand edit") << QByteArray(" 5 \r\n") << "edit" << QByteArray(" 41 \r\n") << true;
+    QTest::newRow("one digit more") << QByteArray(" 8 \r\n") << "" << QByteArray(" 10 \r\n") << false;
+    QTest::newRow("bare digits") << QByteArray("7") << "" << QByteArray(" 9 \r\n") << true;
+}
+
+void tst_StatisticsRecords::counterWrittenInPlace()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, between);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, inPlace);
+    const QString counter = m_home->filePath(QStringLiteral("\\Статистика\\10.12.2026\\Обращения.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(counter).path()));
+    const auto putOnDisk = [&](const QByteArray &bytes) {
+        QFile disk(counter);
+        QVERIFY(disk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(disk.write(bytes), bytes.size());
+    };
+    if (before != "-")
+        putOnDisk(before);
+    const auto inode = [&] {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(counter).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+    };
+    record(QStringLiteral("111"), QStringLiteral("раз"));
+    Storage::instance().flushAll();
+    const auto first = inode();
+    if (between == QLatin1String("restart")) {
+        Storage::discard(); // as a killed process: the next run starts from the file
+    } else if (between == QLatin1String("edit")) {
+        putOnDisk(" 40 \r\n");
+    }
+    record(QStringLiteral("222"), QStringLiteral("два"));
+    Storage::instance().flushAll();
+    QFile disk(counter);
+    QVERIFY(disk.open(QIODevice::ReadOnly));
+    QCOMPARE(disk.readAll(), after);
+    QCOMPARE(inode() == first, inPlace);
+    QCOMPARE(StatisticsRecords::requestCount(QStringLiteral("10.12.2026")),
+             QString::fromLatin1(after.trimmed()));
+}
+
+void tst_StatisticsRecords::timeOfArrivalInEveryRecord()
+{
+    // The message came in before midnight; its records are written a moment after.
+    MessageState state = message(QStringLiteral("111"), QStringLiteral("ночь"));
+    state.receivedAt = QDateTime(QDate(2026, 12, 10), QTime(23, 59, 59));
+    m_clock.set(QDateTime(QDate(2026, 12, 11), QTime(0, 0, 0)));
+    logMessage(state);
+    recordStatistics(state);
+    Storage::instance().flushAll();
+    const QString line = QStringLiteral("10.12.2026 - 23:59:59 - 111 : ночь\r\n");
+    QCOMPARE(StatisticsRecords::messagesText(QStringLiteral("10.12.2026"), QStringLiteral("111")), line);
+    QCOMPARE(StatisticsRecords::requestCount(QStringLiteral("10.12.2026")), QStringLiteral("1"));
+    QCOMPARE(StatisticsRecords::requestCount(QStringLiteral("11.12.2026")), QStringLiteral("0"));
+    QCOMPARE(TextFile::readAll(Records::MessageLogPath), line);
+    // Another message at the same second, the same line as far as the time goes.
+    MessageState second = message(QStringLiteral("111"), QStringLiteral("ещё"));
+    second.receivedAt = state.receivedAt;
+    recordStatistics(second);
+    QCOMPARE(StatisticsRecords::messagesText(QStringLiteral("10.12.2026"), QStringLiteral("111")),
+             line + QStringLiteral("10.12.2026 - 23:59:59 - 111 : ещё\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_StatisticsRecords)

@@ -12,6 +12,9 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 class tst_FolderWatch : public QObject
 {
@@ -28,6 +31,9 @@ private slots:
     void unwatchableFolderHasNoWatch();
     void turnsCountedPerLook();
     void writesThroughAnOpenFileCountAtClose();
+    void ownNewsDropped_data();
+    void ownNewsDropped();
+    void namesLikeTheNewFilesAreNews();
 
 private:
     QString at(const QString &name) const { return QDir(m_dir->path()).absoluteFilePath(name); }
@@ -92,6 +98,75 @@ void tst_FolderWatch::changeOnDiskNamesThePath()
     QVERIFY(!m_changed.contains(other));
     QVERIFY(m_watch->known(other));
     QVERIFY(m_watch->systemCalls() > 0);
+}
+
+void tst_FolderWatch::ownNewsDropped_data()
+{
+    QTest::addColumn<QString>("own");
+    QTest::addColumn<bool>("editAtOnce"); // another's edit before the news is read
+    for (const bool atOnce : {false, true}) {
+        const char *when = atOnce ? "edited at once" : "edited later";
+        QTest::addRow("created, %s", when) << "create" << atOnce;
+        QTest::addRow("renamed over, %s", when) << "rename" << atOnce;
+    }
+}
+
+void tst_FolderWatch::ownNewsDropped()
+{
+    QFETCH(QString, own);
+    QFETCH(bool, editAtOnce);
+    const QString file = at(QStringLiteral("файл.txt"));
+    const QString other = at(QStringLiteral("other.txt"));
+    putOnDisk(other, "two");
+    if (own == QLatin1String("rename"))
+        putOnDisk(file, "one");
+    const int watch = m_watch->watchFolderOf(file);
+    QVERIFY(watch >= 0);
+    const auto stampOrNone = [&] { return FileStamp::of(file).value_or(FileStamp{}); };
+    m_watch->remember(file, watch, QFile::exists(file), stampOrNone());
+    m_watch->remember(other, watch, true, *FileStamp::of(other));
+
+    int kept = -1; // a file the program appends to stays open: no close tells of it
+    if (own == QLatin1String("create")) {
+        kept = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        QVERIFY(kept >= 0);
+        QCOMPARE(::write(kept, "new\r\n", 5), ssize_t(5));
+        m_watch->expectOwn(watch, file, IN_CREATE);
+    } else {
+        // An atomic rewrite: a new file of the program's naming renamed over the old one.
+        const QString newFile = file + QStringLiteral(".new-a1b2c3");
+        putOnDisk(newFile, "new\r\n");
+        QCOMPARE(std::rename(QFile::encodeName(newFile).constData(), QFile::encodeName(file).constData()), 0);
+        m_watch->expectOwn(watch, file, IN_MOVED_TO);
+    }
+    m_watch->remember(file, watch, true, stampOrNone());
+    if (!editAtOnce) {
+        // Another program's change to another file: once it is told of, so would the own
+        // news have been.
+        putOnDisk(other, "three");
+        QTRY_VERIFY_WITH_TIMEOUT(m_changed.contains(other), 10'000);
+        QVERIFY(!m_changed.contains(file));
+        QVERIFY(m_watch->known(file));
+    }
+    putOnDisk(file, "edited by hand");
+    QTRY_VERIFY_WITH_TIMEOUT(m_changed.contains(file), 10'000);
+    QVERIFY(!m_watch->known(file));
+    if (kept >= 0)
+        ::close(kept);
+}
+
+void tst_FolderWatch::namesLikeTheNewFilesAreNews()
+{
+    // Only "<target>.new-" and six characters is a name of the program's own making.
+    const QStringList names{QStringLiteral("план.new-год.txt"), QStringLiteral("x.new-abcdefg")};
+    const int watch = m_watch->watchFolderOf(at(names.first()));
+    QVERIFY(watch >= 0);
+    for (const QString &name : names)
+        m_watch->remember(at(name), watch, false, FileStamp{});
+    for (const QString &name : names)
+        putOnDisk(at(name), "by hand");
+    for (const QString &name : names)
+        QTRY_VERIFY_WITH_TIMEOUT(m_changed.contains(at(name)), 10'000);
 }
 
 void tst_FolderWatch::missingFolderWatchedThroughAncestor()

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+
+// Descriptors of the files the program appends to again and again (a sender's statistics
+// day file, the hex log), kept open between appends: an append then costs its write and
+// the stamps around it, not an open and a close as well, and no close tells the folder
+// watch of a change that is the program's own. Only a file whose folder is watched is
+// kept: the watch's news of another program's change to it (an edit, a rename, a
+// removal) closes it, so the next append opens the file the name leads to. A descriptor
+// not written for a while (yesterday's day files) is closed, so are the least recently
+// used when too many are open.
+class OpenAppends
+{
+public:
+    static constexpr int MaxOpen = 128;
+
+    OpenAppends() = default;
+    ~OpenAppends() { closeAll(); }
+    OpenAppends(const OpenAppends &) = delete;
+    OpenAppends &operator=(const OpenAppends &) = delete;
+
+    // Hands the descriptor kept for path over to the caller (-1 when none): one opened for
+    // an owner-only file only serves an owner-only append.
+    int take(const QString &path, bool ownerOnly);
+    // Keeps fd open for path until the next take(); tick: the background tick's count.
+    void keep(const QString &path, int fd, bool ownerOnly, quint64 tick);
+    void close(const QString &path);
+    void closeAll();
+    // Closes the descriptors not written since more than idleTicks ticks before tick.
+    void closeIdle(quint64 tick, quint64 idleTicks);
+
+private:
+    void closeLeastRecent();
+
+    struct Held
+    {
+        int fd = -1;
+        bool ownerOnly = false;
+        quint64 tick = 0;
+        quint64 use = 0;
+    };
+    QHash<QString, Held> m_held;
+    quint64 m_uses = 0;
+};

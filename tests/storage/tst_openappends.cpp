@@ -1,0 +1,182 @@
+// The files appended to again and again stay open between appends, and what another
+// program does to such a file is not lost: an edit, a replacement, a removal or a rename,
+// whether the folder watch has told of it yet or not.
+#include "filesondisk.h"
+#include "storage/openappends.h"
+#include "storage/storage.h"
+#include "support/programhome.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Descriptors of this process open on file (by its name as the kernel knows it now). A
+// sync round holds a duplicate of a written file's until it has run.
+int openDescriptorsOf(const QString &file)
+{
+    const QByteArray target = QFile::encodeName(QFileInfo(file).canonicalFilePath());
+    int count = 0;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[4096];
+        const ssize_t size = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), link, sizeof link);
+        if (!target.isEmpty() && size > 0 && QByteArray(link, size) == target)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+class tst_OpenAppends : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void keptOpenBetweenAppends();
+    void anotherProgramsChangeIsSeen_data();
+    void anotherProgramsChangeIsSeen();
+    void renamedAwayAfterTheWatchTold();
+    void leastRecentlyUsedClosed();
+    void closedAtTheExit();
+    void closedOnceNoLongerWritten();
+
+private:
+    QString m_file;
+    std::unique_ptr<ProgramHome> m_home;
+};
+
+void tst_OpenAppends::init()
+{
+    Storage::discard();
+    m_home = std::make_unique<ProgramHome>();
+    QVERIFY(m_home->isValid());
+    m_file = m_home->path() + QStringLiteral("/Статистика/12.12.2026/123456.txt");
+}
+
+void tst_OpenAppends::cleanup()
+{
+    Storage::discard();
+}
+
+void tst_OpenAppends::keptOpenBetweenAppends()
+{
+    Storage &storage = Storage::instance();
+    QVERIFY(storage.append(m_file, "one\r\n", true, nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(m_file), 1, 10000);
+    QVERIFY(storage.append(m_file, "two\r\n", true, nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(m_file), 1, 10000);
+    QCOMPARE(onDisk(m_file), QByteArray("one\r\ntwo\r\n"));
+    QCOMPARE(storage.bytes(m_file), QByteArray("one\r\ntwo\r\n"));
+    QCOMPARE(QFileInfo(m_file).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+void tst_OpenAppends::anotherProgramsChangeIsSeen_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("told"); // the watch's news delivered before the next append
+    QTest::addColumn<QByteArray>("expected");
+    for (const bool told : {false, true}) {
+        const char *when = told ? "told" : "not yet told";
+        QTest::addRow("replaced by a rename, %s", when)
+            << "replace" << told << QByteArray("edited\r\ntwo\r\n");
+        QTest::addRow("rewritten in place, %s", when) << "rewrite" << told << QByteArray("edited\r\ntwo\r\n");
+        QTest::addRow("removed, %s", when) << "remove" << told << QByteArray("two\r\n");
+        QTest::addRow("appended to without a line end, %s", when)
+            << "append" << told << QByteArray("one\r\nhand\r\ntwo\r\n");
+    }
+}
+
+void tst_OpenAppends::anotherProgramsChangeIsSeen()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, told);
+    QFETCH(QByteArray, expected);
+    Storage &storage = Storage::instance();
+    QVERIFY(storage.append(m_file, "one\r\n", true, nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(m_file), 1, 10000);
+    if (change == QLatin1String("replace")) {
+        putOnDisk(m_file + QStringLiteral(".edit"), "edited\r\n");
+        QVERIFY(::rename(QFile::encodeName(m_file + QStringLiteral(".edit")).constData(),
+                         QFile::encodeName(m_file).constData()) == 0);
+    } else if (change == QLatin1String("rewrite")) {
+        putOnDisk(m_file, "edited\r\n");
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(m_file));
+    } else {
+        QFile disk(m_file);
+        QVERIFY(disk.open(QIODevice::Append));
+        QCOMPARE(disk.write("hand"), 4);
+    }
+    if (told) {
+        // The news closes the descriptor kept for the file.
+        QTRY_VERIFY_WITH_TIMEOUT((storage.checkForChanges(), openDescriptorsOf(m_file) == 0), 10000);
+    }
+    QVERIFY(storage.append(m_file, "two\r\n", true, nullptr));
+    QCOMPARE(onDisk(m_file), expected);
+    QCOMPARE(storage.bytes(m_file), expected);
+}
+
+void tst_OpenAppends::renamedAwayAfterTheWatchTold()
+{
+    Storage &storage = Storage::instance();
+    QVERIFY(storage.append(m_file, "one\r\n", true, nullptr));
+    const QString moved = m_file + QStringLiteral(".old");
+    QVERIFY(QFile::rename(m_file, moved));
+    QTRY_VERIFY_WITH_TIMEOUT((storage.checkForChanges(), openDescriptorsOf(moved) == 0), 10000);
+    QVERIFY(storage.append(m_file, "two\r\n", true, nullptr));
+    QCOMPARE(onDisk(moved), QByteArray("one\r\n"));
+    QCOMPARE(onDisk(m_file), QByteArray("two\r\n"));
+}
+
+void tst_OpenAppends::leastRecentlyUsedClosed()
+{
+    Storage &storage = Storage::instance();
+    const QString folder = QFileInfo(m_file).path();
+    const auto fileOf = [&](int n) { return folder + QStringLiteral("/%1.txt").arg(n); };
+    for (int n = 0; n <= OpenAppends::MaxOpen; ++n)
+        QVERIFY(storage.append(fileOf(n), "line\r\n", false, nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(fileOf(0)), 0, 10000);
+    QCOMPARE(openDescriptorsOf(fileOf(1)), 1);
+    QCOMPARE(openDescriptorsOf(fileOf(OpenAppends::MaxOpen)), 1);
+    QVERIFY(storage.append(fileOf(0), "more\r\n", false, nullptr));
+    QCOMPARE(onDisk(fileOf(0)), QByteArray("line\r\nmore\r\n"));
+}
+
+void tst_OpenAppends::closedAtTheExit()
+{
+    Storage &storage = Storage::instance();
+    QVERIFY(storage.append(m_file, "one\r\n", true, nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(m_file), 1, 10000);
+    storage.flushAll();
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(m_file), 0, 10000);
+    QCOMPARE(onDisk(m_file), QByteArray("one\r\n"));
+}
+
+void tst_OpenAppends::closedOnceNoLongerWritten()
+{
+    // Yesterday's day file: the batches of today's go on, it is written no more.
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(5);
+    QVERIFY(storage.append(m_file, "yesterday\r\n", true, nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(m_file), 1, 10000);
+    const QString today = QFileInfo(m_file).path() + QStringLiteral("/today.txt");
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (storage.appendLater(today, QStringLiteral("line\r\n"), true), openDescriptorsOf(m_file) == 0),
+        30000);
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(today), 1, 10000);
+    QCOMPARE(onDisk(m_file), QByteArray("yesterday\r\n"));
+}
+
+QTEST_GUILESS_MAIN(tst_OpenAppends)
+#include "tst_openappends.moc"
