@@ -2,6 +2,7 @@
 
 #include "mainwindow/pictures.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWindow>
 
@@ -62,6 +63,16 @@ void TrayIcon::restore()
         m_window.show();
     m_window.raise();
     m_window.activateWindow();
+    // Back so soon that the window system never took the keyboard from the window: it
+    // reports no change, and the widgets, which lost their active window with the hiding,
+    // would wait for one. The window is told it is active again here.
+    if (QGuiApplication::focusWindow() == m_window.windowHandle() && m_window.windowHandle() &&
+        !m_window.isActiveWindow()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(&m_window);
+        QT_WARNING_POP
+    }
     if (m_icon)
         m_icon->hide();
 }

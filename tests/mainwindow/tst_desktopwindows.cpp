@@ -69,6 +69,8 @@ private slots:
     void everyWindowReachable();
     void frameComesBackFromTheTrayWhereItWas_data();
     void frameComesBackFromTheTrayWhereItWas();
+    void keyboardComesBackFromTheTray_data();
+    void keyboardComesBackFromTheTray();
     void helpWindowOpensWithinTheScreen();
     void closingActivatesTheTopmostLeft_data();
     void closingActivatesTheTopmostLeft();
@@ -96,6 +98,9 @@ private:
         return window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
     }
     QRect available() const { return main().screen()->availableGeometry(); }
+    // The main window's frame as the window system has it. (QWidget::frameGeometry() keeps
+    // the frame it knew before the window was hidden.)
+    QRect frameGeometry() const { return main().windowHandle()->frameGeometry(); }
     bool hasKeyboard(const QWidget *frame) const
     {
         return QApplication::focusWidget() && frame->isAncestorOf(QApplication::focusWidget());
@@ -266,14 +271,16 @@ void tst_DesktopWindows::everyWindowReachable()
 
 void tst_DesktopWindows::frameComesBackFromTheTrayWhereItWas_data()
 {
-    QTest::addColumn<bool>("maximized");
-    QTest::newRow("where the operator put it") << false;
-    QTest::newRow("maximized") << true;
+    QTest::addColumn<QString>("how");
+    QTest::newRow("moved by the program") << QStringLiteral("moved");
+    QTest::newRow("moved from outside the program") << QStringLiteral("outside");
+    QTest::newRow("maximized") << QStringLiteral("maximized");
 }
 
 void tst_DesktopWindows::frameComesBackFromTheTrayWhereItWas()
 {
-    QFETCH(bool, maximized);
+    QFETCH(QString, how);
+    const bool maximized = how == QLatin1String("maximized");
     startProgram();
     auto *tray = main().findChild<TrayIcon *>();
     QVERIFY(tray);
@@ -282,13 +289,27 @@ void tst_DesktopWindows::frameComesBackFromTheTrayWhereItWas()
     if (maximized) {
         main().showMaximized();
         QTRY_VERIFY_WITH_TIMEOUT(main().isMaximized(), Timeout);
-    } else {
-        // Moved by the operator, away from where the manager first placed it.
+    } else if (how == QLatin1String("moved")) {
         const QPoint place = available().topLeft() + QPoint(23, 17);
         main().move(place);
-        QTRY_COMPARE_WITH_TIMEOUT(main().frameGeometry().topLeft(), place, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(frameGeometry().topLeft(), place, Timeout);
+    } else {
+        // Moved by the desktop, not by the program: the program only hears of it.
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty())
+            QSKIP("needs xdotool to move the window from outside the program");
+        const QRect frame = frameGeometry();
+        const QPoint to = (available().topLeft() + QPoint(31, 27)) * main().devicePixelRatioF();
+        QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("windowmove"), QString::number(main().winId()),
+                                             QString::number(to.x()), QString::number(to.y())}),
+                 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(frameGeometry().topLeft() != frame.topLeft(),
+                                  qPrintable(describe(frameGeometry())), Timeout);
     }
-    const QRect before = main().frameGeometry();
+    if (maximized)
+        QTRY_VERIFY2_WITH_TIMEOUT(frameGeometry() == available(), qPrintable(describe(frameGeometry())),
+                                  Timeout);
+    const QRect before = frameGeometry();
     const QRect normal = main().normalGeometry();
 
     main().action(QStringLiteral("v_trey"))->trigger();
@@ -299,13 +320,48 @@ void tst_DesktopWindows::frameComesBackFromTheTrayWhereItWas()
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
     QTRY_COMPARE_WITH_TIMEOUT(main().isMaximized(), maximized, Timeout);
     QTRY_VERIFY2_WITH_TIMEOUT(
-        main().frameGeometry() == before,
-        qPrintable(describe(main().frameGeometry()) + QStringLiteral(" was ") + describe(before)), Timeout);
+        frameGeometry() == before,
+        qPrintable(describe(frameGeometry()) + QStringLiteral(" was ") + describe(before)), Timeout);
     if (!maximized)
         QCOMPARE(main().normalGeometry(), normal);
-    // Back with the keyboard, as the window the operator clicked for.
+    // Back with the keyboard, as the window the operator clicked for, and in it the
+    // child window that had it.
     QVERIFY(QTest::qWaitForWindowActive(&main(), Timeout));
     QVERIFY(!tray->iconShown());
+    QMdiSubWindow *current = main().mdiArea()->currentSubWindow();
+    QVERIFY(current);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(current), Timeout);
+}
+
+void tst_DesktopWindows::keyboardComesBackFromTheTray_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("the icon clicked at once") << true;
+    QTest::newRow("the icon clicked later") << false;
+}
+
+void tst_DesktopWindows::keyboardComesBackFromTheTray()
+{
+    QFETCH(bool, atOnce);
+    startProgram();
+    auto *tray = main().findChild<TrayIcon *>();
+    QVERIFY(tray);
+    tray->setTrayAvailable([] { return true; });
+    const QString notepad = QLatin1String(NotepadWindow::RosterKey);
+    QVERIFY(main().showWindow(notepad));
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameOf(notepad)), Timeout);
+    main().action(QStringLiteral("v_trey"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!main().isVisible(), Timeout);
+    // Later: once the window system has taken the keyboard away from the hidden window.
+    if (!atOnce)
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != main().windowHandle(), Timeout);
+    Q_EMIT tray->icon()->activated(QSystemTrayIcon::Trigger);
+    QTRY_VERIFY_WITH_TIMEOUT(main().isVisible(), Timeout);
+    QVERIFY(QTest::qWaitForWindowActive(&main(), Timeout));
+    QTRY_VERIFY_WITH_TIMEOUT(main().isActiveWindow() && hasKeyboard(frameOf(notepad)), Timeout);
+    // The keyboard works there: Escape closes the notepad.
+    pressKey(Qt::Key_Escape, "Escape");
+    QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(notepad), Timeout);
 }
 
 void tst_DesktopWindows::helpWindowOpensWithinTheScreen()
