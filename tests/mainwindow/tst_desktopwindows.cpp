@@ -55,6 +55,17 @@ bool windowManagerRunning()
     return QString::fromLocal8Bit(root.readAllStandardOutput()).contains(QLatin1String("window id"));
 }
 
+// The window the manager has given the keyboard to, as it tells the desktop.
+WId activeWindow()
+{
+    QProcess root;
+    root.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    if (!root.waitForFinished(Timeout))
+        return 0;
+    const QString said = QString::fromLocal8Bit(root.readAllStandardOutput());
+    return said.section(QLatin1Char('#'), 1).trimmed().toULongLong(nullptr, 16);
+}
+
 } // namespace
 
 class tst_DesktopWindows : public OfflineProgram
@@ -315,6 +326,8 @@ void tst_DesktopWindows::frameComesBackFromTheTrayWhereItWas()
     main().action(QStringLiteral("v_trey"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!main().isVisible(), Timeout);
     QVERIFY(tray->iconShown());
+    // The icon clicked once the window system has taken the window away, as by an operator.
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != main().windowHandle(), Timeout);
     Q_EMIT tray->icon()->activated(QSystemTrayIcon::Trigger);
     QTRY_VERIFY_WITH_TIMEOUT(main().isVisible(), Timeout);
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
@@ -360,6 +373,7 @@ void tst_DesktopWindows::keyboardComesBackFromTheTray()
     QVERIFY(QTest::qWaitForWindowActive(&main(), Timeout));
     QTRY_VERIFY_WITH_TIMEOUT(main().isActiveWindow() && hasKeyboard(frameOf(notepad)), Timeout);
     // The keyboard works there: Escape closes the notepad.
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), main().winId(), Timeout);
     pressKey(Qt::Key_Escape, "Escape");
     QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(notepad), Timeout);
 }
