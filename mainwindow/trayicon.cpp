@@ -37,7 +37,11 @@ void TrayIcon::hideToTray()
         connect(m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
     }
     m_icon->show();
-    if (m_window.isVisible()) {
+    // Only a place the window system has given: a window hidden as soon as it was shown
+    // (the start in the tray) has not been placed and framed yet, and naming the place it
+    // asked for would put its title bar above the screen; shown again it is placed anew.
+    const QWindow *handle = m_window.windowHandle();
+    if (m_window.isVisible() && handle && handle->isExposed()) {
         m_wasMaximized = m_window.isMaximized();
         m_place = m_wasMaximized ? m_window.normalGeometry() : m_window.geometry();
     }

@@ -21,6 +21,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
@@ -82,6 +85,7 @@ private slots:
     void frameComesBackFromTheTrayWhereItWas();
     void keyboardComesBackFromTheTray_data();
     void keyboardComesBackFromTheTray();
+    void startsInTheTrayAndComesBackWhole();
     void helpWindowOpensWithinTheScreen();
     void closingActivatesTheTopmostLeft_data();
     void closingActivatesTheTopmostLeft();
@@ -376,6 +380,48 @@ void tst_DesktopWindows::keyboardComesBackFromTheTray()
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), main().winId(), Timeout);
     pressKey(Qt::Key_Escape, "Escape");
     QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(notepad), Timeout);
+}
+
+void tst_DesktopWindows::startsInTheTrayAndComesBackWhole()
+{
+    // A program set up to start in the tray: numbers to log in with, the agreement taken,
+    // the tutorial done, and the reconnecting switched on.
+    const QList<QPair<QString, QByteArray>> files{
+        {QStringLiteral("\\Настройки\\Распределение.txt"), "2 100002 secret 0\r\n"},
+        {QStringLiteral("\\Разрешение.txt"), "1\r\n"},
+        {QStringLiteral("\\Обучение.txt"), " 1 \r\n"},
+        {QStringLiteral("\\Настройки\\Общие.txt"), "ReConnect=1\r\nIntervalConnect=30\r\n"},
+    };
+    for (const auto &[programPath, content] : files) {
+        const QString path = m_home->filePath(programPath);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    auto *tray = main().findChild<TrayIcon *>();
+    QVERIFY(tray);
+    tray->setTrayAvailable([] { return true; });
+    // Started as the program starts: the whole start-up sequence, then the start window.
+    m_bot->setQuestionsWithoutBlocking(true);
+    QCOMPARE(m_bot->run(), StartupSequence::Outcome::Completed);
+    QTRY_VERIFY_WITH_TIMEOUT(tray->iconShown(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!main().isVisible(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != main().windowHandle(), Timeout);
+
+    Q_EMIT tray->icon()->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QVERIFY(QTest::qWaitForWindowActive(&main(), Timeout));
+    // Framed, whole on the screen, its windows inside it, and the keyboard in the one on top.
+    QTRY_VERIFY_WITH_TIMEOUT(frameGeometry() != main().geometry(), Timeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        available().contains(frameGeometry()),
+        qPrintable(describe(frameGeometry()) + QStringLiteral(" on ") + describe(available())), Timeout);
+    verifyAllInside();
+    QMdiSubWindow *current = main().mdiArea()->currentSubWindow();
+    QVERIFY(current);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(current), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), main().winId(), Timeout);
 }
 
 void tst_DesktopWindows::helpWindowOpensWithinTheScreen()
