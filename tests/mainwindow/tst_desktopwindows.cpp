@@ -103,7 +103,7 @@ private:
     // A key pressed on the keyboard: through the X server to the window the manager gave
     // the keyboard to, where xdotool is installed.
     void pressKey(Qt::Key key, const char *name);
-    // A click of the left button, where xdotool is installed through the X server.
+    // A click of the left button through the X server, by xdotool.
     void click(QWidget *widget, const QPoint &at);
     // Closes a child window as the operator does: Escape, or its frame's close button.
     void closeChild(QMdiSubWindow *frame, bool byButton);
@@ -179,10 +179,7 @@ void tst_DesktopWindows::pressKey(Qt::Key key, const char *name)
 void tst_DesktopWindows::click(QWidget *widget, const QPoint &at)
 {
     const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    if (xdotool.isEmpty()) {
-        QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, at);
-        return;
-    }
+    QVERIFY(!xdotool.isEmpty());
     // xdotool counts the screen's own pixels, not the scaled ones.
     const QPoint global = widget->mapToGlobal(at);
     const qreal ratio = widget->devicePixelRatioF();
@@ -452,6 +449,8 @@ void tst_DesktopWindows::closingActivatesTheTopmostLeft_data()
 void tst_DesktopWindows::closingActivatesTheTopmostLeft()
 {
     QFETCH(bool, byButton);
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool to click the close button through the X server");
     startProgram();
     const QString first = QLatin1String(SettingsWindow::RosterKey);
     const QString second = QLatin1String(AboutWindow::RosterKey);
