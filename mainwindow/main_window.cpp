@@ -448,7 +448,7 @@ void MainWindow::noteStackBeforeClose(QMdiSubWindow *closing)
     // Only the active frame's close hands the activation on. The area hands it to the next
     // frame in opening order and raises that one: the stack is taken before.
     m_stackBeforeClose.clear();
-    m_closingActive = closing == m_mdiArea->currentSubWindow() ? closing : nullptr;
+    m_closingActive = closing == m_mdiArea->currentSubWindow();
     if (!m_closingActive)
         return;
     for (QMdiSubWindow *frame : m_mdiArea->subWindowList(QMdiArea::StackingOrder)) {
@@ -462,7 +462,7 @@ void MainWindow::activateNextChild()
     // The closing frame leaves the area only once its close has run to its end.
     QTimer::singleShot(0, this, [this] {
         QList<QPointer<QMdiSubWindow>> stack = std::exchange(m_stackBeforeClose, {});
-        const bool wasActive = !std::exchange(m_closingActive, nullptr).isNull();
+        const bool wasActive = std::exchange(m_closingActive, false);
         if (!m_mdiArea || (!wasActive && m_mdiArea->currentSubWindow()))
             return;
         if (stack.isEmpty()) {

@@ -109,7 +109,10 @@ private:
     QHash<QString, QPointer<QWidget>> m_openWindows;
     QList<QPointer<QMdiSubWindow>> m_madeUnseen;
     QList<QPointer<QMdiSubWindow>> m_stackBeforeClose; // bottom first
-    QPointer<QMdiSubWindow> m_closingActive;
+    // Whether the frame closing was the active one. A flag, not a pointer to it: a frame
+    // closed from the event loop (its close button, Escape) is deleted before the next
+    // child is activated.
+    bool m_closingActive = false;
     static constexpr QSize DesignSize{960, 680};
     bool m_placed = false; // fitted to the screen at its first showing
     QSize m_fittedSize;    // the size fitToScreen() gave it

@@ -2,6 +2,7 @@
 
 #include "mainwindow/pictures.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QWindow>
 
@@ -36,7 +37,11 @@ void TrayIcon::hideToTray()
         connect(m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
     }
     m_icon->show();
-    if (m_window.isVisible()) {
+    // Only a place the window system has given: a window hidden as soon as it was shown
+    // (the start in the tray) has not been placed and framed yet, and naming the place it
+    // asked for would put its title bar above the screen; shown again it is placed anew.
+    const QWindow *handle = m_window.windowHandle();
+    if (m_window.isVisible() && handle && handle->isExposed()) {
         m_wasMaximized = m_window.isMaximized();
         m_place = m_wasMaximized ? m_window.normalGeometry() : m_window.geometry();
     }
@@ -62,6 +67,16 @@ void TrayIcon::restore()
         m_window.show();
     m_window.raise();
     m_window.activateWindow();
+    // Back so soon that the window system never took the keyboard from the window: it
+    // reports no change, and the widgets, which lost their active window with the hiding,
+    // would wait for one. The window is told it is active again here.
+    if (QGuiApplication::focusWindow() == m_window.windowHandle() && m_window.windowHandle() &&
+        !m_window.isActiveWindow()) {
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(&m_window);
+        QT_WARNING_POP
+    }
     if (m_icon)
         m_icon->hide();
 }

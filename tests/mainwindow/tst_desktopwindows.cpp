@@ -1,0 +1,551 @@
+// The operator's windows on a real desktop: an X display of a given size with the openbox
+// window manager, which frames, places and focuses the main window as on the operator's
+// machine (run_wm_test.sh starts both; CTest runs this at several screen sizes and
+// scales). Without the display or the manager the cases skip and say why.
+#include "commandwindows/command_manager_window.h"
+#include "commandwindows/side_windows.h"
+#include "mainwindow/botapplication.h"
+#include "mainwindow/main_window.h"
+#include "mainwindow/trayicon.h"
+#include "mainwindow/windowfit.h"
+#include "settingswindows/about_window.h"
+#include "settingswindows/antispam_window.h"
+#include "settingswindows/help_window.h"
+#include "settingswindows/notepad_window.h"
+#include "settingswindows/settings_window.h"
+#include "settingswindows/tutorial_window.h"
+#include "support/controls.h"
+#include "support/offlineprogram.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QStyle>
+#include <QStyleHints>
+#include <QStyleOptionTitleBar>
+#include <QSystemTrayIcon>
+#include <QTest>
+#include <QWindow>
+#include <QtDebug>
+
+#include <cmath>
+
+namespace {
+
+constexpr int Timeout = 20000;
+
+// Whether a window manager has claimed the display, as the desktop standard has it say.
+bool windowManagerRunning()
+{
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xprop.isEmpty())
+        return false;
+    QProcess root;
+    root.start(xprop, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+    if (!root.waitForFinished(Timeout))
+        return false;
+    return QString::fromLocal8Bit(root.readAllStandardOutput()).contains(QLatin1String("window id"));
+}
+
+// The window the manager has given the keyboard to, as it tells the desktop.
+WId activeWindow()
+{
+    QProcess root;
+    root.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")});
+    if (!root.waitForFinished(Timeout))
+        return 0;
+    const QString said = QString::fromLocal8Bit(root.readAllStandardOutput());
+    return said.section(QLatin1Char('#'), 1).trimmed().toULongLong(nullptr, 16);
+}
+
+} // namespace
+
+class tst_DesktopWindows : public OfflineProgram
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void mainWindowOpensFramedWithinTheScreen();
+    void everyWindowReachable();
+    void frameComesBackFromTheTrayWhereItWas_data();
+    void frameComesBackFromTheTrayWhereItWas();
+    void keyboardComesBackFromTheTray_data();
+    void keyboardComesBackFromTheTray();
+    void startsInTheTrayAndComesBackWhole();
+    void helpWindowOpensWithinTheScreen();
+    void closingActivatesTheTopmostLeft_data();
+    void closingActivatesTheTopmostLeft();
+    void keyboardGoesToTheWindowThatLooksActive_data();
+    void keyboardGoesToTheWindowThatLooksActive();
+    void cascadeKeepsEveryCaption();
+
+private:
+    // The program started as the operator starts it: the main window shown and given the
+    // keyboard by the window manager.
+    void startProgram();
+    // The button brought into sight as an operator would, by the scroll bars around it,
+    // and then wholly inside everything around it up to the main window's area.
+    void verifyReachable(QAbstractButton *button);
+    // A key pressed on the keyboard: through the X server to the window the manager gave
+    // the keyboard to, where xdotool is installed.
+    void pressKey(Qt::Key key, const char *name);
+    // A click of the left button through the X server, by xdotool.
+    void click(QWidget *widget, const QPoint &at);
+    // Closes a child window as the operator does: Escape, or its frame's close button.
+    void closeChild(QMdiSubWindow *frame, bool byButton);
+    QMdiSubWindow *frameOf(const QString &name) const
+    {
+        QWidget *window = main().findWindow(name);
+        return window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
+    }
+    QRect available() const { return main().screen()->availableGeometry(); }
+    // The main window's frame as the window system has it. (QWidget::frameGeometry() keeps
+    // the frame it knew before the window was hidden.)
+    QRect frameGeometry() const { return main().windowHandle()->frameGeometry(); }
+    bool hasKeyboard(const QWidget *frame) const
+    {
+        return QApplication::focusWidget() && frame->isAncestorOf(QApplication::focusWidget());
+    }
+};
+
+void tst_DesktopWindows::initTestCase()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs an X display: run through run_wm_test.sh with Xvfb (xvfb-run) installed");
+    if (qEnvironmentVariableIsEmpty("KORVANE_WINDOW_MANAGER"))
+        QSKIP("needs the openbox window manager (packages.txt): without it the display has none");
+    QDeadlineTimer started(Timeout);
+    while (!windowManagerRunning() && !started.hasExpired())
+        QTest::qWait(100);
+    if (!windowManagerRunning())
+        QSKIP("openbox did not start on the test display (or xprop, of x11-utils, is missing)");
+    // The test's clicks follow each other faster than an operator's: none of them, at the
+    // place of the one before, is a double click.
+    QGuiApplication::styleHints()->setMouseDoubleClickInterval(1);
+    // The screen run_wm_test.sh asked for, at its scale.
+    const QStringList size = qEnvironmentVariable("KORVANE_SCREEN").split(QLatin1Char('x'));
+    QCOMPARE(size.size(), 2);
+    const double scale = qEnvironmentVariableIsEmpty("QT_SCALE_FACTOR")
+                             ? 1.0
+                             : qEnvironmentVariable("QT_SCALE_FACTOR").toDouble();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    QVERIFY(screen);
+    QVERIFY2(std::abs(screen->geometry().width() * scale - size.at(0).toInt()) <= scale &&
+                 std::abs(screen->geometry().height() * scale - size.at(1).toInt()) <= scale,
+             qPrintable(describe(screen->geometry())));
+}
+
+void tst_DesktopWindows::init()
+{
+    setUpProgram();
+}
+
+void tst_DesktopWindows::cleanup()
+{
+    tearDownProgram();
+}
+
+void tst_DesktopWindows::startProgram()
+{
+    m_bot->start();
+    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QVERIFY(QTest::qWaitForWindowActive(&main(), Timeout));
+}
+
+void tst_DesktopWindows::pressKey(Qt::Key key, const char *name)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty()) {
+        QTest::keyClick(QGuiApplication::focusWindow(), key);
+        return;
+    }
+    QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("key"), QString::fromLatin1(name)}), 0);
+}
+
+void tst_DesktopWindows::click(QWidget *widget, const QPoint &at)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QVERIFY(!xdotool.isEmpty());
+    // xdotool counts the screen's own pixels, not the scaled ones.
+    const QPoint global = widget->mapToGlobal(at);
+    const qreal ratio = widget->devicePixelRatioF();
+    QCOMPARE(
+        QProcess::execute(xdotool, {QStringLiteral("mousemove"), QString::number(qRound(global.x() * ratio)),
+                                    QString::number(qRound(global.y() * ratio)), QStringLiteral("click"),
+                                    QStringLiteral("1")}),
+        0);
+}
+
+void tst_DesktopWindows::closeChild(QMdiSubWindow *frame, bool byButton)
+{
+    if (!byButton) {
+        QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frame), Timeout);
+        pressKey(Qt::Key_Escape, "Escape");
+        return;
+    }
+    QStyleOptionTitleBar option;
+    option.initFrom(frame);
+    option.titleBarState = frame->windowState();
+    option.titleBarFlags = frame->windowFlags();
+    option.subControls = QStyle::SC_All;
+    option.rect =
+        QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
+    const QRect button =
+        frame->style()->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarCloseButton, frame);
+    QVERIFY(!button.isEmpty());
+    click(frame, button.center());
+}
+
+void tst_DesktopWindows::mainWindowOpensFramedWithinTheScreen()
+{
+    startProgram();
+    // The manager's frame is around it, and the whole of it, title bar included, is on the
+    // screen.
+    QTRY_VERIFY_WITH_TIMEOUT(main().frameGeometry() != main().geometry(), Timeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        available().contains(main().frameGeometry()),
+        qPrintable(describe(main().frameGeometry()) + QStringLiteral(" on ") + describe(available())),
+        Timeout);
+    verifyAllInside();
+}
+
+void tst_DesktopWindows::verifyReachable(QAbstractButton *button)
+{
+    // The layouts the last resize asked for, as the next paint would have them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    for (QWidget *around = button->parentWidget(); around; around = around->parentWidget()) {
+        if (auto *scroller = qobject_cast<QScrollArea *>(around))
+            scroller->ensureWidgetVisible(button, 0, 0);
+    }
+    const QString name = button->text().isEmpty() ? button->objectName() : button->text();
+    for (QWidget *around = button->parentWidget(); around != main().mdiArea()->viewport();
+         around = around->parentWidget()) {
+        QVERIFY(around);
+        const QRect shown(button->mapTo(around, QPoint(0, 0)), button->size());
+        // A button stretched wider than the room around it fills that room.
+        const QRect inSight = shown & around->rect();
+        const bool fills = shown.width() > around->width() && inSight.width() == around->width() &&
+                           inSight.height() == shown.height();
+        QVERIFY2(
+            around->rect().contains(shown) || fills,
+            qPrintable(QStringLiteral("\"%1\" at %2 cut by %3 %4")
+                           .arg(name, describe(shown), QString::fromLatin1(around->metaObject()->className()),
+                                describe(around->rect()))));
+    }
+    const QRect inArea(button->mapTo(main().mdiArea()->viewport(), QPoint(0, 0)), button->size());
+    QVERIFY2(area().contains(inArea) || (inArea & area()).height() == inArea.height(),
+             qPrintable(QStringLiteral("\"%1\" at %2 of %3").arg(name, describe(inArea), describe(area()))));
+}
+
+void tst_DesktopWindows::everyWindowReachable()
+{
+    // Every child window opened from the main window as it starts: inside the area, and
+    // every button of it in sight or in a scroll area that brings it into sight.
+    startProgram();
+    for (const QString &name : main().roster().names()) {
+        if (main().roster().placement(name) != WindowRoster::Placement::Child)
+            continue;
+        QWidget *window = main().showWindow(name);
+        QVERIFY2(window, qPrintable(name));
+        QMdiSubWindow *frame = frameOf(name);
+        if (!frame || frame->isHidden() || window->isHidden())
+            continue;
+        QVERIFY2(area().contains(frame->geometry()),
+                 qPrintable(QStringLiteral("%1 at %2 leaves the %3 area")
+                                .arg(name, describe(frame->geometry()), describe(area()))));
+        for (QPushButton *button : window->findChildren<QPushButton *>()) {
+            if (!button->isVisibleTo(window))
+                continue;
+            verifyReachable(button);
+            if (QTest::currentTestFailed()) {
+                qWarning("in %s", qPrintable(name));
+                return;
+            }
+        }
+        frame->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(name), Timeout);
+    }
+}
+
+void tst_DesktopWindows::frameComesBackFromTheTrayWhereItWas_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("moved by the program") << QStringLiteral("moved");
+    QTest::newRow("moved from outside the program") << QStringLiteral("outside");
+    QTest::newRow("maximized") << QStringLiteral("maximized");
+}
+
+void tst_DesktopWindows::frameComesBackFromTheTrayWhereItWas()
+{
+    QFETCH(QString, how);
+    const bool maximized = how == QLatin1String("maximized");
+    startProgram();
+    auto *tray = main().findChild<TrayIcon *>();
+    QVERIFY(tray);
+    // Whether a tray host runs does not matter here: the frame's place does.
+    tray->setTrayAvailable([] { return true; });
+    if (maximized) {
+        main().showMaximized();
+        QTRY_VERIFY_WITH_TIMEOUT(main().isMaximized(), Timeout);
+    } else if (how == QLatin1String("moved")) {
+        const QPoint place = available().topLeft() + QPoint(23, 17);
+        main().move(place);
+        QTRY_COMPARE_WITH_TIMEOUT(frameGeometry().topLeft(), place, Timeout);
+    } else {
+        // Moved by the desktop, not by the program: the program only hears of it.
+        const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (xdotool.isEmpty())
+            QSKIP("needs xdotool to move the window from outside the program");
+        const QRect frame = frameGeometry();
+        const QPoint to = (available().topLeft() + QPoint(31, 27)) * main().devicePixelRatioF();
+        QCOMPARE(QProcess::execute(xdotool, {QStringLiteral("windowmove"), QString::number(main().winId()),
+                                             QString::number(to.x()), QString::number(to.y())}),
+                 0);
+        QTRY_VERIFY2_WITH_TIMEOUT(frameGeometry().topLeft() != frame.topLeft(),
+                                  qPrintable(describe(frameGeometry())), Timeout);
+    }
+    if (maximized)
+        QTRY_VERIFY2_WITH_TIMEOUT(frameGeometry() == available(), qPrintable(describe(frameGeometry())),
+                                  Timeout);
+    const QRect before = frameGeometry();
+    const QRect normal = main().normalGeometry();
+
+    main().action(QStringLiteral("v_trey"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!main().isVisible(), Timeout);
+    QVERIFY(tray->iconShown());
+    // The icon clicked once the window system has taken the window away, as by an operator.
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != main().windowHandle(), Timeout);
+    Q_EMIT tray->icon()->activated(QSystemTrayIcon::Trigger);
+    QTRY_VERIFY_WITH_TIMEOUT(main().isVisible(), Timeout);
+    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QTRY_COMPARE_WITH_TIMEOUT(main().isMaximized(), maximized, Timeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        frameGeometry() == before,
+        qPrintable(describe(frameGeometry()) + QStringLiteral(" was ") + describe(before)), Timeout);
+    if (!maximized)
+        QCOMPARE(main().normalGeometry(), normal);
+    // Back with the keyboard, as the window the operator clicked for, and in it the
+    // child window that had it.
+    QVERIFY(QTest::qWaitForWindowActive(&main(), Timeout));
+    QVERIFY(!tray->iconShown());
+    QMdiSubWindow *current = main().mdiArea()->currentSubWindow();
+    QVERIFY(current);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(current), Timeout);
+}
+
+void tst_DesktopWindows::keyboardComesBackFromTheTray_data()
+{
+    QTest::addColumn<bool>("atOnce");
+    QTest::newRow("the icon clicked at once") << true;
+    QTest::newRow("the icon clicked later") << false;
+}
+
+void tst_DesktopWindows::keyboardComesBackFromTheTray()
+{
+    QFETCH(bool, atOnce);
+    startProgram();
+    auto *tray = main().findChild<TrayIcon *>();
+    QVERIFY(tray);
+    tray->setTrayAvailable([] { return true; });
+    const QString notepad = QLatin1String(NotepadWindow::RosterKey);
+    QVERIFY(main().showWindow(notepad));
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameOf(notepad)), Timeout);
+    main().action(QStringLiteral("v_trey"))->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(!main().isVisible(), Timeout);
+    // Later: once the window system has taken the keyboard away from the hidden window.
+    if (!atOnce)
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != main().windowHandle(), Timeout);
+    Q_EMIT tray->icon()->activated(QSystemTrayIcon::Trigger);
+    QTRY_VERIFY_WITH_TIMEOUT(main().isVisible(), Timeout);
+    QVERIFY(QTest::qWaitForWindowActive(&main(), Timeout));
+    QTRY_VERIFY_WITH_TIMEOUT(main().isActiveWindow() && hasKeyboard(frameOf(notepad)), Timeout);
+    // The keyboard works there: Escape closes the notepad.
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), main().winId(), Timeout);
+    pressKey(Qt::Key_Escape, "Escape");
+    QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(notepad), Timeout);
+}
+
+void tst_DesktopWindows::startsInTheTrayAndComesBackWhole()
+{
+    // A program set up to start in the tray: numbers to log in with, the agreement taken,
+    // the tutorial done, and the reconnecting switched on.
+    const QList<QPair<QString, QByteArray>> files{
+        {QStringLiteral("\\Настройки\\Распределение.txt"), "2 100002 secret 0\r\n"},
+        {QStringLiteral("\\Разрешение.txt"), "1\r\n"},
+        {QStringLiteral("\\Обучение.txt"), " 1 \r\n"},
+        {QStringLiteral("\\Настройки\\Общие.txt"), "ReConnect=1\r\nIntervalConnect=30\r\n"},
+    };
+    for (const auto &[programPath, content] : files) {
+        const QString path = m_home->filePath(programPath);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+    auto *tray = main().findChild<TrayIcon *>();
+    QVERIFY(tray);
+    tray->setTrayAvailable([] { return true; });
+    // Started as the program starts: the whole start-up sequence, then the start window.
+    m_bot->setQuestionsWithoutBlocking(true);
+    QCOMPARE(m_bot->run(), StartupSequence::Outcome::Completed);
+    QTRY_VERIFY_WITH_TIMEOUT(tray->iconShown(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(!main().isVisible(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != main().windowHandle(), Timeout);
+
+    Q_EMIT tray->icon()->activated(QSystemTrayIcon::Trigger);
+    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QVERIFY(QTest::qWaitForWindowActive(&main(), Timeout));
+    // Framed, whole on the screen, its windows inside it, and the keyboard in the one on top.
+    QTRY_VERIFY_WITH_TIMEOUT(frameGeometry() != main().geometry(), Timeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        available().contains(frameGeometry()),
+        qPrintable(describe(frameGeometry()) + QStringLiteral(" on ") + describe(available())), Timeout);
+    verifyAllInside();
+    QMdiSubWindow *current = main().mdiArea()->currentSubWindow();
+    QVERIFY(current);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(current), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), main().winId(), Timeout);
+}
+
+void tst_DesktopWindows::helpWindowOpensWithinTheScreen()
+{
+    // The one window of its own the menu opens: framed by the manager, on the screen.
+    startProgram();
+    main().action(QStringLiteral("help_m"))->trigger();
+    QWidget *help = main().findWindow(QLatin1String(HelpWindow::RosterKey));
+    QVERIFY(help);
+    QVERIFY(help->isWindow());
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QTRY_VERIFY_WITH_TIMEOUT(help->frameGeometry() != help->geometry(), Timeout);
+    QTRY_VERIFY2_WITH_TIMEOUT(help->screen()->availableGeometry().contains(help->frameGeometry()),
+                              qPrintable(describe(help->frameGeometry()) + QStringLiteral(" on ") +
+                                         describe(help->screen()->availableGeometry())),
+                              Timeout);
+    QVERIFY(QTest::qWaitForWindowActive(help, Timeout));
+    help->close();
+}
+
+void tst_DesktopWindows::closingActivatesTheTopmostLeft_data()
+{
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("Escape") << false;
+    QTest::newRow("its close button") << true;
+}
+
+void tst_DesktopWindows::closingActivatesTheTopmostLeft()
+{
+    QFETCH(bool, byButton);
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs xdotool to click the close button through the X server");
+    startProgram();
+    const QString first = QLatin1String(SettingsWindow::RosterKey);
+    const QString second = QLatin1String(AboutWindow::RosterKey);
+    const QString third = QLatin1String(NotepadWindow::RosterKey);
+    for (const QString &name : {first, second, third})
+        QVERIFY(main().showWindow(name));
+    // The first one brought to the front again: the third is now the topmost below it.
+    QVERIFY(main().showWindow(first));
+    QCOMPARE(main().mdiArea()->activeSubWindow(), frameOf(first));
+    QMdiSubWindow *bottom = frameOf(second);
+    QMdiSubWindow *next = frameOf(third);
+    closeChild(frameOf(first), byButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(first), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(main().mdiArea()->activeSubWindow(), next, Timeout);
+    const QList<QMdiSubWindow *> stack = main().mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    QCOMPARE(stack.indexOf(bottom), stack.indexOf(next) - 1);
+    QCOMPARE(stack.last(), next);
+    QVERIFY(main().isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(next), Timeout);
+    // Closing that one too, the other way, makes the one below it active.
+    closeChild(next, !byButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(third), Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(main().mdiArea()->activeSubWindow(), bottom, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(bottom), Timeout);
+}
+
+void tst_DesktopWindows::keyboardGoesToTheWindowThatLooksActive_data()
+{
+    QTest::addColumn<QString>("window");
+    QTest::addColumn<QString>("menuItem");
+    QTest::newRow("Встроить помощь") << QString::fromLatin1(HelpEmbeddingWindow::RosterKey) << QString();
+    QTest::newRow("the tutorial from the menu")
+        << QString::fromLatin1(TutorialWindow::RosterKey) << QStringLiteral("prot_obuc_m");
+}
+
+void tst_DesktopWindows::keyboardGoesToTheWindowThatLooksActive()
+{
+    QFETCH(QString, window);
+    QFETCH(QString, menuItem);
+    startProgram();
+    const QString behind = QLatin1String(NotepadWindow::RosterKey);
+    QVERIFY(main().showWindow(behind));
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameOf(behind)), Timeout);
+    if (menuItem.isEmpty())
+        QVERIFY(main().showWindow(window));
+    else
+        main().action(menuItem)->trigger();
+    QMdiSubWindow *frame = frameOf(window);
+    QVERIFY(frame);
+    QCOMPARE(main().mdiArea()->activeSubWindow(), frame);
+    // The manager left the keyboard with the main window, and inside it the window on top
+    // has it.
+    QTRY_COMPARE_WITH_TIMEOUT(QGuiApplication::focusWindow(), main().windowHandle(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frame), Timeout);
+    // The next Escape closes the window that looks active, not the one behind it.
+    pressKey(Qt::Key_Escape, "Escape");
+    QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(window), Timeout);
+    QVERIFY(main().findWindow(behind));
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameOf(behind)), Timeout);
+}
+
+void tst_DesktopWindows::cascadeKeepsEveryCaption()
+{
+    startProgram();
+    const QStringList windows{QLatin1String(SettingsWindow::RosterKey),
+                              QLatin1String(CommandManagerWindow::RosterKey),
+                              QLatin1String(AboutWindow::RosterKey), QLatin1String(AntiSpamWindow::RosterKey),
+                              QLatin1String(NotepadWindow::RosterKey)};
+    for (const QString &name : windows)
+        QVERIFY(main().showWindow(name));
+    const QString active = QLatin1String(AboutWindow::RosterKey);
+    QVERIFY(main().showWindow(active));
+    main().action(QStringLiteral("soft_kask"))->trigger();
+    verifyAllInside();
+    QCOMPARE(main().mdiArea()->activeSubWindow(), frameOf(active));
+    const QList<QMdiSubWindow *> stack = main().mdiArea()->subWindowList(QMdiArea::StackingOrder);
+    QCOMPARE(stack.last(), frameOf(active));
+    // Each caption whole where the area has room for the cascade's steps, and the start
+    // of every title bar, where the caption begins, in any case.
+    for (qsizetype i = 0; i < stack.size(); ++i) {
+        QMdiSubWindow *frame = stack.at(i);
+        const int height = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+        const QRect caption(frame->geometry().topLeft(),
+                            QSize(std::min(frame->width(), WindowFit::captionNeed(frame)), height));
+        for (qsizetype j = i + 1; j < stack.size(); ++j) {
+            QVERIFY2(
+                !stack.at(j)->geometry().intersects(caption),
+                qPrintable(QStringLiteral("the caption of %1 at %2 under %3 at %4")
+                               .arg(frame->widget()->objectName(), describe(caption),
+                                    stack.at(j)->widget()->objectName(), describe(stack.at(j)->geometry()))));
+        }
+    }
+    QVERIFY(main().isActiveWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameOf(active)), Timeout);
+}
+
+QTEST_MAIN(tst_DesktopWindows)
+#include "tst_desktopwindows.moc"
