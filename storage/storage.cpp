@@ -77,6 +77,7 @@ public:
         QString error;
         m_storage.rewrite(path, bytes, ownerOnly, &error);
     }
+    void syncLater(SyncRound round) override { m_storage.syncWithNextTick(std::move(round)); }
 
 private:
     Storage &m_storage;
@@ -558,10 +559,13 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
                fail(Problem::Write);
     std::optional<Stamp> written;
     // Looked at once more just before the rename, and the file replaced once more after it.
+    // In place at once; its data and name are synced by the turn's round, off the event
+    // loop, and until then the version it replaced is kept for a restart to put back.
     int replacedFd = -1;
+    SyncRound later;
     const AtomicWrite::Outcome outcome =
-        from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason, &replacedFd)
-             : AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &reason);
+        from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason, &replacedFd, &later)
+             : AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &reason, &later);
     if (replacedFd >= 0)
         watchReplaced(path, replacedFd, (*from)->size);
     switch (outcome) {
@@ -578,8 +582,10 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
         break;
     }
     rewritten(path, bytes, written, watch, ownerOnly);
-    // The new file's data was synced before its rename; its name is synced by a round.
-    toRound(-1, newFolders << path);
+    later.addFolderOf(path);
+    for (const QString &folder : std::as_const(newFolders))
+        later.addFolderOf(folder);
+    toRound(std::move(later));
     if (settled)
         settled(AtomicWrite::Outcome::Written);
     return true;
@@ -678,9 +684,14 @@ void Storage::commitStaged(Staged &staged, bool synced)
     std::optional<Stamp> written;
     QString reason;
     int replacedFd = -1;
+    // Unsynced (a writer of path came first, or the round failed): in place at once, synced
+    // by a round of its own.
+    SyncRound later;
     const AtomicWrite::Outcome outcome =
-        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd)
-                    : staged.file->commit(nullptr, &written, &reason);
+        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd, &later)
+                    : staged.file->commit(nullptr, &written, &reason, nullptr, nullptr, &later);
+    if (!later.isEmpty())
+        toRound(std::move(later));
     if (replacedFd >= 0)
         watchReplaced(staged.path, replacedFd, (*staged.from)->size);
     if (outcome == AtomicWrite::Outcome::Written) {
@@ -747,8 +758,8 @@ void Storage::settleStaged(const QString &path)
             staged.settled(AtomicWrite::Outcome::Stale);
             return;
         }
-        // Its round may still be syncing a copy of the descriptor: this one file is synced
-        // here once more, so the writer finds it in place now.
+        // Its round may still be syncing a copy of the descriptor: the writer finds it in
+        // place now, and a round of the writer's turn syncs it once more.
         commitStaged(staged, false);
         return;
     }
@@ -1157,6 +1168,27 @@ void Storage::toRound(int fd, const QStringList &newNames)
         return;
     }
     joinTurn(fd, newNames);
+}
+
+void Storage::toRound(SyncRound part)
+{
+    if (m_staging || m_recordWork > 0) {
+        m_nextTick.absorb(std::move(part));
+        ensureTimer();
+        return;
+    }
+    m_turn.absorb(std::move(part));
+    joinTurn(-1, {});
+}
+
+void Storage::syncWithNextTick(SyncRound round)
+{
+    if (round.isEmpty())
+        return;
+    if (!QCoreApplication::instance())
+        return toRound(std::move(round)); // no tick to come (a tool): durable now
+    m_nextTick.absorb(std::move(round));
+    ensureTimer();
 }
 
 void Storage::joinTurn(int fd, const QStringList &newNames)

@@ -20,6 +20,7 @@ SyncRound::~SyncRound()
 SyncRound::SyncRound(SyncRound &&other) noexcept
     : m_files(std::exchange(other.m_files, {}))
     , m_folders(std::exchange(other.m_folders, {}))
+    , m_afterData(std::exchange(other.m_afterData, {}))
 {}
 
 SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
@@ -28,6 +29,7 @@ SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
         close();
         m_files = std::exchange(other.m_files, {});
         m_folders = std::exchange(other.m_folders, {});
+        m_afterData = std::exchange(other.m_afterData, {});
     }
     return *this;
 }
@@ -38,6 +40,7 @@ void SyncRound::close()
         ::close(file.fd);
     m_files.clear();
     m_folders.clear();
+    m_afterData.clear();
 }
 
 void SyncRound::add(int fd)
@@ -71,6 +74,30 @@ void SyncRound::addFolder(const QString &folder)
         m_folders.append(folder);
 }
 
+void SyncRound::afterData(std::function<void()> step)
+{
+    m_afterData.push_back(std::move(step));
+}
+
+void SyncRound::absorb(SyncRound &&other)
+{
+    for (const File &file : std::as_const(other.m_files)) {
+        bool known = false;
+        for (const File &mine : std::as_const(m_files))
+            known = known || (file.inode != 0 && mine.device == file.device && mine.inode == file.inode);
+        if (known)
+            ::close(file.fd);
+        else
+            m_files.append(file);
+    }
+    other.m_files.clear();
+    for (const QString &folder : std::as_const(other.m_folders))
+        addFolder(folder);
+    for (auto &step : other.m_afterData)
+        m_afterData.push_back(std::move(step));
+    other.close();
+}
+
 bool SyncRound::sync(QString *failure)
 {
     bool ok = true;
@@ -83,6 +110,10 @@ bool SyncRound::sync(QString *failure)
     for (const File &file : std::as_const(m_files)) {
         if (!FileIo::syncData(file.fd))
             failed(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(file.fd)).symLinkTarget());
+    }
+    if (ok) {
+        for (const auto &step : m_afterData)
+            step();
     }
     for (const QString &folder : std::as_const(m_folders)) {
         if (!FileIo::syncFolder(folder))

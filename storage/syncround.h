@@ -12,9 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // What one round makes durable: the data of its files (fdatasync of each) and the names
-// in its folders (fsync of each folder that got a new or renamed name). Never the whole
+// in its folders (fsync of each folder that got a new or renamed name), with the steps
+// that may run only once the data is durable (a rewrite's kept old version let go) in
+// between. Never the whole
 // file system: a round costs what its own files cost, whatever else the disk is busy
 // with. It keeps a duplicate of each descriptor added, so the writer may close its own
 // at once; the duplicates are closed when the round has run or is dropped.
@@ -33,10 +36,15 @@ public:
     // The folder that holds path, for a name that is new there or was renamed.
     void addFolderOf(const QString &path);
     void addFolder(const QString &folder);
-    bool isEmpty() const { return m_files.isEmpty() && m_folders.isEmpty(); }
-    // Syncs the files, then the folders, on the calling thread, and empties the round.
-    // false: a sync failed (*failure, when given, names what and why), so nothing in the
-    // round may be taken as durable.
+    // Runs on the round's thread once every file's data is durable, before the folders
+    // are synced; not at all when a sync failed or the round is dropped.
+    void afterData(std::function<void()> step);
+    // Everything other holds joins this round; other is left empty.
+    void absorb(SyncRound &&other);
+    bool isEmpty() const { return m_files.isEmpty() && m_folders.isEmpty() && m_afterData.empty(); }
+    // Syncs the files, runs the steps after them, then syncs the folders, on the calling
+    // thread, and empties the round. false: a sync failed (*failure, when given, names
+    // what and why), so nothing in the round may be taken as durable.
     bool sync(QString *failure = nullptr);
 
 private:
@@ -50,6 +58,7 @@ private:
 
     QList<File> m_files;
     QStringList m_folders;
+    std::vector<std::function<void()>> m_afterData;
 };
 
 // Runs rounds off the event loop: one background thread takes them in the order they
