@@ -1,8 +1,8 @@
 #include "session/connectionlog.h"
 
 #include "core/clock.h"
-#include "core/datetexts.h"
 #include "core/cp1251.h"
+#include "core/datetexts.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 

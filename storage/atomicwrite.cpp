@@ -60,8 +60,17 @@ struct Kept
     quint64 durable = 0;    // the last rewrite whose round has run
     int pins = 0;           // rewrites under way that count on it
 };
-std::mutex g_keptLock;
-QHash<QByteArray, Kept> g_kept;
+// Never destroyed: a round may still let a version go while the process exits.
+std::mutex &keptLock()
+{
+    static auto *lock = new std::mutex;
+    return *lock;
+}
+QHash<QByteArray, Kept> &keptVersions()
+{
+    static auto *kept = new QHash<QByteArray, Kept>;
+    return *kept;
+}
 
 QByteArray randomPart()
 {
@@ -97,8 +106,9 @@ bool makeKept(const QByteArray &target, QByteArray &name)
 // Pins the kept version of target, made now unless one is kept already.
 bool pinKept(const QByteArray &target)
 {
-    const std::lock_guard<std::mutex> lock(g_keptLock);
-    if (auto it = g_kept.find(target); it != g_kept.end()) {
+    const std::lock_guard<std::mutex> lock(keptLock());
+    QHash<QByteArray, Kept> &kept = keptVersions();
+    if (auto it = kept.find(target); it != kept.end()) {
         struct stat st
         {
         };
@@ -106,21 +116,22 @@ bool pinKept(const QByteArray &target)
             ++it->pins;
             return true;
         }
-        g_kept.erase(it); // gone behind the program's back: made anew
+        kept.erase(it); // gone behind the program's back: made anew
     }
     QByteArray name;
     if (!makeKept(target, name))
         return false;
-    g_kept.insert(target, Kept{name, 0, 0, 1});
+    kept.insert(target, Kept{name, 0, 0, 1});
     return true;
 }
 
 // The rewrite that pinned it took target's place: its round lets the kept version go.
 quint64 claimKept(const QByteArray &target)
 {
-    const std::lock_guard<std::mutex> lock(g_keptLock);
-    const auto it = g_kept.find(target);
-    if (it == g_kept.end())
+    const std::lock_guard<std::mutex> lock(keptLock());
+    QHash<QByteArray, Kept> &kept = keptVersions();
+    const auto it = kept.find(target);
+    if (it == kept.end())
         return 0;
     --it->pins;
     return ++it->generation;
@@ -129,27 +140,29 @@ quint64 claimKept(const QByteArray &target)
 // The rewrite that pinned it did not take target's place.
 void unpinKept(const QByteArray &target)
 {
-    const std::lock_guard<std::mutex> lock(g_keptLock);
-    const auto it = g_kept.find(target);
-    if (it == g_kept.end())
+    const std::lock_guard<std::mutex> lock(keptLock());
+    QHash<QByteArray, Kept> &kept = keptVersions();
+    const auto it = kept.find(target);
+    if (it == kept.end())
         return;
     if (--it->pins == 0 && it->durable == it->generation) {
         ::unlink(it->name.constData());
-        g_kept.erase(it);
+        kept.erase(it);
     }
 }
 
 // The round of the rewrite `generation` made its data durable.
 void releaseKept(const QByteArray &target, quint64 generation)
 {
-    const std::lock_guard<std::mutex> lock(g_keptLock);
-    const auto it = g_kept.find(target);
-    if (it == g_kept.end())
+    const std::lock_guard<std::mutex> lock(keptLock());
+    QHash<QByteArray, Kept> &kept = keptVersions();
+    const auto it = kept.find(target);
+    if (it == kept.end())
         return;
     it->durable = std::max(it->durable, generation);
     if (generation == it->generation && it->pins == 0) {
         ::unlink(it->name.constData());
-        g_kept.erase(it);
+        kept.erase(it);
     }
 }
 

@@ -138,13 +138,12 @@ void tst_SyncOffLoop::noSyncOnTheLoop_data()
     const Write notes = [](tst_SyncOffLoop &) {
         QVERIFY(TextFile::writeAll(Notes, QStringLiteral("один\r\nдва\r\n")));
     };
-    QTest::newRow("rewrite of a new file")
-        << nothing
-        << Write([](tst_SyncOffLoop &) { QVERIFY(TextFile::writeAll(Notes, QStringLiteral("новый\r\n"))); })
-        << Notes << QByteArray("\xed\xee\xe2\xfb\xe9\r\n");
-    QTest::newRow("rewrite")
-        << notes << Write([](tst_SyncOffLoop &) { QVERIFY(TextFile::writeAll(Notes, QStringLiteral("x\r\n"))); })
-        << Notes << QByteArray("x\r\n");
+    QTest::newRow("rewrite of a new file") << nothing << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("новый\r\n")));
+    }) << Notes << QByteArray("\xed\xee\xe2\xfb\xe9\r\n");
+    QTest::newRow("rewrite") << notes << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("x\r\n")));
+    }) << Notes << QByteArray("x\r\n");
     QTest::newRow("checked rewrite") << notes << Write([](tst_SyncOffLoop &) {
         QVERIFY(TextFile::updateLines(Notes, [](QStringList &lines) {
             lines.removeFirst();
@@ -164,9 +163,8 @@ void tst_SyncOffLoop::noSyncOnTheLoop_data()
     }) << Notes << QByteArray("ODIN\r\n\xe4\xe2\xe0\r\n");
     QTest::newRow("a record's rewrite, then an append") << notes << Write([](tst_SyncOffLoop &t) {
         // The record's new file waits for the tick's round; the append comes first.
-        Storage::instance().defer(t.path(Notes), [] {
-            QVERIFY(TextFile::writeAll(Notes, QStringLiteral("запись\r\n")));
-        });
+        Storage::instance().defer(t.path(Notes),
+                                  [] { QVERIFY(TextFile::writeAll(Notes, QStringLiteral("запись\r\n"))); });
         Storage::instance().flushPending(t.path(Notes));
         QVERIFY(TextFile::appendLine(Notes, QStringLiteral("после")));
     }) << Notes << QByteArray("\xe7\xe0\xef\xe8\xf1\xfc\r\n\xef\xee\xf1\xeb\xe5\r\n");
@@ -265,7 +263,8 @@ void tst_SyncOffLoop::replyWaitsForDataAndName()
         QVERIFY(!call.onLoop);
         if (call.call == FileIo::Call::SyncData && call.path.startsWith(path(Notes)))
             data = true;
-        if (call.call == FileIo::Call::SyncFolder && QFileInfo(call.path) == QFileInfo(QFileInfo(path(Notes)).absolutePath()))
+        if (call.call == FileIo::Call::SyncFolder &&
+            QFileInfo(call.path) == QFileInfo(QFileInfo(path(Notes)).absolutePath()))
             folder = data; // the name after the data
     }
     QVERIFY(data);
@@ -301,7 +300,8 @@ void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart()
         QVERIFY(out.open(file, false, &reason));
         out.file().write("new\r\n");
         std::optional<FileStamp> written;
-        QCOMPARE(out.commit(nullptr, &written, &reason, nullptr, nullptr, &round), AtomicWrite::Outcome::Written);
+        QCOMPARE(out.commit(nullptr, &written, &reason, nullptr, nullptr, &round),
+                 AtomicWrite::Outcome::Written);
         // In place at once, for every reader on the disk too.
         QCOMPARE(onDisk(file), QByteArray("new\r\n"));
         QCOMPARE(keptVersions(QFileInfo(file).absolutePath()).size(), 1);
