@@ -85,15 +85,19 @@ QByteArray randomPart()
 // can be made.
 bool makeKept(const QByteArray &target, QByteArray &name)
 {
+    // A hidden name, so that a listing of the folder shows no more files while the
+    // round runs.
+    const qsizetype slash = target.lastIndexOf('/') + 1;
+    const QByteArray hidden = target.left(slash) + '.' + target.mid(slash);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        name = target + Leftovers::KeptMark + randomPart();
+        name = hidden + Leftovers::KeptMark + randomPart();
         if (::link(target.constData(), name.constData()) == 0)
             return true;
         if (errno == EEXIST)
             continue;
         if (errno != ENOENT)
             return false;
-        name = target + Leftovers::NoneMark + "XXXXXX";
+        name = hidden + Leftovers::NoneMark + "XXXXXX";
         const int fd = ::mkostemp(name.data(), O_CLOEXEC);
         if (fd < 0)
             return false;
@@ -165,6 +169,21 @@ void releaseKept(const QByteArray &target, quint64 generation)
         kept.erase(it);
     }
 }
+
+} // namespace
+
+bool keepsVersion(const QString &path)
+{
+    const QByteArray name = FileIo::nativePath(path);
+    const std::lock_guard<std::mutex> lock(keptLock());
+    for (const Kept &kept : std::as_const(keptVersions())) {
+        if (kept.name == name)
+            return true;
+    }
+    return false;
+}
+
+namespace {
 
 bool readThrough(int fd, QByteArray &out)
 {

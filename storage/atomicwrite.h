@@ -41,6 +41,10 @@ Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
                   const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason,
                   int *replaced = nullptr, SyncRound *later = nullptr);
 
+// Whether this process keeps the file at path as the version a rewrite not yet durable
+// replaced (or as the mark that no file was there): not a leftover of another run.
+bool keepsVersion(const QString &path);
+
 // A new file being written beside path (a symbolic link is followed, as a rewrite replaces
 // the file it names), put in path's place by commit(); destroyed uncommitted, it goes.
 class NewFile

@@ -1,5 +1,7 @@
 #include "storage/leftovers.h"
 
+#include "storage/atomicwrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -52,15 +54,19 @@ constexpr int MaxDepth = 4;
 QString keptTarget(const QString &name, QLatin1StringView mark)
 {
     const qsizetype at = name.size() - RandomPart - mark.size();
-    if (at <= 0 || QStringView(name).sliced(at, mark.size()) != mark ||
+    if (at <= 1 || !name.startsWith(QLatin1Char('.')) || QStringView(name).sliced(at, mark.size()) != mark ||
         !isRandomPart(QStringView(name).sliced(at + mark.size())))
         return {};
-    return name.left(at);
+    return name.mid(1, at - 1);
 }
 
 // A rewrite whose data never became durable: what was there before it comes back.
 bool undoRewrite(const QDir &folder, const QString &name)
 {
+    // This run's own, for a rewrite whose round has not run yet (a start in a process
+    // that wrote before it: the tests).
+    if (AtomicWrite::keepsVersion(folder.filePath(name)))
+        return false;
     if (const QString target = keptTarget(name, QLatin1StringView(KeptMark)); !target.isEmpty()) {
         if (::rename(QFile::encodeName(folder.filePath(name)).constData(),
                      QFile::encodeName(folder.filePath(target)).constData()) != 0)

@@ -13,7 +13,8 @@ namespace Leftovers {
 // What a new file's name adds to its target's name, before six random characters.
 inline constexpr char NewFileMark[] = ".new-";
 // The same for the kept version of a file a rewrite replaced (a second name of it), and
-// for the mark that no file was there before a rewrite made one.
+// for the mark that no file was there before a rewrite made one; both names are hidden
+// (a dot before the target's name).
 inline constexpr char KeptMark[] = ".old-";
 inline constexpr char NoneMark[] = ".none-";
 

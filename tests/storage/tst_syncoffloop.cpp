@@ -23,6 +23,8 @@
 
 #include <functional>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -293,22 +295,30 @@ void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart()
     QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
     if (existed)
         putOnDisk(file, "old\r\n");
-    {
+    // The rewrite in a process of its own, which dies before its round has run unless
+    // the round is synced.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
         SyncRound round;
         AtomicWrite::NewFile out;
         QString reason;
-        QVERIFY(out.open(file, false, &reason));
-        out.file().write("new\r\n");
         std::optional<FileStamp> written;
-        QCOMPARE(out.commit(nullptr, &written, &reason, nullptr, nullptr, &round),
-                 AtomicWrite::Outcome::Written);
-        // In place at once, for every reader on the disk too.
-        QCOMPARE(onDisk(file), QByteArray("new\r\n"));
-        QCOMPARE(keptVersions(QFileInfo(file).absolutePath()).size(), 1);
-        if (synced)
-            QVERIFY(round.sync());
-        // else: the process dies before its round runs
+        bool ok = out.open(file, false, &reason);
+        ok = ok && out.file().write("new\r\n") == 5;
+        ok = ok && out.commit(nullptr, &written, &reason, nullptr, nullptr, &round) ==
+                       AtomicWrite::Outcome::Written;
+        // In place at once, for every reader on the disk too, beside the kept version.
+        ok = ok && onDisk(file) == "new\r\n" && keptVersions(QFileInfo(file).absolutePath()).size() == 1;
+        if (ok && synced)
+            ok = round.sync();
+        ::_exit(ok ? 0 : 1);
     }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(keptVersions(QFileInfo(file).absolutePath()).size(), synced ? 0 : 1);
     // The next start.
     Leftovers::removeUnder(m_home->path());
     QCOMPARE(onDisk(file), afterStart);
