@@ -471,7 +471,7 @@ bool Storage::rewriteChecked(const QString &path, const QByteArray &bytes, const
     // A record's rewrite (the tick's work, or a deferred record a reader ran) is staged:
     // synced by the next tick's round off the event loop, renamed after it. Any other is
     // on the disk when this returns (its writer, and whoever reads the file next, count on
-    // that): its new file is synced here before the rename, its name by the turn's round.
+    // that): renamed at once, its new file and its name synced by the turn's round.
     // A staged rewrite of the same path is replaced by a staged one, else put in place
     // first.
     const bool staging = (m_staging || m_recordWork > 0) && QCoreApplication::instance();
