@@ -160,16 +160,25 @@ void SyncWorker::run()
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
         if (m_queue.empty())
             return; // stopping: every round submitted has run
-        const std::shared_ptr<Job> job = m_queue.front();
+        // Every round waiting now is run as one (group commit): a file or folder many of
+        // them hold is synced once, and a slow disk makes the rounds fewer, not the queue
+        // longer. Each round's data is still durable before any name and before its
+        // steps after the data.
+        const std::vector<std::shared_ptr<Job>> batch(m_queue.begin(), m_queue.end());
         lock.unlock();
+        SyncRound merged;
+        for (const std::shared_ptr<Job> &job : batch)
+            merged.absorb(std::move(job->round));
         QString failure;
-        const bool ok = job->round.sync(&failure);
+        const bool ok = merged.sync(&failure);
         lock.lock();
-        m_queue.pop_front();
-        job->ok = ok;
-        job->failure = failure;
-        job->finished = true;
-        ++m_rounds;
+        for (const std::shared_ptr<Job> &job : batch) {
+            m_queue.pop_front();
+            job->ok = ok;
+            job->failure = failure;
+            job->finished = true;
+            ++m_rounds;
+        }
         m_finished.notify_all();
         QMetaObject::invokeMethod(this, &SyncWorker::deliver, Qt::QueuedConnection);
     }

@@ -62,9 +62,9 @@ private:
 };
 
 // Runs rounds off the event loop: one background thread takes them in the order they
-// were submitted, and each round's continuation is called on the thread that owns the
-// worker (a queued call), in the same order. The continuation of a round never runs
-// before that of a round submitted earlier.
+// were submitted (all that wait at once as one round), and each round's continuation is
+// called on the thread that owns the worker (a queued call), in the same order. The continuation of a round
+// never runs before that of a round submitted earlier.
 class SyncWorker : public QObject
 {
     Q_OBJECT
