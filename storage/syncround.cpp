@@ -106,6 +106,10 @@ bool SyncRound::sync(QString *failure)
             *failure = what + QStringLiteral(": ") + FileIo::errnoText(errno);
         ok = false;
     };
+    // Every file's writing is started before the first is waited for, so the disk takes
+    // them together.
+    for (const File &file : std::as_const(m_files))
+        ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     // The data first: a name made durable must not lead to a file whose bytes are not.
     for (const File &file : std::as_const(m_files)) {
         if (!FileIo::syncData(file.fd))
