@@ -183,6 +183,20 @@ bool keepsVersion(const QString &path)
     return false;
 }
 
+bool isKeptVersion(quint64 device, quint64 inode)
+{
+    const std::lock_guard<std::mutex> lock(keptLock());
+    for (const Kept &kept : std::as_const(keptVersions())) {
+        struct stat st
+        {
+        };
+        if (::lstat(kept.name.constData(), &st) == 0 && quint64(st.st_dev) == device &&
+            quint64(st.st_ino) == inode)
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 bool readThrough(int fd, QByteArray &out)

@@ -44,6 +44,8 @@ Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
 // Whether this process keeps the file at path as the version a rewrite not yet durable
 // replaced (or as the mark that no file was there): not a leftover of another run.
 bool keepsVersion(const QString &path);
+// Whether the file of st is such a kept version: its one name is no name of its own.
+bool isKeptVersion(quint64 device, quint64 inode);
 
 // A new file being written beside path (a symbolic link is followed, as a rewrite replaces
 // the file it names), put in path's place by commit(); destroyed uncommitted, it goes.

@@ -1280,9 +1280,23 @@ void Storage::watchReplaced(const QString &path, int fd, qint64 size)
 {
     // A few files at a time: the oldest is let go (this may run inside a fold's commit,
     // where nothing may be appended).
+    // One with late bytes waiting is let go only when all have them: folds that follow one
+    // another faster than the ticks must not drop a line written into an older one.
     constexpr qsizetype MaxWatched = 16;
-    if (m_replaced.size() >= MaxWatched)
-        ::close(m_replaced.takeFirst().fd);
+    if (m_replaced.size() >= MaxWatched) {
+        qsizetype drop = 0;
+        for (qsizetype i = 0; i < m_replaced.size(); ++i) {
+            struct stat st
+            {
+            };
+            if (::fstat(m_replaced.at(i).fd, &st) != 0 || st.st_size <= m_replaced.at(i).size) {
+                drop = i;
+                break;
+            }
+        }
+        ::close(m_replaced.at(drop).fd);
+        m_replaced.removeAt(drop);
+    }
     // Three ticks: a writer that is still not done by then is not waited for.
     m_replaced.append({path, fd, size, 3});
     ensureTimer();
@@ -1303,8 +1317,11 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
         const FileStamp now = done ? FileStamp{} : FileStamp::fromStat(st);
         // Nothing else writes to a file no name leads to any more: it only grows by late
         // writes of those who opened it before. (A file another link still names is not
-        // lost: it is left alone.)
-        if (!done && st.st_nlink == 0 && now.size > replaced.size) {
+        // lost: it is left alone.) The name it keeps until the new file is durable is none.
+        const bool nameless =
+            !done &&
+            (st.st_nlink == 0 || (st.st_nlink == 1 && AtomicWrite::isKeptVersion(st.st_dev, st.st_ino)));
+        if (nameless && now.size > replaced.size) {
             QByteArray late(now.size - replaced.size, Qt::Uninitialized);
             if (FileIo::preadAll(replaced.fd, late.data(), late.size(), replaced.size)) {
                 const QString target = replaced.path;
