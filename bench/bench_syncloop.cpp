@@ -4,7 +4,9 @@
 // Prints the longest stretch the event loop was kept from other work (a 0 ms timer's
 // longest gap), the median and the longest turn that did the writes, and how long the
 // replies waited for their durability. Not a timed test: its smoke run checks only that
-// every reply became durable and every file holds what was written.
+// every reply became durable and every file holds what was written. The longest write
+// turn is split into the time the thread ran, waited for a core (a busy machine) and
+// slept in the kernel (a file call waiting on the disk or the file system's journal).
 //
 //   bench_syncloop [--seconds N] [--writer-mib M] [--quick]
 //   bench_syncloop --writer <file> <mib>     (the second process, started by the first)
@@ -61,9 +63,33 @@ double percentile(std::vector<qint64> values, double share)
     return double(values[std::min(values.size() - 1, size_t(share * double(values.size())))]) / 1000.0;
 }
 
+// This thread's time on a core and waiting for one, in ns (the scheduler's own count).
+struct SchedTimes
+{
+    qint64 runNs = 0;
+    qint64 waitNs = 0;
+};
+
+SchedTimes schedTimes()
+{
+    SchedTimes times;
+    if (FILE *stat = std::fopen("/proc/thread-self/schedstat", "r")) {
+        long long run = 0;
+        long long wait = 0;
+        if (std::fscanf(stat, "%lld %lld", &run, &wait) == 2)
+            times = {run, wait};
+        std::fclose(stat);
+    }
+    return times;
+}
+
 struct Figures
 {
     qint64 longestGapUs = 0;
+    // The longest write turn: on a core, waiting for one, asleep in the kernel.
+    qint64 longestRunUs = 0;
+    qint64 longestWaitUs = 0;
+    qint64 longestSleepUs = 0;
     std::vector<qint64> workTurnsUs;
     std::vector<qint64> durableUs;
     int replies = 0;
@@ -125,10 +151,20 @@ Figures run(QCoreApplication &app, int seconds, int intervalMs)
     load.setInterval(intervalMs);
     load.setTimerType(Qt::PreciseTimer);
     QObject::connect(&load, &QTimer::timeout, [&] {
+        const SchedTimes before = schedTimes();
         const qint64 start = clock.nsecsElapsed();
         writeForReply(figures.replies++);
         const qint64 end = clock.nsecsElapsed();
-        figures.workTurnsUs.push_back((end - start) / 1000);
+        const SchedTimes after = schedTimes();
+        const qint64 turnUs = (end - start) / 1000;
+        if (figures.workTurnsUs.empty() ||
+            turnUs > *std::max_element(figures.workTurnsUs.begin(), figures.workTurnsUs.end())) {
+            figures.longestRunUs = (after.runNs - before.runNs) / 1000;
+            figures.longestWaitUs = (after.waitNs - before.waitNs) / 1000;
+            figures.longestSleepUs =
+                std::max<qint64>(0, turnUs - figures.longestRunUs - figures.longestWaitUs);
+        }
+        figures.workTurnsUs.push_back(turnUs);
         if (Storage::writtenMark() > Storage::durableMark())
             waiting.push_back({Storage::writtenMark(), start});
     });
@@ -149,11 +185,14 @@ Figures run(QCoreApplication &app, int seconds, int intervalMs)
 
 void print(const char *what, const Figures &f)
 {
-    std::printf("%-22s replies %5d  longest loop stall %8.1f ms  write turns: median %6.2f ms  p99 %7.1f ms  "
-                "max %7.1f ms  durable after: median %6.1f ms  max %7.1f ms  unsettled %d\n",
-                what, f.replies, double(f.longestGapUs) / 1000.0, percentile(f.workTurnsUs, 0.5),
-                percentile(f.workTurnsUs, 0.99), percentile(f.workTurnsUs, 1.0), percentile(f.durableUs, 0.5),
-                percentile(f.durableUs, 1.0), f.unsettled);
+    std::printf(
+        "%-22s replies %5d  longest loop stall %8.1f ms  write turns: median %6.2f ms  p99 %7.1f ms  "
+        "max %7.1f ms (ran %.1f, waited for a core %.1f, slept %.1f)  durable after: median %6.1f ms  "
+        "max %7.1f ms  unsettled %d\n",
+        what, f.replies, double(f.longestGapUs) / 1000.0, percentile(f.workTurnsUs, 0.5),
+        percentile(f.workTurnsUs, 0.99), percentile(f.workTurnsUs, 1.0), double(f.longestRunUs) / 1000.0,
+        double(f.longestWaitUs) / 1000.0, double(f.longestSleepUs) / 1000.0, percentile(f.durableUs, 0.5),
+        percentile(f.durableUs, 1.0), f.unsettled);
     std::fflush(stdout);
 }
 

@@ -1091,7 +1091,7 @@ void Storage::flushAll()
     // look goes into the file that took its place, and that is made durable too.
     takeLateWrites(QString(), true);
     for (const Replaced &replaced : std::as_const(m_replaced))
-        ::close(replaced.fd);
+        m_nextTick.closeAfter(replaced.fd);
     m_replaced.clear();
     finishRounds();
 }
@@ -1294,7 +1294,7 @@ void Storage::watchReplaced(const QString &path, int fd, qint64 size)
                 break;
             }
         }
-        ::close(m_replaced.at(drop).fd);
+        m_nextTick.closeAfter(m_replaced.at(drop).fd); // off the event loop, as below
         m_replaced.removeAt(drop);
     }
     // Three ticks: a writer that is still not done by then is not waited for.
@@ -1337,7 +1337,8 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
             ++i;
             continue;
         }
-        ::close(m_replaced.at(i).fd);
+        // Its last close frees a file no name leads to: on the sync worker.
+        m_nextTick.closeAfter(m_replaced.at(i).fd);
         m_replaced.removeAt(i);
     }
 }

@@ -21,6 +21,7 @@ SyncRound::SyncRound(SyncRound &&other) noexcept
     : m_files(std::exchange(other.m_files, {}))
     , m_folders(std::exchange(other.m_folders, {}))
     , m_afterData(std::exchange(other.m_afterData, {}))
+    , m_toClose(std::exchange(other.m_toClose, {}))
 {}
 
 SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
@@ -30,6 +31,7 @@ SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
         m_files = std::exchange(other.m_files, {});
         m_folders = std::exchange(other.m_folders, {});
         m_afterData = std::exchange(other.m_afterData, {});
+        m_toClose = std::exchange(other.m_toClose, {});
     }
     return *this;
 }
@@ -41,6 +43,9 @@ void SyncRound::close()
     m_files.clear();
     m_folders.clear();
     m_afterData.clear();
+    for (const int fd : std::as_const(m_toClose))
+        ::close(fd);
+    m_toClose.clear();
 }
 
 void SyncRound::add(int fd)
@@ -79,6 +84,12 @@ void SyncRound::afterData(std::function<void()> step)
     m_afterData.push_back(std::move(step));
 }
 
+void SyncRound::closeAfter(int fd)
+{
+    if (fd >= 0)
+        m_toClose.append(fd);
+}
+
 void SyncRound::absorb(SyncRound &&other)
 {
     for (const File &file : std::as_const(other.m_files)) {
@@ -95,6 +106,7 @@ void SyncRound::absorb(SyncRound &&other)
         addFolder(folder);
     for (auto &step : other.m_afterData)
         m_afterData.push_back(std::move(step));
+    m_toClose += std::exchange(other.m_toClose, {});
     other.close();
 }
 

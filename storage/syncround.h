@@ -39,9 +39,16 @@ public:
     // Runs on the round's thread once every file's data is durable, before the folders
     // are synced; not at all when a sync failed or the round is dropped.
     void afterData(std::function<void()> step);
+    // Closes fd on the round's thread once the round has run (or when it is dropped):
+    // the last close of a file no name leads to frees it, which may wait on the file
+    // system's journal as long as a sync.
+    void closeAfter(int fd);
     // Everything other holds joins this round; other is left empty.
     void absorb(SyncRound &&other);
-    bool isEmpty() const { return m_files.isEmpty() && m_folders.isEmpty() && m_afterData.empty(); }
+    bool isEmpty() const
+    {
+        return m_files.isEmpty() && m_folders.isEmpty() && m_afterData.empty() && m_toClose.isEmpty();
+    }
     // Syncs the files, runs the steps after them, then syncs the folders, on the calling
     // thread, and empties the round. false: a sync failed (*failure, when given, names
     // what and why), so nothing in the round may be taken as durable.
@@ -59,6 +66,7 @@ private:
     QList<File> m_files;
     QStringList m_folders;
     std::vector<std::function<void()>> m_afterData;
+    QList<int> m_toClose;
 };
 
 // Runs rounds off the event loop: one background thread takes them in the order they
