@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QTimer>
 #include <QWindow>
 
 #include <utility>
@@ -37,9 +38,31 @@ void TrayIcon::hideToTray()
         connect(m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::activated);
     }
     m_icon->show();
-    // Only a place the window system has given: a window hidden as soon as it was shown
-    // (the start in the tray) has not been placed and framed yet, and naming the place it
-    // asked for would put its title bar above the screen; shown again it is placed anew.
+    // A window shown a moment ago (the start in the tray) is hidden once the window
+    // system has put it on the screen: on X11, withdrawn before the window manager took
+    // it in, it may never be mapped again when it is shown.
+    QWindow *handle = m_window.windowHandle();
+    if (m_window.isVisible() && handle && !handle->isExposed() &&
+        QGuiApplication::platformName() == QLatin1String("xcb")) {
+        if (!m_hidePending) {
+            m_hidePending = true;
+            handle->installEventFilter(this);
+            QTimer::singleShot(ExposeWaitMs, this, [this] {
+                if (std::exchange(m_hidePending, false))
+                    hideNow();
+            });
+        }
+        return;
+    }
+    hideNow();
+}
+
+void TrayIcon::hideNow()
+{
+    m_hidePending = false;
+    // Only a place the window system has given: a window hidden before it was placed and
+    // framed would put its title bar above the screen by naming the place it asked for;
+    // shown again it is placed anew.
     const QWindow *handle = m_window.windowHandle();
     if (m_window.isVisible() && handle && handle->isExposed()) {
         m_wasMaximized = m_window.isMaximized();
@@ -50,6 +73,7 @@ void TrayIcon::hideToTray()
 
 void TrayIcon::restore()
 {
+    m_hidePending = false; // back before it went
     // A saved geometry guesses the manager's frame and puts the window a title bar lower
     // where there is none; the window's own place is exact. Unchanged while the window was
     // hidden, it would not be passed on again, and the manager would place the window
@@ -91,7 +115,13 @@ void TrayIcon::activated(QSystemTrayIcon::ActivationReason reason)
 bool TrayIcon::eventFilter(QObject *watched, QEvent *event)
 {
     // However the window comes back, the icon goes.
-    if (watched == &m_window && event->type() == QEvent::Show && m_icon)
+    if (watched == &m_window && event->type() == QEvent::Show && m_icon && !m_hidePending)
         m_icon->hide();
+    if (event->type() == QEvent::Expose && watched == m_window.windowHandle() && m_hidePending &&
+        m_window.windowHandle()->isExposed())
+        QTimer::singleShot(0, this, [this] {
+            if (m_hidePending)
+                hideNow();
+        });
     return QObject::eventFilter(watched, event);
 }

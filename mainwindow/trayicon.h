@@ -39,6 +39,10 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // How long a hide waits for a window just shown to reach the screen.
+    static constexpr int ExposeWaitMs = 5000;
+    void hideNow();
+    bool m_hidePending = false;
     void activated(QSystemTrayIcon::ActivationReason reason);
 
     QWidget &m_window;

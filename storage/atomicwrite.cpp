@@ -3,12 +3,16 @@
 #include "storage/fileio.h"
 #include "storage/leftovers.h"
 #include "storage/problemreports.h"
+#include "storage/syncround.h"
 
 #include <QFileInfo>
+#include <QHash>
+#include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +48,156 @@ bool sameVersion(const struct stat &st, const FileStamp &version)
     return now.inode == version.inode && now.device == version.device && now.size == version.size &&
            now.mtimeNs == version.mtimeNs;
 }
+
+// The versions kept for a restart to put back, one per target: the one the first
+// rewrite not yet durable replaced. A later rewrite of the same target before that is
+// durable keeps the same one, and takes over letting it go. The event loop's thread
+// makes and claims them; a round's thread lets them go.
+struct Kept
+{
+    QByteArray name;
+    quint64 generation = 0; // the rewrite whose round lets it go
+    quint64 durable = 0;    // the last rewrite whose round has run
+    int pins = 0;           // rewrites under way that count on it
+};
+// Never destroyed: a round may still let a version go while the process exits.
+std::mutex &keptLock()
+{
+    static auto *lock = new std::mutex;
+    return *lock;
+}
+QHash<QByteArray, Kept> &keptVersions()
+{
+    static auto *kept = new QHash<QByteArray, Kept>;
+    return *kept;
+}
+
+QByteArray randomPart()
+{
+    static constexpr char Letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray part(6, Qt::Uninitialized);
+    for (char &c : part)
+        c = Letters[QRandomGenerator::global()->bounded(int(sizeof Letters - 1))];
+    return part;
+}
+
+// A second name for the file at target, or a mark that none is there. false: neither
+// can be made.
+bool makeKept(const QByteArray &target, QByteArray &name)
+{
+    // A hidden name, so that a listing of the folder shows no more files while the
+    // round runs.
+    const qsizetype slash = target.lastIndexOf('/') + 1;
+    const QByteArray hidden = target.left(slash) + '.' + target.mid(slash);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        name = hidden + Leftovers::KeptMark + randomPart();
+        if (::link(target.constData(), name.constData()) == 0)
+            return true;
+        if (errno == EEXIST)
+            continue;
+        if (errno != ENOENT)
+            return false;
+        name = hidden + Leftovers::NoneMark + "XXXXXX";
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+    }
+    return false;
+}
+
+// Pins the kept version of target, made now unless one is kept already.
+bool pinKept(const QByteArray &target)
+{
+    const std::lock_guard<std::mutex> lock(keptLock());
+    QHash<QByteArray, Kept> &kept = keptVersions();
+    if (auto it = kept.find(target); it != kept.end()) {
+        struct stat st
+        {
+        };
+        if (::lstat(it->name.constData(), &st) == 0) {
+            ++it->pins;
+            return true;
+        }
+        kept.erase(it); // gone behind the program's back: made anew
+    }
+    QByteArray name;
+    if (!makeKept(target, name))
+        return false;
+    kept.insert(target, Kept{name, 0, 0, 1});
+    return true;
+}
+
+// The rewrite that pinned it took target's place: its round lets the kept version go.
+quint64 claimKept(const QByteArray &target)
+{
+    const std::lock_guard<std::mutex> lock(keptLock());
+    QHash<QByteArray, Kept> &kept = keptVersions();
+    const auto it = kept.find(target);
+    if (it == kept.end())
+        return 0;
+    --it->pins;
+    return ++it->generation;
+}
+
+// The rewrite that pinned it did not take target's place.
+void unpinKept(const QByteArray &target)
+{
+    const std::lock_guard<std::mutex> lock(keptLock());
+    QHash<QByteArray, Kept> &kept = keptVersions();
+    const auto it = kept.find(target);
+    if (it == kept.end())
+        return;
+    if (--it->pins == 0 && it->durable == it->generation) {
+        ::unlink(it->name.constData());
+        kept.erase(it);
+    }
+}
+
+// The round of the rewrite `generation` made its data durable.
+void releaseKept(const QByteArray &target, quint64 generation)
+{
+    const std::lock_guard<std::mutex> lock(keptLock());
+    QHash<QByteArray, Kept> &kept = keptVersions();
+    const auto it = kept.find(target);
+    if (it == kept.end())
+        return;
+    it->durable = std::max(it->durable, generation);
+    if (generation == it->generation && it->pins == 0) {
+        ::unlink(it->name.constData());
+        kept.erase(it);
+    }
+}
+
+} // namespace
+
+bool keepsVersion(const QString &path)
+{
+    const QByteArray name = FileIo::nativePath(path);
+    const std::lock_guard<std::mutex> lock(keptLock());
+    for (const Kept &kept : std::as_const(keptVersions())) {
+        if (kept.name == name)
+            return true;
+    }
+    return false;
+}
+
+bool isKeptVersion(quint64 device, quint64 inode)
+{
+    const std::lock_guard<std::mutex> lock(keptLock());
+    for (const Kept &kept : std::as_const(keptVersions())) {
+        struct stat st
+        {
+        };
+        if (::lstat(kept.name.constData(), &st) == 0 && quint64(st.st_dev) == device &&
+            quint64(st.st_ino) == inode)
+            return true;
+    }
+    return false;
+}
+
+namespace {
 
 bool readThrough(int fd, QByteArray &out)
 {
@@ -132,7 +286,32 @@ bool NewFile::finishWriting(QString *reason)
 }
 
 Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written,
-                        QString *reason, const std::function<bool()> &stillCurrent, int *replaced)
+                        QString *reason, const std::function<bool()> &stillCurrent, int *replaced,
+                        SyncRound *later)
+{
+    const QByteArray target = m_target;
+    bool pinned = false;
+    const auto keep = [&] { return later && (pinned = pinKept(target)); };
+    const Outcome outcome = put(from, written, reason, stillCurrent, replaced, keep);
+    if (pinned) {
+        if (outcome == Outcome::Written && m_fd >= 0) {
+            const quint64 generation = claimKept(target);
+            later->add(m_fd);
+            later->afterData([target, generation] { releaseKept(target, generation); });
+            later->addFolderOf(QFile::decodeName(target));
+        } else {
+            unpinKept(target);
+        }
+    }
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    return outcome;
+}
+
+Outcome NewFile::put(const std::optional<FileStamp> *from, std::optional<FileStamp> *written, QString *reason,
+                     const std::function<bool()> &stillCurrent, int *replaced,
+                     const std::function<bool()> &keep)
 {
     *written = std::nullopt;
     if (replaced)
@@ -145,17 +324,23 @@ Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<File
     QString unwritten;
     if (!finishWriting(&unwritten))
         return fail(unwritten);
-    // Synced first, so that between the last look at path and the new file taking its
-    // place there is only the rename, and a crash never leaves a cut file in its place.
-    if (!m_synced && !FileIo::syncData(m_fd))
-        return fail(FileIo::errnoText(errno));
     struct stat st
     {
     };
     if (::fstat(m_fd, &st) == 0)
         *written = FileStamp::fromStat(st);
-    ::close(m_fd);
-    m_fd = -1;
+    // Just before the rename (after the last look at path, as the second name changes the
+    // change time of the file there): the version there kept until a round has made the
+    // new one durable, else the new file synced now. Either way a crash never leaves a
+    // cut file in path's place.
+    const auto ready = [&] {
+        if (m_synced || keep())
+            return true;
+        if (!FileIo::syncData(m_fd))
+            return false;
+        m_synced = true;
+        return true;
+    };
     if (stillCurrent && !stillCurrent()) {
         cancel();
         return Outcome::Stale;
@@ -163,7 +348,7 @@ Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<File
     const char *temp = m_temp.constData();
     const char *target = m_target.constData();
     if (!from) {
-        if (::rename(temp, target) != 0)
+        if (!ready() || ::rename(temp, target) != 0)
             return fail(FileIo::errnoText(errno));
         m_temp.clear();
         return Outcome::Written;
@@ -188,6 +373,10 @@ Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<File
         closeOld();
         cancel();
         return Outcome::Stale;
+    }
+    if (!ready()) {
+        closeOld();
+        return fail(FileIo::errnoText(errno));
     }
     if (!*from) {
         // No file was there: none may have come since.
@@ -266,7 +455,8 @@ Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<File
 }
 
 Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
-              const std::function<bool()> &stillCurrent, std::optional<FileStamp> *written, QString *reason)
+              const std::function<bool()> &stillCurrent, std::optional<FileStamp> *written, QString *reason,
+              SyncRound *later)
 {
     *written = std::nullopt;
     NewFile file;
@@ -277,12 +467,12 @@ Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
         file.cancel();
         return Outcome::Failed;
     }
-    return file.commit(nullptr, written, reason, stillCurrent);
+    return file.commit(nullptr, written, reason, stillCurrent, nullptr, later);
 }
 
 Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
                   const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason,
-                  int *replaced)
+                  int *replaced, SyncRound *later)
 {
     if (replaced)
         *replaced = -1;
@@ -295,7 +485,7 @@ Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
         file.cancel();
         return Outcome::Failed;
     }
-    return file.commit(&from, written, reason, nullptr, replaced);
+    return file.commit(&from, written, reason, nullptr, replaced, later);
 }
 
 } // namespace AtomicWrite

@@ -10,6 +10,8 @@
 #include <memory>
 #include <optional>
 
+class SyncRound;
+
 // A rewrite that leaves either the old file or the whole new one: the bytes go to a new
 // file beside path, which then takes path's place.
 namespace AtomicWrite {
@@ -21,8 +23,10 @@ enum class Outcome { Written, Failed, Stale };
 // path's place; false leaves path as it is (Stale). *written: the new file's stamp when
 // it could be taken (its inode tells it from whatever is at path later). Failed sets
 // *reason.
+// later, when given, takes the sync of the new file (see NewFile::commit()).
 Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
-              const std::function<bool()> &stillCurrent, std::optional<FileStamp> *written, QString *reason);
+              const std::function<bool()> &stillCurrent, std::optional<FileStamp> *written, QString *reason,
+              SyncRound *later = nullptr);
 
 // The same for bytes made from the version `from` of path (nullopt: there was no file),
 // while another program (an operator's editor, a shell's >>) may change it at any time:
@@ -35,7 +39,13 @@ Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
 // after the last look writes there, where the caller can still find his bytes.
 Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
                   const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason,
-                  int *replaced = nullptr);
+                  int *replaced = nullptr, SyncRound *later = nullptr);
+
+// Whether this process keeps the file at path as the version a rewrite not yet durable
+// replaced (or as the mark that no file was there): not a leftover of another run.
+bool keepsVersion(const QString &path);
+// Whether the file of st is such a kept version: its one name is no name of its own.
+bool isKeptVersion(quint64 device, quint64 inode);
 
 // A new file being written beside path (a symbolic link is followed, as a rewrite replaces
 // the file it names), put in path's place by commit(); destroyed uncommitted, it goes.
@@ -59,12 +69,26 @@ public:
     // The new file's bytes are on the disk already (a sync of its file system after
     // finishWriting()): commit() does not sync it again.
     void markSynced() { m_synced = true; }
+    bool isSynced() const { return m_synced; }
     // Flushes and syncs the new file (unless markSynced()), then puts it in path's place: unchecked when from
     // is nullptr, else as writeFrom() says. *written as write() says.
+    // With later, the new file takes path's place at once and its sync joins that round
+    // instead of running here: until the round has made its data durable, the version it
+    // replaced keeps a second name beside it (a mark stands for no file), which the next
+    // start puts back (Leftovers) should the round never run, so a crash never leaves a
+    // cut file in path's place. Where no such name can be made (a file system without
+    // hard links) the new file is synced here after all. Readers on the disk see the new
+    // file as soon as this returns; the round's continuation says it is durable.
     Outcome commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written, QString *reason,
-                   const std::function<bool()> &stillCurrent = nullptr, int *replaced = nullptr);
+                   const std::function<bool()> &stillCurrent = nullptr, int *replaced = nullptr,
+                   SyncRound *later = nullptr);
 
 private:
+    // keep: makes the version there a second name, for a rename before the new file is
+    // synced; false when it cannot (the new file is synced first then).
+    Outcome put(const std::optional<FileStamp> *from, std::optional<FileStamp> *written, QString *reason,
+                const std::function<bool()> &stillCurrent, int *replaced, const std::function<bool()> &keep);
+
     QByteArray m_target; // the file that is replaced
     QByteArray m_temp;   // the new file's name until it takes the target's place
     int m_fd = -1;

@@ -1,8 +1,12 @@
 #include "storage/leftovers.h"
 
+#include "storage/atomicwrite.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cstdio>
 
 namespace Leftovers {
 
@@ -46,6 +50,39 @@ QString olderTarget(const QString &name)
 // The program folder's files lie at most this deep (\Подпрограммы\Чат\Игнор\<UIN>.txt).
 constexpr int MaxDepth = 4;
 
+// The target of a kept version or of a no-file mark (see KeptMark), or empty.
+QString keptTarget(const QString &name, QLatin1StringView mark)
+{
+    const qsizetype at = name.size() - RandomPart - mark.size();
+    if (at <= 1 || !name.startsWith(QLatin1Char('.')) || QStringView(name).sliced(at, mark.size()) != mark ||
+        !isRandomPart(QStringView(name).sliced(at + mark.size())))
+        return {};
+    return name.mid(1, at - 1);
+}
+
+// A rewrite whose data never became durable: what was there before it comes back.
+bool undoRewrite(const QDir &folder, const QString &name)
+{
+    // This run's own, for a rewrite whose round has not run yet (a start in a process
+    // that wrote before it: the tests).
+    if (AtomicWrite::keepsVersion(folder.filePath(name)))
+        return false;
+    if (const QString target = keptTarget(name, QLatin1StringView(KeptMark)); !target.isEmpty()) {
+        if (::rename(QFile::encodeName(folder.filePath(name)).constData(),
+                     QFile::encodeName(folder.filePath(target)).constData()) != 0)
+            return false;
+        qInfo("Put back %s: its rewrite was cut short", qPrintable(folder.filePath(target)));
+        return true;
+    }
+    if (const QString target = keptTarget(name, QLatin1StringView(NoneMark)); !target.isEmpty()) {
+        QFile::remove(folder.filePath(target));
+        QFile::remove(folder.filePath(name));
+        qInfo("Removed %s: it was made by a write cut short", qPrintable(folder.filePath(target)));
+        return true;
+    }
+    return false;
+}
+
 int removeIn(const QDir &folder, int depth)
 {
     int removed = 0;
@@ -60,6 +97,10 @@ int removeIn(const QDir &folder, int depth)
             continue;
         }
         const QString name = entry.fileName();
+        if (undoRewrite(folder, name)) {
+            ++removed;
+            continue;
+        }
         const QString older = olderTarget(name);
         const bool targetExists = !older.isEmpty() && QFileInfo::exists(folder.filePath(older));
         if (!isLeftover(name, targetExists))

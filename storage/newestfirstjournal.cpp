@@ -135,7 +135,7 @@ void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
     }
     // A small file is copied at once; the rename waits for the round's sync, so neither
     // the marker nor the new file costs a sync of its own.
-    if (!startFold(true) || !m_out)
+    if (!startFold() || !m_out)
         return;
     m_awaitingRound = true;
     step(std::numeric_limits<qint64>::max());
@@ -161,22 +161,16 @@ void NewestFirstJournal::afterRound(bool synced)
     m_awaitingRound = false;
     if (!m_out)
         return;
-    // A failed round leaves the new file to sync itself before its rename; the marker
-    // is synced again with it.
+    // After a failed round the new file and the marker go to the next round, the version
+    // the new file replaces kept until then.
     if (synced)
         m_out->markSynced();
-    else if (m_fd >= 0 && !FileIo::syncData(m_fd))
-        return (void)failFold(FileIo::errnoText(errno));
     commit(false);
 }
 
 bool NewestFirstJournal::fold()
 {
-    if (m_awaitingRound && m_out && m_fd >= 0 && !FileIo::syncData(m_fd)) {
-        m_awaitingRound = false;
-        return failFold(FileIo::errnoText(errno));
-    }
-    m_awaitingRound = false; // the commit syncs the new file itself
+    m_awaitingRound = false; // the commit leaves the new file and the marker to a round
     if (m_journalStale && !folding())
         tidyJournal();
     while (folding())
@@ -358,9 +352,11 @@ void NewestFirstJournal::startBackgroundFold()
     m_stepTimer->start();
 }
 
-// Writes the marker and the new lines, and opens the old file for the copy. syncLater:
-// the marker is synced by the caller's round, before the new file takes its place.
-bool NewestFirstJournal::startFold(bool syncLater)
+// Writes the marker and the new lines, and opens the old file for the copy. The marker
+// is synced by the round that syncs the new file: until that has run, the file's old
+// version is kept for a restart to put back, and the marker, durable or not, cannot be
+// taken for a fold that was not.
+bool NewestFirstJournal::startFold()
 {
     if (m_journalStale)
         tidyJournal();
@@ -396,8 +392,7 @@ bool NewestFirstJournal::startFold(bool syncLater)
     if (!openFd())
         return false;
     const QByteArray marker = '=' + QByteArray::number(newSize) + '\n';
-    if (!FileIo::writeAll(m_fd, marker.constData(), marker.size()) ||
-        (!syncLater && !FileIo::syncData(m_fd))) {
+    if (!FileIo::writeAll(m_fd, marker.constData(), marker.size())) {
         m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
         ::ftruncate(m_fd, m_journalSize);
         return false;
@@ -422,9 +417,6 @@ bool NewestFirstJournal::startFold(bool syncLater)
     m_foldCount = count;
     m_foldLineEnds = lineEnds;
     m_copyDone = false;
-    m_dataSynced = false;
-    m_started = 0;
-    m_synced = 0;
     m_foldCostMs = cost.elapsed();
     return true;
 }
@@ -455,21 +447,6 @@ void NewestFirstJournal::step(qint64 budget)
                 ok = m_out->file().write(QByteArray("\r\n").repeated(m_foldLineEnds)) == 2 * m_foldLineEnds;
             m_copyDone = true;
         }
-        if (ok && background && (ok = m_out->file().flush())) {
-            // This turn's part starts going to the disk now, and the part the
-            // previous turn started is waited for: the commit's sync then finds
-            // little left to write, and no turn waits for the whole file.
-            const int fd = m_out->handle();
-            const qint64 end = m_out->file().pos();
-            if (m_started > m_synced)
-                ::sync_file_range(fd, m_synced, m_started - m_synced,
-                                  SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
-                                      SYNC_FILE_RANGE_WAIT_AFTER);
-            m_synced = m_started;
-            if (end > m_started)
-                ::sync_file_range(fd, m_started, end - m_started, SYNC_FILE_RANGE_WRITE);
-            m_started = end;
-        }
         if (!ok) {
             const QString error = ProblemReports::writeError(m_out->file(), m_out->handle());
             m_out->cancel();
@@ -480,20 +457,6 @@ void NewestFirstJournal::step(qint64 budget)
             m_foldCostMs += cost.elapsed();
             return;
         }
-    } else if (background && m_started > m_synced) {
-        ::sync_file_range(m_out->handle(), m_synced, m_started - m_synced,
-                          SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-        m_synced = m_started;
-        m_foldCostMs += cost.elapsed();
-        return;
-    } else if (background && !m_dataSynced) {
-        // The file's own sync gets a turn of its own; the commit's then has
-        // next to nothing left.
-        if (FileIo::syncData(m_out->handle()))
-            m_out->markSynced();
-        m_dataSynced = true;
-        m_foldCostMs += cost.elapsed();
-        return;
     }
     commit(background);
     m_foldCostMs += cost.elapsed();
@@ -507,7 +470,14 @@ void NewestFirstJournal::commit(bool background)
     std::optional<FileStamp> written;
     QString error;
     int replaced = -1;
-    const AtomicWrite::Outcome outcome = m_out->commit(&m_oldStamp, &written, &error, nullptr, &replaced);
+    // The new file's data and the marker are synced by the owner's next round (unless its
+    // last one did): the rename does not wait for them, the old version is kept instead.
+    SyncRound later;
+    if (!m_out->isSynced())
+        later.add(m_fd);
+    const AtomicWrite::Outcome outcome =
+        m_out->commit(&m_oldStamp, &written, &error, nullptr, &replaced, &later);
+    m_files->syncLater(std::move(later));
     if (replaced >= 0)
         m_files->replaced(m_path, replaced, m_oldStamp->size);
     switch (outcome) {
@@ -576,8 +546,11 @@ bool NewestFirstJournal::rewriteJournal()
     // tells which of its records the file holds.
     std::optional<FileStamp> written;
     QString error;
-    if (AtomicWrite::write(m_journalPath, bytes, m_ownerOnly, nullptr, &written, &error) !=
-        AtomicWrite::Outcome::Written)
+    SyncRound later;
+    const AtomicWrite::Outcome outcome =
+        AtomicWrite::write(m_journalPath, bytes, m_ownerOnly, nullptr, &written, &error, &later);
+    m_files->syncLater(std::move(later));
+    if (outcome != AtomicWrite::Outcome::Written)
         return false;
     m_journalSize = bytes.size();
     m_unsynced = false;

@@ -31,6 +31,9 @@ public:
     // false: something is there that cannot be read.
     virtual bool read(const QString &path, QByteArray *bytes) = 0;
     virtual void rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly) = 0;
+    // What a fold or a journal's rewrite leaves to sync: the owner's next round syncs it,
+    // off the event loop.
+    virtual void syncLater(SyncRound round) = 0;
 };
 
 // The journal of a newest-first file: new lines go to "<file>.journal", oldest first,
@@ -100,7 +103,7 @@ public:
 
 private:
     void recover();
-    bool startFold(bool syncLater = false);
+    bool startFold();
     void step(qint64 budget);
     void commit(bool background);
     void tidyJournal();
@@ -135,11 +138,8 @@ private:
     qsizetype m_foldCount = 0;
     qint64 m_foldLineEnds = 0;
     bool m_copyDone = false;
-    bool m_dataSynced = false;
     bool m_awaitingRound = false; // copied, waiting for the timer's round to sync it
     bool m_journalStale = false;  // still holds the records the file took in
-    qint64 m_started = 0;         // written out up to here
-    qint64 m_synced = 0;          // and on the disk up to here
     std::unique_ptr<QTimer> m_stepTimer;
 
     // What readers saw last.

@@ -57,6 +57,7 @@ public:
         QString error;
         m_storage.rewrite(path, bytes, ownerOnly, &error);
     }
+    void syncLater(SyncRound round) override { m_storage.syncWithNextTick(std::move(round)); }
 
 private:
     Storage &m_storage;
@@ -176,6 +177,27 @@ void Storage::toRound(int fd, const QStringList &newNames)
         return;
     }
     joinTurn(fd, newNames);
+}
+
+void Storage::toRound(SyncRound part)
+{
+    if (m_staging || m_recordWork > 0) {
+        m_nextTick.absorb(std::move(part));
+        ensureTimer();
+        return;
+    }
+    m_turn.absorb(std::move(part));
+    joinTurn(-1, {});
+}
+
+void Storage::syncWithNextTick(SyncRound round)
+{
+    if (round.isEmpty())
+        return;
+    if (!QCoreApplication::instance())
+        return toRound(std::move(round)); // no tick to come (a tool): durable now
+    m_nextTick.absorb(std::move(round));
+    ensureTimer();
 }
 
 void Storage::joinTurn(int fd, const QStringList &newNames)

@@ -214,6 +214,9 @@ public:
         std::optional<Stamp> version;
     };
     Patched patch(const QString &path, const Stamp &from, const QList<Piece> &pieces);
+    // What a part of the layer wrote and left to sync (a fold's new file, a journal's
+    // rewrite): the next tick's round makes it durable, off the event loop.
+    void syncWithNextTick(SyncRound round);
     // After a write the layer did not see (a rename, a removal by pattern).
     void invalidate(const QString &path);
     // Takes in the notifications that have arrived but not been delivered yet, for a
@@ -445,6 +448,9 @@ private:
     // wait for it. fd: the file written (-1: its data is on the disk already); newNames:
     // paths that are new or renamed in their folders.
     void toRound(int fd, const QStringList &newNames);
+    // The same for a round a rewrite filled (its new file, the version it replaced let go
+    // once that is durable, its name).
+    void toRound(SyncRound part);
     // The same into the turn round, whatever runs.
     void joinTurn(int fd, const QStringList &newNames);
     void submitTurn();

@@ -46,7 +46,7 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     // A record's rewrite (the tick's work, or a deferred record a reader ran) is staged:
     // synced by the next tick's round off the event loop, renamed after it. Any other is
     // on the disk when this returns (its writer, and whoever reads the file next, count on
-    // that): its new file is synced here before the rename, its name by the turn's round.
+    // that): renamed at once, its new file and its name synced by the turn's round.
     // A staged rewrite of the same path is replaced by a staged one, else put in place
     // first.
     const bool staging = (m_staging || m_recordWork > 0) && QCoreApplication::instance();
@@ -140,10 +140,13 @@ Storage::Written Storage::rewriteNow(const QString &path, const QByteArray &byte
     std::optional<Stamp> written;
     QString reason;
     // Looked at once more just before the rename, and the file replaced once more after it.
+    // In place at once; its data and name are synced by the turn's round, off the event
+    // loop, and until then the version it replaced is kept for a restart to put back.
     int replacedFd = -1;
+    SyncRound later;
     const AtomicWrite::Outcome outcome =
-        from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason, &replacedFd)
-             : AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &reason);
+        from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason, &replacedFd, &later)
+             : AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &reason, &later);
     if (replacedFd >= 0)
         watchReplaced(path, replacedFd, (*from)->size);
     switch (outcome) {
@@ -156,8 +159,10 @@ Storage::Written Storage::rewriteNow(const QString &path, const QByteArray &byte
     }
     m_watch.expectOwn(watch, path, IN_MOVED_TO);
     rewritten(path, bytes, written, watch, ownerOnly);
-    // The new file's data was synced before its rename; its name is synced by a round.
-    toRound(-1, newNames << path);
+    later.addFolderOf(path);
+    for (const QString &folder : std::as_const(newNames))
+        later.addFolderOf(folder);
+    toRound(std::move(later));
     if (settled)
         settled(AtomicWrite::Outcome::Written);
     return {true, false, {}};
@@ -277,9 +282,23 @@ void Storage::watchReplaced(const QString &path, int fd, qint64 size)
 {
     // A few files at a time: the oldest is let go (this may run inside a fold's commit,
     // where nothing may be appended).
+    // One with late bytes waiting is let go only when all have them: folds that follow one
+    // another faster than the ticks must not drop a line written into an older one.
     constexpr qsizetype MaxWatched = 16;
-    if (m_replaced.size() >= MaxWatched)
-        ::close(m_replaced.takeFirst().fd);
+    if (m_replaced.size() >= MaxWatched) {
+        qsizetype drop = 0;
+        for (qsizetype i = 0; i < m_replaced.size(); ++i) {
+            struct stat st
+            {
+            };
+            if (::fstat(m_replaced.at(i).fd, &st) != 0 || st.st_size <= m_replaced.at(i).size) {
+                drop = i;
+                break;
+            }
+        }
+        m_nextTick.closeAfter(m_replaced.at(drop).fd); // off the event loop, as below
+        m_replaced.removeAt(drop);
+    }
     // Three ticks: a writer that is still not done by then is not waited for.
     m_replaced.append({path, fd, size, 3});
     ensureTimer();
@@ -301,7 +320,11 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
         // Nothing else writes to a file no name leads to any more: it only grows by late
         // writes of those who opened it before. (A file another link still names is not
         // lost: it is left alone.)
-        if (!done && st.st_nlink == 0 && now.size > replaced.size) {
+        // The name it keeps until the new file is durable is none.
+        const bool nameless =
+            !done &&
+            (st.st_nlink == 0 || (st.st_nlink == 1 && AtomicWrite::isKeptVersion(st.st_dev, st.st_ino)));
+        if (nameless && now.size > replaced.size) {
             QByteArray late(now.size - replaced.size, Qt::Uninitialized);
             if (FileIo::preadAll(replaced.fd, late.data(), late.size(), replaced.size)) {
                 const QString target = replaced.path;
@@ -317,7 +340,8 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
             ++i;
             continue;
         }
-        ::close(m_replaced.at(i).fd);
+        // Its last close frees a file no name leads to: on the sync worker.
+        m_nextTick.closeAfter(m_replaced.at(i).fd);
         m_replaced.removeAt(i);
     }
 }

@@ -54,7 +54,7 @@ void Storage::flushAll()
     // look goes into the file that took its place, and that is made durable too.
     takeLateWrites(QString(), true);
     for (const Replaced &replaced : std::as_const(m_replaced))
-        ::close(replaced.fd);
+        m_nextTick.closeAfter(replaced.fd);
     m_replaced.clear();
     m_openAppends.closeAll();
     finishRounds();
@@ -187,9 +187,14 @@ void Storage::commitStaged(Staged &staged, bool synced)
     std::optional<Stamp> written;
     QString reason;
     int replacedFd = -1;
+    // Unsynced (a writer of path came first, or the round failed): in place at once, synced
+    // by a round of its own.
+    SyncRound later;
     const AtomicWrite::Outcome outcome =
-        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd)
-                    : staged.file->commit(nullptr, &written, &reason);
+        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd, &later)
+                    : staged.file->commit(nullptr, &written, &reason, nullptr, nullptr, &later);
+    if (!later.isEmpty())
+        toRound(std::move(later));
     if (replacedFd >= 0)
         watchReplaced(staged.path, replacedFd, (*staged.from)->size);
     if (outcome == AtomicWrite::Outcome::Written) {
@@ -230,8 +235,8 @@ void Storage::settleStaged(const QString &path)
             staged.settled(AtomicWrite::Outcome::Stale);
             return;
         }
-        // Its round may still be syncing a copy of the descriptor: this one file is synced
-        // here once more, so the writer finds it in place now.
+        // Its round may still be syncing a copy of the descriptor: the writer finds it in
+        // place now, and a round of the writer's turn syncs it once more.
         commitStaged(staged, false);
         return;
     }

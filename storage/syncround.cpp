@@ -20,6 +20,8 @@ SyncRound::~SyncRound()
 SyncRound::SyncRound(SyncRound &&other) noexcept
     : m_files(std::exchange(other.m_files, {}))
     , m_folders(std::exchange(other.m_folders, {}))
+    , m_afterData(std::exchange(other.m_afterData, {}))
+    , m_toClose(std::exchange(other.m_toClose, {}))
 {}
 
 SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
@@ -28,6 +30,8 @@ SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
         close();
         m_files = std::exchange(other.m_files, {});
         m_folders = std::exchange(other.m_folders, {});
+        m_afterData = std::exchange(other.m_afterData, {});
+        m_toClose = std::exchange(other.m_toClose, {});
     }
     return *this;
 }
@@ -38,6 +42,10 @@ void SyncRound::close()
         ::close(file.fd);
     m_files.clear();
     m_folders.clear();
+    m_afterData.clear();
+    for (const int fd : std::as_const(m_toClose))
+        ::close(fd);
+    m_toClose.clear();
 }
 
 void SyncRound::add(int fd)
@@ -71,6 +79,37 @@ void SyncRound::addFolder(const QString &folder)
         m_folders.append(folder);
 }
 
+void SyncRound::afterData(std::function<void()> step)
+{
+    m_afterData.push_back(std::move(step));
+}
+
+void SyncRound::closeAfter(int fd)
+{
+    if (fd >= 0)
+        m_toClose.append(fd);
+}
+
+void SyncRound::absorb(SyncRound &&other)
+{
+    for (const File &file : std::as_const(other.m_files)) {
+        bool known = false;
+        for (const File &mine : std::as_const(m_files))
+            known = known || (file.inode != 0 && mine.device == file.device && mine.inode == file.inode);
+        if (known)
+            ::close(file.fd);
+        else
+            m_files.append(file);
+    }
+    other.m_files.clear();
+    for (const QString &folder : std::as_const(other.m_folders))
+        addFolder(folder);
+    for (auto &step : other.m_afterData)
+        m_afterData.push_back(std::move(step));
+    m_toClose += std::exchange(other.m_toClose, {});
+    other.close();
+}
+
 bool SyncRound::sync(QString *failure)
 {
     bool ok = true;
@@ -79,10 +118,18 @@ bool SyncRound::sync(QString *failure)
             *failure = what + QStringLiteral(": ") + FileIo::errnoText(errno);
         ok = false;
     };
+    // Every file's writing is started before the first is waited for, so the disk takes
+    // them together.
+    for (const File &file : std::as_const(m_files))
+        ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     // The data first: a name made durable must not lead to a file whose bytes are not.
     for (const File &file : std::as_const(m_files)) {
         if (!FileIo::syncData(file.fd))
             failed(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(file.fd)).symLinkTarget());
+    }
+    if (ok) {
+        for (const auto &step : m_afterData)
+            step();
     }
     for (const QString &folder : std::as_const(m_folders)) {
         if (!FileIo::syncFolder(folder))
@@ -129,16 +176,25 @@ void SyncWorker::run()
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
         if (m_queue.empty())
             return; // stopping: every round submitted has run
-        const std::shared_ptr<Job> job = m_queue.front();
+        // Every round waiting now is run as one (group commit): a file or folder many of
+        // them hold is synced once, and a slow disk makes the rounds fewer, not the queue
+        // longer. Each round's data is still durable before any name and before its
+        // steps after the data.
+        const std::vector<std::shared_ptr<Job>> batch(m_queue.begin(), m_queue.end());
         lock.unlock();
+        SyncRound merged;
+        for (const std::shared_ptr<Job> &job : batch)
+            merged.absorb(std::move(job->round));
         QString failure;
-        const bool ok = job->round.sync(&failure);
+        const bool ok = merged.sync(&failure);
         lock.lock();
-        m_queue.pop_front();
-        job->ok = ok;
-        job->failure = failure;
-        job->finished = true;
-        ++m_rounds;
+        for (const std::shared_ptr<Job> &job : batch) {
+            m_queue.pop_front();
+            job->ok = ok;
+            job->failure = failure;
+            job->finished = true;
+            ++m_rounds;
+        }
         m_finished.notify_all();
         QMetaObject::invokeMethod(this, &SyncWorker::deliver, Qt::QueuedConnection);
     }

@@ -12,9 +12,12 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 // What one round makes durable: the data of its files (fdatasync of each) and the names
-// in its folders (fsync of each folder that got a new or renamed name). Never the whole
+// in its folders (fsync of each folder that got a new or renamed name), with the steps
+// that may run only once the data is durable (a rewrite's kept old version let go) in
+// between. Never the whole
 // file system: a round costs what its own files cost, whatever else the disk is busy
 // with. It keeps a duplicate of each descriptor added, so the writer may close its own
 // at once; the duplicates are closed when the round has run or is dropped.
@@ -33,10 +36,22 @@ public:
     // The folder that holds path, for a name that is new there or was renamed.
     void addFolderOf(const QString &path);
     void addFolder(const QString &folder);
-    bool isEmpty() const { return m_files.isEmpty() && m_folders.isEmpty(); }
-    // Syncs the files, then the folders, on the calling thread, and empties the round.
-    // false: a sync failed (*failure, when given, names what and why), so nothing in the
-    // round may be taken as durable.
+    // Runs on the round's thread once every file's data is durable, before the folders
+    // are synced; not at all when a sync failed or the round is dropped.
+    void afterData(std::function<void()> step);
+    // Closes fd on the round's thread once the round has run (or when it is dropped):
+    // the last close of a file no name leads to frees it, which may wait on the file
+    // system's journal as long as a sync.
+    void closeAfter(int fd);
+    // Everything other holds joins this round; other is left empty.
+    void absorb(SyncRound &&other);
+    bool isEmpty() const
+    {
+        return m_files.isEmpty() && m_folders.isEmpty() && m_afterData.empty() && m_toClose.isEmpty();
+    }
+    // Syncs the files, runs the steps after them, then syncs the folders, on the calling
+    // thread, and empties the round. false: a sync failed (*failure, when given, names
+    // what and why), so nothing in the round may be taken as durable.
     bool sync(QString *failure = nullptr);
 
 private:
@@ -50,12 +65,14 @@ private:
 
     QList<File> m_files;
     QStringList m_folders;
+    std::vector<std::function<void()>> m_afterData;
+    QList<int> m_toClose;
 };
 
 // Runs rounds off the event loop: one background thread takes them in the order they
-// were submitted, and each round's continuation is called on the thread that owns the
-// worker (a queued call), in the same order. The continuation of a round never runs
-// before that of a round submitted earlier.
+// were submitted (all that wait at once as one round), and each round's continuation is
+// called on the thread that owns the worker (a queued call), in the same order. The continuation of a round
+// never runs before that of a round submitted earlier.
 class SyncWorker : public QObject
 {
     Q_OBJECT

@@ -162,7 +162,7 @@ void tst_DesktopWindows::cleanup()
 void tst_DesktopWindows::startProgram()
 {
     m_bot->start();
-    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QVERIFY(QTest::qWaitForWindowExposed(&main(), Timeout));
     QVERIFY(QTest::qWaitForWindowActive(&main(), Timeout));
 }
 
@@ -331,7 +331,7 @@ void tst_DesktopWindows::frameComesBackFromTheTrayWhereItWas()
     QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != main().windowHandle(), Timeout);
     Q_EMIT tray->icon()->activated(QSystemTrayIcon::Trigger);
     QTRY_VERIFY_WITH_TIMEOUT(main().isVisible(), Timeout);
-    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QVERIFY(QTest::qWaitForWindowExposed(&main(), Timeout));
     QTRY_COMPARE_WITH_TIMEOUT(main().isMaximized(), maximized, Timeout);
     QTRY_VERIFY2_WITH_TIMEOUT(
         frameGeometry() == before,
@@ -407,7 +407,7 @@ void tst_DesktopWindows::startsInTheTrayAndComesBackWhole()
     QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::focusWindow() != main().windowHandle(), Timeout);
 
     Q_EMIT tray->icon()->activated(QSystemTrayIcon::Trigger);
-    QVERIFY(QTest::qWaitForWindowExposed(&main()));
+    QVERIFY(QTest::qWaitForWindowExposed(&main(), Timeout));
     QVERIFY(QTest::qWaitForWindowActive(&main(), Timeout));
     // Framed, whole on the screen, its windows inside it, and the keyboard in the one on top.
     QTRY_VERIFY_WITH_TIMEOUT(frameGeometry() != main().geometry(), Timeout);
@@ -429,7 +429,7 @@ void tst_DesktopWindows::helpWindowOpensWithinTheScreen()
     QWidget *help = main().findWindow(QLatin1String(HelpWindow::RosterKey));
     QVERIFY(help);
     QVERIFY(help->isWindow());
-    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QVERIFY(QTest::qWaitForWindowExposed(help, Timeout));
     QTRY_VERIFY_WITH_TIMEOUT(help->frameGeometry() != help->geometry(), Timeout);
     QTRY_VERIFY2_WITH_TIMEOUT(help->screen()->availableGeometry().contains(help->frameGeometry()),
                               qPrintable(describe(help->frameGeometry()) + QStringLiteral(" on ") +

@@ -5,6 +5,7 @@
 #include "storage/atomicwrite.h"
 #include "storage/newestfirstjournal.h"
 #include "storage/storage.h"
+#include "storage/syncround.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,6 +38,8 @@ public:
         QString error;
         (void)AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &error);
     }
+    // Synced at once: no round runs beside this test.
+    void syncLater(SyncRound round) override { (void)round.sync(); }
 };
 
 QByteArray marker(qint64 size)

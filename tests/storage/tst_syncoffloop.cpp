@@ -1,0 +1,348 @@
+// No write of the storage layer syncs the disk on the event loop's thread: every device
+// sync of a rewrite, an append, a patch, a removal, a journal's fold and the connection
+// log runs on the sync worker, and a reply still waits until the new file's data and its
+// name are durable. A rewrite whose sync never ran leaves the version before it, which
+// the next start puts back.
+#include "core/programfolder.h"
+#include "session/connectionlog.h"
+#include "storage/atomicwrite.h"
+#include "storage/fileio.h"
+#include "storage/leftovers.h"
+#include "storage/storage.h"
+#include "storage/syncround.h"
+#include "storage/textfile.h"
+#include "support/programhome.h"
+
+#include "filesondisk.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutex>
+#include <QTest>
+#include <QThread>
+
+#include <functional>
+#include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct SyncCall
+{
+    FileIo::Call call;
+    QString path;
+    bool onLoop = false;
+};
+
+// Every device sync while it lives, with the thread that asked for it.
+class SyncCalls
+{
+public:
+    SyncCalls()
+    {
+        QThread *loop = QThread::currentThread();
+        FileIo::setCallRecorder([this, loop](FileIo::Call call, const QString &path) {
+            const QMutexLocker lock(&m_lock);
+            m_calls.append({call, path, QThread::currentThread() == loop});
+        });
+    }
+    ~SyncCalls() { FileIo::setCallRecorder(nullptr); }
+    QList<SyncCall> calls() const
+    {
+        const QMutexLocker lock(&m_lock);
+        return m_calls;
+    }
+    QStringList onLoop() const
+    {
+        QStringList found;
+        for (const SyncCall &call : calls()) {
+            if (call.onLoop)
+                found << QStringLiteral("%1 %2").arg(call.call == FileIo::Call::SyncData ? "data" : "folder",
+                                                     call.path);
+        }
+        return found;
+    }
+    bool synced(FileIo::Call kind, const QString &path) const
+    {
+        for (const SyncCall &call : calls()) {
+            if (call.call == kind && QFileInfo(call.path) == QFileInfo(path))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    mutable QMutex m_lock;
+    QList<SyncCall> m_calls;
+};
+
+const QString Notes = QStringLiteral("\\Настройки\\Блокнот.txt");
+const QString Log = QStringLiteral("\\Логи\\логи.txt");
+
+bool settled(Storage &storage)
+{
+    return Storage::durableMark() == Storage::writtenMark() && !storage.isTicking();
+}
+
+QStringList keptVersions(const QString &folder)
+{
+    return QDir(folder).entryList({QStringLiteral("*.old-*"), QStringLiteral("*.none-*")},
+                                  QDir::Files | QDir::Hidden | QDir::System);
+}
+
+} // namespace
+
+class tst_SyncOffLoop : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void noSyncOnTheLoop_data();
+    void noSyncOnTheLoop();
+    void replyWaitsForDataAndName_data();
+    void replyWaitsForDataAndName();
+    void unsyncedRewriteIsUndoneAtStart_data();
+    void unsyncedRewriteIsUndoneAtStart();
+    void connectionLogKeepsItsShape();
+
+private:
+    QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
+
+    std::unique_ptr<ProgramHome> m_home;
+};
+
+void tst_SyncOffLoop::init()
+{
+    Storage::discard();
+    m_home = std::make_unique<ProgramHome>();
+    QVERIFY(m_home->isValid());
+    Storage::instance().setTickInterval(20);
+}
+
+void tst_SyncOffLoop::cleanup()
+{
+    Storage::discard();
+}
+
+void tst_SyncOffLoop::noSyncOnTheLoop_data()
+{
+    using Write = std::function<void(tst_SyncOffLoop &)>;
+    QTest::addColumn<Write>("before"); // what is on disk first (its syncs are not counted)
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("expected");
+
+    const Write nothing = [](tst_SyncOffLoop &) {};
+    const Write notes = [](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("один\r\nдва\r\n")));
+    };
+    QTest::newRow("rewrite of a new file") << nothing << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("новый\r\n")));
+    }) << Notes << QByteArray("\xed\xee\xe2\xfb\xe9\r\n");
+    QTest::newRow("rewrite") << notes << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("x\r\n")));
+    }) << Notes << QByteArray("x\r\n");
+    QTest::newRow("checked rewrite") << notes << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::updateLines(Notes, [](QStringList &lines) {
+            lines.removeFirst();
+            return true;
+        }));
+    }) << Notes << QByteArray("\xe4\xe2\xe0\r\n");
+    QTest::newRow("append") << notes << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::appendLine(Notes, QStringLiteral("3")));
+    }) << Notes << QByteArray("\xee\xe4\xe8\xed\r\n\xe4\xe2\xe0\r\n3\r\n");
+    QTest::newRow("removal") << notes << Write([](tst_SyncOffLoop &) { QVERIFY(TextFile::remove(Notes)); })
+                             << Notes << QByteArray("<missing>");
+    QTest::newRow("patch") << notes << Write([](tst_SyncOffLoop &t) {
+        const std::optional<Storage::Stamp> stamp = Storage::stampOf(t.path(Notes));
+        QVERIFY(stamp);
+        const Storage::Patched patched = Storage::instance().patch(t.path(Notes), *stamp, {{0, "ODIN"}});
+        QVERIFY(patched.outcome == AtomicWrite::Outcome::Written);
+    }) << Notes << QByteArray("ODIN\r\n\xe4\xe2\xe0\r\n");
+    QTest::newRow("a record's rewrite, then an append") << notes << Write([](tst_SyncOffLoop &t) {
+        // The record's new file waits for the tick's round; the append comes first.
+        Storage::instance().defer(t.path(Notes),
+                                  [] { QVERIFY(TextFile::writeAll(Notes, QStringLiteral("запись\r\n"))); });
+        Storage::instance().flushPending(t.path(Notes));
+        QVERIFY(TextFile::appendLine(Notes, QStringLiteral("после")));
+    }) << Notes << QByteArray("\xe7\xe0\xef\xe8\xf1\xfc\r\n\xef\xee\xf1\xeb\xe5\r\n");
+    QTest::newRow("small fold") << nothing << Write([](tst_SyncOffLoop &t) {
+        Storage::instance().openNewestFirst(t.path(Log), true);
+        for (int i = 0; i < 3; ++i)
+            Storage::instance().prependLine(t.path(Log), QByteArray::number(i) + "\r\n", true);
+    }) << Log << QByteArray("2\r\n1\r\n0\r\n\r\n\r\n");
+    // Over the size a tick folds at once: copied in the background a part per turn.
+    const QByteArray large = QByteArray("old line\r\n").repeated(150'000);
+    QTest::newRow("background fold") << Write([large](tst_SyncOffLoop &t) {
+        QVERIFY(TextFile::writeBytes(Log, large));
+        Storage::instance().openNewestFirst(t.path(Log), true);
+    }) << Write([](tst_SyncOffLoop &t) {
+        Storage::instance().prependLine(t.path(Log), "new\r\n", true);
+        Storage::instance().foldInBackground(t.path(Log));
+    }) << Log << QByteArray("new\r\n") + large + "\r\n";
+    QTest::newRow("a fold a write waits for") << Write([](tst_SyncOffLoop &t) {
+        Storage::instance().openNewestFirst(t.path(Log), true);
+        QVERIFY(TextFile::writeBytes(Log, "a\r\n"));
+    }) << Write([](tst_SyncOffLoop &t) {
+        Storage::instance().prependLine(t.path(Log), "b\r\n", true);
+        QVERIFY(TextFile::appendLine(Log, QStringLiteral("c")));
+    }) << Log << QByteArray("b\r\na\r\n\r\nc\r\n");
+}
+
+void tst_SyncOffLoop::noSyncOnTheLoop()
+{
+    using Write = std::function<void(tst_SyncOffLoop &)>;
+    QFETCH(Write, before);
+    QFETCH(Write, write);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, expected);
+    Storage &storage = Storage::instance();
+    before(*this);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+
+    const quint64 mark = Storage::writtenMark();
+    const SyncCalls calls;
+    write(*this);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && !storage.isFolding(path(file)), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QVERIFY2(calls.onLoop().isEmpty(), qPrintable(calls.onLoop().join(QLatin1String(", "))));
+    QVERIFY(!calls.calls().isEmpty());
+    QVERIFY(Storage::writtenMark() >= mark);
+    QCOMPARE(onDisk(path(file)), expected);
+    // No version kept for a restart's undo is left once everything is durable.
+    QCOMPARE(keptVersions(QFileInfo(path(file)).absolutePath()), QStringList());
+}
+
+void tst_SyncOffLoop::replyWaitsForDataAndName_data()
+{
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("new file") << false << false;
+    QTest::newRow("over a file") << true << false;
+    QTest::newRow("checked, new file") << false << true;
+    QTest::newRow("checked, over a file") << true << true;
+}
+
+void tst_SyncOffLoop::replyWaitsForDataAndName()
+{
+    QFETCH(bool, existed);
+    QFETCH(bool, checked);
+    Storage &storage = Storage::instance();
+    if (existed)
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+
+    const SyncCalls calls;
+    // What had been synced when the reply of the write's turn could go.
+    QList<SyncCall> atDurable;
+    bool durable = false;
+    QObject context;
+    Storage::onDurable(&context, [&] {
+        if (!durable && Storage::durableMark() >= Storage::writtenMark()) {
+            durable = true;
+            atDurable = calls.calls();
+        }
+    });
+    if (checked)
+        QVERIFY(TextFile::updateLines(Notes, [](QStringList &lines) {
+            lines = {QStringLiteral("new")};
+            return true;
+        }));
+    else
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("new\r\n")));
+    // The writer and every reader through the layer see the new text at once.
+    QCOMPARE(TextFile::readAll(Notes), QStringLiteral("new\r\n"));
+    QVERIFY(Storage::durableMark() < Storage::writtenMark());
+    QTRY_VERIFY_WITH_TIMEOUT(durable, 30000);
+
+    bool data = false;
+    bool folder = false;
+    for (const SyncCall &call : std::as_const(atDurable)) {
+        QVERIFY(!call.onLoop);
+        if (call.call == FileIo::Call::SyncData && call.path.startsWith(path(Notes)))
+            data = true;
+        if (call.call == FileIo::Call::SyncFolder &&
+            QFileInfo(call.path) == QFileInfo(QFileInfo(path(Notes)).absolutePath()))
+            folder = data; // the name after the data
+    }
+    QVERIFY(data);
+    QVERIFY(folder);
+    QCOMPARE(onDisk(path(Notes)), QByteArray("new\r\n"));
+    QCOMPARE(keptVersions(QFileInfo(path(Notes)).absolutePath()), QStringList());
+}
+
+void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart_data()
+{
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<bool>("synced");
+    QTest::addColumn<QByteArray>("afterStart");
+    QTest::newRow("synced over a file") << true << true << QByteArray("new\r\n");
+    QTest::newRow("synced, new file") << false << true << QByteArray("new\r\n");
+    QTest::newRow("unsynced over a file") << true << false << QByteArray("old\r\n");
+    QTest::newRow("unsynced, new file") << false << false << QByteArray("<missing>");
+}
+
+void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart()
+{
+    QFETCH(bool, existed);
+    QFETCH(bool, synced);
+    QFETCH(QByteArray, afterStart);
+    const QString file = m_home->filePath(QStringLiteral("\\Настройки\\Список.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+    if (existed)
+        putOnDisk(file, "old\r\n");
+    // The rewrite in a process of its own, which dies before its round has run unless
+    // the round is synced.
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        SyncRound round;
+        AtomicWrite::NewFile out;
+        QString reason;
+        std::optional<FileStamp> written;
+        bool ok = out.open(file, false, &reason);
+        ok = ok && out.file().write("new\r\n") == 5;
+        ok = ok && out.commit(nullptr, &written, &reason, nullptr, nullptr, &round) ==
+                       AtomicWrite::Outcome::Written;
+        // In place at once, for every reader on the disk too, beside the kept version.
+        ok = ok && onDisk(file) == "new\r\n" && keptVersions(QFileInfo(file).absolutePath()).size() == 1;
+        if (ok && synced)
+            ok = round.sync();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QCOMPARE(keptVersions(QFileInfo(file).absolutePath()).size(), synced ? 0 : 1);
+    // The next start.
+    Leftovers::removeUnder(m_home->path());
+    QCOMPARE(onDisk(file), afterStart);
+    QCOMPARE(keptVersions(QFileInfo(file).absolutePath()), QStringList());
+}
+
+void tst_SyncOffLoop::connectionLogKeepsItsShape()
+{
+    Storage &storage = Storage::instance();
+    const SyncCalls calls;
+    QVERIFY(ConnectionLog::prepend(QStringLiteral("one")));
+    QVERIFY(ConnectionLog::prepend(QStringLiteral("two")));
+    const QStringList lines = TextFile::readLines(ConnectionLog::filePath());
+    QCOMPARE(lines.size(), 4);
+    QVERIFY(lines.at(0).endsWith(QStringLiteral(" - two")));
+    QVERIFY(lines.at(1).endsWith(QStringLiteral(" - one")));
+    storage.flushAll();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    // One rewrite per line would leave: the line, CR LF, the old content, CR LF.
+    const QByteArray bytes = onDisk(path(ConnectionLog::filePath()));
+    QVERIFY2(bytes.endsWith(" - one\r\n\r\n\r\n"), bytes.constData());
+    QCOMPARE(bytes.count("\r\n"), 4);
+    QVERIFY2(calls.onLoop().isEmpty(), qPrintable(calls.onLoop().join(QLatin1String(", "))));
+}
+
+QTEST_GUILESS_MAIN(tst_SyncOffLoop)
+#include "tst_syncoffloop.moc"
