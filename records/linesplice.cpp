@@ -252,9 +252,10 @@ Outcome edit(const QString &programPath,
             continue;
         }
         const bool empty = after.bytes().isEmpty() || after.bytes() == Bom;
-        const TextFile::VersionResult written = empty && options.testFlag(Option::RemovedWhenEmpty)
-                                                    ? TextFile::removeFrom(file, version)
-                                                    : TextFile::rewriteBytesFrom(file, after.bytes(), version);
+        const TextFile::VersionResult written =
+            empty && options.testFlag(Option::RemovedWhenEmpty)
+                ? TextFile::removeFrom(file, version)
+                : TextFile::rewriteBytesFrom(file, after.bytes(), version);
         if (written.ok) {
             File::remember(programPath, after);
             return Outcome::Written;

@@ -511,8 +511,8 @@ Storage::Read readBytesVersion(const Absolute &file)
     return Storage::instance().read(file.path);
 }
 
-VersionResult rewriteBytesFrom(const Absolute &file, const QByteArray &bytes, const std::optional<Stamp> &from,
-                               Options options)
+VersionResult rewriteBytesFrom(const Absolute &file, const QByteArray &bytes,
+                               const std::optional<Stamp> &from, Options options)
 {
     return Storage::instance().rewriteOver(file.path, bytes, from, options.testFlag(Option::OwnerOnly));
 }

@@ -260,8 +260,8 @@ VersionResult rewriteFrom(const Absolute &file, const QString &text, const std::
 // The same for a writer that works on the bytes: the file's bytes and their version,
 // a rewrite with new bytes over it, and the file's removal over it.
 Storage::Read readBytesVersion(const Absolute &file);
-VersionResult rewriteBytesFrom(const Absolute &file, const QByteArray &bytes, const std::optional<Stamp> &from,
-                               Options options = {});
+VersionResult rewriteBytesFrom(const Absolute &file, const QByteArray &bytes,
+                               const std::optional<Stamp> &from, Options options = {});
 VersionResult removeFrom(const Absolute &file, const std::optional<Stamp> &from);
 // Lines changed to lines of the same length written in place, over version `from`
 // (Storage::patch()).
