@@ -97,9 +97,6 @@ private:
     // The program started as the operator starts it: the main window shown and given the
     // keyboard by the window manager.
     void startProgram();
-    // The button brought into sight as an operator would, by the scroll bars around it,
-    // and then wholly inside everything around it up to the main window's area.
-    void verifyReachable(QAbstractButton *button);
     // A key pressed on the keyboard: through the X server to the window the manager gave
     // the keyboard to, where xdotool is installed.
     void pressKey(Qt::Key key, const char *name);
@@ -107,11 +104,6 @@ private:
     void click(QWidget *widget, const QPoint &at);
     // Closes a child window as the operator does: Escape, or its frame's close button.
     void closeChild(QMdiSubWindow *frame, bool byButton);
-    QMdiSubWindow *frameOf(const QString &name) const
-    {
-        QWidget *window = main().findWindow(name);
-        return window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
-    }
     QRect available() const { return main().screen()->availableGeometry(); }
     // The main window's frame as the window system has it. (QWidget::frameGeometry() keeps
     // the frame it knew before the window was hidden.)
@@ -223,34 +215,6 @@ void tst_DesktopWindows::mainWindowOpensFramedWithinTheScreen()
     verifyAllInside();
 }
 
-void tst_DesktopWindows::verifyReachable(QAbstractButton *button)
-{
-    // The layouts the last resize asked for, as the next paint would have them.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    for (QWidget *around = button->parentWidget(); around; around = around->parentWidget()) {
-        if (auto *scroller = qobject_cast<QScrollArea *>(around))
-            scroller->ensureWidgetVisible(button, 0, 0);
-    }
-    const QString name = button->text().isEmpty() ? button->objectName() : button->text();
-    for (QWidget *around = button->parentWidget(); around != main().mdiArea()->viewport();
-         around = around->parentWidget()) {
-        QVERIFY(around);
-        const QRect shown(button->mapTo(around, QPoint(0, 0)), button->size());
-        // A button stretched wider than the room around it fills that room.
-        const QRect inSight = shown & around->rect();
-        const bool fills = shown.width() > around->width() && inSight.width() == around->width() &&
-                           inSight.height() == shown.height();
-        QVERIFY2(
-            around->rect().contains(shown) || fills,
-            qPrintable(QStringLiteral("\"%1\" at %2 cut by %3 %4")
-                           .arg(name, describe(shown), QString::fromLatin1(around->metaObject()->className()),
-                                describe(around->rect()))));
-    }
-    const QRect inArea(button->mapTo(main().mdiArea()->viewport(), QPoint(0, 0)), button->size());
-    QVERIFY2(area().contains(inArea) || (inArea & area()).height() == inArea.height(),
-             qPrintable(QStringLiteral("\"%1\" at %2 of %3").arg(name, describe(inArea), describe(area()))));
-}
-
 void tst_DesktopWindows::everyWindowReachable()
 {
     // Every child window opened from the main window as it starts: inside the area, and
@@ -261,7 +225,7 @@ void tst_DesktopWindows::everyWindowReachable()
             continue;
         QWidget *window = main().showWindow(name);
         QVERIFY2(window, qPrintable(name));
-        QMdiSubWindow *frame = frameOf(name);
+        QMdiSubWindow *frame = frameNamed(name);
         if (!frame || frame->isHidden() || window->isHidden())
             continue;
         QVERIFY2(area().contains(frame->geometry()),
@@ -363,7 +327,7 @@ void tst_DesktopWindows::keyboardComesBackFromTheTray()
     tray->setTrayAvailable([] { return true; });
     const QString notepad = QLatin1String(NotepadWindow::RosterKey);
     QVERIFY(main().showWindow(notepad));
-    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameOf(notepad)), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameNamed(notepad)), Timeout);
     main().action(QStringLiteral("v_trey"))->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(!main().isVisible(), Timeout);
     // Later: once the window system has taken the keyboard away from the hidden window.
@@ -372,7 +336,7 @@ void tst_DesktopWindows::keyboardComesBackFromTheTray()
     Q_EMIT tray->icon()->activated(QSystemTrayIcon::Trigger);
     QTRY_VERIFY_WITH_TIMEOUT(main().isVisible(), Timeout);
     QVERIFY(QTest::qWaitForWindowActive(&main(), Timeout));
-    QTRY_VERIFY_WITH_TIMEOUT(main().isActiveWindow() && hasKeyboard(frameOf(notepad)), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(main().isActiveWindow() && hasKeyboard(frameNamed(notepad)), Timeout);
     // The keyboard works there: Escape closes the notepad.
     QTRY_COMPARE_WITH_TIMEOUT(activeWindow(), main().winId(), Timeout);
     pressKey(Qt::Key_Escape, "Escape");
@@ -459,10 +423,10 @@ void tst_DesktopWindows::closingActivatesTheTopmostLeft()
         QVERIFY(main().showWindow(name));
     // The first one brought to the front again: the third is now the topmost below it.
     QVERIFY(main().showWindow(first));
-    QCOMPARE(main().mdiArea()->activeSubWindow(), frameOf(first));
-    QMdiSubWindow *bottom = frameOf(second);
-    QMdiSubWindow *next = frameOf(third);
-    closeChild(frameOf(first), byButton);
+    QCOMPARE(main().mdiArea()->activeSubWindow(), frameNamed(first));
+    QMdiSubWindow *bottom = frameNamed(second);
+    QMdiSubWindow *next = frameNamed(third);
+    closeChild(frameNamed(first), byButton);
     QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(first), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(main().mdiArea()->activeSubWindow(), next, Timeout);
     const QList<QMdiSubWindow *> stack = main().mdiArea()->subWindowList(QMdiArea::StackingOrder);
@@ -493,12 +457,12 @@ void tst_DesktopWindows::keyboardGoesToTheWindowThatLooksActive()
     startProgram();
     const QString behind = QLatin1String(NotepadWindow::RosterKey);
     QVERIFY(main().showWindow(behind));
-    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameOf(behind)), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameNamed(behind)), Timeout);
     if (menuItem.isEmpty())
         QVERIFY(main().showWindow(window));
     else
         main().action(menuItem)->trigger();
-    QMdiSubWindow *frame = frameOf(window);
+    QMdiSubWindow *frame = frameNamed(window);
     QVERIFY(frame);
     QCOMPARE(main().mdiArea()->activeSubWindow(), frame);
     // The manager left the keyboard with the main window, and inside it the window on top
@@ -509,7 +473,7 @@ void tst_DesktopWindows::keyboardGoesToTheWindowThatLooksActive()
     pressKey(Qt::Key_Escape, "Escape");
     QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(window), Timeout);
     QVERIFY(main().findWindow(behind));
-    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameOf(behind)), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameNamed(behind)), Timeout);
 }
 
 void tst_DesktopWindows::cascadeKeepsEveryCaption()
@@ -525,9 +489,9 @@ void tst_DesktopWindows::cascadeKeepsEveryCaption()
     QVERIFY(main().showWindow(active));
     main().action(QStringLiteral("soft_kask"))->trigger();
     verifyAllInside();
-    QCOMPARE(main().mdiArea()->activeSubWindow(), frameOf(active));
+    QCOMPARE(main().mdiArea()->activeSubWindow(), frameNamed(active));
     const QList<QMdiSubWindow *> stack = main().mdiArea()->subWindowList(QMdiArea::StackingOrder);
-    QCOMPARE(stack.last(), frameOf(active));
+    QCOMPARE(stack.last(), frameNamed(active));
     // Each caption whole where the area has room for the cascade's steps, and the start
     // of every title bar, where the caption begins, in any case.
     for (qsizetype i = 0; i < stack.size(); ++i) {
@@ -544,7 +508,7 @@ void tst_DesktopWindows::cascadeKeepsEveryCaption()
         }
     }
     QVERIFY(main().isActiveWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameOf(active)), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameNamed(active)), Timeout);
 }
 
 QTEST_MAIN(tst_DesktopWindows)

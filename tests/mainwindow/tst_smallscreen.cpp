@@ -73,16 +73,8 @@ private slots:
     void cascadeKeepsEveryCaptionAndTheActiveOnTop();
 
 private:
-    // The button brought into sight as an operator would, by the scroll bars around it,
-    // and then wholly inside everything around it up to the main window's area.
-    void verifyReachable(QAbstractButton *button);
     // The part of a frame's title bar its icon and caption take.
     QRect captionOf(const QMdiSubWindow *frame) const;
-    QMdiSubWindow *frameOf(const QString &name) const
-    {
-        QWidget *window = main().findWindow(name);
-        return window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
-    }
     // The part of a widget within everything around it and not covered by the frames
     // stacked over its own.
     QRegion uncovered(QWidget *widget) const;
@@ -188,34 +180,6 @@ void tst_SmallScreen::windowsFollowTheShrinkingFrame()
     verifyAllInside();
 }
 
-void tst_SmallScreen::verifyReachable(QAbstractButton *button)
-{
-    // The layouts the last resize asked for, as the next paint would have them.
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    for (QWidget *around = button->parentWidget(); around; around = around->parentWidget()) {
-        if (auto *scroller = qobject_cast<QScrollArea *>(around))
-            scroller->ensureWidgetVisible(button, 0, 0);
-    }
-    const QString name = button->text().isEmpty() ? button->objectName() : button->text();
-    for (QWidget *around = button->parentWidget(); around != main().mdiArea()->viewport();
-         around = around->parentWidget()) {
-        QVERIFY(around);
-        const QRect shown(button->mapTo(around, QPoint(0, 0)), button->size());
-        // A button stretched wider than the room around it fills that room.
-        const QRect inSight = shown & around->rect();
-        const bool fills = shown.width() > around->width() && inSight.width() == around->width() &&
-                           inSight.height() == shown.height();
-        QVERIFY2(
-            around->rect().contains(shown) || fills,
-            qPrintable(QStringLiteral("\"%1\" at %2 cut by %3 %4")
-                           .arg(name, describe(shown), QString::fromLatin1(around->metaObject()->className()),
-                                describe(around->rect()))));
-    }
-    const QRect inArea(button->mapTo(main().mdiArea()->viewport(), QPoint(0, 0)), button->size());
-    QVERIFY2(area().contains(inArea) || (inArea & area()).height() == inArea.height(),
-             qPrintable(QStringLiteral("\"%1\" at %2 of %3").arg(name, describe(inArea), describe(area()))));
-}
-
 QRect tst_SmallScreen::captionOf(const QMdiSubWindow *frame) const
 {
     const int height = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
@@ -256,7 +220,7 @@ void tst_SmallScreen::everyWindowReachableMaximized()
             continue;
         QWidget *window = main().showWindow(name);
         QVERIFY2(window, qPrintable(name));
-        QMdiSubWindow *frame = frameOf(name);
+        QMdiSubWindow *frame = frameNamed(name);
         if (!frame || frame->isHidden() || window->isHidden())
             continue;
         for (const bool maximized : {false, true}) {
@@ -300,7 +264,7 @@ void tst_SmallScreen::namedButtonsReachable()
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
     QWidget *shown = main().showWindow(window);
     QVERIFY(shown);
-    QMdiSubWindow *frame = frameOf(window);
+    QMdiSubWindow *frame = frameNamed(window);
     QVERIFY(frame);
     frame->showMaximized();
     QVERIFY2(area().contains(frame->geometry()), qPrintable(describe(frame->geometry())));
@@ -355,10 +319,10 @@ void tst_SmallScreen::closingActivatesTheTopmostLeft()
         QVERIFY(main().showWindow(name));
     // The first one brought to the front again: the third is now the topmost below it.
     QVERIFY(main().showWindow(first));
-    QCOMPARE(main().mdiArea()->activeSubWindow(), frameOf(first));
-    QMdiSubWindow *bottom = frameOf(second);
-    QMdiSubWindow *next = frameOf(third);
-    frameOf(first)->close();
+    QCOMPARE(main().mdiArea()->activeSubWindow(), frameNamed(first));
+    QMdiSubWindow *bottom = frameNamed(second);
+    QMdiSubWindow *next = frameNamed(third);
+    frameNamed(first)->close();
     QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(first), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(main().mdiArea()->activeSubWindow(), next, Timeout);
     // The one at the bottom stays there.
@@ -387,12 +351,12 @@ void tst_SmallScreen::windowThatLooksActiveHasTheKeyboard()
     const QString behind = QLatin1String(NotepadWindow::RosterKey);
     QVERIFY(main().showWindow(behind));
     QTRY_VERIFY_WITH_TIMEOUT(
-        QApplication::focusWidget() && frameOf(behind)->isAncestorOf(QApplication::focusWidget()), Timeout);
+        QApplication::focusWidget() && frameNamed(behind)->isAncestorOf(QApplication::focusWidget()), Timeout);
     if (menuItem.isEmpty())
         QVERIFY(main().showWindow(window));
     else
         main().action(menuItem)->trigger();
-    QMdiSubWindow *frame = frameOf(window);
+    QMdiSubWindow *frame = frameNamed(window);
     QVERIFY(frame);
     QCOMPARE(main().mdiArea()->activeSubWindow(), frame);
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && frame->isAncestorOf(QApplication::focusWidget()),
@@ -475,7 +439,7 @@ void tst_SmallScreen::tutorialShowsItsTextAndWindowsWhole()
     // The last step leaves the log-in window, active, with the keyboard.
     QTest::mouseClick(next, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!tutorial->isVisible(), Timeout);
-    QMdiSubWindow *login = frameOf(QLatin1String(LoginWindow::RosterKey));
+    QMdiSubWindow *login = frameNamed(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
     QTRY_COMPARE_WITH_TIMEOUT(main().mdiArea()->activeSubWindow(), login, Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && login->isAncestorOf(QApplication::focusWidget()),
@@ -492,7 +456,7 @@ void tst_SmallScreen::tutorialGivesBackWhatItSqueezed()
     QHash<QString, QSize> own;
     for (const QString &name : windows) {
         QVERIFY(main().showWindow(name));
-        own.insert(name, frameOf(name)->size());
+        own.insert(name, frameNamed(name)->size());
     }
     main().action(QStringLiteral("prot_obuc_m"))->trigger();
     auto *tutorial =
@@ -504,7 +468,7 @@ void tst_SmallScreen::tutorialGivesBackWhatItSqueezed()
     QTRY_VERIFY_WITH_TIMEOUT(!tutorial->isVisible(), Timeout);
     for (const QString &name : windows) {
         QVERIFY(main().showWindow(name));
-        QCOMPARE(frameOf(name)->size(), own.value(name));
+        QCOMPARE(frameNamed(name)->size(), own.value(name));
     }
 }
 
@@ -522,9 +486,9 @@ void tst_SmallScreen::cascadeKeepsEveryCaptionAndTheActiveOnTop()
     QVERIFY(main().showWindow(active));
     main().action(QStringLiteral("soft_kask"))->trigger();
     verifyAllInside();
-    QCOMPARE(main().mdiArea()->activeSubWindow(), frameOf(active));
+    QCOMPARE(main().mdiArea()->activeSubWindow(), frameNamed(active));
     const QList<QMdiSubWindow *> stack = main().mdiArea()->subWindowList(QMdiArea::StackingOrder);
-    QCOMPARE(stack.last(), frameOf(active));
+    QCOMPARE(stack.last(), frameNamed(active));
     for (qsizetype i = 0; i < stack.size(); ++i) {
         const QRect caption = captionOf(stack.at(i));
         for (qsizetype j = i + 1; j < stack.size(); ++j) {

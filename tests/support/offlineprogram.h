@@ -9,10 +9,14 @@
 #include "platform/recordingdialogs.h"
 #include "support/programhome.h"
 
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QObject>
 #include <QRect>
+#include <QScrollArea>
 #include <QTest>
 
 #include <memory>
@@ -36,6 +40,12 @@ protected:
     }
 
     MainWindow &main() const { return m_bot->mainWindow(); }
+    // The frame of the child window the roster knows by name.
+    QMdiSubWindow *frameNamed(const QString &name) const
+    {
+        QWidget *window = main().findWindow(name);
+        return window ? qobject_cast<QMdiSubWindow *>(window->parentWidget()) : nullptr;
+    }
     // The main window's area for its child windows.
     QRect area() const { return main().mdiArea()->viewport()->rect(); }
     static QString describe(const QRect &rect)
@@ -53,6 +63,36 @@ protected:
                                     .arg(frame->widget()->objectName(), describe(frame->geometry()),
                                          describe(area()))));
         }
+    }
+
+    // The button brought into sight as an operator would, by the scroll bars around it,
+    // and then wholly inside everything around it up to the main window's area.
+    void verifyReachable(QAbstractButton *button) const
+    {
+        // The layouts the last resize asked for, as the next paint would have them.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget *around = button->parentWidget(); around; around = around->parentWidget()) {
+            if (auto *scroller = qobject_cast<QScrollArea *>(around))
+                scroller->ensureWidgetVisible(button, 0, 0);
+        }
+        const QString name = button->text().isEmpty() ? button->objectName() : button->text();
+        for (QWidget *around = button->parentWidget(); around != main().mdiArea()->viewport();
+             around = around->parentWidget()) {
+            QVERIFY(around);
+            const QRect shown(button->mapTo(around, QPoint(0, 0)), button->size());
+            // A button stretched wider than the room around it fills that room.
+            const QRect inSight = shown & around->rect();
+            const bool fills = shown.width() > around->width() && inSight.width() == around->width() &&
+                               inSight.height() == shown.height();
+            QVERIFY2(
+                around->rect().contains(shown) || fills,
+                qPrintable(QStringLiteral("\"%1\" at %2 cut by %3 %4")
+                               .arg(name, describe(shown), QString::fromLatin1(around->metaObject()->className()),
+                                    describe(around->rect()))));
+        }
+        const QRect inArea(button->mapTo(main().mdiArea()->viewport(), QPoint(0, 0)), button->size());
+        QVERIFY2(area().contains(inArea) || (inArea & area()).height() == inArea.height(),
+                 qPrintable(QStringLiteral("\"%1\" at %2 of %3").arg(name, describe(inArea), describe(area()))));
     }
 
     std::unique_ptr<ProgramHome> m_home;
