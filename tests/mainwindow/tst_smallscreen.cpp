@@ -350,8 +350,9 @@ void tst_SmallScreen::windowThatLooksActiveHasTheKeyboard()
     QVERIFY(QTest::qWaitForWindowActive(&main()));
     const QString behind = QLatin1String(NotepadWindow::RosterKey);
     QVERIFY(main().showWindow(behind));
-    QTRY_VERIFY_WITH_TIMEOUT(
-        QApplication::focusWidget() && frameNamed(behind)->isAncestorOf(QApplication::focusWidget()), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() &&
+                                 frameNamed(behind)->isAncestorOf(QApplication::focusWidget()),
+                             Timeout);
     if (menuItem.isEmpty())
         QVERIFY(main().showWindow(window));
     else

@@ -84,15 +84,16 @@ protected:
             const QRect inSight = shown & around->rect();
             const bool fills = shown.width() > around->width() && inSight.width() == around->width() &&
                                inSight.height() == shown.height();
-            QVERIFY2(
-                around->rect().contains(shown) || fills,
-                qPrintable(QStringLiteral("\"%1\" at %2 cut by %3 %4")
-                               .arg(name, describe(shown), QString::fromLatin1(around->metaObject()->className()),
-                                    describe(around->rect()))));
+            QVERIFY2(around->rect().contains(shown) || fills,
+                     qPrintable(QStringLiteral("\"%1\" at %2 cut by %3 %4")
+                                    .arg(name, describe(shown),
+                                         QString::fromLatin1(around->metaObject()->className()),
+                                         describe(around->rect()))));
         }
         const QRect inArea(button->mapTo(main().mdiArea()->viewport(), QPoint(0, 0)), button->size());
-        QVERIFY2(area().contains(inArea) || (inArea & area()).height() == inArea.height(),
-                 qPrintable(QStringLiteral("\"%1\" at %2 of %3").arg(name, describe(inArea), describe(area()))));
+        QVERIFY2(
+            area().contains(inArea) || (inArea & area()).height() == inArea.height(),
+            qPrintable(QStringLiteral("\"%1\" at %2 of %3").arg(name, describe(inArea), describe(area()))));
     }
 
     std::unique_ptr<ProgramHome> m_home;
