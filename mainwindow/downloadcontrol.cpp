@@ -2,11 +2,11 @@
 
 #include "engine/httpget.h"
 #include "engine/webaddresses.h"
+#include "storage/textfile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
-#include <QSaveFile>
 #include <QUrl>
 
 DownloadControl::DownloadControl(QNetworkAccessManager *network, QObject *parent)
@@ -19,11 +19,8 @@ DownloadControl::~DownloadControl()
 {
     // Pending downloads must not call back into a half-destroyed control; a destroyed
     // get reports nothing, and a file never committed leaves its destination alone.
-    for (auto &[id, pending] : m_pending) {
+    for (auto &[id, pending] : m_pending)
         delete pending.get;
-        pending.file->cancelWriting();
-        delete pending.file;
-    }
 }
 
 QString DownloadControl::download(const QString &address, const QString &destination, const QString &wantedId)
@@ -35,18 +32,18 @@ QString DownloadControl::download(const QString &address, const QString &destina
         destination.isEmpty())
         return QString();
 
-    QDir().mkpath(QFileInfo(destination).absolutePath());
-    auto *file = new QSaveFile(destination);
-    if (!file->open(QIODevice::WriteOnly)) {
-        delete file;
+    const QFileInfo folder(QFileInfo(destination).absolutePath());
+    if (!QDir().mkpath(folder.absoluteFilePath()) || !folder.isWritable())
         return QString();
-    }
 
     auto *get =
         new HttpGet(*m_network, url, HttpGet::Limits{.timeoutMs = m_timeoutMs, .maxBytes = MaxBytes}, this);
-    m_pending.emplace(id, Pending{get, file});
-    // The body goes to the file as it arrives, so a large download is never held whole.
-    get->setSink([file](const QByteArray &piece) { return file->write(piece) == piece.size(); });
+    Pending &pending = m_pending.emplace(id, Pending{get, destination, {}}).first->second;
+    // The body is gathered as it arrives (the get bounds it) and written whole at the end.
+    get->setSink([&body = pending.body](const QByteArray &piece) {
+        body += piece;
+        return true;
+    });
     connect(get, &HttpGet::progressed, this,
             [this, id](qint64 received, qint64 total) { Q_EMIT progress(id, received, total); });
     connect(get, &HttpGet::finished, this,
@@ -67,22 +64,17 @@ void DownloadControl::finish(const QString &id, bool ok, const QString &error)
     const auto it = m_pending.find(id);
     if (it == m_pending.end())
         return;
-    const Pending pending = it->second;
+    const Pending pending = std::move(it->second);
     m_pending.erase(it);
     pending.get->deleteLater();
 
-    QString reason;
-    if (pending.file->error() != QFileDevice::NoError)
-        reason = pending.file->errorString();
-    else if (!ok)
-        reason = error;
-    const qint64 bytes = pending.file->size();
-    if (reason.isEmpty() && !pending.file->commit())
-        reason = pending.file->errorString();
-    if (!reason.isEmpty())
-        pending.file->cancelWriting();
-    delete pending.file;
-
+    QString reason = ok ? QString() : error;
+    const qint64 bytes = pending.body.size();
+    if (reason.isEmpty()) {
+        const TextFile::Result written = TextFile::writeBytes(TextFile::Absolute{pending.destination}, pending.body);
+        if (!written.ok)
+            reason = written.error;
+    }
     if (reason.isEmpty())
         Q_EMIT completed(id, bytes);
     else

@@ -5,13 +5,15 @@
 
 #include <map>
 
+#include <QByteArray>
+
 class HttpGet;
 class QNetworkAccessManager;
-class QSaveFile;
 
 // The download control: fetches files from the web in the background and puts each
-// under its destination. The destination is replaced atomically, and only by a
-// complete 2xx transfer; a failed download leaves the old file as it was.
+// under its destination. The destination is replaced atomically through the storage
+// layer (made durable off the event loop), and only by a complete 2xx transfer; a
+// failed download leaves the old file as it was.
 class DownloadControl : public QObject
 {
     Q_OBJECT
@@ -44,7 +46,8 @@ private:
     struct Pending
     {
         HttpGet *get = nullptr; // a child of this control
-        QSaveFile *file = nullptr;
+        QString destination;
+        QByteArray body; // at most MaxBytes: the get ends a longer one
     };
 
     void finish(const QString &id, bool ok, const QString &error);
