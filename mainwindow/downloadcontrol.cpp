@@ -71,7 +71,8 @@ void DownloadControl::finish(const QString &id, bool ok, const QString &error)
     QString reason = ok ? QString() : error;
     const qint64 bytes = pending.body.size();
     if (reason.isEmpty()) {
-        const TextFile::Result written = TextFile::writeBytes(TextFile::Absolute{pending.destination}, pending.body);
+        const TextFile::Result written =
+            TextFile::writeBytes(TextFile::Absolute{pending.destination}, pending.body);
         if (!written.ok)
             reason = written.error;
     }
