@@ -72,12 +72,13 @@ void File::settle(qsizetype from, size_t firstFeed)
         m_encoding = FileEncoding::Utf8;
     m_base = m_encoding == FileEncoding::Utf8Bom ? Bom.size() : 0;
     // Wide text has NULs; most files have none, which memchr() tells at memory speed.
-    const bool wide = std::memchr(view.data(), 0, size_t(view.size()))
+    // (An empty file has no bytes to scan, and no pointer memchr() may be given.)
+    const bool wide = !view.isEmpty() && std::memchr(view.data(), 0, size_t(view.size()))
                           ? TextEncoding::isWide(view)
                           : view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF");
     // Every LF ends a CR LF (below) and every CR stands in one: as many CRs as LFs.
     for (const char *at = view.data() + from, *end = view.data() + view.size();
-         (at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)))) != nullptr; ++at)
+         at < end && (at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)))) != nullptr; ++at)
         ++m_carriageReturns;
     qsizetype start = firstFeed == 0 ? m_base : m_lineFeeds[firstFeed - 1] + 1;
     for (size_t feed = firstFeed; feed < m_lineFeeds.size(); ++feed) {

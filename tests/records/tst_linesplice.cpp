@@ -34,6 +34,7 @@ private slots:
 
     void linesAsEveryReaderCutsThem_data();
     void linesAsEveryReaderCutsThem();
+    void missingFileIsEmpty();
     void splicedKeepsItsLines();
     void grownFileIsLookedThroughFromWhereItGrew();
     void editOverAnEditMadeMeanwhile_data();
@@ -90,6 +91,15 @@ void tst_LineSplice::linesAsEveryReaderCutsThem()
     QVERIFY(FileProbe::writeBytes(m_home->filePath(List), bytes));
     QCOMPARE(linesOf(file), TextFile::readLines(List));
     QVERIFY(!file.line(file.lineCount()));
+}
+
+void tst_LineSplice::missingFileIsEmpty()
+{
+    // No file yet (a list nobody wrote to): no bytes at all, no lines, nothing scanned.
+    const LineSplice::File file = LineSplice::File::of(QStringLiteral("\\Нет такого.txt"));
+    QVERIFY(file.isPlain());
+    QCOMPARE(file.lineCount(), 0);
+    QVERIFY(!file.hasEmptyLines());
 }
 
 void tst_LineSplice::splicedKeepsItsLines()
