@@ -78,7 +78,8 @@ void File::settle(qsizetype from, size_t firstFeed)
                           : view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF");
     // Every LF ends a CR LF (below) and every CR stands in one: as many CRs as LFs.
     for (const char *at = view.data() + from, *end = view.data() + view.size();
-         at < end && (at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)))) != nullptr; ++at)
+         at < end && (at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)))) != nullptr;
+         ++at)
         ++m_carriageReturns;
     qsizetype start = firstFeed == 0 ? m_base : m_lineFeeds[firstFeed - 1] + 1;
     for (size_t feed = firstFeed; feed < m_lineFeeds.size(); ++feed) {
