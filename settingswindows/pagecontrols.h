@@ -35,9 +35,13 @@ inline QLabel *title(const char *name, const QString &text, QWidget *parent)
     return control;
 }
 
+// A check box is as wide as its text, not the page: stretched, it would be wider than a
+// narrow page's view and never wholly in sight, and would toggle on clicks far from its text.
 inline QCheckBox *checkBox(const char *name, const QString &text, QWidget *parent)
 {
-    return WindowKit::named(new QCheckBox(text, parent), name);
+    QCheckBox *control = WindowKit::named(new QCheckBox(text, parent), name);
+    control->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    return control;
 }
 
 inline QLineEdit *textBox(const char *name, QWidget *parent)

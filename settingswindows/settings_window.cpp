@@ -91,15 +91,20 @@ SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
     setObjectName(QLatin1String(RosterKey));
     setWindowTitle(Caption);
 
-    m_tabColumn = new QFrame(this);
+    // The tabs and the pages at their own size where the frame has room; on a small screen
+    // the frame may be smaller, and the tabs scroll with the page, so every control of it,
+    // "Применить" too, can be brought into sight even where the page's own share would be
+    // narrower than a check box.
+    QScrollArea *scroller = WindowKit::sizedScrollArea(QStringLiteral("pageScroller"), this);
+    auto *body = new QWidget(scroller);
+    body->setObjectName(QStringLiteral("body"));
+
+    m_tabColumn = new QFrame(body);
     m_tabColumn->setObjectName(QLatin1String(Controls::TabColumn));
     m_tabColumn->setFrameShape(QFrame::StyledPanel);
     auto *tabs = new QVBoxLayout(m_tabColumn);
 
-    // The pages at their own size where the frame has room; on a small screen the frame
-    // may be smaller than a page, which then scrolls, so its "Применить" stays within reach.
-    QScrollArea *scroller = WindowKit::sizedScrollArea(QStringLiteral("pageScroller"), this);
-    m_pageArea = new QWidget(scroller);
+    m_pageArea = new QWidget(body);
     m_pageArea->setObjectName(QStringLiteral("pageArea"));
     auto *stack = new QGridLayout(m_pageArea);
     stack->setContentsMargins(0, 0, 0, 0);
@@ -167,10 +172,19 @@ SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
-    auto *layout = new QHBoxLayout(this);
-    layout->addWidget(m_tabColumn);
-    scroller->setWidget(m_pageArea);
-    layout->addWidget(scroller, 1);
+    auto *row = new QHBoxLayout(body);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(m_tabColumn);
+    row->addWidget(m_pageArea, 1);
+    scroller->setWidget(body);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(scroller);
+    // The window shrinks no further than the whole tab column beside a sliver of the page,
+    // as the other windows around it expect when they are cascaded or squeezed.
+    const QSize tabsLeast = m_tabColumn->minimumSizeHint();
+    const QSize scrollerLeast = scroller->minimumSizeHint();
+    scroller->setMinimumSize(tabsLeast.width() + row->spacing() + scrollerLeast.width(),
+                             std::max(tabsLeast.height(), scrollerLeast.height()));
 
     // The window's load: every page fills itself from its file, then the main page shows.
     for (SettingsPage *page : std::as_const(m_pages))

@@ -27,7 +27,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QProcess>
-#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QStandardPaths>
@@ -231,7 +230,8 @@ void tst_DesktopWindows::everyWindowReachable()
         QVERIFY2(area().contains(frame->geometry()),
                  qPrintable(QStringLiteral("%1 at %2 leaves the %3 area")
                                 .arg(name, describe(frame->geometry()), describe(area()))));
-        for (QPushButton *button : window->findChildren<QPushButton *>()) {
+        // Every button: push buttons, check boxes, radio buttons alike.
+        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
             if (!button->isVisibleTo(window))
                 continue;
             verifyReachable(button);

@@ -131,9 +131,9 @@ void tst_SmallScreen::tutorialSettingsCanBeApplied()
     // the page scrolls, scrolled to, and then shown whole by everything around it.
     QWidget *page = settings->visiblePage();
     QVERIFY(page);
-    const QList<QPushButton *> buttons = page->findChildren<QPushButton *>();
+    const QList<QAbstractButton *> buttons = page->findChildren<QAbstractButton *>();
     QVERIFY(!buttons.isEmpty());
-    for (QPushButton *button : buttons) {
+    for (QAbstractButton *button : buttons) {
         if (!button->isVisibleTo(page))
             continue;
         verifyReachable(button);
@@ -224,13 +224,16 @@ void tst_SmallScreen::everyWindowReachableMaximized()
         if (!frame || frame->isHidden() || window->isHidden())
             continue;
         for (const bool maximized : {false, true}) {
-            if (maximized)
+            if (maximized) {
                 frame->showMaximized();
+                // Scroll bars come and go by queued calls: as the next paint would have them.
+                QCoreApplication::sendPostedEvents();
+            }
             QVERIFY2(area().contains(frame->geometry()),
                      qPrintable(QStringLiteral("%1%2 at %3 leaves the %4 area")
                                     .arg(name, maximized ? QStringLiteral(" maximized") : QString(),
                                          describe(frame->geometry()), describe(area()))));
-            for (QPushButton *button : window->findChildren<QPushButton *>()) {
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
                 if (!button->isVisibleTo(window))
                     continue;
                 verifyReachable(button);
