@@ -33,7 +33,8 @@ ImitationPage::ImitationPage(QWidget *parent)
     boxes->addWidget(m_delayBox);
     boxes->addWidget(m_timeLabel);
     boxes->addLayout(time);
-    layOutOptionsPage(this, m_frame, m_title, m_topLine, m_intro, m_optionsFrame, m_bottomLine, m_applyButton);
+    layOutOptionsPage(this, m_frame, m_title, m_topLine, m_intro, m_optionsFrame, m_bottomLine,
+                      m_applyButton);
 
     refresh();
     follow({m_delayBox});

@@ -35,7 +35,8 @@ PopupPage::PopupPage(QWidget *parent)
     boxes->addWidget(m_popupBox);
     boxes->addWidget(m_topmostBox);
     boxes->addLayout(time);
-    layOutOptionsPage(this, m_frame, m_title, m_topLine, m_intro, m_optionsFrame, m_bottomLine, m_applyButton);
+    layOutOptionsPage(this, m_frame, m_title, m_topLine, m_intro, m_optionsFrame, m_bottomLine,
+                      m_applyButton);
 
     refresh();
     follow({m_popupBox, m_topmostBox});
