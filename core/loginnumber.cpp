@@ -1,28 +1,24 @@
 #include "core/loginnumber.h"
 
+#include "core/numbers.h"
+
 #include <limits>
 
 namespace LoginNumber {
 
 namespace {
 
-constexpr int kMaxLoginDigits = 10;
+// The log-in takes a number of at most 10 digits: it compares it as a 32-bit value.
+constexpr int MaxLoginDigits = 10;
 
 } // namespace
 
 std::optional<qint32> fromText(const QString &text)
 {
-    if (text.isEmpty() || text.size() > kMaxLoginDigits)
+    const std::optional<qint64> number = Numbers::value(text, MaxLoginDigits);
+    if (!number || *number < 1 || *number > std::numeric_limits<qint32>::max())
         return std::nullopt;
-    qint64 number = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        number = number * 10 + (c.unicode() - u'0');
-    }
-    if (number < 1 || number > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return qint32(number);
+    return qint32(*number);
 }
 
 } // namespace LoginNumber

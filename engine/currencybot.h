@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/answerengine.h"
-#include "engine/webservices.h"
+#include "engine/webcommon.h"
 #include "files/subbotswitch.h"
 #include "pipeline/messagestage.h"
 

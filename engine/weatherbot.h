@@ -2,7 +2,7 @@
 
 #include "engine/answerengine.h"
 #include "engine/feedqueue.h"
-#include "engine/webservices.h"
+#include "engine/webcommon.h"
 #include "files/subbotswitch.h"
 #include "pipeline/messagestage.h"
 

@@ -1,5 +1,6 @@
 #include "files/ownnumbers.h"
 
+#include "core/numbers.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "storage/generalsettings.h"
@@ -11,6 +12,10 @@
 namespace OwnNumbers {
 
 namespace {
+
+// The numbers come from files and from the wire, where a number runs up to 15 digits:
+// longer than a log-in takes, so a number that cannot log in is still recognised.
+constexpr int MaxNumberDigits = 15;
 
 QHash<qint64, int> &loggedIn()
 {
@@ -37,16 +42,7 @@ QSet<qint64> listedNumbers(const QStringList &lines)
 
 std::optional<qint64> value(QStringView number)
 {
-    number = number.trimmed();
-    if (number.isEmpty() || number.size() > 15)
-        return std::nullopt;
-    qint64 result = 0;
-    for (const QChar c : number) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        result = result * 10 + (c.unicode() - u'0');
-    }
-    return result;
+    return Numbers::value(number.trimmed(), MaxNumberDigits);
 }
 
 void noteLogin(const QString &number)

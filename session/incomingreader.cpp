@@ -1,6 +1,7 @@
 #include "session/incomingreader.h"
 
 #include "core/cp1251.h"
+#include "core/numbers.h"
 #include "session/packetreader.h"
 
 #include <QStringDecoder>
@@ -97,13 +98,9 @@ bool isReturnedProbe(QStringView text, QStringView sender, QStringView mainNumbe
 
 bool isValidUin(QByteArrayView number)
 {
-    if (number.isEmpty() || number.size() > 15)
-        return false;
-    for (const char c : number) {
-        if (c < '0' || c > '9')
-            return false;
-    }
-    return true;
+    // A sender on the wire runs up to 15 digits; the files it names take as many.
+    constexpr int MaxUinDigits = 15;
+    return Numbers::isNumber(number, MaxUinDigits);
 }
 
 bool lastCharacterAccepted(QStringView text)

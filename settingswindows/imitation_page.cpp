@@ -1,5 +1,6 @@
 #include "settingswindows/imitation_page.h"
 
+#include "settingswindows/optionspage.h"
 #include "settingswindows/pagecontrols.h"
 #include "settingswindows/pagemessages.h"
 
@@ -32,20 +33,13 @@ ImitationPage::ImitationPage(QWidget *parent)
     boxes->addWidget(m_delayBox);
     boxes->addWidget(m_timeLabel);
     boxes->addLayout(time);
-    QVBoxLayout *inner = startColumn(m_frame, m_title, m_topLine);
-    inner->addWidget(m_intro);
-    inner->addWidget(m_optionsFrame);
-    finishColumn(this, m_frame, inner, m_bottomLine, m_applyButton);
+    layOutOptionsPage(this, m_frame, m_title, m_topLine, m_intro, m_optionsFrame, m_bottomLine,
+                      m_applyButton);
 
     refresh();
     follow({m_delayBox});
     follow({m_timeBox});
-    connect(m_applyButton, &QPushButton::clicked, this, &ImitationPage::storeSettings);
-}
-
-void ImitationPage::storeSettings()
-{
-    (void)apply(); // apply() shows the operator its outcome
+    applyOnClick(this, m_applyButton);
 }
 
 void ImitationPage::showValues(const Values &values)

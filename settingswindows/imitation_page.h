@@ -36,9 +36,6 @@ public:
     explicit ImitationPage(QWidget *parent = nullptr);
 
 private:
-    // "Применить".
-    void storeSettings();
-
     void showValues(const Values &values) override;
     void takeValues(Values &values) const override;
 

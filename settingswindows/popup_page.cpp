@@ -1,5 +1,6 @@
 #include "settingswindows/popup_page.h"
 
+#include "settingswindows/optionspage.h"
 #include "settingswindows/pagecontrols.h"
 #include "settingswindows/pagemessages.h"
 
@@ -34,20 +35,13 @@ PopupPage::PopupPage(QWidget *parent)
     boxes->addWidget(m_popupBox);
     boxes->addWidget(m_topmostBox);
     boxes->addLayout(time);
-    QVBoxLayout *inner = startColumn(m_frame, m_title, m_topLine);
-    inner->addWidget(m_intro);
-    inner->addWidget(m_optionsFrame);
-    finishColumn(this, m_frame, inner, m_bottomLine, m_applyButton);
+    layOutOptionsPage(this, m_frame, m_title, m_topLine, m_intro, m_optionsFrame, m_bottomLine,
+                      m_applyButton);
 
     refresh();
     follow({m_popupBox, m_topmostBox});
     follow({m_timeBox});
-    connect(m_applyButton, &QPushButton::clicked, this, &PopupPage::storeSettings);
-}
-
-void PopupPage::storeSettings()
-{
-    (void)apply(); // apply() shows the operator its outcome
+    applyOnClick(this, m_applyButton);
 }
 
 void PopupPage::showValues(const Values &values)
