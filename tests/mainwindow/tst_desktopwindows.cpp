@@ -479,19 +479,8 @@ void tst_DesktopWindows::keyboardGoesToTheWindowThatLooksActive()
 void tst_DesktopWindows::cascadeKeepsEveryCaption()
 {
     startProgram();
-    const QStringList windows{QLatin1String(SettingsWindow::RosterKey),
-                              QLatin1String(CommandManagerWindow::RosterKey),
-                              QLatin1String(AboutWindow::RosterKey), QLatin1String(AntiSpamWindow::RosterKey),
-                              QLatin1String(NotepadWindow::RosterKey)};
-    for (const QString &name : windows)
-        QVERIFY(main().showWindow(name));
-    const QString active = QLatin1String(AboutWindow::RosterKey);
-    QVERIFY(main().showWindow(active));
-    main().action(QStringLiteral("soft_kask"))->trigger();
-    verifyAllInside();
-    QCOMPARE(main().mdiArea()->activeSubWindow(), frameNamed(active));
-    const QList<QMdiSubWindow *> stack = main().mdiArea()->subWindowList(QMdiArea::StackingOrder);
-    QCOMPARE(stack.last(), frameNamed(active));
+    const QList<QMdiSubWindow *> stack = cascadeFive();
+    QVERIFY(!QTest::currentTestFailed());
     // Each caption whole where the area has room for the cascade's steps, and the start
     // of every title bar, where the caption begins, in any case.
     for (qsizetype i = 0; i < stack.size(); ++i) {
@@ -508,7 +497,7 @@ void tst_DesktopWindows::cascadeKeepsEveryCaption()
         }
     }
     QVERIFY(main().isActiveWindow());
-    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frameNamed(active)), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(stack.last()), Timeout);
 }
 
 QTEST_MAIN(tst_DesktopWindows)

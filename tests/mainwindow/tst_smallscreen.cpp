@@ -480,19 +480,8 @@ void tst_SmallScreen::cascadeKeepsEveryCaptionAndTheActiveOnTop()
 {
     m_bot->start();
     QVERIFY(QTest::qWaitForWindowActive(&main()));
-    const QStringList windows{QLatin1String(SettingsWindow::RosterKey),
-                              QLatin1String(CommandManagerWindow::RosterKey),
-                              QLatin1String(AboutWindow::RosterKey), QLatin1String(AntiSpamWindow::RosterKey),
-                              QLatin1String(NotepadWindow::RosterKey)};
-    for (const QString &name : windows)
-        QVERIFY(main().showWindow(name));
-    const QString active = QLatin1String(AboutWindow::RosterKey);
-    QVERIFY(main().showWindow(active));
-    main().action(QStringLiteral("soft_kask"))->trigger();
-    verifyAllInside();
-    QCOMPARE(main().mdiArea()->activeSubWindow(), frameNamed(active));
-    const QList<QMdiSubWindow *> stack = main().mdiArea()->subWindowList(QMdiArea::StackingOrder);
-    QCOMPARE(stack.last(), frameNamed(active));
+    const QList<QMdiSubWindow *> stack = cascadeFive();
+    QVERIFY(!QTest::currentTestFailed());
     for (qsizetype i = 0; i < stack.size(); ++i) {
         const QRect caption = captionOf(stack.at(i));
         for (qsizetype j = i + 1; j < stack.size(); ++j) {

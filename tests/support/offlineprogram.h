@@ -4,12 +4,18 @@
 // the tests of the operator's windows. A test class derives from it, calls setUpProgram()
 // from init() and tearDownProgram() from cleanup(). Header only: a test that includes it
 // links Korvane::MainWindowUi and Korvane::OnlineTestSupport.
+#include "commandwindows/command_manager_window.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
+#include "settingswindows/about_window.h"
+#include "settingswindows/antispam_window.h"
+#include "settingswindows/notepad_window.h"
+#include "settingswindows/settings_window.h"
 #include "support/programhome.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMdiArea>
@@ -94,6 +100,34 @@ protected:
         QVERIFY2(
             area().contains(inArea) || (inArea & area()).height() == inArea.height(),
             qPrintable(QStringLiteral("\"%1\" at %2 of %3").arg(name, describe(inArea), describe(area()))));
+    }
+
+    // Five child windows opened, the about window made active, then the menu's cascade:
+    // every window inside the area and the active one on top. The windows bottom first.
+    QList<QMdiSubWindow *> cascadeFive()
+    {
+        const QStringList windows{
+            QLatin1String(SettingsWindow::RosterKey), QLatin1String(CommandManagerWindow::RosterKey),
+            QLatin1String(AboutWindow::RosterKey), QLatin1String(AntiSpamWindow::RosterKey),
+            QLatin1String(NotepadWindow::RosterKey)};
+        for (const QString &name : windows) {
+            if (!main().showWindow(name)) {
+                QTest::qFail(qPrintable(QStringLiteral("%1 does not open").arg(name)), __FILE__, __LINE__);
+                return {};
+            }
+        }
+        const QString active = QLatin1String(AboutWindow::RosterKey);
+        if (!main().showWindow(active))
+            return {};
+        main().action(QStringLiteral("soft_kask"))->trigger();
+        verifyAllInside();
+        const QList<QMdiSubWindow *> stack = main().mdiArea()->subWindowList(QMdiArea::StackingOrder);
+        if (main().mdiArea()->activeSubWindow() != frameNamed(active) || stack.isEmpty() ||
+            stack.last() != frameNamed(active)) {
+            QTest::qFail("the active window is not on top after the cascade", __FILE__, __LINE__);
+            return {};
+        }
+        return stack;
     }
 
     std::unique_ptr<ProgramHome> m_home;
