@@ -59,6 +59,7 @@
 #include "core/programfolder.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
+#include "storage/storage.h"
 #include "storage/textfile.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
@@ -1116,6 +1117,14 @@ int main(int argc, char **argv)
     QTemporaryDir home;
     if (!prepareHome(home.path(), port, bots) || (realClass && !turnChatOn())) {
         std::fprintf(stderr, "could not prepare the program folder\n");
+        return 2;
+    }
+    // The setup's writes are synced off this loop; until they are durable a replaced
+    // file keeps its old version beside it, which a bot starting now would put back as
+    // a write cut short.
+    const quint64 written = Storage::writtenMark();
+    if (!runUntil([written] { return Storage::durableMark() >= written; }, 60000)) {
+        std::fprintf(stderr, "the program folder's files were not synced\n");
         return 2;
     }
     QProcess korvane;
