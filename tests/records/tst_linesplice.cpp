@@ -4,6 +4,7 @@
 #include "support/filemode.h"
 #include "support/programhome.h"
 
+#include "storage/staleretry.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 
@@ -39,6 +40,8 @@ private slots:
     void grownFileIsLookedThroughFromWhereItGrew();
     void editOverAnEditMadeMeanwhile_data();
     void editOverAnEditMadeMeanwhile();
+    void editGivesUpOnAFileThatNeverStopsChanging_data();
+    void editGivesUpOnAFileThatNeverStopsChanging();
     void notPlainIsLeftAlone();
 
 private:
@@ -166,6 +169,43 @@ void tst_LineSplice::editOverAnEditMadeMeanwhile()
     QCOMPARE(asked, 2);
     QCOMPARE(fileBytes(), after);
     QCOMPARE(TextFile::readAll(List), QString::fromLatin1(after));
+}
+
+void tst_LineSplice::editGivesUpOnAFileThatNeverStopsChanging_data()
+{
+    editOverAnEditMadeMeanwhile_data();
+}
+
+// Another program appends a line between every read and its write: each try is stale, and
+// after the last one the edit fails, reported once, every appended line kept.
+void tst_LineSplice::editGivesUpOnAFileThatNeverStopsChanging()
+{
+    QFETCH(QByteArray, replacement);
+    QVERIFY(TextFile::writeAll(List, QStringLiteral("1:^:a\r\n2:^:b\r\n")));
+    QStringList reports;
+    Storage::setReporter([&reports](Storage::Problem problem, const QString &path, const QString &error) {
+        if (problem == Storage::Problem::Write)
+            reports.append(path + QStringLiteral(": ") + error);
+    });
+    int asked = 0;
+    const LineSplice::Outcome outcome =
+        LineSplice::edit(List, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+            ++asked;
+            QFile other(m_home->filePath(List));
+            if (!other.open(QIODevice::Append) || other.write("3:^:c\r\n") != 7)
+                return std::nullopt;
+            const QList<LineSplice::Range> found = file.linesStartingWith(QStringLiteral("2:^:"));
+            if (found.size() != 1)
+                return std::nullopt;
+            return QList<LineSplice::Splice>{{found.first().start, found.first().end, replacement}};
+        });
+    Storage::setReporter(nullptr);
+    const QString path = m_home->filePath(List);
+    QCOMPARE(outcome, LineSplice::Outcome::Failed);
+    QCOMPARE(asked, StaleRetry::Tries);
+    const QString error = path + QStringLiteral(" kept changing while it was rewritten");
+    QCOMPARE(reports, QStringList{path + QStringLiteral(": ") + error});
+    QCOMPARE(fileBytes(), "1:^:a\r\n2:^:b\r\n" + QByteArray("3:^:c\r\n").repeated(StaleRetry::Tries));
 }
 
 void tst_LineSplice::notPlainIsLeftAlone()
