@@ -19,14 +19,6 @@ namespace floorpeer {
 
 namespace {
 
-// The parts of the bot's sign-on that the server needs, in the bot's bytes.
-const char ServiceVersions[] = "00010003 00020001 00030001 00150001 00040001 00060001 00090001 000A0001";
-const char RateAcknowledge[] = "00010002000300040005";
-const char ClientReady[] = "00010003 0110028A 00020001 0101028A 00030001 0110028A 00150001 0110028A"
-                           "00040001 0110028A 00060001 0110028A 00090001 0110028A 000A0001 0110028A";
-const char ClientIdentity[] = "ICQ Inc. - Product of ICQ (TM).2000b.4.60.1.3278.85";
-const char DirectConnectionInfo[] = "00000000 0000649C 00 0008 4B4F5256 00000050 00000003"
-                                    "42BE2E41 42BE2EB1 42BE2E39 0000";
 const unsigned char RoastKey[] = {0xF3, 0x26, 0x81, 0xC4, 0x39, 0x86, 0xDB, 0x92,
                                   0x71, 0xA3, 0xB9, 0xE6, 0x53, 0x7A, 0x95, 0x7C};
 constexpr uint8_t ChannelSignOn = 1;
@@ -397,19 +389,17 @@ void Floor::onLoginFrame(Account &account, uint8_t channel, std::string_view dat
         for (size_t i = 0; i < roasted.size(); ++i)
             roasted[i] = char(uint8_t(roasted[i]) ^ RoastKey[i % sizeof RoastKey]);
         putTlv(login, 0x0002, roasted);
-        putTlv(login, 0x0003, ClientIdentity);
-        const unsigned shorts[][2] = {
-            {0x0016, 0x010A}, {0x0017, 0x0005}, {0x0018, 0x003C}, {0x0019, 0x0001}, {0x001A, 0x0CCE}};
-        for (const auto &s : shorts) {
+        putTlv(login, 0x0003, SignOnBytes::ClientIdentity);
+        for (const SignOnBytes::ShortTlv &version : SignOnBytes::LoginVersions) {
             Bytes v;
-            put16(v, s[1]);
-            putTlv(login, s[0], v);
+            put16(v, version.value);
+            putTlv(login, version.type, v);
         }
         Bytes build;
-        put32(build, 0x00000055);
-        putTlv(login, 0x0014, build);
-        putTlv(login, 0x000F, "en");
-        putTlv(login, 0x000E, "us");
+        put32(build, SignOnBytes::BuildNumber);
+        putTlv(login, SignOnBytes::BuildType, build);
+        putTlv(login, 0x000F, SignOnBytes::Language);
+        putTlv(login, 0x000E, SignOnBytes::Country);
         frame(account, ChannelSignOn, login);
         return;
     }
@@ -454,22 +444,22 @@ void Floor::onSnac(size_t index, std::string_view data)
     if (family == 0x04 && subtype == 0x07) {
         onMessage(index, body);
     } else if (family == 0x01 && subtype == 0x03) {
-        snac(account, 0x01, 0x17, 0x00000017, fromHex(ServiceVersions));
+        snac(account, 0x01, 0x17, 0x00000017, fromHex(SignOnBytes::ServiceVersions));
     } else if (family == 0x01 && subtype == 0x18) {
         snac(account, 0x01, 0x06, 0x00000006, {});
     } else if (family == 0x01 && subtype == 0x07) {
-        snac(account, 0x01, 0x08, 0x00000008, fromHex(RateAcknowledge));
+        snac(account, 0x01, 0x08, 0x00000008, fromHex(SignOnBytes::RateAcknowledge));
         Bytes status;
         Bytes value;
-        put32(value, 0x00030000);
+        put32(value, SignOnBytes::InitialStatus);
         putTlv(status, 0x0006, value);
         value.clear();
         put16(value, 0);
         putTlv(status, 0x0008, value);
-        putTlv(status, 0x000C, fromHex(DirectConnectionInfo));
+        putTlv(status, 0x000C, fromHex(SignOnBytes::DirectConnectionInfo));
         snac(account, 0x01, 0x1E, 0x0000001E, status);
-        snac(account, 0x01, 0x02, 0x00000002, fromHex(ClientReady));
-        snac(account, 0x01, 0x0E, 0x00004B21, {});
+        snac(account, 0x01, 0x02, 0x00000002, fromHex(SignOnBytes::ClientReady));
+        snac(account, 0x01, 0x0E, SignOnBytes::SignOnCheckRequest, {});
     } else if (family == 0x01 && subtype == 0x0F && account.stage == Account::Stage::Session) {
         account.stage = Account::Stage::Online;
     }

@@ -8,6 +8,8 @@
 // sockets, one thread; the program around it decides how it sleeps (ppoll, or an event
 // loop's socket notifiers and timers) and calls readFrom() for a readable socket and
 // finishTurn() after every wake-up.
+#include "tools/wire/signonbytes.h"
+
 #include <time.h>
 
 #include <cstdint>
@@ -30,7 +32,7 @@ struct Account
     std::string uin;
     int fd = -1;
     Stage stage = Stage::Login;
-    uint16_t sequence = 2000; // the bot's login packet carries 2000
+    uint16_t sequence = SignOnBytes::LoginSequence;
     Bytes in;
     Bytes out;
     Bytes cookie;

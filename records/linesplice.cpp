@@ -2,6 +2,7 @@
 
 #include "core/cp1251.h"
 #include "storage/atomicwrite.h"
+#include "storage/staleretry.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 
@@ -212,62 +213,68 @@ File File::spliced(QList<Splice> splices) const
     return result;
 }
 
-Outcome edit(const QString &programPath,
-             const std::function<std::optional<QList<Splice>>(const File &)> &plan, Options options)
+namespace {
+
+// One try of edit(): nullopt when the file changed since the read.
+std::optional<Outcome> editOnce(const QString &programPath, const TextFile::Absolute &path,
+                                const std::function<std::optional<QList<Splice>>(const File &)> &plan,
+                                Options options)
 {
-    const QString path = TextFile::filePath(programPath);
-    const TextFile::Absolute file{path};
-    // Each try loses only to another edit that came in between.
-    constexpr int Tries = 32;
-    for (int attempt = 0; attempt < Tries; ++attempt) {
-        const Storage::Read read = TextFile::readBytesVersion(file);
-        const std::optional<Storage::Stamp> &version = read.version;
-        if (read.state == Storage::ReadState::Unreadable)
+    const Storage::Read read = TextFile::readBytesVersion(path);
+    const std::optional<Storage::Stamp> &version = read.version;
+    if (read.state == Storage::ReadState::Unreadable)
+        return Outcome::NotPlain;
+    File after;
+    bool patch = false;
+    QList<Splice> splices;
+    {
+        const File file = File::of(programPath);
+        if (!file.isPlain() || (options.testFlag(Option::DropsEmptyLines) && file.hasEmptyLines()))
             return Outcome::NotPlain;
-        File after;
-        bool patch = false;
-        QList<Splice> splices;
-        {
-            const File file = File::of(programPath);
-            if (!file.isPlain() || (options.testFlag(Option::DropsEmptyLines) && file.hasEmptyLines()))
-                return Outcome::NotPlain;
-            std::optional<QList<Splice>> planned = plan(file);
-            if (!planned)
-                return Outcome::Unchanged;
-            splices = std::move(*planned);
-            patch = version && std::all_of(splices.cbegin(), splices.cend(), [](const Splice &splice) {
-                        return splice.to - splice.from == splice.bytes.size();
-                    });
-            after = file.spliced(splices);
-        }
-        if (patch) {
-            QList<Storage::Piece> pieces;
-            for (const Splice &splice : std::as_const(splices))
-                pieces.append({splice.from, splice.bytes});
-            const Storage::Patched patched = TextFile::patch(file, *version, pieces);
-            if (patched.outcome == AtomicWrite::Outcome::Written) {
-                File::remember(programPath, after);
-                return Outcome::Written;
-            }
-            if (patched.outcome == AtomicWrite::Outcome::Failed)
-                return Outcome::Failed;
-            continue;
-        }
-        const bool empty = after.bytes().isEmpty() || after.bytes() == Bom;
-        const TextFile::VersionResult written =
-            empty && options.testFlag(Option::RemovedWhenEmpty)
-                ? TextFile::removeFrom(file, version)
-                : TextFile::rewriteBytesFrom(file, after.bytes(), version);
-        if (written.ok) {
+        std::optional<QList<Splice>> planned = plan(file);
+        if (!planned)
+            return Outcome::Unchanged;
+        splices = std::move(*planned);
+        patch = version && std::all_of(splices.cbegin(), splices.cend(), [](const Splice &splice) {
+                    return splice.to - splice.from == splice.bytes.size();
+                });
+        after = file.spliced(splices);
+    }
+    if (patch) {
+        QList<Storage::Piece> pieces;
+        for (const Splice &splice : std::as_const(splices))
+            pieces.append({splice.from, splice.bytes});
+        const Storage::Patched patched = TextFile::patch(path, *version, pieces);
+        if (patched.outcome == AtomicWrite::Outcome::Written) {
             File::remember(programPath, after);
             return Outcome::Written;
         }
-        if (!written.stale)
+        if (patched.outcome == AtomicWrite::Outcome::Failed)
             return Outcome::Failed;
+        return std::nullopt;
     }
-    TextFile::report(Storage::Problem::Write, programPath,
-                     QStringLiteral("%1 kept changing while it was rewritten").arg(path));
-    return Outcome::Failed;
+    const bool empty = after.bytes().isEmpty() || after.bytes() == Bom;
+    const TextFile::VersionResult written = empty && options.testFlag(Option::RemovedWhenEmpty)
+                                                ? TextFile::removeFrom(path, version)
+                                                : TextFile::rewriteBytesFrom(path, after.bytes(), version);
+    if (written.ok) {
+        File::remember(programPath, after);
+        return Outcome::Written;
+    }
+    if (!written.stale)
+        return Outcome::Failed;
+    return std::nullopt;
+}
+
+} // namespace
+
+Outcome edit(const QString &programPath,
+             const std::function<std::optional<QList<Splice>>(const File &)> &plan, Options options)
+{
+    const TextFile::Absolute file{TextFile::filePath(programPath)};
+    const auto gaveUp = [](const QString &) { return Outcome::Failed; };
+    return StaleRetry::untilSettled(
+        file.path, [&] { return editOnce(programPath, file, plan, options); }, gaveUp);
 }
 
 } // namespace LineSplice

@@ -114,9 +114,8 @@ public:
     QString text(const QString &path, ReadState *state = nullptr);
     QStringList lines(const QString &path, ReadState *state = nullptr);
     // The same with the stamp of the version read (nullopt when no file was there), for
-    // a rewrite of what was made of it (rewriteFrom()).
+    // a rewrite of what was made of it (rewriteOver()).
     QStringList lines(const QString &path, ReadState *state, std::optional<Stamp> *version);
-    QByteArray bytes(const QString &path, ReadState *state, std::optional<Stamp> *version);
     // The bytes of one version of a file (empty unless Readable), its state and its stamp
     // (nullopt when no file was there), for a write over it (rewriteOver(), removeOver()).
     struct Read
@@ -150,21 +149,6 @@ public:
     // The same for text: encoded with encodeForRewrite() in the encoding the file there
     // was read in (Windows-1251 for a new file).
     bool rewriteText(const QString &path, const QString &text, bool ownerOnly, QString *error);
-    // A rewrite of bytes made from the version of the file read at stamp `from` (nullopt:
-    // there was no file). When the file there now is another version, another program's
-    // edit since the read, nothing is written or reported and *stale is set: read again.
-    // The file is looked at once more just before the new one takes its place.
-    // A rewrite asked for by a record (in the background tick, or a deferred record a
-    // reader ran) is staged for the next tick's round: true then means it waits for it, and
-    // settled says later, once the round has run, whether the new file took its place
-    // (Written), whether another program's edit came first after all, or another writer
-    // of the file came before the round (Stale: read again), or whether it failed
-    // (reported). A rewrite done at once calls settled(Written) before returning true.
-    using Settled = std::function<void(AtomicWrite::Outcome)>;
-    bool rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
-                     bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
-    bool rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
-                         bool *stale, bool ownerOnly, QString *error, const Settled &settled = {});
     // A write's outcome: ok; else stale when the file there is another version than the
     // one the write was made from (nothing written or reported: read again), or the error.
     struct [[nodiscard]] Written
@@ -174,11 +158,26 @@ public:
         QString error;
         explicit operator bool() const { return ok; }
     };
-    // rewriteFrom(), rewriteTextFrom() and removeFrom() with their outcome as a value.
+    // A rewrite of bytes made from the version of the file read at stamp `from` (nullopt:
+    // there was no file). When the file there now is another version, another program's
+    // edit since the read, nothing is written or reported and the outcome is stale: read
+    // again. The file is looked at once more just before the new one takes its place.
+    // A rewrite asked for by a record (in the background tick, or a deferred record a
+    // reader ran) is staged for the next tick's round: ok then means it waits for it, and
+    // settled says later, once the round has run, whether the new file took its place
+    // (Written), whether another program's edit came first after all, or another writer
+    // of the file came before the round (Stale: read again), or whether it failed
+    // (reported). A rewrite done at once calls settled(Written) before returning ok.
+    // rewriteTextOver() encodes the text as rewriteText() does.
+    using Settled = std::function<void(AtomicWrite::Outcome)>;
     Written rewriteOver(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
                         bool ownerOnly, const Settled &settled = {});
     Written rewriteTextOver(const QString &path, const QString &text, const std::optional<Stamp> &from,
                             bool ownerOnly, const Settled &settled = {});
+    // A removal decided on the version of the file read at stamp `from`: when the file
+    // there now is another version, nothing is removed and the outcome is stale (read
+    // again). Bytes a writer adds to the removed file a moment later (a shell's >>) come
+    // back as the new file.
     Written removeOver(const QString &path, const std::optional<Stamp> &from);
     // Appends whole or not at all: on a short write (a full disk) the file is cut back to
     // its previous length. Before whole lines (bytes that end with a line end), a last
@@ -194,11 +193,6 @@ public:
     // a refusal is reported then.
     void appendLater(const QString &path, const QString &text, bool ownerOnly);
     bool remove(const QString &path);
-    // A removal decided on the version of the file read at stamp `from`: when the file
-    // there now is another version, nothing is removed and *stale is set (read again).
-    // Bytes a writer adds to the removed file a moment later (a shell's >>) come back
-    // as the new file.
-    bool removeFrom(const QString &path, const std::optional<Stamp> &from, bool *stale);
     // Writes each piece over the file's bytes at its offset, in place, when the file is
     // still the version `from` (lines changed to lines of the same length, nothing else
     // moves). A patch in the background tick is made durable by the tick's round, any

@@ -17,12 +17,6 @@
 // between; also the in-place patch and the removal decided on a version read, and the
 // late writes into a file such a rewrite replaced.
 
-bool Storage::rewriteFrom(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &from,
-                          bool *stale, bool ownerOnly, QString *error, const Settled &settled)
-{
-    return told(rewriteOver(path, bytes, from, ownerOnly, settled), stale, error);
-}
-
 Storage::Written Storage::rewriteOver(const QString &path, const QByteArray &bytes,
                                       const std::optional<Stamp> &from, bool ownerOnly,
                                       const Settled &settled)
@@ -194,12 +188,6 @@ void Storage::mergeStale(const Staged &staged)
         report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
 }
 
-bool Storage::rewriteTextFrom(const QString &path, const QString &text, const std::optional<Stamp> &from,
-                              bool *stale, bool ownerOnly, QString *error, const Settled &settled)
-{
-    return told(rewriteTextOver(path, text, from, ownerOnly, settled), stale, error);
-}
-
 Storage::Written Storage::rewriteTextOver(const QString &path, const QString &text,
                                           const std::optional<Stamp> &from, bool ownerOnly,
                                           const Settled &settled)
@@ -249,11 +237,6 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
     ::close(fd);
     resolved(Problem::Write, path);
     return {Outcome::Written, after};
-}
-
-bool Storage::removeFrom(const QString &path, const std::optional<Stamp> &from, bool *stale)
-{
-    return told(removeOver(path, from), stale, nullptr);
 }
 
 Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &from)

@@ -193,15 +193,6 @@ QByteArray Storage::bytes(const QString &path, ReadState *state)
     return found.entry ? found.entry->bytes : QByteArray();
 }
 
-QByteArray Storage::bytes(const QString &path, ReadState *state, std::optional<Stamp> *version)
-{
-    Read found = read(path);
-    if (state)
-        *state = found.state;
-    *version = found.version;
-    return std::move(found.bytes);
-}
-
 Storage::Read Storage::read(const QString &path)
 {
     const Found found = lookup(path);

@@ -1,6 +1,7 @@
 #include "storage/textfile.h"
 
 #include "core/programfolder.h"
+#include "storage/staleretry.h"
 #include "storage/storage.h"
 
 #include <QDir>
@@ -141,6 +142,45 @@ QString linesText(const QStringList &lines)
 
 namespace {
 
+// One try of rewriteOverRead(): nullopt when the file changed since the read.
+std::optional<Result>
+rewriteOnce(const QString &path,
+            const std::function<std::optional<QByteArray>(const TextEncoding::KeptLines &read)> &make,
+            Options options)
+{
+    Storage &storage = Storage::instance();
+    const Storage::Read found = storage.read(path);
+    const std::optional<Storage::Stamp> &version = found.version;
+    const TextEncoding::KeptLines read = TextEncoding::splitKeeping(found.bytes);
+    if (found.state == ReadState::Unreadable) {
+        storage.report(Storage::Problem::KeptUnreadable, path,
+                       QStringLiteral("the file there cannot be read"));
+        return Result{false, QStringLiteral("%1 cannot be read").arg(path)};
+    }
+    if (!read.writable) {
+        const QString error = QStringLiteral("%1 is UTF-16 text").arg(path);
+        storage.report(Storage::Problem::KeptEncoding, path, error);
+        return Result{false, error};
+    }
+    const std::optional<QByteArray> bytes = make(read);
+    if (!bytes)
+        return Result{};
+    const Storage::Written written =
+        bytes->isEmpty() && options.testFlag(Option::RemovedWhenEmpty)
+            ? storage.removeOver(path, version)
+            : storage.rewriteOver(path, *bytes, version, options.testFlag(Option::OwnerOnly));
+    const Result result{written.ok, written.error};
+    if (result.ok) {
+        storage.resolved(Storage::Problem::KeptEncoding, path);
+        if (version && options.testFlag(Option::KeepsLines) && !bytes->isEmpty())
+            storage.carryBadLineReport(path, *version);
+        return result;
+    }
+    if (!written.stale)
+        return result;
+    return std::nullopt;
+}
+
 // The rewrite over the version read, for updateLines() and updateText(): make() turns
 // the lines read into the file's new bytes (nullopt: nothing to write; an empty array
 // with RemovedWhenEmpty: the file goes).
@@ -149,44 +189,9 @@ rewriteOverRead(const QString &path,
                 const std::function<std::optional<QByteArray>(const TextEncoding::KeptLines &read)> &make,
                 Options options)
 {
-    // Each try loses only to another edit that came in between; an editor saving now and
-    // then is outrun at once.
-    constexpr int Tries = 32;
-    Storage &storage = Storage::instance();
-    for (int attempt = 0; attempt < Tries; ++attempt) {
-        const Storage::Read found = storage.read(path);
-        const std::optional<Storage::Stamp> &version = found.version;
-        const TextEncoding::KeptLines read = TextEncoding::splitKeeping(found.bytes);
-        if (found.state == ReadState::Unreadable) {
-            storage.report(Storage::Problem::KeptUnreadable, path,
-                           QStringLiteral("the file there cannot be read"));
-            return {false, QStringLiteral("%1 cannot be read").arg(path)};
-        }
-        if (!read.writable) {
-            const QString error = QStringLiteral("%1 is UTF-16 text").arg(path);
-            storage.report(Storage::Problem::KeptEncoding, path, error);
-            return {false, error};
-        }
-        const std::optional<QByteArray> bytes = make(read);
-        if (!bytes)
-            return {};
-        const Storage::Written written =
-            bytes->isEmpty() && options.testFlag(Option::RemovedWhenEmpty)
-                ? storage.removeOver(path, version)
-                : storage.rewriteOver(path, *bytes, version, options.testFlag(Option::OwnerOnly));
-        const Result result{written.ok, written.error};
-        if (result.ok) {
-            storage.resolved(Storage::Problem::KeptEncoding, path);
-            if (version && options.testFlag(Option::KeepsLines) && !bytes->isEmpty())
-                storage.carryBadLineReport(path, *version);
-            return result;
-        }
-        if (!written.stale)
-            return result;
-    }
-    const QString error = QStringLiteral("%1 kept changing while it was rewritten").arg(path);
-    storage.report(Storage::Problem::Write, path, error);
-    return {false, error};
+    const auto gaveUp = [](const QString &error) { return Result{false, error}; };
+    return StaleRetry::untilSettled(
+        path, [&] { return rewriteOnce(path, make, options); }, gaveUp);
 }
 
 } // namespace

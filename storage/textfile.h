@@ -251,7 +251,7 @@ struct Version
     std::optional<Stamp> stamp;
 };
 Version readVersion(const Absolute &file);
-// A rewrite made over the version `from` (Storage::rewriteTextFrom()): stale when the file
+// A rewrite made over the version `from` (Storage::rewriteTextOver()): stale when the file
 // is another version now (read again). In the background batch the new file waits for
 // the batch's sync, and settled says later how it went.
 using VersionResult = Storage::Written;

@@ -5,7 +5,7 @@
 #include "storage/textfile.h"
 #include "support/commandrecords.h"
 #include "support/filemode.h"
-#include "support/programhome.h"
+#include "support/homefixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,7 @@ using CommandBase::AnswerKind;
 
 Q_DECLARE_METATYPE(CommandWizard::Answer)
 
-class tst_CommandEditor : public QObject
+class tst_CommandEditor : public HomeFixture
 {
     Q_OBJECT
 
@@ -60,27 +60,16 @@ private slots:
     void optionsApplied();
     void searchRows_data();
     void searchRows();
-
-private:
-    QString path(const QString &relative) const { return m_home->path() + QLatin1Char('/') + relative; }
-    QByteArray bytes(const QString &relative) const { return FileProbe::bytes(path(relative)); }
-    void write(const QString &relative, const QByteArray &content)
-    {
-        QVERIFY(FileProbe::writeBytes(path(relative), content));
-    }
-
-    std::unique_ptr<ProgramHome> m_home;
 };
 
 void tst_CommandEditor::init()
 {
-    m_home = std::make_unique<ProgramHome>();
-    QVERIFY(m_home->isValid());
+    setUpHome();
 }
 
 void tst_CommandEditor::cleanup()
 {
-    m_home.reset();
+    tearDownHome();
 }
 
 void tst_CommandEditor::namesSkipHeadsInsideAnswers()
@@ -95,7 +84,7 @@ void tst_CommandEditor::bodyShownAndSavedUnchanged()
 {
     const QByteArray file =
         rec("привет", "строка 1\r\nстрока 2") + cp("Команда: пока\r\nДействие: до встречи====\r\n");
-    write("Команды/Общая.txt", file);
+    QVERIFY(write("Команды/Общая.txt", file));
     const std::optional<QString> text = readGroupText("Общая");
     QVERIFY(text);
     const std::optional<QString> body = rawBody(*text, "привет");
@@ -121,8 +110,8 @@ void tst_CommandEditor::editsTouchOnlyTheWholeName()
 {
     QFETCH(bool, remove);
     QFETCH(QByteArray, expected);
-    write("Команды/Друзья.txt",
-          rec("приветствие", "Команда: привет\r\nДобрый день") + rec("привет", "старый"));
+    QVERIFY(write("Команды/Друзья.txt",
+                  rec("приветствие", "Команда: привет\r\nДобрый день") + rec("привет", "старый")));
     const Result result =
         remove ? deleteCommand("Друзья", "привет") : changeCommand("Друзья", "привет", "новый");
     QVERIFY(result);
@@ -148,7 +137,7 @@ void tst_CommandEditor::missingRecordLeavesFile()
     QFETCH(QByteArray, file);
     QFETCH(bool, remove);
     if (!file.isEmpty())
-        write("Команды/Друзья.txt", file);
+        QVERIFY(write("Команды/Друзья.txt", file));
     const Result result =
         remove ? deleteCommand("Друзья", "привет") : changeCommand("Друзья", "привет", "новый");
     QCOMPARE(result.outcome, Outcome::NotFound);
@@ -161,7 +150,7 @@ void tst_CommandEditor::missingRecordLeavesFile()
 void tst_CommandEditor::notEncodableNothingWritten()
 {
     const QByteArray file = rec("привет", "старый");
-    write("Команды/Общая.txt", file);
+    QVERIFY(write("Команды/Общая.txt", file));
     QCOMPARE(changeCommand("Общая", "привет", "日本").outcome, Outcome::NotEncodable);
     QCOMPARE(addCommand("Общая", "日本", "текст").outcome, Outcome::NotEncodable);
     QCOMPARE(bytes("Команды/Общая.txt"), file);
@@ -200,7 +189,7 @@ void tst_CommandEditor::badNamesNeverWritten()
 {
     QFETCH(QString, name);
     const QByteArray file = rec("привет", "старый");
-    write("Команды/Общая.txt", file);
+    QVERIFY(write("Команды/Общая.txt", file));
     QCOMPARE(addCommand("Общая", name, "текст").outcome, Outcome::BadName);
     QCOMPARE(changeCommand("Общая", name, "текст").outcome, Outcome::BadName);
     CommandWizard wizard;
@@ -219,8 +208,8 @@ void tst_CommandEditor::badNamesNeverWritten()
 void tst_CommandEditor::groupFileInOtherLetterCase()
 {
     // A command folder copied from Windows: the names' letter case is not ours.
-    write("Команды/общая.txt", rec("привет", "старый"));
-    write("Команды/ДРУЗЬЯ.txt", rec("пока", "до встречи"));
+    QVERIFY(write("Команды/общая.txt", rec("привет", "старый")));
+    QVERIFY(write("Команды/ДРУЗЬЯ.txt", rec("пока", "до встречи")));
     QCOMPARE(groupFile("Общая"), CommandBase::groupFilePath("Общая"));
     QCOMPARE(commandNames(readGroupText("Общая").value()), QStringList{"привет"});
     QCOMPARE(commandNames(readGroupText("Друзья").value()), QStringList{"пока"});
@@ -391,7 +380,7 @@ void tst_CommandEditor::currentValuesOfEachKind()
     QFETCH(QString, body);
     // Written by an add, then by a change (no CR LF before "===="): read back the same.
     for (const bool changed : {false, true}) {
-        write("Команды/Общая.txt", rec("другая", "x") + rec("команда", "старый"));
+        QVERIFY(write("Команды/Общая.txt", rec("другая", "x") + rec("команда", "старый")));
         CommandWizard wizard;
         wizard.startChange("Общая", "команда");
         const CommandWizard::Handover handover = wizard.handOver("Общая", "команда", false);
@@ -439,22 +428,22 @@ void tst_CommandEditor::reservedNames()
 
 void tst_CommandEditor::nameTakenInFileOrIndex()
 {
-    write("Команды/Друзья.txt", rec("приветствие", "x\r\nКоманда: пока"));
-    write("Команды/Друзья/Команды.txt", cp("старая\r\n"));
-    write("Команды/Настройки.txt", "0\r\n2\r\n1\r\n");
+    QVERIFY(write("Команды/Друзья.txt", rec("приветствие", "x\r\nКоманда: пока")));
+    QVERIFY(write("Команды/Друзья/Команды.txt", cp("старая\r\n")));
+    QVERIFY(write("Команды/Настройки.txt", "0\r\n2\r\n1\r\n"));
     QVERIFY(CommandWizard::nameTaken("Друзья", "приветствие"));
     QVERIFY(CommandWizard::nameTaken("Друзья", "старая"));
     QVERIFY(!CommandWizard::nameTaken("Друзья", "привет"));
     QVERIFY(!CommandWizard::nameTaken("Друзья", "пока"));
     QVERIFY(!CommandWizard::nameTaken("Друзья", "ПРИВЕТСТВИЕ"));
     // With letter case ignored the engine would never reach a second "ПРИВЕТСТВИЕ".
-    write("Команды/Настройки.txt", " 1 \r\n2\r\n1\r\n");
+    QVERIFY(write("Команды/Настройки.txt", " 1 \r\n2\r\n1\r\n"));
     QVERIFY(CommandWizard::nameTaken("Друзья", "ПРИВЕТСТВИЕ"));
 }
 
 void tst_CommandEditor::overwriteChangesTheRecord()
 {
-    write("Команды/Друзья.txt", rec("привет", "старый") + rec("пока", "пока"));
+    QVERIFY(write("Команды/Друзья.txt", rec("привет", "старый") + rec("пока", "пока")));
     CommandWizard wizard;
     QSignalSpy added(&wizard, &CommandWizard::commandAdded);
     QSignalSpy changed(&wizard, &CommandWizard::commandChanged);
@@ -542,10 +531,10 @@ void tst_CommandEditor::searchRows()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, rows);
-    write("Команды/Общая.txt", rec("привет", "Здравствуй\r\nКоманда: скрытая"));
-    write("Группы/Все группы.txt", cp("Пустая\r\nА\r\nБ\r\n"));
-    write("Команды/А.txt", rec("дом", "x") + rec("привет", "y"));
-    write("Команды/Б.txt", rec("дом", "z"));
+    QVERIFY(write("Команды/Общая.txt", rec("привет", "Здравствуй\r\nКоманда: скрытая")));
+    QVERIFY(write("Группы/Все группы.txt", cp("Пустая\r\nА\r\nБ\r\n")));
+    QVERIFY(write("Команды/А.txt", rec("дом", "x") + rec("привет", "y")));
+    QVERIFY(write("Команды/Б.txt", rec("дом", "z")));
     QStringList found;
     const QList<SearchRow> result = search(text);
     for (const SearchRow &row : result)

@@ -3,7 +3,7 @@
 #include "storage/textfile.h"
 #include "support/commandrecords.h"
 #include "support/filemode.h"
-#include "support/programhome.h"
+#include "support/homefixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +27,7 @@ const QString Groups = QStringLiteral("Группы/Все группы.txt");
 const QString Numbers = QStringLiteral("Группы/Номера.txt");
 } // namespace
 
-class tst_CommandGroups : public QObject
+class tst_CommandGroups : public HomeFixture
 {
     Q_OBJECT
 
@@ -56,33 +56,22 @@ private slots:
     void copyReadBeforeTheQuestion();
     void copyUnreadableIndex();
     void copyRefusedWriteLeavesIndex();
-
-private:
-    QString path(const QString &relative) const { return m_home->path() + QLatin1Char('/') + relative; }
-    QByteArray bytes(const QString &relative) const { return FileProbe::bytes(path(relative)); }
-    void write(const QString &relative, const QByteArray &content)
-    {
-        QVERIFY(FileProbe::writeBytes(path(relative), content));
-    }
-
-    std::unique_ptr<ProgramHome> m_home;
 };
 
 void tst_CommandGroups::init()
 {
-    m_home = std::make_unique<ProgramHome>();
-    QVERIFY(m_home->isValid());
+    setUpHome();
 }
 
 void tst_CommandGroups::cleanup()
 {
-    m_home.reset();
+    tearDownHome();
 }
 
 void tst_CommandGroups::groupsInFileOrder()
 {
     QCOMPARE(CommandGroups::groups(), QStringList());
-    write(Groups, cp("Б\r\n\r\nА\r\nС пробелом: и двоеточием\r\n"));
+    QVERIFY(write(Groups, cp("Б\r\n\r\nА\r\nС пробелом: и двоеточием\r\n")));
     QCOMPARE(CommandGroups::groups(), (QStringList{"Б", "А", "С пробелом: и двоеточием"}));
 }
 
@@ -107,7 +96,7 @@ void tst_CommandGroups::nameRefusals()
     QFETCH(QString, name);
     QFETCH(NameRefusal, refusal);
     QCOMPARE(CommandGroups::refusalOf(name), refusal);
-    write(Groups, cp("А\r\n"));
+    QVERIFY(write(Groups, cp("А\r\n")));
     const Result added = CommandGroups::add(name);
     QCOMPARE(added.outcome, refusal == NameRefusal::None ? Outcome::Done : Outcome::BadName);
     QCOMPARE(bytes(Groups), refusal == NameRefusal::None ? cp("А\r\n") + cp(name) + "\r\n" : cp("А\r\n"));
@@ -125,7 +114,7 @@ void tst_CommandGroups::addAppendsAndMakesFolders()
 
 void tst_CommandGroups::addNotEncodableNothingWritten()
 {
-    write(Groups, cp("А\r\n"));
+    QVERIFY(write(Groups, cp("А\r\n")));
     QCOMPARE(CommandGroups::add("日本").outcome, Outcome::NotEncodable);
     QCOMPARE(bytes(Groups), cp("А\r\n"));
 }
@@ -154,9 +143,9 @@ void tst_CommandGroups::addRefusedWriteReported()
 
 void tst_CommandGroups::removeDropsEveryLineOfTheGroup()
 {
-    write(Groups, cp("А\r\nБ\r\nА\r\nВ\r\n"));
-    write(Numbers, cp("1:А\r\n"));
-    write("Команды/А.txt", rec("привет", "'Текст'\r\nздравствуй"));
+    QVERIFY(write(Groups, cp("А\r\nБ\r\nА\r\nВ\r\n")));
+    QVERIFY(write(Numbers, cp("1:А\r\n")));
+    QVERIFY(write("Команды/А.txt", rec("привет", "'Текст'\r\nздравствуй")));
     QVERIFY(CommandGroups::remove("А"));
     QCOMPARE(bytes(Groups), cp("Б\r\nВ\r\n"));
     QVERIFY(CommandGroups::remove("нет такой"));
@@ -168,14 +157,14 @@ void tst_CommandGroups::removeDropsEveryLineOfTheGroup()
 
 void tst_CommandGroups::removeLastGroupTakesTheFolder()
 {
-    write(Groups, cp("А\r\n"));
-    write(Numbers, cp("1:А\r\n"));
+    QVERIFY(write(Groups, cp("А\r\n")));
+    QVERIFY(write(Numbers, cp("1:А\r\n")));
     QVERIFY(CommandGroups::remove("А"));
     QCOMPARE(bytes(Groups), Missing);
     QVERIFY(QFileInfo(path("Группы")).isDir()); // the numbers file is still there
 
     QVERIFY(QFile::remove(path(Numbers)));
-    write(Groups, cp("Б\r\n"));
+    QVERIFY(write(Groups, cp("Б\r\n")));
     QVERIFY(CommandGroups::remove("Б"));
     QVERIFY(!QFileInfo::exists(path("Группы")));
     // Nothing to remove: nothing fails.
@@ -184,7 +173,7 @@ void tst_CommandGroups::removeLastGroupTakesTheFolder()
 
 void tst_CommandGroups::removeRefusedWriteReported()
 {
-    write(Groups, cp("А\r\nБ\r\n"));
+    QVERIFY(write(Groups, cp("А\r\nБ\r\n")));
     QCOMPARE(CommandGroups::groups(), (QStringList{"А", "Б"}));
     Result removed;
     {
@@ -199,7 +188,7 @@ void tst_CommandGroups::removeRefusedWriteReported()
 
 void tst_CommandGroups::numbersAddedAndRemoved()
 {
-    write(Numbers, cp("1:Б\r\n123:А\r\n"));
+    QVERIFY(write(Numbers, cp("1:Б\r\n123:А\r\n")));
     QCOMPARE(CommandGroups::numbersOf("А"), QStringList{"123"});
     QString stored;
     QVERIFY(CommandGroups::addNumber(" 555 ", "А", &stored));
@@ -233,7 +222,7 @@ void tst_CommandGroups::numberRefusedWriteReported()
 void tst_CommandGroups::indexListed()
 {
     QCOMPARE(CommandImport::commands("А"), QStringList());
-    write("Команды/А/Команды.txt", cp("x\r\n\r\nY\r\n"));
+    QVERIFY(write("Команды/А/Команды.txt", cp("x\r\n\r\nY\r\n")));
     QCOMPARE(CommandImport::commands("А"), (QStringList{"x", "Y"}));
     QCOMPARE(CommandImport::indexFile("А"), QStringLiteral("\\Команды\\А\\Команды.txt"));
     QCOMPARE(CommandImport::commandFile("Общая", "x"), QStringLiteral("\\Команды\\Общая\\x.txt"));
@@ -249,8 +238,8 @@ void tst_CommandGroups::indexOfUnusableNames()
 
 void tst_CommandGroups::prepareRefusals()
 {
-    write("Команды/Общая/Команды.txt", cp("x\r\nнет\r\n"));
-    write("Команды/Общая/x.txt", cp("икс"));
+    QVERIFY(write("Команды/Общая/Команды.txt", cp("x\r\nнет\r\n")));
+    QVERIFY(write("Команды/Общая/x.txt", cp("икс")));
     QCOMPARE(CommandImport::prepare("Общая", "А", "").refusal, Refusal::Incomplete);
     QCOMPARE(CommandImport::prepare("", "А", "x").refusal, Refusal::Incomplete);
     QCOMPARE(CommandImport::prepare("Общая", "", "x").refusal, Refusal::Incomplete);
@@ -270,10 +259,10 @@ void tst_CommandGroups::prepareRefusals()
 
 void tst_CommandGroups::copyIntoNewIndex()
 {
-    write("Команды/Общая/x.txt", QByteArray("\x01\xff raw\r\nbytes", 13));
-    write("Команды/Общая/Y.txt", cp("игрек"));
-    write("Команды/А/Команды.txt", QByteArray());
-    write("Команды/А/y.txt", cp("другая"));
+    QVERIFY(write("Команды/Общая/x.txt", QByteArray("\x01\xff raw\r\nbytes", 13)));
+    QVERIFY(write("Команды/Общая/Y.txt", cp("игрек")));
+    QVERIFY(write("Команды/А/Команды.txt", QByteArray()));
+    QVERIFY(write("Команды/А/y.txt", cp("другая")));
     QVERIFY(CommandImport::carryOut(CommandImport::prepare("Общая", "А", "x")));
     QCOMPARE(bytes("Команды/А/Команды.txt"), cp("x\r\n"));
     QCOMPARE(bytes("Команды/А/x.txt"), QByteArray("\x01\xff raw\r\nbytes", 13));
@@ -285,10 +274,10 @@ void tst_CommandGroups::copyIntoNewIndex()
 
 void tst_CommandGroups::copyOfListedCommandReplacesItsFile()
 {
-    write("Команды/А/Команды.txt", cp("x\r\n"));
-    write("Команды/А/x.txt", cp("новое"));
-    write("Команды/Общая/Команды.txt", cp("x"));
-    write("Команды/Общая/x.txt", cp("старое"));
+    QVERIFY(write("Команды/А/Команды.txt", cp("x\r\n")));
+    QVERIFY(write("Команды/А/x.txt", cp("новое")));
+    QVERIFY(write("Команды/Общая/Команды.txt", cp("x")));
+    QVERIFY(write("Команды/Общая/x.txt", cp("старое")));
     const CommandImport::Copy copy = CommandImport::prepare("А", "Общая", "x");
     QVERIFY(copy.listed);
     QVERIFY(CommandImport::carryOut(copy));
@@ -298,10 +287,10 @@ void tst_CommandGroups::copyOfListedCommandReplacesItsFile()
 
 void tst_CommandGroups::copyReadBeforeTheQuestion()
 {
-    write("Команды/Общая/x.txt", cp("как было"));
+    QVERIFY(write("Команды/Общая/x.txt", cp("как было")));
     const CommandImport::Copy copy = CommandImport::prepare("Общая", "А", "x");
     // The file changes while the operator is asked: the copy is what he chose.
-    write("Команды/Общая/x.txt", cp("потом"));
+    QVERIFY(write("Команды/Общая/x.txt", cp("потом")));
     QVERIFY(CommandImport::carryOut(copy));
     QCOMPARE(bytes("Команды/А/x.txt"), cp("как было"));
     QCOMPARE(bytes("Команды/А/Команды.txt"), cp("x\r\n"));
@@ -309,7 +298,7 @@ void tst_CommandGroups::copyReadBeforeTheQuestion()
 
 void tst_CommandGroups::copyUnreadableIndex()
 {
-    write("Команды/Общая/x.txt", cp("икс"));
+    QVERIFY(write("Команды/Общая/x.txt", cp("икс")));
     QVERIFY(QDir().mkpath(path("Команды/А")));
     QCOMPARE(::mkfifo(QFile::encodeName(path("Команды/А/Команды.txt")).constData(), 0600), 0);
     const CommandImport::Copy copy = CommandImport::prepare("Общая", "А", "x");
@@ -323,8 +312,8 @@ void tst_CommandGroups::copyUnreadableIndex()
 
 void tst_CommandGroups::copyRefusedWriteLeavesIndex()
 {
-    write("Команды/Общая/x.txt", cp("икс"));
-    write("Команды/А/Команды.txt", cp("y\r\n"));
+    QVERIFY(write("Команды/Общая/x.txt", cp("икс")));
+    QVERIFY(write("Команды/А/Команды.txt", cp("y\r\n")));
     // A folder where the command's file should be: the copy cannot replace it.
     QVERIFY(QDir().mkpath(path("Команды/А/x.txt")));
     const Result written = CommandImport::carryOut(CommandImport::prepare("Общая", "А", "x"));

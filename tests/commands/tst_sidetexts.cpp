@@ -3,7 +3,7 @@
 #include "commands/sidetexts.h"
 #include "support/commandrecords.h"
 #include "support/filemode.h"
-#include "support/programhome.h"
+#include "support/homefixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,7 +13,7 @@
 
 #include <memory>
 
-class tst_SideTexts : public QObject
+class tst_SideTexts : public HomeFixture
 {
     Q_OBJECT
 
@@ -34,28 +34,17 @@ private slots:
     void additionalUsable();
     void helpEmbedded_data();
     void helpEmbedded();
-
-private:
-    QString path(const QString &relative) const { return m_home->path() + QLatin1Char('/') + relative; }
-    QByteArray bytes(const QString &relative) const { return FileProbe::bytes(path(relative)); }
-    bool write(const QString &relative, const QByteArray &content)
-    {
-        return FileProbe::writeBytes(path(relative), content);
-    }
-
-    std::unique_ptr<ProgramHome> m_home;
 };
 
 void tst_SideTexts::init()
 {
-    m_home = std::make_unique<ProgramHome>();
-    QVERIFY(m_home->isValid());
+    setUpHome();
     HelpEmbedding::setKind(HelpEmbedding::None);
 }
 
 void tst_SideTexts::cleanup()
 {
-    m_home.reset();
+    tearDownHome();
 }
 
 void tst_SideTexts::unknownReplyKeptByteForByte_data()

@@ -15,6 +15,7 @@
 #include "chat/chatroomqueuefile.h"
 #include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
+#include "chatpeople.h"
 #include "core/cp1251.h"
 #include "files/chatbanlist.h"
 #include "moderation/chatmoderation.h"
@@ -33,22 +34,10 @@ constexpr int Timeout = ChatProgram::Timeout;
 const QString Bot = ChatProgram::Bot;
 const QStringList Secondaries = ChatProgram::Secondaries;
 
-struct User
-{
-    QString uin;
-    QString nick;
-};
+using User = ChatPerson;
+using namespace ChatPeople;
 
-const User Admin{QStringLiteral("710001"), QStringLiteral("Админ")};
-const User Moder{QStringLiteral("710002"), QStringLiteral("Модер")};
-const User Borya{QStringLiteral("710004"), QStringLiteral("Боря")};
-const User Vasya{QStringLiteral("710005"), QStringLiteral("Вася")};
 const QList<User> Everybody = {Admin, Moder, Borya, Vasya};
-
-QStringList staffLines()
-{
-    return {QStringLiteral("Администратор:") + Admin.uin, QStringLiteral("Модератор:") + Moder.uin};
-}
 
 // The chat program's options, with the member lists' numbers as asked.
 QList<bool> options(bool showUins)
@@ -119,7 +108,7 @@ void tst_ChatRulesOnline::initTestCase()
         return;
     m_dir = &m_program.home();
     m_server = &m_program.server();
-    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, staffLines()));
+    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, staffLines(Everybody)));
     m_program.start();
     if (QTest::currentTestFailed())
         return;
@@ -143,7 +132,7 @@ void tst_ChatRulesOnline::cleanupTestCase()
 void tst_ChatRulesOnline::init()
 {
     QVERIFY(ChatOptions::write(options(false)));
-    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, staffLines()));
+    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, staffLines(Everybody)));
     for (const QString &path : {ChatBanList::FilePath, InvisibleList::FilePath})
         TextFile::remove(path);
     QVERIFY(TextFile::writeLines(RoomList::FilePath, {QStringLiteral("7 Зал")}));

@@ -11,6 +11,7 @@
 #include "chat/chatroomqueuefile.h"
 #include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
+#include "chatpeople.h"
 #include "core/cp1251.h"
 #include "core/datetexts.h"
 #include "core/namedtimer.h"
@@ -36,17 +37,9 @@ constexpr int Timeout = ChatProgram::Timeout;
 const QString Bot = ChatProgram::Bot;
 const QStringList Secondaries = ChatProgram::Secondaries;
 
-struct User
-{
-    QString uin;
-    QString nick;
-};
+using User = ChatPerson;
+using namespace ChatPeople;
 
-const User Admin{QStringLiteral("700001"), QStringLiteral("Админ")};
-const User Moder{QStringLiteral("700002"), QStringLiteral("Модер")};
-const User Premod{QStringLiteral("700003"), QStringLiteral("Премод")};
-const User Borya{QStringLiteral("700004"), QStringLiteral("Боря")};
-const User Vasya{QStringLiteral("700005"), QStringLiteral("Вася")};
 const QList<User> Everybody = {Admin, Moder, Premod, Borya, Vasya};
 
 // While it lives, the file at path cannot be written: "folder" puts a folder in its place
@@ -93,12 +86,6 @@ const User &byName(const QString &name)
     static const QHash<QString, User> users = {
         {"admin", Admin}, {"moder", Moder}, {"premod", Premod}, {"borya", Borya}, {"vasya", Vasya}};
     return *users.find(name);
-}
-
-QStringList staffLines()
-{
-    return {QStringLiteral("Администратор:") + Admin.uin, QStringLiteral("Модератор:") + Moder.uin,
-            QStringLiteral("Премодератор:") + Premod.uin};
 }
 
 // Who takes Вася out of the room and with what: a timed ban, a permanent one, the second kick.
@@ -182,7 +169,7 @@ void tst_ModerationOnline::initTestCase()
         return;
     m_dir = &m_program.home();
     m_server = &m_program.server();
-    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, staffLines()));
+    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, staffLines(Everybody)));
     m_program.start();
     if (QTest::currentTestFailed())
         return;
@@ -207,7 +194,7 @@ void tst_ModerationOnline::cleanupTestCase()
 void tst_ModerationOnline::init()
 {
     m_clock.set(QDateTime(QDate(2026, 12, 11), QTime(12, 0)));
-    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, staffLines()));
+    QVERIFY(TextFile::writeLines(ChatStaff::FilePath, staffLines(Everybody)));
     QVERIFY(QDir(m_dir->filePath(ChatBanList::FilePath)).removeRecursively());
     for (const QString &path :
          {ChatBanList::FilePath, WarningFile::FilePath, InvisibleList::FilePath, ObscenityLists::WordsPath})
@@ -568,7 +555,7 @@ void tst_ModerationOnline::roleGivenAndTakenByCommand()
 
     say(Admin, QStringLiteral("!SETGROUP USER Боря"));
     QTRY_VERIFY_WITH_TIMEOUT(!ChatStaff::isStaff(Borya.uin), Timeout);
-    QCOMPARE(TextFile::readLines(ChatStaff::FilePath), staffLines());
+    QCOMPARE(TextFile::readLines(ChatStaff::FilePath), staffLines(Everybody));
     say(Borya, QStringLiteral("!!БАН Админ"));
     QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatModeration::NoStaffRightsText), Timeout);
     QVERIFY(!ChatBanList::isBanned(Admin.uin));

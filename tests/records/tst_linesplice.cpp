@@ -4,6 +4,7 @@
 #include "support/filemode.h"
 #include "support/programhome.h"
 
+#include "storage/staleretry.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 
@@ -11,6 +12,8 @@
 #include <QTest>
 
 #include <memory>
+
+Q_DECLARE_METATYPE(LineSplice::Outcome)
 
 namespace {
 const QString List = QStringLiteral("\\Списки пользователей\\Черный список.txt");
@@ -138,22 +141,40 @@ void tst_LineSplice::grownFileIsLookedThroughFromWhereItGrew()
 void tst_LineSplice::editOverAnEditMadeMeanwhile_data()
 {
     QTest::addColumn<QByteArray>("replacement");
+    QTest::addColumn<int>("appends"); // the tries before whose write another program appends
+    QTest::addColumn<LineSplice::Outcome>("outcome");
     QTest::addColumn<QByteArray>("after");
-    QTest::newRow("patched in place") << QByteArray("2:^:B") << QByteArray("1:^:a\r\n2:^:B\r\n3:^:c\r\n");
-    QTest::newRow("rewritten") << QByteArray("2:^:longer") << QByteArray("1:^:a\r\n2:^:longer\r\n3:^:c\r\n");
+    const QByteArray appended = QByteArray("3:^:c\r\n").repeated(StaleRetry::Tries);
+    QTest::newRow("patched in place") << QByteArray("2:^:B") << 1 << LineSplice::Outcome::Written
+                                      << QByteArray("1:^:a\r\n2:^:B\r\n3:^:c\r\n");
+    QTest::newRow("rewritten") << QByteArray("2:^:longer") << 1 << LineSplice::Outcome::Written
+                               << QByteArray("1:^:a\r\n2:^:longer\r\n3:^:c\r\n");
+    // Every try stale: after the last one the edit fails, reported once, every line kept.
+    QTest::newRow("patch never settled") << QByteArray("2:^:B") << StaleRetry::Tries
+                                         << LineSplice::Outcome::Failed << "1:^:a\r\n2:^:b\r\n" + appended;
+    QTest::newRow("rewrite never settled") << QByteArray("2:^:longer") << StaleRetry::Tries
+                                           << LineSplice::Outcome::Failed << "1:^:a\r\n2:^:b\r\n" + appended;
 }
 
 void tst_LineSplice::editOverAnEditMadeMeanwhile()
 {
     QFETCH(QByteArray, replacement);
+    QFETCH(int, appends);
+    QFETCH(LineSplice::Outcome, outcome);
     QFETCH(QByteArray, after);
     QVERIFY(TextFile::writeAll(List, QStringLiteral("1:^:a\r\n2:^:b\r\n")));
+    const QString path = m_home->filePath(List);
+    QStringList reports;
+    Storage::setReporter([&reports](Storage::Problem problem, const QString &path, const QString &error) {
+        if (problem == Storage::Problem::Write)
+            reports.append(path + QStringLiteral(": ") + error);
+    });
     int asked = 0;
-    const LineSplice::Outcome outcome =
+    const LineSplice::Outcome edited =
         LineSplice::edit(List, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
-            // The first time, another program appends a line between the read and the write.
-            if (asked++ == 0) {
-                QFile other(m_home->filePath(List));
+            // Another program appends a line between the read and the write.
+            if (asked++ < appends) {
+                QFile other(path);
                 if (!other.open(QIODevice::Append) || other.write("3:^:c\r\n") != 7)
                     return std::nullopt;
             }
@@ -162,10 +183,15 @@ void tst_LineSplice::editOverAnEditMadeMeanwhile()
                 return std::nullopt;
             return QList<LineSplice::Splice>{{found.first().start, found.first().end, replacement}};
         });
-    QCOMPARE(outcome, LineSplice::Outcome::Written);
-    QCOMPARE(asked, 2);
+    Storage::setReporter(nullptr);
+    QCOMPARE(edited, outcome);
+    QCOMPARE(asked, std::min(appends + 1, int(StaleRetry::Tries)));
     QCOMPARE(fileBytes(), after);
     QCOMPARE(TextFile::readAll(List), QString::fromLatin1(after));
+    const QString error = path + QStringLiteral(" kept changing while it was rewritten");
+    QCOMPARE(reports, outcome == LineSplice::Outcome::Failed
+                          ? QStringList{path + QStringLiteral(": ") + error}
+                          : QStringList());
 }
 
 void tst_LineSplice::notPlainIsLeftAlone()

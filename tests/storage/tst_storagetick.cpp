@@ -209,9 +209,10 @@ void tst_StorageTick::checkedRewriteJoinsTheSync()
     bool accepted = false;
     // The deferred records run in no set order: the edit follows the rewrite in one of them.
     storage.defer(path(checked), [&] {
-        bool stale = false;
-        accepted = storage.rewriteTextFrom(path(checked), QStringLiteral("new\r\n"), version, &stale, false,
-                                           nullptr, [&](AtomicWrite::Outcome outcome) { settled = outcome; });
+        accepted = storage
+                       .rewriteTextOver(path(checked), QStringLiteral("new\r\n"), version, false,
+                                        [&](AtomicWrite::Outcome outcome) { settled = outcome; })
+                       .ok;
         QVERIFY(!settled); // waiting for the tick's sync
         if (editedMeanwhile) {
             QFile editor(path(checked));
@@ -268,9 +269,7 @@ void tst_StorageTick::editBeforeTheRenameIsKept()
         Storage::ReadState state = Storage::ReadState::Missing;
         std::optional<Storage::Stamp> version;
         QCOMPARE(storage.lines(path(checked), &state, &version), QStringList{QStringLiteral("old")});
-        bool stale = false;
-        QVERIFY(storage.rewriteTextFrom(path(checked), QStringLiteral("new\r\n"), version, &stale, false,
-                                        nullptr));
+        QVERIFY(storage.rewriteTextOver(path(checked), QStringLiteral("new\r\n"), version, false));
         QFile editor(path(checked));
         QVERIFY(editor.open(append ? QIODevice::Append : QIODevice::WriteOnly | QIODevice::Truncate));
         QVERIFY(editor.write(edit) > 0);

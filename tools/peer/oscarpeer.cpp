@@ -4,24 +4,11 @@
 #include "session/databytes.h"
 #include "session/packetreader.h"
 #include "tools/wire/oscarlink.h"
+#include "tools/wire/signonbytes.h"
 
 #include <QTcpSocket>
 
 namespace {
-
-// The request id of the own-information request sent after client ready: its answer
-// shows that the server has handled client ready, so the number is online there.
-constexpr quint32 SignOnCheckRequest = 0x00004B21;
-
-// The parts of the bot's sign-on that a server needs, in the bot's bytes.
-const char ServiceVersions[] = "00010003 00020001 00030001 00150001 00040001 00060001 00090001 000A0001";
-const char RateAcknowledge[] = "00010002000300040005";
-const char ClientReady[] = "00010003 0110028A 00020001 0101028A 00030001 0110028A 00150001 0110028A"
-                           "00040001 0110028A 00060001 0110028A 00090001 0110028A 000A0001 0110028A";
-const char ClientIdentity[] = "ICQ Inc. - Product of ICQ (TM).2000b.4.60.1.3278.85";
-// Direct-connection information of a status change: no address, port 25756, protocol 8.
-const char DirectConnectionInfo[] = "00000000 0000649C 00 0008 4B4F5256 00000050 00000003"
-                                    "42BE2E41 42BE2EB1 42BE2E39 0000";
 
 quint16 u16Of(const QByteArray &bytes)
 {
@@ -60,7 +47,7 @@ void OscarPeer::logIn(const QString &host, quint16 port, const QString &uin, con
 
     auto *socket = new QTcpSocket;
     m_login = new OscarLink(socket, this);
-    m_login->setSequence(2000); // the bot's login packet carries 2000
+    m_login->setSequence(SignOnBytes::LoginSequence);
     connect(m_login, &OscarLink::frameReceived, this, &OscarPeer::onLoginFrame);
     connect(m_login, &OscarLink::closed, this, &OscarPeer::onLoginClosed);
     socket->connectToHost(host, port);
@@ -80,10 +67,11 @@ void OscarPeer::onLoginFrame(const FlapFrame &frame)
     w.u32(1);
     w.tlv(0x0001, m_uin.toLatin1());
     w.tlv(0x0002, DataForm::roastPassword(m_password));
-    w.tlv(0x0003, ClientIdentity);
-    w.tlvU16(0x0016, 0x010A).tlvU16(0x0017, 0x0005).tlvU16(0x0018, 0x003C).tlvU16(0x0019, 0x0001);
-    w.tlvU16(0x001A, 0x0CCE).tlvU32(0x0014, 0x00000055);
-    w.tlv(0x000F, "en").tlv(0x000E, "us");
+    w.tlv(0x0003, SignOnBytes::ClientIdentity);
+    for (const SignOnBytes::ShortTlv &version : SignOnBytes::LoginVersions)
+        w.tlvU16(version.type, version.value);
+    w.tlvU32(SignOnBytes::BuildType, SignOnBytes::BuildNumber);
+    w.tlv(0x000F, SignOnBytes::Language).tlv(0x000E, SignOnBytes::Country);
     m_login->sendFrame(ChannelSignOn, w.data());
 }
 
@@ -170,19 +158,19 @@ void OscarPeer::onSnac(const FlapFrame &frame)
     const quint16 subtype = quint16(frame.snac().subtype());
     const quint32 request = frame.snac().requestId();
     if (family == 0x01 && subtype == 0x03) {
-        sendSnac(0x01, 0x17, 0x00000017, DataForm::hexToBytes(ServiceVersions));
+        sendSnac(0x01, 0x17, 0x00000017, DataForm::hexToBytes(SignOnBytes::ServiceVersions));
     } else if (family == 0x01 && subtype == 0x18) {
         sendSnac(0x01, 0x06, 0x00000006, {});
     } else if (family == 0x01 && subtype == 0x07) {
-        sendSnac(0x01, 0x08, 0x00000008, DataForm::hexToBytes(RateAcknowledge));
-        sendStatusFrame(0x00030000);
-        sendSnac(0x01, 0x02, 0x00000002, DataForm::hexToBytes(ClientReady));
-        sendSnac(0x01, 0x0E, SignOnCheckRequest, {});
+        sendSnac(0x01, 0x08, 0x00000008, DataForm::hexToBytes(SignOnBytes::RateAcknowledge));
+        sendStatusFrame(SignOnBytes::InitialStatus);
+        sendSnac(0x01, 0x02, 0x00000002, DataForm::hexToBytes(SignOnBytes::ClientReady));
+        sendSnac(0x01, 0x0E, SignOnBytes::SignOnCheckRequest, {});
         m_ownInfoAsked = true;
     } else if (family == 0x01 && subtype == 0x0F) {
         // Some servers answer under a request id of their own: any own information after
         // the request counts, as the bot takes it.
-        if (m_state == State::SigningOn && (request == SignOnCheckRequest || m_ownInfoAsked)) {
+        if (m_state == State::SigningOn && (request == SignOnBytes::SignOnCheckRequest || m_ownInfoAsked)) {
             m_state = State::Online;
             emit signedOn();
         }
@@ -281,7 +269,9 @@ bool OscarPeer::sendStatus(quint32 status)
 void OscarPeer::sendStatusFrame(quint32 status)
 {
     PacketWriter w;
-    w.tlvU32(0x0006, status).tlvU16(0x0008, 0).tlv(0x000C, DataForm::hexToBytes(DirectConnectionInfo));
+    w.tlvU32(0x0006, status)
+        .tlvU16(0x0008, 0)
+        .tlv(0x000C, DataForm::hexToBytes(SignOnBytes::DirectConnectionInfo));
     sendSnac(0x01, 0x1E, 0x0000001E, w.data());
 }
 
