@@ -68,7 +68,7 @@ public:
 
     // Chat moderation's command stage, tried before anything else (and once more on a
     // member's shortened text). Null takes nothing. It takes a message by returning
-    // Stop or setting messageHandled. Not owned: its owner clears it or outlives the chat.
+    // Stop or setting messageHandled. Not owned: it lives while the chat takes messages.
     void setModerationStage(MessageStage *stage) { m_moderation = stage; }
     // Chat moderation's warning after an obscene chat line. Empty does nothing.
     void setWarnSender(std::function<void(MessageState &)> warn)
