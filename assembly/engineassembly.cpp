@@ -1,9 +1,9 @@
 #include "assembly/engineassembly.h"
 
 #include "core/namedtimer.h"
+#include "engine/intakestages.h"
 #include "engine/messagepopup.h"
 #include "engine/services.h"
-#include "engine/sessionhooks.h"
 #include "engine/webservices.h"
 #include "pipeline/firstchecks.h"
 #include "pipeline/messageintake.h"
@@ -20,7 +20,8 @@ EngineParts::~EngineParts()
 }
 
 std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &session, MessageIntake &intake,
-                                           IntakeStages &stages, std::unique_ptr<PopupView> popup)
+                                           IntakeStages &stages, std::unique_ptr<PopupView> popup,
+                                           MessageStage *chat)
 {
     const SendFunction send = [&session](int slot, const QString &txt, const QString &toUin) {
         return session.sendMessageOn(slot, txt, toUin);
@@ -39,15 +40,15 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
         return session.sendPartOn(slot, txt, toUin, first, last, Outbox::Kind::Bulk);
     };
     auto parts = std::make_unique<EngineParts>();
-    parts->timer1 = std::make_unique<NamedTimer>(QLatin1String(EngineParts::AnswerTimerName));
-    timers.add(*parts->timer1);
+    parts->answerTimer = std::make_unique<NamedTimer>(QLatin1String(EngineParts::AnswerTimerName));
+    timers.add(*parts->answerTimer);
     parts->popup = std::move(popup);
-    parts->engine = std::make_unique<AnswerEngine>(*parts->timer1, send);
+    parts->engine = std::make_unique<AnswerEngine>(*parts->answerTimer, send);
     parts->engine->setCopySender(sendCopy);
     parts->engine->answerSender().setPartSender(sendParts);
     parts->engine->setCopyPartSender(sendCopyParts);
 
-    EngineHooks hooks;
+    EngineStages engineStages;
     ServiceContext context;
     context.send = send;
     context.sendCopy = sendCopy;
@@ -55,7 +56,7 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
     context.sendCopyParts = sendCopyParts;
     context.timers = &timers;
     context.popup = parts->popup.get();
-    parts->services = installServiceHooks(hooks, context);
+    parts->services = installServiceStages(engineStages, context);
 
     WebContext web;
     web.send = send;
@@ -64,11 +65,12 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
         engine->queueAnswer(slot, toUin, text);
     };
     parts->web = std::make_unique<WebServices>(web);
-    installWebHooks(hooks, *parts->web);
-    parts->engine->setHooks(hooks);
+    installWebStages(engineStages, *parts->web);
+    engineStages.handleChatMessage = chat;
+    parts->engine->setStages(engineStages);
 
     parts->firstChecks = std::make_unique<FirstChecks>(session, intake);
     stages.firstChecks = parts->firstChecks.get();
-    addEngineHooks(stages, *parts->engine);
+    addEngineStages(stages, *parts->engine);
     return parts;
 }

@@ -28,7 +28,7 @@ struct EngineParts
     static constexpr const auto &AnswerTimerName = AnswerSender::TimerName;
 
     // The answer sender's timer: it outlives the engine that drives it.
-    std::unique_ptr<NamedTimer> timer1;
+    std::unique_ptr<NamedTimer> answerTimer;
     std::unique_ptr<FirstChecks> firstChecks;
     std::unique_ptr<PopupView> popup;
     std::unique_ptr<BuiltInServices> services;
@@ -37,9 +37,11 @@ struct EngineParts
 };
 
 // Makes the answer engine on its own answer timer Timer1, listed in timers,
-// fills its stages with the built-in services and the web sub-bots (Timer2 for the
-// popup, shown in popup, which may be nullptr), and puts the first checks, the ban
+// fills its stages with the built-in services, the web sub-bots (Timer2 for the
+// popup, shown in popup, which may be nullptr) and the chat (chat: the chat's entry,
+// not owned, outliving the parts; nullptr for none), and puts the first checks, the ban
 // check, the message log and the engine into the intake's places in stages. Answers and
 // direct replies go out through the session, each on the slot that received its message.
 std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &session, MessageIntake &intake,
-                                           IntakeStages &stages, std::unique_ptr<PopupView> popup);
+                                           IntakeStages &stages, std::unique_ptr<PopupView> popup,
+                                           MessageStage *chat);

@@ -189,16 +189,16 @@ void userList(BotApplication &bot, int lines)
     // The first message since start reads the list once, to know who is new.
     report("user list", "first message, a listed number", lines, longestTurn([&] {
                MessageState state;
-               state.SenderUin = QStringLiteral("100000");
-               state.MessageText = QStringLiteral("hi");
+               state.senderUin = QStringLiteral("100000");
+               state.messageText = QStringLiteral("hi");
                if (recordStatistics(state))
                    fail("a listed number is not new");
            }));
     report("user list", "8 new numbers in one turn", lines, longestTurn([&] {
                for (int i = 0; i < 8; ++i) {
                    MessageState state;
-                   state.SenderUin = QString::number(900000 + i);
-                   state.MessageText = QStringLiteral("hi");
+                   state.senderUin = QString::number(900000 + i);
+                   state.messageText = QStringLiteral("hi");
                    if (recordStatistics(state))
                        Q_EMIT bot.engine().userListChanged();
                }

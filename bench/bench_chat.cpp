@@ -100,8 +100,8 @@ struct ChatHome
     void line(int writer)
     {
         MessageState message;
-        message.SenderUin = writers[writer % writers.size()];
-        message.MessageText = QStringLiteral("строка чата для всех в комнате");
+        message.senderUin = writers[writer % writers.size()];
+        message.messageText = QStringLiteral("строка чата для всех в комнате");
         message.slot = 2;
         chat->handleChatMessage(message);
     }
@@ -213,8 +213,8 @@ void BM_LargeAutoMessage(benchmark::State &state)
                                                                    text + QStringLiteral("&^+&&^=")})));
     // Auto-messages go out once somebody registered or joined in this run.
     MessageState join;
-    join.SenderUin = QStringLiteral("99999");
-    join.MessageText = QStringLiteral("!рег Гость");
+    join.senderUin = QStringLiteral("99999");
+    join.messageText = QStringLiteral("!рег Гость");
     join.slot = 2;
     home.chat->handleChatMessage(join);
     LongestTurn queued, delivered;
@@ -248,11 +248,11 @@ void BM_LargeRegistrationList(benchmark::State &state)
     const QStringList commands = {QStringLiteral("!адм"), QStringLiteral("!ИСТОРИЯ")};
     auto command = [&](qint64 n) {
         MessageState message;
-        message.SenderUin = home.writers[0];
-        message.MessageText = commands[n % commands.size()];
+        message.senderUin = home.writers[0];
+        message.messageText = commands[n % commands.size()];
         message.slot = 2;
         home.chat->handleChatMessage(message);
-        benchmark::DoNotOptimize(message.ReplyText);
+        benchmark::DoNotOptimize(message.replyText);
     };
     // The first command after a change of the list reads and parses it.
     LongestTurn first;

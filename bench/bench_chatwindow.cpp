@@ -60,8 +60,8 @@ void BM_JoinAndLeaveWhileOpen(benchmark::State &state)
     window.showRooms(); // the rooms page follows the members too
     const auto say = [&chat](const QString &text) {
         MessageState message;
-        message.SenderUin = QStringLiteral("100001");
-        message.MessageText = text;
+        message.senderUin = QStringLiteral("100001");
+        message.messageText = text;
         message.slot = 1;
         chat.service.handleChatMessage(message);
     };

@@ -45,8 +45,8 @@ void writeLog(qint64 mib)
     Storage::instance().setTickInterval(3600 * 1000);
     for (int i = 0; i < 10; ++i) {
         MessageState state;
-        state.SenderUin = QStringLiteral("424242");
-        state.MessageText = QStringLiteral("свежее %1").arg(i);
+        state.senderUin = QStringLiteral("424242");
+        state.messageText = QStringLiteral("свежее %1").arg(i);
         logMessage(state);
     }
 }

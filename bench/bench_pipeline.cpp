@@ -109,11 +109,11 @@ QList<MessageState> distributedUsers(int users, const QString &seen)
     QList<MessageState> messages;
     for (int i = 0; i < users; ++i) {
         MessageState message;
-        message.SenderUin = QString::number(10000000 + i);
+        message.senderUin = QString::number(10000000 + i);
         message.slot = 2 + i % bots;
-        message.MessageText = QStringLiteral("привет");
-        assignmentLines.append(QString::number(message.slot) + QLatin1Char(' ') + message.SenderUin);
-        activityLines.append(message.SenderUin + seen);
+        message.messageText = QStringLiteral("привет");
+        assignmentLines.append(QString::number(message.slot) + QLatin1Char(' ') + message.senderUin);
+        activityLines.append(message.senderUin + seen);
         messages.append(message);
     }
     Bench::must(bool(TextFile::writeLines(DistributionList::FilePath, listLines)));
@@ -169,8 +169,8 @@ void BM_Pipeline(benchmark::State &state)
     // Once through before counting: the first look at each file is not per message.
     {
         MessageState message;
-        message.SenderUin = QStringLiteral("424242");
-        message.MessageText = wanted;
+        message.senderUin = QStringLiteral("424242");
+        message.messageText = wanted;
         message.slot = 1;
         checkBans(message);
         logMessage(message);
@@ -181,8 +181,8 @@ void BM_Pipeline(benchmark::State &state)
     const quint64 storageCallsBefore = Storage::instance().readSystemCalls();
     for (auto _ : state) {
         MessageState message;
-        message.SenderUin = QStringLiteral("424242");
-        message.MessageText = wanted;
+        message.senderUin = QStringLiteral("424242");
+        message.messageText = wanted;
         message.slot = 1;
         checkBans(message);
         logMessage(message);
@@ -234,8 +234,8 @@ void BM_BigFiles(benchmark::State &state)
     const QString wanted = QStringLiteral("общая") + QString::number(commands - 1);
     const auto answer = [&] {
         MessageState message;
-        message.SenderUin = QStringLiteral("424242");
-        message.MessageText = wanted;
+        message.senderUin = QStringLiteral("424242");
+        message.messageText = wanted;
         message.slot = 1;
         engine.processMessage(message);
         timer1.tick();
@@ -324,8 +324,8 @@ void BM_BigFilesInTurn(benchmark::State &state)
     const QString wanted = QStringLiteral("общая") + QString::number(commands - 1);
     const auto answer = [&] {
         MessageState message;
-        message.SenderUin = sender;
-        message.MessageText = wanted;
+        message.senderUin = sender;
+        message.messageText = wanted;
         message.slot = 2;
         if (!checkBans(message) && distribution.distribute(message) &&
             vote.handleVote(message) == StageOutcome::Continue) {
@@ -418,8 +418,8 @@ void BM_UserMemory(benchmark::State &state)
         for (int i = 0; i < users; ++i) {
             for (const QString &text : texts) {
                 MessageState message;
-                message.SenderUin = QString::number(distinct ? 20000000 + i : 424242);
-                message.MessageText = text;
+                message.senderUin = QString::number(distinct ? 20000000 + i : 424242);
+                message.messageText = text;
                 message.slot = 1;
                 if (!checkBans(message) && distribution.distribute(message)) {
                     logMessage(message);

@@ -38,8 +38,8 @@ void writeLog(qint64 mib)
 void logOne(int n)
 {
     MessageState state;
-    state.SenderUin = QStringLiteral("424242");
-    state.MessageText = QStringLiteral("свежее %1").arg(n);
+    state.senderUin = QStringLiteral("424242");
+    state.messageText = QStringLiteral("свежее %1").arg(n);
     logMessage(state);
 }
 

@@ -63,7 +63,7 @@ ChatCommandLine parse(const QString &text);
 // A command took the message: the engine does not go on with it.
 inline StageOutcome takeMessage(MessageState &state)
 {
-    state.MessageHandled = true;
+    state.messageHandled = true;
     return StageOutcome::Stop;
 }
 

@@ -172,7 +172,7 @@ qsizetype ChatDelivery::waitingApart(int slot, const QString &toUin) const
 
 void ChatDelivery::reply(const MessageState &state, const QString &text)
 {
-    sendParts(state.slot, text, state.SenderUin);
+    sendParts(state.slot, text, state.senderUin);
 }
 
 // --- the room queues -------------------------------------------------------------------

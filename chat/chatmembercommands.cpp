@@ -31,7 +31,7 @@ ChatMemberCommands::ChatMemberCommands(ChatDelivery &delivery, ChatMembership &m
 
 StageOutcome ChatMemberCommands::handle(MessageState &state, const ChatMember &member)
 {
-    const ChatCommandLine line = ChatCommands::parse(state.MessageText);
+    const ChatCommandLine line = ChatCommands::parse(state.messageText);
     switch (line.command) {
     case ChatCommand::Private:
         return privateMessage(state, member, line);
@@ -77,16 +77,16 @@ QString ChatMemberCommands::blankControls(QString text)
 StageOutcome ChatMemberCommands::chatLine(MessageState &state, const ChatMember &member)
 {
     // The values of this message, whatever runs later.
-    const QString uin = state.SenderUin;
-    if (ObscenityLists::findObscenity(state.MessageText)) {
+    const QString uin = state.senderUin;
+    if (ObscenityLists::findObscenity(state.messageText)) {
         m_delivery.reply(state, ChatTexts::ObscenityText);
         if (m_warnSender)
             m_warnSender(state);
         return takeMessage(state);
     }
-    state.MessageText = blankControls(RoomQueue::encodeBreaks(state.MessageText));
+    state.messageText = blankControls(RoomQueue::encodeBreaks(state.messageText));
     // A line that never reaches its room is not lost in silence, nor counted.
-    if (!m_delivery.queueChatLine(uin, member.nick, member.room, state.MessageText)) {
+    if (!m_delivery.queueChatLine(uin, member.nick, member.room, state.messageText)) {
         m_delivery.reply(state, ChatTexts::SaveFailedText);
         return takeMessage(state);
     }
@@ -112,15 +112,15 @@ StageOutcome ChatMemberCommands::privateMessage(MessageState &state, const ChatM
         m_delivery.reply(state, ChatTexts::NoSuchNickText);
         return takeMessage(state);
     }
-    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogPrivate + state.SenderUin +
-                                 QStringLiteral(" к ") + nick + QLatin1Char(' ') + state.MessageText,
+    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogPrivate + state.senderUin +
+                                 QStringLiteral(" к ") + nick + QLatin1Char(' ') + state.messageText,
                              false);
     emit m_events.logChanged();
     // The head that names the writer starts every part: no part of his can pass for the
     // bot's own notice.
     const QString head = ChatTexts::PrivateLead + member.nick + CrLf;
     m_delivery.sendFrom(ChatDelivery::slotFor(recipient->uin, state.slot), head + line.argument,
-                        recipient->uin, state.slot, state.SenderUin, head.size());
+                        recipient->uin, state.slot, state.senderUin, head.size());
     return takeMessage(state);
 }
 
@@ -133,10 +133,10 @@ StageOutcome ChatMemberCommands::ignore(MessageState &state, const QString &nick
         return takeMessage(state);
     }
     if (on) {
-        m_delivery.reply(state, IgnoreList::add(state.SenderUin, target->uin) ? ChatTexts::IgnoredText
+        m_delivery.reply(state, IgnoreList::add(state.senderUin, target->uin) ? ChatTexts::IgnoredText
                                                                               : ChatTexts::SaveFailedText);
-    } else if (!TextFile::readAll(IgnoreList::filePath(state.SenderUin)).isEmpty()) {
-        m_delivery.reply(state, IgnoreList::remove(state.SenderUin, target->uin) ? ChatTexts::UnignoredText
+    } else if (!TextFile::readAll(IgnoreList::filePath(state.senderUin)).isEmpty()) {
+        m_delivery.reply(state, IgnoreList::remove(state.senderUin, target->uin) ? ChatTexts::UnignoredText
                                                                                  : ChatTexts::SaveFailedText);
     }
     return takeMessage(state);
@@ -214,11 +214,11 @@ StageOutcome ChatMemberCommands::history(MessageState &state, const ChatMember &
         answer += *shown + CrLf;
         return true;
     });
-    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogHistoryRequest + state.SenderUin, true);
+    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogHistoryRequest + state.senderUin, true);
     emit m_events.logChanged();
 
-    state.ReplyText = answer;
-    state.MessageHandled = false;
+    state.replyText = answer;
+    state.messageHandled = false;
     return StageOutcome::Continue;
 }
 
@@ -308,7 +308,7 @@ StageOutcome ChatMemberCommands::memberList(MessageState &state)
         return takeMessage(state);
     }
     const bool showUins = ChatOptions::isSet(ChatOptions::ShowMemberUins);
-    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogListRequest + state.SenderUin, true);
+    ChatLog::addChatLogEntry(ChatLog::stamp() + ChatTexts::LogListRequest + state.senderUin, true);
     emit m_events.logChanged();
     const QList<ChatMember> members = ChatMemberList::members();
     if (members.isEmpty())

@@ -27,8 +27,8 @@ public:
     // Chat moderation's warning after an obscene chat line. Empty does nothing.
     void setWarnSender(std::function<void(MessageState &)> warn) { m_warnSender = std::move(warn); }
 
-    // Stop (with MessageHandled set) when the message was taken; Continue for the
-    // history, whose answer then stands in ReplyText.
+    // Stop (with messageHandled set) when the message was taken; Continue for the
+    // history, whose answer then stands in replyText.
     StageOutcome handle(MessageState &state, const ChatMember &member);
 
     // The history is the newest lines that fit a few messages, however long the log.

@@ -73,7 +73,7 @@ void ChatMembership::queueJoinNotice(const QString &uin, const QString &nick, co
 
 StageOutcome ChatMembership::registerNick(MessageState &state, const QString &nickArgument)
 {
-    const QString uin = state.SenderUin;
+    const QString uin = state.senderUin;
     const QString nick = applyLastCharacterRule(nickArgument, CharacterSet::Nick);
     auto refuse = [&](const QString &text) {
         m_delivery.reply(state, text);
@@ -114,7 +114,7 @@ StageOutcome ChatMembership::registerNick(MessageState &state, const QString &ni
 
 StageOutcome ChatMembership::join(MessageState &state)
 {
-    const QString uin = state.SenderUin;
+    const QString uin = state.senderUin;
     auto refuse = [&](const QString &text) {
         m_delivery.reply(state, text);
         return takeMessage(state);
@@ -151,7 +151,7 @@ StageOutcome ChatMembership::changeRoom(MessageState &state, const ChatMember &m
         return refuse(ChatTexts::NoRoomsText);
     if (!RoomNumber::isValid(room) || !RoomList::find(room))
         return refuse(ChatTexts::NoSuchRoomText);
-    const QString uin = state.SenderUin;
+    const QString uin = state.senderUin;
     const QString nick = member.nick;
     const QString oldRoom = member.room;
     // The member list says where a member is; his line in the new room's file comes
@@ -178,7 +178,7 @@ StageOutcome ChatMembership::changeRoom(MessageState &state, const ChatMember &m
 
 StageOutcome ChatMembership::leave(MessageState &state, const ChatMember &member)
 {
-    const QString uin = state.SenderUin;
+    const QString uin = state.senderUin;
     const QString nick = member.nick;
     const QString room = member.room;
     if (!ChatMemberList::remove(uin)) {

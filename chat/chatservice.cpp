@@ -34,8 +34,8 @@ std::optional<StageOutcome> ChatService::takenByModeration(MessageState &state)
 {
     if (!m_moderation)
         return std::nullopt;
-    const StageOutcome outcome = m_moderation(state);
-    if (state.MessageHandled)
+    const StageOutcome outcome = m_moderation->run(state);
+    if (state.messageHandled)
         return StageOutcome::Stop;
     if (outcome != StageOutcome::Continue)
         return outcome;
@@ -49,14 +49,14 @@ StageOutcome ChatService::handleChatMessage(MessageState &state)
     if (!ChatSwitch::isOn())
         return StageOutcome::Continue;
 
-    if (const std::optional<ChatMember> member = ChatMemberList::find(state.SenderUin)) {
-        state.MessageText = applyLastCharacterRule(state.MessageText, CharacterSet::Member);
+    if (const std::optional<ChatMember> member = ChatMemberList::find(state.senderUin)) {
+        state.messageText = applyLastCharacterRule(state.messageText, CharacterSet::Member);
         if (const std::optional<StageOutcome> taken = takenByModeration(state))
             return *taken;
         return m_commands.handle(state, *member);
     }
 
-    const ChatCommandLine line = ChatCommands::parse(state.MessageText);
+    const ChatCommandLine line = ChatCommands::parse(state.messageText);
     if (line.command == ChatCommand::Join)
         return m_membership.join(state);
     if (line.command == ChatCommand::Register)

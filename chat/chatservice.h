@@ -7,7 +7,7 @@
 #include "chat/chatmembership.h"
 #include "chat/chatreconnectnotice.h"
 #include "chat/chatroomsfile.h"
-#include "chat/chattexts.h"
+#include "chat/chattexts.h" // the chat's texts, for everyone who quotes them
 #include "pipeline/messagestage.h"
 
 #include <QString>
@@ -32,11 +32,10 @@ class TimerRegistry;
 // Everyone who changes the chat's members or rooms (the moderation commands, the chat
 // windows) does it through the operations below, so the change signals (ChatEvents)
 // reach every window that shows them.
-class ChatService : public ChatEvents, public ChatTexts, public MessageStage
+class ChatService : public ChatEvents, public MessageStage
 {
     Q_OBJECT
 public:
-    using Stage = std::function<StageOutcome(MessageState &)>;
     using SendFunction = ChatDelivery::SendFunction;
     using DeliverFunction = ChatDelivery::DeliverFunction;
 
@@ -61,16 +60,16 @@ public:
     ~ChatService() override;
 
     // --- the answer engine's chat stage ----------------------------------------------
-    // Stop (with MessageHandled set) when the chat took the message; Continue when the
-    // engine goes on with it, the history command's answer then stands in ReplyText.
+    // Stop (with messageHandled set) when the chat took the message; Continue when the
+    // engine goes on with it, the history command's answer then stands in replyText.
     StageOutcome handleChatMessage(MessageState &state);
     // As the engine's stage.
     StageOutcome run(MessageState &state) override { return handleChatMessage(state); }
 
     // Chat moderation's command stage, tried before anything else (and once more on a
-    // member's shortened text). Empty takes nothing. It takes a message by returning
-    // Stop or setting MessageHandled.
-    void setModerationStage(Stage stage) { m_moderation = std::move(stage); }
+    // member's shortened text). Null takes nothing. It takes a message by returning
+    // Stop or setting messageHandled. Not owned: it lives while the chat takes messages.
+    void setModerationStage(MessageStage *stage) { m_moderation = stage; }
     // Chat moderation's warning after an obscene chat line. Empty does nothing.
     void setWarnSender(std::function<void(MessageState &)> warn)
     {
@@ -148,7 +147,7 @@ private:
     // The moderation stage's outcome when it took the message.
     std::optional<StageOutcome> takenByModeration(MessageState &state);
 
-    Stage m_moderation;
+    MessageStage *m_moderation = nullptr;
     ChatDelivery m_delivery;
     ChatMembership m_membership;
     ChatMemberCommands m_commands;

@@ -6,7 +6,7 @@
 #include <QStringList>
 
 // What the chat says: its replies, notices and the labels of its log lines, in one place
-// for every part of the chat (and, through ChatService, for moderation and the tests).
+// for every part of the chat, moderation and the tests (chat/chatservice.h brings it in).
 struct ChatTexts
 {
     // How the chat's texts join their lines and their pieces.

@@ -514,7 +514,7 @@ int BotDistribution::reconcileCounts()
 
 bool BotDistribution::distribute(MessageState &state)
 {
-    const QString &uin = state.SenderUin;
+    const QString &uin = state.senderUin;
     if (state.slot > 1) {
         // A secondary bot serves only its own users.
         if (isAssigned(state.slot, uin)) {

@@ -6,11 +6,11 @@
 #include "core/namedtimer.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
+#include "pipeline/firstchecks.h"
 #include "pipeline/messageintake.h"
 #include "platform/dialogs.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
-#include "session/incomingreader.h"
 #include "storage/generalsettings.h"
 
 #include <QLoggingCategory>
@@ -217,7 +217,7 @@ void ReconnectWatchdog::minuteTick()
     m_intake.setProbeReturned(false);
     m_probeWaitedOnce = false;
     // The main bot's own number, through the main bot's own connection.
-    m_session.sendMessageOn(1, IncomingReader::ProbeText, probeNumber(), Outbox::Kind::Probe);
+    m_session.sendMessageOn(1, FirstChecks::ProbeText, probeNumber(), Outbox::Kind::Probe);
     m_perepodk1.setEnabled(true);
     emit probeSent();
 }

@@ -34,13 +34,13 @@ QString labelValue(const QString &line)
 
 StageOutcome AdditionalAnswers::addAnswerVariant(MessageState &state)
 {
-    const QString &message = state.MessageText;
+    const QString &message = state.messageText;
     const qsizetype blank = message.indexOf(QLatin1Char(' '));
     if (blank < 0 || message.left(blank) != Word)
         return StageOutcome::Continue;
     // The command base serves every user: a robot that never answered the question must
     // not write into it.
-    if (!AntiSpam::lets(state.SenderUin))
+    if (!AntiSpam::lets(state.senderUin))
         return StageOutcome::Continue;
     const QString rest = message.mid(blank + 1);
     const qsizetype nameEnd = rest.indexOf(QLatin1Char(' '));

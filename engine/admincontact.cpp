@@ -25,14 +25,14 @@ StageOutcome AdminContact::handleAdminContact(MessageState &state)
     if (!settings.on)
         return StageOutcome::Continue;
     const QString &admin = settings.admin;
-    const QString &text = state.MessageText;
+    const QString &text = state.messageText;
 
     const std::optional<QString> word = ServiceText::firstWord(text);
     if (word && VbValues::upperCase(*word) == ToAdminWord) {
         // A bot number as the administrator would answer the bot itself: nothing goes there.
         if (ServiceText::isUin(admin) && !OwnNumbers::isOwn(admin)) {
             const QString userText = text.mid(word->size() + 1);
-            ServiceText::send(m_sendCopy, state, forwardedText(state.SenderUin, userText), admin);
+            ServiceText::send(m_sendCopy, state, forwardedText(state.senderUin, userText), admin);
         }
         return StageOutcome::Stop;
     }
@@ -40,7 +40,7 @@ StageOutcome AdminContact::handleAdminContact(MessageState &state)
     // Only the administrator may speak for the bot; anyone else's relay is an ordinary message.
     const std::optional<QString> line = ServiceText::firstLine(text);
     if (!line || VbValues::upperCase(*line) != ToUserWord || !ServiceText::isUin(admin) ||
-        state.SenderUin != admin)
+        state.senderUin != admin)
         return StageOutcome::Continue;
     const QString rest = ServiceText::afterFirstLine(text);
     const std::optional<QString> target = ServiceText::firstLine(rest);

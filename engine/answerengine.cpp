@@ -135,10 +135,10 @@ const AnswerEngine::NamedStage AnswerEngine::s_stages[] = {
     {"answer timer", &AnswerEngine::stageAnswerTimer},
 };
 
-AnswerEngine::AnswerEngine(NamedTimer &timer1, SendFunction send, QObject *parent)
+AnswerEngine::AnswerEngine(NamedTimer &answerTimer, SendFunction send, QObject *parent)
     : QObject(parent)
     , m_send(std::move(send))
-    , m_sender(timer1, m_send)
+    , m_sender(answerTimer, m_send)
     , m_network(new QNetworkAccessManager(this))
 {}
 
@@ -174,7 +174,7 @@ void AnswerEngine::runStages(Run &run, StageFn from)
     }
 }
 
-StageOutcome AnswerEngine::runHook(MessageStage *stage, MessageState &state)
+StageOutcome AnswerEngine::runStage(MessageStage *stage, MessageState &state)
 {
     return stage ? stage->run(state) : StageOutcome::Continue;
 }
@@ -188,48 +188,48 @@ void AnswerEngine::sendDirect(const MessageState &state, const QString &txt, con
 StageOutcome AnswerEngine::stagePowerCommands(Run &run)
 {
     const MessageState &state = run.state;
-    const qsizetype colon = state.MessageText.indexOf(QLatin1Char(':'));
-    const QString word = colon < 0 ? state.MessageText : state.MessageText.left(colon);
+    const qsizetype colon = state.messageText.indexOf(QLatin1Char(':'));
+    const QString word = colon < 0 ? state.messageText : state.messageText.left(colon);
     int kind = 0;
     if (word == PowerOffWord)
         kind = 1;
     else if (word == RebootWord)
         kind = 2;
-    if (kind == 0 || !m_hooks.shutdownSystem)
+    if (kind == 0 || !m_stages.shutdownSystem)
         return StageOutcome::Continue;
 
     const AdminFile::Contents admin = AdminFile::read();
     const QString &password = admin.password;
-    if (admin.number.isEmpty() || state.SenderUin != admin.number)
+    if (admin.number.isEmpty() || state.senderUin != admin.number)
         return StageOutcome::Continue;
-    const QString given = colon < 0 ? state.MessageText : state.MessageText.mid(colon + 1);
+    const QString given = colon < 0 ? state.messageText : state.messageText.mid(colon + 1);
     if (!password.isEmpty() && given != password)
         return StageOutcome::Continue;
-    m_hooks.shutdownSystem(kind);
+    m_stages.shutdownSystem(kind);
     return StageOutcome::Stop;
 }
 
 StageOutcome AnswerEngine::stageAddAnswer(Run &run)
 {
-    return runHook(m_hooks.addAnswerVariant, run.state);
+    return runStage(m_stages.addAnswerVariant, run.state);
 }
 
 StageOutcome AnswerEngine::stageClearReply(Run &run)
 {
-    run.state.ReplyText.clear();
+    run.state.replyText.clear();
     return StageOutcome::Continue;
 }
 
 StageOutcome AnswerEngine::stageAntiSpam(Run &run)
 {
-    return runHook(m_hooks.checkAntiSpam, run.state);
+    return runStage(m_stages.checkAntiSpam, run.state);
 }
 
 StageOutcome AnswerEngine::stageMirror(Run &run)
 {
     if (!modeIs(m_botMode, 3))
         return StageOutcome::Continue;
-    sendDirect(run.state, run.state.MessageText, run.state.SenderUin);
+    sendDirect(run.state, run.state.messageText, run.state.senderUin);
     return StageOutcome::Stop;
 }
 
@@ -238,25 +238,25 @@ StageOutcome AnswerEngine::stageAutoResponder(Run &run)
     if (!modeIs(m_botMode, 2))
         return StageOutcome::Continue;
     MessageState &state = run.state;
-    state.ReplyText = joinFromLine(TextFile::readLines(AutoResponderPath), 1);
+    state.replyText = joinFromLine(TextFile::readLines(AutoResponderPath), 1);
     // The file's text may be of any length: it goes in the answer sender's parts.
-    ServiceText::send(ServiceText::Sender(m_send, m_sender.partSender()), state, state.ReplyText,
-                      state.SenderUin);
+    ServiceText::send(ServiceText::Sender(m_send, m_sender.partSender()), state, state.replyText,
+                      state.senderUin);
     return StageOutcome::Stop;
 }
 
 StageOutcome AnswerEngine::stageVote(Run &run)
 {
-    return runHook(m_hooks.handleVote, run.state);
+    return runStage(m_stages.handleVote, run.state);
 }
 
 StageOutcome AnswerEngine::stageServices(Run &run)
 {
-    MessageStage *services[] = {m_hooks.handleWeatherRequest, m_hooks.handleQuotationRequest,
-                                m_hooks.handleCurrencyRequest, m_hooks.handleAdminContact,
-                                m_hooks.handleNotepad};
+    MessageStage *services[] = {m_stages.handleWeatherRequest, m_stages.handleQuotationRequest,
+                                m_stages.handleCurrencyRequest, m_stages.handleAdminContact,
+                                m_stages.handleNotepad};
     for (MessageStage *service : services) {
-        const StageOutcome outcome = runHook(service, run.state);
+        const StageOutcome outcome = runStage(service, run.state);
         if (outcome != StageOutcome::Continue)
             return outcome;
     }
@@ -265,9 +265,9 @@ StageOutcome AnswerEngine::stageServices(Run &run)
 
 StageOutcome AnswerEngine::stageChat(Run &run)
 {
-    const StageOutcome outcome = runHook(m_hooks.handleChatMessage, run.state);
+    const StageOutcome outcome = runStage(m_stages.handleChatMessage, run.state);
     // The outcome says whether the chat took the message; its own flag is only lowered.
-    run.state.MessageHandled = false;
+    run.state.messageHandled = false;
     return outcome;
 }
 
@@ -291,16 +291,16 @@ StageOutcome AnswerEngine::stageRedirect(Run &run)
     // The header makes a message of the longest length longer than one may be: in parts.
     // One text however many parts: the part that says who wrote never goes missing.
     AnswerSender::sendInParts(m_sendCopy ? m_sendCopy : m_send, m_sendCopyParts, state.slot,
-                              QStringLiteral("Вам написал : ") + state.SenderUin + CrLf +
+                              QStringLiteral("Вам написал : ") + state.senderUin + CrLf +
                                   QStringLiteral("Сообщение : ") +
-                                  ServiceText::quotedLines(state.MessageText),
+                                  ServiceText::quotedLines(state.messageText),
                               redirect.target);
     return redirect.forwardOnly() ? StageOutcome::Stop : StageOutcome::Continue;
 }
 
 StageOutcome AnswerEngine::stageSound(Run &run)
 {
-    return runHook(m_hooks.playEventSound, run.state);
+    return runStage(m_stages.playEventSound, run.state);
 }
 
 StageOutcome AnswerEngine::stageStatistics(Run &run)
@@ -315,7 +315,7 @@ StageOutcome AnswerEngine::stageOptions(Run &run)
     run.options = CommandOptions::load();
     if (!run.options.trim)
         return StageOutcome::Continue;
-    QString &text = run.state.MessageText;
+    QString &text = run.state.messageText;
     const qsizetype lineBreak = text.indexOf(CrLf);
     if (lineBreak >= 0)
         text.truncate(lineBreak);
@@ -326,55 +326,55 @@ StageOutcome AnswerEngine::stageOptions(Run &run)
 
 StageOutcome AnswerEngine::stagePopup(Run &run)
 {
-    return runHook(m_hooks.showMessagePopup, run.state);
+    return runStage(m_stages.showMessagePopup, run.state);
 }
 
 StageOutcome AnswerEngine::stageGroupAnswer(Run &run)
 {
     MessageState &state = run.state;
-    const QString group = GroupNumbers::groupOf(state.SenderUin);
+    const QString group = GroupNumbers::groupOf(state.senderUin);
     if (run.options.upperCase)
-        state.MessageText = VbValues::upperCase(state.MessageText);
+        state.messageText = VbValues::upperCase(state.messageText);
     if (group.isEmpty() || group == CommandBase::CommonGroup)
         return StageOutcome::Continue;
     const QString path = CommandBase::groupFilePath(group);
     if (path.isEmpty())
         return StageOutcome::Continue;
     const std::optional<QString> body =
-        CommandBase::findBody(TextFile::readAll(path), state.MessageText, run.options.upperCase);
+        CommandBase::findBody(TextFile::readAll(path), state.messageText, run.options.upperCase);
     if (!body)
         return StageOutcome::Continue;
     if (VbValues::upperCase(CommandBase::kindLine(*body)) == BotInformation::Request) {
-        state.ReplyText = BotInformation::answer();
+        state.replyText = BotInformation::answer();
         return StageOutcome::SendNow;
     }
     const std::optional<QString> answer = answerFromBody(run, *body, Source::Group);
     if (!answer)
         return StageOutcome::Stop;
     if (!answer->isEmpty())
-        state.ReplyText = *answer;
+        state.replyText = *answer;
     return StageOutcome::Continue;
 }
 
 StageOutcome AnswerEngine::stageCommonAnswer(Run &run)
 {
     MessageState &state = run.state;
-    if (!run.options.joint && !state.ReplyText.isEmpty())
+    if (!run.options.joint && !state.replyText.isEmpty())
         return StageOutcome::Continue;
     const QString text = TextFile::readAll(CommandBase::groupFilePath(CommandBase::CommonGroup));
     if (text.isEmpty())
         return StageOutcome::Continue;
 
-    const qsizetype lineBreak = state.MessageText.indexOf(CrLf);
-    const QString firstLine = lineBreak > 0 ? state.MessageText.left(lineBreak) : state.MessageText;
+    const qsizetype lineBreak = state.messageText.indexOf(CrLf);
+    const QString firstLine = lineBreak > 0 ? state.messageText.left(lineBreak) : state.messageText;
     if (VbValues::upperCase(firstLine) == BotInformation::Request) {
-        state.ReplyText = BotInformation::answer();
+        state.replyText = BotInformation::answer();
         return StageOutcome::SendNow;
     }
 
     QString common;
     if (const std::optional<QString> body =
-            CommandBase::findBody(text, state.MessageText, run.options.upperCase)) {
+            CommandBase::findBody(text, state.messageText, run.options.upperCase)) {
         const std::optional<QString> answer = answerFromBody(run, *body, Source::Common);
         if (!answer)
             return StageOutcome::Stop;
@@ -386,18 +386,18 @@ StageOutcome AnswerEngine::stageCommonAnswer(Run &run)
 
 void AnswerEngine::combine(MessageState &state, const QString &commonAnswer, bool joint)
 {
-    if (state.ReplyText.isEmpty())
-        state.ReplyText = commonAnswer;
+    if (state.replyText.isEmpty())
+        state.replyText = commonAnswer;
     else if (joint)
-        state.ReplyText += CrLf + CrLf + CommonSeparator + CrLf + CrLf + commonAnswer;
+        state.replyText += CrLf + CrLf + CommonSeparator + CrLf + CrLf + commonAnswer;
 }
 
 StageOutcome AnswerEngine::stageUnknownCommand(Run &run)
 {
     MessageState &state = run.state;
-    if (!state.ReplyText.isEmpty())
+    if (!state.replyText.isEmpty())
         return StageOutcome::Continue;
-    state.ReplyText = UnknownCommand::replyText();
+    state.replyText = UnknownCommand::replyText();
     // A log line that cannot be written is lost; the reply goes all the same.
     static_cast<void>(Records::logUnknownCommand(state));
     return StageOutcome::Continue;
@@ -411,7 +411,7 @@ StageOutcome AnswerEngine::stageSignature(Run &run)
     const QString signature = Random::instance().pick(signatures.signatures.mid(0, MaxPieces));
     if (signature.isEmpty())
         return StageOutcome::Continue;
-    run.state.ReplyText = SignatureFile::withSignature(run.state.ReplyText, signatures.separator, signature);
+    run.state.replyText = SignatureFile::withSignature(run.state.replyText, signatures.separator, signature);
     return StageOutcome::Continue;
 }
 
@@ -428,8 +428,8 @@ int AnswerEngine::answerInterval() const
 StageOutcome AnswerEngine::stageAnswerTimer(Run &run)
 {
     const MessageState &state = run.state;
-    m_sender.queueAnswer(state.slot, state.SenderUin, state.ReplyText, answerInterval());
-    Q_EMIT answerQueued(state.slot, state.SenderUin, state.ReplyText);
+    m_sender.queueAnswer(state.slot, state.senderUin, state.replyText, answerInterval());
+    Q_EMIT answerQueued(state.slot, state.senderUin, state.replyText);
     return StageOutcome::Stop;
 }
 
@@ -494,7 +494,7 @@ bool AnswerEngine::refuseDeferred(const Run &run, Source source)
     int mine = 0;
     for (const auto &[id, deferred] : m_deferred) {
         ++total;
-        if (deferred.state.slot == state.slot && deferred.state.SenderUin == state.SenderUin)
+        if (deferred.state.slot == state.slot && deferred.state.senderUin == state.senderUin)
             ++mine;
     }
     if (mine < MaxDeferredPerUser && total < MaxDeferredAnswers)
@@ -652,7 +652,7 @@ void AnswerEngine::resume(MessageState state, CommandOptions options, Source sou
     // The resumed answer goes on with the options its message's run read.
     Run run{state, options};
     if (source == Source::Group) {
-        state.ReplyText = answer;
+        state.replyText = answer;
         runStages(run, &AnswerEngine::stageCommonAnswer);
     } else {
         // The group's answer, if the run had one, stays in front of the common answer.

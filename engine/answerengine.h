@@ -21,7 +21,7 @@ class QNetworkAccessManager;
 // Stages whose features live elsewhere, each a MessageStage its owner keeps alive (the
 // built-in services, the web sub-bots, the chat). An empty place takes nothing: the
 // message goes on.
-struct EngineHooks
+struct EngineStages
 {
     // 1 power off, 2 reboot; called only for the administrator's authorised command.
     std::function<void(int kind)> shutdownSystem;
@@ -29,12 +29,12 @@ struct EngineHooks
     MessageStage *checkAntiSpam = nullptr;
     MessageStage *handleVote = nullptr;
     MessageStage *handleWeatherRequest = nullptr;
-    MessageStage *handleQuotationRequest = nullptr; // SendNow with the quotations in ReplyText
+    MessageStage *handleQuotationRequest = nullptr; // SendNow with the quotations in replyText
     MessageStage *handleCurrencyRequest = nullptr;
     MessageStage *handleAdminContact = nullptr;
     MessageStage *handleNotepad = nullptr;
-    // Stop when the chat took the message (the chat's MessageHandled is lowered after it,
-    // and is no report of its own); may leave an answer in ReplyText.
+    // Stop when the chat took the message (the chat's messageHandled is lowered after it,
+    // and is no report of its own); may leave an answer in replyText.
     MessageStage *handleChatMessage = nullptr;
     MessageStage *playEventSound = nullptr;
     MessageStage *showMessagePopup = nullptr;
@@ -73,25 +73,24 @@ public:
     // characters other than CR, LF and tab are dropped: they are no text to send.
     static QString downloadedText(const QByteArray &body, const QByteArray &contentType);
 
-    // timer1 is the answer timer "Timer1" (not owned; must outlive the engine).
-    AnswerEngine(NamedTimer &timer1, SendFunction send, QObject *parent = nullptr);
+    // answerTimer is the answer timer "Timer1" (not owned; must outlive the engine).
+    AnswerEngine(NamedTimer &answerTimer, SendFunction send, QObject *parent = nullptr);
     ~AnswerEngine() override;
 
-    void setHooks(const EngineHooks &hooks) { m_hooks = hooks; }
+    void setStages(const EngineStages &stages) { m_stages = stages; }
     // Copies of users' messages for somebody else (the redirect) wait behind the replies;
     // unset, they go the way of the replies.
     void setCopySender(SendFunction send) { m_sendCopy = std::move(send); }
     // A long copy goes through partSend as one text, whole or not at all.
     void setCopyPartSender(PartSendFunction partSend) { m_sendCopyParts = std::move(partSend); }
-    const EngineHooks &hooks() const { return m_hooks; }
     // "3" mirror, "2" auto-responder, anything else commands.
     void setBotMode(const QString &mode) { m_botMode = mode; }
     QString botMode() const { return m_botMode; }
     void setDownloadTimeout(int ms) { m_downloadTimeoutMs = ms; }
     void setDownloadRetryInterval(int ms) { m_downloadRetryMs = ms; }
 
-    // Runs the pipeline on the message. SenderUin and MessageText must be set. The bans
-    // are checked before, by the intake (addEngineHooks), ahead of the
+    // Runs the pipeline on the message. senderUin and messageText must be set. The bans
+    // are checked before, by the intake (addEngineStages), ahead of the
     // distribution and the message log.
     void processMessage(MessageState &state);
     StageOutcome run(MessageState &state) override
@@ -139,7 +138,7 @@ private:
 
     // Runs the stages from the one with fn on, to the end or the first stop.
     void runStages(Run &run, StageFn from);
-    StageOutcome runHook(MessageStage *stage, MessageState &state);
+    StageOutcome runStage(MessageStage *stage, MessageState &state);
 
     StageOutcome stagePowerCommands(Run &run);
     StageOutcome stageAddAnswer(Run &run);
@@ -184,7 +183,7 @@ private:
     SendFunction m_sendCopy;
     PartSendFunction m_sendCopyParts;
     AnswerSender m_sender;
-    EngineHooks m_hooks;
+    EngineStages m_stages;
     QString m_botMode;
     int m_downloadTimeoutMs = DownloadTimeoutMs;
     int m_downloadRetryMs = DownloadRetryMs;

@@ -10,9 +10,9 @@
 
 #include <utility>
 
-AnswerSender::AnswerSender(NamedTimer &timer1, SendFunction send, QObject *parent)
+AnswerSender::AnswerSender(NamedTimer &answerTimer, SendFunction send, QObject *parent)
     : QObject(parent)
-    , m_timer(timer1)
+    , m_timer(answerTimer)
     , m_send(std::move(send))
 {
     auto started = std::make_shared<QElapsedTimer>();

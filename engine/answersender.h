@@ -38,8 +38,8 @@ public:
     // A burst of a hundred messages from one user is still answered whole.
     static constexpr int MaxWaitingPerUser = 1000;
 
-    // Attaches itself as the tick handler of timer1 (not owned; must outlive this).
-    AnswerSender(NamedTimer &timer1, SendFunction send, QObject *parent = nullptr);
+    // Attaches itself as the tick handler of answerTimer (not owned; must outlive this).
+    AnswerSender(NamedTimer &answerTimer, SendFunction send, QObject *parent = nullptr);
     ~AnswerSender() override;
 
     // Queues the answer, due intervalMs from now, and arms the timer for the earliest

@@ -39,22 +39,22 @@ StageOutcome AntiSpam::checkAntiSpam(MessageState &state)
     const Settings check = settings();
     if (!check.on)
         return StageOutcome::Continue;
-    if (TextFile::readLines(PassedPath).contains(state.SenderUin))
+    if (TextFile::readLines(PassedPath).contains(state.senderUin))
         return StageOutcome::Continue;
 
     // Only a number that was asked may answer; its first message is never handled.
-    if (TextFile::readLines(AskedPath).contains(state.SenderUin)) {
-        if (state.MessageText == check.answer) {
+    if (TextFile::readLines(AskedPath).contains(state.senderUin)) {
+        if (state.messageText == check.answer) {
             // A number not remembered as passed is only asked again.
-            (void)TextFile::appendLine(PassedPath, state.SenderUin);
-            ServiceText::send(m_send, state, check.success, state.SenderUin);
+            (void)TextFile::appendLine(PassedPath, state.senderUin);
+            ServiceText::send(m_send, state, check.success, state.senderUin);
         } else {
-            ServiceText::send(m_send, state, WrongAnswerText + check.question, state.SenderUin);
+            ServiceText::send(m_send, state, WrongAnswerText + check.question, state.senderUin);
         }
         return StageOutcome::Stop;
     }
     // A number not remembered as asked is asked again with his next message.
-    (void)TextFile::appendLine(AskedPath, state.SenderUin);
-    ServiceText::send(m_send, state, check.question + CrLf + CrLf + NotHandledText, state.SenderUin);
+    (void)TextFile::appendLine(AskedPath, state.senderUin);
+    ServiceText::send(m_send, state, check.question + CrLf + CrLf + NotHandledText, state.senderUin);
     return StageOutcome::Stop;
 }

@@ -6,23 +6,23 @@
 
 bool checkBans(MessageState &state)
 {
-    const QString &uin = state.SenderUin;
+    const QString &uin = state.senderUin;
     if (ChatBanList::isBanned(uin)) {
-        state.SenderBanned = true;
-        state.ReplyText = BanCheck::ChatBanText;
+        state.senderBanned = true;
+        state.replyText = BanCheck::ChatBanText;
         return true;
     }
 
     const std::optional<UserBlacklist::Entry> ban = UserBlacklist::banOf(uin);
     if (!ban)
-        return state.SenderBanned;
+        return state.senderBanned;
     if (UserBlacklist::isStanding(*ban, Clock::instance().today())) {
-        state.SenderBanned = true;
-        state.ReplyText = QStringLiteral("Вы забанены до: ") + ban->until + QStringLiteral("\r\n") +
+        state.senderBanned = true;
+        state.replyText = QStringLiteral("Вы забанены до: ") + ban->until + QStringLiteral("\r\n") +
                           QStringLiteral("Причина бана: ") + ban->reason;
         return true;
     }
-    state.SenderBanned = false;
+    state.senderBanned = false;
     UserBlacklist::lift(uin);
     return false;
 }

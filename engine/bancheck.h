@@ -13,8 +13,8 @@ inline const QString ChatBanText = QStringLiteral("Вы забанены в ча
 
 } // namespace BanCheck
 
-// Sets SenderBanned and puts the ban text into ReplyText when the sender is banned.
+// Sets senderBanned and puts the ban text into replyText when the sender is banned.
 // A blacklist ban whose date is today or earlier is lifted here: the sender's lines
 // leave the blacklist (the file goes when nothing remains) and he is served.
-// ReplyText is untouched for a sender who is not banned. Returns SenderBanned.
+// replyText is untouched for a sender who is not banned. Returns senderBanned.
 bool checkBans(MessageState &state);

@@ -73,10 +73,10 @@ std::optional<QString> CurrencyBot::ratesText(const QString &reply)
 
 StageOutcome CurrencyBot::handleCurrencyRequest(MessageState &state)
 {
-    if (!isRequest(state.MessageText))
+    if (!isRequest(state.messageText))
         return StageOutcome::Continue;
     if (!SubBotSwitch(SwitchPath).isOn()) {
-        send(state.slot, state.SenderUin, OffText);
+        send(state.slot, state.senderUin, OffText);
         return StageOutcome::Stop;
     }
     const std::optional<QString> hostValue = Addresses::value(WebAddresses::CurrencyHost);
@@ -89,15 +89,15 @@ StageOutcome CurrencyBot::handleCurrencyRequest(MessageState &state)
             port = 0;
     }
     if (host.isEmpty() || port == 0) {
-        send(state.slot, state.SenderUin, UnavailableText);
+        send(state.slot, state.senderUin, UnavailableText);
         return StageOutcome::Stop;
     }
 
     for (const Requester &requester : std::as_const(m_requesters)) {
-        if (requester.slot == state.slot && requester.uin == state.SenderUin)
+        if (requester.slot == state.slot && requester.uin == state.senderUin)
             return StageOutcome::Stop;
     }
-    m_requesters.append({state.slot, state.SenderUin});
+    m_requesters.append({state.slot, state.senderUin});
     if (!m_socket)
         start(host, port);
     return StageOutcome::Stop;

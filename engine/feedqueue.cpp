@@ -18,7 +18,7 @@ FeedQueue::~FeedQueue() = default;
 
 FeedQueue::Added FeedQueue::add(const Request &request)
 {
-    const QString &uin = request.asker.SenderUin;
+    const QString &uin = request.asker.senderUin;
     UserLoads &user = m_users[uin];
     for (const Request &waiting : std::as_const(user.requests)) {
         if (waiting.asker.slot == request.asker.slot && waiting.key == request.key)

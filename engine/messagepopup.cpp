@@ -36,8 +36,8 @@ void MessagePopup::showMessagePopup(const MessageState &state)
     if (m_view) {
         m_view->setTopmost(popup->topmost);
         if (popup->show)
-            m_view->showPopup(QStringLiteral("От кого : ") + state.SenderUin,
-                              QStringLiteral("Сообщение : ") + state.MessageText);
+            m_view->showPopup(QStringLiteral("От кого : ") + state.senderUin,
+                              QStringLiteral("Сообщение : ") + state.messageText);
     }
     if (!m_timer2)
         return;

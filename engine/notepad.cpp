@@ -19,13 +19,13 @@ StageOutcome Notepad::handleNotepad(MessageState &state)
 {
     if (!NotepadFiles::isOn())
         return StageOutcome::Continue;
-    const QString path = notePath(state.SenderUin);
+    const QString path = notePath(state.senderUin);
     if (path.isEmpty())
         return StageOutcome::Continue;
-    const std::optional<QString> firstLine = ServiceText::firstLine(state.MessageText);
+    const std::optional<QString> firstLine = ServiceText::firstLine(state.messageText);
     if (firstLine && VbValues::upperCase(*firstLine) == WriteWord)
         return writeNote(state, path);
-    if (VbValues::upperCase(state.MessageText) == ReadWord)
+    if (VbValues::upperCase(state.messageText) == ReadWord)
         return readNote(state, path);
     return StageOutcome::Continue;
 }
@@ -34,23 +34,23 @@ StageOutcome Notepad::writeNote(MessageState &state, const QString &notePath)
 {
     // A note the disk refused is never confirmed: the user would trust a note that is not there.
     // Notes are users' words, owner-only like the message log.
-    if (!TextFile::writeAll(notePath, ServiceText::afterFirstLine(state.MessageText) + CrLf,
+    if (!TextFile::writeAll(notePath, ServiceText::afterFirstLine(state.messageText) + CrLf,
                             TextFile::Option::OwnerOnly)) {
-        ServiceText::send(m_send, state, NotSavedText, state.SenderUin);
+        ServiceText::send(m_send, state, NotSavedText, state.senderUin);
         return StageOutcome::Stop;
     }
     const TextFile::Absolute list{TextFile::filePath(ListPath)};
-    const bool known = m_owners.contains(list, state.SenderUin);
+    const bool known = m_owners.contains(list, state.senderUin);
     // The note is written; the list only tells the notepad window who has one.
-    if (!known && TextFile::appendLine(list, state.SenderUin, TextFile::Option::OwnerOnly))
-        m_owners.added(state.SenderUin);
-    ServiceText::send(m_send, state, known ? ChangedText : CreatedText, state.SenderUin);
+    if (!known && TextFile::appendLine(list, state.senderUin, TextFile::Option::OwnerOnly))
+        m_owners.added(state.senderUin);
+    ServiceText::send(m_send, state, known ? ChangedText : CreatedText, state.senderUin);
     return StageOutcome::Stop;
 }
 
 StageOutcome Notepad::readNote(MessageState &state, const QString &notePath)
 {
-    state.ReplyText = TextFile::exists(notePath) ? TextFile::readAll(notePath) : NoNoteText;
-    ServiceText::send(m_send, state, state.ReplyText, state.SenderUin);
+    state.replyText = TextFile::exists(notePath) ? TextFile::readAll(notePath) : NoNoteText;
+    ServiceText::send(m_send, state, state.replyText, state.senderUin);
     return StageOutcome::Stop;
 }

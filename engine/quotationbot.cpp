@@ -84,7 +84,7 @@ QString QuotationBot::chooseFrom(const std::function<const RssItem *(qsizetype)>
 
 StageOutcome QuotationBot::handleQuotationRequest(MessageState &state)
 {
-    const std::optional<QString> count = countText(state.MessageText);
+    const std::optional<QString> count = countText(state.messageText);
     if (!count)
         return StageOutcome::Continue;
     if (!SubBotSwitch(SwitchPath).isOn()) {
@@ -120,13 +120,13 @@ void QuotationBot::answer(bool ok, const QByteArray &body, const QList<FeedQueue
 void QuotationBot::send(const MessageState &asker, const QString &text)
 {
     if (m_context.send)
-        m_context.send(asker.slot, text, asker.SenderUin);
+        m_context.send(asker.slot, text, asker.senderUin);
 }
 
 void QuotationBot::queue(const MessageState &asker, const QString &text)
 {
     if (m_context.queueAnswer)
-        m_context.queueAnswer(asker.slot, asker.SenderUin, text);
+        m_context.queueAnswer(asker.slot, asker.senderUin, text);
     else
         send(asker, text);
 }

@@ -87,23 +87,23 @@ BuiltInServices::BuiltInServices(ServiceContext &context)
 
 BuiltInServices::~BuiltInServices() = default;
 
-void BuiltInServices::install(EngineHooks &hooks)
+void BuiltInServices::install(EngineStages &stages)
 {
     RemoteShutdown *shutdown = &m_parts->shutdown;
-    hooks.shutdownSystem = [shutdown](int kind) { shutdown->shutdownSystem(kind); };
-    hooks.addAnswerVariant = &m_parts->additionalAnswers;
-    hooks.checkAntiSpam = &m_parts->antiSpam;
-    hooks.handleVote = &m_parts->vote;
-    hooks.handleAdminContact = &m_parts->adminContact;
-    hooks.handleNotepad = &m_parts->notepad;
-    hooks.playEventSound = &m_parts->sound;
+    stages.shutdownSystem = [shutdown](int kind) { shutdown->shutdownSystem(kind); };
+    stages.addAnswerVariant = &m_parts->additionalAnswers;
+    stages.checkAntiSpam = &m_parts->antiSpam;
+    stages.handleVote = &m_parts->vote;
+    stages.handleAdminContact = &m_parts->adminContact;
+    stages.handleNotepad = &m_parts->notepad;
+    stages.playEventSound = &m_parts->sound;
     if (m_parts->popup)
-        hooks.showMessagePopup = m_parts->popup.get();
+        stages.showMessagePopup = m_parts->popup.get();
 }
 
-std::unique_ptr<BuiltInServices> installServiceHooks(EngineHooks &hooks, ServiceContext &context)
+std::unique_ptr<BuiltInServices> installServiceStages(EngineStages &stages, ServiceContext &context)
 {
     auto services = std::make_unique<BuiltInServices>(context);
-    services->install(hooks);
+    services->install(stages);
     return services;
 }

@@ -27,7 +27,7 @@ struct ServiceContext
 // The built-in services that talk with users and the operator, each the engine's stage
 // (or, for the power commands, its one callback): remote shutdown, additional answers,
 // anti-spam, vote, administrator contact, notepad, the event sound and the popup with
-// its Timer2. Made by installServiceHooks; they live as long as this object.
+// its Timer2. Made by installServiceStages; they live as long as this object.
 class BuiltInServices
 {
 public:
@@ -39,14 +39,14 @@ public:
     // Fills shutdownSystem, addAnswerVariant, checkAntiSpam, handleVote,
     // handleAdminContact, handleNotepad, playEventSound and showMessagePopup (the last
     // only with a timer registry); other places are left as they are.
-    void install(EngineHooks &hooks);
+    void install(EngineStages &stages);
 
 private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;
 };
 
-// Makes the built-in services and puts them into the hooks; the caller keeps them as
-// long as the hooks are in use.
-[[nodiscard]] std::unique_ptr<BuiltInServices> installServiceHooks(EngineHooks &hooks,
-                                                                   ServiceContext &context);
+// Makes the built-in services and puts them into the stages; the caller keeps them as
+// long as the stages are in use.
+[[nodiscard]] std::unique_ptr<BuiltInServices> installServiceStages(EngineStages &stages,
+                                                                    ServiceContext &context);

@@ -25,31 +25,31 @@ QString Vote::voteText(const Definition &definition)
 StageOutcome Vote::handleVote(MessageState &state)
 {
     // Whole lines: 123 is not 1234.
-    if (TextFile::readLines(VotersPath).contains(state.SenderUin))
+    if (TextFile::readLines(VotersPath).contains(state.senderUin))
         return StageOutcome::Continue;
     const std::optional<Definition> vote = definition();
     if (!vote)
         return StageOutcome::Continue;
 
-    const QString answer = VbValues::upperCase(state.MessageText);
-    const bool pending = TextFile::readLines(PendingPath).contains(state.SenderUin);
+    const QString answer = VbValues::upperCase(state.messageText);
+    const bool pending = TextFile::readLines(PendingPath).contains(state.senderUin);
     if (!pending) {
         if (answer != AskWord)
             return StageOutcome::Continue;
         // Asked only once he is remembered as asked: his answer would reach no dialogue.
-        if (!TextFile::appendLine(PendingPath, state.SenderUin)) {
-            ServiceText::send(m_send, state, AskNotSavedText, state.SenderUin);
+        if (!TextFile::appendLine(PendingPath, state.senderUin)) {
+            ServiceText::send(m_send, state, AskNotSavedText, state.senderUin);
             return StageOutcome::Stop;
         }
-        ServiceText::send(m_send, state, voteText(*vote), state.SenderUin);
+        ServiceText::send(m_send, state, voteText(*vote), state.senderUin);
         return StageOutcome::Stop;
     }
 
     if (answer == CancelWord) {
         // Still asked when the list kept him: his next message is still his answer.
-        ServiceText::send(m_send, state, cancel(state) ? CancelledText : CancelNotSavedText, state.SenderUin);
+        ServiceText::send(m_send, state, cancel(state) ? CancelledText : CancelNotSavedText, state.senderUin);
     } else if (answer == AskWord) {
-        ServiceText::send(m_send, state, voteText(*vote), state.SenderUin);
+        ServiceText::send(m_send, state, voteText(*vote), state.senderUin);
     } else {
         bool chosen = false;
         for (const QString &option : vote->options) {
@@ -59,21 +59,21 @@ StageOutcome Vote::handleVote(MessageState &state)
             }
         }
         if (!chosen) {
-            ServiceText::send(m_send, state, NoSuchOptionText, state.SenderUin);
+            ServiceText::send(m_send, state, NoSuchOptionText, state.senderUin);
             return StageOutcome::Stop;
         }
         // The voters' list first: it is what keeps a number to one vote. A vote the disk
         // refused is neither counted nor thanked for, and the voter may try again.
-        if (!TextFile::appendLine(VotersPath, state.SenderUin)) {
-            ServiceText::send(m_send, state, NotSavedText, state.SenderUin);
+        if (!TextFile::appendLine(VotersPath, state.senderUin)) {
+            ServiceText::send(m_send, state, NotSavedText, state.senderUin);
             return StageOutcome::Stop;
         }
         if (!TextFile::appendLine(ResultsPath, answer)) {
-            (void)forgetVoter(state.SenderUin);
-            ServiceText::send(m_send, state, NotSavedText, state.SenderUin);
+            (void)forgetVoter(state.senderUin);
+            ServiceText::send(m_send, state, NotSavedText, state.senderUin);
             return StageOutcome::Stop;
         }
-        ServiceText::send(m_send, state, ThanksText, state.SenderUin);
+        ServiceText::send(m_send, state, ThanksText, state.senderUin);
     }
     return StageOutcome::Stop;
 }
@@ -84,7 +84,7 @@ bool Vote::cancel(const MessageState &state)
     const TextFile::Result result = TextFile::updateLines(
         PendingPath,
         [&](QStringList &lines) {
-            lines.removeAll(state.SenderUin);
+            lines.removeAll(state.senderUin);
             return true;
         },
         TextFile::Option::RemovedWhenEmpty);

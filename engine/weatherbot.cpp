@@ -180,13 +180,13 @@ std::optional<QString> WeatherBot::buildReply(const QList<RssItem> &items, const
 
 StageOutcome WeatherBot::handleWeatherRequest(MessageState &state)
 {
-    if (!isRequest(state.MessageText))
+    if (!isRequest(state.messageText))
         return StageOutcome::Continue;
     if (!SubBotSwitch(SwitchPath).isOn()) {
         reply(state, OffText);
         return StageOutcome::Stop;
     }
-    const QString town = state.MessageText.mid(state.MessageText.indexOf(QLatin1Char(' ')) + 1);
+    const QString town = state.messageText.mid(state.messageText.indexOf(QLatin1Char(' ')) + 1);
     if (town.isEmpty()) {
         reply(state, NoTownText);
         return StageOutcome::Stop;
@@ -213,7 +213,7 @@ void WeatherBot::reply(const MessageState &asker, const QString &text)
 {
     // The answer timer sends what one message cannot hold in parts.
     if (m_context.queueAnswer)
-        m_context.queueAnswer(asker.slot, asker.SenderUin, text);
+        m_context.queueAnswer(asker.slot, asker.senderUin, text);
     else if (m_context.send)
-        m_context.send(asker.slot, text, asker.SenderUin);
+        m_context.send(asker.slot, text, asker.senderUin);
 }

@@ -21,9 +21,9 @@ WebServices::WebServices(WebContext context, QObject *parent)
 
 WebServices::~WebServices() = default;
 
-void WebServices::install(EngineHooks &hooks)
+void WebServices::install(EngineStages &stages)
 {
-    hooks.handleWeatherRequest = m_weather;
-    hooks.handleQuotationRequest = m_quotations;
-    hooks.handleCurrencyRequest = m_currency;
+    stages.handleWeatherRequest = m_weather;
+    stages.handleQuotationRequest = m_quotations;
+    stages.handleCurrencyRequest = m_currency;
 }

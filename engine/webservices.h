@@ -10,7 +10,7 @@ class QuotationBot;
 class CurrencyBot;
 
 // The weather, quotation and currency sub-bots with their shared network access.
-// Must outlive the engine whose hooks it fills.
+// Must outlive the engine whose stages it fills.
 class WebServices : public QObject
 {
     Q_OBJECT
@@ -19,7 +19,7 @@ public:
     ~WebServices() override;
 
     // Fills the three sub-bot stages, and nothing else.
-    void install(EngineHooks &hooks);
+    void install(EngineStages &stages);
 
     WeatherBot &weather() { return *m_weather; }
     QuotationBot &quotations() { return *m_quotations; }
@@ -33,7 +33,7 @@ private:
     CurrencyBot *m_currency = nullptr;
 };
 
-inline void installWebHooks(EngineHooks &hooks, WebServices &services)
+inline void installWebStages(EngineStages &stages, WebServices &services)
 {
-    services.install(hooks);
+    services.install(stages);
 }

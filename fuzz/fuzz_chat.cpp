@@ -206,18 +206,17 @@ void fuzzChat(Fuzz::Cursor &cursor)
     };
     ChatService chat(timers, send);
     ChatModeration moderation(&chat, send);
-    chat.setModerationStage(
-        [&moderation](MessageState &state) { return moderation.handleChatAdminCommand(state); });
+    chat.setModerationStage(&moderation);
     chat.setWarnSender([&moderation](MessageState &state) { moderation.warnChatSender(state); });
     chat.loadAutoMessageSettings();
 
     for (int count = 0; !cursor.atEnd() && count < 16; ++count) {
         MessageState state;
         state.slot = 1 + cursor.u8() % 3;
-        state.SenderUin = Uins[state.slot - 1];
+        state.senderUin = Uins[state.slot - 1];
         const QString command = QString::fromUtf8(Commands[cursor.u8() % std::size(Commands)]);
         const QString argument = Cp1251::decode(cursor.piece8().toByteArray());
-        state.MessageText = command.isEmpty() ? argument : command + QLatin1Char(' ') + argument;
+        state.messageText = command.isEmpty() ? argument : command + QLatin1Char(' ') + argument;
         (void)chat.handleChatMessage(state);
         if (count % 4 == 3) {
             chat.deliverRoomQueues();

@@ -79,8 +79,8 @@ void fuzzDistribution(quint8 choices, QByteArrayView list, QByteArrayView assign
         for (const int slot : {1, 2}) {
             MessageState state;
             state.slot = slot;
-            state.SenderUin = uin;
-            state.MessageText = QStringLiteral("привет");
+            state.senderUin = uin;
+            state.messageText = QStringLiteral("привет");
             const int sentBefore = sent;
             if (!distribution.distribute(state))
                 require(sent == sentBefore + 1);

@@ -254,8 +254,8 @@ void fuzzStatistics(const QString &number)
     if (!digits)
         return;
     MessageState state;
-    state.SenderUin = number;
-    state.MessageText = QStringLiteral("x");
+    state.senderUin = number;
+    state.messageText = QStringLiteral("x");
     recordStatistics(state);
     require(StatisticsRecords::usersSinceStart().contains(number));
     require(StatisticsRecords::numbers(day).contains(number));

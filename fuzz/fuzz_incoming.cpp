@@ -3,6 +3,7 @@
 
 #include "fuzzsupport.h"
 
+#include "pipeline/firstchecks.h"
 #include "session/incomingreader.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         require(input.sliced(11).startsWith(message->sender));
         require(message->text.size() <= input.size());
         const QString text = IncomingReader::decodeText(message->text, message->charset);
-        (void)IncomingReader::lastCharacterAccepted(text);
+        (void)FirstChecks::lastCharacterAccepted(text);
         if (IncomingReader::isValidUin(message->sender))
             require(message->sender.size() >= 1 && message->sender.size() <= 15);
     } else {
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         const QString text = IncomingReader::decodeText(input, charset);
         if (charset != 2)
             require(text.size() <= input.size());
-        (void)IncomingReader::lastCharacterAccepted(text);
+        (void)FirstChecks::lastCharacterAccepted(text);
     }
     (void)IncomingReader::isValidUin(input);
     return 0;

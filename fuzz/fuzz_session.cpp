@@ -53,10 +53,10 @@ int g_dispatchSlot = 0; // the slot a frame is being dispatched to, 0 between fr
 
 void checkMessage(MessageState &state)
 {
-    require(IncomingReader::isValidUin(state.SenderUin.toLatin1()));
-    require(state.SenderUin.size() >= 1 && state.SenderUin.size() <= 15);
-    require(!state.MessageText.isEmpty());
-    require(IncomingReader::lastCharacterAccepted(state.MessageText));
+    require(IncomingReader::isValidUin(state.senderUin.toLatin1()));
+    require(state.senderUin.size() >= 1 && state.senderUin.size() <= 15);
+    require(!state.messageText.isEmpty());
+    require(FirstChecks::lastCharacterAccepted(state.messageText));
     require(state.slot >= 1 && state.slot <= IcqSession::MaxSlot);
     // A message belongs to the slot whose frame brought it.
     require(g_dispatchSlot == 0 || state.slot == g_dispatchSlot);
@@ -144,7 +144,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     });
     static FunctionStage distribute([](MessageState &) { return StageOutcome::Continue; });
     static FunctionStage processMessage([](MessageState &state) {
-        require(!state.SenderBanned);
+        require(!state.senderBanned);
         return StageOutcome::Stop;
     });
     // The checks the main window puts first, as it does.

@@ -62,14 +62,11 @@ BotApplication::BotApplication(QObject *parent)
     installSettingsWindows(window);
     installCommandWindows(window, &window);
     installConnectionWindows(window, *m_session, [&window] { showDistributionPage(window); });
-    m_engine =
-        installEngine(window.timers(), *m_session, *m_intake, stages, std::make_unique<MessagePopupWindow>());
-    m_multiBot = installMultiBot(*m_session, *m_intake, window, m_state, *m_engine->engine, stages);
     m_chat = installChat(window.timers(), *m_session);
+    m_engine = installEngine(window.timers(), *m_session, *m_intake, stages,
+                             std::make_unique<MessagePopupWindow>(), m_chat->stage);
+    m_multiBot = installMultiBot(*m_session, *m_intake, window, m_state, *m_engine->engine, stages);
     {
-        EngineHooks engineHooks = m_engine->engine->hooks();
-        engineHooks.handleChatMessage = m_chat->stage;
-        m_engine->engine->setHooks(engineHooks);
         connect(m_exit.get(), &ExitSequence::started, this, [this] {
             if (m_chat)
                 m_chat->cleanUpPerRun();

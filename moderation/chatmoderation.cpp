@@ -89,9 +89,9 @@ ChatModeration::ChatModeration(ChatService *chat, SendFunction send)
 
 StageOutcome ChatModeration::handleChatAdminCommand(MessageState &state)
 {
-    const ChatCommandLine line = ChatCommands::parse(state.MessageText);
+    const ChatCommandLine line = ChatCommands::parse(state.messageText);
     const QString &arguments = line.argument;
-    const QString sender = state.SenderUin;
+    const QString sender = state.senderUin;
 
     // Rooms and unbans: administrators only; anyone else's message passes on unanswered.
     auto administrators = [&](StageOutcome (ChatModeration::*block)(MessageState &, const QString &)) {
@@ -147,7 +147,7 @@ void ChatModeration::send(int slot, const QString &text, const QString &toUin)
 
 void ChatModeration::reply(const MessageState &state, const QString &text)
 {
-    send(state.slot > 0 ? state.slot : MainSlot, text, state.SenderUin);
+    send(state.slot > 0 ? state.slot : MainSlot, text, state.senderUin);
 }
 
 bool ChatModeration::memberLeaves(const QString &uin)
@@ -190,7 +190,7 @@ StageOutcome ChatModeration::deleteRoom(MessageState &state, const QString &argu
     if (RoomList::find(number)) {
         const bool removed = m_chat ? m_chat->removeRoom(number) : RoomList::remove(number);
         if (!removed) {
-            reply(state, ChatService::SaveFailedText);
+            reply(state, ChatTexts::SaveFailedText);
             return takeMessage(state);
         }
     }
@@ -214,7 +214,7 @@ StageOutcome ChatModeration::createRoom(MessageState &state, const QString &argu
     const Room room{number, name};
     const bool added = m_chat ? m_chat->addRoom(room) : RoomList::add(room);
     if (!added) {
-        reply(state, ChatService::SaveFailedText);
+        reply(state, ChatTexts::SaveFailedText);
         return takeMessage(state);
     }
     reply(state, RoomCreatedText);
@@ -241,7 +241,7 @@ ChatModeration::BanOutcome ChatModeration::banChatMember(MessageState &state, co
     if (!target)
         return BanOutcome::NotFound;
     const bool protectedTarget = isAdministrator(target->uin) || isModerator(target->uin);
-    if (protectedTarget && !isAdministrator(state.SenderUin)) {
+    if (protectedTarget && !isAdministrator(state.senderUin)) {
         reply(state, ProtectedBanText);
         takeMessage(state);
         return BanOutcome::Refused;
@@ -250,7 +250,7 @@ ChatModeration::BanOutcome ChatModeration::banChatMember(MessageState &state, co
     // failure to the operator, the staff member hears it did not work.
     const ChatBanList::Entry ban{banField(target->nick), target->uin, until, banField(reason)};
     if (!ChatBanList::add(ban)) {
-        reply(state, ChatService::SaveFailedText);
+        reply(state, ChatTexts::SaveFailedText);
         takeMessage(state);
         return BanOutcome::Failed;
     }
@@ -258,7 +258,7 @@ ChatModeration::BanOutcome ChatModeration::banChatMember(MessageState &state, co
     // hearing it. Not out, the ban line goes again and the staff member hears it failed.
     if (!memberLeaves(target->uin)) {
         (void)withdrawBan(ban);
-        reply(state, ChatService::SaveFailedText);
+        reply(state, ChatTexts::SaveFailedText);
         takeMessage(state);
         return BanOutcome::Failed;
     }
@@ -366,7 +366,7 @@ StageOutcome ChatModeration::unban(MessageState &state, const QString &arguments
     }
     QList<ChatBanList::Entry> removed;
     if (!ChatBanList::removeNick(nick, &removed)) {
-        reply(state, ChatService::SaveFailedText);
+        reply(state, ChatTexts::SaveFailedText);
         return takeMessage(state);
     }
     if (!removed.isEmpty()) {
@@ -396,7 +396,7 @@ StageOutcome ChatModeration::kick(MessageState &state, const QString &arguments)
     const int count = WarningFile::addWarning(nick, &wasEmpty);
     // A warning that is not stored is not given: no notice, and the kicker hears it.
     if (count == 0) {
-        reply(state, ChatService::SaveFailedText);
+        reply(state, ChatTexts::SaveFailedText);
         return takeMessage(state);
     }
     // The first registration of the nick hears of it; every one when the warning file
@@ -414,7 +414,7 @@ StageOutcome ChatModeration::kick(MessageState &state, const QString &arguments)
     // message is taken either way, so the chat's second look cannot count it again. The
     // routine tells whom its outcome concerns.
     (void)banChatMember(state, nick, computeFixedUntil(qint64(60) * count),
-                        warningReason(state.SenderUin, count));
+                        warningReason(state.senderUin, count));
     return takeMessage(state);
 }
 
@@ -422,17 +422,17 @@ void ChatModeration::warnChatSender(MessageState &state)
 {
     if (ChatStaff::isEmpty())
         return;
-    const std::optional<ChatMember> member = ChatMemberList::find(state.SenderUin);
+    const std::optional<ChatMember> member = ChatMemberList::find(state.senderUin);
     if (!member) {
-        state.MessageHandled = true;
+        state.messageHandled = true;
         return;
     }
     // A warning that could not be stored (count 0) bans nobody.
     const int count = WarningFile::addWarning(member->nick);
     if (count >= 2)
         (void)banChatMember(state, member->nick, computeFixedUntil(qint64(60) * count),
-                            warningReason(state.SenderUin, count));
-    state.MessageHandled = true;
+                            warningReason(state.senderUin, count));
+    state.messageHandled = true;
 }
 
 // --- rename ----------------------------------------------------------------------------
@@ -447,7 +447,7 @@ StageOutcome ChatModeration::rename(MessageState &state, const QString &argument
     if (!target)
         return StageOutcome::Continue;
     const bool protectedTarget = isAdministrator(target->uin) || isModerator(target->uin);
-    if (protectedTarget && !isAdministrator(state.SenderUin)) {
+    if (protectedTarget && !isAdministrator(state.senderUin)) {
         reply(state, ProtectedRenameText);
         return takeMessage(state);
     }
@@ -461,7 +461,7 @@ StageOutcome ChatModeration::rename(MessageState &state, const QString &argument
     // Every lookup by nick (roles, kicks, bans, whispers) takes the first line that
     // carries it: a nick somebody else holds is not given again.
     if (ChatNicks::heldByAnother(newNick, target->uin)) {
-        reply(state, ChatService::NickTakenText);
+        reply(state, ChatTexts::NickTakenText);
         return takeMessage(state);
     }
     bool renamed = false;
@@ -473,7 +473,7 @@ StageOutcome ChatModeration::rename(MessageState &state, const QString &argument
         (void)RoomMembers::rename(target->room, target->uin, newNick);
     }
     if (!renamed) {
-        reply(state, ChatService::SaveFailedText);
+        reply(state, ChatTexts::SaveFailedText);
         return takeMessage(state);
     }
     reply(MessageState{target->uin, {}, {}, false, false, state.slot, {}}, RenamedText + newNick);
@@ -488,11 +488,11 @@ StageOutcome ChatModeration::invisibleOff(MessageState &state)
         return takeMessage(state);
     if (TextFile::readAll(InvisibleList::FilePath).isEmpty())
         return takeMessage(state);
-    if (!InvisibleList::contains(state.SenderUin)) {
+    if (!InvisibleList::contains(state.senderUin)) {
         reply(state, NotInvisibleText);
         return takeMessage(state);
     }
-    reply(state, InvisibleList::remove(state.SenderUin) ? InvisibleOffText : ChatService::SaveFailedText);
+    reply(state, InvisibleList::remove(state.senderUin) ? InvisibleOffText : ChatTexts::SaveFailedText);
     return takeMessage(state);
 }
 
@@ -500,15 +500,15 @@ StageOutcome ChatModeration::invisibleOn(MessageState &state)
 {
     if (ChatStaff::isEmpty())
         return takeMessage(state);
-    if (!isAdministrator(state.SenderUin) && !isModerator(state.SenderUin)) {
+    if (!isAdministrator(state.senderUin) && !isModerator(state.senderUin)) {
         reply(state, NoInvisibleRightsText);
         return takeMessage(state);
     }
-    if (InvisibleList::contains(state.SenderUin)) {
+    if (InvisibleList::contains(state.senderUin)) {
         reply(state, AlreadyInvisibleText);
         return takeMessage(state);
     }
-    reply(state, InvisibleList::add(state.SenderUin) ? InvisibleOnText : ChatService::SaveFailedText);
+    reply(state, InvisibleList::add(state.senderUin) ? InvisibleOnText : ChatTexts::SaveFailedText);
     return takeMessage(state);
 }
 
@@ -516,7 +516,7 @@ StageOutcome ChatModeration::invisibleOn(MessageState &state)
 
 StageOutcome ChatModeration::setGroup(MessageState &state, const QString &arguments)
 {
-    if (ChatStaff::isEmpty() || !isAdministrator(state.SenderUin))
+    if (ChatStaff::isEmpty() || !isAdministrator(state.senderUin))
         return takeMessage(state);
     const Split split = splitAtBlank(arguments);
     const QString group = ChatCommands::upperCase(split.head);
@@ -538,12 +538,12 @@ StageOutcome ChatModeration::setGroup(MessageState &state, const QString &argume
         const bool holdsRole = std::any_of(
             staff.cbegin(), staff.cend(), [&uin](const ChatStaff::Entry &entry) { return entry.uin == uin; });
         if (holdsRole && !ChatStaff::removeAll(uin)) {
-            reply(state, ChatService::SaveFailedText);
+            reply(state, ChatTexts::SaveFailedText);
             return takeMessage(state);
         }
         // Hiding is a right of the staff: a member without a role is seen again.
         if (InvisibleList::contains(uin) && !InvisibleList::remove(uin))
-            reply(state, ChatService::SaveFailedText);
+            reply(state, ChatTexts::SaveFailedText);
         return takeMessage(state);
     } else {
         return takeMessage(state);
@@ -558,6 +558,6 @@ StageOutcome ChatModeration::setGroup(MessageState &state, const QString &argume
     // A role starts seen: a line left from an earlier role would hide him at once.
     // Success is silent; a role that was not written is not.
     if ((InvisibleList::contains(uin) && !InvisibleList::remove(uin)) || !ChatStaff::add(role, uin))
-        reply(state, ChatService::SaveFailedText);
+        reply(state, ChatTexts::SaveFailedText);
     return takeMessage(state);
 }

@@ -3,8 +3,7 @@
 #include "chat/chatdelivery.h"
 #include "chat/chattexts.h"
 #include "files/chatbanlist.h"
-#include "pipeline/messagestate.h"
-#include "pipeline/stageoutcome.h"
+#include "pipeline/messagestage.h"
 
 #include <QDateTime>
 #include <QString>
@@ -20,7 +19,7 @@ class ChatService;
 // shuts a banned number out of the whole bot; members and rooms change through the chat
 // service, so the chat windows hear of it. Nothing is kept between messages: every
 // command reads its files anew.
-class ChatModeration
+class ChatModeration final : public MessageStage
 {
 public:
     // Sends one ICQ message through a bot slot; false when it could not go.
@@ -67,11 +66,13 @@ public:
     // chat may be null (tests of the file layer): members then leave only the files.
     ChatModeration(ChatService *chat, SendFunction send);
 
-    // The chat's moderation stage: Stop, with MessageHandled set, when a command took
+    // The chat's moderation stage: Stop, with messageHandled set, when a command took
     // the message; Continue leaves it to the chat.
     StageOutcome handleChatAdminCommand(MessageState &state);
+    // As the chat's moderation stage.
+    StageOutcome run(MessageState &state) override { return handleChatAdminCommand(state); }
     // A chat member wrote a forbidden word: one more warning for his nick, a ban from the
-    // second on. Sets MessageHandled unless the staff file is empty.
+    // second on. Sets messageHandled unless the staff file is empty.
     void warnChatSender(MessageState &state);
     // The "ban" timer's tick: every ban whose end lies before the current minute goes.
     void liftExpiredBans();
@@ -83,7 +84,7 @@ public:
     enum class [[nodiscard]] BanOutcome{NotFound, Refused, Banned, Failed};
     // Bans the member in the chat who carries nick (exact letter case): a ban line, out of
     // the chat at once, the notice on the main bot and the ban counter. An administrator
-    // or moderator is banned only by an administrator (state.SenderUin). Failed: the ban
+    // or moderator is banned only by an administrator (state.senderUin). Failed: the ban
     // line could not be written, or the member could not be taken out of the chat (the
     // line is then taken back); nothing claims success and the sender was told.
     BanOutcome banChatMember(MessageState &state, const QString &nick, const QString &until,

@@ -23,8 +23,7 @@ std::unique_ptr<ModerationParts> installModeration(TimerRegistry &timers, ChatSe
             return sessionPtr->sendMessageOn(slot, txt, toUin);
         });
     ChatModeration *moderation = parts->moderation.get();
-    chat.setModerationStage(
-        [moderation](MessageState &state) { return moderation->handleChatAdminCommand(state); });
+    chat.setModerationStage(moderation);
     chat.setWarnSender([moderation](MessageState &state) { moderation->warnChatSender(state); });
 
     parts->banTimer = std::make_unique<NamedTimer>(BanTimer, BanTimerMs);

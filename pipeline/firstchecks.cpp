@@ -2,22 +2,42 @@
 
 #include "pipeline/messageintake.h"
 #include "session/icqsession.h"
-#include "session/incomingreader.h"
+
+bool FirstChecks::lastCharacterAccepted(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    static const QString punctuation = QStringLiteral("!~@#$%^&*()-_=+{[]}:;' <,>.№?/\\|`\"");
+    char16_t c = text.back().unicode();
+    if ((c >= u'0' && c <= u'9') || punctuation.contains(QChar(c)))
+        return true;
+    // Upper case as the Windows-1251 code page knows it: only a-z and а-я change.
+    if (c >= u'a' && c <= u'z')
+        c = char16_t(c - u'a' + u'A');
+    else if (c >= u'а' && c <= u'я')
+        c = char16_t(c - u'а' + u'А');
+    return (c >= u'A' && c <= u'Z') || (c >= u'А' && c <= u'Я');
+}
+
+bool FirstChecks::isReturnedProbe(QStringView text, QStringView sender, QStringView mainNumber)
+{
+    return text == ProbeText && !mainNumber.isEmpty() && sender == mainNumber;
+}
 
 StageOutcome FirstChecks::run(MessageState &state)
 {
-    if (!IncomingReader::lastCharacterAccepted(state.MessageText)) {
-        state.ReplyText = IncomingReader::RefusalText;
+    if (!lastCharacterAccepted(state.messageText)) {
+        state.replyText = RefusalText;
         return StageOutcome::SendNow;
     }
     // The probe text is never answered; only the main bot's own counts as come back.
-    if (state.MessageText == IncomingReader::ProbeText) {
-        if (IncomingReader::isReturnedProbe(state.MessageText, state.SenderUin, m_session.sessionUin(1)))
+    if (state.messageText == ProbeText) {
+        if (isReturnedProbe(state.messageText, state.senderUin, m_session.sessionUin(1)))
             m_intake.setProbeReturned(true);
         return StageOutcome::Stop;
     }
-    if (state.MessageText == IncomingReader::VersionQuestion) {
-        state.ReplyText = IncomingReader::VersionAnswer;
+    if (state.messageText == VersionQuestion) {
+        state.replyText = VersionAnswer;
         return StageOutcome::SendNow;
     }
     return StageOutcome::Continue;

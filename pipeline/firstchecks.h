@@ -2,6 +2,9 @@
 
 #include "pipeline/messagestage.h"
 
+#include <QString>
+#include <QStringView>
+
 class IcqSession;
 class MessageIntake;
 
@@ -11,6 +14,20 @@ class MessageIntake;
 class FirstChecks final : public MessageStage
 {
 public:
+    static inline const QString RefusalText =
+        QStringLiteral("Принято не обрабатываемое сообщение. Попробуйте послать коаманду чуть позже.");
+    static inline const QString VersionQuestion = QStringLiteral("!версия");
+    static inline const QString VersionAnswer = QStringLiteral("Версия от 13.11.2008");
+    // What the reconnect watchdog sends to itself.
+    static inline const QString ProbeText = QStringLiteral(")(/\\Tsting)(|\\Online");
+
+    // The last character is a digit, listed punctuation, a blank, or a Latin or Cyrillic
+    // letter (Ё and ё excluded), letters compared in upper case. Empty text fails.
+    static bool lastCharacterAccepted(QStringView text);
+    // The watchdog's probe come back: its text, sent by the main bot's own number. The
+    // same text from anyone else proves nothing about the main bot's session.
+    static bool isReturnedProbe(QStringView text, QStringView sender, QStringView mainNumber);
+
     FirstChecks(IcqSession &session, MessageIntake &intake)
         : m_session(session)
         , m_intake(intake)

@@ -1,6 +1,7 @@
 #include "pipeline/messageintake.h"
 
 #include "core/clock.h"
+#include "pipeline/firstchecks.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
 
@@ -37,32 +38,32 @@ void MessageIntake::receive(const IncomingMessage &message)
 {
     MessageState state;
     state.slot = message.slot;
-    state.SenderUin = message.sender;
-    state.MessageText = message.text;
+    state.senderUin = message.sender;
+    state.messageText = message.text;
     // Our own numbers never get an answer, whatever they send: two bots answering each
     // other would never stop. Only the watchdog's probe has a use.
-    if (m_ownNumberBook.isOwn && m_ownNumberBook.isOwn(state.SenderUin)) {
-        if (IncomingReader::isReturnedProbe(state.MessageText, state.SenderUin, m_session.sessionUin(1)))
+    if (m_ownNumberBook.isOwn && m_ownNumberBook.isOwn(state.senderUin)) {
+        if (FirstChecks::isReturnedProbe(state.messageText, state.senderUin, m_session.sessionUin(1)))
             m_probeReturned = true;
         else
             ++m_ownMessagesDropped;
         return;
     }
-    if (state.MessageText.isEmpty())
+    if (state.messageText.isEmpty())
         return;
     state.receivedAt = Clock::instance().now();
 
     if (m_stages.firstChecks) {
         const StageOutcome outcome = m_stages.firstChecks->run(state);
         if (outcome == StageOutcome::SendNow)
-            m_session.sendMessageOn(state.slot, state.ReplyText, state.SenderUin);
+            m_session.sendMessageOn(state.slot, state.replyText, state.senderUin);
         if (outcome != StageOutcome::Continue)
             return;
     }
     if (m_stages.checkBans && m_stages.checkBans->run(state) != StageOutcome::Continue) {
         // A banned sender gets the ban text and nothing else.
-        m_session.sendMessageOn(state.slot, state.ReplyText, state.SenderUin);
-        state.SenderBanned = false;
+        m_session.sendMessageOn(state.slot, state.replyText, state.senderUin);
+        state.senderBanned = false;
         return;
     }
     for (MessageStage *stage : {m_stages.distribute, m_stages.logMessage, m_stages.processMessage}) {

@@ -17,10 +17,10 @@ struct IncomingMessage;
 struct IntakeStages
 {
     // The checks every message meets first, before the ban check (FirstChecks).
-    // SendNow: the intake sends ReplyText to the sender, and nothing else happens.
+    // SendNow: the intake sends replyText to the sender, and nothing else happens.
     MessageStage *firstChecks = nullptr;
     // Stop when the sender is banned: the intake sends him the ban text left in
-    // ReplyText, and nothing else happens to the message.
+    // replyText, and nothing else happens to the message.
     MessageStage *checkBans = nullptr;
     // Stop when the distribution answered the message itself.
     MessageStage *distribute = nullptr;

@@ -5,5 +5,5 @@
 enum class StageOutcome {
     Continue, // the next stage runs
     Stop,     // the message is finished (replied to directly, deferred, or dropped)
-    SendNow,  // the answer in ReplyText goes to the answer timer at once
+    SendNow,  // the answer in replyText goes to the answer timer at once
 };

@@ -38,13 +38,13 @@ QString Records::logLine(const MessageState &state)
     };
     static Built last;
     const QDateTime now = state.receivedAt.isValid() ? state.receivedAt : Clock::instance().now();
-    if (state.receivedAt.isValid() && last.at == now && last.uin == state.SenderUin &&
-        last.text == state.MessageText)
+    if (state.receivedAt.isValid() && last.at == now && last.uin == state.senderUin &&
+        last.text == state.messageText)
         return last.line;
     QString line = DateTexts::dateText(now.date()) + QStringLiteral(" - ") + DateTexts::timeText(now.time()) +
-                   QStringLiteral(" - ") + state.SenderUin + QStringLiteral(" : ") +
-                   loggedText(state.MessageText);
-    last = {now, state.SenderUin, state.MessageText, line};
+                   QStringLiteral(" - ") + state.senderUin + QStringLiteral(" : ") +
+                   loggedText(state.messageText);
+    last = {now, state.senderUin, state.messageText, line};
     return line;
 }
 
@@ -63,7 +63,7 @@ QString Records::loggedText(const QString &messageText)
 TextFile::Result Records::logUnknownCommand(const MessageState &state)
 {
     return TextFile::appendLine(UnknownLogPath,
-                                state.SenderUin + QStringLiteral(": ") + loggedText(state.MessageText),
+                                state.senderUin + QStringLiteral(": ") + loggedText(state.messageText),
                                 TextFile::Option::OwnerOnly);
 }
 
@@ -266,7 +266,7 @@ bool recordStatistics(const MessageState &state)
 {
     RecordsState &kept = records();
     const StatisticsDay &day = kept.today(state.receivedAt);
-    const QString &uin = state.SenderUin;
+    const QString &uin = state.senderUin;
     constexpr TextFile::Options ownerOnly = TextFile::Option::OwnerOnly;
 
     bool added = false;

@@ -9,6 +9,11 @@ and line, where a string literal that looks like such a name is typed anywhere e
 outside a `static constexpr char` / `inline constexpr char` line in the product's
 sources and in tests/.
 
+It holds two names of the message's road as well: a stage or a table of stages is
+called a stage, never a "hook" (in the road's folders, no identifier says hook but the
+callbacks that are no stage, NOT_STAGES), and the fields of MessageState are camelCase,
+like every other member.
+
 Usage: names_check.py [source root] [folder ...]
   With folders (relative to the root), only those are checked; without, the whole tree.
 """
@@ -27,6 +32,18 @@ SKIPPED_DIRS = {".git", "build", "data", "demo", "sounds", "docs"}
 # the stored files' own keys, not object names, so the code spells them where it reads
 # them. (path suffix, literal)
 FILE_KEYS = set()
+
+# The folders of the message's road, with their tests: the intake, the engine and its
+# assembly, the chat, moderation, the distribution.
+ROAD = ("pipeline", "engine", "assembly", "chat", "moderation", "connection", "fuzz",
+        os.path.join("tests", "pipeline"), os.path.join("tests", "engine"), os.path.join("tests", "chat"),
+        os.path.join("tests", "moderation"), os.path.join("tests", "connection"), os.path.join("tests", "support"))
+HOOK = re.compile(r"\b\w*hook\w*\b", re.IGNORECASE)
+# Callbacks that are called hooks and are no stage: the session's, run after a sign-on.
+NOT_STAGES = {"setPostLoginHook"}
+MESSAGE_STATE = os.path.join("pipeline", "messagestate.h")
+STRUCT_BODY = re.compile(r"\bstruct\s+MessageState\s*\{(.*?)\n\};", re.DOTALL)
+FIELD = re.compile(r"^\s*(?!return\b|using\b|static\b)[\w:<>,*& ]+?[\s*&]([A-Za-z_]\w*)\s*(?:=[^;]*|\{[^;]*\})?;")
 
 
 def literals(text):
@@ -77,6 +94,51 @@ def literals(text):
             i += 1
 
 
+def code_lines(text):
+    """The text's lines with comments and string and character literals blanked, so
+    only the code's own words are left."""
+    out, i, n = [], 0, len(text)
+    while i < n:
+        if text.startswith("//", i):
+            end = text.find("\n", i)
+            i = n if end < 0 else end
+        elif text.startswith("/*", i):
+            end = text.find("*/", i + 2)
+            end = n if end < 0 else end + 2
+            out.append("\n" * text.count("\n", i, end))
+            i = end
+        elif text[i] in "\"'":
+            quote, j = text[i], i + 1
+            while j < n and text[j] != quote and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            out.append(" ")
+            i = j + 1
+        else:
+            out.append(text[i])
+            i += 1
+    return "".join(out).split("\n")
+
+
+def road_faults(rel, text):
+    """A stage named hook in the road's folders; a PascalCase field of MessageState."""
+    faults = []
+    if any(rel == folder or rel.startswith(folder + os.sep) for folder in ROAD):
+        for number, line in enumerate(code_lines(text), 1):
+            for word in HOOK.findall(line):
+                if word not in NOT_STAGES:
+                    faults.append(f"{rel}:{number}: {word}: a stage or a table of stages is called a stage, not a hook")
+    if rel == MESSAGE_STATE:
+        lines = code_lines(text)
+        body = STRUCT_BODY.search("\n".join(lines))
+        if body:
+            first = "\n".join(lines)[: body.start(1)].count("\n") + 1
+            for offset, line in enumerate(body.group(1).split("\n")):
+                field = FIELD.match(line)
+                if field and field.group(1)[0].isupper():
+                    faults.append(f"{rel}:{first + offset}: MessageState::{field.group(1)}: fields are camelCase")
+    return faults
+
+
 def sources(root, folders):
     for folder in folders:
         base = os.path.join(root, folder)
@@ -103,6 +165,9 @@ def main():
         with open(path, encoding="utf-8", errors="replace") as f:
             text = f.read()
         lines = text.split("\n")
+        for fault in road_faults(rel, text):
+            print(fault)
+            faults += 1
         for number, content in literals(text):
             if not NAME.match(content):
                 continue
@@ -113,7 +178,8 @@ def main():
             print(f'{rel}:{number}: "{content}" typed as a literal; use its window\'s constant')
             faults += 1
     if faults:
-        print(f"{faults} window or control name(s) typed as literals", file=sys.stderr)
+        print(f"{faults} name(s) to fix: window or control names typed as literals, stages named hook, "
+              f"PascalCase fields of MessageState", file=sys.stderr)
         return 1
     return 0
 

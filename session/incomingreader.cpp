@@ -91,32 +91,11 @@ QString decodeText(QByteArrayView bytes, quint16 charset)
     return Cp1251::decode(bytes);
 }
 
-bool isReturnedProbe(QStringView text, QStringView sender, QStringView mainNumber)
-{
-    return text == ProbeText && !mainNumber.isEmpty() && sender == mainNumber;
-}
-
 bool isValidUin(QByteArrayView number)
 {
     // A sender on the wire runs up to 15 digits; the files it names take as many.
     constexpr int MaxUinDigits = 15;
     return Numbers::isNumber(number, MaxUinDigits);
-}
-
-bool lastCharacterAccepted(QStringView text)
-{
-    if (text.isEmpty())
-        return false;
-    static const QString punctuation = QStringLiteral("!~@#$%^&*()-_=+{[]}:;' <,>.№?/\\|`\"");
-    char16_t c = text.back().unicode();
-    if ((c >= u'0' && c <= u'9') || punctuation.contains(QChar(c)))
-        return true;
-    // Upper case as the Windows-1251 code page knows it: only a-z and а-я change.
-    if (c >= u'a' && c <= u'z')
-        c = char16_t(c - u'a' + u'A');
-    else if (c >= u'а' && c <= u'я')
-        c = char16_t(c - u'а' + u'А');
-    return (c >= u'A' && c <= u'Z') || (c >= u'А' && c <= u'Я');
 }
 
 std::optional<QByteArray> userNumber(QByteArrayView snacData)

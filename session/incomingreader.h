@@ -7,15 +7,8 @@
 #include <optional>
 
 // Pure parts of the incoming readers: the layout of SNAC 4,7 and of the user block
-// of 1,F, 3,B and 3,C, the text decoding and the last-character filter.
+// of 1,F, 3,B and 3,C, and the text decoding.
 namespace IncomingReader {
-
-inline const QString RefusalText =
-    QStringLiteral("Принято не обрабатываемое сообщение. Попробуйте послать коаманду чуть позже.");
-inline const QString VersionQuestion = QStringLiteral("!версия");
-inline const QString VersionAnswer = QStringLiteral("Версия от 13.11.2008");
-// What the reconnect watchdog sends to itself.
-inline const QString ProbeText = QStringLiteral(")(/\\Tsting)(|\\Online");
 
 struct Message
 {
@@ -34,16 +27,8 @@ std::optional<Message> parseMessage(QByteArrayView snacData);
 // A leading byte-order mark is dropped (FF FE: the UTF-16 is little-endian).
 QString decodeText(QByteArrayView bytes, quint16 charset);
 
-// The watchdog's probe come back: its text, sent by the main bot's own number. The same
-// text from anyone else proves nothing about the main bot's session.
-bool isReturnedProbe(QStringView text, QStringView sender, QStringView mainNumber);
-
 // 1 to 15 ASCII digits: a number that may name a file.
 bool isValidUin(QByteArrayView number);
-
-// The last character is a digit, listed punctuation, a blank, or a Latin or Cyrillic
-// letter (Ё and ё excluded), letters compared in upper case. Empty text fails.
-bool lastCharacterAccepted(QStringView text);
 
 // The number at the start of the user block of 1,F, 3,B and 3,C; nullopt when the
 // data is empty or too short for the number its length byte announces.

@@ -123,18 +123,18 @@ void tst_ChatOnline::chatLinesReachEveryMemberThroughHisOwnBot()
     startProgram();
 
     say(Anya, QStringLiteral("!рег Аня"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Anya, ChatService::RegisteredLines.first()), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Anya, ChatTexts::RegisteredLines.first()), Timeout);
     say(Borya, QStringLiteral("!REG Боря"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatService::RegisteredLines.first()), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatTexts::RegisteredLines.first()), Timeout);
     say(Katya, QStringLiteral("!рег Катя"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Katya, ChatService::RegisteredLines.first()), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Katya, ChatTexts::RegisteredLines.first()), Timeout);
     QVERIFY(timer(ChatDelivery::TimerName)->isEnabled());
     QCOMPARE(timer(ChatDelivery::TimerName)->interval(), 1000);
     // A taken nick, from the same bot.
     const User stranger{QStringLiteral("700009"), ChatProgram::Second};
     meetBot(stranger);
     say(stranger, QStringLiteral("!рег Аня"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(stranger, ChatService::NickTakenText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(stranger, ChatTexts::NickTakenText), Timeout);
 
     // One line: every member, the writer included, through his own bot on the next tick.
     say(Anya, QStringLiteral("всем привет"));
@@ -145,7 +145,7 @@ void tst_ChatOnline::chatLinesReachEveryMemberThroughHisOwnBot()
 
     // The obscenity test, with an exception.
     say(Borya, QStringLiteral("ну ХреН"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatService::ObscenityText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatTexts::ObscenityText), Timeout);
     say(Borya, QStringLiteral("эта хреновина"));
     for (const User &user : {Anya, Borya, Katya})
         QTRY_VERIFY_WITH_TIMEOUT(got(user, QStringLiteral("Боря: эта хреновина")), Timeout);
@@ -160,17 +160,17 @@ void tst_ChatOnline::chatLinesReachEveryMemberThroughHisOwnBot()
 
     // A room number with path characters names no file.
     say(Anya, QStringLiteral("!inroom ..\\..\\Настройки\\Общие"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Anya, ChatService::EmptyRoomText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Anya, ChatTexts::EmptyRoomText), Timeout);
 
     // Everybody leaves; the common room works again afterwards.
     for (const User &user : {Anya, Borya, Katya}) {
         say(user, QStringLiteral("!exit"));
-        QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatService::LeftText), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatTexts::LeftText), Timeout);
     }
     QVERIFY(!timer(ChatDelivery::TimerName)->isEnabled());
     QVERIFY(!TextFile::exists(RoomMembers::filePath(QStringLiteral("0"))));
     say(Borya, QStringLiteral("!chat"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatService::JoinedText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatTexts::JoinedText), Timeout);
     say(Borya, QStringLiteral("снова тут"));
     QTRY_VERIFY_WITH_TIMEOUT(got(Borya, QStringLiteral("Боря: снова тут")), Timeout);
 
@@ -191,7 +191,7 @@ void tst_ChatOnline::memberCommandsOverTheWire()
     say(Borya, QStringLiteral("!рег Боря"));
     say(Katya, QStringLiteral("!рег Катя"));
     for (const User &user : {Anya, Borya, Katya})
-        QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatService::RegisteredLines.first()), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatTexts::RegisteredLines.first()), Timeout);
 
     // A whisper by nick goes through the recipient's own bot.
     say(Anya, QStringLiteral(">>Катя только тебе"));
@@ -201,7 +201,7 @@ void tst_ChatOnline::memberCommandsOverTheWire()
 
     // Katya ignores Anya: Anya's lines no longer reach her, Borya's do.
     say(Katya, QStringLiteral("!игнор Аня"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Katya, ChatService::IgnoredText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Katya, ChatTexts::IgnoredText), Timeout);
     say(Anya, QStringLiteral("не для Кати"));
     say(Borya, QStringLiteral("для всех"));
     QTRY_VERIFY_WITH_TIMEOUT(got(Katya, QStringLiteral("Боря: для всех")), Timeout);
@@ -223,21 +223,21 @@ void tst_ChatOnline::memberCommandsOverTheWire()
     say(Anya, QStringLiteral(">>Катя тайна\r\n") + forged + QStringLiteral("\nещё тайна"));
     QTRY_VERIFY_WITH_TIMEOUT(got(Katya, QStringLiteral("Аня\r\nтайна\r\n") + forged), Timeout);
     for (const QString &line : ChatLog::lines()) {
-        if (line.contains(QStringLiteral("тайна")) || line.contains(ChatService::LogLeft))
-            QVERIFY2(line.contains(ChatService::LogPrivate), qPrintable(line));
+        if (line.contains(QStringLiteral("тайна")) || line.contains(ChatTexts::LogLeft))
+            QVERIFY2(line.contains(ChatTexts::LogPrivate), qPrintable(line));
     }
     say(Borya, QStringLiteral("!ИСТОРИЯ"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatService::HistoryHeading + QStringLiteral("\r\n")), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatTexts::HistoryHeading + QStringLiteral("\r\n")), Timeout);
     // The member lists show no numbers, nor does the history.
     QVERIFY(got(Borya, QStringLiteral(" Борягруппа:0: для всех")));
     QVERIFY(!got(Borya, QStringLiteral("700002 - Борягруппа:0: для всех")));
     QVERIFY(!got(Borya, QStringLiteral("только тебе")));
     QVERIFY(!got(Borya, QStringLiteral("тайна")));
-    QVERIFY(!got(Borya, ChatService::LogLeft));
+    QVERIFY(!got(Borya, ChatTexts::LogLeft));
 
     // Rooms: the list, a change, and the lines of the new room.
     say(Katya, QStringLiteral("!room 2"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Katya, ChatService::RoomChangedText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Katya, ChatTexts::RoomChangedText), Timeout);
     say(Borya, QStringLiteral("!allroom"));
     QTRY_VERIFY_WITH_TIMEOUT(
         received(Borya).contains(QStringLiteral("0 - Общая(2)\r\n1 - Флуд(0)\r\n2 - Игры(1)")), Timeout);
@@ -251,7 +251,7 @@ void tst_ChatOnline::memberCommandsOverTheWire()
     // Leaving: the last member out stops the delivery.
     for (const User &user : {Anya, Borya, Katya}) {
         say(user, QStringLiteral("!ВЫХОД"));
-        QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatService::LeftText), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatTexts::LeftText), Timeout);
     }
     QVERIFY(!timer(ChatDelivery::TimerName)->isEnabled());
     QVERIFY(!TextFile::exists(ChatMemberList::FilePath));
@@ -267,9 +267,9 @@ void tst_ChatOnline::autoMessagesAndReconnectionNotice()
     say(Anya, QStringLiteral("!рег Аня"));
     say(Borya, QStringLiteral("!рег Боря"));
     for (const User &user : {Anya, Borya})
-        QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatService::RegisteredLines.first()), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatTexts::RegisteredLines.first()), Timeout);
     say(Borya, QStringLiteral("!room 2"));
-    QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatService::RoomChangedText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(Borya, ChatTexts::RoomChangedText), Timeout);
 
     // The start-up arms the timer when the file holds auto-messages; here it is armed as
     // the start-up does, at a short interval.
@@ -301,7 +301,7 @@ void tst_ChatOnline::autoMessagesAndReconnectionNotice()
     chatTim->tick();
     QVERIFY(!chatTim->isEnabled());
     for (const User &user : {Anya, Borya})
-        QTRY_VERIFY_WITH_TIMEOUT(received(user).contains(ChatService::ReconnectedText), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(received(user).contains(ChatTexts::ReconnectedText), Timeout);
 }
 
 // The chat folder refuses to let the queue go (a read-only folder; tests run as root, so
@@ -313,7 +313,7 @@ void tst_ChatOnline::queueThatCannotBeTakenWaitsAndGoesOnce()
     say(Anya, QStringLiteral("!рег Аня"));
     say(Borya, QStringLiteral("!рег Боря"));
     for (const User &user : {Anya, Borya})
-        QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatService::RegisteredLines.first()), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(got(user, ChatTexts::RegisteredLines.first()), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(got(Anya, QStringLiteral("К нам присоединился: Боря")), Timeout);
 
     const QString queue = TextFile::filePath(RoomQueue::filePath(RoomNumber::Common));

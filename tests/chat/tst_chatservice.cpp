@@ -169,8 +169,8 @@ void tst_ChatService::cleanup()
 StageOutcome tst_ChatService::say(const QString &uin, const QString &text, int slot)
 {
     m_last = MessageState();
-    m_last.SenderUin = uin;
-    m_last.MessageText = text;
+    m_last.senderUin = uin;
+    m_last.messageText = text;
     m_last.slot = slot;
     return m_chat->handleChatMessage(m_last);
 }
@@ -210,7 +210,7 @@ void tst_ChatService::chatOffLeavesTheMessageToTheEngine()
 {
     QVERIFY(ChatSwitch::write(false, QString()));
     QCOMPARE(say(Vasya, QStringLiteral("!РЕГ Вася")), StageOutcome::Continue);
-    QVERIFY(!m_last.MessageHandled);
+    QVERIFY(!m_last.messageHandled);
     QVERIFY(m_sent.isEmpty());
     QVERIFY(!TextFile::exists(RegistrationList::FilePath));
 }
@@ -218,17 +218,18 @@ void tst_ChatService::chatOffLeavesTheMessageToTheEngine()
 void tst_ChatService::moderationTriesFirst()
 {
     QStringList seen;
-    m_chat->setModerationStage([&seen](MessageState &state) {
-        seen.append(state.MessageText);
-        if (state.MessageText.startsWith(QStringLiteral("!КИК")))
-            state.MessageHandled = true;
-        if (state.MessageText == QStringLiteral("!ответ"))
+    FunctionStage moderation([&seen](MessageState &state) {
+        seen.append(state.messageText);
+        if (state.messageText.startsWith(QStringLiteral("!КИК")))
+            state.messageHandled = true;
+        if (state.messageText == QStringLiteral("!ответ"))
             return StageOutcome::SendNow;
         return StageOutcome::Continue;
     });
+    m_chat->setModerationStage(&moderation);
     QVERIFY(ChatSwitch::write(false, QString()));
     QCOMPARE(say(Vasya, QStringLiteral("!КИК Петя")), StageOutcome::Stop);
-    QVERIFY(m_last.MessageHandled);
+    QVERIFY(m_last.messageHandled);
     // An answer the moderation leaves for the engine goes on to it.
     QCOMPARE(say(Vasya, QStringLiteral("!ответ")), StageOutcome::SendNow);
     QVERIFY(ChatSwitch::write(true, QStringLiteral("7")));
@@ -243,15 +244,15 @@ void tst_ChatService::registrationRefusals_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("reply");
-    QTest::newRow("two words") << "!РЕГ Вася Пупкин" << ChatService::NickBlankText;
-    QTest::newRow("tab") << "!РЕГ Ва\tся" << ChatService::NickBlankText;
+    QTest::newRow("two words") << "!РЕГ Вася Пупкин" << ChatTexts::NickBlankText;
+    QTest::newRow("tab") << "!РЕГ Ва\tся" << ChatTexts::NickBlankText;
     QTest::newRow("control character")
-        << QStringLiteral("!РЕГ Ва") + QChar(0x01) + QStringLiteral("ся") << ChatService::NickBlankText;
-    QTest::newRow("line break inside") << "!РЕГ Ва\r\nся" << ChatService::NickBlankText;
-    QTest::newRow("separator") << "!РЕГ a:^:b" << ChatService::NickForbiddenText;
-    QTest::newRow("break code") << "!РЕГ a^&^&b" << ChatService::NickForbiddenText;
-    QTest::newRow("16 letters") << "!РЕГ абвгдеёжзийклмно" << ChatService::NickTooLongText;
-    QTest::newRow("taken") << "!РЕГ Петя" << ChatService::NickTakenText;
+        << QStringLiteral("!РЕГ Ва") + QChar(0x01) + QStringLiteral("ся") << ChatTexts::NickBlankText;
+    QTest::newRow("line break inside") << "!РЕГ Ва\r\nся" << ChatTexts::NickBlankText;
+    QTest::newRow("separator") << "!РЕГ a:^:b" << ChatTexts::NickForbiddenText;
+    QTest::newRow("break code") << "!РЕГ a^&^&b" << ChatTexts::NickForbiddenText;
+    QTest::newRow("16 letters") << "!РЕГ абвгдеёжзийклмно" << ChatTexts::NickTooLongText;
+    QTest::newRow("taken") << "!РЕГ Петя" << ChatTexts::NickTakenText;
 }
 
 void tst_ChatService::registrationRefusals()
@@ -272,13 +273,13 @@ void tst_ChatService::registrationAndJoin()
     QCOMPARE(m_chat->chatState(), QString());
     // The exclamation mark is no nick character; 15 letters pass.
     QCOMPARE(say(Vasya, QStringLiteral("!рег абвгдежзийклмно!")), StageOutcome::Stop);
-    QVERIFY(m_last.MessageHandled);
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::RegisteredLines.join(QStringLiteral("\r\n"))});
+    QVERIFY(m_last.messageHandled);
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::RegisteredLines.join(QStringLiteral("\r\n"))});
     QCOMPARE(RegistrationList::find(Vasya)->nick, QStringLiteral("абвгдежзийклмно"));
     QCOMPARE(ChatMemberList::find(Vasya)->room, QStringLiteral("0"));
     QCOMPARE(RoomMembers::count(QStringLiteral("0")), 1);
     QCOMPARE(RoomQueue::lines(QStringLiteral("0")), QStringList{"  К нам присоединился: абвгдежзийклмно"});
-    QCOMPARE(m_chat->chatState(), ChatService::ConnectedState);
+    QCOMPARE(m_chat->chatState(), ChatTexts::ConnectedState);
     QCOMPARE(members.size(), 1);
     QVERIFY(timer10()->isEnabled());
     QCOMPARE(timer10()->interval(), 7000);
@@ -290,11 +291,11 @@ void tst_ChatService::registrationAndJoin()
     QCOMPARE(say(Vasya, QStringLiteral("!EXIT")), StageOutcome::Stop);
     repliesTo(Vasya);
     QCOMPARE(say(Vasya, QStringLiteral("!REG другой")), StageOutcome::Stop);
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::OneNickText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::OneNickText});
     QCOMPARE(say(Vasya, QStringLiteral("!чат")), StageOutcome::Stop);
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::JoinedText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::JoinedText});
     QCOMPARE(say(Petya, QStringLiteral("!CHAT")), StageOutcome::Stop);
-    QCOMPARE(repliesTo(Petya), QStringList{ChatService::NotRegisteredText});
+    QCOMPARE(repliesTo(Petya), QStringList{ChatTexts::NotRegisteredText});
     // With an argument it is no join command: the engine has it.
     QCOMPARE(say(Petya, QStringLiteral("!CHAT now")), StageOutcome::Continue);
     QCOMPARE(say(Petya, QStringLiteral("!РЕГ")), StageOutcome::Continue);
@@ -337,7 +338,7 @@ void tst_ChatService::chatLineQueuedAndDelivered()
 
     timer10()->setEnabled(false);
     QCOMPARE(say(Vasya, QStringLiteral("привет всем")), StageOutcome::Stop);
-    QVERIFY(m_last.MessageHandled);
+    QVERIFY(m_last.messageHandled);
     QVERIFY(m_sent.isEmpty()); // no reply of its own
     QVERIFY(timer10()->isEnabled());
     QCOMPARE(timer10()->interval(), 7000);
@@ -434,7 +435,7 @@ void tst_ChatService::obscenityWarns()
     QVERIFY(TextFile::writeLines(ObscenityLists::ExceptionsPath, {"", "хреновина"}));
     registerMember(Vasya, QStringLiteral("Вася"));
     QCOMPARE(say(Vasya, QStringLiteral("ну хрен")), StageOutcome::Stop);
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::ObscenityText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::ObscenityText});
     QCOMPARE(warnings, 1);
     QVERIFY(RoomQueue::lines(QStringLiteral("0")).isEmpty());
     // The exception forgives, and a word after the empty line is never tested.
@@ -507,7 +508,7 @@ void tst_ChatService::deliveryDeliversQueuesOfDeletedRooms()
     QVERIFY(RoomList::add(Room{QStringLiteral("2"), QStringLiteral("Игры")}));
     registerMember(Vasya, QStringLiteral("Вася"));
     QCOMPARE(say(Vasya, QStringLiteral("!room 2")), StageOutcome::Stop);
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::RoomChangedText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::RoomChangedText});
     say(Vasya, QStringLiteral("в игровой"));
     QVERIFY(m_chat->removeRoom(QStringLiteral("2")));
     m_chat->deliverRoomQueues();
@@ -549,7 +550,7 @@ void tst_ChatService::privateMessagesAndIgnore()
     registerMember(Petya, QStringLiteral("Петя"));
     QVERIFY(TextFile::writeLines(BotDistribution::AssignmentFile, {"3 " + Petya}));
     QCOMPARE(say(Vasya, QStringLiteral(">>Петя привет, Петя"), 2), StageOutcome::Stop);
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::PrivateOffText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::PrivateOffText});
 
     QVERIFY(ChatOptions::write({true, true, true, true, false, false, false, true, false, false, false}));
     say(Vasya, QStringLiteral(">>Петя привет, Петя"), 2);
@@ -561,24 +562,24 @@ void tst_ChatService::privateMessagesAndIgnore()
     QCOMPARE(m_sent, (QList<Sent>{{3, QStringLiteral("Вам приватное сообщение от: Петя\r\nответ"), Vasya}}));
     m_sent.clear();
     say(Vasya, QStringLiteral(">>петя нет"));
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::NoSuchNickText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::NoSuchNickText});
     say(Vasya, QStringLiteral(">>Петя"));
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::NoSuchNickText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::NoSuchNickText});
     QVERIFY(RoomQueue::lines(QStringLiteral("0")).isEmpty());
     QVERIFY(ChatLog::lines().constFirst().startsWith(
         QStringLiteral("11.12.2026 9:05:07 Послано приватное сообщение от: 1002 к Вася >>Вася ответ")));
 
     say(Masha, QStringLiteral("x"));
     QCOMPARE(say(Vasya, QStringLiteral("!игнор Маша")), StageOutcome::Stop);
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::NoSuchMemberText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::NoSuchMemberText});
     QVERIFY(!TextFile::exists(IgnoreList::filePath(Vasya)));
     QCOMPARE(say(Vasya, QStringLiteral("!уигнор Петя")), StageOutcome::Stop);
     QVERIFY(repliesTo(Vasya).isEmpty());
     say(Vasya, QStringLiteral("!ignor Петя"));
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::IgnoredText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::IgnoredText});
     QCOMPARE(TextFile::readBytes(IgnoreList::filePath(Vasya)), QByteArray("\r\n1002\r\n"));
     say(Vasya, QStringLiteral("!UIGNOR Петя"));
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::UnignoredText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::UnignoredText});
     QVERIFY(!IgnoreList::ignores(Vasya, Petya));
     // "!IGNOR" alone is a chat line.
     say(Vasya, QStringLiteral("!IGNOR"));
@@ -605,7 +606,7 @@ void tst_ChatService::informationCommands()
                          "Забанено:  0 "});
 
     say(Petya, QStringLiteral("!СПИСОК"));
-    QCOMPARE(repliesTo(Petya), QStringList{ChatService::FunctionOffText});
+    QCOMPARE(repliesTo(Petya), QStringList{ChatTexts::FunctionOffText});
     QVERIFY(ChatOptions::write({true, true, true, true, false, true, true, false, false, false, false}));
     say(Petya, QStringLiteral("!список"));
     // The invisible administrator is not listed.
@@ -616,7 +617,7 @@ void tst_ChatService::informationCommands()
     QVERIFY(ChatLog::lines().constFirst().endsWith(
         QStringLiteral("Сделан запрос на показ списка пользователей чата: от 1002")));
     QCOMPARE(say(Petya, QStringLiteral("!ИСТОРИЯ")), StageOutcome::Stop);
-    QCOMPARE(repliesTo(Petya), QStringList{ChatService::FunctionOffText});
+    QCOMPARE(repliesTo(Petya), QStringList{ChatTexts::FunctionOffText});
 }
 
 void tst_ChatService::historyLeavesOutPrivateLines()
@@ -630,13 +631,13 @@ void tst_ChatService::historyLeavesOutPrivateLines()
     say(Vasya, QStringLiteral("открыто"));
     m_sent.clear();
     QCOMPARE(say(Petya, QStringLiteral("!История")), StageOutcome::Continue);
-    QVERIFY(!m_last.MessageHandled);
+    QVERIFY(!m_last.messageHandled);
     QVERIFY(m_sent.isEmpty());
-    QVERIFY(m_last.ReplyText.startsWith(ChatService::HistoryHeading + QStringLiteral("\r\n")));
-    QVERIFY(m_last.ReplyText.contains(QStringLiteral("открыто")));
-    QVERIFY(!m_last.ReplyText.contains(QStringLiteral("секрет")));
-    QVERIFY(!m_last.ReplyText.contains(ChatService::LogLeft));
-    QVERIFY(!m_last.ReplyText.contains(QStringLiteral("запрос на показ истории")));
+    QVERIFY(m_last.replyText.startsWith(ChatTexts::HistoryHeading + QStringLiteral("\r\n")));
+    QVERIFY(m_last.replyText.contains(QStringLiteral("открыто")));
+    QVERIFY(!m_last.replyText.contains(QStringLiteral("секрет")));
+    QVERIFY(!m_last.replyText.contains(ChatTexts::LogLeft));
+    QVERIFY(!m_last.replyText.contains(QStringLiteral("запрос на показ истории")));
 
     // A long log: only the newest whole lines that fit.
     for (int i = 0; i < 200; ++i)
@@ -648,8 +649,8 @@ void tst_ChatService::historyLeavesOutPrivateLines()
     say(Petya, QStringLiteral("!ИСТОРИЯ"));
     QCOMPARE(Storage::stampOf(logFile), logBefore);
     QVERIFY(QFile::exists(Storage::journalPath(logFile)));
-    QVERIFY(m_last.ReplyText.size() <= ChatMemberCommands::HistoryMaxLength);
-    const QStringList lines = m_last.ReplyText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    QVERIFY(m_last.replyText.size() <= ChatMemberCommands::HistoryMaxLength);
+    const QStringList lines = m_last.replyText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
     QVERIFY(lines.value(1).contains(QStringLiteral("строка 199 ")));
     QVERIFY(lines.constLast().contains(QStringLiteral("строка ")));
 }
@@ -668,11 +669,11 @@ void tst_ChatService::historyOfAHugeLogIsItsNewestLines()
     QVERIFY(writeHugeChatLog(m_dir->filePath(ChatLog::FilePath), line));
 
     QCOMPARE(say(Petya, QStringLiteral("!ИСТОРИЯ")), StageOutcome::Continue);
-    const QString &reply = m_last.ReplyText;
+    const QString &reply = m_last.replyText;
     QVERIFY2(reply.size() <= ChatMemberCommands::HistoryMaxLength, qPrintable(QString::number(reply.size())));
     QVERIFY(reply.size() > ChatService::MaxMessageLength);
     const QStringList lines = reply.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    QCOMPARE(lines.constFirst(), ChatService::HistoryHeading);
+    QCOMPARE(lines.constFirst(), ChatTexts::HistoryHeading);
     for (qsizetype i = 1; i < lines.size(); ++i)
         QCOMPARE(lines.at(i), QStringLiteral("11.12.2026 9:00:00 Васягруппа:0: строка %1 ").arg(i - 1) +
                                   QString((i - 1) % 50, QLatin1Char('z')));
@@ -770,7 +771,7 @@ void tst_ChatService::roomsAndLeaving()
     registerMember(Petya, QStringLiteral("Петя"));
     registerMember(Masha, QStringLiteral("Маша"));
     QCOMPARE(say(Vasya, QStringLiteral("!ROOM 2")), StageOutcome::Stop);
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::NoRoomsText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::NoRoomsText});
     QVERIFY(m_chat->addRoom(Room{QStringLiteral("1"), QStringLiteral("Флуд")}));
     QVERIFY(m_chat->addRoom(Room{QStringLiteral("2"), QStringLiteral("Игры")}));
     // Without its argument it is a chat line.
@@ -782,12 +783,12 @@ void tst_ChatService::roomsAndLeaving()
 
     QSignalSpy moved(m_chat.get(), &ChatService::memberRoomChanged);
     say(Masha, QStringLiteral("!room 2"));
-    QCOMPARE(repliesTo(Masha), QStringList{ChatService::RoomChangedText});
+    QCOMPARE(repliesTo(Masha), QStringList{ChatTexts::RoomChangedText});
     QCOMPARE(moved.size(), 1);
     QCOMPARE(ChatMemberList::find(Masha)->room, QStringLiteral("2"));
     QCOMPARE(RoomQueue::lines(QStringLiteral("2")), QStringList{"  К нам присоединился: Маша"});
     say(Masha, QStringLiteral("!room 0"));
-    QCOMPARE(repliesTo(Masha), QStringList{ChatService::NoSuchRoomText});
+    QCOMPARE(repliesTo(Masha), QStringList{ChatTexts::NoSuchRoomText});
 
     say(Vasya, QStringLiteral("!спкомнат"));
     QCOMPARE(repliesTo(Vasya), QStringList{"0 - Общая(2)\r\n1 - Флуд(0)\r\n2 - Игры(1)"});
@@ -797,11 +798,11 @@ void tst_ChatService::roomsAndLeaving()
     say(Vasya, QStringLiteral("!ВКОМНАТЕ 2"));
     QCOMPARE(repliesTo(Vasya), QStringList{"1003 Маша"});
     say(Vasya, QStringLiteral("!inroom 1"));
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::EmptyRoomText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::EmptyRoomText});
 
     // Leaving: the last member out stops the delivery.
     say(Masha, QStringLiteral("!выход"));
-    QCOMPARE(repliesTo(Masha), QStringList{ChatService::LeftText});
+    QCOMPARE(repliesTo(Masha), QStringList{ChatTexts::LeftText});
     QVERIFY(!TextFile::exists(RoomMembers::filePath(QStringLiteral("2"))));
     QVERIFY(RoomQueue::lines(QStringLiteral("2")).contains(QStringLiteral("  Чат покинул : Маша")));
     QVERIFY(timer10()->isEnabled());
@@ -812,7 +813,7 @@ void tst_ChatService::roomsAndLeaving()
     QVERIFY(!TextFile::exists(RoomMembers::filePath(QStringLiteral("0"))));
     // The common room works again after it emptied.
     say(Vasya, QStringLiteral("!ЧАТ"));
-    QCOMPARE(repliesTo(Vasya).constLast(), ChatService::JoinedText);
+    QCOMPARE(repliesTo(Vasya).constLast(), ChatTexts::JoinedText);
     say(Vasya, QStringLiteral("снова тут"));
     m_sent.clear();
     m_chat->deliverRoomQueues();
@@ -825,9 +826,9 @@ void tst_ChatService::roomArgumentsWithPathCharacters()
     QVERIFY(RoomList::add(Room{QStringLiteral("2"), QStringLiteral("Игры")}));
     QVERIFY(TextFile::writeAll(QStringLiteral("\\Настройки\\Общие.txt"), QStringLiteral("Secret=1\r\n")));
     say(Vasya, QStringLiteral("!inroom ..\\..\\Настройки\\Общие"));
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::EmptyRoomText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::EmptyRoomText});
     say(Vasya, QStringLiteral("!room ../2"));
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::NoSuchRoomText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::NoSuchRoomText});
     QCOMPARE(ChatMemberList::find(Vasya)->room, QStringLiteral("0"));
 }
 
@@ -1002,8 +1003,8 @@ void tst_ChatService::reconnectionNotice()
     QVERIFY(!m_chat->notifyChatAfterLogin());
     m_chat->sendReconnectNotice();
     QVERIFY(!chatTim->isEnabled());
-    QCOMPARE(m_sent, (QList<Sent>{{1, ChatService::ReconnectedText, Vasya},
-                                  {2, ChatService::ReconnectedText, Petya}}));
+    QCOMPARE(m_sent,
+             (QList<Sent>{{1, ChatTexts::ReconnectedText, Vasya}, {2, ChatTexts::ReconnectedText, Petya}}));
 
     m_sent.clear();
     QVERIFY(ChatSwitch::write(false, QString()));
@@ -1022,7 +1023,7 @@ void tst_ChatService::joinAfterADisconnect()
     QVERIFY(RoomMembers::add(QStringLiteral("0"), Vasya, QStringLiteral("Вася")));
     QVERIFY(RoomMembers::contains(QStringLiteral("2"), Vasya));
     QCOMPARE(say(Vasya, QStringLiteral("!ЧАТ")), StageOutcome::Stop);
-    QCOMPARE(repliesTo(Vasya), QStringList{ChatService::JoinedText});
+    QCOMPARE(repliesTo(Vasya), QStringList{ChatTexts::JoinedText});
     QCOMPARE(RoomMembers::count(QStringLiteral("0")), 1);
     QVERIFY(!RoomMembers::contains(QStringLiteral("2"), Vasya));
     // Notices off: the join is logged, the history is left alone.
@@ -1110,7 +1111,7 @@ void tst_ChatService::memberWritesRefused()
         QVERIFY(full.ok());
         QCOMPARE(say(sender, text), StageOutcome::Stop);
     }
-    QCOMPARE(repliesTo(sender), QStringList{ChatService::SaveFailedText});
+    QCOMPARE(repliesTo(sender), QStringList{ChatTexts::SaveFailedText});
     QCOMPARE(m_sent, QList<Sent>{});
     QCOMPARE(members.size(), 0);
     QCOMPARE(rooms.size(), 0);

@@ -56,8 +56,8 @@ protected:
     void say(const QString &uin, const QString &text)
     {
         MessageState state;
-        state.SenderUin = uin;
-        state.MessageText = text;
+        state.senderUin = uin;
+        state.messageText = text;
         state.slot = 1;
         m_chat->handleChatMessage(state);
     }

@@ -552,10 +552,10 @@ void tst_ChatWindows::obscenityPage()
     registerMember(Vasya, QStringLiteral("Вася"));
     m_sent.clear();
     say(Vasya, QStringLiteral("ну блин"));
-    QVERIFY(sentTo(Vasya).contains(ChatService::ObscenityText));
+    QVERIFY(sentTo(Vasya).contains(ChatTexts::ObscenityText));
     m_sent.clear();
     say(Vasya, QStringLiteral("какая хреновина"));
-    QVERIFY(!sentTo(Vasya).contains(ChatService::ObscenityText));
+    QVERIFY(!sentTo(Vasya).contains(ChatTexts::ObscenityText));
 }
 
 void tst_ChatWindows::autoMessagesPageAndAddWindow()

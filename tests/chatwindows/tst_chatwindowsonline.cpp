@@ -97,7 +97,7 @@ void tst_ChatWindowsOnline::chatSwitchedFromTheWindow()
         typeInto(intervalEdit, QStringLiteral("1"));
         click(applySettingsButton);
         QVERIFY(ChatSwitch::isOn());
-        QVERIFY(ask(QStringLiteral("!РЕГ Вася")).startsWith(ChatService::RegisteredLines.first()));
+        QVERIFY(ask(QStringLiteral("!РЕГ Вася")).startsWith(ChatTexts::RegisteredLines.first()));
         QTRY_COMPARE_WITH_TIMEOUT(rows(membersList), QStringList{User + QStringLiteral(" - Вася - 0")},
                                   Timeout);
         QVERIFY(ask(QStringLiteral("всем привет")).endsWith(QStringLiteral("всем привет")));
@@ -112,7 +112,7 @@ void tst_ChatWindowsOnline::chatSwitchedFromTheWindow()
         // And on: he can leave, and the window's list shows it.
         click(chatSwitchBox);
         click(applySettingsButton);
-        QCOMPARE(ask(QStringLiteral("!EXIT")), ChatService::LeftText);
+        QCOMPARE(ask(QStringLiteral("!EXIT")), ChatTexts::LeftText);
         QTRY_VERIFY_WITH_TIMEOUT(rows(membersList).isEmpty(), Timeout);
     }
 }
@@ -144,7 +144,7 @@ void tst_ChatWindowsOnline::memberHandedToTheBlacklistIsRefused()
         const auto ask = [&](const QString &text) {
             return OnlineProgram::ask(peer, received, Secondary, text);
         };
-        QVERIFY(ask(QStringLiteral("!РЕГ Вася")).startsWith(ChatService::RegisteredLines.first()));
+        QVERIFY(ask(QStringLiteral("!РЕГ Вася")).startsWith(ChatTexts::RegisteredLines.first()));
 
         // The entry window is open on another entry, in change mode.
         MainWindow &main = bot.mainWindow();

@@ -226,7 +226,7 @@ void tst_Distribution::newUserGetsFirstSignedOnBotWithRoom()
 
     MessageState state;
     state.slot = 1;
-    state.SenderUin = QStringLiteral("5000");
+    state.senderUin = QStringLiteral("5000");
     QVERIFY(!distribution.distribute(state));
 
     QCOMPARE(m_sent, (QList<Sent>{{slot, BotDistribution::AssignedText, QStringLiteral("5000")}}));
@@ -255,7 +255,7 @@ void tst_Distribution::noRoomLeavesFilesAlone()
 
     MessageState state;
     state.slot = 1;
-    state.SenderUin = QStringLiteral("5000");
+    state.senderUin = QStringLiteral("5000");
     QVERIFY(!distribution.distribute(state));
     QCOMPARE(m_sent, (QList<Sent>{{1, BotDistribution::AllBusyText, QStringLiteral("5000")}}));
     QCOMPARE(TextFile::readAll(DistributionList::FilePath), before);
@@ -271,7 +271,7 @@ void tst_Distribution::assignedUserWritingToMainBot()
 
     MessageState state;
     state.slot = 1;
-    state.SenderUin = QStringLiteral("5000");
+    state.senderUin = QStringLiteral("5000");
     QVERIFY(!distribution.distribute(state));
     QCOMPARE(m_sent, (QList<Sent>{{3, BotDistribution::YourBotText, QStringLiteral("5000")}}));
     QCOMPARE(TextFile::readAll(DistributionList::FilePath),
@@ -307,7 +307,7 @@ void tst_Distribution::secondaryBotServesOnlyItsOwn()
 
     MessageState state;
     state.slot = slot;
-    state.SenderUin = QStringLiteral("1234");
+    state.senderUin = QStringLiteral("1234");
     QCOMPARE(distribution.distribute(state), letThrough);
     if (letThrough) {
         QVERIFY(m_sent.isEmpty());
@@ -331,7 +331,7 @@ void tst_Distribution::burstRefreshesOnlyTheWritersLines()
     state.slot = 2;
     // Many messages before the list is written: each changes only its writer's line.
     for (const char *uin : {"1234", "777", "1234"}) {
-        state.SenderUin = QString::fromLatin1(uin);
+        state.senderUin = QString::fromLatin1(uin);
         QVERIFY(distribution.distribute(state));
         m_clock.advanceSecs(1);
     }
@@ -387,7 +387,7 @@ void tst_Distribution::unchangedActivityIsNotRewritten()
     BotDistribution distribution = makeDistribution();
     MessageState state;
     state.slot = slot;
-    state.SenderUin = sender;
+    state.senderUin = sender;
     for (int i = 0; i < 3; ++i)
         QVERIFY(distribution.distribute(state));
     Storage::instance().flushAll();
@@ -414,13 +414,13 @@ void tst_Distribution::activityFollowsOperatorsEdit()
     MessageState state;
     state.slot = 1;
     for (const char *uin : {"100", "200"}) {
-        state.SenderUin = QString::fromLatin1(uin);
+        state.senderUin = QString::fromLatin1(uin);
         QVERIFY(distribution.distribute(state));
     }
     if (!pending)
         Storage::instance().flushAll();
     m_clock.advanceSecs(5);
-    state.SenderUin = QStringLiteral("200");
+    state.senderUin = QStringLiteral("200");
     QVERIFY(distribution.distribute(state));
     if (!pending)
         Storage::instance().flushAll();
@@ -438,7 +438,7 @@ void tst_Distribution::activityFollowsOperatorsEdit()
         QTRY_COMPARE_WITH_TIMEOUT(TextFile::readBytes(BotDistribution::ActivityFile), edited, 30000);
 
     m_clock.advanceSecs(5);
-    state.SenderUin = QStringLiteral("100");
+    state.senderUin = QStringLiteral("100");
     QVERIFY(distribution.distribute(state));
     Storage::instance().flushAll();
     // Only 100's line changed; the others are as the operator left them, or as the refresh
@@ -490,7 +490,7 @@ void tst_Distribution::refreshWrittenInPlace()
     BotDistribution distribution = makeDistribution();
     MessageState state;
     state.slot = 1;
-    state.SenderUin = QStringLiteral("1234");
+    state.senderUin = QStringLiteral("1234");
     QVERIFY(distribution.distribute(state));
     if (!appended.isEmpty()) {
         QFile shell(TextFile::filePath(BotDistribution::ActivityFile));
@@ -503,7 +503,7 @@ void tst_Distribution::refreshWrittenInPlace()
 
     // The next batch starts from what this one wrote.
     m_clock.advanceSecs(61);
-    state.SenderUin = QStringLiteral("777");
+    state.senderUin = QStringLiteral("777");
     QVERIFY(distribution.distribute(state));
     Storage::instance().flushAll();
     QStringList lines = TextFile::splitLines(QString::fromLatin1(written));
@@ -523,15 +523,15 @@ void tst_Distribution::newUsersLineTakenInWithoutARewrite()
     BotDistribution distribution = makeDistribution();
     MessageState state;
     state.slot = 2;
-    state.SenderUin = QStringLiteral("1234");
+    state.senderUin = QStringLiteral("1234");
     QVERIFY(distribution.distribute(state)); // the list is read
     state.slot = 1;
-    state.SenderUin = QStringLiteral("5000");
+    state.senderUin = QStringLiteral("5000");
     QVERIFY(!distribution.distribute(state)); // assigned to bot 2
     m_clock.advanceSecs(10);
     state.slot = 2;
     for (const char *uin : {"1234", "5000"}) {
-        state.SenderUin = QString::fromLatin1(uin);
+        state.senderUin = QString::fromLatin1(uin);
         QVERIFY(distribution.distribute(state));
     }
     Storage::instance().flushAll();
@@ -545,10 +545,10 @@ void tst_Distribution::emptyListMainBotServesEveryone()
     BotDistribution distribution = makeDistribution();
     MessageState first;
     first.slot = 1;
-    first.SenderUin = QStringLiteral("100");
+    first.senderUin = QStringLiteral("100");
     QVERIFY(distribution.distribute(first));
     MessageState second = first;
-    second.SenderUin = QStringLiteral("200");
+    second.senderUin = QStringLiteral("200");
     QVERIFY(distribution.distribute(second));
     QVERIFY(m_sent.isEmpty());
     // The refresh adds a line only to an empty list.
@@ -563,7 +563,7 @@ void tst_Distribution::pendingActivityWrittenWhereItBelongs()
         BotDistribution distribution = makeDistribution();
         MessageState state;
         state.slot = 1;
-        state.SenderUin = QStringLiteral("100");
+        state.senderUin = QStringLiteral("100");
         QVERIFY(distribution.distribute(state));
         m_clock.advanceSecs(1);
         QVERIFY(distribution.distribute(state));
@@ -644,7 +644,7 @@ void tst_Distribution::badAssignmentReportedOncePerVersion_data()
     QTest::newRow("binary") << QByteArray("2 5000\r\n\x01 1\r\n") << 2 << Read([this] {
         MessageState state;
         state.slot = 2;
-        state.SenderUin = QStringLiteral("7000");
+        state.senderUin = QStringLiteral("7000");
         makeDistribution().distribute(state);
     });
 }
@@ -667,7 +667,7 @@ void tst_Distribution::ownWritesOfAssignmentsAreNoNews()
     checkOwnWriteIsNoNews(BotDistribution::AssignmentFile, bytes, read, [this] {
         MessageState state;
         state.slot = 1;
-        state.SenderUin = QStringLiteral("7000");
+        state.senderUin = QStringLiteral("7000");
         makeDistribution().distribute(state);
     });
     QCOMPARE(BotDistribution::assignedSlot(QStringLiteral("7000")), 2);

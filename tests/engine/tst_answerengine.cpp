@@ -1,13 +1,13 @@
 // The message pipeline: command base lookup in the sender's group and in "Общая", the
 // options, answer kinds, the unknown-command reply, the signature, the bot modes, the
-// hooks of later stages and the deferred answers.
+// engine's places for stages that live elsewhere and the deferred answers.
 #include "support/enginefixture.h"
 #include "support/mustwrite.h"
 
 #include "core/cp1251.h"
 #include "core/datetexts.h"
 #include "core/programfolder.h"
-#include "engine/sessionhooks.h"
+#include "engine/intakestages.h"
 #include "records/messagerecords.h"
 #include "session/connectionlog.h"
 #include "storage/generalsettings.h"
@@ -67,7 +67,7 @@ private slots:
     void longTextsGoInParts();
     void redirectedTextCannotForgeAHeader_data();
     void redirectedTextCannotForgeAHeader();
-    void hooksRunInStageOrder();
+    void engineStagesRunInOrder();
     void chatTakesTheMessage_data();
     void chatTakesTheMessage();
     void chatAnswerTakesPartInTheLookup();
@@ -92,7 +92,7 @@ private slots:
     void deferredAnswersPerUserAreBounded();
 
 private:
-    // The way the incoming reader hands a message on, through the engine's own hooks:
+    // The way the incoming reader hands a message on, through the engine's own stages:
     // the ban check first (the reader sends the ban text), then the pipeline.
     void processAsReader(const QString &uin, const QString &text);
 
@@ -102,10 +102,10 @@ private:
 void tst_AnswerEngine::processAsReader(const QString &uin, const QString &text)
 {
     IntakeStages stages;
-    addEngineHooks(stages, *f->engine);
+    addEngineStages(stages, *f->engine);
     MessageState state = f->message(uin, text);
     if (stages.checkBans->run(state) != StageOutcome::Continue) {
-        f->sent.append({state.slot, state.ReplyText, state.SenderUin});
+        f->sent.append({state.slot, state.replyText, state.senderUin});
         return;
     }
     stages.processMessage->run(state);
@@ -333,12 +333,12 @@ void tst_AnswerEngine::powerPasswordNeverLogged()
     QFETCH(QString, logged);
     mustWrite(TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"),
                                  User + QStringLiteral("\r\nсекрет\r\n")));
-    EngineHooks hooks;
-    hooks.shutdownSystem = [](int) {};
-    f->engine->setHooks(hooks);
+    EngineStages stages;
+    stages.shutdownSystem = [](int) {};
+    f->engine->setStages(stages);
     // As the reader hands it over: logged, then processed.
     IntakeStages readerStages;
-    addEngineHooks(readerStages, *f->engine);
+    addEngineStages(readerStages, *f->engine);
     MessageState state = f->message(sender, input);
     readerStages.logMessage->run(state);
     readerStages.processMessage->run(state);
@@ -377,8 +377,8 @@ void tst_AnswerEngine::twoUsersGetTheirOwnAnswers()
     mustWrite(TextFile::writeAll(Common, rec("один", "первому") + rec("два", "второму")));
     f->process(User, QStringLiteral("один"), 1);
     f->process(Other, QStringLiteral("два"), 2);
-    QCOMPARE(f->timer1.interval(), 500);
-    QVERIFY(f->timer1.isRunning());
+    QCOMPARE(f->answerTimer.interval(), 500);
+    QVERIFY(f->answerTimer.isRunning());
     QCOMPARE(f->drainAnswers(), (QList<SentMessage>{{1, QStringLiteral("первому"), User},
                                                     {2, QStringLiteral("второму"), Other}}));
 }
@@ -401,15 +401,15 @@ void tst_AnswerEngine::answerTimerInterval()
     if (!settings.isEmpty())
         mustWrite(TextFile::writeAll(GeneralSettings::FilePath, settings));
     f->process(User, QStringLiteral("x"));
-    QCOMPARE(f->timer1.interval(), interval);
-    QVERIFY(f->timer1.isRunning());
+    QCOMPARE(f->answerTimer.interval(), interval);
+    QVERIFY(f->answerTimer.isRunning());
 
     // A late answer (a feed that arrived) waits the same delay.
     f->drainAnswers();
-    QVERIFY(!f->timer1.isEnabled());
+    QVERIFY(!f->answerTimer.isEnabled());
     f->engine->queueAnswer(2, Other, QStringLiteral("позже"));
-    QCOMPARE(f->timer1.interval(), interval);
-    QVERIFY(f->timer1.isRunning());
+    QCOMPARE(f->answerTimer.interval(), interval);
+    QVERIFY(f->answerTimer.isRunning());
 }
 
 void tst_AnswerEngine::bannedSenderGetsOnlyTheBanText()
@@ -561,7 +561,7 @@ void tst_AnswerEngine::redirectedTextCannotForgeAHeader()
     QCOMPARE(forwarded.count(QStringLiteral("\r\n")), forwarded.count(QLatin1Char('\n')));
 }
 
-void tst_AnswerEngine::hooksRunInStageOrder()
+void tst_AnswerEngine::engineStagesRunInOrder()
 {
     QStringList order;
     auto stage = [&order](const char *name) {
@@ -575,22 +575,22 @@ void tst_AnswerEngine::hooksRunInStageOrder()
         admin(stage("admin")), notepad(stage("notepad")), chat(stage("chat")), sound(stage("sound"));
     FunctionStage popup([&order](MessageState &state) {
         // The popup sees the message after the options have trimmed it.
-        order.append(QStringLiteral("popup:") + state.MessageText);
+        order.append(QStringLiteral("popup:") + state.messageText);
         return StageOutcome::Continue;
     });
-    EngineHooks hooks;
-    hooks.addAnswerVariant = &add;
-    hooks.checkAntiSpam = &antispam;
-    hooks.handleVote = &vote;
-    hooks.handleWeatherRequest = &weather;
-    hooks.handleQuotationRequest = &quotation;
-    hooks.handleCurrencyRequest = &currency;
-    hooks.handleAdminContact = &admin;
-    hooks.handleNotepad = &notepad;
-    hooks.handleChatMessage = &chat;
-    hooks.playEventSound = &sound;
-    hooks.showMessagePopup = &popup;
-    f->engine->setHooks(hooks);
+    EngineStages stages;
+    stages.addAnswerVariant = &add;
+    stages.checkAntiSpam = &antispam;
+    stages.handleVote = &vote;
+    stages.handleWeatherRequest = &weather;
+    stages.handleQuotationRequest = &quotation;
+    stages.handleCurrencyRequest = &currency;
+    stages.handleAdminContact = &admin;
+    stages.handleNotepad = &notepad;
+    stages.handleChatMessage = &chat;
+    stages.playEventSound = &sound;
+    stages.showMessagePopup = &popup;
+    f->engine->setStages(stages);
     f->process(User, QStringLiteral("x  \r\ny"));
     QCOMPARE(order, (QStringList{"add", "antispam", "vote", "weather", "quotation", "currency", "admin",
                                  "notepad", "chat", "sound", "popup:x"}));
@@ -601,8 +601,8 @@ void tst_AnswerEngine::hooksRunInStageOrder()
         order.append(QStringLiteral("vote"));
         return StageOutcome::Stop;
     });
-    hooks.handleVote = &stoppingVote;
-    f->engine->setHooks(hooks);
+    stages.handleVote = &stoppingVote;
+    f->engine->setStages(stages);
     f->drainAnswers();
     f->process(User, QStringLiteral("x"));
     QCOMPARE(order, (QStringList{"add", "antispam", "vote"}));
@@ -625,22 +625,22 @@ void tst_AnswerEngine::chatTakesTheMessage()
     QFETCH(bool, byOutcome);
     QFETCH(bool, byFlag);
     QFETCH(bool, taken);
-    EngineHooks hooks;
+    EngineStages stages;
     bool sound = false;
     FunctionStage chat([byOutcome, byFlag](MessageState &state) {
-        state.MessageHandled = byFlag;
+        state.messageHandled = byFlag;
         return byOutcome ? StageOutcome::Stop : StageOutcome::Continue;
     });
     FunctionStage playSound([&sound](MessageState &) {
         sound = true;
         return StageOutcome::Continue;
     });
-    hooks.handleChatMessage = &chat;
-    hooks.playEventSound = &playSound;
-    f->engine->setHooks(hooks);
+    stages.handleChatMessage = &chat;
+    stages.playEventSound = &playSound;
+    f->engine->setStages(stages);
     MessageState state = f->message(User, QStringLiteral("привет, чат"));
     f->engine->processMessage(state);
-    QVERIFY(!state.MessageHandled); // lowered again by the pipeline
+    QVERIFY(!state.messageHandled); // lowered again by the pipeline
     QCOMPARE(sound, !taken);
     QCOMPARE(TextFile::folderExists(QStringLiteral("\\Статистика")), !taken);
     if (taken)
@@ -651,12 +651,12 @@ void tst_AnswerEngine::chatAnswerTakesPartInTheLookup()
 {
     mustWrite(TextFile::writeAll(Common, rec("история", "из базы")));
     FunctionStage chat([](MessageState &state) {
-        state.ReplyText = QStringLiteral("История чата:");
+        state.replyText = QStringLiteral("История чата:");
         return StageOutcome::Continue;
     });
-    EngineHooks hooks;
-    hooks.handleChatMessage = &chat;
-    f->engine->setHooks(hooks);
+    EngineStages stages;
+    stages.handleChatMessage = &chat;
+    f->engine->setStages(stages);
     f->process(User, QStringLiteral("история"));
     // Group priority: a reply already there keeps the common group out.
     QCOMPARE(f->drainAnswers(), (QList<SentMessage>{{1, QStringLiteral("История чата:"), User}}));
@@ -666,12 +666,12 @@ void tst_AnswerEngine::quotationsSkipTheSignature()
 {
     mustWrite(TextFile::writeAll(Signature, QStringLiteral("1\r\nvbcrlf\r\nS\r\n")));
     FunctionStage quotations([](MessageState &state) {
-        state.ReplyText = QStringLiteral("цитата");
+        state.replyText = QStringLiteral("цитата");
         return StageOutcome::SendNow;
     });
-    EngineHooks hooks;
-    hooks.handleQuotationRequest = &quotations;
-    f->engine->setHooks(hooks);
+    EngineStages stages;
+    stages.handleQuotationRequest = &quotations;
+    f->engine->setStages(stages);
     f->process(User, QStringLiteral("!bash"));
     QCOMPARE(f->drainAnswers(), (QList<SentMessage>{{1, QStringLiteral("цитата"), User}}));
     QVERIFY(!TextFile::exists(Records::UnknownLogPath));
@@ -701,9 +701,9 @@ void tst_AnswerEngine::powerCommands()
     if (!admin.isEmpty())
         mustWrite(TextFile::writeAll(QStringLiteral("\\Настройки\\Админ.txt"), admin));
     QList<int> calls;
-    EngineHooks hooks;
-    hooks.shutdownSystem = [&calls](int k) { calls.append(k); };
-    f->engine->setHooks(hooks);
+    EngineStages stages;
+    stages.shutdownSystem = [&calls](int k) { calls.append(k); };
+    f->engine->setStages(stages);
     f->process(sender, input);
     QCOMPARE(calls, kind ? QList<int>{kind} : QList<int>{});
     QCOMPARE(f->drainAnswers().size(), kind ? 0 : 1);

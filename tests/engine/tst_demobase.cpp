@@ -42,8 +42,8 @@ void tst_DemoBase::greetingInAnyCase()
         return true;
     });
     MessageState message;
-    message.SenderUin = QStringLiteral("200001");
-    message.MessageText = text;
+    message.senderUin = QStringLiteral("200001");
+    message.messageText = text;
     message.slot = 2;
     engine.processMessage(message);
     timer1.tick();

@@ -7,7 +7,7 @@
 #include "core/cp1251.h"
 #include "core/datetexts.h"
 #include "engine/bancheck.h"
-#include "engine/sessionhooks.h"
+#include "engine/intakestages.h"
 #include "files/adminfile.h"
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"

@@ -26,9 +26,9 @@ const QString Day = QStringLiteral("\\Статистика\\05.03.2008");
 MessageState message(const QString &uin, const QString &text = QString())
 {
     MessageState state;
-    state.SenderUin = uin;
-    state.MessageText = text;
-    state.ReplyText = QStringLiteral("прежний");
+    state.senderUin = uin;
+    state.messageText = text;
+    state.replyText = QStringLiteral("прежний");
     return state;
 }
 } // namespace
@@ -140,8 +140,8 @@ void tst_Records::bans()
         mustWrite(TextFile::writeAll(Blacklist, blacklist));
     MessageState state = message(sender);
     QCOMPARE(checkBans(state), banned);
-    QCOMPARE(state.SenderBanned, banned);
-    QCOMPARE(state.ReplyText, reply);
+    QCOMPARE(state.senderBanned, banned);
+    QCOMPARE(state.replyText, reply);
     if (blacklistAfter == Gone)
         QVERIFY(!TextFile::exists(Blacklist));
     else

@@ -132,8 +132,8 @@ QString tst_Services::run(Service &service, StageOutcome (Service::*stage)(Messa
                           const QString &uin, const QString &text, QString *toUin)
 {
     MessageState state;
-    state.SenderUin = uin;
-    state.MessageText = text;
+    state.senderUin = uin;
+    state.messageText = text;
     state.slot = 2;
     const qsizetype before = m_sent.size();
     const StageOutcome outcome = (service.*stage)(state);
@@ -360,18 +360,18 @@ void tst_Services::adminContact()
 
     AdminContact service(m_send);
     MessageState state;
-    state.SenderUin = uin;
-    state.MessageText = input;
-    state.ReplyText = QStringLiteral("прежний");
+    state.senderUin = uin;
+    state.messageText = input;
+    state.replyText = QStringLiteral("прежний");
     const MessageState before = state;
     QString sentTo;
     QCOMPARE(run(service, &AdminContact::handleAdminContact, uin, input, &sentTo), reply);
     QCOMPARE(sentTo, to);
     // The handled message keeps its own sender, text and answer.
     service.handleAdminContact(state);
-    QCOMPARE(state.SenderUin, before.SenderUin);
-    QCOMPARE(state.MessageText, before.MessageText);
-    QCOMPARE(state.ReplyText, before.ReplyText);
+    QCOMPARE(state.senderUin, before.senderUin);
+    QCOMPARE(state.messageText, before.messageText);
+    QCOMPARE(state.replyText, before.replyText);
 }
 
 void tst_Services::adminContactCannotForgeABlock_data()
@@ -639,8 +639,8 @@ void tst_Services::addAnswer()
 
     AdditionalAnswers service;
     MessageState state;
-    state.SenderUin = User;
-    state.MessageText = input;
+    state.senderUin = User;
+    state.messageText = input;
     QCOMPARE(service.addAnswerVariant(state), outcome);
     QCOMPARE(TextFile::readAll(Group), file);
 }
@@ -657,14 +657,14 @@ void tst_Services::addAnswerToFileAndTwice()
 
     AdditionalAnswers service;
     MessageState state;
-    state.MessageText = QStringLiteral("!add цитата вторая");
+    state.messageText = QStringLiteral("!add цитата вторая");
     QCOMPARE(service.addAnswerVariant(state), StageOutcome::Stop);
     QCOMPARE(TextFile::readAll(QStringLiteral("\\цитаты.txt")),
              QStringLiteral("первая\r\n#\r\nвторая\r\n#\r\n"));
     QCOMPARE(TextFile::readAll(Group), groupBefore);
 
     // Listed twice: added once per listing.
-    state.MessageText = QStringLiteral("!add шутка б");
+    state.messageText = QStringLiteral("!add шутка б");
     QCOMPARE(service.addAnswerVariant(state), StageOutcome::Stop);
     QCOMPARE(TextFile::readAll(Group), rec("цитата", randomBody("1", "цитаты.txt")) +
                                            rec("шутка", randomBody("2", "а\r\n#\r\nб\r\n#\r\nб\r\n#")));
@@ -743,8 +743,8 @@ void tst_Services::popup()
     FakePopup view;
     MessagePopup popup(timer2, &view);
     MessageState state;
-    state.SenderUin = User;
-    state.MessageText = QStringLiteral("строка\r\nвторая");
+    state.senderUin = User;
+    state.messageText = QStringLiteral("строка\r\nвторая");
     popup.showMessagePopup(state);
     QCOMPARE(view.visible, visible);
     QCOMPARE(view.topmost, topmost);
@@ -767,11 +767,11 @@ void tst_Services::popupLatestMessageRestartsTime()
     MessagePopup popup(timer2, &view);
     QSignalSpy ticks(&timer2, &NamedTimer::ticked);
     MessageState first;
-    first.SenderUin = User;
-    first.MessageText = QStringLiteral("первое");
+    first.senderUin = User;
+    first.messageText = QStringLiteral("первое");
     popup.showMessagePopup(first);
     MessageState second = first;
-    second.MessageText = QStringLiteral("второе");
+    second.messageText = QStringLiteral("второе");
     QElapsedTimer clock;
     clock.start();
     popup.showMessagePopup(second);

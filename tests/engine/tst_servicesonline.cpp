@@ -11,9 +11,9 @@
 #include "engine/admincontact.h"
 #include "engine/antispam.h"
 #include "engine/bancheck.h"
+#include "engine/intakestages.h"
 #include "engine/notepad.h"
 #include "engine/services.h"
-#include "engine/sessionhooks.h"
 #include "engine/vote.h"
 #include "enginewindows/message_popup_window.h"
 #include "files/distributionlist.h"
@@ -22,7 +22,6 @@
 #include "platform/recordingpower.h"
 #include "platform/recordingsound.h"
 #include "records/messagerecords.h"
-#include "session/incomingreader.h"
 #include "storage/generalsettings.h"
 #include "support/controls.h"
 #include "support/installed.h"
@@ -92,10 +91,10 @@ void tst_ServicesOnline::init()
     m_engine = std::make_unique<BotEngine>(*m_online->bot, timer1);
 
     // The wiring the main window does.
-    EngineHooks engineHooks;
+    EngineStages engineStages;
     ServiceContext context{m_engine->send, &m_sound, &m_power, m_timers.get(), m_popup.get(), {}};
-    m_services = installServiceHooks(engineHooks, context);
-    m_engine->engine.setHooks(engineHooks);
+    m_services = installServiceStages(engineStages, context);
+    m_engine->engine.setStages(engineStages);
     m_engine->wire(*m_online->bot);
 
     QVERIFY(m_online->bot->logIn());
@@ -325,7 +324,7 @@ void tst_ServicesOnline::ownNumbersGetNothing_data()
     QTest::newRow("main number, leading zero") << "0" + Bot << "привет" << none << false;
     QTest::newRow("main number, refused last character") << Bot << "привет\t" << none << false;
     QTest::newRow("secondary number") << secondary << "привет" << bots << false;
-    QTest::newRow("probe") << Bot << IncomingReader::ProbeText << none << true;
+    QTest::newRow("probe") << Bot << FirstChecks::ProbeText << none << true;
     // Files edited by hand to name a bot number: nothing is forwarded there.
     QTest::newRow("redirect to the main number")
         << User << "привет"

@@ -199,7 +199,7 @@ void tst_WebBots::weatherAnswered()
     QCOMPARE(m_web->sent.first(), (Sent{3, expectedWeather("2027"), Asker}));
     QCOMPARE(m_server->paths, QStringList{"/rss/00101.xml"});
     QCOMPARE(m_web->services->weather().pendingLoads(), 0);
-    QVERIFY(!m_web->timer1.isRunning());
+    QVERIFY(!m_web->answerTimer.isRunning());
 }
 
 void tst_WebBots::weatherYear_data()
@@ -277,7 +277,7 @@ void tst_WebBots::weatherRefused()
     QTRY_COMPARE_WITH_TIMEOUT(m_web->sent.size(), 1, 15000);
     QCOMPARE(m_web->sent.first(), (Sent{2, expected, Asker}));
     QCOMPARE(m_web->services->weather().pendingLoads(), 0);
-    QVERIFY(!m_web->timer1.isRunning());
+    QVERIFY(!m_web->answerTimer.isRunning());
 }
 
 void tst_WebBots::weatherHugeFieldSendable_data()
@@ -486,7 +486,7 @@ void tst_WebBots::feedQueueBound()
     const QUrl other(m_server->url(QStringLiteral("/other")));
     const auto request = [&](const QString &uin, int slot, const QUrl &address, const QString &key) {
         MessageState asker;
-        asker.SenderUin = uin;
+        asker.senderUin = uin;
         asker.slot = slot;
         return FeedQueue::Request{asker, address, key};
     };
@@ -595,8 +595,8 @@ void tst_WebBots::quotationsAnswered()
     QVERIFY(m_web->sent.isEmpty());
     // The quotations go to the answer timer, which sends them on its tick.
     QTRY_COMPARE_WITH_TIMEOUT(m_web->engine->answerSender().pendingCount(), 1, 15000);
-    QVERIFY(m_web->timer1.isRunning());
-    m_web->timer1.tick();
+    QVERIFY(m_web->answerTimer.isRunning());
+    m_web->answerTimer.tick();
     QCOMPARE(m_web->sent, (QList<Sent>{{4, expected, Asker}}));
 }
 

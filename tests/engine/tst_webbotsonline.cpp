@@ -73,9 +73,9 @@ void tst_WebBotsOnline::init()
         engine->queueAnswer(slot, toUin, text);
     };
     m_web = std::make_unique<WebServices>(context);
-    EngineHooks hooks;
-    installWebHooks(hooks, *m_web);
-    m_engine->engine.setHooks(hooks);
+    EngineStages stages;
+    installWebStages(stages, *m_web);
+    m_engine->engine.setStages(stages);
     m_engine->wire(*m_online->bot);
     mustWrite(TextFile::writeAll(Common, rec("привет", Greeting)));
     QVERIFY(m_online->bot->logIn());

@@ -39,9 +39,9 @@ public:
         };
         context.timeoutMs = TimeoutMs;
         services = std::make_unique<WebServices>(context);
-        EngineHooks hooks;
-        installWebHooks(hooks, *services);
-        engine->setHooks(hooks);
+        EngineStages stages;
+        installWebStages(stages, *services);
+        engine->setStages(stages);
     }
     ~WebFixture()
     {

@@ -127,7 +127,7 @@ void tst_DurableReplies::signUp(const QString &uin, const QString &nick)
 {
     const qsizetype from = events().size();
     say(uin, QStringLiteral("!рег ") + nick);
-    QTRY_VERIFY_WITH_TIMEOUT(got(uin, ChatService::RegisteredLines.first(), from), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(got(uin, ChatTexts::RegisteredLines.first(), from), Timeout);
 }
 
 void tst_DurableReplies::replyLeavesAfterItsRecordIsDurable_data()
@@ -151,7 +151,7 @@ void tst_DurableReplies::replyLeavesAfterItsRecordIsDurable_data()
                           << QString() << Vote::ThanksText
                           << QStringList{VoteFile::ResultsPath, VoteFile::VotersPath};
     QTest::newRow("registration") << QStringLiteral("710005") << QStringList() << QStringLiteral("!рег Боря")
-                                  << QString() << ChatService::RegisteredLines.first()
+                                  << QString() << ChatTexts::RegisteredLines.first()
                                   << QStringList{RegistrationList::FilePath};
     QTest::newRow("chat ban") << QStringLiteral("710006") << QStringList{QStringLiteral("!рег Вася")}
                               << QStringLiteral("!БАН Вася 30 флуд") << Admin << ChatModeration::BannedText

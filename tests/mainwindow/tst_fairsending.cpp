@@ -8,8 +8,8 @@
 #include "core/linetexts.h"
 #include "files/automessages.h"
 #include "files/distributionlist.h"
+#include "pipeline/firstchecks.h"
 #include "session/connectionlog.h"
-#include "session/incomingreader.h"
 #include "session/outbox.h"
 #include "storage/textfile.h"
 #include "support/chatprogram.h"
@@ -150,8 +150,8 @@ void tst_FairSending::busyChatHoldsNobodyElse()
     // Meanwhile a user outside the chat asks the same bot.
     m_program.say(outsider, QStringLiteral("привет"));
     QTRY_VERIFY_WITH_TIMEOUT(m_program.got(outsider, QStringLiteral("Здравствуй!")), AnsweredWithinMs);
-    m_program.say(outsider, IncomingReader::VersionQuestion);
-    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(outsider, IncomingReader::VersionAnswer), AnsweredWithinMs);
+    m_program.say(outsider, FirstChecks::VersionQuestion);
+    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(outsider, FirstChecks::VersionAnswer), AnsweredWithinMs);
 
     // Every member hears every line once, in order.
     QTRY_COMPARE_WITH_TIMEOUT(writer.written, Lines, Timeout * 3);

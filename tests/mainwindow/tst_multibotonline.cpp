@@ -29,7 +29,6 @@
 #include "platform/recordingsound.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
-#include "session/incomingreader.h"
 #include "storage/generalsettings.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
@@ -327,8 +326,8 @@ void tst_MultiBotOnline::usersSpreadOverTheBots()
     QVERIFY(m_server->injectText(QStringLiteral("5001"), First, QStringLiteral("help")));
     QTRY_COMPARE_WITH_TIMEOUT(m_processed.size(), 1, Timeout);
     QCOMPARE(m_processed.first().slot, 2);
-    QCOMPARE(m_processed.first().SenderUin, QStringLiteral("5001"));
-    QCOMPARE(m_processed.first().MessageText, QStringLiteral("help"));
+    QCOMPARE(m_processed.first().senderUin, QStringLiteral("5001"));
+    QCOMPARE(m_processed.first().messageText, QStringLiteral("help"));
 
     // 20 idle minutes later everyone is released; 5001 wrote two minutes after the rest.
     m_clock.set(QDateTime(QDate(2026, 12, 10), QTime(12, 2)));
@@ -432,7 +431,7 @@ void tst_MultiBotOnline::lostMainSessionLogsInAgain()
     perepodk->tick();
     QVERIFY(perepodk1->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(m_intake->probeReturned(), Timeout);
-    QVERIFY(sentTo(Bot, Bot, IncomingReader::ProbeText));
+    QVERIFY(sentTo(Bot, Bot, FirstChecks::ProbeText));
     perepodk1->tick();
     QVERIFY(!perepodk1->isEnabled());
     QCOMPARE(m_server->loginAttempts(Bot), 1);
@@ -1176,7 +1175,7 @@ void tst_MultiBotOnline::userOfAnOfflineBotAssignedAgain()
     // His new bot serves him.
     QVERIFY(m_server->injectText(user, Second, QStringLiteral("help")));
     QTRY_COMPARE_WITH_TIMEOUT(m_processed.size(), 1, Timeout);
-    QCOMPARE(m_processed.first().SenderUin, user);
+    QCOMPARE(m_processed.first().senderUin, user);
 }
 
 // Only the main bot's own probe counts as returned: a user who sends its text to any bot
@@ -1191,11 +1190,11 @@ void tst_MultiBotOnline::usersCannotAnswerTheProbe()
     const QString user = QStringLiteral("5002");
     m_intake->setProbeReturned(false);
     // Once the text after each is through, the probe texts were read.
-    QVERIFY(m_server->injectText(user, First, IncomingReader::ProbeText));
+    QVERIFY(m_server->injectText(user, First, FirstChecks::ProbeText));
     QVERIFY(m_server->injectText(user, First, QStringLiteral("привет")));
     QTRY_VERIFY_WITH_TIMEOUT(sentTo(Bot, user, BotDistribution::ReferralText), Timeout);
-    QVERIFY(m_server->injectText(user, Bot, IncomingReader::ProbeText));
-    QVERIFY(m_server->injectText(First, Bot, IncomingReader::ProbeText));
+    QVERIFY(m_server->injectText(user, Bot, FirstChecks::ProbeText));
+    QVERIFY(m_server->injectText(First, Bot, FirstChecks::ProbeText));
     QVERIFY(m_server->injectText(user, Bot, QStringLiteral("привет")));
     QTRY_VERIFY_WITH_TIMEOUT(sentTo(First, user, BotDistribution::AssignedText), Timeout);
     QVERIFY(!m_intake->probeReturned());
@@ -1211,7 +1210,7 @@ void tst_MultiBotOnline::usersCannotAnswerTheProbe()
 
     // The main bot's own probe does count.
     m_intake->setProbeReturned(false);
-    QVERIFY(m_session->sendMessageOn(1, IncomingReader::ProbeText, Bot));
+    QVERIFY(m_session->sendMessageOn(1, FirstChecks::ProbeText, Bot));
     QTRY_VERIFY_WITH_TIMEOUT(m_intake->probeReturned(), Timeout);
 }
 

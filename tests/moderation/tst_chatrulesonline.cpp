@@ -118,7 +118,7 @@ void tst_ChatRulesOnline::initTestCase()
             return;
         m_uins.append(user.uin);
         say(user, QStringLiteral("!рег ") + user.nick);
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatService::RegisteredLines.first()), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatTexts::RegisteredLines.first()), Timeout);
     }
 }
 
@@ -157,10 +157,10 @@ void tst_ChatRulesOnline::rejoin(const User &user)
 {
     if (ChatMemberList::find(user.uin)) {
         say(user, QStringLiteral("!exit"));
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatService::LeftText), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatTexts::LeftText), Timeout);
     }
     say(user, QStringLiteral("!chat"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatService::JoinedText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatTexts::JoinedText), Timeout);
 }
 
 QString tst_ChatRulesOnline::newcomer(const QStringList &taken)
@@ -225,16 +225,15 @@ void tst_ChatRulesOnline::registrationsThatStoreAlike_data()
 
     // Every row its own nicks: registrations outlive the rows.
     QTest::newRow("two letters outside the code page")
-        << QStringLiteral("Ж☂Ж") << false << QStringLiteral("Ж☃Ж") << false
-        << ChatService::NickUnstorableText;
+        << QStringLiteral("Ж☂Ж") << false << QStringLiteral("Ж☃Ж") << false << ChatTexts::NickUnstorableText;
     QTest::newRow("a question mark, then a letter outside the code page")
-        << QStringLiteral("Ы?Ы") << true << QStringLiteral("Ы☃Ы") << false << ChatService::NickUnstorableText;
+        << QStringLiteral("Ы?Ы") << true << QStringLiteral("Ы☃Ы") << false << ChatTexts::NickUnstorableText;
     QTest::newRow("a letter outside the code page, then a question mark")
-        << QStringLiteral("Ю☃Ю") << false << QStringLiteral("Ю?Ю") << true << ChatService::NickUnstorableText;
+        << QStringLiteral("Ю☃Ю") << false << QStringLiteral("Ю?Ю") << true << ChatTexts::NickUnstorableText;
     QTest::newRow("the same nick twice")
-        << QStringLiteral("Зоя") << true << QStringLiteral("Зоя") << false << ChatService::NickTakenText;
+        << QStringLiteral("Зоя") << true << QStringLiteral("Зоя") << false << ChatTexts::NickTakenText;
     QTest::newRow("a nick that differs by a blank at its end")
-        << QStringLiteral("Лиза") << true << QStringLiteral("Лиза ") << false << ChatService::NickBlankText;
+        << QStringLiteral("Лиза") << true << QStringLiteral("Лиза ") << false << ChatTexts::NickBlankText;
 }
 
 void tst_ChatRulesOnline::registrationsThatStoreAlike()
@@ -252,7 +251,7 @@ void tst_ChatRulesOnline::registrationsThatStoreAlike()
                                                              {second, secondNick, secondTaken}};
     for (const auto &[uin, nick, taken] : tries) {
         say(uin, QStringLiteral("!рег ") + nick);
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(uin, taken ? ChatService::RegisteredLines.first() : refusal),
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(uin, taken ? ChatTexts::RegisteredLines.first() : refusal),
                                  Timeout);
         QCOMPARE(RegistrationList::find(uin).has_value(), taken);
         QCOMPARE(ChatMemberList::find(uin).has_value(), taken);
@@ -274,8 +273,8 @@ void tst_ChatRulesOnline::registrationsThatStoreAlike()
         const QString holder = firstTaken ? first : second;
         const QString nick = ChatMemberList::find(holder)->nick;
         say(Vasya, QStringLiteral(">>%1 привет").arg(nick));
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(holder, ChatService::PrivateLead + Vasya.nick), Timeout);
-        QVERIFY(!gotFresh(firstTaken ? second : first, ChatService::PrivateLead));
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(holder, ChatTexts::PrivateLead + Vasya.nick), Timeout);
+        QVERIFY(!gotFresh(firstTaken ? second : first, ChatTexts::PrivateLead));
     }
 }
 
@@ -284,17 +283,16 @@ void tst_ChatRulesOnline::renameHeldToRegistrationRules_data()
     QTest::addColumn<QString>("newNick");
     QTest::addColumn<QString>("expected"); // empty: the rename goes through
 
-    QTest::newRow("the line-break code") << QStringLiteral("a^&^&Вася") << ChatService::NickForbiddenText;
-    QTest::newRow("the queue's separator") << QStringLiteral("a:^:b") << ChatService::NickForbiddenText;
+    QTest::newRow("the line-break code") << QStringLiteral("a^&^&Вася") << ChatTexts::NickForbiddenText;
+    QTest::newRow("the queue's separator") << QStringLiteral("a:^:b") << ChatTexts::NickForbiddenText;
     QTest::newRow("a blank at the end beside a taken nick")
-        << QStringLiteral("Вася ") << ChatService::NickBlankText;
-    QTest::newRow("the member list's separator") << QStringLiteral("K - 2") << ChatService::NickBlankText;
-    QTest::newRow("a line break") << QStringLiteral("Бо\r\nря") << ChatService::NickBlankText;
-    QTest::newRow("a lone line feed") << QStringLiteral("Бо\nря") << ChatService::NickBlankText;
-    QTest::newRow("a tab") << QStringLiteral("Бо\tря") << ChatService::NickBlankText;
-    QTest::newRow("sixteen letters") << QStringLiteral("Абвгдежзийклмноп") << ChatService::NickTooLongText;
-    QTest::newRow("a letter outside the code page")
-        << QStringLiteral("Б☃Б") << ChatService::NickUnstorableText;
+        << QStringLiteral("Вася ") << ChatTexts::NickBlankText;
+    QTest::newRow("the member list's separator") << QStringLiteral("K - 2") << ChatTexts::NickBlankText;
+    QTest::newRow("a line break") << QStringLiteral("Бо\r\nря") << ChatTexts::NickBlankText;
+    QTest::newRow("a lone line feed") << QStringLiteral("Бо\nря") << ChatTexts::NickBlankText;
+    QTest::newRow("a tab") << QStringLiteral("Бо\tря") << ChatTexts::NickBlankText;
+    QTest::newRow("sixteen letters") << QStringLiteral("Абвгдежзийклмноп") << ChatTexts::NickTooLongText;
+    QTest::newRow("a letter outside the code page") << QStringLiteral("Б☃Б") << ChatTexts::NickUnstorableText;
     QTest::newRow("fifteen letters") << QStringLiteral("Абвгдежзийклмно") << QString();
 }
 
@@ -314,7 +312,7 @@ void tst_ChatRulesOnline::renameHeldToRegistrationRules()
     QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, expected), Timeout);
     // The refusal names only what is wrong.
     QVERIFY(!fresh(Moder).join(QString()).contains(QStringLiteral(":^:")) ||
-            expected == ChatService::NickForbiddenText);
+            expected == ChatTexts::NickForbiddenText);
     roundTrip(Borya, QStringLiteral("я всё ещё Боря"));
     QVERIFY(!gotFresh(Borya, ChatModeration::RenamedText));
     QCOMPARE(TextFile::readLines(ChatMemberList::FilePath), memberList);
@@ -340,7 +338,7 @@ void tst_ChatRulesOnline::banAndUnbanByWholeNick()
     QFETCH(QString, nick);
     say(Admin, QStringLiteral("!НИК Вася ") + nick);
     if (nick.contains(RoomQueue::Separator)) {
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Admin, ChatService::NickForbiddenText), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Admin, ChatTexts::NickForbiddenText), Timeout);
         QCOMPARE(ChatMemberList::find(Vasya.uin)->nick, Vasya.nick);
         return;
     }
@@ -394,7 +392,7 @@ void tst_ChatRulesOnline::controlCharactersBecomeBlanks()
 void tst_ChatRulesOnline::roomListCountsVisibleMembers()
 {
     say(Borya, QStringLiteral("!room 7"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatService::RoomChangedText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatTexts::RoomChangedText), Timeout);
     say(Moder, QStringLiteral("!INVIZ ON"));
     QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatModeration::InvisibleOnText), Timeout);
 
@@ -409,7 +407,7 @@ void tst_ChatRulesOnline::roomListCountsVisibleMembers()
 
     // Hidden in another room, counted there by nobody either.
     say(Moder, QStringLiteral("!room 7"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatService::RoomChangedText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatTexts::RoomChangedText), Timeout);
     QCOMPARE(RoomMembers::count(QStringLiteral("7")), 2);
     say(Vasya, QStringLiteral("!спкомнат"));
     QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, expected), Timeout);
@@ -424,7 +422,7 @@ void tst_ChatRulesOnline::demotedMemberIsSeenAgain()
     QTRY_VERIFY_WITH_TIMEOUT(!InvisibleList::contains(Moder.uin), Timeout);
 
     say(Borya, QStringLiteral("!СПИСОК"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatService::MemberListHeading), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatTexts::MemberListHeading), Timeout);
     QVERIFY(fresh(Borya).join(QString()).contains(Moder.nick));
     // Without a role he cannot hide again.
     say(Moder, QStringLiteral("!inviz on"));
@@ -444,7 +442,7 @@ void tst_ChatRulesOnline::historyKeepsRoomsAndHiddenStaff()
 {
     QFETCH(bool, showUins);
     QVERIFY(ChatOptions::write(options(showUins)));
-    const QString dash = ChatService::Dash;
+    const QString dash = ChatTexts::Dash;
 
     // An invisible moderator leaves and comes back; Borya does the same, seen.
     say(Moder, QStringLiteral("!INVIZ ON"));
@@ -453,7 +451,7 @@ void tst_ChatRulesOnline::historyKeepsRoomsAndHiddenStaff()
     rejoin(Borya);
     // Borya talks in room 7, Vasya in the common room, Admin whispers.
     say(Borya, QStringLiteral("!room 7"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatService::RoomChangedText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatTexts::RoomChangedText), Timeout);
     roundTrip(Borya, QStringLiteral("в зале"));
     roundTrip(Vasya, QStringLiteral("в общей"));
     say(Admin, QStringLiteral(">>Вася секрет"));
@@ -461,7 +459,7 @@ void tst_ChatRulesOnline::historyKeepsRoomsAndHiddenStaff()
     const QStringList log = ChatLog::lines();
 
     say(Vasya, QStringLiteral("!ИСТОРИЯ"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatService::HistoryHeading), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatTexts::HistoryHeading), Timeout);
     roundTrip(Vasya, QStringLiteral("после истории"));
     const QString history = fresh(Vasya).join(QString());
 
@@ -470,22 +468,21 @@ void tst_ChatRulesOnline::historyKeepsRoomsAndHiddenStaff()
     QVERIFY(after.size() > log.size());
     QCOMPARE(after.mid(after.size() - log.size()), log);
     QVERIFY(log.join(QLatin1Char('\n')).contains(QStringLiteral("в зале")));
-    QVERIFY(log.join(QLatin1Char('\n')).contains(ChatService::LogJoined + Moder.uin + dash + Moder.nick));
+    QVERIFY(log.join(QLatin1Char('\n')).contains(ChatTexts::LogJoined + Moder.uin + dash + Moder.nick));
 
     const QString vasyaLine =
         (showUins ? Vasya.uin + dash : QString()) + Vasya.nick + QStringLiteral("группа:0: в общей");
     QVERIFY2(history.contains(vasyaLine), qPrintable(history));
     QVERIFY(!history.contains(QStringLiteral("в зале")));
     QVERIFY(!history.contains(QStringLiteral("секрет")));
-    QVERIFY(!history.contains(ChatService::LogPrivate));
-    const QString boryaJoined =
-        ChatService::LogJoined + (showUins ? Borya.uin + dash : QString()) + Borya.nick;
+    QVERIFY(!history.contains(ChatTexts::LogPrivate));
+    const QString boryaJoined = ChatTexts::LogJoined + (showUins ? Borya.uin + dash : QString()) + Borya.nick;
     QVERIFY2(history.contains(boryaJoined), qPrintable(history));
     const QString boryaLeft =
-        ChatService::LogLeft + (showUins ? Borya.uin + QLatin1Char(' ') : QString()) + Borya.nick;
+        ChatTexts::LogLeft + (showUins ? Borya.uin + QLatin1Char(' ') : QString()) + Borya.nick;
     QVERIFY2(history.contains(boryaLeft), qPrintable(history));
     // Nothing of the hidden moderator's comings and goings.
-    for (const QString &label : {ChatService::LogJoined, ChatService::LogLeft, ChatService::LogRegistered}) {
+    for (const QString &label : {ChatTexts::LogJoined, ChatTexts::LogLeft, ChatTexts::LogRegistered}) {
         QVERIFY(!history.contains(label + Moder.uin));
         QVERIFY(!history.contains(label + Moder.nick));
     }

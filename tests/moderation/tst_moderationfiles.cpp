@@ -105,8 +105,8 @@ void tst_ModerationFiles::cleanup()
 StageOutcome tst_ModerationFiles::say(const QString &uin, const QString &text)
 {
     m_last = MessageState();
-    m_last.SenderUin = uin;
-    m_last.MessageText = text;
+    m_last.senderUin = uin;
+    m_last.messageText = text;
     m_last.slot = 2;
     return m_moderation->handleChatAdminCommand(m_last);
 }
@@ -296,16 +296,16 @@ void tst_ModerationFiles::forbiddenWordsOfStaff()
     if (!role.isEmpty())
         QVERIFY(ChatStaff::add(role, Member));
     MessageState state;
-    state.SenderUin = Member;
+    state.senderUin = Member;
     state.slot = 2;
     m_moderation->warnChatSender(state);
-    QVERIFY(state.MessageHandled);
+    QVERIFY(state.messageHandled);
     QCOMPARE(replies(), QStringList{});
     QVERIFY(ChatBanList::entries().isEmpty());
 
-    state.MessageHandled = false;
+    state.messageHandled = false;
     m_moderation->warnChatSender(state);
-    QVERIFY(state.MessageHandled);
+    QVERIFY(state.messageHandled);
     QCOMPARE(WarningFile::count(QStringLiteral("Вася")), 2);
     if (!banned) {
         QCOMPARE(replies(), QStringList{QStringLiteral("2>1002:") + ChatModeration::ProtectedBanText});
@@ -380,7 +380,7 @@ void tst_ModerationFiles::timedBanArguments()
     QFETCH(QString, until);
     QFETCH(QString, reason);
     QCOMPARE(say(Admin, QStringLiteral("!БАН ") + arguments), StageOutcome::Stop);
-    QVERIFY(m_last.MessageHandled);
+    QVERIFY(m_last.messageHandled);
     if (until.isEmpty()) {
         QCOMPARE(replies(), QStringList{QStringLiteral("2>1001:") + ChatModeration::BanUsageText});
         QVERIFY(ChatBanList::entries().isEmpty());
@@ -460,7 +460,7 @@ void tst_ModerationFiles::wordTests()
     QFETCH(bool, taken);
     QFETCH(QStringList, sent);
     QCOMPARE(say(sender, text), taken ? StageOutcome::Stop : StageOutcome::Continue);
-    QCOMPARE(m_last.MessageHandled, taken);
+    QCOMPARE(m_last.messageHandled, taken);
     QCOMPARE(replies(), sent);
 }
 
@@ -562,7 +562,7 @@ void tst_ModerationFiles::banLeavingTheMemberInIsNoBan()
         QCOMPARE(say(Admin, text), StageOutcome::Stop);
         Storage::instance().flushAll();
     }
-    QVERIFY(m_last.MessageHandled);
+    QVERIFY(m_last.messageHandled);
     QCOMPARE(replies(),
              QStringList{QStringLiteral("2>") + Admin + QLatin1Char(':') + ChatTexts::SaveFailedText});
     QVERIFY(ChatBanList::entries().isEmpty());

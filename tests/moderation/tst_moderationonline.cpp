@@ -180,7 +180,7 @@ void tst_ModerationOnline::initTestCase()
         if (QTest::currentTestFailed())
             return;
         say(user, QStringLiteral("!рег ") + user.nick);
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatService::RegisteredLines.first()), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatTexts::RegisteredLines.first()), Timeout);
     }
 }
 
@@ -219,7 +219,7 @@ void tst_ModerationOnline::enterChat(const User &user)
     if (ChatMemberList::find(user.uin))
         return;
     say(user, QStringLiteral("!chat"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatService::JoinedText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatTexts::JoinedText), Timeout);
 }
 
 void tst_ModerationOnline::say(const User &user, const QString &text)
@@ -477,7 +477,7 @@ void tst_ModerationOnline::warningsEscalateToBans()
 {
     QVERIFY(TextFile::writeLines(ObscenityLists::WordsPath, {QStringLiteral("ХРЕН")}));
     say(Vasya, QStringLiteral("ну хрен"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatService::ObscenityText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatTexts::ObscenityText), Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(WarningFile::count(Vasya.nick), 1, Timeout);
     QVERIFY(!ChatBanList::isBanned(Vasya.uin));
     QVERIFY(ChatMemberList::find(Vasya.uin));
@@ -518,27 +518,27 @@ void tst_ModerationOnline::invisibilityHidesFromListsAndNotices()
     QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatModeration::AlreadyInvisibleText), Timeout);
 
     say(Borya, QStringLiteral("!СПИСОК"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatService::MemberListHeading), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatTexts::MemberListHeading), Timeout);
     QVERIFY(!fresh(Borya).join(QString()).contains(Moder.nick));
     QVERIFY(fresh(Borya).join(QString()).contains(Admin.nick));
 
     // Leaving and coming back: nobody hears of it.
     say(Moder, QStringLiteral("!exit"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatService::LeftText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatTexts::LeftText), Timeout);
     QVERIFY(m_server->injectText(Moder.uin, m_program.botOf(Moder.uin), QStringLiteral("!chat")));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatService::JoinedText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatTexts::JoinedText), Timeout);
     roundTrip(Borya, QStringLiteral("кто тут"));
-    QVERIFY(!gotFresh(Borya, ChatService::LeaveNotice + Moder.nick));
-    QVERIFY(!gotFresh(Borya, ChatService::JoinNotice + Moder.nick));
+    QVERIFY(!gotFresh(Borya, ChatTexts::LeaveNotice + Moder.nick));
+    QVERIFY(!gotFresh(Borya, ChatTexts::JoinNotice + Moder.nick));
     // Anyone else's coming and going is told.
     say(Admin, QStringLiteral("!exit"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatService::LeaveNotice + Admin.nick), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatTexts::LeaveNotice + Admin.nick), Timeout);
     enterChat(Admin);
 
     say(Moder, QStringLiteral("!INVIZ OFF"));
     QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatModeration::InvisibleOffText), Timeout);
     say(Borya, QStringLiteral("!СПИСОК"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatService::MemberListHeading), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Borya, ChatTexts::MemberListHeading), Timeout);
     QVERIFY(fresh(Borya).join(QString()).contains(Moder.nick));
 }
 
@@ -634,11 +634,11 @@ void tst_ModerationOnline::renameToATakenNick()
     QFETCH(bool, holderInChat);
     if (!holderInChat) {
         say(Vasya, QStringLiteral("!exit"));
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatService::LeftText), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatTexts::LeftText), Timeout);
     }
     const QStringList registrations = TextFile::readLines(RegistrationList::FilePath);
     say(Moder, QStringLiteral("!НИК Боря Вася"));
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatService::NickTakenText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatTexts::NickTakenText), Timeout);
     QVERIFY(!gotFresh(Borya, ChatModeration::RenamedText));
     QCOMPARE(ChatMemberList::find(Borya.uin)->nick, Borya.nick);
 
@@ -671,11 +671,11 @@ void tst_ModerationOnline::unwritableBanListBansNobody()
     const QStringList bansBefore = ChatStatistics::totalValues();
     for (int i = 0; i < times; ++i) {
         say(byName(sender), text);
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(byName(sender), ChatService::SaveFailedText) ||
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(byName(sender), ChatTexts::SaveFailedText) ||
                                      gotFresh(Vasya, ChatModeration::WarnedText),
                                  Timeout);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(byName(sender), ChatService::SaveFailedText), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(gotFresh(byName(sender), ChatTexts::SaveFailedText), Timeout);
     roundTrip(Vasya, QStringLiteral("не забанен"));
     QVERIFY(!gotFresh(Vasya, ChatModeration::BannedText));
     QVERIFY(ChatMemberList::find(Vasya.uin));
@@ -737,7 +737,7 @@ void tst_ModerationOnline::staffCommandsAnswerAnUnwrittenChange()
         RefusedWrites refused(*m_dir, refusal, file);
         QVERIFY(refused.ok());
         say(user, text);
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatService::SaveFailedText), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(user, ChatTexts::SaveFailedText), Timeout);
     }
     for (const QString &done :
          {ChatModeration::RoomCreatedText, ChatModeration::RoomDeletedText, ChatModeration::InvisibleOnText,
@@ -773,7 +773,7 @@ void tst_ModerationOnline::kickNotStoredWarnsNobody()
         RefusedWrites refused(*m_dir, refusal, WarningFile::FilePath);
         QVERIFY(refused.ok());
         say(Moder, QStringLiteral("!КИК Вася"));
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatService::SaveFailedText), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Moder, ChatTexts::SaveFailedText), Timeout);
     }
     QCOMPARE(chatFiles(), filesBefore);
     roundTrip(Vasya, QStringLiteral("всё ещё тут"));
@@ -801,7 +801,7 @@ void tst_ModerationOnline::chatLineNotQueuedIsAnswered()
         RefusedWrites refused(*m_dir, refusal, RoomQueue::filePath(QStringLiteral("0")));
         QVERIFY(refused.ok());
         say(Vasya, line);
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatService::SaveFailedText), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(Vasya, ChatTexts::SaveFailedText), Timeout);
     }
     QCOMPARE(chatFiles(), filesBefore);
     roundTrip(Borya, QStringLiteral("после"));
@@ -837,14 +837,14 @@ void tst_ModerationOnline::registrationOutOfTheChatIsNotKept()
         RefusedWrites refused(*m_dir, refusal, ChatMemberList::FilePath);
         QVERIFY(refused.ok());
         QVERIFY(m_server->injectText(uin, m_program.botOf(uin), QStringLiteral("!рег ") + nick));
-        QTRY_COMPARE_WITH_TIMEOUT(got(ChatService::SaveFailedText), 1, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(got(ChatTexts::SaveFailedText), 1, Timeout);
     }
     QCOMPARE(chatFiles(), filesBefore);
     QVERIFY(!RegistrationList::find(uin));
     // A retry is a first registration.
     QVERIFY(m_server->injectText(uin, m_program.botOf(uin), QStringLiteral("!рег ") + nick));
-    QTRY_COMPARE_WITH_TIMEOUT(got(ChatService::RegisteredLines.first()), 1, Timeout);
-    QCOMPARE(got(ChatService::OneNickText), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(got(ChatTexts::RegisteredLines.first()), 1, Timeout);
+    QCOMPARE(got(ChatTexts::OneNickText), 0);
     QCOMPARE(RegistrationList::find(uin)->nick, nick);
     QVERIFY(ChatMemberList::find(uin));
 }
@@ -905,7 +905,7 @@ void tst_ModerationOnline::banLeavingTheMemberInIsNoBan()
         FileProbe::FileSizeLimit limit(600);
         QVERIFY(limit.ok());
         say(staff, text);
-        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(staff, ChatService::SaveFailedText), Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(gotFresh(staff, ChatTexts::SaveFailedText), Timeout);
         Storage::instance().flushAll();
     }
     QCOMPARE((QList<QByteArray>{FileProbe::bytes(m_dir->filePath(ChatMemberList::FilePath)),

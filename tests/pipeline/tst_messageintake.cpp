@@ -194,8 +194,8 @@ void tst_MessageIntake::sessionHandsMessagesOn()
     m_session->dispatchFrame(3, serverSnac(4, 7, incomingMessage("4242", Cp1251::encode(u"Привет"))));
     QCOMPARE(processed.size(), 1);
     QCOMPARE(processed.first().slot, 3);
-    QCOMPARE(processed.first().SenderUin, QStringLiteral("4242"));
-    QCOMPARE(processed.first().MessageText, QStringLiteral("Привет"));
+    QCOMPARE(processed.first().senderUin, QStringLiteral("4242"));
+    QCOMPARE(processed.first().messageText, QStringLiteral("Привет"));
     m_intake->setStages({});
 }
 
@@ -210,7 +210,7 @@ void tst_MessageIntake::incomingRoad_data()
     QTest::addColumn<bool>("probe");
     QTest::addColumn<QString>("warning");
 
-    const QString refusalText = IncomingReader::RefusalText;
+    const QString refusalText = FirstChecks::RefusalText;
     auto cp = [](const QString &text) { return Cp1251::encode(text); };
     QTest::newRow("command") << QByteArray("4242") << cp("help") << 3 << ""
                              << "help" << true << false << "";
@@ -221,12 +221,12 @@ void tst_MessageIntake::incomingRoad_data()
     QTest::newRow("ends in a line break")
         << QByteArray("4242") << cp("help\r\n") << 3 << refusalText << "" << false << false << "";
     // Only the main number's own probe counts as come back; from anyone else it is dropped.
-    QTest::newRow("probe") << QByteArray("1111") << cp(IncomingReader::ProbeText) << 3 << ""
+    QTest::newRow("probe") << QByteArray("1111") << cp(FirstChecks::ProbeText) << 3 << ""
                            << "" << false << true << "";
-    QTest::newRow("probe from a user") << QByteArray("4242") << cp(IncomingReader::ProbeText) << 3 << ""
+    QTest::newRow("probe from a user") << QByteArray("4242") << cp(FirstChecks::ProbeText) << 3 << ""
                                        << "" << false << false << "";
     QTest::newRow("probe from a secondary number")
-        << QByteArray("2222") << cp(IncomingReader::ProbeText) << 3 << ""
+        << QByteArray("2222") << cp(FirstChecks::ProbeText) << 3 << ""
         << "" << false << false << "";
     QTest::newRow("version") << QByteArray("4242") << cp("!версия") << 3 << "Версия от 13.11.2008"
                              << "" << false << false << "";
@@ -262,14 +262,14 @@ void tst_MessageIntake::incomingRoad()
     QList<MessageState> processed;
     QList<MessageState> logs;
     FunctionStage checkBans([](MessageState &state) {
-        if (state.SenderUin != QLatin1String("666"))
+        if (state.senderUin != QLatin1String("666"))
             return StageOutcome::Continue;
-        state.SenderBanned = true;
-        state.ReplyText = QStringLiteral("Вы забанены");
+        state.senderBanned = true;
+        state.replyText = QStringLiteral("Вы забанены");
         return StageOutcome::Stop;
     });
     FunctionStage distribute([](MessageState &state) {
-        return state.SenderUin != QLatin1String("777") ? StageOutcome::Continue : StageOutcome::Stop;
+        return state.senderUin != QLatin1String("777") ? StageOutcome::Continue : StageOutcome::Stop;
     });
     FunctionStage logMessage([&](MessageState &state) {
         logs.append(state);
@@ -308,8 +308,8 @@ void tst_MessageIntake::incomingRoad()
 
     QCOMPARE(processed.size(), pipeline.isEmpty() ? 0 : 1);
     if (!pipeline.isEmpty()) {
-        QCOMPARE(processed.first().SenderUin, QString::fromLatin1(sender));
-        QCOMPARE(processed.first().MessageText, pipeline);
+        QCOMPARE(processed.first().senderUin, QString::fromLatin1(sender));
+        QCOMPARE(processed.first().messageText, pipeline);
         QCOMPARE(processed.first().slot, 2);
     }
     QCOMPARE(logs.size(), logged ? 1 : 0);

@@ -4,9 +4,9 @@
 #include "core/cp1251.h"
 #include "core/datetexts.h"
 #include "core/linetexts.h"
+#include "pipeline/firstchecks.h"
 #include "platform/recordingdialogs.h"
 #include "records/messagerecords.h"
-#include "session/incomingreader.h"
 #include "storage/storage.h"
 #include "support/filemode.h"
 #include "support/hostiletexts.h"
@@ -106,7 +106,7 @@ void tst_LogsOnline::typedLinesCannotForgeLogEntries()
     // A message whose last character the reader refuses gets the refusal and goes no further.
     int sent = 0;
     for (const HostileTexts::Row &row : rows) {
-        if (IncomingReader::lastCharacterAccepted(row.text))
+        if (FirstChecks::lastCharacterAccepted(row.text))
             ++sent;
         m_received->clear();
         if (Cp1251::canEncode(row.text)) {

@@ -9,7 +9,7 @@
 #include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "engine/answerengine.h"
-#include "engine/sessionhooks.h"
+#include "engine/intakestages.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "pipeline/firstchecks.h"
@@ -18,7 +18,6 @@
 #include "session/connectionlog.h"
 #include "session/framereader.h"
 #include "session/icqsession.h"
-#include "session/incomingreader.h"
 #include "session/loginexchange.h"
 #include "session/packetreader.h"
 #include "session/signon.h"
@@ -429,8 +428,8 @@ void tst_IcqOnline::usersMessagesTakeTheirRoad()
     // A command reaches the pipeline with its sender, text and slot.
     QVERIFY(user.sendText(Bot, QStringLiteral("Погода Москва")));
     QTRY_COMPARE_WITH_TIMEOUT(pipeline.size(), 1, Timeout);
-    QCOMPARE(pipeline[0].SenderUin, User);
-    QCOMPARE(pipeline[0].MessageText, QStringLiteral("Погода Москва"));
+    QCOMPARE(pipeline[0].senderUin, User);
+    QCOMPARE(pipeline[0].messageText, QStringLiteral("Погода Москва"));
     QCOMPARE(pipeline[0].slot, 1);
 
     // The version question is answered by the bot itself.
@@ -442,7 +441,7 @@ void tst_IcqOnline::usersMessagesTakeTheirRoad()
     // A text ending in a character the filter refuses gets the filter's reply.
     QVERIFY(user.sendText(Bot, QStringLiteral("ещё")));
     QTRY_COMPARE_WITH_TIMEOUT(user.receivedMessages().size(), 2, Timeout);
-    QCOMPARE(user.receivedMessages()[1].text, IncomingReader::RefusalText);
+    QCOMPARE(user.receivedMessages()[1].text, FirstChecks::RefusalText);
     QCOMPARE(pipeline.size(), 1);
 }
 
@@ -464,7 +463,7 @@ void tst_IcqOnline::malformedSenderDropped()
     // A well-formed sender after them: once its message is through, theirs were read.
     QVERIFY(m_server->injectText(User, Bot, QStringLiteral("help")));
     QTRY_COMPARE_WITH_TIMEOUT(pipeline.size(), 1, Timeout);
-    QCOMPARE(pipeline[0].SenderUin, User);
+    QCOMPARE(pipeline[0].senderUin, User);
     QVERIFY(m_server->messagesSentBy(Bot).isEmpty());
 }
 
@@ -489,7 +488,7 @@ void tst_IcqOnline::byteOrderMarkDropped()
         return session->sendMessageOn(slot, txt, to);
     });
     IntakeStages stages;
-    addEngineHooks(stages, engine);
+    addEngineStages(stages, engine);
     FirstChecks firstChecks(*m_session, *m_intake);
     stages.firstChecks = &firstChecks;
     m_intake->setStages(stages);

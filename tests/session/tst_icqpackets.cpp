@@ -50,8 +50,6 @@ private slots:
     void incomingMessage();
     void textDecoding_data();
     void textDecoding();
-    void lastCharacter_data();
-    void lastCharacter();
     void senderNumbers_data();
     void senderNumbers();
     void userNumber();
@@ -393,37 +391,6 @@ void tst_IcqPackets::textDecoding()
     QFETCH(QByteArray, bytes);
     QFETCH(int, charset);
     QTEST(IncomingReader::decodeText(bytes, quint16(charset)), "text");
-}
-
-void tst_IcqPackets::lastCharacter_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("accepted");
-    QTest::newRow("digit") << "abc 7" << true;
-    QTest::newRow("latin lower") << "help" << true;
-    QTest::newRow("latin upper") << "HELP" << true;
-    QTest::newRow("cyrillic lower") << "привет" << true;
-    QTest::newRow("cyrillic upper") << "ПРИВЕТ" << true;
-    QTest::newRow("я") << "я" << true;
-    QTest::newRow("ё") << "ещё" << false;
-    QTest::newRow("Ё") << "ЁЁ" << false;
-    QTest::newRow("double quote") << "say \"" << true;
-    QTest::newRow("backquote") << "`" << true;
-    QTest::newRow("number sign") << "№" << true;
-    QTest::newRow("blank") << "a " << true;
-    QTest::newRow("all punctuation") << "!~@#$%^&*()-_=+{[]}:;' <,>.№?/\\|" << true;
-    QTest::newRow("line break") << "a\r\n" << false;
-    QTest::newRow("tab") << "a\t" << false;
-    QTest::newRow("latin-1 letter") << "café" << false;
-    QTest::newRow("dotless i") << "ı" << false;
-    QTest::newRow("ukrainian і") << "і" << false;
-    QTest::newRow("empty") << "" << false;
-}
-
-void tst_IcqPackets::lastCharacter()
-{
-    QFETCH(QString, text);
-    QTEST(IncomingReader::lastCharacterAccepted(text), "accepted");
 }
 
 void tst_IcqPackets::senderNumbers_data()

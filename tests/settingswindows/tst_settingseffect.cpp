@@ -9,8 +9,8 @@
 #include "connection/autologin.h"
 #include "core/namedtimer.h"
 #include "engine/answerengine.h"
+#include "engine/intakestages.h"
 #include "engine/services.h"
-#include "engine/sessionhooks.h"
 #include "files/storedlogin.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
@@ -83,10 +83,10 @@ void TestSettingsEffect::cleanup()
 void TestSettingsEffect::startEngine()
 {
     m_engine = std::make_unique<BotEngine>(*m_bot);
-    EngineHooks engineHooks;
+    EngineStages engineStages;
     ServiceContext context{m_engine->send, nullptr, &m_power, nullptr, nullptr, {}};
-    m_services = installServiceHooks(engineHooks, context);
-    m_engine->engine.setHooks(engineHooks);
+    m_services = installServiceStages(engineStages, context);
+    m_engine->engine.setStages(engineStages);
     m_engine->wire(*m_bot, BotEngine::FirstChecks::Off);
     QVERIFY(m_bot->logIn());
 }

@@ -46,7 +46,7 @@ void tst_SubBotSwitchesOnline::init()
     m_timers = std::make_unique<TimerRegistry>();
     IntakeStages stages;
     m_engine = installEngine(*m_timers, m_online->bot->session(), m_online->bot->intake(), stages,
-                             std::make_unique<MessagePopupWindow>());
+                             std::make_unique<MessagePopupWindow>(), nullptr);
     m_online->bot->intake().setStages(stages);
     QVERIFY(m_online->bot->logIn());
 }

@@ -46,15 +46,15 @@ class EngineFixture
 {
 public:
     EngineFixture()
-        : timer1(QLatin1String(AnswerSender::TimerName))
+        : answerTimer(QLatin1String(AnswerSender::TimerName))
     {
         Clock::setInstance(&clock);
         Random::setInstance(&random);
-        engine =
-            std::make_unique<AnswerEngine>(timer1, [this](int slot, const QString &txt, const QString &to) {
-                sent.append({slot, txt, to});
-                return true;
-            });
+        engine = std::make_unique<AnswerEngine>(answerTimer,
+                                                [this](int slot, const QString &txt, const QString &to) {
+                                                    sent.append({slot, txt, to});
+                                                    return true;
+                                                });
     }
     ~EngineFixture()
     {
@@ -76,8 +76,8 @@ public:
     MessageState message(const QString &uin, const QString &text, int slot = 1) const
     {
         MessageState state;
-        state.SenderUin = uin;
-        state.MessageText = text;
+        state.senderUin = uin;
+        state.messageText = text;
         state.slot = slot;
         return state;
     }
@@ -93,13 +93,13 @@ public:
     {
         const qsizetype before = sent.size();
         for (int i = 0; i < 100 && engine->answerSender().pendingCount() > 0; ++i)
-            timer1.tick();
+            answerTimer.tick();
         return sent.mid(before);
     }
 
     FixedClock clock;
     ScriptedRandom random;
-    NamedTimer timer1;
+    NamedTimer answerTimer;
     QList<SentMessage> sent;
     std::unique_ptr<AnswerEngine> engine;
 

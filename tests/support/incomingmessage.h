@@ -8,7 +8,7 @@
 inline MessageState message(const QString &uin, const QString &text)
 {
     MessageState state;
-    state.SenderUin = uin;
-    state.MessageText = text;
+    state.senderUin = uin;
+    state.messageText = text;
     return state;
 }

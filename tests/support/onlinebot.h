@@ -4,7 +4,7 @@
 #include "core/namedtimer.h"
 #include "engine/answerengine.h"
 #include "engine/answersender.h"
-#include "engine/sessionhooks.h"
+#include "engine/intakestages.h"
 #include "pipeline/firstchecks.h"
 #include "pipeline/messageintake.h"
 #include "platform/recordingdialogs.h"
@@ -118,14 +118,14 @@ public:
 class BotEngine
 {
 public:
-    explicit BotEngine(OnlineBot &bot, NamedTimer *timer1 = nullptr)
-        : m_ownTimer(timer1 ? nullptr
-                            : std::make_unique<NamedTimer>(QString::fromLatin1(AnswerSender::TimerName)))
-        , timer1(timer1 ? *timer1 : *m_ownTimer)
+    explicit BotEngine(OnlineBot &bot, NamedTimer *answerTimer = nullptr)
+        : m_ownTimer(answerTimer ? nullptr
+                                 : std::make_unique<NamedTimer>(QString::fromLatin1(AnswerSender::TimerName)))
+        , answerTimer(answerTimer ? *answerTimer : *m_ownTimer)
         , send([session = &bot.session()](int slot, const QString &txt, const QString &to) {
             return session->sendMessageOn(slot, txt, to);
         })
-        , engine(this->timer1, send)
+        , engine(this->answerTimer, send)
     {}
 
     enum class FirstChecks {
@@ -135,7 +135,7 @@ public:
     void wire(OnlineBot &bot, FirstChecks firstChecks = FirstChecks::On)
     {
         IntakeStages stages;
-        addEngineHooks(stages, engine);
+        addEngineStages(stages, engine);
         if (firstChecks == FirstChecks::On) {
             m_firstChecks = std::make_unique<::FirstChecks>(bot.session(), bot.intake());
             stages.firstChecks = m_firstChecks.get();
@@ -158,7 +158,7 @@ private:
     OnlineBot *m_wired = nullptr;
 
 public:
-    NamedTimer &timer1;
+    NamedTimer &answerTimer;
     SendFunction send;
     AnswerEngine engine;
 };

@@ -163,9 +163,9 @@ void tst_TestSupport::botAnswersAreAskedAndRead()
     int calls = 0;
     FunctionStage process([&](MessageState &state) {
         ++calls;
-        if (state.MessageText != QStringLiteral("молчи"))
-            bot.session().sendMessageOn(state.slot, QStringLiteral("эхо: ") + state.MessageText,
-                                        state.SenderUin);
+        if (state.messageText != QStringLiteral("молчи"))
+            bot.session().sendMessageOn(state.slot, QStringLiteral("эхо: ") + state.messageText,
+                                        state.senderUin);
         return StageOutcome::Stop;
     });
     bot.intake().setStages({.processMessage = &process});

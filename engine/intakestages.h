@@ -4,7 +4,7 @@
 
 class AnswerEngine;
 
-// The ban check as the intake's stage: Stop, with the ban text in ReplyText, for a
+// The ban check as the intake's stage: Stop, with the ban text in replyText, for a
 // banned sender. It stands before the distribution and the log, which a banned sender's
 // message must not reach; the engine has none of its own.
 class BanCheckStage final : public MessageStage
@@ -22,4 +22,4 @@ public:
 
 // Puts the ban check, the message log and the answer engine into the intake's places;
 // the first checks and the distribution, if any, stay as they are.
-void addEngineHooks(IntakeStages &stages, AnswerEngine &engine);
+void addEngineStages(IntakeStages &stages, AnswerEngine &engine);

@@ -1,4 +1,4 @@
-#include "engine/sessionhooks.h"
+#include "engine/intakestages.h"
 
 #include "engine/answerengine.h"
 #include "engine/bancheck.h"
@@ -7,7 +7,7 @@
 StageOutcome BanCheckStage::run(MessageState &state)
 {
     checkBans(state);
-    return state.SenderBanned ? StageOutcome::Stop : StageOutcome::Continue;
+    return state.senderBanned ? StageOutcome::Stop : StageOutcome::Continue;
 }
 
 StageOutcome MessageLogStage::run(MessageState &state)
@@ -16,7 +16,7 @@ StageOutcome MessageLogStage::run(MessageState &state)
     return StageOutcome::Continue;
 }
 
-void addEngineHooks(IntakeStages &stages, AnswerEngine &engine)
+void addEngineStages(IntakeStages &stages, AnswerEngine &engine)
 {
     // Neither keeps anything between messages: one of each serves every intake.
     static BanCheckStage banCheck;
