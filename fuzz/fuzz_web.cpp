@@ -15,7 +15,7 @@
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
 #include "engine/webservices.h"
-#include "mainwindow/newsupdate.h"
+#include "updates/newsupdate.h"
 #include "settings/infotexts.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
