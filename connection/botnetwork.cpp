@@ -8,8 +8,8 @@
 #include "pipeline/messageintake.h"
 #include "session/icqsession.h"
 
-BotNetwork::BotNetwork(IcqSession &session, MessageIntake &intake, TimerRegistry &timers, BotNetworkView &view,
-                       QObject *parent)
+BotNetwork::BotNetwork(IcqSession &session, MessageIntake &intake, TimerRegistry &timers,
+                       BotNetworkView &view, QObject *parent)
     : QObject(parent)
     , m_session(session)
     , m_view(view)

@@ -33,7 +33,10 @@ public:
 
     void addStages(IntakeStages &stages) { m_network->addStages(stages); }
     void setAutoLogin(AutoLogin login) { m_network->setAutoLogin(std::move(login)); }
-    void startAutoLogin(int slot, const Credentials &credentials) { m_network->startAutoLogin(slot, credentials); }
+    void startAutoLogin(int slot, const Credentials &credentials)
+    {
+        m_network->startAutoLogin(slot, credentials);
+    }
     // How the main window leaves the screen after a log-in; plain hiding unless replaced.
     void setHideMainWindow(std::function<void()> hide) { m_hideMainWindow = std::move(hide); }
 

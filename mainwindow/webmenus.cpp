@@ -1,11 +1,11 @@
 #include "mainwindow/webmenus.h"
 
 #include "core/namedtimer.h"
-#include "updates/downloadcontrol.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
-#include "updates/newsupdate.h"
 #include "mainwindow/trayicon.h"
+#include "updates/downloadcontrol.h"
+#include "updates/newsupdate.h"
 
 #include <QAction>
 #include <QMessageBox>

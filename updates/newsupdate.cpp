@@ -4,10 +4,10 @@
 #include "core/programfolder.h"
 #include "engine/webaddresses.h"
 #include "engine/webcommon.h"
-#include "updates/downloadcontrol.h"
 #include "platform/webopener.h"
 #include "settings/supportcontacts.h"
 #include "storage/textfile.h"
+#include "updates/downloadcontrol.h"
 
 #include <QNetworkAccessManager>
 #include <QXmlStreamReader>

@@ -1,9 +1,7 @@
 #include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "engine/webaddresses.h"
-#include "updates/downloadcontrol.h"
 #include "mainwindow/main_window.h"
-#include "updates/newsupdate.h"
 #include "mainwindow/trayicon.h"
 #include "mainwindow/webmenus.h"
 #include "platform/recordingdialogs.h"
@@ -12,6 +10,8 @@
 #include "storage/textfile.h"
 #include "support/httpserver.h"
 #include "support/programhome.h"
+#include "updates/downloadcontrol.h"
+#include "updates/newsupdate.h"
 
 #include <QAction>
 #include <QApplication>
