@@ -151,7 +151,8 @@ void tst_BotCommands::disconnectClearsTheChat()
 {
     int disconnected = 0;
     ConnectionCommands commands(m_view, *m_session, [&disconnected] { ++disconnected; });
-    NamedTimer delivery(QStringLiteral("Timer10"), 1000);
+    // The chat's delivery timer; its name does not matter here.
+    NamedTimer delivery(QStringLiteral("delivery"), 1000);
     delivery.setEnabled(true);
     commands.setChatDeliveryTimer(&delivery);
     QVERIFY(TextFile::writeLines(ConnectionCommands::ChatMemberList, {"5001"}));
