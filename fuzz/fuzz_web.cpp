@@ -15,10 +15,10 @@
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
 #include "engine/webservices.h"
-#include "mainwindow/newsupdate.h"
 #include "settings/infotexts.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
+#include "updates/newsupdate.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

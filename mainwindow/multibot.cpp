@@ -1,112 +1,98 @@
 #include "mainwindow/multibot.h"
 
-#include "connection/botpresence.h"
-#include "connection/distribution.h"
-#include "connection/loginform.h"
-#include "connection/postlogin.h"
 #include "connection/savedstatus.h"
-#include "connection/secondarylogin.h"
-#include "connection/watchdog.h"
 #include "connectionwindows/login_window.h"
-#include "core/namedtimer.h"
 #include "engine/answerengine.h"
-#include "mainwindow/connectioncommands.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/startup.h"
-#include "mainwindow/statuscommands.h"
-#include "pipeline/messageintake.h"
-#include "session/icqsession.h"
 #include "settingswindows/install.h"
+
+#include <QAction>
+
+namespace {
+
+struct StatusItem
+{
+    int code;
+    const char *action;
+};
+constexpr StatusItem statusItems[] = {{1, "online_m_st"}, {2, "zanjat_m_st"}, {3, "nevid_m_st"}};
+
+struct ModeItem
+{
+    const char *mode;
+    const char *action;
+};
+constexpr ModeItem modeItems[] = {{"1", "rej_kom_m"}, {"2", "rej_auto_m"}, {"3", "rej_zerk_m"}};
+
+} // namespace
 
 MultiBot::MultiBot(IcqSession &session, MessageIntake &intake, MainWindow &window, QObject *parent)
     : QObject(parent)
-    , m_session(session)
     , m_window(window)
+    , m_network(std::make_unique<BotNetwork>(session, intake, window.timers(), *this))
 {
-    m_presence = std::make_unique<BotPresence>(session);
-    const BotPresence *presence = m_presence.get();
-    m_distribution = std::make_unique<BotDistribution>(
-        [&session](int slot, const QString &text, const QString &toUin) {
-            session.sendMessageOn(slot, text, toUin);
-        },
-        [presence](int slot) { return presence->isSignedOn(slot); });
-    TimerRegistry &timers = window.timers();
-    timers.add(m_distribution->releaseTimer());
-
-    m_statusCommands = std::make_unique<StatusCommands>(window, session);
-    m_connectionCommands = std::make_unique<ConnectionCommands>(window, session, [this] {
-        m_secondaryLogin->stop();
-        m_watchdog->suspend();
-    });
-
-    m_secondaryLogin = std::make_unique<SecondaryLogin>(timers, *m_presence, *this);
-
-    m_watchdog = std::make_unique<ReconnectWatchdog>(session, intake, *m_presence, timers);
-    m_watchdog->setReconnectInterval(ReconnectWatchdog::intervalFromSettings());
-    m_watchdog->setOwner(this);
-    connect(m_watchdog.get(), &ReconnectWatchdog::connectionLost, this, &MultiBot::showMainBotGone);
-
-    m_savedStatus = std::make_unique<SavedStatus>(session, timers,
-                                                  [this](int code) { m_statusCommands->showStatus(code); });
-
-    m_secondaryLogin->nextLoginTimer().setHandler([this] { m_secondaryLogin->logInNextBot(); });
-    m_watchdog->minuteTimer().setHandler([this] { m_watchdog->minuteTick(); });
-    m_watchdog->probeTimer().setHandler([this] { m_watchdog->checkProbe(); });
-    m_distribution->releaseTimer().setHandler([this] { m_distribution->releaseIdle(); });
-    m_savedStatus->timer().setHandler([this] { m_savedStatus->restoreStatus(); });
-
-    // A log-in arms the idle release, the next secondary log-in and the saved status.
-    const PostLoginTimers armed{&m_distribution->releaseTimer(), &m_secondaryLogin->nextLoginTimer(),
-                                &m_savedStatus->timer()};
-    m_postLogin = std::make_unique<PostLoginActions>(armed, *this);
-
-    session.setPostLoginHook([this](int slot) { m_postLogin->run(slot); });
-    connect(&session, &IcqSession::signedOn, this, [this](int slot) {
-        m_secondaryLogin->noteSignedOn(slot);
-        m_watchdog->noteSignedOn(slot);
-    });
-    connect(&session, &IcqSession::sessionLost, this, [this](int slot) {
-        if (slot == 1)
-            showMainBotGone();
-    });
-    connect(&session, &IcqSession::loginFailed, this, [this](int slot) {
-        m_secondaryLogin->noteLoginFailed(slot);
-        if (slot == 1)
-            showMainBotGone();
-    });
+    connectItems();
 }
 
-MultiBot::~MultiBot()
+MultiBot::~MultiBot() = default;
+
+void MultiBot::setProgramState(const ProgramState *state)
 {
-    m_session.setPostLoginHook({});
+    if (!state) {
+        m_network->setAgreementCheck({});
+        return;
+    }
+    m_network->setAgreementCheck([state] { return state->agreementAccepted == 1; });
 }
 
-void MultiBot::addStages(IntakeStages &stages)
+void MultiBot::connectItems()
 {
-    // The distribution answers a user who has to move to another bot itself.
-    stages.distribute = m_distribution.get();
+    StatusCommands *status = &m_network->statusCommands();
+    for (const StatusItem &item : statusItems) {
+        if (QAction *action = m_window.action(QLatin1String(item.action))) {
+            const int code = item.code;
+            connect(action, &QAction::triggered, status, [status, code] { status->setStatus(code); });
+        }
+    }
+    if (QAction *action = m_window.action(QStringLiteral("rej_kom_m")))
+        connect(action, &QAction::triggered, status, [status] { status->chooseMode(QStringLiteral("1")); });
+    if (QAction *action = m_window.action(QStringLiteral("rej_zerk_m")))
+        connect(action, &QAction::triggered, status, [status] { status->chooseMode(QStringLiteral("3")); });
+    if (QAction *action = m_window.action(QStringLiteral("rej_auto_m")))
+        connect(action, &QAction::triggered, status, &StatusCommands::chooseAutoResponder);
+    if (QAction *action = m_window.action(QStringLiteral("zap_st_m")))
+        connect(action, &QAction::triggered, status, [this] { toggleRememberStatus(); });
+
+    ConnectionCommands *connection = &m_network->connectionCommands();
+    if (QAction *action = m_window.action(QStringLiteral("otkl_m")))
+        connect(action, &QAction::triggered, connection, &ConnectionCommands::disconnectBots);
+    if (QAction *action = m_window.action(QStringLiteral("pod_m")))
+        connect(action, &QAction::triggered, connection, [this] { showOperatorLogin(); });
 }
 
-void MultiBot::startAutoLogin(int slot, const Credentials &credentials)
+void MultiBot::checkStatus(int code)
 {
-    if (auto *login = m_window.show<LoginWindow>())
-        login->showLogin(credentials, true);
-    m_session.startLogin(slot, credentials, LoginForm::loginServer());
+    for (const StatusItem &item : statusItems) {
+        if (QAction *action = m_window.action(QLatin1String(item.action)))
+            action->setChecked(item.code == code);
+    }
 }
 
-void MultiBot::showMainBotGone()
+void MultiBot::checkMode(const QString &mode)
 {
-    m_connectionCommands->showDisconnected();
+    for (const ModeItem &item : modeItems) {
+        if (QAction *action = m_window.action(QLatin1String(item.action)))
+            action->setChecked(mode == QLatin1String(item.mode));
+    }
 }
 
-void MultiBot::hideLoginWindow()
+void MultiBot::showConnected(bool connected)
 {
-    m_window.hideWindow(QLatin1String(LoginWindow::RosterKey));
-}
-
-void MultiBot::showConnected()
-{
-    m_connectionCommands->showConnected(true);
+    if (QAction *action = m_window.action(QStringLiteral("pod_m")))
+        action->setEnabled(!connected);
+    if (QAction *action = m_window.action(QStringLiteral("otkl_m")))
+        action->setEnabled(connected);
 }
 
 void MultiBot::setStatusText(const QString &text)
@@ -114,57 +100,40 @@ void MultiBot::setStatusText(const QString &text)
     m_window.setStatusText(text);
 }
 
-void MultiBot::hideWindows()
+void MultiBot::showLoginWindow(const Credentials &credentials, bool automatic)
 {
-    hideLoginWindow();
+    if (auto *login = m_window.show<LoginWindow>())
+        login->showLogin(credentials, automatic);
+}
+
+void MultiBot::hideLoginWindow()
+{
+    m_window.hideWindow(QLatin1String(LoginWindow::RosterKey));
+}
+
+void MultiBot::hideMainWindow()
+{
     if (m_hideMainWindow)
         m_hideMainWindow();
     else
         m_window.hide();
 }
 
-bool MultiBot::mainSignedOn() const
+void MultiBot::showOperatorLogin()
 {
-    return m_session.isSignedOn(1);
+    // After the showing: the window fills in a remembered login as it becomes active.
+    // An automatic log-in may have left the boxes and the button off; the operator logs
+    // in from here.
+    showLoginWindow({}, false);
 }
 
-void MultiBot::startLogin(int slot, const QString &number, const QString &password)
+void MultiBot::toggleRememberStatus()
 {
-    logIn(slot, Credentials{number, password});
-}
-
-void MultiBot::abandonLogin(int slot)
-{
-    m_session.closeSlot(slot);
-}
-
-bool MultiBot::holdsBack(int slot) const
-{
-    // Every re-login of a bot that went down keeps to the watchdog's back-off.
-    return m_watchdog->holdsBack(slot);
-}
-
-void MultiBot::chainEnded()
-{
-    m_watchdog->startMinuteTick();
-}
-
-void MultiBot::relogin(int slot, const Credentials &credentials)
-{
-    logIn(slot, credentials);
-}
-
-bool MultiBot::agreementAccepted() const
-{
-    return !m_state || m_state->agreementAccepted == 1;
-}
-
-void MultiBot::logIn(int slot, const Credentials &credentials)
-{
-    if (m_autoLogin)
-        m_autoLogin(slot, credentials);
-    else
-        startAutoLogin(slot, credentials);
+    QAction *action = m_window.action(QStringLiteral("zap_st_m"));
+    if (!action)
+        return;
+    // The click has flipped the mark already; the file follows the mark it had before.
+    action->setChecked(SavedStatus::toggleRemember(!action->isChecked()));
 }
 
 std::unique_ptr<MultiBot> installMultiBot(IcqSession &session, MessageIntake &intake, MainWindow &window,

@@ -1,15 +1,42 @@
 #include "mainwindow/webmenus.h"
 
 #include "core/namedtimer.h"
-#include "mainwindow/downloadcontrol.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
-#include "mainwindow/newsupdate.h"
 #include "mainwindow/trayicon.h"
+#include "updates/downloadcontrol.h"
+#include "updates/newsupdate.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QTimer>
+
+namespace {
+
+// The update check's box: a message box shown with open(), so nothing waits for it.
+void openBox(const QString &title, const QString &text, Dialogs::Buttons buttons,
+             std::function<void(Dialogs::Button)> answered)
+{
+    const bool yesNo = buttons == Dialogs::Buttons::YesNo;
+    auto *box = new QMessageBox(QMessageBox::Information, title, text,
+                                yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Answering it while the main window sits in the tray must not end the program.
+    box->setAttribute(Qt::WA_QuitOnClose, false);
+    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered), yesNo](int) {
+        const QMessageBox::StandardButton clicked = box->standardButton(box->clickedButton());
+        if (!answered)
+            return;
+        if (!yesNo)
+            answered(Dialogs::Button::Ok);
+        else
+            answered(clicked == QMessageBox::Yes ? Dialogs::Button::Yes : Dialogs::Button::No);
+    });
+    box->open();
+}
+
+} // namespace
 
 WebMenus::WebMenus(MainWindow &window, QNetworkAccessManager *network)
     : QObject(&window)
@@ -19,6 +46,7 @@ WebMenus::WebMenus(MainWindow &window, QNetworkAccessManager *network)
     m_downloads = new DownloadControl(network, this);
     m_downloads->setObjectName(QStringLiteral("DL1"));
     m_updates = new NewsUpdate(*m_downloads, network, this);
+    m_updates->setBox(openBox);
     m_tray = new TrayIcon(window, this);
     m_newsTimer = new NamedTimer(QStringLiteral("news_t"), 0, this);
     m_updateTimer = new NamedTimer(QStringLiteral("obno_t"), 0, this);

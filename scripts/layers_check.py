@@ -54,6 +54,7 @@ LAYERS = [
     ("file logic", ["korvane_commands", "korvane_settings", "korvane_records", "korvane_chat",
                     "korvane_moderation"]),
     ("answers", ["korvane_engine"]),
+    ("updates", ["korvane_updates"]),
     ("assembly", ["korvane_engineassembly"]),
     ("windows", ["korvane_windowkit", "korvane_connectionwindows", "korvane_settingswindows",
                  "korvane_commandwindows", "korvane_chatwindows", "korvane_recordwindows",

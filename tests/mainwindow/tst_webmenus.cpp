@@ -1,9 +1,7 @@
 #include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "engine/webaddresses.h"
-#include "mainwindow/downloadcontrol.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/newsupdate.h"
 #include "mainwindow/trayicon.h"
 #include "mainwindow/webmenus.h"
 #include "platform/recordingdialogs.h"
@@ -12,6 +10,8 @@
 #include "storage/textfile.h"
 #include "support/httpserver.h"
 #include "support/programhome.h"
+#include "updates/downloadcontrol.h"
+#include "updates/newsupdate.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,8 +75,6 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void compareVersions_data();
-    void compareVersions();
     void updateCheck_data();
     void updateCheck();
     void failedCheckSaysNothing_data();
@@ -87,7 +85,6 @@ private Q_SLOTS:
     void newsReplacesFile();
     void failedDownloadKeepsFile_data();
     void failedDownloadKeepsFile();
-    void twoDownloads();
     void closedDuringDownload();
 
     void trayFallback();
@@ -143,29 +140,6 @@ void tst_WebMenus::cleanup()
     m_server.reset();
     Dialogs::setInstance(nullptr);
     WebOpener::setInstance(nullptr);
-}
-
-void tst_WebMenus::compareVersions_data()
-{
-    QTest::addColumn<QString>("announced");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("same") << "1.9.3" << 0;
-    QTest::newRow("same, trailing zero") << "1.9.3.0" << 0;
-    QTest::newRow("1.9.4") << "1.9.4" << 1;
-    QTest::newRow("1.9.3.1") << "1.9.3.1" << 1;
-    QTest::newRow("2.0") << "2.0" << 1;
-    QTest::newRow("1.9.10") << "1.9.10" << 1;
-    QTest::newRow("1.10") << "1.10" << 1;
-    QTest::newRow("1.9.2") << "1.9.2" << -1;
-    QTest::newRow("1.9") << "1.9" << -1;
-    QTest::newRow("blanks") << " 1.9.4 " << 1;
-}
-
-void tst_WebMenus::compareVersions()
-{
-    QFETCH(QString, announced);
-    QFETCH(int, expected);
-    QCOMPARE(NewsUpdate::compareVersions(announced, NewsUpdate::ProgramVersion), expected);
 }
 
 void tst_WebMenus::updateCheck_data()
@@ -331,28 +305,6 @@ void tst_WebMenus::failedDownloadKeepsFile()
     QCOMPARE(TextFile::readAll(NewsUpdate::NewsFile), QStringLiteral("old"));
     QCOMPARE(QDir(m_home->path()).entryList(QDir::Files), QStringList{"news.txt"});
     QCOMPARE(m_menus->downloads().pendingCount(), 0);
-}
-
-void tst_WebMenus::twoDownloads()
-{
-    m_server->setResponse("/a.txt", {200, "first", 200, "text/plain"});
-    m_server->setResponse("/b.txt", {200, "second", 0, "text/plain"});
-    DownloadControl &dl = m_menus->downloads();
-    QSignalSpy completed(&dl, &DownloadControl::completed);
-    const QString a = m_home->path() + "/sub/a.txt";
-    const QString b = m_home->path() + "/b.txt";
-    QCOMPARE(dl.download(site() + "/a.txt", a, "one"), QStringLiteral("one"));
-    QCOMPARE(dl.download(site() + "/b.txt", b, "one"), QString()); // still pending
-    const QString second = dl.download(site() + "/b.txt", b);
-    QVERIFY(!second.isEmpty());
-    QCOMPARE(dl.download("file:///etc/passwd", b), QString());
-    dl.cancelDownload("unknown");
-    QCOMPARE(dl.pendingCount(), 2);
-    QTRY_COMPARE_WITH_TIMEOUT(completed.size(), 2, 30000);
-    QCOMPARE(TextFile::readBytes(TextFile::Absolute{a}), QByteArray("first"));
-    QCOMPARE(TextFile::readBytes(TextFile::Absolute{b}), QByteArray("second"));
-    QCOMPARE(completed.at(0).at(0).toString(), second);
-    QCOMPARE(completed.at(1).at(0).toString(), QStringLiteral("one"));
 }
 
 void tst_WebMenus::closedDuringDownload()

@@ -1,4 +1,4 @@
-#include "mainwindow/downloadcontrol.h"
+#include "updates/downloadcontrol.h"
 
 #include "engine/httpget.h"
 #include "engine/webaddresses.h"

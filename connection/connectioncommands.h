@@ -9,9 +9,18 @@
 #include <functional>
 
 class IcqSession;
-class MainWindow;
 
-// "Подключиться" and "Отключиться" of the "Коннект" menu; exactly one of them is enabled.
+// What the connection commands change in the windows.
+class ConnectionView
+{
+public:
+    virtual ~ConnectionView() = default;
+    // "Подключиться" off and "Отключиться" on while connected, the other way round when not.
+    virtual void showConnected(bool connected) = 0;
+    virtual void setStatusText(const QString &text) = 0;
+};
+
+// "Отключиться" of the "Коннект" menu and the connection state its items show.
 class ConnectionCommands : public QObject
 {
     Q_OBJECT
@@ -20,8 +29,8 @@ public:
     static inline const QString ChatMemberList = QStringLiteral("\\Подпрограммы\\Список_чата.txt");
 
     // disconnected runs after the connections are closed: the log-in chain and the
-    // watchdog stand down there.
-    ConnectionCommands(MainWindow &window, IcqSession &session, std::function<void()> disconnected,
+    // watchdog stand down there. view is not owned and outlives the commands.
+    ConnectionCommands(ConnectionView &view, IcqSession &session, std::function<void()> disconnected,
                        QObject *parent = nullptr);
 
     // The chat's delivery timer "Timer10", which "Отключиться" stops; none until the chat is installed.
@@ -29,8 +38,6 @@ public:
 
     // "Отключиться": every bot's connections closed.
     void disconnectBots();
-    // "Подключиться": the login window, where the operator logs in.
-    void showLoginWindow();
     // The two items' enabled state.
     void showConnected(bool connected);
     // The items and the status bar as after "Отключиться".
@@ -41,7 +48,7 @@ Q_SIGNALS:
     void chatMembersCleared();
 
 private:
-    MainWindow &m_window;
+    ConnectionView &m_view;
     IcqSession &m_session;
     std::function<void()> m_disconnected;
     QPointer<NamedTimer> m_chatDelivery;

@@ -45,7 +45,7 @@ public:
     NewsUpdate(DownloadControl &downloads, QNetworkAccessManager *network = nullptr,
                QObject *parent = nullptr);
 
-    // Replaces the box; the default is a message box shown with open().
+    // The box the answers are shown in; without one they are dropped.
     void setBox(Box box) { m_box = std::move(box); }
     void setTimeout(int ms) { m_timeoutMs = ms; }
 

@@ -4,9 +4,21 @@
 #include <QString>
 
 class IcqSession;
-class MainWindow;
 
-// The "Сменить статус" and "Режим бота" items and "Запоминать статус при выходе".
+// What the status and bot-mode commands change in the windows: the items' check marks
+// and the status bar.
+class StatusView
+{
+public:
+    virtual ~StatusView() = default;
+    // The mark on the item of a status code, off on the other status items.
+    virtual void checkStatus(int code) = 0;
+    // The mark on the item of a bot mode, off on the other mode items.
+    virtual void checkMode(const QString &mode) = 0;
+    virtual void setStatusText(const QString &text) = 0;
+};
+
+// The "Сменить статус" and "Режим бота" commands.
 class StatusCommands : public QObject
 {
     Q_OBJECT
@@ -16,7 +28,8 @@ public:
     static inline const QString AutoResponderTitle = QStringLiteral("Автоответчик");
     static inline const QString AutoResponderPrompt = QStringLiteral("Введите сообщение автответчика");
 
-    StatusCommands(MainWindow &window, IcqSession &session, QObject *parent = nullptr);
+    // view is not owned and outlives the commands.
+    StatusCommands(StatusView &view, IcqSession &session, QObject *parent = nullptr);
 
     // "Статус бота: ..." of a status code; empty for another code.
     static QString statusText(int code);
@@ -35,16 +48,11 @@ public:
     // The mode restored at start: the check marks follow, no file is written.
     void setBotMode(const QString &mode);
 
-    // "Запоминать статус при выходе".
-    void toggleRememberStatus();
-
 signals:
     void botModeChanged(const QString &mode);
 
 private:
-    void checkMode(const QString &mode);
-
-    MainWindow &m_window;
+    StatusView &m_view;
     IcqSession &m_session;
     QString m_botMode = QStringLiteral("1");
 };

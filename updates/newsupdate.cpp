@@ -1,15 +1,14 @@
-#include "mainwindow/newsupdate.h"
+#include "updates/newsupdate.h"
 
 #include "core/linetexts.h"
 #include "core/programfolder.h"
 #include "engine/webaddresses.h"
-#include "engine/webservices.h"
-#include "mainwindow/downloadcontrol.h"
+#include "engine/webcommon.h"
 #include "platform/webopener.h"
 #include "settings/supportcontacts.h"
 #include "storage/textfile.h"
+#include "updates/downloadcontrol.h"
 
-#include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QXmlStreamReader>
 
@@ -29,34 +28,12 @@ QList<qulonglong> versionParts(const QString &version)
     return parts;
 }
 
-void openBox(const QString &title, const QString &text, Dialogs::Buttons buttons,
-             std::function<void(Dialogs::Button)> answered)
-{
-    const bool yesNo = buttons == Dialogs::Buttons::YesNo;
-    auto *box = new QMessageBox(QMessageBox::Information, title, text,
-                                yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok);
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    // Answering it while the main window sits in the tray must not end the program.
-    box->setAttribute(Qt::WA_QuitOnClose, false);
-    QObject::connect(box, &QMessageBox::finished, box, [box, answered = std::move(answered), yesNo](int) {
-        const QMessageBox::StandardButton clicked = box->standardButton(box->clickedButton());
-        if (!answered)
-            return;
-        if (!yesNo)
-            answered(Dialogs::Button::Ok);
-        else
-            answered(clicked == QMessageBox::Yes ? Dialogs::Button::Yes : Dialogs::Button::No);
-    });
-    box->open();
-}
-
 } // namespace
 
 NewsUpdate::NewsUpdate(DownloadControl &downloads, QNetworkAccessManager *network, QObject *parent)
     : QObject(parent)
     , m_downloads(downloads)
     , m_network(network ? network : new QNetworkAccessManager(this))
-    , m_box(openBox)
     , m_timeoutMs(WebAddresses::TimeoutMs)
 {}
 
