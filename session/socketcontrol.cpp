@@ -22,6 +22,9 @@ namespace {
 
 // A closed connection still gets this long to hand its queued bytes to the peer.
 constexpr int FlushTimeoutMs = 30000;
+// A host that does not answer at all is given up on after this long (or the next of its
+// addresses is tried), not after the system's minutes of retries.
+constexpr int ConnectTimeoutMs = 30000;
 // What one read takes from the system at most: a burst comes in a few calls, and is
 // handed over MaxChunk at a time.
 constexpr qsizetype ReadSize = 65536;
@@ -146,7 +149,14 @@ void retireNotifier(QSocketNotifier *&notifier, QObject *owner)
 SocketControl::SocketControl(QObject *parent)
     : QObject(parent)
     , m_readTimer(new QTimer(this))
+    , m_connectTimer(new QTimer(this))
 {
+    m_connectTimer->setSingleShot(true);
+    m_connectTimer->setInterval(ConnectTimeoutMs);
+    connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        releaseSocket();
+        connectNext();
+    });
     m_readTimer->setSingleShot(true);
     m_readTimer->setInterval(0);
     connect(m_readTimer, &QTimer::timeout, this, [this] { readChunk(m_generation); });
@@ -269,6 +279,7 @@ void SocketControl::connectNext()
             // result is never raised from inside connectToHost.
             adoptDataSocket(fd);
             m_writeNotifier->setEnabled(true);
+            m_connectTimer->start();
             return;
         }
         ::close(fd);
@@ -278,6 +289,7 @@ void SocketControl::connectNext()
 
 void SocketControl::onConnectDone()
 {
+    m_connectTimer->stop();
     int error = 0;
     socklen_t size = sizeof error;
     if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
@@ -500,6 +512,7 @@ void SocketControl::retireDataSocket()
         QHostInfo::abortHostLookup(std::exchange(m_lookupId, -1));
     m_addresses.clear();
     m_readTimer->stop();
+    m_connectTimer->stop();
     m_readScheduled = false;
     m_readPaused = false;
     m_announced = false;
@@ -664,7 +677,8 @@ void SocketControl::acceptPending()
     socklen_t size = sizeof address;
     int fd;
     do {
-        fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr *>(&address), &size, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        fd = ::accept4(m_listenFd, reinterpret_cast<sockaddr *>(&address), &size,
+                       SOCK_NONBLOCK | SOCK_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         m_listenNotifier->setEnabled(true);

@@ -127,6 +127,7 @@ private:
     // inside a posted event run before any timer, so a busy connection would hold back
     // every answer timer until its data ran out.
     QTimer *m_readTimer = nullptr;
+    QTimer *m_connectTimer = nullptr;
     int m_listenFd = -1;
     QSocketNotifier *m_listenNotifier = nullptr;
     bool m_inNotification = false; // a read notification is handing data over now

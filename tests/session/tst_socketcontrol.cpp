@@ -17,9 +17,9 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
-#include <signal.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -819,9 +819,13 @@ void tst_SocketControl::sendToAClosedPeerRaisesNoSignal()
 {
     // A send to a peer that has gone is an error the control handles, never a SIGPIPE
     // that would end the program.
-    struct sigaction counting{};
+    struct sigaction counting
+    {
+    };
     counting.sa_handler = [](int) { ++g_brokenPipes; };
-    struct sigaction before{};
+    struct sigaction before
+    {
+    };
     QCOMPARE(::sigaction(SIGPIPE, &counting, &before), 0);
     const auto restore = qScopeGuard([&] { ::sigaction(SIGPIPE, &before, nullptr); });
     g_brokenPipes = 0;
