@@ -27,6 +27,31 @@
 #include <atomic>
 
 namespace {
+std::atomic<int> g_inputFd{-1};
+std::atomic<int> g_inputCalls{0};
+} // namespace
+
+// Counts the calls that take bytes from the system on one descriptor, as outputcalls.h
+// counts those that hand them over.
+extern "C" ssize_t recv(int fd, void *data, size_t size, int flags)
+{
+    using Real = ssize_t (*)(int, void *, size_t, int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "recv"));
+    if (fd == g_inputFd)
+        ++g_inputCalls;
+    return real(fd, data, size, flags);
+}
+
+extern "C" ssize_t read(int fd, void *data, size_t size)
+{
+    using Real = ssize_t (*)(int, void *, size_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "read"));
+    if (fd == g_inputFd)
+        ++g_inputCalls;
+    return real(fd, data, size);
+}
+
+namespace {
 
 // Bounds for events that come within milliseconds on an idle machine; only a fault
 // reaches them.
@@ -266,11 +291,17 @@ void tst_SocketControl::loneChunkHandedOverInItsTurn()
     connect(own, &QSocketNotifier::activated, &t, [&] { handedBefore.append(spies.data.size()); });
     for (const QByteArray &message : {QByteArray("one message"), QByteArray("another message")}) {
         const qsizetype before = spies.data.size();
+        g_inputCalls = 0;
+        g_inputFd = t.socketDescriptor();
         peer.sockets[0]->write(message);
         peer.sockets[0]->flush();
         QTRY_COMPARE_WITH_TIMEOUT(spies.data.size(), before + 1, Timeout);
+        g_inputFd = -1;
         QCOMPARE(handedBefore.constLast(), before + 1);
         QCOMPARE(spies.data.constLast().at(0).toByteArray(), message);
+        // One call took it from the system: no asking first how much there is, no second
+        // read to find the socket empty.
+        QCOMPARE(g_inputCalls.load(), 1);
     }
 }
 
