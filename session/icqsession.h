@@ -21,10 +21,7 @@
 #include <functional>
 #include <optional>
 
-namespace Korvane::Socket {
-class T;
-}
-using SocketControl = Korvane::Socket::T; // as session/socketcontrol.h names it
+class SocketControl;
 
 // The ICQ session of every bot: the slot table, the login and session connections,
 // the sequence counters, the session handler with its dispatch table, the sender and

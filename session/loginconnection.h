@@ -7,10 +7,7 @@
 #include <QList>
 #include <QString>
 
-namespace Korvane::Socket {
-class T;
-}
-using SocketControl = Korvane::Socket::T; // as session/socketcontrol.h names it
+class SocketControl;
 
 // One slot's login connection and the log-in it carries: the login packet once the
 // server says hello, then the server's reply. Its frames are numbered on from

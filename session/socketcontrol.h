@@ -2,27 +2,25 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
-class QTcpServer;
+class QSocketNotifier;
 class QTimer;
-class QTcpSocket;
-
-namespace Korvane::Socket {
 
 // The socket control: one asynchronous TCP client connection (or one listening socket
 // with its accepted connection) that reports what happens as signals. No protocol
-// knowledge, no reconnects, no keep-alives.
+// knowledge, no reconnects, no keep-alives. A plain non-blocking system socket under
+// socket notifiers: a message in costs one read, an answer out one send.
 //
 // Every signal is raised from an event of its own, never from inside a socket's
 // notification, but one: the first chunk of data in a turn of the event loop is handed
-// over from the socket's readyRead, so a lone message is handled in the turn it woke the
-// program in. A handler may call connectToHost or closeConnection on this control, or
-// deleteLater() or delete it; deleted from inside the notification, it leaves the socket
-// to go once the notification has returned.
-class T : public QObject
+// over from the socket's read notification, so a lone message is handled in the turn it
+// woke the program in. A handler may call connectToHost or closeConnection on this
+// control, or deleteLater() or delete it; deleted from inside the notification, it leaves
+// the notifier to go once the notification has returned.
+class SocketControl : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(int alertMode READ alertMode WRITE setAlertMode)
@@ -37,8 +35,8 @@ public:
     // The most one dataArrived carries.
     static constexpr qint64 MaxChunk = 16384;
 
-    explicit T(QObject *parent = nullptr);
-    ~T() override;
+    explicit SocketControl(QObject *parent = nullptr);
+    ~SocketControl() override;
 
     // Drops whatever was open, without any signal, and starts a new IPv4 connection
     // to a name or a dotted address; connected or connectFailed follows.
@@ -72,6 +70,8 @@ public:
 
     // The port a successful listen took (useful with port 0).
     quint16 listeningPort() const;
+    // The system socket of the data connection, -1 without one.
+    int socketDescriptor() const { return m_fd; }
 
 signals:
     void dataArrived(const QByteArray &data);
@@ -86,36 +86,60 @@ signals:
     void closedByPeer();
 
 private:
-    static void sendAtOnce(QTcpSocket *socket);
-    void adoptDataSocket(QTcpSocket *socket);
+    // Closes the data connection (letting what was accepted still go) and bumps the generation.
     void retireDataSocket();
+    // Drops the data socket and its buffers, nothing else.
+    void releaseSocket();
     void retireServer();
-    void onReadyRead();
+    // Takes fd as the data connection, its notifiers off.
+    void adoptDataSocket(int fd);
+    void startConnect(const QList<quint32> &addresses);
+    void connectNext();
+    void onConnectDone();
+    void onListenReadable();
+    void onReadable();
+    void onWritable();
+    // Reads once from the system into the input; false once the connection is gone.
+    bool readSome();
+    // The read notification is on while data is wanted and none read waits to be handed over.
+    void updateReadNotifier();
     // Data may be handed over: announced, not paused, no read already on its way.
-    bool readWanted() const { return m_announced && !m_readScheduled && !m_readPaused && m_socket; }
+    bool readWanted() const { return m_announced && !m_readScheduled && !m_readPaused && m_fd >= 0; }
     void scheduleRead();
     void readChunk(quint64 generation);
-    // Sends what the system takes at once; the bytes it took.
-    qsizetype sendNow(QByteArrayView data);
+    // Hands data to the system, keeping what it does not take for the write notification;
+    // false once the connection is broken.
+    bool sendOrQueue(QByteArrayView data);
     // Sends what the turn gathered.
     void sendGathered();
     void announceConnected(quint64 generation);
+    void queueFailConnect();
     void failConnect(quint64 generation);
     void acceptPending();
     void notePeerClosed();
     void announcePeerClosed(quint64 generation);
     bool isCurrent(quint64 generation) const { return generation == m_generation; }
 
-    QTcpSocket *m_socket = nullptr; // the data connection
+    int m_fd = -1; // the data connection
+    QSocketNotifier *m_readNotifier = nullptr;
+    QSocketNotifier *m_writeNotifier = nullptr;
     // Reads go one chunk per timer turn, not by posted events: posted events queued from
     // inside a posted event run before any timer, so a busy connection would hold back
     // every answer timer until its data ran out.
     QTimer *m_readTimer = nullptr;
-    QTcpServer *m_server = nullptr;
-    QPointer<QTcpSocket> m_notifying; // the socket whose readyRead is handing data over now
+    QTimer *m_connectTimer = nullptr;
+    int m_listenFd = -1;
+    QSocketNotifier *m_listenNotifier = nullptr;
+    bool m_inNotification = false; // a read notification is handing data over now
     // Bumped whenever the data connection is replaced or closed, so events queued for
     // an earlier connection are dropped.
     quint64 m_generation = 0;
+    int m_lookupId = -1;
+    QList<quint32> m_addresses; // IPv4 addresses still to try, host order
+    QByteArray m_input;         // read from the system, not handed over yet
+    qsizetype m_inputPos = 0;
+    QByteArray m_output; // accepted by sendData, not yet taken by the system
+    qsizetype m_outputPos = 0;
     quint64 m_sentTurn = 0; // the event-loop turn whose first frame left at once
     QByteArray m_gathered;  // the later frames of that turn, sent together at its end
     quint64 m_readTurn = 0; // the event-loop turn whose first chunk was read at once
@@ -131,9 +155,3 @@ private:
     int m_state = StateConnecting;
     QString m_remoteIp;
 };
-
-} // namespace Korvane::Socket
-
-// The socket control keeps its short name T inside its namespace, where no template
-// parameter shadows it; everywhere else it goes by this one.
-using SocketControl = Korvane::Socket::T;

@@ -523,11 +523,11 @@ void tst_IcqSession::signOnStepLeavesInOneCall()
     sessionHello(bos);
     writeAndWait(bos, serverSnac(1, 3), 2);
     writeAndWait(bos, serverSnac(1, 0x18), 3);
-    const auto *own = m_session->sessionSocket(1)->findChild<QTcpSocket *>();
-    QVERIFY(own);
+    const int own = m_session->sessionSocket(1)->socketDescriptor();
+    QVERIFY(own >= 0);
     // The rate classes' answer is six frames: handed to the system in one call.
     g_outputCalls = 0;
-    g_outputFd = int(own->socketDescriptor());
+    g_outputFd = own;
     writeAndWait(bos, serverSnac(1, 7), 9);
     g_outputFd = -1;
     QCOMPARE(frameNames(m_bos->frames(bos)).mid(3), (QStringList{"1,8", "1,E", "2,2", "3,2", "4,4", "9,2"}));

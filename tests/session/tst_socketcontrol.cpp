@@ -7,20 +7,49 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
 
+#include <arpa/inet.h>
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
 
-// The control under its own short name, which no template parameter here shadows.
-using Korvane::Socket::T;
+namespace {
+std::atomic<int> g_inputFd{-1};
+std::atomic<int> g_inputCalls{0};
+} // namespace
+
+// Counts the calls that take bytes from the system on one descriptor, as outputcalls.h
+// counts those that hand them over.
+extern "C" ssize_t recv(int fd, void *data, size_t size, int flags)
+{
+    using Real = ssize_t (*)(int, void *, size_t, int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "recv"));
+    if (fd == g_inputFd)
+        ++g_inputCalls;
+    return real(fd, data, size, flags);
+}
+
+extern "C" ssize_t read(int fd, void *data, size_t size)
+{
+    using Real = ssize_t (*)(int, void *, size_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "read"));
+    if (fd == g_inputFd)
+        ++g_inputCalls;
+    return real(fd, data, size);
+}
 
 namespace {
 
@@ -80,6 +109,31 @@ qint64 writeCalls()
     return -1;
 }
 
+// Whether the system socket sends each write at once (Nagle's delay off).
+bool lowDelay(int fd)
+{
+    int on = 0;
+    socklen_t size = sizeof on;
+    return fd >= 0 && ::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on != 0;
+}
+
+// The bytes waiting unread in a system socket.
+int unread(int fd)
+{
+    int bytes = 0;
+    return ::ioctl(fd, FIONREAD, &bytes) == 0 ? bytes : -1;
+}
+
+// The control's notifier of the given kind for its data connection.
+QSocketNotifier *notifierOf(const SocketControl &t, QSocketNotifier::Type type)
+{
+    for (QSocketNotifier *n : t.findChildren<QSocketNotifier *>()) {
+        if (n->type() == type && n->socket() == t.socketDescriptor())
+            return n;
+    }
+    return nullptr;
+}
+
 QByteArray pattern(int size)
 {
     QByteArray bytes(size, Qt::Uninitialized);
@@ -90,11 +144,11 @@ QByteArray pattern(int size)
 
 struct Spies
 {
-    explicit Spies(T *t)
-        : data(t, &T::dataArrived)
-        , connected(t, &T::connected)
-        , error(t, &T::connectFailed)
-        , accepted(t, &T::accepted)
+    explicit Spies(SocketControl *t)
+        : data(t, &SocketControl::dataArrived)
+        , connected(t, &SocketControl::connected)
+        , error(t, &SocketControl::connectFailed)
+        , accepted(t, &SocketControl::accepted)
     {}
 
     int total() const { return int(data.size() + connected.size() + error.size() + accepted.size()); }
@@ -114,7 +168,7 @@ QByteArray joined(const QSignalSpy &spy)
 }
 
 // Connects the control to the peer and waits until both ends have the connection.
-bool connectToPeer(T &t, Spies &spies, Peer &peer)
+bool connectToPeer(SocketControl &t, Spies &spies, Peer &peer)
 {
     t.connectToHost(QStringLiteral("127.0.0.1"), peer.port());
     return spies.connected.wait(Timeout) &&
@@ -153,6 +207,11 @@ private slots:
     void resumedReadingRaisesNothingInPlace();
     void listenAcceptsAConnection();
     void listenOnABusyPort();
+    void frameTheSystemTakesInPartLeavesWhole_data();
+    void frameTheSystemTakesInPartLeavesWhole();
+    void peerGoneMidFrame_data();
+    void peerGoneMidFrame();
+    void sendToAClosedPeerRaisesNoSignal();
 
 private:
     RecordingDialogs m_dialogs;
@@ -180,7 +239,7 @@ void tst_SocketControl::connectRaisesConnected()
 {
     QFETCH(QString, host);
     Peer peer;
-    T t;
+    SocketControl t;
     Spies spies(&t);
 
     t.connectToHost(host, peer.port());
@@ -195,13 +254,13 @@ void tst_SocketControl::connectRaisesConnected()
     QCOMPARE(spies.total(), 1);
     QVERIFY(m_dialogs.shown.isEmpty());
     // Frames leave as they are written, not held back behind an unacknowledged one.
-    QCOMPARE(t.findChild<QTcpSocket *>()->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    QVERIFY(lowDelay(t.socketDescriptor()));
 }
 
 void tst_SocketControl::waitingBytesArriveInChunksOf16K()
 {
     Peer peer;
-    T t;
+    SocketControl t;
     Spies spies(&t);
     QVERIFY(connectToPeer(t, spies, peer));
 
@@ -219,24 +278,30 @@ void tst_SocketControl::waitingBytesArriveInChunksOf16K()
 void tst_SocketControl::loneChunkHandedOverInItsTurn()
 {
     Peer peer;
-    T t;
+    SocketControl t;
     Spies spies(&t);
     QVERIFY(connectToPeer(t, spies, peer));
-    const QList<QTcpSocket *> own = t.findChildren<QTcpSocket *>();
-    QCOMPARE(own.size(), 1);
+    QSocketNotifier *own = notifierOf(t, QSocketNotifier::Read);
+    QVERIFY(own);
 
     // A lone message is handed to the handler in the notification of the turn its bytes
     // woke the loop in, not at a further turn: by the time a later listener of the same
     // notification runs, the handler has it.
     QList<qsizetype> handedBefore;
-    connect(own.first(), &QIODevice::readyRead, &t, [&] { handedBefore.append(spies.data.size()); });
+    connect(own, &QSocketNotifier::activated, &t, [&] { handedBefore.append(spies.data.size()); });
     for (const QByteArray &message : {QByteArray("one message"), QByteArray("another message")}) {
         const qsizetype before = spies.data.size();
+        g_inputCalls = 0;
+        g_inputFd = t.socketDescriptor();
         peer.sockets[0]->write(message);
         peer.sockets[0]->flush();
         QTRY_COMPARE_WITH_TIMEOUT(spies.data.size(), before + 1, Timeout);
+        g_inputFd = -1;
         QCOMPARE(handedBefore.constLast(), before + 1);
         QCOMPARE(spies.data.constLast().at(0).toByteArray(), message);
+        // One call took it from the system: no asking first how much there is, no second
+        // read to find the socket empty.
+        QCOMPARE(g_inputCalls.load(), 1);
     }
 }
 
@@ -261,7 +326,7 @@ void tst_SocketControl::connectFailure()
     if (port < 0)
         port = closedPort();
 
-    T t;
+    SocketControl t;
     showAlerts(&t);
     t.setAlertMode(alertMode);
     Spies spies(&t);
@@ -287,12 +352,12 @@ void tst_SocketControl::connectFailure()
 
 void tst_SocketControl::closeConnectionRaisesNothing()
 {
-    T idle;
+    SocketControl idle;
     idle.closeConnection();
     idle.closeConnection();
 
     Peer peer;
-    T t;
+    SocketControl t;
     Spies spies(&t);
     QVERIFY(connectToPeer(t, spies, peer));
     peer.sockets[0]->write("late bytes");
@@ -318,7 +383,7 @@ void tst_SocketControl::sendDataArrivesWhole()
 {
     QFETCH(bool, closeAtOnce);
     Peer peer;
-    T t;
+    SocketControl t;
     Spies spies(&t);
     QVERIFY(connectToPeer(t, spies, peer));
 
@@ -339,7 +404,7 @@ void tst_SocketControl::sendDataArrivesWhole()
 void tst_SocketControl::sendDataLeavesBeforeTheNextTurn()
 {
     Peer peer;
-    T t;
+    SocketControl t;
     Spies spies(&t);
     QVERIFY(connectToPeer(t, spies, peer));
     QTcpSocket *socket = peer.sockets[0];
@@ -372,7 +437,7 @@ void tst_SocketControl::sendDataLeavesBeforeTheNextTurn()
 void tst_SocketControl::framesOfOneTurnLeaveTogether()
 {
     Peer peer;
-    T t;
+    SocketControl t;
     Spies spies(&t);
     QVERIFY(connectToPeer(t, spies, peer));
 
@@ -401,12 +466,11 @@ void tst_SocketControl::framesOfOneTurnLeaveTogether()
 void tst_SocketControl::laterFramesOfATurnLeaveBeforeTheLoopWaits()
 {
     Peer peer;
-    T t;
+    SocketControl t;
     Spies spies(&t);
     QVERIFY(connectToPeer(t, spies, peer));
     QTcpSocket *socket = peer.sockets[0];
-    const auto *own = t.findChild<QTcpSocket *>();
-    QVERIFY(own);
+    QVERIFY(t.socketDescriptor() >= 0);
 
     // Ten frames in one turn: the first leaves at once, the other nine together once the
     // turn's handlers have run, before the loop waits again: two calls, and no turn of the
@@ -416,7 +480,7 @@ void tst_SocketControl::laterFramesOfATurnLeaveBeforeTheLoopWaits()
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [&] {
         g_outputCalls = 0;
-        g_outputFd = int(own->socketDescriptor());
+        g_outputFd = t.socketDescriptor();
         for (int i = 0; i < 10; ++i) {
             const QByteArray frame = "frame " + QByteArray::number(i) + ';';
             QVERIFY(t.sendData(frame));
@@ -441,7 +505,7 @@ void tst_SocketControl::laterFramesOfATurnLeaveBeforeTheLoopWaits()
 
 void tst_SocketControl::sendDataRefused()
 {
-    T t;
+    SocketControl t;
     QVERIFY(!t.sendData("x")); // never connected
 
     Peer peer;
@@ -460,15 +524,15 @@ void tst_SocketControl::sendDataRefused()
 void tst_SocketControl::peerCloseToldAfterItsData()
 {
     Peer peer;
-    T t;
+    SocketControl t;
     Spies spies(&t);
     QVERIFY(connectToPeer(t, spies, peer));
     QVERIFY(t.sendData("hello"));
 
-    QSignalSpy closed(&t, &T::closedByPeer);
+    QSignalSpy closed(&t, &SocketControl::closedByPeer);
     QList<int> order; // 1 data, 2 close
-    connect(&t, &T::dataArrived, &t, [&order] { order.append(1); });
-    connect(&t, &T::closedByPeer, &t, [&order] { order.append(2); });
+    connect(&t, &SocketControl::dataArrived, &t, [&order] { order.append(1); });
+    connect(&t, &SocketControl::closedByPeer, &t, [&order] { order.append(2); });
     peer.sockets[0]->write("last words");
     peer.sockets[0]->disconnectFromHost();
 
@@ -498,7 +562,7 @@ void tst_SocketControl::connectAgainDropsTheOldConnection()
 {
     Peer first;
     Peer second;
-    T t;
+    SocketControl t;
     Spies spies(&t);
     t.connectToHost(QStringLiteral("127.0.0.1"), first.port());
     QVERIFY(spies.connected.wait(Timeout));
@@ -533,11 +597,11 @@ void tst_SocketControl::handlerActsOnTheControl()
 {
     QFETCH(QString, action);
     Peer peer;
-    QPointer<T> t = new T;
+    QPointer<SocketControl> t = new SocketControl;
     QList<int> sizes;
     int connects = 0;
-    connect(t, &T::connected, this, [&] { ++connects; });
-    connect(t, &T::dataArrived, this, [&](const QByteArray &data) {
+    connect(t, &SocketControl::connected, this, [&] { ++connects; });
+    connect(t, &SocketControl::dataArrived, this, [&](const QByteArray &data) {
         sizes.append(int(data.size()));
         if (sizes.size() > 1)
             return;
@@ -585,13 +649,13 @@ void tst_SocketControl::deletedInItsHandlerLeavesTheSocketToItsNotification()
     // socket with it there and then. The socket goes at a later turn, the connection at once.
     QFETCH(bool, closeFirst);
     Peer peer;
-    QPointer<T> t = new T;
+    QPointer<SocketControl> t = new SocketControl;
     Spies spies(t);
     QVERIFY(connectToPeer(*t, spies, peer));
-    QPointer<QTcpSocket> socket = t->findChild<QTcpSocket *>();
+    QPointer<QSocketNotifier> socket = notifierOf(*t, QSocketNotifier::Read);
     QVERIFY(socket);
     bool socketLeftInPlace = false;
-    connect(t, &T::dataArrived, this, [&] {
+    connect(t, &SocketControl::dataArrived, this, [&] {
         if (closeFirst)
             t->closeConnection();
         delete t;
@@ -611,14 +675,13 @@ void tst_SocketControl::resumedReadingRaisesNothingInPlace()
     // Resuming is called from inside the handlers of earlier data; what waited comes in an
     // event of its own, never from inside the call.
     Peer peer;
-    T t;
+    SocketControl t;
     Spies spies(&t);
     QVERIFY(connectToPeer(t, spies, peer));
     t.setReadingPaused(true);
     peer.sockets[0]->write("waited");
     peer.sockets[0]->flush();
-    QTcpSocket *own = t.findChild<QTcpSocket *>();
-    QTRY_VERIFY_WITH_TIMEOUT(own->bytesAvailable() > 0, Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(unread(t.socketDescriptor()) > 0, Timeout);
     QCOMPARE(spies.data.size(), 0);
 
     qsizetype raisedInPlace = -1;
@@ -633,7 +696,7 @@ void tst_SocketControl::resumedReadingRaisesNothingInPlace()
 
 void tst_SocketControl::listenAcceptsAConnection()
 {
-    T t;
+    SocketControl t;
     Spies spies(&t);
     QVERIFY(t.listen(0));
     QCOMPARE(t.state(), 5);
@@ -646,13 +709,12 @@ void tst_SocketControl::listenAcceptsAConnection()
     QVERIFY(spies.accepted.wait(Timeout));
     QCOMPARE(spies.accepted[0].at(0).toString(), QStringLiteral("127.0.0.1"));
     QCOMPARE(t.remoteIp(), QStringLiteral("127.0.0.1"));
-    QTcpSocket *accepted = nullptr;
-    for (QTcpSocket *socket : t.findChildren<QTcpSocket *>()) {
-        if (socket->state() == QAbstractSocket::ConnectedState)
-            accepted = socket;
-    }
-    QVERIFY(accepted);
-    QCOMPARE(accepted->socketOption(QAbstractSocket::LowDelayOption).toInt(), 1);
+    // The data connection is the client's, and sends each frame at once.
+    sockaddr_in peerAddress{};
+    socklen_t size = sizeof peerAddress;
+    QCOMPARE(::getpeername(t.socketDescriptor(), reinterpret_cast<sockaddr *>(&peerAddress), &size), 0);
+    QCOMPARE(ntohs(peerAddress.sin_port), client.localPort());
+    QVERIFY(lowDelay(t.socketDescriptor()));
 
     client.write("ping");
     QTRY_COMPARE_WITH_TIMEOUT(joined(spies.data), QByteArray("ping"), Timeout);
@@ -668,13 +730,161 @@ void tst_SocketControl::listenOnABusyPort()
 {
     QTcpServer busy;
     QVERIFY(busy.listen(QHostAddress::AnyIPv4, 0));
-    T t;
+    SocketControl t;
     showAlerts(&t);
     QVERIFY(!t.listen(busy.serverPort()));
     QCOMPARE(m_dialogs.shown.size(), 1);
     QCOMPARE(m_dialogs.shown[0].title, QStringLiteral("Ошибка"));
     QCOMPARE(m_dialogs.shown[0].text, QStringLiteral("Невозможно слушать порт, наверное он занят"));
     QCOMPARE(m_dialogs.shown[0].icon, Dialogs::Icon::Critical);
+}
+
+void tst_SocketControl::frameTheSystemTakesInPartLeavesWhole_data()
+{
+    QTest::addColumn<bool>("closeAtOnce");
+    QTest::newRow("stay connected") << false;
+    QTest::newRow("close right after the send") << true;
+}
+
+void tst_SocketControl::frameTheSystemTakesInPartLeavesWhole()
+{
+    // A peer that does not read and a small send buffer: the system takes only the start
+    // of a large frame. The rest, and every frame after it, goes as the socket takes more.
+    QFETCH(bool, closeAtOnce);
+    Peer peer;
+    SocketControl t;
+    Spies spies(&t);
+    QVERIFY(connectToPeer(t, spies, peer));
+    const int small = 4096;
+    QCOMPARE(::setsockopt(t.socketDescriptor(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small), 0);
+    QTcpSocket *socket = peer.sockets[0];
+    socket->disconnect(); // not read until the control has queued the rest
+    QSocketNotifier *writable = notifierOf(t, QSocketNotifier::Write);
+    QVERIFY(writable);
+
+    QByteArray sent = pattern(8 * 1024 * 1024);
+    bool firstTaken = false;
+    bool restWaits = false;
+    QEventLoop turn;
+    QTimer::singleShot(0, &turn, [&] {
+        firstTaken = t.sendData(sent);
+        restWaits = writable->isEnabled();
+        turn.quit();
+    });
+    turn.exec();
+    QVERIFY(firstTaken);
+    QVERIFY(restWaits);
+    // Frames of later turns wait behind the rest, in order.
+    for (const QByteArray &frame : {QByteArray("second"), QByteArray("third")}) {
+        QEventLoop later;
+        QTimer::singleShot(0, &later, [&] {
+            QVERIFY(t.sendData(frame));
+            later.quit();
+        });
+        later.exec();
+        sent += frame;
+    }
+    if (closeAtOnce)
+        t.closeConnection();
+
+    QByteArray received;
+    connect(socket, &QIODevice::readyRead, this, [&] { received += socket->readAll(); });
+    received += socket->readAll();
+    QTRY_COMPARE_WITH_TIMEOUT(received.size(), sent.size(), Timeout);
+    QVERIFY(received == sent);
+    if (closeAtOnce)
+        QTRY_COMPARE_WITH_TIMEOUT(socket->state(), QAbstractSocket::UnconnectedState, Timeout);
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!writable->isEnabled(), Timeout);
+    QCOMPARE(spies.total(), 1);
+}
+
+void tst_SocketControl::peerGoneMidFrame_data()
+{
+    QTest::addColumn<bool>("reset");
+    QTest::newRow("closed") << false;
+    QTest::newRow("reset") << true;
+}
+
+void tst_SocketControl::peerGoneMidFrame()
+{
+    // The peer goes away with half a frame sent: the half that came is handed over (a
+    // reset may take it with it), then the close is told, once; nothing more goes out.
+    QFETCH(bool, reset);
+    Peer peer;
+    SocketControl t;
+    Spies spies(&t);
+    QSignalSpy closed(&t, &SocketControl::closedByPeer);
+    QVERIFY(connectToPeer(t, spies, peer));
+    QTcpSocket *socket = peer.sockets[0];
+    const QByteArray half = QByteArray::fromHex("2a02000100200000");
+    socket->write(half);
+    socket->flush();
+    if (reset) {
+        // Closing with lingering off resets the connection.
+        const linger off{1, 0};
+        QCOMPARE(::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &off, sizeof off), 0);
+        socket->abort();
+    } else {
+        socket->disconnectFromHost();
+    }
+
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, Timeout);
+    QVERIFY(t.peerClosed());
+    if (reset)
+        QVERIFY(half.startsWith(joined(spies.data)));
+    else
+        QCOMPARE(joined(spies.data), half);
+    QVERIFY(!t.sendData("answer"));
+    QCOMPARE(spies.error.size(), 0);
+    QVERIFY(m_dialogs.shown.isEmpty());
+    QCoreApplication::processEvents(); // a second close would be queued by now
+    QCOMPARE(closed.size(), 1);
+}
+
+namespace {
+std::atomic<int> g_brokenPipes{0};
+}
+
+void tst_SocketControl::sendToAClosedPeerRaisesNoSignal()
+{
+    // A send to a peer that has gone is an error the control handles, never a SIGPIPE
+    // that would end the program.
+    struct sigaction counting
+    {
+    };
+    counting.sa_handler = [](int) { ++g_brokenPipes; };
+    struct sigaction before
+    {
+    };
+    QCOMPARE(::sigaction(SIGPIPE, &counting, &before), 0);
+    const auto restore = qScopeGuard([&] { ::sigaction(SIGPIPE, &before, nullptr); });
+    g_brokenPipes = 0;
+
+    Peer peer;
+    SocketControl t;
+    Spies spies(&t);
+    QSignalSpy closed(&t, &SocketControl::closedByPeer);
+    QVERIFY(connectToPeer(t, spies, peer));
+    // Not reading, the control does not see the close; it sends into it.
+    t.setReadingPaused(true);
+    peer.sockets[0]->close();
+    const auto tcpState = [&] {
+        tcp_info info{};
+        socklen_t size = sizeof info;
+        ::getsockopt(t.socketDescriptor(), IPPROTO_TCP, TCP_INFO, &info, &size);
+        return int(info.tcpi_state);
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(tcpState(), int(TCP_CLOSE_WAIT), Timeout);
+    // The first send still goes; the peer's system answers it with a reset.
+    QVERIFY(t.sendData("into the void"));
+    QTRY_COMPARE_WITH_TIMEOUT(tcpState(), int(TCP_CLOSE), Timeout);
+    // The next one fails; reading is paused, so only that failure tells of the close.
+    t.sendData("once more");
+    QTRY_VERIFY_WITH_TIMEOUT(t.peerClosed(), Timeout);
+    QVERIFY(!t.sendData("and again"));
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, Timeout);
+    QCOMPARE(g_brokenPipes.load(), 0);
 }
 
 QTEST_GUILESS_MAIN(tst_SocketControl)
