@@ -3,8 +3,6 @@
 #include "core/cp1251.h"
 #include "core/softassert.h"
 #include "session/connectionlog.h"
-#include "session/eventloopturn.h"
-#include "session/hexlog.h"
 #include "session/incomingreader.h"
 #include "session/loginexchange.h"
 #include "session/messagesender.h"
@@ -14,7 +12,6 @@
 #include "storage/textfile.h"
 
 #include <QLoggingCategory>
-#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,11 +21,6 @@
 Q_LOGGING_CATEGORY(lcSession, "korvane.session", QtInfoMsg)
 
 namespace {
-
-// Frames of one session connection handled per turn of the event loop.
-constexpr int FramesPerTurn = 8;
-// Frames read ahead of handling before the connection's reading pauses.
-constexpr qsizetype MaxPendingFrames = 256;
 
 const QString RefusedTitle = QStringLiteral("Ошибка ввода логина или пароля");
 const QString RefusedText =
@@ -49,18 +41,21 @@ bool isSlot(int slot)
 
 IcqSession::IcqSession(QObject *parent)
     : QObject(parent)
-    , m_drainTimer(new QTimer(this))
+    , m_drain(
+          this, [this](int slot, const QByteArray &frame) { dispatch(slot, FlapFrame::read(frame)); },
+          [this](int slot) { onSessionConnectionEnded(slot, LoginFailure::SessionClosed); },
+          [this](const QString &line) { trace(line); })
 {
     m_paceClock.start();
-    m_drainTimer->setInterval(0);
-    connect(m_drainTimer, &QTimer::timeout, this, [this] { drainAllSessions(FramesPerTurn); });
-    m_snacs.add(0x0001, 0x0003, [this](int slot, const SnacView &s) { onServerReady(slot, s); });
-    m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &s) { onVersions(slot, s); });
-    m_snacs.add(0x0001, 0x0007, [this](int slot, const SnacView &s) { onRateInfo(slot, s); });
+    m_snacs.add(0x0001, 0x0003, [this](int slot, const SnacView &) { slotAt(slot).signOn.onServerReady(); });
+    m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &) { slotAt(slot).signOn.onVersions(); });
+    m_snacs.add(0x0001, 0x0007,
+                [this](int slot, const SnacView &s) { slotAt(slot).signOn.onRateInfo(s.data()); });
     m_snacs.add(0x0001, 0x000A, [this](int slot, const SnacView &s) { onRateChange(slot, s); });
     // Own online information and meta replies: nothing in the bot uses them.
     m_snacs.add(0x0001, 0x000F, [](int, const SnacView &) {});
-    m_snacs.add(0x0009, 0x0003, [this](int slot, const SnacView &s) { onPrivacyRights(slot, s); });
+    m_snacs.add(0x0009, 0x0003,
+                [this](int slot, const SnacView &) { slotAt(slot).signOn.onPrivacyRights(); });
     m_snacs.add(0x0004, 0x0007, [this](int slot, const SnacView &s) { readMessage(slot, s); });
     m_snacs.add(0x0004, 0x0001, [this](int slot, const SnacView &s) { onMessageError(slot, s); });
     m_snacs.add(0x0003, 0x000B,
@@ -86,7 +81,14 @@ const IcqSession::Slot *IcqSession::findSlot(int slot) const
 
 IcqSession::Slot &IcqSession::slotAt(int slot)
 {
-    return m_slots.at(slot);
+    Slot &s = m_slots.at(slot);
+    if (!s.session) {
+        s.session = this;
+        s.number = slot;
+        s.signOn.setLink(&s);
+        m_drain.add(slot, s.frames);
+    }
+    return s;
 }
 
 QString IcqSession::loginUin(int slot) const
@@ -139,19 +141,19 @@ bool IcqSession::loginInProgress(int slot) const
 std::optional<Credentials> IcqSession::lastSuccessfulLogin(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s ? s->lastGood : std::nullopt;
+    return s ? s->login.lastGood : std::nullopt;
 }
 
 Credentials IcqSession::lastLoginAttempt(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s ? s->attempt : Credentials{};
+    return s ? s->login.attempt : Credentials{};
 }
 
 bool IcqSession::lastLoginRefused(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s && s->attemptRefused;
+    return s && s->login.attemptRefused;
 }
 
 SocketControl *IcqSession::loginConnection(int slot)
@@ -176,9 +178,10 @@ SocketControl *IcqSession::sessionConnection(int slot)
     Slot &s = slotAt(slot);
     if (!s.work) {
         s.work = new SocketControl(this);
+        s.frames.socket = s.work;
         connect(s.work, &SocketControl::alert, this, &IcqSession::alert);
         connect(s.work, &SocketControl::dataArrived, this,
-                [this, slot](const QByteArray &data) { onSessionData(slot, data); });
+                [this, slot](const QByteArray &data) { m_drain.arrived(slot, data); });
         connect(s.work, &SocketControl::connectFailed, this,
                 [this, slot] { onSessionConnectionEnded(slot, LoginFailure::NoConnection); });
         connect(s.work, &SocketControl::closedByPeer, this,
@@ -189,16 +192,12 @@ SocketControl *IcqSession::sessionConnection(int slot)
 
 void IcqSession::resetSession(Slot &slot)
 {
-    slot.sessionFrames.clear();
-    slot.pendingFrames.clear();
-    slot.peerGone = false;
-    slot.awaitingHello = false;
+    slot.frames.reset();
+    slot.signOn.reset();
     // A new connection's server announces its own classes; frames for the old one are void.
     // The messages wait for the next sign-on.
     slot.sender.resetConnection();
-    if (slot.paceTimer)
-        slot.paceTimer->stop();
-    ++slot.sessionGeneration;
+    slot.sender.stopPace();
 }
 
 void IcqSession::startLogin(int slot, const Credentials &credentials, const ServerAddress &server)
@@ -213,18 +212,18 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
     // A number this program logs in with is one of its own from now on.
     emit loginStarted(credentials.number);
     s.netUin = credentials.number;
-    s.attempt = credentials;
-    s.attemptRefused = false;
+    s.login.attempt = credentials;
+    s.login.attemptRefused = false;
     s.login.begin(m_mainUin, credentials.number, credentials.password);
     s.phase = LoginPhase::LoggingIn;
     m_currentLoginSlot = slot;
 
-    if (!s.deadline) {
-        s.deadline = new QTimer(this);
-        s.deadline->setSingleShot(true);
-        connect(s.deadline, &QTimer::timeout, this, [this, slot] { loginDeadlinePassed(slot); });
+    if (!s.login.deadline) {
+        s.login.deadline = new QTimer(this);
+        s.login.deadline->setSingleShot(true);
+        connect(s.login.deadline, &QTimer::timeout, this, [this, slot] { loginDeadlinePassed(slot); });
     }
-    s.deadline->start(std::max(1, m_loginTimeoutMs));
+    s.login.deadline->start(std::max(1, m_loginTimeoutMs));
 
     loginConnection(slot);
     s.login.open(server.host, server.port);
@@ -233,13 +232,13 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
 bool IcqSession::loginDeadlinePending(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s && s->deadline && s->deadline->isActive();
+    return s && s->login.deadlinePending();
 }
 
 void IcqSession::loginDeadlinePassed(int slot)
 {
-    if (Slot *s = findSlot(slot); s && s->deadline)
-        s->deadline->stop();
+    if (Slot *s = findSlot(slot))
+        s->login.stopDeadline();
     failLogin(slot, LoginFailure::TimedOut);
 }
 
@@ -254,8 +253,7 @@ void IcqSession::closeSlot(int slot)
     if (!s)
         return;
     s->phase = LoginPhase::Idle;
-    if (s->deadline)
-        s->deadline->stop();
+    s->login.stopDeadline();
     s->login.close();
     if (s->work) {
         s->work->closeConnection();
@@ -306,7 +304,7 @@ void IcqSession::handleLoginFrame(int slot, const FlapFrame &frame)
         trace(QStringLiteral("login reply for another number ignored"));
         return;
     case LoginConnection::Step::Refused:
-        s.attemptRefused = true;
+        s.login.attemptRefused = true;
         emit alert(RefusedTitle, RefusedText, QStringLiteral("login-refused"));
         emit loginRefused(slot);
         // We close the login connection ourselves: some servers leave it open.
@@ -327,7 +325,6 @@ void IcqSession::handOver(int slot, const QByteArray &cookie, const QString &hos
     m_authCookie = cookie;
     m_bosHost = host;
     m_bosPort = port;
-    s.cookie = cookie;
 
     // Goodbye on the login connection, which then closes (queued bytes still go out).
     s.login.finish();
@@ -339,7 +336,7 @@ void IcqSession::handOver(int slot, const QByteArray &cookie, const QString &hos
     SocketControl *connection = sessionConnection(slot);
     connection->closeConnection();
     resetSession(s);
-    s.awaitingHello = true;
+    s.signOn.start(cookie);
     connection->connectToHost(host, port);
     emit handedOver(slot);
 }
@@ -357,11 +354,8 @@ void IcqSession::onLoginConnectionEnded(int slot, LoginFailure why)
 void IcqSession::onSessionConnectionEnded(int slot, LoginFailure why)
 {
     // What the server sent before it closed (a sign-off frame, say) is handled first.
-    Slot *s = findSlot(slot);
-    if (s && why == LoginFailure::SessionClosed && !s->pendingFrames.isEmpty()) {
-        s->peerGone = true;
+    if (why == LoginFailure::SessionClosed && m_drain.closedWithFramesWaiting(slot))
         return;
-    }
     switch (loginPhase(slot)) {
     case LoginPhase::SigningOn:
         failLogin(slot, why);
@@ -378,7 +372,7 @@ void IcqSession::failLogin(int slot, LoginFailure why, std::optional<quint16> er
 {
     if (!loginInProgress(slot))
         return;
-    const QString number = slotAt(slot).attempt.number;
+    const QString number = slotAt(slot).login.attempt.number;
     closeSlot(slot);
 
     QString line;
@@ -447,100 +441,6 @@ void IcqSession::onSignOffFrame(int slot, const FlapFrame &frame)
 
 // --- session connection ------------------------------------------------------------
 
-void IcqSession::onSessionData(int slot, const QByteArray &data)
-{
-    Slot &s = slotAt(slot);
-    const int desyncs = s.sessionFrames.desyncCount();
-    const QList<QByteArray> frames = s.sessionFrames.feed(data);
-    if (s.sessionFrames.desyncCount() != desyncs)
-        trace(QStringLiteral("session connection %1 lost the frame marker; damaged bytes dropped").arg(slot));
-    if (frames.isEmpty())
-        return;
-
-    HexLog::append(frames.join());
-    s.pendingFrames.append(frames);
-    // A burst is not read faster than it is handled: the rest waits in the socket.
-    if (s.pendingFrames.size() >= MaxPendingFrames && s.work)
-        s.work->setReadingPaused(true);
-    // Frames are handled at once, in the turn their bytes woke the loop in, up to a turn's
-    // share (a second connection's message in the same turn costs no turn of its own);
-    // the rest, or what comes while frames are being handled, waits for the drain's next turn.
-    if (const int share = m_draining ? 0 : drainShareLeft(); share > 0) {
-        drainAllSessions(share);
-        return;
-    }
-    if (!m_drainTimer->isActive())
-        m_drainTimer->start();
-}
-
-int IcqSession::drainShareLeft()
-{
-    const quint64 turn = eventLoopTurn();
-    if (turn != m_drainTurn) {
-        m_drainTurn = turn;
-        m_drainedInTurn = 0;
-    }
-    return FramesPerTurn - m_drainedInTurn;
-}
-
-void IcqSession::drainAllSessions(int budget)
-{
-    const QScopedValueRollback draining(m_draining, true);
-    // A few frames in all per turn, taken from the connections in turn, so one busy bot
-    // cannot hold back the others and the answer timer runs often.
-    drainShareLeft(); // counts this turn's frames from here
-    bool more = true;
-    while (budget > 0 && more) {
-        more = false;
-        // Slots may be added by a handler: walk a copy of the numbers.
-        std::vector<int> busy;
-        m_slots.forEach([&busy](int number, const Slot &slot) {
-            if (!slot.pendingFrames.isEmpty())
-                busy.push_back(number);
-        });
-        for (const int slot : busy) {
-            if (budget <= 0)
-                break;
-            if (drainSessionFrames(slot, 1)) {
-                --budget;
-                ++m_drainedInTurn;
-            }
-            const Slot *s = findSlot(slot);
-            more = more || (s && !s->pendingFrames.isEmpty());
-        }
-    }
-    bool pending = false;
-    m_slots.forEach(
-        [&pending](int, const Slot &slot) { pending = pending || !slot.pendingFrames.isEmpty(); });
-    if (!pending)
-        m_drainTimer->stop();
-    else if (!m_drainTimer->isActive())
-        m_drainTimer->start(); // a drain run straight from the data leaves the rest to the timer
-}
-
-int IcqSession::drainSessionFrames(int slot, int most)
-{
-    Slot *s = findSlot(slot);
-    if (!s)
-        return 0;
-    const quint64 generation = s->sessionGeneration;
-    int handled = 0;
-    for (; handled < most; ++handled) {
-        s = findSlot(slot);
-        if (!s || s->sessionGeneration != generation || s->pendingFrames.isEmpty())
-            break;
-        dispatch(slot, FlapFrame::read(s->pendingFrames.takeFirst()));
-    }
-    s = findSlot(slot);
-    if (s && s->work && s->work->readingPaused() && s->pendingFrames.size() < MaxPendingFrames / 2)
-        s->work->setReadingPaused(false);
-    if (s && s->sessionGeneration == generation && s->peerGone && s->pendingFrames.isEmpty()) {
-        s->peerGone = false;
-        onSessionConnectionEnded(slot, LoginFailure::SessionClosed);
-    }
-    return handled;
-}
-
 void IcqSession::dispatchFrame(int slot, QByteArrayView frame)
 {
     KORVANE_ASSERT(isSlot(slot), return );
@@ -559,7 +459,7 @@ void IcqSession::dispatch(int slot, const FlapFrame &frame)
         return;
     case ChannelSignOn:
         if (LoginExchange::isHello(frame))
-            onSessionHello(slot);
+            slotAt(slot).signOn.onHello();
         return;
     case ChannelSnac:
         break;
@@ -584,12 +484,6 @@ qint32 IcqSession::takeSequence(int slot)
     return sequence;
 }
 
-bool IcqSession::awaitingHello(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s && s->awaitingHello;
-}
-
 bool IcqSession::sendFrame(int slot, quint8 channel, const QByteArray &payload)
 {
     Slot *s = findSlot(slot);
@@ -604,19 +498,6 @@ bool IcqSession::sendFrame(int slot, quint8 channel, const QByteArray &payload)
     s->sender.outbox().addFrame(channel, payload);
     sendPaced(slot);
     return true;
-}
-
-void IcqSession::armPaceTimer(int slot, Slot &s, qint64 waitMs)
-{
-    if (!s.paceTimer) {
-        s.paceTimer = new QTimer(this);
-        s.paceTimer->setSingleShot(true);
-        s.paceTimer->setTimerType(Qt::PreciseTimer);
-        connect(s.paceTimer, &QTimer::timeout, this, [this, slot] { sendPaced(slot); });
-    }
-    const int ms = int(std::min<qint64>(waitMs, std::numeric_limits<int>::max()));
-    if (!s.paceTimer->isActive() || s.paceTimer->remainingTime() > ms)
-        s.paceTimer->start(ms);
 }
 
 void IcqSession::sendPaced(int slot)
@@ -641,13 +522,14 @@ void IcqSession::sendPaced(int slot)
         },
         [this](const QString &line) { trace(line); });
     if (pass.waitMs >= 0)
-        armPaceTimer(slot, *s, pass.waitMs);
+        s->sender.armPace(
+            this, [this, slot] { sendPaced(slot); }, pass.waitMs);
     // The log-in time-out is the server's to keep: a sign-on frame the server's own class
     // holds back does not spend it.
-    if (pass.waitMs > 0 && s->phase == LoginPhase::SigningOn && s->deadline && s->deadline->isActive()) {
+    if (pass.waitMs > 0 && s->phase == LoginPhase::SigningOn && s->login.deadlinePending()) {
         const qint64 want = pass.waitMs + std::max(1, m_loginTimeoutMs);
-        if (s->deadline->remainingTime() < want)
-            s->deadline->start(int(std::min<qint64>(want, std::numeric_limits<int>::max())));
+        if (s->login.deadline->remainingTime() < want)
+            s->login.deadline->start(int(std::min<qint64>(want, std::numeric_limits<int>::max())));
     }
     if (!pass.bytes.isEmpty() && !s->work->sendData(pass.bytes)) {
         // Nothing left: the messages keep their places, the sequence and the pace their
@@ -699,13 +581,6 @@ const RatePacer *IcqSession::ratePacer(int slot) const
 {
     const Slot *s = findSlot(slot);
     return s ? &s->sender.pacer() : nullptr;
-}
-
-void IcqSession::sendSnac(int slot, const QByteArray &payload, const QString &traceLine)
-{
-    sendFrame(slot, ChannelSnac, payload);
-    if (!traceLine.isEmpty())
-        trace(traceLine);
 }
 
 bool IcqSession::sendMessageOn(int slot, const QString &txt, const QString &toUIN, Outbox::Kind kind)
@@ -786,7 +661,7 @@ void IcqSession::setOnlineStatus(int status)
         return;
     // Every slot that has been through a session hello, also one whose connection is gone.
     for (const int slot : slotNumbers()) {
-        if (slotSequence(slot) == 0 || awaitingHello(slot))
+        if (const Slot *s = findSlot(slot); !s || s->sequence == 0 || s->signOn.awaitingHello())
             continue;
         if (sendFrame(slot, ChannelSnac, *payload))
             m_currentStatus = status;
@@ -811,8 +686,7 @@ void IcqSession::onRateChange(int slot, const SnacView &snac)
             return;
         s.sender.boundOutbox();
         // The pace is worked out anew from the level the server gave.
-        if (s.paceTimer)
-            s.paceTimer->stop();
+        s.sender.stopPace();
         sendPaced(slot);
     }
 }
@@ -863,4 +737,78 @@ void IcqSession::readBuddy(const SnacView &snac, const QString &what)
     if (!number || number->isEmpty())
         return;
     trace(QStringLiteral("User ") + Cp1251::decode(*number) + what);
+}
+
+// --- the link of each slot's sign-on -------------------------------------------------
+
+void IcqSession::Slot::send(quint8 channel, const QByteArray &payload, const QString &traceLine)
+{
+    session->sendFrame(number, channel, payload);
+    if (!traceLine.isEmpty())
+        session->trace(traceLine);
+}
+
+void IcqSession::Slot::trace(const QString &line)
+{
+    session->trace(line);
+}
+
+void IcqSession::Slot::holdWrites()
+{
+    session->holdWrites();
+}
+
+void IcqSession::Slot::releaseWrites()
+{
+    session->releaseWrites();
+}
+
+void IcqSession::Slot::startSequence()
+{
+    sequence = number * SequenceStep;
+}
+
+bool IcqSession::Slot::rateClasses(QByteArrayView data)
+{
+    if (const std::optional<RatePacer::Announcement> announcement = RatePacer::parseRateInfo(data))
+        sender.pacer().announce(*announcement, session->m_paceClock.elapsed());
+    else
+        session->trace(QStringLiteral("rate classes unreadable; sending unpaced"));
+    if (session->giveUpOnRates(number))
+        return false;
+    sender.boundOutbox();
+    return true;
+}
+
+void IcqSession::Slot::signedOn()
+{
+    phase = LoginPhase::SignedOn;
+    login.signedOn();
+}
+
+void IcqSession::Slot::postLogin()
+{
+    if (session->m_postLogin)
+        session->m_postLogin(number);
+}
+
+qint32 IcqSession::Slot::loginUin()
+{
+    return login.uin();
+}
+
+void IcqSession::Slot::releaseMessages()
+{
+    sender.setHoldMessages(false);
+    if (const int dropped = sender.outbox().dropOlderThanMaxAge(SlotSender::ageNowMs()); dropped > 0) {
+        const QString line = ConnectionLog::StaleDroppedText.arg(workUin).arg(dropped);
+        session->trace(line);
+        ConnectionLog::prepend(line);
+    }
+    session->sendPaced(number);
+}
+
+void IcqSession::Slot::finished()
+{
+    emit session->signedOn(number);
 }

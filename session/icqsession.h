@@ -8,6 +8,8 @@
 #include "session/outbox.h"
 #include "session/packetreader.h"
 #include "session/ratepacer.h"
+#include "session/sessiondrain.h"
+#include "session/signon.h"
 #include "session/slotsender.h"
 #include "session/slottable.h"
 #include "session/snactable.h"
@@ -32,7 +34,8 @@ using SocketControl = Korvane::Socket::T; // as session/socketcontrol.h names it
 // Its parts: SlotTable (the records by slot), LoginConnection (each slot's login leg),
 // SnacTable (the dispatch table); each incoming message leaves it as messageReceived().
 // Each slot's SlotSender holds what waits to go out beside the server's rate classes;
-// the sign-on's handlers are in signonhandlers.cpp.
+// each slot's SignOn answers the sign-on's frames; the SessionDrain hands the frames of
+// every session connection to the dispatch a few per turn.
 //
 // Slots are fixed: the main bot is slot 1, the distribution line with index k is slot k,
 // and a bot that logs in again keeps its slot.
@@ -209,35 +212,35 @@ signals:
     void messageWritten(int slot, const QString &toUin);
 
 private:
-    struct Slot
+    // One slot's record and the link its sign-on talks to the session through. Its parts:
+    // the login leg (LoginConnection), the sign-on (SignOn), the session connection's
+    // frames (SessionFrames, drained by the session's SessionDrain) and the sender with its
+    // pace (SlotSender).
+    struct Slot final : SignOn::Link
     {
+        IcqSession *session = nullptr;
+        int number = 0;
         QString netUin;
         QString workUin;
         SocketControl *work = nullptr;
-        FrameReader sessionFrames;
         qint32 sequence = 0;
         LoginPhase phase = LoginPhase::Idle;
-        Credentials attempt;
-        bool attemptRefused = false;
-        std::optional<Credentials> lastGood;
-        QTimer *deadline = nullptr; // the log-in time-out
-        // The login connection and the log-in on it, fixed when it started.
         LoginConnection login;
-        QByteArray cookie;
-        // Bumped whenever the session connection is reset, so a pass stops dispatching
-        // frames of a connection that a handler closed under it.
-        quint64 sessionGeneration = 0;
-        // A new session connection waits for its hello: no message or status may go out on
-        // it before (the server would take the hello's number for a break in the sequence).
-        bool awaitingHello = false;
-        // Frames read but not handled yet, in arrival order; a few are handled per turn
-        // of the event loop so answers and other connections run in between.
-        QList<QByteArray> pendingFrames;
-        // The server closed the session connection; told once the frames before it are handled.
-        bool peerGone = false;
-        // What waits for its turn and the server's rate classes, and the timer of the pace.
+        SignOn signOn;
+        SessionFrames frames;
         SlotSender sender;
-        QTimer *paceTimer = nullptr;
+
+        void send(quint8 channel, const QByteArray &payload, const QString &traceLine) override;
+        void trace(const QString &line) override;
+        void holdWrites() override;
+        void releaseWrites() override;
+        void startSequence() override;
+        bool rateClasses(QByteArrayView data) override;
+        void signedOn() override;
+        void postLogin() override;
+        qint32 loginUin() override;
+        void releaseMessages() override;
+        void finished() override;
     };
 
     Slot *findSlot(int slot);
@@ -258,34 +261,14 @@ private:
     void handleLoginFrame(int slot, const FlapFrame &frame);
     void handOver(int slot, const QByteArray &cookie, const QString &host, quint16 port);
 
-    void onSessionData(int slot, const QByteArray &data);
-    // Handles at most `most` waiting frames of the slot; returns how many.
-    int drainSessionFrames(int slot, int most);
-    // Handles at most budget frames of all connections, taken in turn.
-    void drainAllSessions(int budget);
-    // Frames the present turn may still handle.
-    int drainShareLeft();
     void dispatch(int slot, const FlapFrame &frame);
 
-    // A new session connection whose hello has not come: nothing of our own may go out
-    // on it yet.
-    bool awaitingHello(int slot) const;
     qint32 takeSequence(int slot);
     bool sendFrame(int slot, quint8 channel, const QByteArray &payload);
     // While held, what the slots' outboxes let go waits; the release writes it, one call
     // per slot.
     void holdWrites();
     void releaseWrites();
-    struct WriteHold
-    {
-        explicit WriteHold(IcqSession &session)
-            : session(session)
-        {
-            session.holdWrites();
-        }
-        ~WriteHold() { session.releaseWrites(); }
-        IcqSession &session;
-    };
     // Writes what may go now, in the outbox's order; the slot's timer waits for the rest.
     void sendPaced(int slot);
     void armPaceTimer(int slot, Slot &s, qint64 waitMs);
@@ -306,25 +289,13 @@ private:
     bool giveUpOnRates(int slot);
     // SNAC 4,1: a message the server did not take.
     void onMessageError(int slot, const SnacView &);
-    void sendSnac(int slot, const QByteArray &payload, const QString &traceLine);
-
-    void onSessionHello(int slot);
-    void onServerReady(int slot, const SnacView &);
-    void onVersions(int slot, const SnacView &);
-    void onRateInfo(int slot, const SnacView &);
-    void onPrivacyRights(int slot, const SnacView &);
     void readBuddy(const SnacView &frame, const QString &what);
     // SNAC 4,7: reads the message and hands it on as messageReceived() (messagehandoff.cpp).
     void readMessage(int slot, const SnacView &snac);
 
     SlotTable<Slot> m_slots;
     DurableHold m_durableHold;
-    // A zero timer, not posted events, so the answer timer and the sockets get their
-    // turn between the few frames handled per connection each time it fires.
-    QTimer *m_drainTimer = nullptr;
-    quint64 m_drainTurn = 0; // the event-loop turn frames were last handled in
-    int m_drainedInTurn = 0; // and how many
-    bool m_draining = false;
+    SessionDrain m_drain;
     int m_holdingWrites = 0;
     QList<int> m_heldSlots;
     SnacTable m_snacs;

@@ -4,6 +4,8 @@
 #include "session/packetreader.h"
 #include "session/socketcontrol.h"
 
+#include <QTimer>
+
 void LoginConnection::begin(qint32 uin, const QString &number, const QString &password)
 {
     m_pending = true;
@@ -69,4 +71,22 @@ void LoginConnection::close()
 void LoginConnection::send(quint8 channel, const QByteArray &data)
 {
     socket->sendData(PacketWriter::flap(channel, m_sequence++, data));
+}
+
+bool LoginConnection::deadlinePending() const
+{
+    return deadline && deadline->isActive();
+}
+
+void LoginConnection::stopDeadline()
+{
+    if (deadline)
+        deadline->stop();
+}
+
+void LoginConnection::signedOn()
+{
+    stopDeadline();
+    if (!attempt.isEmpty())
+        lastGood = attempt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/credentials.h"
 #include "session/framereader.h"
 #include "session/loginexchange.h"
 
@@ -7,10 +8,13 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace Korvane::Socket {
 class T;
 }
 using SocketControl = Korvane::Socket::T; // as session/socketcontrol.h names it
+class QTimer;
 
 // One slot's login connection and the log-in it carries: the login packet once the
 // server says hello, then the server's reply. Its frames are numbered on from
@@ -30,6 +34,14 @@ public:
 
     // nullptr until the session first opens it.
     SocketControl *socket = nullptr;
+    // The log-in time-out, counting from the login connection's opening to the sign-on;
+    // nullptr until the first log-in. The session makes it and acts when it runs out.
+    QTimer *deadline = nullptr;
+    // The credentials of the latest log-in, whether the login server refused it, and
+    // those of the latest one that reached its sign-on.
+    Credentials attempt;
+    bool attemptRefused = false;
+    std::optional<Credentials> lastGood;
 
     // Fixes the log-in the connection carries: it waits for its reply from now on.
     void begin(qint32 uin, const QString &number, const QString &password);
@@ -43,6 +55,12 @@ public:
     void finish();
     // Closes the connection; the log-in waits no more. Nothing when it was never opened.
     void close();
+
+    // Whether the log-in time-out is counting.
+    bool deadlinePending() const;
+    void stopDeadline();
+    // The sign-on has ended the log-in: the time-out stops, the credentials were good.
+    void signedOn();
 
     // The log-in waits for the server's reply.
     bool pending() const { return m_pending; }

@@ -5,47 +5,138 @@
 #include <QString>
 #include <QStringList>
 
-// The packets the bot sends while a session server signs it on, each as the data part
-// of one FLAP frame (the caller adds the header with the slot's sequence number). All
-// but the hello are channel 2.
-namespace SignOn {
+// One slot's sign-on at its session server: each handler answers one frame of the
+// server's, the frames one step sends leave together, and it knows which frame it waits
+// for. What it needs of the session (writing, the rate classes, the slot's state) it asks
+// through its Link.
+//
+// The packets it sends are its static functions, each the data part of one FLAP frame
+// (the caller adds the header with the slot's sequence number). All but the hello are
+// channel 2.
+class SignOn
+{
+public:
+    // What a sign-on needs of its slot and session.
+    class Link
+    {
+    public:
+        // Queues a frame of the slot's session connection; a non-empty line goes to the trace.
+        virtual void send(quint8 channel, const QByteArray &payload, const QString &traceLine) = 0;
+        virtual void trace(const QString &line) = 0;
+        // While held, what is queued waits; the last release writes it.
+        virtual void holdWrites() = 0;
+        virtual void releaseWrites() = 0;
+        // The hello came: the slot's sequence starts.
+        virtual void startSequence() = 0;
+        // The server's rate classes (SNAC 1,7 data); false when the slot had to be given up.
+        virtual bool rateClasses(QByteArrayView data) = 0;
+        // Everything up to the set-status request is queued: the slot is signed on.
+        virtual void signedOn() = 0;
+        // The post-login actions, between the set-status request and client-ready.
+        virtual void postLogin() = 0;
+        // The number the slot logged in with.
+        virtual qint32 loginUin() = 0;
+        // The sign-on's last frames are queued: what waited for it may go.
+        virtual void releaseMessages() = 0;
+        // The sign-on has run to its end.
+        virtual void finished() = 0;
 
-// The visible list the sign-on sends (SNAC 9,7): one number per line, kept by the
-// operator's visible list window.
-inline const QString VisibleListPath = QStringLiteral("\\видимый список.txt");
+    protected:
+        ~Link() = default;
+    };
 
-// Channel 1: version 00 00 00 01 and the cookie of the login reply as TLV 6.
-QByteArray sessionHello(QByteArrayView authCookie);
+    // The frame of the server's the sign-on waits for next.
+    enum class Step {
+        Idle,          // no session connection handed over
+        Hello,         // channel 1: the server's hello
+        ServerReady,   // SNAC 1,3
+        Versions,      // SNAC 1,18
+        RateInfo,      // SNAC 1,7
+        PrivacyRights, // SNAC 9,3
+        Done,          // signed on
+    };
 
-// Answer to SNAC 1,3: SNAC 1,17, the service versions.
-QByteArray serviceVersions();
-// Answer to SNAC 1,18: SNAC 1,6, the rate information request.
-QByteArray rateRequest();
+    explicit SignOn(Link *link = nullptr)
+        : m_link(link)
+    {}
+    void setLink(Link *link) { m_link = link; }
 
-// Answers to SNAC 1,7, sent in this order.
-QByteArray rateAcknowledge();       // 1,8, rate classes 1 to 5
-QByteArray ownInfoRequest();        // 1,E
-QByteArray locationRightsRequest(); // 2,2
-QByteArray contactRightsRequest();  // 3,2
-QByteArray messageParamsRequest();  // 4,4
-QByteArray privacyRightsRequest();  // 9,2
+    // A new session connection with the login reply's cookie: nothing of our own may go
+    // out on it before its hello (the server would take the hello's number for a break in
+    // the sequence).
+    void start(const QByteArray &cookie);
+    // The session connection is gone.
+    void reset();
 
-// Answers to SNAC 9,3, sent in this order (the post-login actions run after setStatus).
-QByteArray setMessageParams(); // 4,2
-QByteArray setLocationInfo();  // 2,4, two capabilities
-// 9,7: one length-prefixed number per entry; entries are the visible list's numbers.
-QByteArray addVisible(const QStringList &numbers);
-QByteArray setStatusOnline();                  // 1,1E with the sign-on direct-connection block
-QByteArray clientReady();                      // 1,2
-QByteArray offlineMessagesRequest(qint32 uin); // 15,2, request id 00 01 00 02
-// 15,2 information request n (1, 2, 3) for key.
-QByteArray infoRequest(qint32 uin, int n, const QString &key);
+    Step step() const { return m_step; }
+    bool awaitingHello() const { return m_step == Step::Hello; }
+    const QByteArray &cookie() const { return m_cookie; }
 
-// The keys of the three information requests, in order.
-QStringList infoKeys();
+    // The handlers: each answers its frame whatever step the sign-on is at (a server may
+    // repeat one), and moves the step on.
+    void onHello();
+    void onServerReady();
+    void onVersions();
+    void onRateInfo(QByteArrayView data);
+    void onPrivacyRights();
 
-// The numbers of the visible-list file's text: each non-empty line (blanks around it
-// dropped) that is 1 to 15 digits. Other lines are left out.
-QStringList visibleNumbers(const QStringList &lines);
+    // The visible list the sign-on sends (SNAC 9,7): one number per line, kept by the
+    // operator's visible list window.
+    static inline const QString VisibleListPath = QStringLiteral("\\видимый список.txt");
 
-} // namespace SignOn
+    // Channel 1: version 00 00 00 01 and the cookie of the login reply as TLV 6.
+    static QByteArray sessionHello(QByteArrayView authCookie);
+
+    // Answer to SNAC 1,3: SNAC 1,17, the service versions.
+    static QByteArray serviceVersions();
+    // Answer to SNAC 1,18: SNAC 1,6, the rate information request.
+    static QByteArray rateRequest();
+
+    // Answers to SNAC 1,7, sent in this order.
+    static QByteArray rateAcknowledge();       // 1,8, rate classes 1 to 5
+    static QByteArray ownInfoRequest();        // 1,E
+    static QByteArray locationRightsRequest(); // 2,2
+    static QByteArray contactRightsRequest();  // 3,2
+    static QByteArray messageParamsRequest();  // 4,4
+    static QByteArray privacyRightsRequest();  // 9,2
+
+    // Answers to SNAC 9,3, sent in this order (the post-login actions run after setStatus).
+    static QByteArray setMessageParams(); // 4,2
+    static QByteArray setLocationInfo();  // 2,4, two capabilities
+    // 9,7: one length-prefixed number per entry; entries are the visible list's numbers.
+    static QByteArray addVisible(const QStringList &numbers);
+    static QByteArray setStatusOnline();                  // 1,1E with the sign-on direct-connection block
+    static QByteArray clientReady();                      // 1,2
+    static QByteArray offlineMessagesRequest(qint32 uin); // 15,2, request id 00 01 00 02
+    // 15,2 information request n (1, 2, 3) for key.
+    static QByteArray infoRequest(qint32 uin, int n, const QString &key);
+
+    // The keys of the three information requests, in order.
+    static QStringList infoKeys();
+
+    // The numbers of the visible-list file's text: each non-empty line (blanks around it
+    // dropped) that is 1 to 15 digits. Other lines are left out.
+    static QStringList visibleNumbers(const QStringList &lines);
+
+private:
+    // The frames of one step leave together.
+    class Together
+    {
+    public:
+        explicit Together(Link &link)
+            : m_link(link)
+        {
+            m_link.holdWrites();
+        }
+        ~Together() { m_link.releaseWrites(); }
+        Together(const Together &) = delete;
+        Together &operator=(const Together &) = delete;
+
+    private:
+        Link &m_link;
+    };
+
+    Link *m_link = nullptr;
+    Step m_step = Step::Idle;
+    QByteArray m_cookie;
+};

@@ -6,6 +6,7 @@
 #include "session/messagesender.h"
 #include "session/packetreader.h"
 
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -283,4 +284,23 @@ void SlotSender::tellDropped(const QString &number, const QString &toUin, const 
     trace(line);
     if (++m_dropLinesThisMinute <= MostLinesAMinute)
         ConnectionLog::prepend(line);
+}
+
+void SlotSender::armPace(QObject *owner, const std::function<void()> &fire, qint64 waitMs)
+{
+    if (!m_paceTimer) {
+        m_paceTimer = new QTimer(owner);
+        m_paceTimer->setSingleShot(true);
+        m_paceTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_paceTimer, &QTimer::timeout, owner, fire);
+    }
+    const int ms = int(std::min<qint64>(waitMs, std::numeric_limits<int>::max()));
+    if (!m_paceTimer->isActive() || m_paceTimer->remainingTime() > ms)
+        m_paceTimer->start(ms);
+}
+
+void SlotSender::stopPace()
+{
+    if (m_paceTimer)
+        m_paceTimer->stop();
 }

@@ -12,6 +12,9 @@
 #include <deque>
 #include <functional>
 
+class QObject;
+class QTimer;
+
 // One bot's sending side: what waits to go out on its session connection (the Outbox)
 // beside the server's rate classes that say when (the RatePacer). A pass takes what may
 // go now, in the outbox's order and within the classes, as one buffer of frames that
@@ -77,6 +80,12 @@ public:
     void tellDropped(const QString &number, const QString &toUin, const QStringList &writers, qint64 nowMs,
                      const Trace &trace);
 
+    // The pace's timer: fire runs when the rest may go, in waitMs or sooner if it was
+    // already due sooner. The timer is made on first use, owned by owner.
+    void armPace(QObject *owner, const std::function<void()> &fire, qint64 waitMs);
+    // The pace is worked out anew.
+    void stopPace();
+
     // The time messages age by: the program's clock (a test moves it), in ms.
     static qint64 ageNowMs();
 
@@ -99,6 +108,7 @@ private:
 
     RatePacer m_pacer;
     Outbox m_outbox;
+    QTimer *m_paceTimer = nullptr;
     bool m_holdMessages = true;
     // Messages sent on this connection by request id, oldest first, and the number of the
     // next one (the high word of its id; unasked server SNACs have the top bit).
