@@ -43,7 +43,7 @@ IcqSession::IcqSession(QObject *parent)
     : QObject(parent)
     , m_drain(
           this, [this](int slot, const QByteArray &frame) { dispatch(slot, FlapFrame::read(frame)); },
-          [this](int slot) { onSessionConnectionEnded(slot, LoginFailure::SessionClosed); },
+          [this](int slot) { slotAt(slot).onSessionConnectionEnded(LoginFailure::SessionClosed); },
           [this](const QString &line) { trace(line); })
 {
     m_paceClock.start();
@@ -51,13 +51,13 @@ IcqSession::IcqSession(QObject *parent)
     m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &) { slotAt(slot).signOn.onVersions(); });
     m_snacs.add(0x0001, 0x0007,
                 [this](int slot, const SnacView &s) { slotAt(slot).signOn.onRateInfo(s.data()); });
-    m_snacs.add(0x0001, 0x000A, [this](int slot, const SnacView &s) { onRateChange(slot, s); });
+    m_snacs.add(0x0001, 0x000A, [this](int slot, const SnacView &s) { slotAt(slot).onRateChange(s); });
     // Own online information and meta replies: nothing in the bot uses them.
     m_snacs.add(0x0001, 0x000F, [](int, const SnacView &) {});
     m_snacs.add(0x0009, 0x0003,
                 [this](int slot, const SnacView &) { slotAt(slot).signOn.onPrivacyRights(); });
     m_snacs.add(0x0004, 0x0007, [this](int slot, const SnacView &s) { readMessage(slot, s); });
-    m_snacs.add(0x0004, 0x0001, [this](int slot, const SnacView &s) { onMessageError(slot, s); });
+    m_snacs.add(0x0004, 0x0001, [this](int slot, const SnacView &s) { slotAt(slot).onMessageError(s); });
     m_snacs.add(0x0003, 0x000B,
                 [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is OnLine")); });
     m_snacs.add(0x0003, 0x000C,
@@ -85,7 +85,7 @@ IcqSession::Slot &IcqSession::slotAt(int slot)
     if (!s.session) {
         s.session = this;
         s.number = slot;
-        s.signOn.setLink(&s);
+        s.signOn.setLink(s.signOnLink());
         m_drain.add(slot, s.frames);
     }
     return s;
@@ -134,8 +134,8 @@ IcqSession::LoginPhase IcqSession::loginPhase(int slot) const
 
 bool IcqSession::loginInProgress(int slot) const
 {
-    const LoginPhase phase = loginPhase(slot);
-    return phase == LoginPhase::LoggingIn || phase == LoginPhase::SigningOn;
+    const Slot *s = findSlot(slot);
+    return s && s->loginInProgress();
 }
 
 std::optional<Credentials> IcqSession::lastSuccessfulLogin(int slot) const
@@ -154,50 +154,6 @@ bool IcqSession::lastLoginRefused(int slot) const
 {
     const Slot *s = findSlot(slot);
     return s && s->login.attemptRefused;
-}
-
-SocketControl *IcqSession::loginConnection(int slot)
-{
-    Slot &s = slotAt(slot);
-    SocketControl *&net = s.login.socket;
-    if (!net) {
-        net = new SocketControl(this);
-        connect(net, &SocketControl::alert, this, &IcqSession::alert);
-        connect(net, &SocketControl::dataArrived, this,
-                [this, slot](const QByteArray &data) { onLoginData(slot, data); });
-        connect(net, &SocketControl::connectFailed, this,
-                [this, slot] { onLoginConnectionEnded(slot, LoginFailure::NoConnection); });
-        connect(net, &SocketControl::closedByPeer, this,
-                [this, slot] { onLoginConnectionEnded(slot, LoginFailure::LoginClosed); });
-    }
-    return net;
-}
-
-SocketControl *IcqSession::sessionConnection(int slot)
-{
-    Slot &s = slotAt(slot);
-    if (!s.work) {
-        s.work = new SocketControl(this);
-        s.frames.socket = s.work;
-        connect(s.work, &SocketControl::alert, this, &IcqSession::alert);
-        connect(s.work, &SocketControl::dataArrived, this,
-                [this, slot](const QByteArray &data) { m_drain.arrived(slot, data); });
-        connect(s.work, &SocketControl::connectFailed, this,
-                [this, slot] { onSessionConnectionEnded(slot, LoginFailure::NoConnection); });
-        connect(s.work, &SocketControl::closedByPeer, this,
-                [this, slot] { onSessionConnectionEnded(slot, LoginFailure::SessionClosed); });
-    }
-    return s.work;
-}
-
-void IcqSession::resetSession(Slot &slot)
-{
-    slot.frames.reset();
-    slot.signOn.reset();
-    // A new connection's server announces its own classes; frames for the old one are void.
-    // The messages wait for the next sign-on.
-    slot.sender.resetConnection();
-    slot.sender.stopPace();
 }
 
 void IcqSession::startLogin(int slot, const Credentials &credentials, const ServerAddress &server)
@@ -225,7 +181,7 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
     }
     s.login.deadline->start(std::max(1, m_loginTimeoutMs));
 
-    loginConnection(slot);
+    s.loginConnection();
     s.login.open(server.host, server.port);
 }
 
@@ -237,9 +193,10 @@ bool IcqSession::loginDeadlinePending(int slot) const
 
 void IcqSession::loginDeadlinePassed(int slot)
 {
-    if (Slot *s = findSlot(slot))
+    if (Slot *s = findSlot(slot)) {
         s->login.stopDeadline();
-    failLogin(slot, LoginFailure::TimedOut);
+        s->failLogin(LoginFailure::TimedOut);
+    }
 }
 
 void IcqSession::startLogin(int slot, const QString &numberText, const QString &host, quint16 port)
@@ -249,16 +206,8 @@ void IcqSession::startLogin(int slot, const QString &numberText, const QString &
 
 void IcqSession::closeSlot(int slot)
 {
-    Slot *s = findSlot(slot);
-    if (!s)
-        return;
-    s->phase = LoginPhase::Idle;
-    s->login.stopDeadline();
-    s->login.close();
-    if (s->work) {
-        s->work->closeConnection();
-        resetSession(*s);
-    }
+    if (Slot *s = findSlot(slot))
+        s->close();
 }
 
 void IcqSession::closeAll()
@@ -275,171 +224,7 @@ void IcqSession::releaseSlot(int slot)
     }
 }
 
-// --- login connection ----------------------------------------------------------------
-
-void IcqSession::onLoginData(int slot, const QByteArray &data)
-{
-    m_currentLoginSlot = slot;
-    trace(QStringLiteral("SERVER SEND: LEN - %1").arg(data.size()));
-    bool desynced = false;
-    const QList<QByteArray> frames = slotAt(slot).login.feed(data, &desynced);
-    if (desynced)
-        trace(QStringLiteral("login connection %1 lost the frame marker; damaged bytes dropped").arg(slot));
-    for (const QByteArray &bytes : frames) {
-        // A hand-over closes this connection; whatever followed the reply is of no use.
-        if (!findSlot(slot)->login.pending())
-            break;
-        handleLoginFrame(slot, FlapFrame::read(bytes));
-    }
-}
-
-void IcqSession::handleLoginFrame(int slot, const FlapFrame &frame)
-{
-    Slot &s = slotAt(slot);
-    LoginExchange::Reply reply;
-    switch (s.login.handle(frame, &reply)) {
-    case LoginConnection::Step::None:
-        return;
-    case LoginConnection::Step::OtherNumber:
-        trace(QStringLiteral("login reply for another number ignored"));
-        return;
-    case LoginConnection::Step::Refused:
-        s.login.attemptRefused = true;
-        emit alert(RefusedTitle, RefusedText, QStringLiteral("login-refused"));
-        emit loginRefused(slot);
-        // We close the login connection ourselves: some servers leave it open.
-        failLogin(slot, LoginFailure::Refused, reply.errorCode);
-        return;
-    case LoginConnection::Step::NoHandOver:
-        trace(QStringLiteral("login reply without session address or cookie ignored"));
-        return;
-    case LoginConnection::Step::HandOver:
-        handOver(slot, reply.cookie, reply.host, reply.port);
-        return;
-    }
-}
-
-void IcqSession::handOver(int slot, const QByteArray &cookie, const QString &host, quint16 port)
-{
-    Slot &s = slotAt(slot);
-    m_authCookie = cookie;
-    m_bosHost = host;
-    m_bosPort = port;
-
-    // Goodbye on the login connection, which then closes (queued bytes still go out).
-    s.login.finish();
-    trace(QStringLiteral("Autorization complite"));
-
-    // The bot keeps its slot: the session connection is the login's own slot's.
-    s.workUin = s.netUin;
-    s.phase = LoginPhase::SigningOn;
-    SocketControl *connection = sessionConnection(slot);
-    connection->closeConnection();
-    resetSession(s);
-    s.signOn.start(cookie);
-    connection->connectToHost(host, port);
-    emit handedOver(slot);
-}
-
-void IcqSession::onLoginConnectionEnded(int slot, LoginFailure why)
-{
-    // After the hand-over or a refusal we closed it ourselves; only a log-in still
-    // waiting for its reply is cut by this.
-    const Slot *s = findSlot(slot);
-    if (!s || s->phase != LoginPhase::LoggingIn || !s->login.pending())
-        return;
-    failLogin(slot, why);
-}
-
-void IcqSession::onSessionConnectionEnded(int slot, LoginFailure why)
-{
-    // What the server sent before it closed (a sign-off frame, say) is handled first.
-    if (why == LoginFailure::SessionClosed && m_drain.closedWithFramesWaiting(slot))
-        return;
-    switch (loginPhase(slot)) {
-    case LoginPhase::SigningOn:
-        failLogin(slot, why);
-        break;
-    case LoginPhase::SignedOn:
-        endSession(slot, SessionEnd::ServerClosed);
-        break;
-    default:
-        break;
-    }
-}
-
-void IcqSession::failLogin(int slot, LoginFailure why, std::optional<quint16> errorCode)
-{
-    if (!loginInProgress(slot))
-        return;
-    const QString number = slotAt(slot).login.attempt.number;
-    closeSlot(slot);
-
-    QString line;
-    switch (why) {
-    case LoginFailure::NoConnection:
-        line = ConnectionLog::NoConnectionText.arg(number);
-        break;
-    case LoginFailure::LoginClosed:
-        line = ConnectionLog::LoginClosedText.arg(number);
-        break;
-    case LoginFailure::Refused:
-        line = ConnectionLog::refusedLine(number, errorCode);
-        break;
-    case LoginFailure::SessionClosed:
-    case LoginFailure::SignedOff:
-        line = ConnectionLog::SignOnCutText.arg(number);
-        break;
-    case LoginFailure::TimedOut:
-        line = ConnectionLog::TimedOutText.arg(number);
-        break;
-    }
-    trace(line);
-    qCInfo(lcSession).noquote() << "slot" << slot << line;
-    ConnectionLog::prepend(line);
-    emit loginFailed(slot, why);
-}
-
-void IcqSession::endSession(int slot, SessionEnd how)
-{
-    if (!isSignedOn(slot))
-        return;
-    const QString number = slotAt(slot).workUin;
-    closeSlot(slot);
-
-    QString line;
-    switch (how) {
-    case SessionEnd::ServerClosed:
-        line = ConnectionLog::SessionClosedText.arg(number);
-        break;
-    case SessionEnd::SignedOff:
-        line = ConnectionLog::SignedOffText.arg(number);
-        break;
-    case SessionEnd::AnotherClient:
-        line = ConnectionLog::AnotherClientText.arg(number);
-        break;
-    }
-    trace(line);
-    qCInfo(lcSession).noquote() << "slot" << slot << line;
-    ConnectionLog::prepend(line);
-    emit sessionLost(slot, how);
-}
-
-void IcqSession::onSignOffFrame(int slot, const FlapFrame &frame)
-{
-    // TLV 9 (the reason) 1: the number logged in from another client.
-    SessionEnd how = SessionEnd::SignedOff;
-    for (const TLVEntry &tlv : frame.tlvs()) {
-        if (tlv.type == 0x0009 && tlv.value.size() == 2 && tlv.value.at(0) == 0 && tlv.value.at(1) == 1)
-            how = SessionEnd::AnotherClient;
-    }
-    if (isSignedOn(slot))
-        endSession(slot, how);
-    else
-        failLogin(slot, LoginFailure::SignedOff);
-}
-
-// --- session connection ------------------------------------------------------------
+// --- the dispatch ------------------------------------------------------------------
 
 void IcqSession::dispatchFrame(int slot, QByteArrayView frame)
 {
@@ -455,7 +240,8 @@ void IcqSession::dispatch(int slot, const FlapFrame &frame)
     case ChannelSignOff:
         // The server ends the session: the slot is closed and its loss reported.
         trace(QStringLiteral("ERROR"));
-        onSignOffFrame(slot, frame);
+        if (Slot *s = findSlot(slot))
+            s->onSignOffFrame(frame);
         return;
     case ChannelSignOn:
         if (LoginExchange::isHello(frame))
@@ -472,78 +258,6 @@ void IcqSession::dispatch(int slot, const FlapFrame &frame)
 
 // --- sending -----------------------------------------------------------------------
 
-qint32 IcqSession::takeSequence(int slot)
-{
-    // A slot without a hello yet goes on from the last number built on any slot.
-    Slot &s = slotAt(slot);
-    if (s.sequence != 0)
-        m_nextSequence = s.sequence;
-    const qint32 sequence = m_nextSequence;
-    m_nextSequence = sequence < std::numeric_limits<qint32>::max() ? sequence + 1 : 1;
-    s.sequence = m_nextSequence;
-    return sequence;
-}
-
-bool IcqSession::sendFrame(int slot, quint8 channel, const QByteArray &payload)
-{
-    Slot *s = findSlot(slot);
-    if (!s || !s->work) {
-        trace(QStringLiteral("slot %1 has no session connection; nothing sent").arg(slot));
-        return false;
-    }
-    if (payload.size() > 0xFFFF) {
-        trace(QStringLiteral("frame longer than 65535 bytes; nothing sent"));
-        return false;
-    }
-    s->sender.outbox().addFrame(channel, payload);
-    sendPaced(slot);
-    return true;
-}
-
-void IcqSession::sendPaced(int slot)
-{
-    // While a sign-on step builds its frames they wait, so the step's frames go together.
-    if (m_holdingWrites > 0) {
-        if (!m_heldSlots.contains(slot))
-            m_heldSlots.append(slot);
-        return;
-    }
-    Slot *s = findSlot(slot);
-    if (!s || !s->work)
-        return;
-    // Everything this pass lets go is numbered and paced frame by frame, gathered, and
-    // written in one call; it counts as sent once the connection has taken it.
-    const qint32 slotSequence = s->sequence;
-    const qint32 nextSequence = m_nextSequence;
-    SlotSender::Pass pass = s->sender.take(
-        m_paceClock.elapsed(), s->work->canSend(), s->phase == LoginPhase::SignedOn,
-        [this, slot](quint8 channel, const QByteArray &payload) {
-            return PacketWriter::flap(channel, quint16(takeSequence(slot)), payload);
-        },
-        [this](const QString &line) { trace(line); });
-    if (pass.waitMs >= 0)
-        s->sender.armPace(
-            this, [this, slot] { sendPaced(slot); }, pass.waitMs);
-    // The log-in time-out is the server's to keep: a sign-on frame the server's own class
-    // holds back does not spend it.
-    if (pass.waitMs > 0 && s->phase == LoginPhase::SigningOn && s->login.deadlinePending()) {
-        const qint64 want = pass.waitMs + std::max(1, m_loginTimeoutMs);
-        if (s->login.deadline->remainingTime() < want)
-            s->login.deadline->start(int(std::min<qint64>(want, std::numeric_limits<int>::max())));
-    }
-    if (!pass.bytes.isEmpty() && !s->work->sendData(pass.bytes)) {
-        // Nothing left: the messages keep their places, the sequence and the pace their
-        // state, and they wait for the next sign-on.
-        s->sequence = slotSequence;
-        m_nextSequence = nextSequence;
-        s->sender.undo(pass);
-        pass.messages.clear();
-    }
-    s->sender.tellBacklog(numberOf(*s), [this](const QString &line) { trace(line); });
-    for (const Outbox::Message &message : std::as_const(pass.messages))
-        emit messageWritten(slot, message.toUin);
-}
-
 void IcqSession::holdWrites()
 {
     ++m_holdingWrites;
@@ -553,8 +267,10 @@ void IcqSession::releaseWrites()
 {
     if (--m_holdingWrites > 0)
         return;
-    for (const int slot : std::exchange(m_heldSlots, {}))
-        sendPaced(slot);
+    for (const int slot : std::exchange(m_heldSlots, {})) {
+        if (Slot *s = findSlot(slot))
+            s->sendPaced();
+    }
 }
 
 int IcqSession::pacedFrames(int slot) const
@@ -632,25 +348,7 @@ bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Ou
         qCWarning(lcSession).noquote() << "message to" << toUIN << "not sent:" << refusal;
         return false;
     }
-    if (!s->sender.outbox().hasDropReport())
-        s->sender.outbox().setDropReport(
-            [this, slot](Outbox::Kind, const QString &to, const QStringList &writers) {
-                if (Slot *dropped = findSlot(slot))
-                    dropped->sender.tellDropped(numberOf(*dropped), to, writers, m_paceClock.elapsed(),
-                                                [this](const QString &line) { trace(line); });
-            });
-    // Written now or once the writes it may tell of are durable, its age counted from now.
-    m_durableHold.pass(
-        [this, slot, kind, form, toUIN, text, from, length, source, part, at = SlotSender::ageNowMs()] {
-            Slot *held = findSlot(slot);
-            if (!held || !held->work)
-                return;
-            if (part)
-                held->sender.outbox().addPart(kind, toUIN, text, at, part->first, part->last);
-            else
-                held->sender.outbox().add(kind, form, toUIN, text, at, from, length, source);
-            sendPaced(slot);
-        });
+    s->queue(text, toUIN, kind, form, from, length, source, part);
     return true;
 }
 
@@ -661,9 +359,10 @@ void IcqSession::setOnlineStatus(int status)
         return;
     // Every slot that has been through a session hello, also one whose connection is gone.
     for (const int slot : slotNumbers()) {
-        if (const Slot *s = findSlot(slot); !s || s->sequence == 0 || s->signOn.awaitingHello())
+        Slot *s = findSlot(slot);
+        if (!s || s->sequence == 0 || s->signOn.awaitingHello())
             continue;
-        if (sendFrame(slot, ChannelSnac, *payload))
+        if (s->sendFrame(ChannelSnac, *payload))
             m_currentStatus = status;
     }
 }
@@ -672,61 +371,6 @@ void IcqSession::trace(const QString &txt)
 {
     qCDebug(lcSession).noquote() << txt;
     emit traced(txt);
-}
-
-// --- the server's rate changes ------------------------------------------------------
-
-void IcqSession::onRateChange(int slot, const SnacView &snac)
-{
-    // The server's own count of a class is the one that matters.
-    if (const std::optional<RateClass> rate = RatePacer::parseRateChange(snac.data())) {
-        Slot &s = slotAt(slot);
-        s.sender.pacer().update(*rate, m_paceClock.elapsed());
-        if (giveUpOnRates(slot))
-            return;
-        s.sender.boundOutbox();
-        // The pace is worked out anew from the level the server gave.
-        s.sender.stopPace();
-        sendPaced(slot);
-    }
-}
-
-bool IcqSession::giveUpOnRates(int slot)
-{
-    Slot *s = findSlot(slot);
-    if (!s)
-        return false;
-    const std::optional<RateClass> unmet = s->sender.pacer().unmetClass();
-    if (!unmet)
-        return false;
-    // Nothing could go on such a connection, the watchdog's probe neither: the number
-    // logs in again, and the log says why.
-    const LoginPhase phase = s->phase;
-    const QString line = ConnectionLog::UnmetRateText.arg(numberOf(*s)).arg(unmet->id);
-    closeSlot(slot);
-    trace(line);
-    qCInfo(lcSession).noquote() << "slot" << slot << line;
-    ConnectionLog::prepend(line);
-    if (phase == LoginPhase::SignedOn)
-        emit sessionLost(slot, SessionEnd::ServerClosed);
-    else
-        emit loginFailed(slot, LoginFailure::SignedOff);
-    return true;
-}
-
-void IcqSession::onMessageError(int slot, const SnacView &snac)
-{
-    // Code 2: the server refused the message for its rate; it is not lost but sent again.
-    constexpr quint16 RateExceeded = 0x0002;
-    PacketReader r = snac.reader();
-    const quint16 code = r.u16();
-    if (r.failed() || code != RateExceeded)
-        return;
-    Slot &s = slotAt(slot);
-    if (!s.sender.refused(snac.requestId(), 0x0004, 0x0006, m_paceClock.elapsed()))
-        return;
-    trace(QStringLiteral("message refused for the rate; it waits to go again"));
-    sendPaced(slot);
 }
 
 // --- incoming readers --------------------------------------------------------------
@@ -739,62 +383,264 @@ void IcqSession::readBuddy(const SnacView &snac, const QString &what)
     trace(QStringLiteral("User ") + Cp1251::decode(*number) + what);
 }
 
-// --- the link of each slot's sign-on -------------------------------------------------
+// --- a slot: its connections -------------------------------------------------------
 
-void IcqSession::Slot::send(quint8 channel, const QByteArray &payload, const QString &traceLine)
+SocketControl *IcqSession::Slot::loginConnection()
 {
-    session->sendFrame(number, channel, payload);
-    if (!traceLine.isEmpty())
-        session->trace(traceLine);
+    SocketControl *&net = login.socket;
+    if (!net) {
+        net = new SocketControl(session);
+        QObject::connect(net, &SocketControl::alert, session, &IcqSession::alert);
+        QObject::connect(net, &SocketControl::dataArrived, session,
+                         [this](const QByteArray &data) { onLoginData(data); });
+        QObject::connect(net, &SocketControl::connectFailed, session,
+                         [this] { onLoginConnectionEnded(LoginFailure::NoConnection); });
+        QObject::connect(net, &SocketControl::closedByPeer, session,
+                         [this] { onLoginConnectionEnded(LoginFailure::LoginClosed); });
+    }
+    return net;
 }
 
-void IcqSession::Slot::trace(const QString &line)
+SocketControl *IcqSession::Slot::sessionConnection()
 {
+    if (!work) {
+        work = new SocketControl(session);
+        frames.socket = work;
+        const int slot = number;
+        QObject::connect(work, &SocketControl::alert, session, &IcqSession::alert);
+        QObject::connect(
+            work, &SocketControl::dataArrived, session,
+            [drain = &session->m_drain, slot](const QByteArray &data) { drain->arrived(slot, data); });
+        QObject::connect(work, &SocketControl::connectFailed, session,
+                         [this] { onSessionConnectionEnded(LoginFailure::NoConnection); });
+        QObject::connect(work, &SocketControl::closedByPeer, session,
+                         [this] { onSessionConnectionEnded(LoginFailure::SessionClosed); });
+    }
+    return work;
+}
+
+void IcqSession::Slot::close()
+{
+    phase = LoginPhase::Idle;
+    login.stopDeadline();
+    login.close();
+    if (work) {
+        work->closeConnection();
+        resetSession();
+    }
+}
+
+void IcqSession::Slot::resetSession()
+{
+    frames.reset();
+    signOn.reset();
+    // A new connection's server announces its own classes; frames for the old one are void.
+    // The messages wait for the next sign-on.
+    sender.resetConnection();
+    sender.stopPace();
+}
+
+// --- a slot: the login leg ---------------------------------------------------------
+
+void IcqSession::Slot::onLoginData(const QByteArray &data)
+{
+    session->m_currentLoginSlot = number;
+    session->trace(QStringLiteral("SERVER SEND: LEN - %1").arg(data.size()));
+    bool desynced = false;
+    const QList<QByteArray> read = login.feed(data, &desynced);
+    if (desynced)
+        session->trace(
+            QStringLiteral("login connection %1 lost the frame marker; damaged bytes dropped").arg(number));
+    for (const QByteArray &bytes : read) {
+        // A hand-over closes this connection; whatever followed the reply is of no use.
+        if (!login.pending())
+            break;
+        handleLoginFrame(FlapFrame::read(bytes));
+    }
+}
+
+void IcqSession::Slot::handleLoginFrame(const FlapFrame &frame)
+{
+    LoginExchange::Reply reply;
+    switch (login.handle(frame, &reply)) {
+    case LoginConnection::Step::None:
+        return;
+    case LoginConnection::Step::OtherNumber:
+        session->trace(QStringLiteral("login reply for another number ignored"));
+        return;
+    case LoginConnection::Step::Refused:
+        login.attemptRefused = true;
+        emit session->alert(RefusedTitle, RefusedText, QStringLiteral("login-refused"));
+        emit session->loginRefused(number);
+        // We close the login connection ourselves: some servers leave it open.
+        failLogin(LoginFailure::Refused, reply.errorCode);
+        return;
+    case LoginConnection::Step::NoHandOver:
+        session->trace(QStringLiteral("login reply without session address or cookie ignored"));
+        return;
+    case LoginConnection::Step::HandOver:
+        handOver(reply.cookie, reply.host, reply.port);
+        return;
+    }
+}
+
+void IcqSession::Slot::handOver(const QByteArray &cookie, const QString &host, quint16 port)
+{
+    session->m_authCookie = cookie;
+    session->m_bosHost = host;
+    session->m_bosPort = port;
+
+    // Goodbye on the login connection, which then closes (queued bytes still go out).
+    login.finish();
+    session->trace(QStringLiteral("Autorization complite"));
+
+    // The bot keeps its slot: the session connection is the login's own slot's.
+    workUin = netUin;
+    phase = LoginPhase::SigningOn;
+    SocketControl *connection = sessionConnection();
+    connection->closeConnection();
+    resetSession();
+    signOn.start(cookie);
+    connection->connectToHost(host, port);
+    emit session->handedOver(number);
+}
+
+void IcqSession::Slot::onLoginConnectionEnded(LoginFailure why)
+{
+    // After the hand-over or a refusal we closed it ourselves; only a log-in still
+    // waiting for its reply is cut by this.
+    if (phase != LoginPhase::LoggingIn || !login.pending())
+        return;
+    failLogin(why);
+}
+
+void IcqSession::Slot::onSessionConnectionEnded(LoginFailure why)
+{
+    // What the server sent before it closed (a sign-off frame, say) is handled first.
+    if (why == LoginFailure::SessionClosed && session->m_drain.closedWithFramesWaiting(number))
+        return;
+    switch (phase) {
+    case LoginPhase::SigningOn:
+        failLogin(why);
+        break;
+    case LoginPhase::SignedOn:
+        endSession(SessionEnd::ServerClosed);
+        break;
+    default:
+        break;
+    }
+}
+
+void IcqSession::Slot::failLogin(LoginFailure why, std::optional<quint16> errorCode)
+{
+    if (!loginInProgress())
+        return;
+    const QString who = login.attempt.number;
+    close();
+
+    QString line;
+    switch (why) {
+    case LoginFailure::NoConnection:
+        line = ConnectionLog::NoConnectionText.arg(who);
+        break;
+    case LoginFailure::LoginClosed:
+        line = ConnectionLog::LoginClosedText.arg(who);
+        break;
+    case LoginFailure::Refused:
+        line = ConnectionLog::refusedLine(who, errorCode);
+        break;
+    case LoginFailure::SessionClosed:
+    case LoginFailure::SignedOff:
+        line = ConnectionLog::SignOnCutText.arg(who);
+        break;
+    case LoginFailure::TimedOut:
+        line = ConnectionLog::TimedOutText.arg(who);
+        break;
+    }
     session->trace(line);
+    qCInfo(lcSession).noquote() << "slot" << number << line;
+    ConnectionLog::prepend(line);
+    emit session->loginFailed(number, why);
 }
 
-void IcqSession::Slot::holdWrites()
+void IcqSession::Slot::endSession(SessionEnd how)
 {
-    session->holdWrites();
+    if (phase != LoginPhase::SignedOn)
+        return;
+    const QString who = workUin;
+    close();
+
+    QString line;
+    switch (how) {
+    case SessionEnd::ServerClosed:
+        line = ConnectionLog::SessionClosedText.arg(who);
+        break;
+    case SessionEnd::SignedOff:
+        line = ConnectionLog::SignedOffText.arg(who);
+        break;
+    case SessionEnd::AnotherClient:
+        line = ConnectionLog::AnotherClientText.arg(who);
+        break;
+    }
+    session->trace(line);
+    qCInfo(lcSession).noquote() << "slot" << number << line;
+    ConnectionLog::prepend(line);
+    emit session->sessionLost(number, how);
 }
 
-void IcqSession::Slot::releaseWrites()
+void IcqSession::Slot::onSignOffFrame(const FlapFrame &frame)
 {
-    session->releaseWrites();
+    // TLV 9 (the reason) 1: the number logged in from another client.
+    SessionEnd how = SessionEnd::SignedOff;
+    for (const TLVEntry &tlv : frame.tlvs()) {
+        if (tlv.type == 0x0009 && tlv.value.size() == 2 && tlv.value.at(0) == 0 && tlv.value.at(1) == 1)
+            how = SessionEnd::AnotherClient;
+    }
+    if (phase == LoginPhase::SignedOn)
+        endSession(how);
+    else
+        failLogin(LoginFailure::SignedOff);
 }
 
-void IcqSession::Slot::startSequence()
+// --- a slot: its sign-on -----------------------------------------------------------
+
+SignOn::Link IcqSession::Slot::signOnLink()
 {
-    sequence = number * SequenceStep;
+    SignOn::Link link;
+    link.queueFrame = [this](quint8 channel, const QByteArray &payload, const QString &traceLine) {
+        sendFrame(channel, payload);
+        if (!traceLine.isEmpty())
+            session->trace(traceLine);
+    };
+    link.note = [this](const QString &line) { session->trace(line); };
+    link.holdFrames = [this] { session->holdWrites(); };
+    link.letFramesGo = [this] { session->releaseWrites(); };
+    link.helloCame = [this] { sequence = number * SequenceStep; };
+    link.rateClassesCame = [this](QByteArrayView data) { return rateClassesCame(data); };
+    link.reachedSignedOn = [this] {
+        phase = LoginPhase::SignedOn;
+        login.signedOn();
+    };
+    link.postLoginActions = [this] {
+        if (session->m_postLogin)
+            session->m_postLogin(number);
+    };
+    link.loggedInUin = [this] { return login.uin(); };
+    link.waitingMayGo = [this] { releaseMessages(); };
+    link.ranToEnd = [this] { emit session->signedOn(number); };
+    return link;
 }
 
-bool IcqSession::Slot::rateClasses(QByteArrayView data)
+bool IcqSession::Slot::rateClassesCame(QByteArrayView data)
 {
     if (const std::optional<RatePacer::Announcement> announcement = RatePacer::parseRateInfo(data))
         sender.pacer().announce(*announcement, session->m_paceClock.elapsed());
     else
         session->trace(QStringLiteral("rate classes unreadable; sending unpaced"));
-    if (session->giveUpOnRates(number))
+    if (giveUpOnRates())
         return false;
     sender.boundOutbox();
     return true;
-}
-
-void IcqSession::Slot::signedOn()
-{
-    phase = LoginPhase::SignedOn;
-    login.signedOn();
-}
-
-void IcqSession::Slot::postLogin()
-{
-    if (session->m_postLogin)
-        session->m_postLogin(number);
-}
-
-qint32 IcqSession::Slot::loginUin()
-{
-    return login.uin();
 }
 
 void IcqSession::Slot::releaseMessages()
@@ -805,10 +651,150 @@ void IcqSession::Slot::releaseMessages()
         session->trace(line);
         ConnectionLog::prepend(line);
     }
-    session->sendPaced(number);
+    sendPaced();
 }
 
-void IcqSession::Slot::finished()
+// --- a slot: the sending side ------------------------------------------------------
+
+qint32 IcqSession::Slot::takeSequence()
 {
-    emit session->signedOn(number);
+    // A slot without a hello yet goes on from the last number built on any slot.
+    qint32 &next = session->m_nextSequence;
+    if (sequence != 0)
+        next = sequence;
+    const qint32 taken = next;
+    next = taken < std::numeric_limits<qint32>::max() ? taken + 1 : 1;
+    sequence = next;
+    return taken;
+}
+
+bool IcqSession::Slot::sendFrame(quint8 channel, const QByteArray &payload)
+{
+    if (!work) {
+        session->trace(QStringLiteral("slot %1 has no session connection; nothing sent").arg(number));
+        return false;
+    }
+    if (payload.size() > 0xFFFF) {
+        session->trace(QStringLiteral("frame longer than 65535 bytes; nothing sent"));
+        return false;
+    }
+    sender.outbox().addFrame(channel, payload);
+    sendPaced();
+    return true;
+}
+
+void IcqSession::Slot::sendPaced()
+{
+    // While a sign-on step builds its frames they wait, so the step's frames go together.
+    if (session->m_holdingWrites > 0) {
+        if (!session->m_heldSlots.contains(number))
+            session->m_heldSlots.append(number);
+        return;
+    }
+    if (!work)
+        return;
+    // Everything this pass lets go is numbered and paced frame by frame, gathered, and
+    // written in one call; it counts as sent once the connection has taken it.
+    const qint32 slotSequence = sequence;
+    const qint32 nextSequence = session->m_nextSequence;
+    IcqSession *const owner = session;
+    SlotSender::Pass pass = sender.take(
+        owner->m_paceClock.elapsed(), work->canSend(), phase == LoginPhase::SignedOn,
+        [this](quint8 channel, const QByteArray &payload) {
+            return PacketWriter::flap(channel, quint16(takeSequence()), payload);
+        },
+        [owner](const QString &line) { owner->trace(line); });
+    if (pass.waitMs >= 0)
+        sender.armPace(
+            owner, [this] { sendPaced(); }, pass.waitMs);
+    // The log-in time-out is the server's to keep: a sign-on frame the server's own class
+    // holds back does not spend it.
+    if (pass.waitMs > 0 && phase == LoginPhase::SigningOn && login.deadlinePending()) {
+        const qint64 want = pass.waitMs + std::max(1, owner->m_loginTimeoutMs);
+        if (login.deadline->remainingTime() < want)
+            login.deadline->start(int(std::min<qint64>(want, std::numeric_limits<int>::max())));
+    }
+    if (!pass.bytes.isEmpty() && !work->sendData(pass.bytes)) {
+        // Nothing left: the messages keep their places, the sequence and the pace their
+        // state, and they wait for the next sign-on.
+        sequence = slotSequence;
+        owner->m_nextSequence = nextSequence;
+        sender.undo(pass);
+        pass.messages.clear();
+    }
+    sender.tellBacklog(noteNumber(), [owner](const QString &line) { owner->trace(line); });
+    for (const Outbox::Message &message : std::as_const(pass.messages))
+        emit owner->messageWritten(number, message.toUin);
+}
+
+void IcqSession::Slot::queue(const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
+                             qsizetype from, qsizetype length, const Outbox::Source &source,
+                             std::optional<PartOf> part)
+{
+    if (!sender.outbox().hasDropReport())
+        sender.outbox().setDropReport([this](Outbox::Kind, const QString &to, const QStringList &writers) {
+            sender.tellDropped(noteNumber(), to, writers, session->m_paceClock.elapsed(),
+                               [owner = session](const QString &line) { owner->trace(line); });
+        });
+    // Written now or once the writes it may tell of are durable, its age counted from now.
+    session->m_durableHold.pass(
+        [this, kind, form, toUIN, text, from, length, source, part, at = SlotSender::ageNowMs()] {
+            if (!work)
+                return;
+            if (part)
+                sender.outbox().addPart(kind, toUIN, text, at, part->first, part->last);
+            else
+                sender.outbox().add(kind, form, toUIN, text, at, from, length, source);
+            sendPaced();
+        });
+}
+
+// --- a slot: the server's rate changes ----------------------------------------------
+
+void IcqSession::Slot::onRateChange(const SnacView &snac)
+{
+    // The server's own count of a class is the one that matters.
+    if (const std::optional<RateClass> rate = RatePacer::parseRateChange(snac.data())) {
+        sender.pacer().update(*rate, session->m_paceClock.elapsed());
+        if (giveUpOnRates())
+            return;
+        sender.boundOutbox();
+        // The pace is worked out anew from the level the server gave.
+        sender.stopPace();
+        sendPaced();
+    }
+}
+
+bool IcqSession::Slot::giveUpOnRates()
+{
+    const std::optional<RateClass> unmet = sender.pacer().unmetClass();
+    if (!unmet)
+        return false;
+    // Nothing could go on such a connection, the watchdog's probe neither: the number
+    // logs in again, and the log says why.
+    const LoginPhase was = phase;
+    const QString line = ConnectionLog::UnmetRateText.arg(noteNumber()).arg(unmet->id);
+    close();
+    session->trace(line);
+    qCInfo(lcSession).noquote() << "slot" << number << line;
+    ConnectionLog::prepend(line);
+    if (was == LoginPhase::SignedOn)
+        emit session->sessionLost(number, SessionEnd::ServerClosed);
+    else
+        emit session->loginFailed(number, LoginFailure::SignedOff);
+    return true;
+}
+
+void IcqSession::Slot::onMessageError(const SnacView &snac)
+{
+    // Code 2: the server refused the message for its rate; it is not lost but sent again.
+    constexpr quint16 RateExceeded = 0x0002;
+    PacketReader r = snac.reader();
+    const quint16 code = r.u16();
+    if (r.failed() || code != RateExceeded)
+        return;
+    if (!sender.refused(snac.requestId(), 0x0004, 0x0006, session->m_paceClock.elapsed()))
+        return;
+    session->trace(QStringLiteral("message refused for the rate; it waits to go again"));
+    sendPaced();
 }

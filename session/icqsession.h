@@ -212,12 +212,20 @@ signals:
     void messageWritten(int slot, const QString &toUin);
 
 private:
-    // One slot's record and the link its sign-on talks to the session through. Its parts:
-    // the login leg (LoginConnection), the sign-on (SignOn), the session connection's
-    // frames (SessionFrames, drained by the session's SessionDrain) and the sender with its
-    // pace (SlotSender).
-    struct Slot final : SignOn::Link
+    // part: one part of a text given part by part (Outbox::addPart), its place in it.
+    struct PartOf
     {
+        bool first = true;
+        bool last = true;
+    };
+
+    // One slot: its numbers, where its log-in stands, and its parts, the login leg
+    // (LoginConnection), the sign-on (SignOn), the session connection's frames
+    // (SessionFrames, handled by the session's SessionDrain) and the sender with its pace
+    // (SlotSender). It ties them together; the session finds it by number.
+    class Slot
+    {
+    public:
         IcqSession *session = nullptr;
         int number = 0;
         QString netUin;
@@ -230,65 +238,63 @@ private:
         SessionFrames frames;
         SlotSender sender;
 
-        void send(quint8 channel, const QByteArray &payload, const QString &traceLine) override;
-        void trace(const QString &line) override;
-        void holdWrites() override;
-        void releaseWrites() override;
-        void startSequence() override;
-        bool rateClasses(QByteArrayView data) override;
-        void signedOn() override;
-        void postLogin() override;
-        qint32 loginUin() override;
-        void releaseMessages() override;
-        void finished() override;
+        // The number its notes name: its session's, else its log-in's.
+        QString noteNumber() const { return workUin.isEmpty() ? netUin : workUin; }
+        bool loginInProgress() const
+        {
+            return phase == LoginPhase::LoggingIn || phase == LoginPhase::SigningOn;
+        }
+        // What its sign-on asks of it.
+        SignOn::Link signOnLink();
+        // The connections, made on first use.
+        SocketControl *loginConnection();
+        SocketControl *sessionConnection();
+        // Closes both connections; nothing is reported.
+        void close();
+        void resetSession();
+
+        // --- the login leg
+        void onLoginData(const QByteArray &data);
+        void handleLoginFrame(const FlapFrame &frame);
+        void handOver(const QByteArray &cookie, const QString &host, quint16 port);
+        void onLoginConnectionEnded(LoginFailure why);
+        void onSessionConnectionEnded(LoginFailure why);
+        // Gives up the log-in: closes it, writes the connection log, loginFailed.
+        void failLogin(LoginFailure why, std::optional<quint16> errorCode = std::nullopt);
+        // The server ended the signed-on session: closes it, writes the connection log, sessionLost.
+        void endSession(SessionEnd how);
+        void onSignOffFrame(const FlapFrame &frame);
+
+        // --- the sending side
+        qint32 takeSequence();
+        bool sendFrame(quint8 channel, const QByteArray &payload);
+        // Writes what may go now, in the outbox's order; the pace timer waits for the rest.
+        void sendPaced();
+        void queue(const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
+                   qsizetype from, qsizetype length, const Outbox::Source &source,
+                   std::optional<PartOf> part);
+        bool rateClassesCame(QByteArrayView data);
+        void onRateChange(const SnacView &snac);
+        // A class of the server no client can keep to: the log says so and the slot is
+        // closed, to log in again; true when it was.
+        bool giveUpOnRates();
+        // SNAC 4,1: a message the server did not take.
+        void onMessageError(const SnacView &snac);
+        // The sign-on's last frames are queued: what waited for it may go.
+        void releaseMessages();
     };
 
     Slot *findSlot(int slot);
     const Slot *findSlot(int slot) const;
     Slot &slotAt(int slot);
-    SocketControl *loginConnection(int slot);
-    SocketControl *sessionConnection(int slot);
-    void resetSession(Slot &slot);
-
-    void onLoginData(int slot, const QByteArray &data);
-    void onLoginConnectionEnded(int slot, LoginFailure why);
-    void onSessionConnectionEnded(int slot, LoginFailure why);
-    // Gives up the slot's log-in: closes it, writes the connection log, loginFailed.
-    void failLogin(int slot, LoginFailure why, std::optional<quint16> errorCode = std::nullopt);
-    // The server ended the signed-on session: closes it, writes the connection log, sessionLost.
-    void endSession(int slot, SessionEnd how);
-    void onSignOffFrame(int slot, const FlapFrame &frame);
-    void handleLoginFrame(int slot, const FlapFrame &frame);
-    void handOver(int slot, const QByteArray &cookie, const QString &host, quint16 port);
-
     void dispatch(int slot, const FlapFrame &frame);
-
-    qint32 takeSequence(int slot);
-    bool sendFrame(int slot, quint8 channel, const QByteArray &payload);
     // While held, what the slots' outboxes let go waits; the release writes it, one call
     // per slot.
     void holdWrites();
     void releaseWrites();
-    // Writes what may go now, in the outbox's order; the slot's timer waits for the rest.
-    void sendPaced(int slot);
-    void armPaceTimer(int slot, Slot &s, qint64 waitMs);
-    // part: one part of a text given part by part (Outbox::addPart), its place in it.
-    struct PartOf
-    {
-        bool first = true;
-        bool last = true;
-    };
     bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                  qsizetype from, qsizetype length, const Outbox::Source &source = {},
                  std::optional<PartOf> part = std::nullopt);
-    // The number the slot's notes name: its session's, else its log-in's.
-    static QString numberOf(const Slot &s) { return s.workUin.isEmpty() ? s.netUin : s.workUin; }
-    void onRateChange(int slot, const SnacView &);
-    // A class of the slot's server no client can keep to: the log says so and the slot is
-    // closed, to log in again; true when it was.
-    bool giveUpOnRates(int slot);
-    // SNAC 4,1: a message the server did not take.
-    void onMessageError(int slot, const SnacView &);
     void readBuddy(const SnacView &frame, const QString &what);
     // SNAC 4,7: reads the message and hands it on as messageReceived() (messagehandoff.cpp).
     void readMessage(int slot, const SnacView &snac);

@@ -208,47 +208,47 @@ void SignOn::reset()
 
 void SignOn::onHello()
 {
-    const Together together(*m_link);
-    m_link->startSequence();
+    const Together together(m_link);
+    m_link.helloCame();
     m_step = Step::ServerReady;
-    m_link->send(ChannelSignOn, sessionHello(m_cookie), QString());
+    m_link.queueFrame(ChannelSignOn, sessionHello(m_cookie), QString());
 }
 
 void SignOn::onServerReady()
 {
-    const Together together(*m_link);
+    const Together together(m_link);
     m_step = Step::Versions;
-    m_link->send(ChannelSnac, serviceVersions(), QStringLiteral("> SNAC 1,17"));
+    m_link.queueFrame(ChannelSnac, serviceVersions(), QStringLiteral("> SNAC 1,17"));
 }
 
 void SignOn::onVersions()
 {
-    const Together together(*m_link);
+    const Together together(m_link);
     m_step = Step::RateInfo;
-    m_link->send(ChannelSnac, rateRequest(), QStringLiteral("> SNAC 1,6"));
+    m_link.queueFrame(ChannelSnac, rateRequest(), QStringLiteral("> SNAC 1,6"));
 }
 
 void SignOn::onRateInfo(QByteArrayView data)
 {
-    const Together together(*m_link);
+    const Together together(m_link);
     // From here on every SNAC counts against its class, the acknowledgement first.
-    if (!m_link->rateClasses(data))
+    if (!m_link.rateClassesCame(data))
         return;
     m_step = Step::PrivacyRights;
-    m_link->send(ChannelSnac, rateAcknowledge(), QStringLiteral("> SNAC 1,8"));
-    m_link->send(ChannelSnac, ownInfoRequest(), QStringLiteral("> SNAC 1,E"));
-    m_link->send(ChannelSnac, locationRightsRequest(), QStringLiteral("> SNAC 2,2"));
-    m_link->send(ChannelSnac, contactRightsRequest(), QStringLiteral("> SNAC 3,2"));
-    m_link->send(ChannelSnac, messageParamsRequest(), QStringLiteral("> SNAC 4,4"));
-    m_link->send(ChannelSnac, privacyRightsRequest(), QStringLiteral("> SNAC 9,2"));
+    m_link.queueFrame(ChannelSnac, rateAcknowledge(), QStringLiteral("> SNAC 1,8"));
+    m_link.queueFrame(ChannelSnac, ownInfoRequest(), QStringLiteral("> SNAC 1,E"));
+    m_link.queueFrame(ChannelSnac, locationRightsRequest(), QStringLiteral("> SNAC 2,2"));
+    m_link.queueFrame(ChannelSnac, contactRightsRequest(), QStringLiteral("> SNAC 3,2"));
+    m_link.queueFrame(ChannelSnac, messageParamsRequest(), QStringLiteral("> SNAC 4,4"));
+    m_link.queueFrame(ChannelSnac, privacyRightsRequest(), QStringLiteral("> SNAC 9,2"));
 }
 
 void SignOn::onPrivacyRights()
 {
-    Link &link = *m_link;
+    const Link &link = m_link;
     std::optional<Together> together(std::in_place, link);
-    link.send(ChannelSnac, setMessageParams(), QStringLiteral("> SNAC 4,2"));
-    link.send(ChannelSnac, setLocationInfo(), QStringLiteral("> SNAC 2,4"));
+    link.queueFrame(ChannelSnac, setMessageParams(), QStringLiteral("> SNAC 4,2"));
+    link.queueFrame(ChannelSnac, setLocationInfo(), QStringLiteral("> SNAC 2,4"));
 
     const QStringList lines = TextFile::readLines(VisibleListPath);
     const QStringList numbers = visibleNumbers(lines);
@@ -256,29 +256,30 @@ void SignOn::onPrivacyRights()
     for (const QString &line : lines)
         nonEmpty += line.trimmed().isEmpty() ? 0 : 1;
     if (numbers.size() != nonEmpty)
-        link.trace(QStringLiteral("visible list: %1 lines are not ICQ numbers and were left out")
-                       .arg(nonEmpty - numbers.size()));
-    link.send(ChannelSnac, addVisible(numbers), QStringLiteral("> SNAC 9,7"));
-    link.send(ChannelSnac, setStatusOnline(), QString());
+        link.note(QStringLiteral("visible list: %1 lines are not ICQ numbers and were left out")
+                      .arg(nonEmpty - numbers.size()));
+    link.queueFrame(ChannelSnac, addVisible(numbers), QStringLiteral("> SNAC 9,7"));
+    link.queueFrame(ChannelSnac, setStatusOnline(), QString());
     m_step = Step::Done;
-    link.signedOn();
+    link.reachedSignedOn();
 
     // The post-login actions come after the frames before them have gone out.
     together.reset();
-    link.postLogin();
+    link.postLoginActions();
     together.emplace(link);
 
     // The number this slot logged in with, whatever log-in has started since.
-    const qint32 uin = link.loginUin();
-    link.send(ChannelSnac, clientReady(), QStringLiteral("> SNAC 1,2"));
-    link.send(ChannelSnac, offlineMessagesRequest(uin), QStringLiteral("> SNAC 15,2 (offline messages)"));
+    const qint32 uin = link.loggedInUin();
+    link.queueFrame(ChannelSnac, clientReady(), QStringLiteral("> SNAC 1,2"));
+    link.queueFrame(ChannelSnac, offlineMessagesRequest(uin),
+                    QStringLiteral("> SNAC 15,2 (offline messages)"));
     const QStringList keys = infoKeys();
     for (int n = 1; n <= keys.size(); ++n)
-        link.send(ChannelSnac, infoRequest(uin, n, keys.at(n - 1)),
-                  QStringLiteral("> SNAC 15,2 XML (%1)").arg(keys.at(n - 1)));
+        link.queueFrame(ChannelSnac, infoRequest(uin, n, keys.at(n - 1)),
+                        QStringLiteral("> SNAC 15,2 XML (%1)").arg(keys.at(n - 1)));
 
     // What waited for this sign-on goes now, unless it has waited too long to mean anything.
-    link.releaseMessages();
+    link.waitingMayGo();
     together.reset();
-    link.finished();
+    link.ranToEnd();
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // One slot's sign-on at its session server: each handler answers one frame of the
 // server's, the frames one step sends leave together, and it knows which frame it waits
 // for. What it needs of the session (writing, the rate classes, the slot's state) it asks
@@ -17,32 +19,28 @@ class SignOn
 {
 public:
     // What a sign-on needs of its slot and session.
-    class Link
+    struct Link
     {
-    public:
         // Queues a frame of the slot's session connection; a non-empty line goes to the trace.
-        virtual void send(quint8 channel, const QByteArray &payload, const QString &traceLine) = 0;
-        virtual void trace(const QString &line) = 0;
+        std::function<void(quint8 channel, const QByteArray &payload, const QString &traceLine)> queueFrame;
+        std::function<void(const QString &line)> note;
         // While held, what is queued waits; the last release writes it.
-        virtual void holdWrites() = 0;
-        virtual void releaseWrites() = 0;
+        std::function<void()> holdFrames;
+        std::function<void()> letFramesGo;
         // The hello came: the slot's sequence starts.
-        virtual void startSequence() = 0;
+        std::function<void()> helloCame;
         // The server's rate classes (SNAC 1,7 data); false when the slot had to be given up.
-        virtual bool rateClasses(QByteArrayView data) = 0;
+        std::function<bool(QByteArrayView data)> rateClassesCame;
         // Everything up to the set-status request is queued: the slot is signed on.
-        virtual void signedOn() = 0;
+        std::function<void()> reachedSignedOn;
         // The post-login actions, between the set-status request and client-ready.
-        virtual void postLogin() = 0;
+        std::function<void()> postLoginActions;
         // The number the slot logged in with.
-        virtual qint32 loginUin() = 0;
+        std::function<qint32()> loggedInUin;
         // The sign-on's last frames are queued: what waited for it may go.
-        virtual void releaseMessages() = 0;
+        std::function<void()> waitingMayGo;
         // The sign-on has run to its end.
-        virtual void finished() = 0;
-
-    protected:
-        ~Link() = default;
+        std::function<void()> ranToEnd;
     };
 
     // The frame of the server's the sign-on waits for next.
@@ -56,10 +54,11 @@ public:
         Done,          // signed on
     };
 
-    explicit SignOn(Link *link = nullptr)
-        : m_link(link)
+    SignOn() = default;
+    explicit SignOn(Link link)
+        : m_link(std::move(link))
     {}
-    void setLink(Link *link) { m_link = link; }
+    void setLink(Link link) { m_link = std::move(link); }
 
     // A new session connection with the login reply's cookie: nothing of our own may go
     // out on it before its hello (the server would take the hello's number for a break in
@@ -123,20 +122,20 @@ private:
     class Together
     {
     public:
-        explicit Together(Link &link)
+        explicit Together(const Link &link)
             : m_link(link)
         {
-            m_link.holdWrites();
+            m_link.holdFrames();
         }
-        ~Together() { m_link.releaseWrites(); }
+        ~Together() { m_link.letFramesGo(); }
         Together(const Together &) = delete;
         Together &operator=(const Together &) = delete;
 
     private:
-        Link &m_link;
+        const Link &m_link;
     };
 
-    Link *m_link = nullptr;
+    Link m_link;
     Step m_step = Step::Idle;
     QByteArray m_cookie;
 };
