@@ -91,34 +91,10 @@ IcqSession::Slot &IcqSession::slotAt(int slot)
     return s;
 }
 
-QString IcqSession::loginUin(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s ? s->netUin : QString();
-}
-
 QString IcqSession::sessionUin(int slot) const
 {
     const Slot *s = findSlot(slot);
     return s ? s->workUin : QString();
-}
-
-qint32 IcqSession::slotSequence(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s ? s->sequence : 0;
-}
-
-SocketControl *IcqSession::loginSocket(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s ? s->login.socket : nullptr;
-}
-
-SocketControl *IcqSession::sessionSocket(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s ? s->work : nullptr;
 }
 
 QList<int> IcqSession::slotNumbers() const
@@ -126,10 +102,17 @@ QList<int> IcqSession::slotNumbers() const
     return m_slots.numbers();
 }
 
-IcqSession::LoginPhase IcqSession::loginPhase(int slot) const
+const IcqSession::Slot &IcqSession::slot(int slot) const
+{
+    static const Slot idle;
+    const Slot *s = findSlot(slot);
+    return s ? *s : idle;
+}
+
+bool IcqSession::isSignedOn(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s ? s->phase : LoginPhase::Idle;
+    return s && s->phase == LoginPhase::SignedOn;
 }
 
 bool IcqSession::loginInProgress(int slot) const
@@ -183,12 +166,6 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
 
     s.loginConnection();
     s.login.open(server.host, server.port);
-}
-
-bool IcqSession::loginDeadlinePending(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s && s->login.deadlinePending();
 }
 
 void IcqSession::loginDeadlinePassed(int slot)
@@ -271,14 +248,6 @@ void IcqSession::releaseWrites()
         if (Slot *s = findSlot(slot))
             s->sendPaced();
     }
-}
-
-int IcqSession::pacedFrames(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s ? int(std::min<qsizetype>(s->sender.outbox().frameCount() + s->sender.outbox().messageCount(),
-                                       std::numeric_limits<int>::max()))
-             : 0;
 }
 
 qsizetype IcqSession::waitingFor(int slot, Outbox::Kind kind, const QString &toUin) const
@@ -486,9 +455,7 @@ void IcqSession::Slot::handleLoginFrame(const FlapFrame &frame)
 
 void IcqSession::Slot::handOver(const QByteArray &cookie, const QString &host, quint16 port)
 {
-    session->m_authCookie = cookie;
-    session->m_bosHost = host;
-    session->m_bosPort = port;
+    session->m_handOver = HandOver{cookie, host, port};
 
     // Goodbye on the login connection, which then closes (queued bytes still go out).
     login.finish();
@@ -655,6 +622,12 @@ void IcqSession::Slot::releaseMessages()
 }
 
 // --- a slot: the sending side ------------------------------------------------------
+
+int IcqSession::Slot::pacedFrames() const
+{
+    return int(std::min<qsizetype>(sender.outbox().frameCount() + sender.outbox().messageCount(),
+                                   std::numeric_limits<int>::max()));
+}
 
 qint32 IcqSession::Slot::takeSequence()
 {

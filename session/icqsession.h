@@ -88,27 +88,28 @@ public:
     int currentLoginSlot() const { return m_currentLoginSlot; }
     // 0 until setOnlineStatus has reached a signed-on bot in this run.
     int currentStatus() const { return m_currentStatus; }
-    // The cookie of the latest login reply that handed a bot over.
-    QByteArray authCookie() const { return m_authCookie; }
-    QString bosHost() const { return m_bosHost; }
-    quint16 bosPort() const { return m_bosPort; }
+    // The latest login reply that handed a bot over: its cookie and session server.
+    struct HandOver
+    {
+        QByteArray cookie;
+        QString host;
+        quint16 port = 0;
+    };
+    const HandOver &lastHandOver() const { return m_handOver; }
 
     // --- slots ---------------------------------------------------------------------
-    // The number whose log-in runs or ran on the slot's login connection; empty = free.
-    QString loginUin(int slot) const;
+    class Slot;
+    // The slot's record as it stands (see Slot); a slot never used reads as an idle one
+    // with no numbers and no connections.
+    const Slot &slot(int slot) const;
     // The number handed over to the slot's session connection; empty = free.
     QString sessionUin(int slot) const;
-    // The sequence number of the slot's next session frame; 0 before its first hello.
-    qint32 slotSequence(int slot) const;
+    // The sequence number the next frame of a slot without a hello of its own takes.
     qint32 nextSequence() const { return m_nextSequence; }
-    // The connections, nullptr until the slot first used them.
-    SocketControl *loginSocket(int slot) const;
-    SocketControl *sessionSocket(int slot) const;
     // Every slot in use, ascending.
     QList<int> slotNumbers() const;
 
-    LoginPhase loginPhase(int slot) const;
-    bool isSignedOn(int slot) const { return loginPhase(slot) == LoginPhase::SignedOn; }
+    bool isSignedOn(int slot) const;
     // Logging in or signing on.
     bool loginInProgress(int slot) const;
     // The credentials of the slot's latest log-in that reached its sign-on.
@@ -118,9 +119,6 @@ public:
     // Whether the login server refused that log-in.
     bool lastLoginRefused(int slot) const;
     void setLoginTimeout(int ms) { m_loginTimeoutMs = ms; }
-    int loginTimeout() const { return m_loginTimeoutMs; }
-    // Whether the slot's log-in time-out is counting.
-    bool loginDeadlinePending(int slot) const;
     // What the log-in time-out does when it runs out: the slot's log-in is given up now.
     // Tests call it rather than wait for the timer.
     void loginDeadlinePassed(int slot);
@@ -171,8 +169,6 @@ public:
     void setDurableGate(DurableHold::Gate gate) { m_durableHold.setGate(std::move(gate)); }
     // The gate's durable mark moved.
     void releaseDurable() { m_durableHold.release(); }
-    // Frames and messages of the slot not written yet.
-    int pacedFrames(int slot) const;
     // Messages of the kind waiting for the recipient in the slot's outbox.
     qsizetype waitingFor(int slot, Outbox::Kind kind, const QString &toUin) const;
     // Whether the watchdog's probe waits in the slot's outbox.
@@ -189,29 +185,6 @@ public:
     // Runs once per sign-on, between the set-status request and client-ready.
     void setPostLoginHook(std::function<void(int slot)> hook) { m_postLogin = std::move(hook); }
 
-signals:
-    void traced(const QString &line);
-    // An incoming text message, read and checked; the session does nothing more with it.
-    void messageReceived(const IncomingMessage &message);
-    // A log-in starts with this number: it is one of the bot's own from now on.
-    void loginStarted(const QString &number);
-    // An error box for the user: the login server's refusal, or a connection's own
-    // (SocketControl::alert). The window side shows it, critical, under key.
-    void alert(const QString &title, const QString &text, const QString &key);
-    // The login server refused the log-in on the slot (its alert has gone out already).
-    void loginRefused(int slot);
-    // The login server handed the slot over to a session server.
-    void handedOver(int slot);
-    // The slot's sign-on sequence has run to its end.
-    void signedOn(int slot);
-    // The server ended the slot's signed-on session; the slot is closed and idle.
-    void sessionLost(int slot, IcqSession::SessionEnd how);
-    // The slot's log-in was given up before its sign-on; the slot is closed and idle.
-    void loginFailed(int slot, IcqSession::LoginFailure why);
-    // A message left the slot's outbox and was written to its session connection.
-    void messageWritten(int slot, const QString &toUin);
-
-private:
     // part: one part of a text given part by part (Outbox::addPart), its place in it.
     struct PartOf
     {
@@ -226,11 +199,18 @@ private:
     class Slot
     {
     public:
+        // Frames and messages not written yet.
+        int pacedFrames() const;
+
         IcqSession *session = nullptr;
         int number = 0;
+        // The number whose log-in runs or ran on the login connection; empty = free.
         QString netUin;
+        // The number handed over to the session connection; empty = free.
         QString workUin;
+        // The session connection, nullptr until first used (the login connection is login's).
         SocketControl *work = nullptr;
+        // The sequence number of the next session frame; 0 before the first hello.
         qint32 sequence = 0;
         LoginPhase phase = LoginPhase::Idle;
         LoginConnection login;
@@ -284,6 +264,29 @@ private:
         void releaseMessages();
     };
 
+signals:
+    void traced(const QString &line);
+    // An incoming text message, read and checked; the session does nothing more with it.
+    void messageReceived(const IncomingMessage &message);
+    // A log-in starts with this number: it is one of the bot's own from now on.
+    void loginStarted(const QString &number);
+    // An error box for the user: the login server's refusal, or a connection's own
+    // (SocketControl::alert). The window side shows it, critical, under key.
+    void alert(const QString &title, const QString &text, const QString &key);
+    // The login server refused the log-in on the slot (its alert has gone out already).
+    void loginRefused(int slot);
+    // The login server handed the slot over to a session server.
+    void handedOver(int slot);
+    // The slot's sign-on sequence has run to its end.
+    void signedOn(int slot);
+    // The server ended the slot's signed-on session; the slot is closed and idle.
+    void sessionLost(int slot, IcqSession::SessionEnd how);
+    // The slot's log-in was given up before its sign-on; the slot is closed and idle.
+    void loginFailed(int slot, IcqSession::LoginFailure why);
+    // A message left the slot's outbox and was written to its session connection.
+    void messageWritten(int slot, const QString &toUin);
+
+private:
     Slot *findSlot(int slot);
     const Slot *findSlot(int slot) const;
     Slot &slotAt(int slot);
@@ -314,9 +317,7 @@ private:
     int m_currentLoginSlot = 0;
     int m_currentStatus = 0;
     qint32 m_nextSequence = 0;
-    QByteArray m_authCookie;
-    QString m_bosHost;
-    quint16 m_bosPort = 0;
+    HandOver m_handOver;
 
     std::function<void(int)> m_postLogin;
 };
