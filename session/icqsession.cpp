@@ -171,7 +171,7 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
 void IcqSession::loginDeadlinePassed(int slot)
 {
     if (Slot *s = findSlot(slot)) {
-        s->login.stopDeadline();
+        s->stopLoginDeadline();
         s->failLogin(LoginFailure::TimedOut);
     }
 }
@@ -388,10 +388,21 @@ SocketControl *IcqSession::Slot::sessionConnection()
     return work;
 }
 
+bool IcqSession::Slot::loginDeadlinePending() const
+{
+    return login.deadline && login.deadline->isActive();
+}
+
+void IcqSession::Slot::stopLoginDeadline()
+{
+    if (login.deadline)
+        login.deadline->stop();
+}
+
 void IcqSession::Slot::close()
 {
     phase = LoginPhase::Idle;
-    login.stopDeadline();
+    stopLoginDeadline();
     login.close();
     if (work) {
         work->closeConnection();
@@ -583,10 +594,12 @@ SignOn::Link IcqSession::Slot::signOnLink()
     link.holdFrames = [this] { session->holdWrites(); };
     link.letFramesGo = [this] { session->releaseWrites(); };
     link.helloCame = [this] { sequence = number * SequenceStep; };
-    link.rateClassesCame = [this](QByteArrayView data) { return rateClassesCame(data); };
+    link.rateClassesCame = [this](QByteArrayView data) { return readRateClasses(data); };
     link.reachedSignedOn = [this] {
         phase = LoginPhase::SignedOn;
-        login.signedOn();
+        stopLoginDeadline();
+        if (!login.attempt.isEmpty())
+            login.lastGood = login.attempt;
     };
     link.postLoginActions = [this] {
         if (session->m_postLogin)
@@ -598,7 +611,7 @@ SignOn::Link IcqSession::Slot::signOnLink()
     return link;
 }
 
-bool IcqSession::Slot::rateClassesCame(QByteArrayView data)
+bool IcqSession::Slot::readRateClasses(QByteArrayView data)
 {
     if (const std::optional<RatePacer::Announcement> announcement = RatePacer::parseRateInfo(data))
         sender.pacer().announce(*announcement, session->m_paceClock.elapsed());
@@ -682,7 +695,7 @@ void IcqSession::Slot::sendPaced()
             owner, [this] { sendPaced(); }, pass.waitMs);
     // The log-in time-out is the server's to keep: a sign-on frame the server's own class
     // holds back does not spend it.
-    if (pass.waitMs > 0 && phase == LoginPhase::SigningOn && login.deadlinePending()) {
+    if (pass.waitMs > 0 && phase == LoginPhase::SigningOn && loginDeadlinePending()) {
         const qint64 want = pass.waitMs + std::max(1, owner->m_loginTimeoutMs);
         if (login.deadline->remainingTime() < want)
             login.deadline->start(int(std::min<qint64>(want, std::numeric_limits<int>::max())));

@@ -229,6 +229,9 @@ public:
         // The connections, made on first use.
         SocketControl *loginConnection();
         SocketControl *sessionConnection();
+        // Whether the log-in time-out is counting.
+        bool loginDeadlinePending() const;
+        void stopLoginDeadline();
         // Closes both connections; nothing is reported.
         void close();
         void resetSession();
@@ -253,7 +256,7 @@ public:
         void queue(const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                    qsizetype from, qsizetype length, const Outbox::Source &source,
                    std::optional<PartOf> part);
-        bool rateClassesCame(QByteArrayView data);
+        bool readRateClasses(QByteArrayView data);
         void onRateChange(const SnacView &snac);
         // A class of the server no client can keep to: the log says so and the slot is
         // closed, to log in again; true when it was.

@@ -4,8 +4,6 @@
 #include "session/packetreader.h"
 #include "session/socketcontrol.h"
 
-#include <QTimer>
-
 void LoginConnection::begin(qint32 uin, const QString &number, const QString &password)
 {
     m_pending = true;
@@ -71,22 +69,4 @@ void LoginConnection::close()
 void LoginConnection::send(quint8 channel, const QByteArray &data)
 {
     socket->sendData(PacketWriter::flap(channel, m_sequence++, data));
-}
-
-bool LoginConnection::deadlinePending() const
-{
-    return deadline && deadline->isActive();
-}
-
-void LoginConnection::stopDeadline()
-{
-    if (deadline)
-        deadline->stop();
-}
-
-void LoginConnection::signedOn()
-{
-    stopDeadline();
-    if (!attempt.isEmpty())
-        lastGood = attempt;
 }

@@ -56,12 +56,6 @@ public:
     // Closes the connection; the log-in waits no more. Nothing when it was never opened.
     void close();
 
-    // Whether the log-in time-out is counting.
-    bool deadlinePending() const;
-    void stopDeadline();
-    // The sign-on has ended the log-in: the time-out stops, the credentials were good.
-    void signedOn();
-
     // The log-in waits for the server's reply.
     bool pending() const { return m_pending; }
     // The number the log-in was started with.

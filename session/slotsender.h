@@ -62,7 +62,7 @@ public:
 
     // Takes what may go now: the session's own frames (void when the connection is not
     // open), then, when messagesMayGo, the messages.
-    Pass take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame, const Trace &trace);
+    Pass take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame, const Trace &toTrace);
     // The connection refused the pass: the pace as before it, the messages back in their places.
     void undo(const Pass &pass);
     // The server refused the SNAC of this request id (of the family and subtype) for its
@@ -75,10 +75,10 @@ public:
     // What may wait for one recipient follows what the server's class lets go.
     void boundOutbox();
     // The connection log's notes on the backlog of the bot `number`.
-    void tellBacklog(const QString &number, const Trace &trace);
+    void tellBacklog(const QString &number, const Trace &toTrace);
     // writers: the members whose texts went; empty when the recipient's own did.
     void tellDropped(const QString &number, const QString &toUin, const QStringList &writers, qint64 nowMs,
-                     const Trace &trace);
+                     const Trace &toTrace);
 
     // The pace's timer: fire runs when the rest may go, in waitMs or sooner if it was
     // already due sooner. The timer is made on first use, owned by owner.

@@ -705,7 +705,7 @@ void tst_MultiBotOnline::droppedMainBotShownOfflineAndBack()
         // time; the watchdog waits for its next tick.
         if (how != QLatin1String("server gone")) {
             QTRY_COMPARE_WITH_TIMEOUT(m_server->loginAttempts(Bot), 2, Timeout);
-            QVERIFY(m_session->slot(1).login.deadlinePending());
+            QVERIFY(m_session->slot(1).loginDeadlinePending());
             m_session->loginDeadlinePassed(1);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), Timeout);
@@ -789,11 +789,11 @@ void tst_MultiBotOnline::stalledLoginTriedAgain()
     // A stall runs out of time once the log-in has got as far as it can.
     if (fault == OscarServer::Fault::NoLoginReply) {
         QTRY_COMPARE_WITH_TIMEOUT(m_server->loginAttempts(uin), 1, Timeout);
-        QVERIFY(m_session->slot(slot).login.deadlinePending());
+        QVERIFY(m_session->slot(slot).loginDeadlinePending());
         m_session->loginDeadlinePassed(slot);
     } else if (fault == OscarServer::Fault::SilentSession) {
         QTRY_COMPARE_WITH_TIMEOUT(m_session->slot(slot).phase, IcqSession::LoginPhase::SigningOn, Timeout);
-        QVERIFY(m_session->slot(slot).login.deadlinePending());
+        QVERIFY(m_session->slot(slot).loginDeadlinePending());
         m_session->loginDeadlinePassed(slot);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), Timeout);

@@ -386,10 +386,10 @@ void tst_IcqOnline::stalledLoginGivenUp()
         QTRY_COMPARE_WITH_TIMEOUT(m_session->slot(1).phase, IcqSession::LoginPhase::SigningOn, Timeout);
     }
     if (failure == IcqSession::LoginFailure::TimedOut) {
-        QVERIFY(m_session->slot(1).login.deadlinePending());
+        QVERIFY(m_session->slot(1).loginDeadlinePending());
         QCOMPARE(failed.size(), 0);
         m_session->loginDeadlinePassed(1);
-        QVERIFY(!m_session->slot(1).login.deadlinePending());
+        QVERIFY(!m_session->slot(1).loginDeadlinePending());
     }
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Timeout);
     QCOMPARE(failed.size(), 1);
