@@ -47,6 +47,11 @@ IcqSession::IcqSession(QObject *parent)
           [this](const QString &line) { trace(line); })
 {
     m_paceClock.start();
+    const auto buddy = [this](const SnacView &snac, const QString &what) {
+        const std::optional<QByteArray> number = IncomingReader::userNumber(snac.data());
+        if (number && !number->isEmpty())
+            trace(QStringLiteral("User ") + Cp1251::decode(*number) + what);
+    };
     m_snacs.add(0x0001, 0x0003, [this](int slot, const SnacView &) { slotAt(slot).signOn.onServerReady(); });
     m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &) { slotAt(slot).signOn.onVersions(); });
     m_snacs.add(0x0001, 0x0007,
@@ -58,10 +63,9 @@ IcqSession::IcqSession(QObject *parent)
                 [this](int slot, const SnacView &) { slotAt(slot).signOn.onPrivacyRights(); });
     m_snacs.add(0x0004, 0x0007, [this](int slot, const SnacView &s) { readMessage(slot, s); });
     m_snacs.add(0x0004, 0x0001, [this](int slot, const SnacView &s) { slotAt(slot).onMessageError(s); });
-    m_snacs.add(0x0003, 0x000B,
-                [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is OnLine")); });
+    m_snacs.add(0x0003, 0x000B, [buddy](int, const SnacView &s) { buddy(s, QStringLiteral(" is OnLine")); });
     m_snacs.add(0x0003, 0x000C,
-                [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is Off-Line")); });
+                [buddy](int, const SnacView &s) { buddy(s, QStringLiteral(" is Off-Line")); });
     m_snacs.add(0x0015, 0x0003, [](int, const SnacView &) {});
 }
 
@@ -235,21 +239,6 @@ void IcqSession::dispatch(int slot, const FlapFrame &frame)
 
 // --- sending -----------------------------------------------------------------------
 
-void IcqSession::holdWrites()
-{
-    ++m_holdingWrites;
-}
-
-void IcqSession::releaseWrites()
-{
-    if (--m_holdingWrites > 0)
-        return;
-    for (const int slot : std::exchange(m_heldSlots, {})) {
-        if (Slot *s = findSlot(slot))
-            s->sendPaced();
-    }
-}
-
 qsizetype IcqSession::waitingFor(int slot, Outbox::Kind kind, const QString &toUin) const
 {
     const Slot *s = findSlot(slot);
@@ -340,16 +329,6 @@ void IcqSession::trace(const QString &txt)
 {
     qCDebug(lcSession).noquote() << txt;
     emit traced(txt);
-}
-
-// --- incoming readers --------------------------------------------------------------
-
-void IcqSession::readBuddy(const SnacView &snac, const QString &what)
-{
-    const std::optional<QByteArray> number = IncomingReader::userNumber(snac.data());
-    if (!number || number->isEmpty())
-        return;
-    trace(QStringLiteral("User ") + Cp1251::decode(*number) + what);
 }
 
 // --- a slot: its connections -------------------------------------------------------
@@ -591,8 +570,15 @@ SignOn::Link IcqSession::Slot::signOnLink()
             session->trace(traceLine);
     };
     link.note = [this](const QString &line) { session->trace(line); };
-    link.holdFrames = [this] { session->holdWrites(); };
-    link.letFramesGo = [this] { session->releaseWrites(); };
+    link.holdFrames = [owner = session] { ++owner->m_holdingWrites; };
+    link.letFramesGo = [owner = session] {
+        if (--owner->m_holdingWrites > 0)
+            return;
+        for (const int held : std::exchange(owner->m_heldSlots, {})) {
+            if (Slot *s = owner->findSlot(held))
+                s->sendPaced();
+        }
+    };
     link.helloCame = [this] { sequence = number * SequenceStep; };
     link.rateClassesCame = [this](QByteArrayView data) { return readRateClasses(data); };
     link.reachedSignedOn = [this] {

@@ -294,20 +294,17 @@ private:
     const Slot *findSlot(int slot) const;
     Slot &slotAt(int slot);
     void dispatch(int slot, const FlapFrame &frame);
-    // While held, what the slots' outboxes let go waits; the release writes it, one call
-    // per slot.
-    void holdWrites();
-    void releaseWrites();
     bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                  qsizetype from, qsizetype length, const Outbox::Source &source = {},
                  std::optional<PartOf> part = std::nullopt);
-    void readBuddy(const SnacView &frame, const QString &what);
     // SNAC 4,7: reads the message and hands it on as messageReceived() (messagehandoff.cpp).
     void readMessage(int slot, const SnacView &snac);
 
     SlotTable<Slot> m_slots;
     DurableHold m_durableHold;
     SessionDrain m_drain;
+    // While a sign-on step holds the writes, what the slots' outboxes let go waits; the
+    // last release writes it, one call per slot.
     int m_holdingWrites = 0;
     QList<int> m_heldSlots;
     SnacTable m_snacs;
