@@ -28,14 +28,12 @@ class T;
 }
 using SocketControl = Korvane::Socket::T; // as session/socketcontrol.h names it
 
-// The ICQ session of every bot: the slot table, the login and session connections,
-// the sequence counters, the session handler with its dispatch table, the sender and
-// the status change. It outlives the login window: closing that window drops no bot.
-// Its parts: SlotTable (the records by slot), LoginConnection (each slot's login leg),
-// SnacTable (the dispatch table); each incoming message leaves it as messageReceived().
-// Each slot's SlotSender holds what waits to go out beside the server's rate classes;
-// each slot's SignOn answers the sign-on's frames; the SessionDrain hands the frames of
-// every session connection to the dispatch a few per turn.
+// The ICQ session of every bot: the slot table and the dispatch. It outlives the login
+// window: closing that window drops no bot. Each Slot holds its parts, the login leg
+// (LoginConnection), the sign-on (SignOn), the session connection's frames (SessionFrames)
+// and the sender with its pace (SlotSender), and ties them together; the session's
+// SessionDrain hands every connection's frames to the dispatch a few per turn, SnacTable
+// sends each SNAC to its handler, and each incoming message leaves as messageReceived().
 //
 // Slots are fixed: the main bot is slot 1, the distribution line with index k is slot k,
 // and a bot that logs in again keeps its slot.
