@@ -3,8 +3,6 @@
 #include "core/cp1251.h"
 #include "core/softassert.h"
 #include "session/connectionlog.h"
-#include "session/eventloopturn.h"
-#include "session/hexlog.h"
 #include "session/incomingreader.h"
 #include "session/loginexchange.h"
 #include "session/messagesender.h"
@@ -14,7 +12,6 @@
 #include "storage/textfile.h"
 
 #include <QLoggingCategory>
-#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <algorithm>
@@ -24,11 +21,6 @@
 Q_LOGGING_CATEGORY(lcSession, "korvane.session", QtInfoMsg)
 
 namespace {
-
-// Frames of one session connection handled per turn of the event loop.
-constexpr int FramesPerTurn = 8;
-// Frames read ahead of handling before the connection's reading pauses.
-constexpr qsizetype MaxPendingFrames = 256;
 
 const QString RefusedTitle = QStringLiteral("Ошибка ввода логина или пароля");
 const QString RefusedText =
@@ -49,24 +41,31 @@ bool isSlot(int slot)
 
 IcqSession::IcqSession(QObject *parent)
     : QObject(parent)
-    , m_drainTimer(new QTimer(this))
+    , m_drain(
+          this, [this](int slot, const QByteArray &frame) { dispatch(slot, FlapFrame::read(frame)); },
+          [this](int slot) { slotAt(slot).onSessionConnectionEnded(LoginFailure::SessionClosed); },
+          [this](const QString &line) { trace(line); })
 {
     m_paceClock.start();
-    m_drainTimer->setInterval(0);
-    connect(m_drainTimer, &QTimer::timeout, this, [this] { drainAllSessions(FramesPerTurn); });
-    m_snacs.add(0x0001, 0x0003, [this](int slot, const SnacView &s) { onServerReady(slot, s); });
-    m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &s) { onVersions(slot, s); });
-    m_snacs.add(0x0001, 0x0007, [this](int slot, const SnacView &s) { onRateInfo(slot, s); });
-    m_snacs.add(0x0001, 0x000A, [this](int slot, const SnacView &s) { onRateChange(slot, s); });
+    const auto buddy = [this](const SnacView &snac, const QString &what) {
+        const std::optional<QByteArray> number = IncomingReader::userNumber(snac.data());
+        if (number && !number->isEmpty())
+            trace(QStringLiteral("User ") + Cp1251::decode(*number) + what);
+    };
+    m_snacs.add(0x0001, 0x0003, [this](int slot, const SnacView &) { slotAt(slot).signOn.onServerReady(); });
+    m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &) { slotAt(slot).signOn.onVersions(); });
+    m_snacs.add(0x0001, 0x0007,
+                [this](int slot, const SnacView &s) { slotAt(slot).signOn.onRateInfo(s.data()); });
+    m_snacs.add(0x0001, 0x000A, [this](int slot, const SnacView &s) { slotAt(slot).onRateChange(s); });
     // Own online information and meta replies: nothing in the bot uses them.
     m_snacs.add(0x0001, 0x000F, [](int, const SnacView &) {});
-    m_snacs.add(0x0009, 0x0003, [this](int slot, const SnacView &s) { onPrivacyRights(slot, s); });
+    m_snacs.add(0x0009, 0x0003,
+                [this](int slot, const SnacView &) { slotAt(slot).signOn.onPrivacyRights(); });
     m_snacs.add(0x0004, 0x0007, [this](int slot, const SnacView &s) { readMessage(slot, s); });
-    m_snacs.add(0x0004, 0x0001, [this](int slot, const SnacView &s) { onMessageError(slot, s); });
-    m_snacs.add(0x0003, 0x000B,
-                [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is OnLine")); });
+    m_snacs.add(0x0004, 0x0001, [this](int slot, const SnacView &s) { slotAt(slot).onMessageError(s); });
+    m_snacs.add(0x0003, 0x000B, [buddy](int, const SnacView &s) { buddy(s, QStringLiteral(" is OnLine")); });
     m_snacs.add(0x0003, 0x000C,
-                [this](int, const SnacView &s) { readBuddy(s, QStringLiteral(" is Off-Line")); });
+                [buddy](int, const SnacView &s) { buddy(s, QStringLiteral(" is Off-Line")); });
     m_snacs.add(0x0015, 0x0003, [](int, const SnacView &) {});
 }
 
@@ -86,13 +85,14 @@ const IcqSession::Slot *IcqSession::findSlot(int slot) const
 
 IcqSession::Slot &IcqSession::slotAt(int slot)
 {
-    return m_slots.at(slot);
-}
-
-QString IcqSession::loginUin(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s ? s->netUin : QString();
+    Slot &s = m_slots.at(slot);
+    if (!s.session) {
+        s.session = this;
+        s.number = slot;
+        s.signOn.setLink(s.signOnLink());
+        m_drain.add(slot, s.frames);
+    }
+    return s;
 }
 
 QString IcqSession::sessionUin(int slot) const
@@ -101,104 +101,46 @@ QString IcqSession::sessionUin(int slot) const
     return s ? s->workUin : QString();
 }
 
-qint32 IcqSession::slotSequence(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s ? s->sequence : 0;
-}
-
-SocketControl *IcqSession::loginSocket(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s ? s->login.socket : nullptr;
-}
-
-SocketControl *IcqSession::sessionSocket(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s ? s->work : nullptr;
-}
-
 QList<int> IcqSession::slotNumbers() const
 {
     return m_slots.numbers();
 }
 
-IcqSession::LoginPhase IcqSession::loginPhase(int slot) const
+const IcqSession::Slot &IcqSession::slot(int slot) const
+{
+    static const Slot idle;
+    const Slot *s = findSlot(slot);
+    return s ? *s : idle;
+}
+
+bool IcqSession::isSignedOn(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s ? s->phase : LoginPhase::Idle;
+    return s && s->phase == LoginPhase::SignedOn;
 }
 
 bool IcqSession::loginInProgress(int slot) const
 {
-    const LoginPhase phase = loginPhase(slot);
-    return phase == LoginPhase::LoggingIn || phase == LoginPhase::SigningOn;
+    const Slot *s = findSlot(slot);
+    return s && s->loginInProgress();
 }
 
 std::optional<Credentials> IcqSession::lastSuccessfulLogin(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s ? s->lastGood : std::nullopt;
+    return s ? s->login.lastGood : std::nullopt;
 }
 
 Credentials IcqSession::lastLoginAttempt(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s ? s->attempt : Credentials{};
+    return s ? s->login.attempt : Credentials{};
 }
 
 bool IcqSession::lastLoginRefused(int slot) const
 {
     const Slot *s = findSlot(slot);
-    return s && s->attemptRefused;
-}
-
-SocketControl *IcqSession::loginConnection(int slot)
-{
-    Slot &s = slotAt(slot);
-    SocketControl *&net = s.login.socket;
-    if (!net) {
-        net = new SocketControl(this);
-        connect(net, &SocketControl::alert, this, &IcqSession::alert);
-        connect(net, &SocketControl::dataArrived, this,
-                [this, slot](const QByteArray &data) { onLoginData(slot, data); });
-        connect(net, &SocketControl::connectFailed, this,
-                [this, slot] { onLoginConnectionEnded(slot, LoginFailure::NoConnection); });
-        connect(net, &SocketControl::closedByPeer, this,
-                [this, slot] { onLoginConnectionEnded(slot, LoginFailure::LoginClosed); });
-    }
-    return net;
-}
-
-SocketControl *IcqSession::sessionConnection(int slot)
-{
-    Slot &s = slotAt(slot);
-    if (!s.work) {
-        s.work = new SocketControl(this);
-        connect(s.work, &SocketControl::alert, this, &IcqSession::alert);
-        connect(s.work, &SocketControl::dataArrived, this,
-                [this, slot](const QByteArray &data) { onSessionData(slot, data); });
-        connect(s.work, &SocketControl::connectFailed, this,
-                [this, slot] { onSessionConnectionEnded(slot, LoginFailure::NoConnection); });
-        connect(s.work, &SocketControl::closedByPeer, this,
-                [this, slot] { onSessionConnectionEnded(slot, LoginFailure::SessionClosed); });
-    }
-    return s.work;
-}
-
-void IcqSession::resetSession(Slot &slot)
-{
-    slot.sessionFrames.clear();
-    slot.pendingFrames.clear();
-    slot.peerGone = false;
-    slot.awaitingHello = false;
-    // A new connection's server announces its own classes; frames for the old one are void.
-    // The messages wait for the next sign-on.
-    slot.sender.resetConnection();
-    if (slot.paceTimer)
-        slot.paceTimer->stop();
-    ++slot.sessionGeneration;
+    return s && s->login.attemptRefused;
 }
 
 void IcqSession::startLogin(int slot, const Credentials &credentials, const ServerAddress &server)
@@ -213,34 +155,29 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
     // A number this program logs in with is one of its own from now on.
     emit loginStarted(credentials.number);
     s.netUin = credentials.number;
-    s.attempt = credentials;
-    s.attemptRefused = false;
+    s.login.attempt = credentials;
+    s.login.attemptRefused = false;
     s.login.begin(m_mainUin, credentials.number, credentials.password);
     s.phase = LoginPhase::LoggingIn;
     m_currentLoginSlot = slot;
 
-    if (!s.deadline) {
-        s.deadline = new QTimer(this);
-        s.deadline->setSingleShot(true);
-        connect(s.deadline, &QTimer::timeout, this, [this, slot] { loginDeadlinePassed(slot); });
+    if (!s.login.deadline) {
+        s.login.deadline = new QTimer(this);
+        s.login.deadline->setSingleShot(true);
+        connect(s.login.deadline, &QTimer::timeout, this, [this, slot] { loginDeadlinePassed(slot); });
     }
-    s.deadline->start(std::max(1, m_loginTimeoutMs));
+    s.login.deadline->start(std::max(1, m_loginTimeoutMs));
 
-    loginConnection(slot);
+    s.loginConnection();
     s.login.open(server.host, server.port);
-}
-
-bool IcqSession::loginDeadlinePending(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s && s->deadline && s->deadline->isActive();
 }
 
 void IcqSession::loginDeadlinePassed(int slot)
 {
-    if (Slot *s = findSlot(slot); s && s->deadline)
-        s->deadline->stop();
-    failLogin(slot, LoginFailure::TimedOut);
+    if (Slot *s = findSlot(slot)) {
+        s->stopLoginDeadline();
+        s->failLogin(LoginFailure::TimedOut);
+    }
 }
 
 void IcqSession::startLogin(int slot, const QString &numberText, const QString &host, quint16 port)
@@ -250,17 +187,8 @@ void IcqSession::startLogin(int slot, const QString &numberText, const QString &
 
 void IcqSession::closeSlot(int slot)
 {
-    Slot *s = findSlot(slot);
-    if (!s)
-        return;
-    s->phase = LoginPhase::Idle;
-    if (s->deadline)
-        s->deadline->stop();
-    s->login.close();
-    if (s->work) {
-        s->work->closeConnection();
-        resetSession(*s);
-    }
+    if (Slot *s = findSlot(slot))
+        s->close();
 }
 
 void IcqSession::closeAll()
@@ -277,269 +205,7 @@ void IcqSession::releaseSlot(int slot)
     }
 }
 
-// --- login connection ----------------------------------------------------------------
-
-void IcqSession::onLoginData(int slot, const QByteArray &data)
-{
-    m_currentLoginSlot = slot;
-    trace(QStringLiteral("SERVER SEND: LEN - %1").arg(data.size()));
-    bool desynced = false;
-    const QList<QByteArray> frames = slotAt(slot).login.feed(data, &desynced);
-    if (desynced)
-        trace(QStringLiteral("login connection %1 lost the frame marker; damaged bytes dropped").arg(slot));
-    for (const QByteArray &bytes : frames) {
-        // A hand-over closes this connection; whatever followed the reply is of no use.
-        if (!findSlot(slot)->login.pending())
-            break;
-        handleLoginFrame(slot, FlapFrame::read(bytes));
-    }
-}
-
-void IcqSession::handleLoginFrame(int slot, const FlapFrame &frame)
-{
-    Slot &s = slotAt(slot);
-    LoginExchange::Reply reply;
-    switch (s.login.handle(frame, &reply)) {
-    case LoginConnection::Step::None:
-        return;
-    case LoginConnection::Step::OtherNumber:
-        trace(QStringLiteral("login reply for another number ignored"));
-        return;
-    case LoginConnection::Step::Refused:
-        s.attemptRefused = true;
-        emit alert(RefusedTitle, RefusedText, QStringLiteral("login-refused"));
-        emit loginRefused(slot);
-        // We close the login connection ourselves: some servers leave it open.
-        failLogin(slot, LoginFailure::Refused, reply.errorCode);
-        return;
-    case LoginConnection::Step::NoHandOver:
-        trace(QStringLiteral("login reply without session address or cookie ignored"));
-        return;
-    case LoginConnection::Step::HandOver:
-        handOver(slot, reply.cookie, reply.host, reply.port);
-        return;
-    }
-}
-
-void IcqSession::handOver(int slot, const QByteArray &cookie, const QString &host, quint16 port)
-{
-    Slot &s = slotAt(slot);
-    m_authCookie = cookie;
-    m_bosHost = host;
-    m_bosPort = port;
-    s.cookie = cookie;
-
-    // Goodbye on the login connection, which then closes (queued bytes still go out).
-    s.login.finish();
-    trace(QStringLiteral("Autorization complite"));
-
-    // The bot keeps its slot: the session connection is the login's own slot's.
-    s.workUin = s.netUin;
-    s.phase = LoginPhase::SigningOn;
-    SocketControl *connection = sessionConnection(slot);
-    connection->closeConnection();
-    resetSession(s);
-    s.awaitingHello = true;
-    connection->connectToHost(host, port);
-    emit handedOver(slot);
-}
-
-void IcqSession::onLoginConnectionEnded(int slot, LoginFailure why)
-{
-    // After the hand-over or a refusal we closed it ourselves; only a log-in still
-    // waiting for its reply is cut by this.
-    const Slot *s = findSlot(slot);
-    if (!s || s->phase != LoginPhase::LoggingIn || !s->login.pending())
-        return;
-    failLogin(slot, why);
-}
-
-void IcqSession::onSessionConnectionEnded(int slot, LoginFailure why)
-{
-    // What the server sent before it closed (a sign-off frame, say) is handled first.
-    Slot *s = findSlot(slot);
-    if (s && why == LoginFailure::SessionClosed && !s->pendingFrames.isEmpty()) {
-        s->peerGone = true;
-        return;
-    }
-    switch (loginPhase(slot)) {
-    case LoginPhase::SigningOn:
-        failLogin(slot, why);
-        break;
-    case LoginPhase::SignedOn:
-        endSession(slot, SessionEnd::ServerClosed);
-        break;
-    default:
-        break;
-    }
-}
-
-void IcqSession::failLogin(int slot, LoginFailure why, std::optional<quint16> errorCode)
-{
-    if (!loginInProgress(slot))
-        return;
-    const QString number = slotAt(slot).attempt.number;
-    closeSlot(slot);
-
-    QString line;
-    switch (why) {
-    case LoginFailure::NoConnection:
-        line = ConnectionLog::NoConnectionText.arg(number);
-        break;
-    case LoginFailure::LoginClosed:
-        line = ConnectionLog::LoginClosedText.arg(number);
-        break;
-    case LoginFailure::Refused:
-        line = ConnectionLog::refusedLine(number, errorCode);
-        break;
-    case LoginFailure::SessionClosed:
-    case LoginFailure::SignedOff:
-        line = ConnectionLog::SignOnCutText.arg(number);
-        break;
-    case LoginFailure::TimedOut:
-        line = ConnectionLog::TimedOutText.arg(number);
-        break;
-    }
-    trace(line);
-    qCInfo(lcSession).noquote() << "slot" << slot << line;
-    ConnectionLog::prepend(line);
-    emit loginFailed(slot, why);
-}
-
-void IcqSession::endSession(int slot, SessionEnd how)
-{
-    if (!isSignedOn(slot))
-        return;
-    const QString number = slotAt(slot).workUin;
-    closeSlot(slot);
-
-    QString line;
-    switch (how) {
-    case SessionEnd::ServerClosed:
-        line = ConnectionLog::SessionClosedText.arg(number);
-        break;
-    case SessionEnd::SignedOff:
-        line = ConnectionLog::SignedOffText.arg(number);
-        break;
-    case SessionEnd::AnotherClient:
-        line = ConnectionLog::AnotherClientText.arg(number);
-        break;
-    }
-    trace(line);
-    qCInfo(lcSession).noquote() << "slot" << slot << line;
-    ConnectionLog::prepend(line);
-    emit sessionLost(slot, how);
-}
-
-void IcqSession::onSignOffFrame(int slot, const FlapFrame &frame)
-{
-    // TLV 9 (the reason) 1: the number logged in from another client.
-    SessionEnd how = SessionEnd::SignedOff;
-    for (const TLVEntry &tlv : frame.tlvs()) {
-        if (tlv.type == 0x0009 && tlv.value.size() == 2 && tlv.value.at(0) == 0 && tlv.value.at(1) == 1)
-            how = SessionEnd::AnotherClient;
-    }
-    if (isSignedOn(slot))
-        endSession(slot, how);
-    else
-        failLogin(slot, LoginFailure::SignedOff);
-}
-
-// --- session connection ------------------------------------------------------------
-
-void IcqSession::onSessionData(int slot, const QByteArray &data)
-{
-    Slot &s = slotAt(slot);
-    const int desyncs = s.sessionFrames.desyncCount();
-    const QList<QByteArray> frames = s.sessionFrames.feed(data);
-    if (s.sessionFrames.desyncCount() != desyncs)
-        trace(QStringLiteral("session connection %1 lost the frame marker; damaged bytes dropped").arg(slot));
-    if (frames.isEmpty())
-        return;
-
-    HexLog::append(frames.join());
-    s.pendingFrames.append(frames);
-    // A burst is not read faster than it is handled: the rest waits in the socket.
-    if (s.pendingFrames.size() >= MaxPendingFrames && s.work)
-        s.work->setReadingPaused(true);
-    // Frames are handled at once, in the turn their bytes woke the loop in, up to a turn's
-    // share (a second connection's message in the same turn costs no turn of its own);
-    // the rest, or what comes while frames are being handled, waits for the drain's next turn.
-    if (const int share = m_draining ? 0 : drainShareLeft(); share > 0) {
-        drainAllSessions(share);
-        return;
-    }
-    if (!m_drainTimer->isActive())
-        m_drainTimer->start();
-}
-
-int IcqSession::drainShareLeft()
-{
-    const quint64 turn = eventLoopTurn();
-    if (turn != m_drainTurn) {
-        m_drainTurn = turn;
-        m_drainedInTurn = 0;
-    }
-    return FramesPerTurn - m_drainedInTurn;
-}
-
-void IcqSession::drainAllSessions(int budget)
-{
-    const QScopedValueRollback draining(m_draining, true);
-    // A few frames in all per turn, taken from the connections in turn, so one busy bot
-    // cannot hold back the others and the answer timer runs often.
-    drainShareLeft(); // counts this turn's frames from here
-    bool more = true;
-    while (budget > 0 && more) {
-        more = false;
-        // Slots may be added by a handler: walk a copy of the numbers.
-        std::vector<int> busy;
-        m_slots.forEach([&busy](int number, const Slot &slot) {
-            if (!slot.pendingFrames.isEmpty())
-                busy.push_back(number);
-        });
-        for (const int slot : busy) {
-            if (budget <= 0)
-                break;
-            if (drainSessionFrames(slot, 1)) {
-                --budget;
-                ++m_drainedInTurn;
-            }
-            const Slot *s = findSlot(slot);
-            more = more || (s && !s->pendingFrames.isEmpty());
-        }
-    }
-    bool pending = false;
-    m_slots.forEach(
-        [&pending](int, const Slot &slot) { pending = pending || !slot.pendingFrames.isEmpty(); });
-    if (!pending)
-        m_drainTimer->stop();
-    else if (!m_drainTimer->isActive())
-        m_drainTimer->start(); // a drain run straight from the data leaves the rest to the timer
-}
-
-int IcqSession::drainSessionFrames(int slot, int most)
-{
-    Slot *s = findSlot(slot);
-    if (!s)
-        return 0;
-    const quint64 generation = s->sessionGeneration;
-    int handled = 0;
-    for (; handled < most; ++handled) {
-        s = findSlot(slot);
-        if (!s || s->sessionGeneration != generation || s->pendingFrames.isEmpty())
-            break;
-        dispatch(slot, FlapFrame::read(s->pendingFrames.takeFirst()));
-    }
-    s = findSlot(slot);
-    if (s && s->work && s->work->readingPaused() && s->pendingFrames.size() < MaxPendingFrames / 2)
-        s->work->setReadingPaused(false);
-    if (s && s->sessionGeneration == generation && s->peerGone && s->pendingFrames.isEmpty()) {
-        s->peerGone = false;
-        onSessionConnectionEnded(slot, LoginFailure::SessionClosed);
-    }
-    return handled;
-}
+// --- the dispatch ------------------------------------------------------------------
 
 void IcqSession::dispatchFrame(int slot, QByteArrayView frame)
 {
@@ -555,11 +221,12 @@ void IcqSession::dispatch(int slot, const FlapFrame &frame)
     case ChannelSignOff:
         // The server ends the session: the slot is closed and its loss reported.
         trace(QStringLiteral("ERROR"));
-        onSignOffFrame(slot, frame);
+        if (Slot *s = findSlot(slot))
+            s->onSignOffFrame(frame);
         return;
     case ChannelSignOn:
         if (LoginExchange::isHello(frame))
-            onSessionHello(slot);
+            slotAt(slot).signOn.onHello();
         return;
     case ChannelSnac:
         break;
@@ -571,117 +238,6 @@ void IcqSession::dispatch(int slot, const FlapFrame &frame)
 }
 
 // --- sending -----------------------------------------------------------------------
-
-qint32 IcqSession::takeSequence(int slot)
-{
-    // A slot without a hello yet goes on from the last number built on any slot.
-    Slot &s = slotAt(slot);
-    if (s.sequence != 0)
-        m_nextSequence = s.sequence;
-    const qint32 sequence = m_nextSequence;
-    m_nextSequence = sequence < std::numeric_limits<qint32>::max() ? sequence + 1 : 1;
-    s.sequence = m_nextSequence;
-    return sequence;
-}
-
-bool IcqSession::awaitingHello(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s && s->awaitingHello;
-}
-
-bool IcqSession::sendFrame(int slot, quint8 channel, const QByteArray &payload)
-{
-    Slot *s = findSlot(slot);
-    if (!s || !s->work) {
-        trace(QStringLiteral("slot %1 has no session connection; nothing sent").arg(slot));
-        return false;
-    }
-    if (payload.size() > 0xFFFF) {
-        trace(QStringLiteral("frame longer than 65535 bytes; nothing sent"));
-        return false;
-    }
-    s->sender.outbox().addFrame(channel, payload);
-    sendPaced(slot);
-    return true;
-}
-
-void IcqSession::armPaceTimer(int slot, Slot &s, qint64 waitMs)
-{
-    if (!s.paceTimer) {
-        s.paceTimer = new QTimer(this);
-        s.paceTimer->setSingleShot(true);
-        s.paceTimer->setTimerType(Qt::PreciseTimer);
-        connect(s.paceTimer, &QTimer::timeout, this, [this, slot] { sendPaced(slot); });
-    }
-    const int ms = int(std::min<qint64>(waitMs, std::numeric_limits<int>::max()));
-    if (!s.paceTimer->isActive() || s.paceTimer->remainingTime() > ms)
-        s.paceTimer->start(ms);
-}
-
-void IcqSession::sendPaced(int slot)
-{
-    // While a sign-on step builds its frames they wait, so the step's frames go together.
-    if (m_holdingWrites > 0) {
-        if (!m_heldSlots.contains(slot))
-            m_heldSlots.append(slot);
-        return;
-    }
-    Slot *s = findSlot(slot);
-    if (!s || !s->work)
-        return;
-    // Everything this pass lets go is numbered and paced frame by frame, gathered, and
-    // written in one call; it counts as sent once the connection has taken it.
-    const qint32 slotSequence = s->sequence;
-    const qint32 nextSequence = m_nextSequence;
-    SlotSender::Pass pass = s->sender.take(
-        m_paceClock.elapsed(), s->work->canSend(), s->phase == LoginPhase::SignedOn,
-        [this, slot](quint8 channel, const QByteArray &payload) {
-            return PacketWriter::flap(channel, quint16(takeSequence(slot)), payload);
-        },
-        [this](const QString &line) { trace(line); });
-    if (pass.waitMs >= 0)
-        armPaceTimer(slot, *s, pass.waitMs);
-    // The log-in time-out is the server's to keep: a sign-on frame the server's own class
-    // holds back does not spend it.
-    if (pass.waitMs > 0 && s->phase == LoginPhase::SigningOn && s->deadline && s->deadline->isActive()) {
-        const qint64 want = pass.waitMs + std::max(1, m_loginTimeoutMs);
-        if (s->deadline->remainingTime() < want)
-            s->deadline->start(int(std::min<qint64>(want, std::numeric_limits<int>::max())));
-    }
-    if (!pass.bytes.isEmpty() && !s->work->sendData(pass.bytes)) {
-        // Nothing left: the messages keep their places, the sequence and the pace their
-        // state, and they wait for the next sign-on.
-        s->sequence = slotSequence;
-        m_nextSequence = nextSequence;
-        s->sender.undo(pass);
-        pass.messages.clear();
-    }
-    s->sender.tellBacklog(numberOf(*s), [this](const QString &line) { trace(line); });
-    for (const Outbox::Message &message : std::as_const(pass.messages))
-        emit messageWritten(slot, message.toUin);
-}
-
-void IcqSession::holdWrites()
-{
-    ++m_holdingWrites;
-}
-
-void IcqSession::releaseWrites()
-{
-    if (--m_holdingWrites > 0)
-        return;
-    for (const int slot : std::exchange(m_heldSlots, {}))
-        sendPaced(slot);
-}
-
-int IcqSession::pacedFrames(int slot) const
-{
-    const Slot *s = findSlot(slot);
-    return s ? int(std::min<qsizetype>(s->sender.outbox().frameCount() + s->sender.outbox().messageCount(),
-                                       std::numeric_limits<int>::max()))
-             : 0;
-}
 
 qsizetype IcqSession::waitingFor(int slot, Outbox::Kind kind, const QString &toUin) const
 {
@@ -699,13 +255,6 @@ const RatePacer *IcqSession::ratePacer(int slot) const
 {
     const Slot *s = findSlot(slot);
     return s ? &s->sender.pacer() : nullptr;
-}
-
-void IcqSession::sendSnac(int slot, const QByteArray &payload, const QString &traceLine)
-{
-    sendFrame(slot, ChannelSnac, payload);
-    if (!traceLine.isEmpty())
-        trace(traceLine);
 }
 
 bool IcqSession::sendMessageOn(int slot, const QString &txt, const QString &toUIN, Outbox::Kind kind)
@@ -757,25 +306,7 @@ bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Ou
         qCWarning(lcSession).noquote() << "message to" << toUIN << "not sent:" << refusal;
         return false;
     }
-    if (!s->sender.outbox().hasDropReport())
-        s->sender.outbox().setDropReport(
-            [this, slot](Outbox::Kind, const QString &to, const QStringList &writers) {
-                if (Slot *dropped = findSlot(slot))
-                    dropped->sender.tellDropped(numberOf(*dropped), to, writers, m_paceClock.elapsed(),
-                                                [this](const QString &line) { trace(line); });
-            });
-    // Written now or once the writes it may tell of are durable, its age counted from now.
-    m_durableHold.pass(
-        [this, slot, kind, form, toUIN, text, from, length, source, part, at = SlotSender::ageNowMs()] {
-            Slot *held = findSlot(slot);
-            if (!held || !held->work)
-                return;
-            if (part)
-                held->sender.outbox().addPart(kind, toUIN, text, at, part->first, part->last);
-            else
-                held->sender.outbox().add(kind, form, toUIN, text, at, from, length, source);
-            sendPaced(slot);
-        });
+    s->queue(text, toUIN, kind, form, from, length, source, part);
     return true;
 }
 
@@ -786,9 +317,10 @@ void IcqSession::setOnlineStatus(int status)
         return;
     // Every slot that has been through a session hello, also one whose connection is gone.
     for (const int slot : slotNumbers()) {
-        if (slotSequence(slot) == 0 || awaitingHello(slot))
+        Slot *s = findSlot(slot);
+        if (!s || s->sequence == 0 || s->signOn.awaitingHello())
             continue;
-        if (sendFrame(slot, ChannelSnac, *payload))
+        if (s->sendFrame(ChannelSnac, *payload))
             m_currentStatus = status;
     }
 }
@@ -799,48 +331,433 @@ void IcqSession::trace(const QString &txt)
     emit traced(txt);
 }
 
-// --- the server's rate changes ------------------------------------------------------
+// --- a slot: its connections -------------------------------------------------------
 
-void IcqSession::onRateChange(int slot, const SnacView &snac)
+SocketControl *IcqSession::Slot::loginConnection()
 {
-    // The server's own count of a class is the one that matters.
-    if (const std::optional<RateClass> rate = RatePacer::parseRateChange(snac.data())) {
-        Slot &s = slotAt(slot);
-        s.sender.pacer().update(*rate, m_paceClock.elapsed());
-        if (giveUpOnRates(slot))
-            return;
-        s.sender.boundOutbox();
-        // The pace is worked out anew from the level the server gave.
-        if (s.paceTimer)
-            s.paceTimer->stop();
-        sendPaced(slot);
+    SocketControl *&net = login.socket;
+    if (!net) {
+        net = new SocketControl(session);
+        QObject::connect(net, &SocketControl::alert, session, &IcqSession::alert);
+        QObject::connect(net, &SocketControl::dataArrived, session,
+                         [this](const QByteArray &data) { onLoginData(data); });
+        QObject::connect(net, &SocketControl::connectFailed, session,
+                         [this] { onLoginConnectionEnded(LoginFailure::NoConnection); });
+        QObject::connect(net, &SocketControl::closedByPeer, session,
+                         [this] { onLoginConnectionEnded(LoginFailure::LoginClosed); });
+    }
+    return net;
+}
+
+SocketControl *IcqSession::Slot::sessionConnection()
+{
+    if (!work) {
+        work = new SocketControl(session);
+        frames.socket = work;
+        const int slot = number;
+        QObject::connect(work, &SocketControl::alert, session, &IcqSession::alert);
+        QObject::connect(
+            work, &SocketControl::dataArrived, session,
+            [drain = &session->m_drain, slot](const QByteArray &data) { drain->arrived(slot, data); });
+        QObject::connect(work, &SocketControl::connectFailed, session,
+                         [this] { onSessionConnectionEnded(LoginFailure::NoConnection); });
+        QObject::connect(work, &SocketControl::closedByPeer, session,
+                         [this] { onSessionConnectionEnded(LoginFailure::SessionClosed); });
+    }
+    return work;
+}
+
+bool IcqSession::Slot::loginDeadlinePending() const
+{
+    return login.deadline && login.deadline->isActive();
+}
+
+void IcqSession::Slot::stopLoginDeadline()
+{
+    if (login.deadline)
+        login.deadline->stop();
+}
+
+void IcqSession::Slot::close()
+{
+    phase = LoginPhase::Idle;
+    stopLoginDeadline();
+    login.close();
+    if (work) {
+        work->closeConnection();
+        resetSession();
     }
 }
 
-bool IcqSession::giveUpOnRates(int slot)
+void IcqSession::Slot::resetSession()
 {
-    Slot *s = findSlot(slot);
-    if (!s)
+    frames.reset();
+    signOn.reset();
+    // A new connection's server announces its own classes; frames for the old one are void.
+    // The messages wait for the next sign-on.
+    sender.resetConnection();
+    sender.stopPace();
+}
+
+// --- a slot: the login leg ---------------------------------------------------------
+
+void IcqSession::Slot::onLoginData(const QByteArray &data)
+{
+    session->m_currentLoginSlot = number;
+    session->trace(QStringLiteral("SERVER SEND: LEN - %1").arg(data.size()));
+    bool desynced = false;
+    const QList<QByteArray> read = login.feed(data, &desynced);
+    if (desynced)
+        session->trace(
+            QStringLiteral("login connection %1 lost the frame marker; damaged bytes dropped").arg(number));
+    for (const QByteArray &bytes : read) {
+        // A hand-over closes this connection; whatever followed the reply is of no use.
+        if (!login.pending())
+            break;
+        handleLoginFrame(FlapFrame::read(bytes));
+    }
+}
+
+void IcqSession::Slot::handleLoginFrame(const FlapFrame &frame)
+{
+    LoginExchange::Reply reply;
+    switch (login.handle(frame, &reply)) {
+    case LoginConnection::Step::None:
+        return;
+    case LoginConnection::Step::OtherNumber:
+        session->trace(QStringLiteral("login reply for another number ignored"));
+        return;
+    case LoginConnection::Step::Refused:
+        login.attemptRefused = true;
+        emit session->alert(RefusedTitle, RefusedText, QStringLiteral("login-refused"));
+        emit session->loginRefused(number);
+        // We close the login connection ourselves: some servers leave it open.
+        failLogin(LoginFailure::Refused, reply.errorCode);
+        return;
+    case LoginConnection::Step::NoHandOver:
+        session->trace(QStringLiteral("login reply without session address or cookie ignored"));
+        return;
+    case LoginConnection::Step::HandOver:
+        handOver(reply.cookie, reply.host, reply.port);
+        return;
+    }
+}
+
+void IcqSession::Slot::handOver(const QByteArray &cookie, const QString &host, quint16 port)
+{
+    session->m_handOver = HandOver{cookie, host, port};
+
+    // Goodbye on the login connection, which then closes (queued bytes still go out).
+    login.finish();
+    session->trace(QStringLiteral("Autorization complite"));
+
+    // The bot keeps its slot: the session connection is the login's own slot's.
+    workUin = netUin;
+    phase = LoginPhase::SigningOn;
+    SocketControl *connection = sessionConnection();
+    connection->closeConnection();
+    resetSession();
+    signOn.start(cookie);
+    connection->connectToHost(host, port);
+    emit session->handedOver(number);
+}
+
+void IcqSession::Slot::onLoginConnectionEnded(LoginFailure why)
+{
+    // After the hand-over or a refusal we closed it ourselves; only a log-in still
+    // waiting for its reply is cut by this.
+    if (phase != LoginPhase::LoggingIn || !login.pending())
+        return;
+    failLogin(why);
+}
+
+void IcqSession::Slot::onSessionConnectionEnded(LoginFailure why)
+{
+    // What the server sent before it closed (a sign-off frame, say) is handled first.
+    if (why == LoginFailure::SessionClosed && session->m_drain.closedWithFramesWaiting(number))
+        return;
+    switch (phase) {
+    case LoginPhase::SigningOn:
+        failLogin(why);
+        break;
+    case LoginPhase::SignedOn:
+        endSession(SessionEnd::ServerClosed);
+        break;
+    default:
+        break;
+    }
+}
+
+void IcqSession::Slot::failLogin(LoginFailure why, std::optional<quint16> errorCode)
+{
+    if (!loginInProgress())
+        return;
+    const QString who = login.attempt.number;
+    close();
+
+    QString line;
+    switch (why) {
+    case LoginFailure::NoConnection:
+        line = ConnectionLog::NoConnectionText.arg(who);
+        break;
+    case LoginFailure::LoginClosed:
+        line = ConnectionLog::LoginClosedText.arg(who);
+        break;
+    case LoginFailure::Refused:
+        line = ConnectionLog::refusedLine(who, errorCode);
+        break;
+    case LoginFailure::SessionClosed:
+    case LoginFailure::SignedOff:
+        line = ConnectionLog::SignOnCutText.arg(who);
+        break;
+    case LoginFailure::TimedOut:
+        line = ConnectionLog::TimedOutText.arg(who);
+        break;
+    }
+    session->trace(line);
+    qCInfo(lcSession).noquote() << "slot" << number << line;
+    ConnectionLog::prepend(line);
+    emit session->loginFailed(number, why);
+}
+
+void IcqSession::Slot::endSession(SessionEnd how)
+{
+    if (phase != LoginPhase::SignedOn)
+        return;
+    const QString who = workUin;
+    close();
+
+    QString line;
+    switch (how) {
+    case SessionEnd::ServerClosed:
+        line = ConnectionLog::SessionClosedText.arg(who);
+        break;
+    case SessionEnd::SignedOff:
+        line = ConnectionLog::SignedOffText.arg(who);
+        break;
+    case SessionEnd::AnotherClient:
+        line = ConnectionLog::AnotherClientText.arg(who);
+        break;
+    }
+    session->trace(line);
+    qCInfo(lcSession).noquote() << "slot" << number << line;
+    ConnectionLog::prepend(line);
+    emit session->sessionLost(number, how);
+}
+
+void IcqSession::Slot::onSignOffFrame(const FlapFrame &frame)
+{
+    // TLV 9 (the reason) 1: the number logged in from another client.
+    SessionEnd how = SessionEnd::SignedOff;
+    for (const TLVEntry &tlv : frame.tlvs()) {
+        if (tlv.type == 0x0009 && tlv.value.size() == 2 && tlv.value.at(0) == 0 && tlv.value.at(1) == 1)
+            how = SessionEnd::AnotherClient;
+    }
+    if (phase == LoginPhase::SignedOn)
+        endSession(how);
+    else
+        failLogin(LoginFailure::SignedOff);
+}
+
+// --- a slot: its sign-on -----------------------------------------------------------
+
+SignOn::Link IcqSession::Slot::signOnLink()
+{
+    SignOn::Link link;
+    link.queueFrame = [this](quint8 channel, const QByteArray &payload, const QString &traceLine) {
+        sendFrame(channel, payload);
+        if (!traceLine.isEmpty())
+            session->trace(traceLine);
+    };
+    link.note = [this](const QString &line) { session->trace(line); };
+    link.holdFrames = [owner = session] { ++owner->m_holdingWrites; };
+    link.letFramesGo = [owner = session] {
+        if (--owner->m_holdingWrites > 0)
+            return;
+        for (const int held : std::exchange(owner->m_heldSlots, {})) {
+            if (Slot *s = owner->findSlot(held))
+                s->sendPaced();
+        }
+    };
+    link.helloCame = [this] { sequence = number * SequenceStep; };
+    link.rateClassesCame = [this](QByteArrayView data) { return readRateClasses(data); };
+    link.reachedSignedOn = [this] {
+        phase = LoginPhase::SignedOn;
+        stopLoginDeadline();
+        if (!login.attempt.isEmpty())
+            login.lastGood = login.attempt;
+    };
+    link.postLoginActions = [this] {
+        if (session->m_postLogin)
+            session->m_postLogin(number);
+    };
+    link.loggedInUin = [this] { return login.uin(); };
+    link.waitingMayGo = [this] { releaseMessages(); };
+    link.ranToEnd = [this] { emit session->signedOn(number); };
+    return link;
+}
+
+bool IcqSession::Slot::readRateClasses(QByteArrayView data)
+{
+    if (const std::optional<RatePacer::Announcement> announcement = RatePacer::parseRateInfo(data))
+        sender.pacer().announce(*announcement, session->m_paceClock.elapsed());
+    else
+        session->trace(QStringLiteral("rate classes unreadable; sending unpaced"));
+    if (giveUpOnRates())
         return false;
-    const std::optional<RateClass> unmet = s->sender.pacer().unmetClass();
+    sender.boundOutbox();
+    return true;
+}
+
+void IcqSession::Slot::releaseMessages()
+{
+    sender.setHoldMessages(false);
+    if (const int dropped = sender.outbox().dropOlderThanMaxAge(SlotSender::ageNowMs()); dropped > 0) {
+        const QString line = ConnectionLog::StaleDroppedText.arg(workUin).arg(dropped);
+        session->trace(line);
+        ConnectionLog::prepend(line);
+    }
+    sendPaced();
+}
+
+// --- a slot: the sending side ------------------------------------------------------
+
+int IcqSession::Slot::pacedFrames() const
+{
+    return int(std::min<qsizetype>(sender.outbox().frameCount() + sender.outbox().messageCount(),
+                                   std::numeric_limits<int>::max()));
+}
+
+qint32 IcqSession::Slot::takeSequence()
+{
+    // A slot without a hello yet goes on from the last number built on any slot.
+    qint32 &next = session->m_nextSequence;
+    if (sequence != 0)
+        next = sequence;
+    const qint32 taken = next;
+    next = taken < std::numeric_limits<qint32>::max() ? taken + 1 : 1;
+    sequence = next;
+    return taken;
+}
+
+bool IcqSession::Slot::sendFrame(quint8 channel, const QByteArray &payload)
+{
+    if (!work) {
+        session->trace(QStringLiteral("slot %1 has no session connection; nothing sent").arg(number));
+        return false;
+    }
+    if (payload.size() > 0xFFFF) {
+        session->trace(QStringLiteral("frame longer than 65535 bytes; nothing sent"));
+        return false;
+    }
+    sender.outbox().addFrame(channel, payload);
+    sendPaced();
+    return true;
+}
+
+void IcqSession::Slot::sendPaced()
+{
+    // While a sign-on step builds its frames they wait, so the step's frames go together.
+    if (session->m_holdingWrites > 0) {
+        if (!session->m_heldSlots.contains(number))
+            session->m_heldSlots.append(number);
+        return;
+    }
+    if (!work)
+        return;
+    // Everything this pass lets go is numbered and paced frame by frame, gathered, and
+    // written in one call; it counts as sent once the connection has taken it.
+    const qint32 slotSequence = sequence;
+    const qint32 nextSequence = session->m_nextSequence;
+    IcqSession *const owner = session;
+    SlotSender::Pass pass = sender.take(
+        owner->m_paceClock.elapsed(), work->canSend(), phase == LoginPhase::SignedOn,
+        [this](quint8 channel, const QByteArray &payload) {
+            return PacketWriter::flap(channel, quint16(takeSequence()), payload);
+        },
+        [owner](const QString &line) { owner->trace(line); });
+    if (pass.waitMs >= 0)
+        sender.armPace(
+            owner, [this] { sendPaced(); }, pass.waitMs);
+    // The log-in time-out is the server's to keep: a sign-on frame the server's own class
+    // holds back does not spend it.
+    if (pass.waitMs > 0 && phase == LoginPhase::SigningOn && loginDeadlinePending()) {
+        const qint64 want = pass.waitMs + std::max(1, owner->m_loginTimeoutMs);
+        if (login.deadline->remainingTime() < want)
+            login.deadline->start(int(std::min<qint64>(want, std::numeric_limits<int>::max())));
+    }
+    if (!pass.bytes.isEmpty() && !work->sendData(pass.bytes)) {
+        // Nothing left: the messages keep their places, the sequence and the pace their
+        // state, and they wait for the next sign-on.
+        sequence = slotSequence;
+        owner->m_nextSequence = nextSequence;
+        sender.undo(pass);
+        pass.messages.clear();
+    }
+    sender.tellBacklog(noteNumber(), [owner](const QString &line) { owner->trace(line); });
+    for (const Outbox::Message &message : std::as_const(pass.messages))
+        emit owner->messageWritten(number, message.toUin);
+}
+
+void IcqSession::Slot::queue(const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
+                             qsizetype from, qsizetype length, const Outbox::Source &source,
+                             std::optional<PartOf> part)
+{
+    if (!sender.outbox().hasDropReport())
+        sender.outbox().setDropReport([this](Outbox::Kind, const QString &to, const QStringList &writers) {
+            sender.tellDropped(noteNumber(), to, writers, session->m_paceClock.elapsed(),
+                               [owner = session](const QString &line) { owner->trace(line); });
+        });
+    // Written now or once the writes it may tell of are durable, its age counted from now.
+    session->m_durableHold.pass(
+        [this, kind, form, toUIN, text, from, length, source, part, at = SlotSender::ageNowMs()] {
+            if (!work)
+                return;
+            if (part)
+                sender.outbox().addPart(kind, toUIN, text, at, part->first, part->last);
+            else
+                sender.outbox().add(kind, form, toUIN, text, at, from, length, source);
+            sendPaced();
+        });
+}
+
+// --- a slot: the server's rate changes ----------------------------------------------
+
+void IcqSession::Slot::onRateChange(const SnacView &snac)
+{
+    // The server's own count of a class is the one that matters.
+    if (const std::optional<RateClass> rate = RatePacer::parseRateChange(snac.data())) {
+        sender.pacer().update(*rate, session->m_paceClock.elapsed());
+        if (giveUpOnRates())
+            return;
+        sender.boundOutbox();
+        // The pace is worked out anew from the level the server gave.
+        sender.stopPace();
+        sendPaced();
+    }
+}
+
+bool IcqSession::Slot::giveUpOnRates()
+{
+    const std::optional<RateClass> unmet = sender.pacer().unmetClass();
     if (!unmet)
         return false;
     // Nothing could go on such a connection, the watchdog's probe neither: the number
     // logs in again, and the log says why.
-    const LoginPhase phase = s->phase;
-    const QString line = ConnectionLog::UnmetRateText.arg(numberOf(*s)).arg(unmet->id);
-    closeSlot(slot);
-    trace(line);
-    qCInfo(lcSession).noquote() << "slot" << slot << line;
+    const LoginPhase was = phase;
+    const QString line = ConnectionLog::UnmetRateText.arg(noteNumber()).arg(unmet->id);
+    close();
+    session->trace(line);
+    qCInfo(lcSession).noquote() << "slot" << number << line;
     ConnectionLog::prepend(line);
-    if (phase == LoginPhase::SignedOn)
-        emit sessionLost(slot, SessionEnd::ServerClosed);
+    if (was == LoginPhase::SignedOn)
+        emit session->sessionLost(number, SessionEnd::ServerClosed);
     else
-        emit loginFailed(slot, LoginFailure::SignedOff);
+        emit session->loginFailed(number, LoginFailure::SignedOff);
     return true;
 }
 
-void IcqSession::onMessageError(int slot, const SnacView &snac)
+void IcqSession::Slot::onMessageError(const SnacView &snac)
 {
     // Code 2: the server refused the message for its rate; it is not lost but sent again.
     constexpr quint16 RateExceeded = 0x0002;
@@ -848,19 +765,8 @@ void IcqSession::onMessageError(int slot, const SnacView &snac)
     const quint16 code = r.u16();
     if (r.failed() || code != RateExceeded)
         return;
-    Slot &s = slotAt(slot);
-    if (!s.sender.refused(snac.requestId(), 0x0004, 0x0006, m_paceClock.elapsed()))
+    if (!sender.refused(snac.requestId(), 0x0004, 0x0006, session->m_paceClock.elapsed()))
         return;
-    trace(QStringLiteral("message refused for the rate; it waits to go again"));
-    sendPaced(slot);
-}
-
-// --- incoming readers --------------------------------------------------------------
-
-void IcqSession::readBuddy(const SnacView &snac, const QString &what)
-{
-    const std::optional<QByteArray> number = IncomingReader::userNumber(snac.data());
-    if (!number || number->isEmpty())
-        return;
-    trace(QStringLiteral("User ") + Cp1251::decode(*number) + what);
+    session->trace(QStringLiteral("message refused for the rate; it waits to go again"));
+    sendPaced();
 }

@@ -8,6 +8,8 @@
 #include "session/outbox.h"
 #include "session/packetreader.h"
 #include "session/ratepacer.h"
+#include "session/sessiondrain.h"
+#include "session/signon.h"
 #include "session/slotsender.h"
 #include "session/slottable.h"
 #include "session/snactable.h"
@@ -23,13 +25,12 @@
 
 class SocketControl;
 
-// The ICQ session of every bot: the slot table, the login and session connections,
-// the sequence counters, the session handler with its dispatch table, the sender and
-// the status change. It outlives the login window: closing that window drops no bot.
-// Its parts: SlotTable (the records by slot), LoginConnection (each slot's login leg),
-// SnacTable (the dispatch table); each incoming message leaves it as messageReceived().
-// Each slot's SlotSender holds what waits to go out beside the server's rate classes;
-// the sign-on's handlers are in signonhandlers.cpp.
+// The ICQ session of every bot: the slot table and the dispatch. It outlives the login
+// window: closing that window drops no bot. Each Slot holds its parts, the login leg
+// (LoginConnection), the sign-on (SignOn), the session connection's frames (SessionFrames)
+// and the sender with its pace (SlotSender), and ties them together; the session's
+// SessionDrain hands every connection's frames to the dispatch a few per turn, SnacTable
+// sends each SNAC to its handler, and each incoming message leaves as messageReceived().
 //
 // Slots are fixed: the main bot is slot 1, the distribution line with index k is slot k,
 // and a bot that logs in again keeps its slot.
@@ -82,27 +83,28 @@ public:
     int currentLoginSlot() const { return m_currentLoginSlot; }
     // 0 until setOnlineStatus has reached a signed-on bot in this run.
     int currentStatus() const { return m_currentStatus; }
-    // The cookie of the latest login reply that handed a bot over.
-    QByteArray authCookie() const { return m_authCookie; }
-    QString bosHost() const { return m_bosHost; }
-    quint16 bosPort() const { return m_bosPort; }
+    // The latest login reply that handed a bot over: its cookie and session server.
+    struct HandOver
+    {
+        QByteArray cookie;
+        QString host;
+        quint16 port = 0;
+    };
+    const HandOver &lastHandOver() const { return m_handOver; }
 
     // --- slots ---------------------------------------------------------------------
-    // The number whose log-in runs or ran on the slot's login connection; empty = free.
-    QString loginUin(int slot) const;
+    class Slot;
+    // The slot's record as it stands (see Slot); a slot never used reads as an idle one
+    // with no numbers and no connections.
+    const Slot &slot(int slot) const;
     // The number handed over to the slot's session connection; empty = free.
     QString sessionUin(int slot) const;
-    // The sequence number of the slot's next session frame; 0 before its first hello.
-    qint32 slotSequence(int slot) const;
+    // The sequence number the next frame of a slot without a hello of its own takes.
     qint32 nextSequence() const { return m_nextSequence; }
-    // The connections, nullptr until the slot first used them.
-    SocketControl *loginSocket(int slot) const;
-    SocketControl *sessionSocket(int slot) const;
     // Every slot in use, ascending.
     QList<int> slotNumbers() const;
 
-    LoginPhase loginPhase(int slot) const;
-    bool isSignedOn(int slot) const { return loginPhase(slot) == LoginPhase::SignedOn; }
+    bool isSignedOn(int slot) const;
     // Logging in or signing on.
     bool loginInProgress(int slot) const;
     // The credentials of the slot's latest log-in that reached its sign-on.
@@ -112,9 +114,6 @@ public:
     // Whether the login server refused that log-in.
     bool lastLoginRefused(int slot) const;
     void setLoginTimeout(int ms) { m_loginTimeoutMs = ms; }
-    int loginTimeout() const { return m_loginTimeoutMs; }
-    // Whether the slot's log-in time-out is counting.
-    bool loginDeadlinePending(int slot) const;
     // What the log-in time-out does when it runs out: the slot's log-in is given up now.
     // Tests call it rather than wait for the timer.
     void loginDeadlinePassed(int slot);
@@ -165,8 +164,6 @@ public:
     void setDurableGate(DurableHold::Gate gate) { m_durableHold.setGate(std::move(gate)); }
     // The gate's durable mark moved.
     void releaseDurable() { m_durableHold.release(); }
-    // Frames and messages of the slot not written yet.
-    int pacedFrames(int slot) const;
     // Messages of the kind waiting for the recipient in the slot's outbox.
     qsizetype waitingFor(int slot, Outbox::Kind kind, const QString &toUin) const;
     // Whether the watchdog's probe waits in the slot's outbox.
@@ -182,6 +179,88 @@ public:
     // Set by the owner before the first log-in.
     // Runs once per sign-on, between the set-status request and client-ready.
     void setPostLoginHook(std::function<void(int slot)> hook) { m_postLogin = std::move(hook); }
+
+    // part: one part of a text given part by part (Outbox::addPart), its place in it.
+    struct PartOf
+    {
+        bool first = true;
+        bool last = true;
+    };
+
+    // One slot: its numbers, where its log-in stands, and its parts, the login leg
+    // (LoginConnection), the sign-on (SignOn), the session connection's frames
+    // (SessionFrames, handled by the session's SessionDrain) and the sender with its pace
+    // (SlotSender). It ties them together; the session finds it by number.
+    class Slot
+    {
+    public:
+        // Frames and messages not written yet.
+        int pacedFrames() const;
+
+        IcqSession *session = nullptr;
+        int number = 0;
+        // The number whose log-in runs or ran on the login connection; empty = free.
+        QString netUin;
+        // The number handed over to the session connection; empty = free.
+        QString workUin;
+        // The session connection, nullptr until first used (the login connection is login's).
+        SocketControl *work = nullptr;
+        // The sequence number of the next session frame; 0 before the first hello.
+        qint32 sequence = 0;
+        LoginPhase phase = LoginPhase::Idle;
+        LoginConnection login;
+        SignOn signOn;
+        SessionFrames frames;
+        SlotSender sender;
+
+        // The number its notes name: its session's, else its log-in's.
+        QString noteNumber() const { return workUin.isEmpty() ? netUin : workUin; }
+        bool loginInProgress() const
+        {
+            return phase == LoginPhase::LoggingIn || phase == LoginPhase::SigningOn;
+        }
+        // What its sign-on asks of it.
+        SignOn::Link signOnLink();
+        // The connections, made on first use.
+        SocketControl *loginConnection();
+        SocketControl *sessionConnection();
+        // Whether the log-in time-out is counting.
+        bool loginDeadlinePending() const;
+        void stopLoginDeadline();
+        // Closes both connections; nothing is reported.
+        void close();
+        void resetSession();
+
+        // --- the login leg
+        void onLoginData(const QByteArray &data);
+        void handleLoginFrame(const FlapFrame &frame);
+        void handOver(const QByteArray &cookie, const QString &host, quint16 port);
+        void onLoginConnectionEnded(LoginFailure why);
+        void onSessionConnectionEnded(LoginFailure why);
+        // Gives up the log-in: closes it, writes the connection log, loginFailed.
+        void failLogin(LoginFailure why, std::optional<quint16> errorCode = std::nullopt);
+        // The server ended the signed-on session: closes it, writes the connection log, sessionLost.
+        void endSession(SessionEnd how);
+        void onSignOffFrame(const FlapFrame &frame);
+
+        // --- the sending side
+        qint32 takeSequence();
+        bool sendFrame(quint8 channel, const QByteArray &payload);
+        // Writes what may go now, in the outbox's order; the pace timer waits for the rest.
+        void sendPaced();
+        void queue(const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
+                   qsizetype from, qsizetype length, const Outbox::Source &source,
+                   std::optional<PartOf> part);
+        bool readRateClasses(QByteArrayView data);
+        void onRateChange(const SnacView &snac);
+        // A class of the server no client can keep to: the log says so and the slot is
+        // closed, to log in again; true when it was.
+        bool giveUpOnRates();
+        // SNAC 4,1: a message the server did not take.
+        void onMessageError(const SnacView &snac);
+        // The sign-on's last frames are queued: what waited for it may go.
+        void releaseMessages();
+    };
 
 signals:
     void traced(const QString &line);
@@ -206,122 +285,21 @@ signals:
     void messageWritten(int slot, const QString &toUin);
 
 private:
-    struct Slot
-    {
-        QString netUin;
-        QString workUin;
-        SocketControl *work = nullptr;
-        FrameReader sessionFrames;
-        qint32 sequence = 0;
-        LoginPhase phase = LoginPhase::Idle;
-        Credentials attempt;
-        bool attemptRefused = false;
-        std::optional<Credentials> lastGood;
-        QTimer *deadline = nullptr; // the log-in time-out
-        // The login connection and the log-in on it, fixed when it started.
-        LoginConnection login;
-        QByteArray cookie;
-        // Bumped whenever the session connection is reset, so a pass stops dispatching
-        // frames of a connection that a handler closed under it.
-        quint64 sessionGeneration = 0;
-        // A new session connection waits for its hello: no message or status may go out on
-        // it before (the server would take the hello's number for a break in the sequence).
-        bool awaitingHello = false;
-        // Frames read but not handled yet, in arrival order; a few are handled per turn
-        // of the event loop so answers and other connections run in between.
-        QList<QByteArray> pendingFrames;
-        // The server closed the session connection; told once the frames before it are handled.
-        bool peerGone = false;
-        // What waits for its turn and the server's rate classes, and the timer of the pace.
-        SlotSender sender;
-        QTimer *paceTimer = nullptr;
-    };
-
     Slot *findSlot(int slot);
     const Slot *findSlot(int slot) const;
     Slot &slotAt(int slot);
-    SocketControl *loginConnection(int slot);
-    SocketControl *sessionConnection(int slot);
-    void resetSession(Slot &slot);
-
-    void onLoginData(int slot, const QByteArray &data);
-    void onLoginConnectionEnded(int slot, LoginFailure why);
-    void onSessionConnectionEnded(int slot, LoginFailure why);
-    // Gives up the slot's log-in: closes it, writes the connection log, loginFailed.
-    void failLogin(int slot, LoginFailure why, std::optional<quint16> errorCode = std::nullopt);
-    // The server ended the signed-on session: closes it, writes the connection log, sessionLost.
-    void endSession(int slot, SessionEnd how);
-    void onSignOffFrame(int slot, const FlapFrame &frame);
-    void handleLoginFrame(int slot, const FlapFrame &frame);
-    void handOver(int slot, const QByteArray &cookie, const QString &host, quint16 port);
-
-    void onSessionData(int slot, const QByteArray &data);
-    // Handles at most `most` waiting frames of the slot; returns how many.
-    int drainSessionFrames(int slot, int most);
-    // Handles at most budget frames of all connections, taken in turn.
-    void drainAllSessions(int budget);
-    // Frames the present turn may still handle.
-    int drainShareLeft();
     void dispatch(int slot, const FlapFrame &frame);
-
-    // A new session connection whose hello has not come: nothing of our own may go out
-    // on it yet.
-    bool awaitingHello(int slot) const;
-    qint32 takeSequence(int slot);
-    bool sendFrame(int slot, quint8 channel, const QByteArray &payload);
-    // While held, what the slots' outboxes let go waits; the release writes it, one call
-    // per slot.
-    void holdWrites();
-    void releaseWrites();
-    struct WriteHold
-    {
-        explicit WriteHold(IcqSession &session)
-            : session(session)
-        {
-            session.holdWrites();
-        }
-        ~WriteHold() { session.releaseWrites(); }
-        IcqSession &session;
-    };
-    // Writes what may go now, in the outbox's order; the slot's timer waits for the rest.
-    void sendPaced(int slot);
-    void armPaceTimer(int slot, Slot &s, qint64 waitMs);
-    // part: one part of a text given part by part (Outbox::addPart), its place in it.
-    struct PartOf
-    {
-        bool first = true;
-        bool last = true;
-    };
     bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                  qsizetype from, qsizetype length, const Outbox::Source &source = {},
                  std::optional<PartOf> part = std::nullopt);
-    // The number the slot's notes name: its session's, else its log-in's.
-    static QString numberOf(const Slot &s) { return s.workUin.isEmpty() ? s.netUin : s.workUin; }
-    void onRateChange(int slot, const SnacView &);
-    // A class of the slot's server no client can keep to: the log says so and the slot is
-    // closed, to log in again; true when it was.
-    bool giveUpOnRates(int slot);
-    // SNAC 4,1: a message the server did not take.
-    void onMessageError(int slot, const SnacView &);
-    void sendSnac(int slot, const QByteArray &payload, const QString &traceLine);
-
-    void onSessionHello(int slot);
-    void onServerReady(int slot, const SnacView &);
-    void onVersions(int slot, const SnacView &);
-    void onRateInfo(int slot, const SnacView &);
-    void onPrivacyRights(int slot, const SnacView &);
-    void readBuddy(const SnacView &frame, const QString &what);
     // SNAC 4,7: reads the message and hands it on as messageReceived() (messagehandoff.cpp).
     void readMessage(int slot, const SnacView &snac);
 
     SlotTable<Slot> m_slots;
     DurableHold m_durableHold;
-    // A zero timer, not posted events, so the answer timer and the sockets get their
-    // turn between the few frames handled per connection each time it fires.
-    QTimer *m_drainTimer = nullptr;
-    quint64 m_drainTurn = 0; // the event-loop turn frames were last handled in
-    int m_drainedInTurn = 0; // and how many
-    bool m_draining = false;
+    SessionDrain m_drain;
+    // While a sign-on step holds the writes, what the slots' outboxes let go waits; the
+    // last release writes it, one call per slot.
     int m_holdingWrites = 0;
     QList<int> m_heldSlots;
     SnacTable m_snacs;
@@ -334,9 +312,7 @@ private:
     int m_currentLoginSlot = 0;
     int m_currentStatus = 0;
     qint32 m_nextSequence = 0;
-    QByteArray m_authCookie;
-    QString m_bosHost;
-    quint16 m_bosPort = 0;
+    HandOver m_handOver;
 
     std::function<void(int)> m_postLogin;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/credentials.h"
 #include "session/framereader.h"
 #include "session/loginexchange.h"
 
@@ -7,7 +8,10 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 class SocketControl;
+class QTimer;
 
 // One slot's login connection and the log-in it carries: the login packet once the
 // server says hello, then the server's reply. Its frames are numbered on from
@@ -27,6 +31,14 @@ public:
 
     // nullptr until the session first opens it.
     SocketControl *socket = nullptr;
+    // The log-in time-out, counting from the login connection's opening to the sign-on;
+    // nullptr until the first log-in. The session makes it and acts when it runs out.
+    QTimer *deadline = nullptr;
+    // The credentials of the latest log-in, whether the login server refused it, and
+    // those of the latest one that reached its sign-on.
+    Credentials attempt;
+    bool attemptRefused = false;
+    std::optional<Credentials> lastGood;
 
     // Fixes the log-in the connection carries: it waits for its reply from now on.
     void begin(qint32 uin, const QString &number, const QString &password);

@@ -2,8 +2,9 @@
 
 #include "session/databytes.h"
 #include "session/packetreader.h"
+#include "storage/textfile.h"
 
-namespace SignOn {
+#include <optional>
 
 namespace {
 
@@ -31,12 +32,12 @@ QByteArray bareSnac(quint16 family, quint16 subtype)
 
 } // namespace
 
-QByteArray sessionHello(QByteArrayView authCookie)
+QByteArray SignOn::sessionHello(QByteArrayView authCookie)
 {
     return PacketWriter().u32(1).tlv(0x0006, authCookie).data();
 }
 
-QByteArray serviceVersions()
+QByteArray SignOn::serviceVersions()
 {
     // Family, version pairs.
     PacketWriter writer;
@@ -46,12 +47,12 @@ QByteArray serviceVersions()
     return writer.data();
 }
 
-QByteArray rateRequest()
+QByteArray SignOn::rateRequest()
 {
     return bareSnac(0x0001, 0x0006);
 }
 
-QByteArray rateAcknowledge()
+QByteArray SignOn::rateAcknowledge()
 {
     PacketWriter writer;
     writer.snac(0x0001, 0x0008, 0, 0x0008);
@@ -60,32 +61,32 @@ QByteArray rateAcknowledge()
     return writer.data();
 }
 
-QByteArray ownInfoRequest()
+QByteArray SignOn::ownInfoRequest()
 {
     return bareSnac(0x0001, 0x000E);
 }
 
-QByteArray locationRightsRequest()
+QByteArray SignOn::locationRightsRequest()
 {
     return bareSnac(0x0002, 0x0002);
 }
 
-QByteArray contactRightsRequest()
+QByteArray SignOn::contactRightsRequest()
 {
     return bareSnac(0x0003, 0x0002);
 }
 
-QByteArray messageParamsRequest()
+QByteArray SignOn::messageParamsRequest()
 {
     return bareSnac(0x0004, 0x0004);
 }
 
-QByteArray privacyRightsRequest()
+QByteArray SignOn::privacyRightsRequest()
 {
     return bareSnac(0x0009, 0x0002);
 }
 
-QByteArray setMessageParams()
+QByteArray SignOn::setMessageParams()
 {
     // Channel 0, flags 3, messages up to 8000 bytes, warning levels up to 999, no minimum interval.
     return PacketWriter()
@@ -99,14 +100,14 @@ QByteArray setMessageParams()
         .data();
 }
 
-QByteArray setLocationInfo()
+QByteArray SignOn::setLocationInfo()
 {
     const QByteArray capabilities = hex("094613494C7F11D18222444553540000"
                                         "094613444C7F11D18222444553540000");
     return PacketWriter().snac(0x0002, 0x0004, 0, 0x0004).tlv(0x0005, capabilities).data();
 }
 
-QByteArray addVisible(const QStringList &numbers)
+QByteArray SignOn::addVisible(const QStringList &numbers)
 {
     PacketWriter writer;
     writer.snac(0x0009, 0x0007, 0, 0x0007);
@@ -115,7 +116,7 @@ QByteArray addVisible(const QStringList &numbers)
     return writer.data();
 }
 
-QByteArray setStatusOnline()
+QByteArray SignOn::setStatusOnline()
 {
     // Direct-connection block of the sign-on: a private address, port 22997, type 4,
     // protocol 7, our fixed cookie, web port 80, features 3 and the update stamps.
@@ -139,7 +140,7 @@ QByteArray setStatusOnline()
         .data();
 }
 
-QByteArray clientReady()
+QByteArray SignOn::clientReady()
 {
     // Family, version, tool id, tool version.
     PacketWriter writer;
@@ -149,7 +150,7 @@ QByteArray clientReady()
     return writer.data();
 }
 
-QByteArray offlineMessagesRequest(qint32 uin)
+QByteArray SignOn::offlineMessagesRequest(qint32 uin)
 {
     // Meta requests carry little-endian numbers: length 8, the number, type 60, sequence 2.
     PacketWriter meta;
@@ -157,7 +158,7 @@ QByteArray offlineMessagesRequest(qint32 uin)
     return PacketWriter().snac(0x0015, 0x0002, 0, 0x00010002).tlv(0x0001, meta.data()).data();
 }
 
-QByteArray infoRequest(qint32 uin, int n, const QString &key)
+QByteArray SignOn::infoRequest(qint32 uin, int n, const QString &key)
 {
     const QByteArray keyBytes = key.toLatin1();
     PacketWriter meta;
@@ -175,13 +176,13 @@ QByteArray infoRequest(qint32 uin, int n, const QString &key)
         .data();
 }
 
-QStringList infoKeys()
+QStringList SignOn::infoKeys()
 {
     return {QStringLiteral("<key>DataFilesIP</key>"), QStringLiteral("<key>BannersIP</key>"),
             QStringLiteral("<key>ChannelsIP</key>")};
 }
 
-QStringList visibleNumbers(const QStringList &lines)
+QStringList SignOn::visibleNumbers(const QStringList &lines)
 {
     QStringList numbers;
     for (const QString &line : lines) {
@@ -192,4 +193,93 @@ QStringList visibleNumbers(const QStringList &lines)
     return numbers;
 }
 
-} // namespace SignOn
+// --- the steps -----------------------------------------------------------------------
+
+void SignOn::start(const QByteArray &cookie)
+{
+    m_cookie = cookie;
+    m_step = Step::Hello;
+}
+
+void SignOn::reset()
+{
+    m_step = Step::Idle;
+}
+
+void SignOn::onHello()
+{
+    const Together together(m_link);
+    m_link.helloCame();
+    m_step = Step::ServerReady;
+    m_link.queueFrame(ChannelSignOn, sessionHello(m_cookie), QString());
+}
+
+void SignOn::onServerReady()
+{
+    const Together together(m_link);
+    m_step = Step::Versions;
+    m_link.queueFrame(ChannelSnac, serviceVersions(), QStringLiteral("> SNAC 1,17"));
+}
+
+void SignOn::onVersions()
+{
+    const Together together(m_link);
+    m_step = Step::RateInfo;
+    m_link.queueFrame(ChannelSnac, rateRequest(), QStringLiteral("> SNAC 1,6"));
+}
+
+void SignOn::onRateInfo(QByteArrayView data)
+{
+    const Together together(m_link);
+    // From here on every SNAC counts against its class, the acknowledgement first.
+    if (!m_link.rateClassesCame(data))
+        return;
+    m_step = Step::PrivacyRights;
+    m_link.queueFrame(ChannelSnac, rateAcknowledge(), QStringLiteral("> SNAC 1,8"));
+    m_link.queueFrame(ChannelSnac, ownInfoRequest(), QStringLiteral("> SNAC 1,E"));
+    m_link.queueFrame(ChannelSnac, locationRightsRequest(), QStringLiteral("> SNAC 2,2"));
+    m_link.queueFrame(ChannelSnac, contactRightsRequest(), QStringLiteral("> SNAC 3,2"));
+    m_link.queueFrame(ChannelSnac, messageParamsRequest(), QStringLiteral("> SNAC 4,4"));
+    m_link.queueFrame(ChannelSnac, privacyRightsRequest(), QStringLiteral("> SNAC 9,2"));
+}
+
+void SignOn::onPrivacyRights()
+{
+    const Link &link = m_link;
+    std::optional<Together> together(std::in_place, link);
+    link.queueFrame(ChannelSnac, setMessageParams(), QStringLiteral("> SNAC 4,2"));
+    link.queueFrame(ChannelSnac, setLocationInfo(), QStringLiteral("> SNAC 2,4"));
+
+    const QStringList lines = TextFile::readLines(VisibleListPath);
+    const QStringList numbers = visibleNumbers(lines);
+    int nonEmpty = 0;
+    for (const QString &line : lines)
+        nonEmpty += line.trimmed().isEmpty() ? 0 : 1;
+    if (numbers.size() != nonEmpty)
+        link.note(QStringLiteral("visible list: %1 lines are not ICQ numbers and were left out")
+                      .arg(nonEmpty - numbers.size()));
+    link.queueFrame(ChannelSnac, addVisible(numbers), QStringLiteral("> SNAC 9,7"));
+    link.queueFrame(ChannelSnac, setStatusOnline(), QString());
+    m_step = Step::Done;
+    link.reachedSignedOn();
+
+    // The post-login actions come after the frames before them have gone out.
+    together.reset();
+    link.postLoginActions();
+    together.emplace(link);
+
+    // The number this slot logged in with, whatever log-in has started since.
+    const qint32 uin = link.loggedInUin();
+    link.queueFrame(ChannelSnac, clientReady(), QStringLiteral("> SNAC 1,2"));
+    link.queueFrame(ChannelSnac, offlineMessagesRequest(uin),
+                    QStringLiteral("> SNAC 15,2 (offline messages)"));
+    const QStringList keys = infoKeys();
+    for (int n = 1; n <= keys.size(); ++n)
+        link.queueFrame(ChannelSnac, infoRequest(uin, n, keys.at(n - 1)),
+                        QStringLiteral("> SNAC 15,2 XML (%1)").arg(keys.at(n - 1)));
+
+    // What waited for this sign-on goes now, unless it has waited too long to mean anything.
+    link.waitingMayGo();
+    together.reset();
+    link.ranToEnd();
+}

@@ -6,6 +6,7 @@
 #include "session/messagesender.h"
 #include "session/packetreader.h"
 
+#include <QTimer>
 #include <QtEndian>
 
 #include <algorithm>
@@ -89,7 +90,7 @@ void SlotSender::measureBurst(qint64 nowMs)
 }
 
 SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame,
-                                  const Trace &trace)
+                                  const Trace &toTrace)
 {
     Pass pass;
     pass.pacerBefore = m_pacer;
@@ -168,7 +169,7 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
         MessageSender::Payload payload = MessageSender::messagePayload(
             MessageSender::randomCookie(), Cp1251::encode(message->toUin), Cp1251::encode(message->text));
         if (!payload.ok()) {
-            trace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, payload.refusal));
+            toTrace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, payload.refusal));
             continue;
         }
         // Each message its own request id, so a refusal names the message it refuses.
@@ -232,11 +233,11 @@ void SlotSender::boundOutbox()
     m_burst = -1;
 }
 
-void SlotSender::tellBacklog(const QString &number, const Trace &trace)
+void SlotSender::tellBacklog(const QString &number, const Trace &toTrace)
 {
     if (m_staleDropped > 0) {
         const QString line = ConnectionLog::StaleDroppedText.arg(number).arg(m_staleDropped);
-        trace(line);
+        toTrace(line);
         // Once: what ages out while a flood goes on would fill the log.
         if (!std::exchange(m_staleTold, true))
             ConnectionLog::prepend(line);
@@ -249,18 +250,18 @@ void SlotSender::tellBacklog(const QString &number, const Trace &trace)
     if (!m_backlogTold && minuteWorth > 0 && waiting > minuteWorth) {
         m_backlogTold = true;
         const QString line = ConnectionLog::BacklogText.arg(number).arg(waiting);
-        trace(line);
+        toTrace(line);
         ConnectionLog::prepend(line);
     } else if (m_backlogTold && waiting == 0) {
         m_backlogTold = false;
         const QString line = ConnectionLog::BacklogClearedText.arg(number);
-        trace(line);
+        toTrace(line);
         ConnectionLog::prepend(line);
     }
 }
 
 void SlotSender::tellDropped(const QString &number, const QString &toUin, const QStringList &writers,
-                             qint64 nowMs, const Trace &trace)
+                             qint64 nowMs, const Trace &toTrace)
 {
     // Once a minute per recipient: a flood must not become a flood of log lines. With
     // many flooding users at once a few lines a minute say it and the trace has the rest:
@@ -280,7 +281,26 @@ void SlotSender::tellDropped(const QString &number, const QString &toUin, const 
         writers.isEmpty()
             ? ConnectionLog::DroppedText.arg(number, toUin)
             : ConnectionLog::DroppedOthersText.arg(number, toUin, writers.join(QStringLiteral(", ")));
-    trace(line);
+    toTrace(line);
     if (++m_dropLinesThisMinute <= MostLinesAMinute)
         ConnectionLog::prepend(line);
+}
+
+void SlotSender::armPace(QObject *owner, const std::function<void()> &fire, qint64 waitMs)
+{
+    if (!m_paceTimer) {
+        m_paceTimer = new QTimer(owner);
+        m_paceTimer->setSingleShot(true);
+        m_paceTimer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(m_paceTimer, &QTimer::timeout, owner, fire);
+    }
+    const int ms = int(std::min<qint64>(waitMs, std::numeric_limits<int>::max()));
+    if (!m_paceTimer->isActive() || m_paceTimer->remainingTime() > ms)
+        m_paceTimer->start(ms);
+}
+
+void SlotSender::stopPace()
+{
+    if (m_paceTimer)
+        m_paceTimer->stop();
 }

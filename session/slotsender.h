@@ -12,6 +12,9 @@
 #include <deque>
 #include <functional>
 
+class QObject;
+class QTimer;
+
 // One bot's sending side: what waits to go out on its session connection (the Outbox)
 // beside the server's rate classes that say when (the RatePacer). A pass takes what may
 // go now, in the outbox's order and within the classes, as one buffer of frames that
@@ -59,7 +62,7 @@ public:
 
     // Takes what may go now: the session's own frames (void when the connection is not
     // open), then, when messagesMayGo, the messages.
-    Pass take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame, const Trace &trace);
+    Pass take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame, const Trace &toTrace);
     // The connection refused the pass: the pace as before it, the messages back in their places.
     void undo(const Pass &pass);
     // The server refused the SNAC of this request id (of the family and subtype) for its
@@ -72,10 +75,16 @@ public:
     // What may wait for one recipient follows what the server's class lets go.
     void boundOutbox();
     // The connection log's notes on the backlog of the bot `number`.
-    void tellBacklog(const QString &number, const Trace &trace);
+    void tellBacklog(const QString &number, const Trace &toTrace);
     // writers: the members whose texts went; empty when the recipient's own did.
     void tellDropped(const QString &number, const QString &toUin, const QStringList &writers, qint64 nowMs,
-                     const Trace &trace);
+                     const Trace &toTrace);
+
+    // The pace's timer: fire runs when the rest may go, in waitMs or sooner if it was
+    // already due sooner. The timer is made on first use, owned by owner.
+    void armPace(QObject *owner, const std::function<void()> &fire, qint64 waitMs);
+    // The pace is worked out anew.
+    void stopPace();
 
     // The time messages age by: the program's clock (a test moves it), in ms.
     static qint64 ageNowMs();
@@ -99,6 +108,7 @@ private:
 
     RatePacer m_pacer;
     Outbox m_outbox;
+    QTimer *m_paceTimer = nullptr;
     bool m_holdMessages = true;
     // Messages sent on this connection by request id, oldest first, and the number of the
     // next one (the high word of its id; unasked server SNACs have the top bit).

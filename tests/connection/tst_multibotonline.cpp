@@ -704,7 +704,7 @@ void tst_MultiBotOnline::droppedMainBotShownOfflineAndBack()
         // time; the watchdog waits for its next tick.
         if (how != QLatin1String("server gone")) {
             QTRY_COMPARE_WITH_TIMEOUT(m_server->loginAttempts(Bot), 2, Timeout);
-            QVERIFY(m_session->loginDeadlinePending(1));
+            QVERIFY(m_session->slot(1).loginDeadlinePending());
             m_session->loginDeadlinePassed(1);
         }
         QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), Timeout);
@@ -788,11 +788,11 @@ void tst_MultiBotOnline::stalledLoginTriedAgain()
     // A stall runs out of time once the log-in has got as far as it can.
     if (fault == OscarServer::Fault::NoLoginReply) {
         QTRY_COMPARE_WITH_TIMEOUT(m_server->loginAttempts(uin), 1, Timeout);
-        QVERIFY(m_session->loginDeadlinePending(slot));
+        QVERIFY(m_session->slot(slot).loginDeadlinePending());
         m_session->loginDeadlinePassed(slot);
     } else if (fault == OscarServer::Fault::SilentSession) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->loginPhase(slot), IcqSession::LoginPhase::SigningOn, Timeout);
-        QVERIFY(m_session->loginDeadlinePending(slot));
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->slot(slot).phase, IcqSession::LoginPhase::SigningOn, Timeout);
+        QVERIFY(m_session->slot(slot).loginDeadlinePending());
         m_session->loginDeadlinePassed(slot);
     }
     QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), Timeout);
@@ -1229,13 +1229,13 @@ void tst_MultiBotOnline::probeBehindPacedAnswersIsNoLoss()
     const auto userOf = [](int i) { return QString::number(444000 + i % Users); };
     for (int i = 0; i < Answers; ++i)
         QVERIFY(m_session->sendMessageOn(1, QStringLiteral("ответ %1").arg(i), userOf(i)));
-    QVERIFY(m_session->pacedFrames(1) > 0);
+    QVERIFY(m_session->slot(1).pacedFrames() > 0);
 
     // The probe goes out ahead of them, as soon as the rate class lets it; a check that
     // comes while it still waits looks again later.
     perepodk->tick();
     QVERIFY(perepodk1->isEnabled());
-    QVERIFY(m_session->pacedFrames(1) > 0);
+    QVERIFY(m_session->slot(1).pacedFrames() > 0);
     if (m_session->probeWaiting(1)) {
         perepodk1->tick();
         QVERIFY(lost.isEmpty());

@@ -162,7 +162,7 @@ void tst_LoginWindow::emptyDistributionList()
     QCOMPARE(settings.size(), 1);
     // One attempt per load: the button stays off; nothing was taken or opened.
     QVERIFY(!control<QPushButton>(window, LoginWindow::Controls::LoginButton)->isEnabled());
-    QCOMPARE(session.loginSocket(1), nullptr);
+    QCOMPARE(session.slot(1).login.socket, nullptr);
     QCOMPARE(session.mainUin(), 0);
 }
 
@@ -188,8 +188,8 @@ void tst_LoginWindow::badNumber()
     QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Ошибка"));
     QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("Введён не правильный формат ICQ номера"));
     QVERIFY(control<QPushButton>(window, LoginWindow::Controls::LoginButton)->isEnabled());
-    QCOMPARE(session.loginSocket(1), nullptr);
-    QCOMPARE(session.loginUin(1), QString());
+    QCOMPARE(session.slot(1).login.socket, nullptr);
+    QCOMPARE(session.slot(1).netUin, QString());
 }
 
 void tst_LoginWindow::passwordLength_data()
@@ -292,9 +292,9 @@ void tst_LoginWindow::fixedSlots()
     // A secondary number typed into the box logs in on its own slot.
     LoginWindow window(session);
     typeAndClick(window, QStringLiteral("333333"), QStringLiteral("pw3"));
-    QCOMPARE(session.loginUin(3), QStringLiteral("333333"));
+    QCOMPARE(session.slot(3).netUin, QStringLiteral("333333"));
     QCOMPARE(session.currentLoginSlot(), 3);
-    QCOMPARE(session.loginUin(1), QString());
+    QCOMPARE(session.slot(1).netUin, QString());
 }
 
 void tst_LoginWindow::rememberedLogin_data()
@@ -368,7 +368,7 @@ void tst_LoginWindow::showLogin()
     QCOMPARE(number->text(), QStringLiteral("222222"));
     QCOMPARE(session.mainUin(), 0);
     QCOMPARE(session.mainPassword(), QString());
-    QCOMPARE(session.loginSocket(2), nullptr);
+    QCOMPARE(session.slot(2).login.socket, nullptr);
 
     // The operator's turn: empty boxes, all usable; activation offers the remembered login.
     window.showLogin({}, false);

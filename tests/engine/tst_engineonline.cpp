@@ -224,7 +224,7 @@ void tst_EngineOnline::burstPacedWithinRateLimit()
     QCOMPARE(m_online->bot->server().rateDisconnects(), 0);
     QVERIFY(m_online->bot->server().isOnline(Bot));
     QVERIFY(m_online->bot->session().isSignedOn(1));
-    QCOMPARE(m_online->bot->session().pacedFrames(1), 0);
+    QCOMPARE(m_online->bot->session().slot(1).pacedFrames(), 0);
     if (m_online->bot->server().rateWarnings() != 0)
         qInfo() << "rate warnings:" << m_online->bot->server().rateWarnings();
 }

@@ -112,7 +112,7 @@ void tst_FairSending::floodHoldsNobodyElse()
 
     // Every answer of the flood that the bound kept arrives, in order, the newest last.
     const int slot = slotOf(flooder);
-    QTRY_COMPARE_WITH_TIMEOUT(m_program.bot().session().pacedFrames(slot), 0, DrainMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_program.bot().session().slot(slot).pacedFrames(), 0, DrainMs);
     const QList<int> answers = numbered(m_program.received(flooder), QStringLiteral("ответ"));
     QVERIFY2(answers.size() >= Outbox::MaxRepliesPerRecipient, qPrintable(QString::number(answers.size())));
     QCOMPARE(answers.constLast(), Flood);
@@ -204,8 +204,8 @@ void tst_FairSending::hugeAutoMessageHoldsNobody()
     const qsizetype bound =
         Outbox::MaxBulkCharacters / Outbox::PartLength + Outbox::MaxRepliesPerRecipient + 8;
     for (const int slot : {2, 3})
-        QVERIFY2(m_program.bot().session().pacedFrames(slot) <= 2 * bound,
-                 qPrintable(QString::number(m_program.bot().session().pacedFrames(slot))));
+        QVERIFY2(m_program.bot().session().slot(slot).pacedFrames() <= 2 * bound,
+                 qPrintable(QString::number(m_program.bot().session().slot(slot).pacedFrames())));
     autoSoob->setEnabled(false);
     serverHeldNobody();
 }
@@ -222,15 +222,17 @@ void tst_FairSending::waitingMessagesSurviveAReconnect()
     constexpr int Each = Outbox::MaxRepliesPerRecipient;
     for (int i = 0; i < Users * Each; ++i)
         QVERIFY(bot.session().sendMessageOn(1, QStringLiteral("ответ %1").arg(i), user(i % Users)));
-    QTRY_COMPARE_WITH_TIMEOUT(bot.server().messagesSentBy(bot.uin()).size() + bot.session().pacedFrames(1),
+    QTRY_COMPARE_WITH_TIMEOUT(bot.server().messagesSentBy(bot.uin()).size() +
+                                  bot.session().slot(1).pacedFrames(),
                               Users * Each, Timeout);
-    QVERIFY2(bot.session().pacedFrames(1) >= 30, qPrintable(QString::number(bot.session().pacedFrames(1))));
+    QVERIFY2(bot.session().slot(1).pacedFrames() >= 30,
+             qPrintable(QString::number(bot.session().slot(1).pacedFrames())));
 
     // The server drops the session; the bot signs on again and what waited goes then.
     QSignalSpy lost(&bot.session(), &IcqSession::sessionLost);
     QVERIFY(bot.server().closeSessionSilently(bot.uin()));
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, Timeout);
-    QVERIFY(bot.session().pacedFrames(1) >= 30);
+    QVERIFY(bot.session().slot(1).pacedFrames() >= 30);
     QVERIFY(bot.logIn());
     for (int u = 0; u < Users; ++u) {
         QStringList expected;
@@ -238,7 +240,7 @@ void tst_FairSending::waitingMessagesSurviveAReconnect()
             expected.append(QStringLiteral("ответ %1").arg(i));
         QTRY_COMPARE_WITH_TIMEOUT(bot.sentTo(user(u)), expected, DrainMs);
     }
-    QCOMPARE(bot.session().pacedFrames(1), 0);
+    QCOMPARE(bot.session().slot(1).pacedFrames(), 0);
     // More than a minute's worth waited: the connection log says so once, and once that it
     // has cleared.
     const QString log = TextFile::readAll(ConnectionLog::filePath());

@@ -280,7 +280,7 @@ void tst_WholeTexts::reconnectKeepsYoungLines()
     for (int i = 31; i <= 60; ++i)
         young.append(i);
     QTRY_COMPARE_WITH_TIMEOUT(numbers(bot.sentTo(member).join(CrLf) + CrLf), young, Timeout);
-    QTRY_COMPARE_WITH_TIMEOUT(bot.session().pacedFrames(1), 0, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(bot.session().slot(1).pacedFrames(), 0, Timeout);
     // The log counts the lines that aged out.
     const QString log = TextFile::readAll(ConnectionLog::filePath());
     QCOMPARE(log.count(ConnectionLog::StaleDroppedText.arg(bot.uin()).arg(30)), 1);
@@ -385,7 +385,7 @@ void tst_WholeTexts::redirectCopyWholeOrNotAtAll()
     // The newest copy arrives; every copy that arrives is whole, its header first.
     QTRY_VERIFY_WITH_TIMEOUT(
         received(target).join(QString()).contains(QStringLiteral(" конец %1").arg(Copies)), DrainMs);
-    QTRY_COMPARE_WITH_TIMEOUT(m_program.bot().session().pacedFrames(1), 0, DrainMs);
+    QTRY_COMPARE_WITH_TIMEOUT(m_program.bot().session().slot(1).pacedFrames(), 0, DrainMs);
     const QStringList got = copies();
     QVERIFY(!got.isEmpty());
     for (const QString &copy : got) {

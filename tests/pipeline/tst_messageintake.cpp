@@ -1,7 +1,7 @@
 // The intake: the chain a message the session read takes (the bot's own numbers, the
 // watchdog's probe, the first checks, the ban reply, the distribution, the log and the
 // engine), driven directly and through a session over server ends the test writes.
-#include "session/scriptedpeer.h"
+#include "session/scriptedsession.h"
 
 #include "core/cp1251.h"
 #include "pipeline/firstchecks.h"
@@ -23,17 +23,6 @@ constexpr int Timeout = 30000;
 
 using ScriptedSignOn::loginReply;
 
-QList<SentMessage> sentMessages(const QList<FlapFrame> &frames)
-{
-    QList<SentMessage> messages;
-    for (const FlapFrame &frame : frames) {
-        const SentMessage message = readSentMessage(frame);
-        if (!message.to.isEmpty())
-            messages.append(message);
-    }
-    return messages;
-}
-
 // A stage that notes its name and answers as told.
 FunctionStage::Function noting(QStringList &ran, const QString &name, StageOutcome outcome)
 {
@@ -45,7 +34,7 @@ FunctionStage::Function noting(QStringList &ran, const QString &name, StageOutco
 
 } // namespace
 
-class tst_MessageIntake : public QObject
+class tst_MessageIntake : public QObject, private ScriptedSession
 {
     Q_OBJECT
 
@@ -62,34 +51,14 @@ private slots:
     void incomingRoad();
 
 private:
-    // The login leg of slot, handed over to m_bos; returns the session connection's index.
-    int loginLeg(int slot, const QByteArray &number);
-    // Writes the session hello on connection i of m_bos and waits for the bot's answer.
-    void sessionHello(int i);
-    // The whole sign-on of connection i after its hello.
-    void signOn(int i);
-    // Writes bytes on connection i and waits until the bot has sent `frames` frames there.
-    void writeAndWait(int i, const QByteArray &bytes, int frames);
-
-    std::unique_ptr<ProgramHome> m_dir;
-    std::unique_ptr<RecordingDialogs> m_dialogs;
-    std::unique_ptr<ScriptedPeer> m_login;
-    std::unique_ptr<ScriptedPeer> m_bos;
-    std::unique_ptr<IcqSession> m_session;
     std::unique_ptr<MessageIntake> m_intake;
 };
 
 void tst_MessageIntake::init()
 {
-    m_dir = std::make_unique<ProgramHome>();
-    QVERIFY(m_dir->isValid());
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    Dialogs::setInstance(m_dialogs.get());
-    m_login = std::make_unique<ScriptedPeer>();
-    m_bos = std::make_unique<ScriptedPeer>();
-    QVERIFY(m_login->listen());
-    QVERIFY(m_bos->listen());
-    m_session = std::make_unique<IcqSession>();
+    setUpSession();
+    if (QTest::currentTestFailed())
+        return;
     m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
     showAlerts(m_session.get());
 }
@@ -97,32 +66,7 @@ void tst_MessageIntake::init()
 void tst_MessageIntake::cleanup()
 {
     m_intake.reset();
-    m_session.reset();
-    m_login.reset();
-    m_bos.reset();
-    Dialogs::setInstance(nullptr);
-    m_dialogs.reset();
-    m_dir.reset();
-}
-
-int tst_MessageIntake::loginLeg(int slot, const QByteArray &number)
-{
-    return ScriptedSignOn::loginLeg(*m_session, *m_login, *m_bos, slot, number);
-}
-
-void tst_MessageIntake::writeAndWait(int i, const QByteArray &bytes, int frames)
-{
-    ScriptedSignOn::writeAndWait(*m_bos, i, bytes, frames);
-}
-
-void tst_MessageIntake::sessionHello(int i)
-{
-    ScriptedSignOn::sessionHello(*m_bos, i);
-}
-
-void tst_MessageIntake::signOn(int i)
-{
-    ScriptedSignOn::signOn(*m_bos, i);
+    tearDownSession();
 }
 
 void tst_MessageIntake::chainStopsAtFirstOutcome_data()

@@ -253,7 +253,7 @@ void tst_IcqOnline::refusedLoginShowsOneBoxAndIsLogged()
     QCOMPARE(lastLogEvent(), QStringLiteral("Сервер отказал во входе номеру 111111, код ошибки: 0005."));
     // The bot hangs up itself, whatever the server does.
     QTRY_COMPARE_WITH_TIMEOUT(m_server->loginConnections(), 0, Timeout);
-    QCOMPARE(m_session->loginPhase(1), IcqSession::LoginPhase::Idle);
+    QCOMPARE(m_session->slot(1).phase, IcqSession::LoginPhase::Idle);
 
     QCOMPARE(m_dialogs->shown.size(), 1);
     QCOMPARE(m_dialogs->shown[0].title, QStringLiteral("Ошибка ввода логина или пароля"));
@@ -322,7 +322,7 @@ void tst_IcqOnline::serverEndsTheSession()
     QCOMPARE(lost.size(), 1);
     QCOMPARE(lost.first().at(0).toInt(), 1);
     QCOMPARE(lost.first().at(1).value<IcqSession::SessionEnd>(), end);
-    QCOMPARE(m_session->loginPhase(1), IcqSession::LoginPhase::Idle);
+    QCOMPARE(m_session->slot(1).phase, IcqSession::LoginPhase::Idle);
     QCOMPARE(lastLogEvent(), logged);
     QVERIFY(m_dialogs->shown.isEmpty());
     // The slot keeps its number, and the session alone does not log in again.
@@ -382,19 +382,19 @@ void tst_IcqOnline::stalledLoginGivenUp()
     if (fault == QLatin1String("no login reply")) {
         QTRY_COMPARE_WITH_TIMEOUT(m_server->loginAttempts(Bot), 1, Timeout);
     } else if (fault == QLatin1String("silent session")) {
-        QTRY_COMPARE_WITH_TIMEOUT(m_session->loginPhase(1), IcqSession::LoginPhase::SigningOn, Timeout);
+        QTRY_COMPARE_WITH_TIMEOUT(m_session->slot(1).phase, IcqSession::LoginPhase::SigningOn, Timeout);
     }
     if (failure == IcqSession::LoginFailure::TimedOut) {
-        QVERIFY(m_session->loginDeadlinePending(1));
+        QVERIFY(m_session->slot(1).loginDeadlinePending());
         QCOMPARE(failed.size(), 0);
         m_session->loginDeadlinePassed(1);
-        QVERIFY(!m_session->loginDeadlinePending(1));
+        QVERIFY(!m_session->slot(1).loginDeadlinePending());
     }
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Timeout);
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().at(0).toInt(), 1);
     QCOMPARE(failed.first().at(1).value<IcqSession::LoginFailure>(), failure);
-    QCOMPARE(m_session->loginPhase(1), IcqSession::LoginPhase::Idle);
+    QCOMPARE(m_session->slot(1).phase, IcqSession::LoginPhase::Idle);
     QCOMPARE(lastLogEvent(), logged);
     QCOMPARE(m_dialogs->shown.size(), boxes);
     QCOMPARE(signedOn.size(), 0);
@@ -543,7 +543,7 @@ void tst_IcqOnline::silentlyClosedSessionLeavesNoBox()
     QSignalSpy closed(m_server.get(), &OscarServer::sessionClosed);
     QVERIFY(m_server->closeSessionSilently(Bot));
     QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(m_session->sessionSocket(1)->peerClosed(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->slot(1).work->peerClosed(), Timeout);
 
     // Nothing is shown and the bot keeps its slot; sending on the dead slot is harmless.
     QVERIFY(m_dialogs->shown.isEmpty());
@@ -566,13 +566,13 @@ void tst_IcqOnline::nothingGoesOutBeforeTheSessionHello()
     m_session->setLoginTimeout(10 * 60 * 1000);
     LoginForm form(*m_session);
     QCOMPARE(form.submit(Bot, QString::fromLatin1(BotPassword), false), LoginForm::Outcome::Started);
-    QTRY_VERIFY_WITH_TIMEOUT(m_session->sessionSocket(1) &&
-                                 m_session->sessionSocket(1)->state() == SocketControl::StateConnected,
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->slot(1).work &&
+                                 m_session->slot(1).work->state() == SocketControl::StateConnected,
                              Timeout);
-    const qint32 before = m_session->slotSequence(1);
+    const qint32 before = m_session->slot(1).sequence;
     QVERIFY(m_session->sendMessageOn(1, QStringLiteral("too early"), User));
-    QCOMPARE(m_session->slotSequence(1), before);
-    QCOMPARE(m_session->pacedFrames(1), 1);
+    QCOMPARE(m_session->slot(1).sequence, before);
+    QCOMPARE(m_session->slot(1).pacedFrames(), 1);
 
     // Once the server behaves, the next log-in goes through with nothing out of order.
     m_session->closeSlot(1);

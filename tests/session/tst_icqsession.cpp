@@ -2,7 +2,7 @@
 // session handler, sign-on, sequence numbers, sender, status change and the
 // hand-off of incoming messages.
 #include "outputcalls.h"
-#include "scriptedpeer.h"
+#include "scriptedsession.h"
 
 #include "core/cp1251.h"
 #include "core/namedtimer.h"
@@ -70,20 +70,9 @@ QByteArray refusal(const QByteArray &number)
                               tlv(8, QByteArray::fromHex("0005")));
 }
 
-QList<SentMessage> sentMessages(const QList<FlapFrame> &frames)
-{
-    QList<SentMessage> messages;
-    for (const FlapFrame &frame : frames) {
-        const SentMessage message = readSentMessage(frame);
-        if (!message.to.isEmpty())
-            messages.append(message);
-    }
-    return messages;
-}
-
 } // namespace
 
-class tst_IcqSession : public QObject
+class tst_IcqSession : public QObject, private ScriptedSession
 {
     Q_OBJECT
 
@@ -122,66 +111,19 @@ private slots:
     void dispatchedFrames_data();
     void dispatchedFrames();
     void loneMessageTakesTwoTurns();
-
-private:
-    // The login leg of slot, handed over to m_bos; returns the session connection's index.
-    int loginLeg(int slot, const QByteArray &number);
-    // Writes the session hello on connection i of m_bos and waits for the bot's answer.
-    void sessionHello(int i);
-    // The whole sign-on of connection i after its hello.
-    void signOn(int i);
-    // Writes bytes on connection i and waits until the bot has sent `frames` frames there.
-    void writeAndWait(int i, const QByteArray &bytes, int frames);
-
-    std::unique_ptr<ProgramHome> m_dir;
-    std::unique_ptr<RecordingDialogs> m_dialogs;
-    std::unique_ptr<ScriptedPeer> m_login;
-    std::unique_ptr<ScriptedPeer> m_bos;
-    std::unique_ptr<IcqSession> m_session;
 };
 
 void tst_IcqSession::init()
 {
-    m_dir = std::make_unique<ProgramHome>();
-    QVERIFY(m_dir->isValid());
-    m_dialogs = std::make_unique<RecordingDialogs>();
-    Dialogs::setInstance(m_dialogs.get());
-    m_login = std::make_unique<ScriptedPeer>();
-    m_bos = std::make_unique<ScriptedPeer>();
-    QVERIFY(m_login->listen());
-    QVERIFY(m_bos->listen());
-    m_session = std::make_unique<IcqSession>();
+    setUpSession();
+    if (QTest::currentTestFailed())
+        return;
     showAlerts(m_session.get());
 }
 
 void tst_IcqSession::cleanup()
 {
-    m_session.reset();
-    m_login.reset();
-    m_bos.reset();
-    Dialogs::setInstance(nullptr);
-    m_dialogs.reset();
-    m_dir.reset();
-}
-
-int tst_IcqSession::loginLeg(int slot, const QByteArray &number)
-{
-    return ScriptedSignOn::loginLeg(*m_session, *m_login, *m_bos, slot, number);
-}
-
-void tst_IcqSession::writeAndWait(int i, const QByteArray &bytes, int frames)
-{
-    ScriptedSignOn::writeAndWait(*m_bos, i, bytes, frames);
-}
-
-void tst_IcqSession::sessionHello(int i)
-{
-    ScriptedSignOn::sessionHello(*m_bos, i);
-}
-
-void tst_IcqSession::signOn(int i)
-{
-    ScriptedSignOn::signOn(*m_bos, i);
+    tearDownSession();
 }
 
 void tst_IcqSession::loginLegHandsOver()
@@ -196,16 +138,16 @@ void tst_IcqSession::loginLegHandsOver()
                               (login + QByteArray::fromHex("2A0407D10000")).toHex(' '), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(m_login->closedByBot(0), Timeout);
 
-    QCOMPARE(m_session->loginUin(1), QStringLiteral("123456789"));
+    QCOMPARE(m_session->slot(1).netUin, QStringLiteral("123456789"));
     QCOMPARE(m_session->sessionUin(1), QStringLiteral("123456789"));
-    QCOMPARE(m_session->authCookie(), QByteArray("COOKIE-123456789"));
-    QCOMPARE(m_session->bosPort(), m_bos->port());
+    QCOMPARE(m_session->lastHandOver().cookie, QByteArray("COOKIE-123456789"));
+    QCOMPARE(m_session->lastHandOver().port, m_bos->port());
 
     // The session hello returns the cookie, with the slot's first sequence number.
     sessionHello(bos);
     QCOMPARE(m_bos->received(bos).toHex(' '),
              PacketWriter::flap(1, 12171, SignOn::sessionHello("COOKIE-123456789")).toHex(' '));
-    QCOMPARE(m_session->slotSequence(1), 12172);
+    QCOMPARE(m_session->slot(1).sequence, 12172);
 }
 
 void tst_IcqSession::loginBytesInAnyChunks_data()
@@ -322,7 +264,7 @@ void tst_IcqSession::loginRefusedOnce()
     QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, Timeout);
     // A refused log-in takes nothing more from its connection: the bot hangs up.
     QTRY_VERIFY_WITH_TIMEOUT(m_login->closedByBot(0), Timeout);
-    QCOMPARE(m_session->loginPhase(1), IcqSession::LoginPhase::Idle);
+    QCOMPARE(m_session->slot(1).phase, IcqSession::LoginPhase::Idle);
 
     QCOMPARE(refused.size(), 1);
     QCOMPARE(handedOver.size(), 0);
@@ -341,12 +283,12 @@ void tst_IcqSession::reloginKeepsSlot()
     const int first = loginLeg(3, "333");
     sessionHello(first);
     writeAndWait(first, serverSnac(1, 3), 2);
-    QCOMPARE(m_session->slotSequence(3), 3 * 12171 + 2);
+    QCOMPARE(m_session->slot(3).sequence, 3 * 12171 + 2);
 
     // The same bot again: same slot, same connection objects, sequence restarted at the hello.
-    SocketControl *const work = m_session->sessionSocket(3);
+    SocketControl *const work = m_session->slot(3).work;
     const int second = loginLeg(3, "333");
-    QCOMPARE(m_session->sessionSocket(3), work);
+    QCOMPARE(m_session->slot(3).work, work);
     QCOMPARE(m_session->slotNumbers(), QList<int>{3});
     sessionHello(second);
     QCOMPARE(m_bos->frames(second).first().sequence(), 3 * 12171);
@@ -356,7 +298,7 @@ void tst_IcqSession::reloginKeepsSlot()
 void tst_IcqSession::handlerWaitsForWholeFrames()
 {
     const int bos = loginLeg(1, "1");
-    QSignalSpy reads(m_session->sessionSocket(1), &SocketControl::dataArrived);
+    QSignalSpy reads(m_session->slot(1).work, &SocketControl::dataArrived);
     const QString log = ProgramFolder::path(QStringLiteral("WORK.log"));
 
     // Half a frame is neither dispatched nor logged.
@@ -495,9 +437,9 @@ void tst_IcqSession::signOffFrameEndsTheSignOn()
     // A sign-on the server ends is given up; the slot keeps its number and counter.
     QCOMPARE(failed.size(), 1);
     QCOMPARE(failed.first().at(1).value<IcqSession::LoginFailure>(), IcqSession::LoginFailure::SignedOff);
-    QCOMPARE(m_session->loginPhase(1), IcqSession::LoginPhase::Idle);
+    QCOMPARE(m_session->slot(1).phase, IcqSession::LoginPhase::Idle);
     QCOMPARE(m_session->sessionUin(1), QStringLiteral("1"));
-    QCOMPARE(m_session->slotSequence(1), 12172);
+    QCOMPARE(m_session->slot(1).sequence, 12172);
     QVERIFY(m_dialogs->shown.isEmpty());
 }
 
@@ -523,7 +465,7 @@ void tst_IcqSession::signOnStepLeavesInOneCall()
     sessionHello(bos);
     writeAndWait(bos, serverSnac(1, 3), 2);
     writeAndWait(bos, serverSnac(1, 0x18), 3);
-    const int own = m_session->sessionSocket(1)->socketDescriptor();
+    const int own = m_session->slot(1).work->socketDescriptor();
     QVERIFY(own >= 0);
     // The rate classes' answer is six frames: handed to the system in one call.
     g_outputCalls = 0;
@@ -543,7 +485,7 @@ void tst_IcqSession::signOnSequence()
     qint32 sequenceAtPostLogin = 0;
     m_session->setPostLoginHook([&](int slot) {
         postLoginSlots.append(slot);
-        sequenceAtPostLogin = m_session->slotSequence(slot);
+        sequenceAtPostLogin = m_session->slot(slot).sequence;
     });
 
     const int bos = loginLeg(1, "123456789");
@@ -601,7 +543,7 @@ void tst_IcqSession::sequenceStarts()
     const int bos = loginLeg(slot, "4242");
     sessionHello(bos);
     QTEST(int(m_bos->frames(bos).first().sequence()), "first");
-    QCOMPARE(m_session->slotSequence(slot), slot * 12171 + 1);
+    QCOMPARE(m_session->slot(slot).sequence, slot * 12171 + 1);
 }
 
 void tst_IcqSession::sendMessageCountsPerSlot()
@@ -614,8 +556,8 @@ void tst_IcqSession::sendMessageCountsPerSlot()
     signOn(two);
     const int oneBefore = int(m_bos->frames(one).size());
     const int twoBefore = int(m_bos->frames(two).size());
-    const qint32 oneNext = m_session->slotSequence(1);
-    const qint32 twoNext = m_session->slotSequence(2);
+    const qint32 oneNext = m_session->slot(1).sequence;
+    const qint32 twoNext = m_session->slot(2).sequence;
 
     QVERIFY(m_session->sendMessageOn(1, QStringLiteral("Привет, мир!"), QStringLiteral("4242")));
     QVERIFY(m_session->sendMessageOn(2, QStringLiteral("from two"), QStringLiteral("4242")));
@@ -632,7 +574,7 @@ void tst_IcqSession::sendMessageCountsPerSlot()
     QCOMPARE(first[1].text, QByteArray());
     QCOMPARE(first[1].sequence, oneNext + 1);
     QCOMPARE(sentMessages(m_bos->frames(two)).first().sequence, twoNext);
-    QCOMPARE(m_session->slotSequence(1), oneNext + 2);
+    QCOMPARE(m_session->slot(1).sequence, oneNext + 2);
 
     // Cookies differ and hold no zero byte.
     const QList<FlapFrame> frames = m_bos->frames(one);
@@ -649,16 +591,16 @@ void tst_IcqSession::sendMessageRefusals()
     sessionHello(bos);
     signOn(bos);
     const int before = int(m_bos->frames(bos).size());
-    const qint32 next = m_session->slotSequence(1);
+    const qint32 next = m_session->slot(1).sequence;
     QSignalSpy traces(m_session.get(), &IcqSession::traced);
 
     // Fits the text fragment, not the frame.
     QVERIFY(!m_session->sendMessageOn(1, QString(65531 - 42, QLatin1Char('x')), QStringLiteral("123456789")));
-    QCOMPARE(m_session->slotSequence(1), next);
+    QCOMPARE(m_session->slot(1).sequence, next);
     QVERIFY(!traces.isEmpty());
     // A slot without a session connection.
     QVERIFY(!m_session->sendMessageOn(5, QStringLiteral("hi"), QStringLiteral("4242")));
-    QCOMPARE(m_session->slotSequence(5), 0);
+    QCOMPARE(m_session->slot(5).sequence, 0);
     QCOMPARE(m_session->nextSequence(), next);
 
     // The largest text that fits goes out whole.
@@ -681,7 +623,7 @@ void tst_IcqSession::droppedRepliesToldBriefly()
             QVERIFY(
                 m_session->sendMessageOn(1, QStringLiteral("ответ %1").arg(i), QString::number(4000 + u)));
     }
-    QCOMPARE(m_session->pacedFrames(1), Users * Outbox::MaxRepliesPerRecipient);
+    QCOMPARE(m_session->slot(1).pacedFrames(), Users * Outbox::MaxRepliesPerRecipient);
     int traced = 0;
     for (const QList<QVariant> &trace : std::as_const(traces))
         traced += trace.first().toString().contains(QStringLiteral("самые старые")) ? 1 : 0;
@@ -724,7 +666,7 @@ void tst_IcqSession::statusWithoutSessions()
     loginLeg(1, "1111");
     m_session->setOnlineStatus(3);
     QCOMPARE(m_session->currentStatus(), 0);
-    QCOMPARE(m_session->slotSequence(1), 0);
+    QCOMPARE(m_session->slot(1).sequence, 0);
 }
 
 void tst_IcqSession::dispatchedFrames_data()
@@ -800,7 +742,7 @@ void tst_IcqSession::loneMessageTakesTwoTurns()
     QList<quint64> handledTurns;
     QList<quint64> writtenTurns;
     for (const int slot : {1, 2})
-        connect(m_session->sessionSocket(slot), &SocketControl::dataArrived, &counter,
+        connect(m_session->slot(slot).work, &SocketControl::dataArrived, &counter,
                 [&] { readTurns.append(turn); });
     connect(m_session.get(), &IcqSession::traced, &counter, [&](const QString &line) {
         if (line != QLatin1String("<== SNAC 4, 7"))

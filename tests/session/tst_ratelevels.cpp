@@ -82,7 +82,7 @@ void tst_RateLevels::levelBelowTheLimitLosesNoMessage()
     bot.server().setRateLimit(RateLimit{});
     QVERIFY(bot.logIn());
     QTRY_VERIFY_WITH_TIMEOUT(bot.session().isSignedOn(1), Timeout);
-    QTRY_COMPARE_WITH_TIMEOUT(bot.session().pacedFrames(1), 0, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(bot.session().slot(1).pacedFrames(), 0, Timeout);
 
     QVERIFY(bot.server().setRateLevel(bot.uin(), level, told ? 2 : 0));
     if (told)
@@ -103,7 +103,7 @@ void tst_RateLevels::levelBelowTheLimitLosesNoMessage()
         QVERIFY(bot.server().rateRefusals() > 0);
     QCOMPARE(bot.server().rateDisconnects(), 0);
     QVERIFY(bot.server().isOnline(bot.uin()));
-    QCOMPARE(bot.session().pacedFrames(1), 0);
+    QCOMPARE(bot.session().slot(1).pacedFrames(), 0);
 }
 
 void tst_RateLevels::firstClassBelowTheLimitSignsOn()
