@@ -87,7 +87,8 @@ Storage::Storage()
           [this] {
               m_cache.markAllSuspect();
               m_openAppends.closeAll();
-          })
+          },
+          &m_fresh)
     , m_deferred([this](const QString &path, const QString &text, bool ownerOnly) {
         appendText(path, text, ownerOnly, nullptr);
     })
@@ -288,6 +289,7 @@ void Storage::openNewestFirst(const QString &path, bool ownerOnly)
                  .emplace(path, std::make_unique<NewestFirstJournal>(
                                     m_reports, std::make_unique<JournalFilesOf>(*this), path, ownerOnly))
                  .first;
+    m_fresh.advance(path);
     if (it->second->needsTick())
         ensureTimer();
 }
@@ -300,6 +302,7 @@ void Storage::prependLine(const QString &path, const QByteArray &lineBytes, bool
         it = m_journals.find(path);
     }
     it->second->add(lineBytes);
+    m_fresh.advance(path);
     ensureTimer();
 }
 

@@ -3,6 +3,7 @@
 #include "core/textencoding.h"
 #include "storage/deferredwrites.h"
 #include "storage/filecache.h"
+#include "storage/filehandle.h"
 #include "storage/filestamp.h"
 #include "storage/folderwatch.h"
 #include "storage/openappends.h"
@@ -126,6 +127,14 @@ public:
         std::optional<Stamp> version;
     };
     Read read(const QString &path);
+    // The same reads through a handle (see FileHandle): no look-up of the path while the
+    // file is unchanged.
+    ReadState readState(FileHandle &file);
+    QByteArray bytes(FileHandle &file);
+    QString text(FileHandle &file);
+    QStringList lines(FileHandle &file);
+    // Handles taken (tests).
+    qsizetype handleCount() const { return m_fresh.size(); }
 
     // File bytes as text: Windows-1251, except a UTF-8 file (a BOM, or valid multi-byte
     // sequences and nothing else) which is decoded as UTF-8; a file whose lines end in a
@@ -340,6 +349,11 @@ private:
     };
     // The file with any unfolded lines of its journal on top.
     Found lookup(const QString &path);
+    // The same through a handle: what it holds while the file's number stays as it saw it.
+    Found lookup(FileHandle &file);
+    // Whether what a look-up found stays so until its file's number advances: the file
+    // itself from the cache, or no file, as a watch vouches for it.
+    bool holdsUntilChanged(const QString &path, const Found &found);
     // The file alone, from the cache while the watch vouches for it, else from the disk.
     Found lookupFile(const QString &path);
     // A stat that failed with error: a missing file, or one that cannot be looked at.
@@ -480,7 +494,9 @@ private:
     void flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal);
     void ensureTimer();
 
-    FileCache m_cache;
+    // Before the cache and the watch, which advance its numbers.
+    FreshnessBoard m_fresh;
+    FileCache m_cache{&m_fresh};
     FolderWatch m_watch;
     // Declared after the watch: closed before it is.
     OpenAppends m_openAppends;

@@ -14,13 +14,16 @@
 
 void Storage::appendLater(const QString &path, const QString &text, bool ownerOnly)
 {
-    if (m_deferred.appendLater(path, text, ownerOnly))
+    if (m_deferred.appendLater(path, text, ownerOnly)) {
+        m_fresh.advance(path);
         ensureTimer();
+    }
 }
 
 void Storage::defer(const QString &path, std::function<void()> flush)
 {
     m_deferred.defer(path, std::move(flush));
+    m_fresh.advance(path);
     ensureTimer();
 }
 
@@ -176,6 +179,7 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
     for (const QString &folder : newFolders)
         m_nextTick.addFolderOf(folder);
     m_staged.push_back(std::move(staged));
+    m_fresh.advance(path);
     ensureTimer();
     return {true, false, {}};
 }
