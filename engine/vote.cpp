@@ -25,14 +25,16 @@ QString Vote::voteText(const Definition &definition)
 StageOutcome Vote::handleVote(MessageState &state)
 {
     // Whole lines: 123 is not 1234.
-    if (TextFile::readLines(VotersPath).contains(state.SenderUin))
+    thread_local TextFile::Handle voters(VotersPath);
+    if (TextFile::readLines(voters).contains(state.SenderUin))
         return StageOutcome::Continue;
     const std::optional<Definition> vote = definition();
     if (!vote)
         return StageOutcome::Continue;
 
     const QString answer = VbValues::upperCase(state.MessageText);
-    const bool pending = TextFile::readLines(PendingPath).contains(state.SenderUin);
+    thread_local TextFile::Handle pendingFile(PendingPath);
+    const bool pending = TextFile::readLines(pendingFile).contains(state.SenderUin);
     if (!pending) {
         if (answer != AskWord)
             return StageOutcome::Continue;
