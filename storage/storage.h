@@ -104,6 +104,7 @@ public:
     // stat. nullopt when no regular file is there. isWatched(): such a watch vouches for
     // it now, so a recent stamp proves as much as an old one.
     std::optional<Stamp> knownStamp(const QString &path);
+    std::optional<Stamp> knownStamp(FileHandle &file);
     bool isWatched(const QString &path);
 
     // --- reading --------------------------------------------------------------------

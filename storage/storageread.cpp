@@ -106,6 +106,16 @@ std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
     return stamp;
 }
 
+std::optional<Storage::Stamp> Storage::knownStamp(FileHandle &file)
+{
+    // What the handle holds is the file itself, nothing staged or journalled over it: a
+    // look-up (from memory, unless the file changed) brings it up to date.
+    lookup(file);
+    if (file.m_seen == *file.m_freshness)
+        return file.m_entry ? std::optional<Stamp>(file.m_entry->stamp) : std::nullopt;
+    return knownStamp(file.m_path);
+}
+
 bool Storage::isWatched(const QString &path)
 {
     const Entry *entry = m_cache.find(path);

@@ -265,6 +265,11 @@ ReadState readState(Handle &file)
     return Storage::instance().readState(file.file());
 }
 
+std::optional<Stamp> knownStamp(Handle &file)
+{
+    return Storage::instance().knownStamp(file.file());
+}
+
 QString firstLine(Handle &file)
 {
     return readLines(file).value(0);

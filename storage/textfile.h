@@ -242,6 +242,7 @@ using Stamp = Storage::Stamp;
 // its folder vouches for it; nullopt when no regular file is there.
 std::optional<Stamp> knownStamp(const QString &programPath);
 std::optional<Stamp> knownStamp(const Absolute &file);
+std::optional<Stamp> knownStamp(Handle &file);
 // Whether stamp, taken of the file, proves its content: an old one does; one of this very
 // moment only while a watch on its folder vouches that no second change followed.
 bool provesContent(const Absolute &file, const Stamp &stamp);

@@ -175,6 +175,7 @@ void tst_FileHandle::ownWritesReadAtOnce()
         QCOMPARE(TextFile::readLines(file), lines);
         QCOMPARE(TextFile::readLines(file), lines);
         QCOMPARE(TextFile::readLines(file), TextFile::readLines(Commands));
+        QCOMPARE(TextFile::knownStamp(file), TextFile::knownStamp(Commands));
     });
 }
 
@@ -193,6 +194,8 @@ void tst_FileHandle::unchangedReadCostsNoSystemCall()
             QCOMPARE(TextFile::firstLine(commands), QStringLiteral("Команда: привет"));
             QCOMPARE(TextFile::readState(friends), TextFile::ReadState::Missing);
             QCOMPARE(TextFile::readAll(friends), QString());
+            QCOMPARE(TextFile::knownStamp(commands), TextFile::knownStamp(Commands));
+            QCOMPARE(TextFile::knownStamp(friends), std::nullopt);
         }
         QCOMPARE(Storage::instance().readSystemCalls(), before);
     });
