@@ -82,11 +82,11 @@ Storage::Storage()
     : m_watch(
           [this](const QString &path) {
               m_cache.markSuspect(path);
-              m_openAppends.close(path);
+              closeKept(path);
           },
           [this] {
               m_cache.markAllSuspect();
-              m_openAppends.closeAll();
+              closeAllKept();
           },
           &m_fresh)
     , m_deferred([this](const QString &path, const QString &text, bool ownerOnly) {

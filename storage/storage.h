@@ -501,6 +501,19 @@ private:
     FolderWatch m_watch;
     // Declared after the watch: closed before it is.
     OpenAppends m_openAppends;
+    // The same for files patched in place again and again (the day's request counter):
+    // opened without O_APPEND, so apart from the appends' descriptors.
+    OpenAppends m_openPatches;
+    void closeKept(const QString &path)
+    {
+        m_openAppends.close(path);
+        m_openPatches.close(path);
+    }
+    void closeAllKept()
+    {
+        m_openAppends.closeAll();
+        m_openPatches.closeAll();
+    }
     ProblemReports m_reports;
     DeferredWrites m_deferred;
     std::map<QString, std::unique_ptr<NewestFirstJournal>> m_journals;

@@ -211,7 +211,12 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
 {
     using Outcome = AtomicWrite::Outcome;
     settleStaged(path);
-    const int fd = ::open(FileIo::nativePath(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    // Kept open between patches while the folder's watch would tell of another program's
+    // change (which closes it), as the appends' descriptors are; not through a link.
+    const int watch = isWatched(path) ? m_watch.watchFolderOf(path) : -1;
+    int fd = m_openPatches.take(path, false);
+    if (fd < 0)
+        fd = ::open(FileIo::nativePath(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         invalidate(path);
@@ -246,7 +251,13 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
         after = FileStamp::fromStat(st);
     // Durable with the tick's round in the tick, else with the turn's (off the event loop).
     toRound(fd, {});
-    ::close(fd);
+    if (watch >= 0 && after) {
+        m_openPatches.keep(path, fd, false, m_ticks);
+        // The version written is known without a look until the watch tells otherwise.
+        m_watch.remember(path, watch, true, *after);
+    } else {
+        ::close(fd);
+    }
     resolved(Problem::Write, path);
     return {Outcome::Written, after};
 }

@@ -221,7 +221,7 @@ void Storage::checkForChanges()
 
 void Storage::invalidate(const QString &path)
 {
-    m_openAppends.close(path);
+    closeKept(path);
     m_ownerOnly.remove(path);
     m_watch.forget(path);
     m_cache.erase(path);

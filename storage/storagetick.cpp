@@ -59,7 +59,7 @@ void Storage::flushAll()
     for (const Replaced &replaced : std::as_const(m_replaced))
         m_nextTick.closeAfter(replaced.fd);
     m_replaced.clear();
-    m_openAppends.closeAll();
+    closeAllKept();
     finishRounds();
 }
 
@@ -86,6 +86,7 @@ void Storage::tick()
     ++m_ticks;
     // Yesterday's day files and the like: closed once they stop growing.
     m_openAppends.closeIdle(m_ticks, 60);
+    m_openPatches.closeIdle(m_ticks, 60);
     m_staging = true;
     flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_nextTick); });
     m_staging = false;
