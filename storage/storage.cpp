@@ -168,16 +168,19 @@ int Storage::tighten(const QStringList &paths)
     return OwnerPermissions::tighten(paths);
 }
 
-void Storage::toRound(int fd, const QStringList &newNames)
+void Storage::toRound(int fd, const QStringList &newNames, const Stamp *identity)
 {
     if (m_staging || m_recordWork > 0) {
-        m_nextTick.add(fd);
+        if (identity)
+            m_nextTick.add(fd, identity->device, identity->inode);
+        else
+            m_nextTick.add(fd);
         for (const QString &name : newNames)
             m_nextTick.addFolderOf(name);
         ensureTimer();
         return;
     }
-    joinTurn(fd, newNames);
+    joinTurn(fd, newNames, identity);
 }
 
 void Storage::toRound(SyncRound part)
@@ -201,7 +204,7 @@ void Storage::syncWithNextTick(SyncRound round)
     ensureTimer();
 }
 
-void Storage::joinTurn(int fd, const QStringList &newNames)
+void Storage::joinTurn(int fd, const QStringList &newNames, const Stamp *identity)
 {
     if (!m_turnQueued) {
         m_turnQueued = true;
@@ -210,7 +213,10 @@ void Storage::joinTurn(int fd, const QStringList &newNames)
         if (QCoreApplication::instance())
             QMetaObject::invokeMethod(this, &Storage::submitTurn, Qt::QueuedConnection);
     }
-    m_turn.add(fd);
+    if (identity)
+        m_turn.add(fd, identity->device, identity->inode);
+    else
+        m_turn.add(fd);
     for (const QString &name : newNames)
         m_turn.addFolderOf(name);
     if (!QCoreApplication::instance()) {

@@ -250,7 +250,7 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
     if (::fstat(fd, &st) == 0 && qint64(st.st_size) == from.size)
         after = FileStamp::fromStat(st);
     // Durable with the tick's round in the tick, else with the turn's (off the event loop).
-    toRound(fd, {});
+    toRound(fd, {}, after ? &*after : nullptr);
     if (watch >= 0 && after) {
         m_openPatches.keep(path, fd, false, m_ticks);
         // The version written is known without a look until the watch tells otherwise.
