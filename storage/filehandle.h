@@ -51,7 +51,7 @@ private:
 
     QString m_path;
     std::shared_ptr<quint64> m_freshness;
-    quint64 m_storage = 0; // the instance whose board gave m_freshness (its generation)
-    quint64 m_seen = 0;    // the number the file had when m_entry was found; 0: nothing held
+    quint64 m_storage = 0;         // the instance whose board gave m_freshness (its generation)
+    quint64 m_seen = 0;            // the number the file had when m_entry was found; 0: nothing held
     CachedFile *m_entry = nullptr; // nullptr with m_seen set: no file there
 };

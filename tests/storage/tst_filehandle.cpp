@@ -38,7 +38,7 @@ QByteArray readInLoop(TextFile::Handle &file)
     QByteArray bytes;
     inLoop([&] {
         bytes = TextFile::readState(file) == TextFile::ReadState::Readable ? TextFile::readBytes(file)
-                                                                            : QByteArray("<missing>");
+                                                                           : QByteArray("<missing>");
     });
     return bytes;
 }
@@ -134,7 +134,8 @@ void tst_FileHandle::ownWritesReadAtOnce_data()
     QTest::addColumn<QStringList>("lines");
     const QString a = QStringLiteral("первая");
     const QString b = QStringLiteral("вторая");
-    QTest::newRow("rewrite") << true << std::function<void()>([=] { QVERIFY(TextFile::writeLines(Commands, {b})); })
+    QTest::newRow("rewrite") << true
+                             << std::function<void()>([=] { QVERIFY(TextFile::writeLines(Commands, {b})); })
                              << QStringList{b};
     QTest::newRow("append") << true
                             << std::function<void()>([=] { QVERIFY(TextFile::appendLine(Commands, b)); })
