@@ -5,19 +5,30 @@
 
 #include <optional>
 
+namespace {
+
+// Asked for every message.
+QStringList switchLines()
+{
+    thread_local TextFile::Handle file(ChatSwitch::FilePath);
+    return TextFile::readLines(file);
+}
+
+} // namespace
+
 bool ChatSwitch::isOn()
 {
-    return TextFile::readLines(FilePath).value(0) == OnText;
+    return switchLines().value(0) == OnText;
 }
 
 bool ChatSwitch::holdsOne()
 {
-    return VbValues::holdsNumber(TextFile::readLines(FilePath).value(0), 1);
+    return VbValues::holdsNumber(switchLines().value(0), 1);
 }
 
 QString ChatSwitch::intervalText()
 {
-    return TextFile::readLines(FilePath).value(1);
+    return switchLines().value(1);
 }
 
 bool ChatSwitch::write(bool on, const QString &interval)

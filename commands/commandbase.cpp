@@ -190,6 +190,14 @@ QString groupFilePath(const QString &group)
     return exact;
 }
 
+QString commonGroupText()
+{
+    thread_local TextFile::Handle exact(filePathOf(CommonGroup));
+    if (TextFile::readState(exact) != TextFile::ReadState::Missing)
+        return TextFile::readAll(exact);
+    return TextFile::readAll(groupFilePath(CommonGroup));
+}
+
 QString addRecord(const QString &text, const QString &name, const QString &body)
 {
     return text + HeadPrefix + name + CrLf + ActionPrefix + body + CrLf + Terminator + CrLf;

@@ -70,6 +70,10 @@ bool isUsableGroupName(const QString &group);
 // is missing, a file whose name differs only in letter case (data copied from Windows),
 // so an edit lands where the engine reads. Empty for an unusable name.
 QString groupFilePath(const QString &group);
+// The common group's text (the file groupFilePath() names), read for every message: the
+// group's own file through a handle, another spelling of its name looked for only while
+// that file is missing.
+QString commonGroupText();
 
 // The text edits of the three operations; pure, for tests and for callers that hold
 // the text already. change and remove give nullopt when the file must stay unchanged.

@@ -7,7 +7,8 @@
 
 CommandOptions CommandOptions::load()
 {
-    const QString text = TextFile::readAll(FilePath);
+    thread_local TextFile::Handle file(FilePath);
+    const QString text = TextFile::readAll(file);
     if (text.isEmpty()) {
         // The defaults hold for this read whether or not they could be stored.
         (void)TextFile::writeLines(FilePath, {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("1")});
@@ -49,7 +50,8 @@ QString joinDroppingLeadingEmpty(const QStringList &lines, qsizetype from)
 
 QString BotInformation::answer()
 {
-    const QStringList lines = TextFile::readLines(FilePath);
+    thread_local TextFile::Handle file(FilePath);
+    const QStringList lines = TextFile::readLines(file);
     if (lines.isEmpty() || !VbValues::holdsNumber(lines.first(), 1))
         return {};
     return joinDroppingLeadingEmpty(lines, 1);
@@ -57,6 +59,7 @@ QString BotInformation::answer()
 
 QString UnknownCommand::replyText()
 {
-    const QString text = TextFile::readAll(FilePath);
+    thread_local TextFile::Handle file(FilePath);
+    const QString text = TextFile::readAll(file);
     return text.isEmpty() ? DefaultReply : text;
 }

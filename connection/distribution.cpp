@@ -419,7 +419,8 @@ struct AssignmentIndex
 const AssignmentIndex &assignmentIndex()
 {
     thread_local TextFile::PerVersion<QStringList, AssignmentIndex> index;
-    return index.of(TextFile::readLines(BotDistribution::AssignmentFile), [](const QStringList &lines) {
+    thread_local TextFile::Handle file(BotDistribution::AssignmentFile);
+    return index.of(TextFile::readLines(file), [](const QStringList &lines) {
         AssignmentIndex made;
         made.byUin.reserve(lines.size());
         for (qsizetype n = 0; n < lines.size(); ++n) {

@@ -11,6 +11,7 @@ namespace {
 QString g_home;
 // Paths already resolved under g_home: every file access of every message asks again.
 QHash<QString, QString> g_resolved;
+quint64 g_generation = 1;
 constexpr qsizetype MaxResolved = 4096;
 
 QString absoluteFolder(const QString &directory)
@@ -63,12 +64,14 @@ void ProgramFolder::init(const QStringList &arguments)
 {
     g_home = resolveHome(arguments);
     g_resolved.clear();
+    ++g_generation;
 }
 
 void ProgramFolder::setHome(const QString &directory)
 {
     g_home = directory.isEmpty() ? QString() : absoluteFolder(directory);
     g_resolved.clear();
+    ++g_generation;
 }
 
 QString ProgramFolder::home()
@@ -76,6 +79,7 @@ QString ProgramFolder::home()
     if (g_home.isEmpty()) {
         g_home = resolveHome(QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList());
         g_resolved.clear();
+        ++g_generation;
     }
     return g_home;
 }
@@ -105,6 +109,12 @@ QString resolveUnder(const QString &base, const QString &programPath)
 }
 
 } // namespace
+
+quint64 ProgramFolder::generation()
+{
+    home(); // a folder taken on first use is a change too
+    return g_generation;
+}
 
 QString ProgramFolder::path(const QString &programPath)
 {

@@ -16,4 +16,7 @@ public:
     // Maps a program path such as "\Настройки\Общие.txt" to a file path inside the
     // program folder (backslashes become slashes, Cyrillic kept).
     static QString path(const QString &programPath);
+    // Advances each time the folder changes (init(), setHome()): a path resolved under an
+    // earlier one is resolved again.
+    static quint64 generation();
 };

@@ -361,7 +361,7 @@ StageOutcome AnswerEngine::stageCommonAnswer(Run &run)
     MessageState &state = run.state;
     if (!run.options.joint && !state.replyText.isEmpty())
         return StageOutcome::Continue;
-    const QString text = TextFile::readAll(CommandBase::groupFilePath(CommandBase::CommonGroup));
+    const QString text = CommandBase::commonGroupText();
     if (text.isEmpty())
         return StageOutcome::Continue;
 

@@ -11,9 +11,21 @@ AntiSpam::AntiSpam(ServiceText::Sender send)
     : m_send(std::move(send))
 {}
 
+namespace {
+
+// Read for every message.
+TextFile::Handle &passed()
+{
+    thread_local TextFile::Handle file(AntiSpam::PassedPath);
+    return file;
+}
+
+} // namespace
+
 AntiSpam::Settings AntiSpam::settings()
 {
-    return parse(TextFile::readAll(SettingsPath));
+    thread_local TextFile::Handle file(SettingsPath);
+    return parse(TextFile::readAll(file));
 }
 
 AntiSpam::Settings AntiSpam::parse(const QString &text)
@@ -31,7 +43,7 @@ AntiSpam::Settings AntiSpam::parse(const QString &text)
 
 bool AntiSpam::lets(const QString &uin)
 {
-    return !settings().on || TextFile::readLines(PassedPath).contains(uin);
+    return !settings().on || TextFile::readLines(passed()).contains(uin);
 }
 
 StageOutcome AntiSpam::checkAntiSpam(MessageState &state)
@@ -39,11 +51,12 @@ StageOutcome AntiSpam::checkAntiSpam(MessageState &state)
     const Settings check = settings();
     if (!check.on)
         return StageOutcome::Continue;
-    if (TextFile::readLines(PassedPath).contains(state.senderUin))
+    if (TextFile::readLines(passed()).contains(state.senderUin))
         return StageOutcome::Continue;
 
     // Only a number that was asked may answer; its first message is never handled.
-    if (TextFile::readLines(AskedPath).contains(state.senderUin)) {
+    thread_local TextFile::Handle asked(AskedPath);
+    if (TextFile::readLines(asked).contains(state.senderUin)) {
         if (state.messageText == check.answer) {
             // A number not remembered as passed is only asked again.
             (void)TextFile::appendLine(PassedPath, state.senderUin);

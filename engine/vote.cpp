@@ -25,14 +25,16 @@ QString Vote::voteText(const Definition &definition)
 StageOutcome Vote::handleVote(MessageState &state)
 {
     // Whole lines: 123 is not 1234.
-    if (TextFile::readLines(VotersPath).contains(state.senderUin))
+    thread_local TextFile::Handle voters(VotersPath);
+    if (TextFile::readLines(voters).contains(state.senderUin))
         return StageOutcome::Continue;
     const std::optional<Definition> vote = definition();
     if (!vote)
         return StageOutcome::Continue;
 
     const QString answer = VbValues::upperCase(state.messageText);
-    const bool pending = TextFile::readLines(PendingPath).contains(state.senderUin);
+    thread_local TextFile::Handle pendingFile(PendingPath);
+    const bool pending = TextFile::readLines(pendingFile).contains(state.senderUin);
     if (!pending) {
         if (answer != AskWord)
             return StageOutcome::Continue;

@@ -12,12 +12,13 @@ AdminContactFile::Contents AdminContactFile::parse(const QString &text)
 
 AdminContactFile::Contents AdminContactFile::read()
 {
-    const QStringList lines = TextFile::readLines(FilePath);
+    thread_local TextFile::Handle file(FilePath);
+    const QStringList lines = TextFile::readLines(file);
     if (!lines.isEmpty() && !VbValues::isNumber(lines.at(0)))
         TextFile::reportBadLine(FilePath, 1, TextFile::notANumber(lines.at(0)));
     else if (!lines.value(1).isEmpty() && !VbValues::isNumber(lines.at(1)))
         TextFile::reportBadLine(FilePath, 2, TextFile::notANumber(lines.at(1)));
-    return parse(TextFile::readAll(FilePath));
+    return parse(TextFile::readAll(file));
 }
 
 QString AdminContactFile::format(const Contents &contents)

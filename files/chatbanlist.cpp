@@ -144,7 +144,8 @@ bool ChatBanList::isBanned(const QString &number)
 {
     if (number.isEmpty())
         return false;
-    const QString text = TextFile::readAll(FilePath);
+    thread_local TextFile::Handle file(FilePath);
+    const QString text = TextFile::readAll(file);
     const QString &sep = separator();
     // A number that could run into a separator is looked for in the text itself.
     if (number.contains(QLatin1Char(':')) || number.contains(QLatin1Char('^')))

@@ -51,8 +51,9 @@ QString GroupNumbers::groupOf(const QString &uin)
     // Asked for every message: each number's group (its last line counts) is gathered
     // once per version of the lines.
     thread_local TextFile::PerVersion<QStringList, QHash<QString, QString>> index;
+    thread_local TextFile::Handle file(FilePath);
     return index
-        .of(TextFile::readLines(FilePath),
+        .of(TextFile::readLines(file),
             [](const QStringList &lines) {
                 QHash<QString, QString> groups;
                 forEachLine(lines, [&groups](const QString &number, const QString &group) {

@@ -21,7 +21,8 @@ namespace NotepadFiles {
 
 bool isOn()
 {
-    return VbValues::holdsNumber(TextFile::firstLine(SwitchPath), 1);
+    thread_local TextFile::Handle file(SwitchPath);
+    return VbValues::holdsNumber(TextFile::firstLine(file), 1);
 }
 
 TextFile::Result setOn(bool on)

@@ -70,7 +70,8 @@ bool isOwn(QStringView number)
         return true;
     // Asked for every message: parsed once per version of the list.
     thread_local TextFile::PerVersion<QStringList, QSet<qint64>> listed;
-    return listed.of(TextFile::readLines(DistributionList::FilePath), listedNumbers).contains(*uin);
+    thread_local TextFile::Handle file(DistributionList::FilePath);
+    return listed.of(TextFile::readLines(file), listedNumbers).contains(*uin);
 }
 
 bool isBotNumber(QStringView number)

@@ -23,7 +23,8 @@ RedirectFile::Contents RedirectFile::parse(const QString &text)
 
 RedirectFile::Contents RedirectFile::read()
 {
-    const Contents contents = parse(TextFile::readAll(FilePath));
+    thread_local TextFile::Handle file(FilePath);
+    const Contents contents = parse(TextFile::readAll(file));
     if (!contents.mode.isEmpty() && !VbValues::isNumber(contents.mode))
         TextFile::reportBadLine(FilePath, 2, TextFile::notANumber(contents.mode));
     return contents;

@@ -27,10 +27,11 @@ SignatureFile::Contents SignatureFile::parse(const QString &text)
 
 SignatureFile::Contents SignatureFile::read()
 {
-    const QStringList lines = TextFile::readLines(FilePath);
+    thread_local TextFile::Handle file(FilePath);
+    const QStringList lines = TextFile::readLines(file);
     if (!lines.isEmpty() && !VbValues::isNumber(lines.at(0)))
         TextFile::reportBadLine(FilePath, 1, TextFile::notANumber(lines.at(0)));
-    return parse(TextFile::readAll(FilePath));
+    return parse(TextFile::readAll(file));
 }
 
 QString SignatureFile::format(const QString &separator, const QString &signatureText)

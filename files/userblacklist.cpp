@@ -50,7 +50,8 @@ bool UserBlacklist::isStanding(const Entry &entry, const QDate &today)
 
 std::optional<UserBlacklist::Entry> UserBlacklist::banOf(const QString &number)
 {
-    const QStringList lines = TextFile::readLines(FilePath);
+    thread_local TextFile::Handle file(FilePath);
+    const QStringList lines = TextFile::readLines(file);
     // Asked for every message: each number's first entry is gathered once per version of
     // the lines.
     thread_local TextFile::PerVersion<QStringList, QHash<QString, Entry>> index;

@@ -26,7 +26,8 @@ std::optional<Definition> parse(const QString &text)
 
 std::optional<Definition> read()
 {
-    const std::optional<Definition> vote = parse(TextFile::readAll(DefinitionPath));
+    thread_local TextFile::Handle file(DefinitionPath);
+    const std::optional<Definition> vote = parse(TextFile::readAll(file));
     if (vote && vote->options.isEmpty())
         TextFile::reportBadLine(DefinitionPath, 1, TextFile::missingSeparator(ListFile::Separator));
     return vote;

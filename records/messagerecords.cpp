@@ -101,6 +101,7 @@ namespace {
 struct Membership
 {
     QString filePath;
+    std::optional<TextFile::Handle> handle; // of filePath: asked for every message
     std::optional<TextFile::Stamp> stamp;
     bool loaded = false;
     bool stopped = false;
@@ -111,12 +112,13 @@ struct Membership
         if (file.path != filePath) {
             *this = Membership();
             filePath = file.path;
+            handle.emplace(file);
         }
-        const std::optional<TextFile::Stamp> now = TextFile::knownStamp(file);
+        const std::optional<TextFile::Stamp> now = TextFile::knownStamp(*handle);
         if (!loaded || now != stamp) {
             members.clear();
             stopped = false;
-            const QStringList lines = TextFile::readLines(file);
+            const QStringList lines = TextFile::readLines(*handle);
             for (const QString &line : lines) {
                 if (stopAtEmpty && line.isEmpty()) {
                     stopped = true;

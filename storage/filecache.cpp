@@ -35,6 +35,7 @@ void FileCache::touch(CachedFile &entry)
 CachedFile *FileCache::store(const QString &path, const FileStamp &stamp, const QByteArray &bytes, int watch,
                              quint64 turn)
 {
+    advance(path);
     auto [it, added] = m_entries.try_emplace(path);
     CachedFile &entry = it->second;
     if (!added) {
@@ -67,6 +68,7 @@ CachedFile *FileCache::store(const QString &path, const FileStamp &stamp, const 
 
 void FileCache::grown(CachedFile &entry, const QByteArray &more)
 {
+    advance(*entry.path);
     entry.bytes += more;
     (entry.large ? m_largeBytes : m_cachedBytes) += more.size();
     evict();
@@ -74,6 +76,7 @@ void FileCache::grown(CachedFile &entry, const QByteArray &more)
 
 void FileCache::forget(CachedFile &entry)
 {
+    advance(*entry.path);
     unlink(entry);
     (entry.large ? m_largeBytes : m_cachedBytes) -= entry.bytes.size();
     m_entries.erase(*entry.path);
@@ -87,6 +90,7 @@ void FileCache::erase(const QString &path)
 
 void FileCache::markSuspect(const QString &path)
 {
+    advance(path);
     if (auto it = m_entries.find(path); it != m_entries.end()) {
         it->second.suspect = true;
         it->second.watch = -1;
@@ -95,6 +99,8 @@ void FileCache::markSuspect(const QString &path)
 
 void FileCache::markAllSuspect()
 {
+    if (m_board)
+        m_board->advanceAll();
     for (auto &[path, entry] : m_entries) {
         entry.suspect = true;
         entry.watch = -1;

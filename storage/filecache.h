@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/textencoding.h"
+#include "storage/filehandle.h"
 #include "storage/filestamp.h"
 
 #include <QByteArray>
@@ -55,6 +56,10 @@ public:
     static constexpr quint64 InUse = 1024;
 
     FileCache() = default;
+    // Every change of an entry (stored, grown, suspect, gone) advances its file's number.
+    explicit FileCache(FreshnessBoard *board)
+        : m_board(board)
+    {}
     FileCache(const FileCache &) = delete;
     FileCache &operator=(const FileCache &) = delete;
 
@@ -95,6 +100,13 @@ private:
     void forget(CachedFile &entry);
     bool inUse(const CachedFile &entry) const { return m_useCounter - entry.lastUse < InUse; }
 
+    void advance(const QString &path)
+    {
+        if (m_board)
+            m_board->advance(path);
+    }
+
+    FreshnessBoard *m_board = nullptr;
     std::unordered_map<QString, CachedFile> m_entries; // nodes: an entry stays where it is
     Order m_smallOrder;
     Order m_largeOrder;

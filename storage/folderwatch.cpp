@@ -70,9 +70,11 @@ bool throughLink(const QString &folder)
 
 } // namespace
 
-FolderWatch::FolderWatch(std::function<void(const QString &path)> changed, std::function<void()> lost)
+FolderWatch::FolderWatch(std::function<void(const QString &path)> changed, std::function<void()> lost,
+                         FreshnessBoard *board)
     : m_changed(std::move(changed))
     , m_lost(std::move(lost))
+    , m_board(board)
 {}
 
 FolderWatch::~FolderWatch()
@@ -154,12 +156,17 @@ int FolderWatch::watchFolderOf(const QString &path)
 
 void FolderWatch::remember(const QString &path, int watch, bool isFile, const FileStamp &stamp)
 {
+    if (const Known *held = known(path); !held || held->isFile != isFile || held->stamp != stamp)
+        advance(path);
     if (watch < 0) {
         m_known.remove(path);
         return;
     }
-    if (m_known.size() >= MaxWatchedPaths)
+    if (m_known.size() >= MaxWatchedPaths) {
         m_known.clear(); // asked again; nothing is lost but a system call
+        if (m_board)
+            m_board->advanceAll();
+    }
     m_known.insert(path, Known{isFile, stamp});
     m_dependents[watch].insert(path);
 }
@@ -270,6 +277,7 @@ void FolderWatch::notified(int watch, quint32 mask, const QString &name)
 void FolderWatch::changed(const QString &path)
 {
     m_known.remove(path);
+    advance(path);
     if (m_changed)
         m_changed(path);
 }
@@ -280,6 +288,8 @@ void FolderWatch::forgetWatched()
     // Notifications were lost: everything is looked at again.
     m_known.clear();
     m_dependents.clear();
+    if (m_board)
+        m_board->advanceAll();
     if (m_lost)
         m_lost();
 }

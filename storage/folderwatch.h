@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/filehandle.h"
 #include "storage/filestamp.h"
 
 #include <QByteArray>
@@ -34,7 +35,9 @@ public:
 
     // changed: a notification named path (what was known of it is forgotten first);
     // lost: notifications were lost, so nothing held may be trusted.
-    FolderWatch(std::function<void(const QString &path)> changed, std::function<void()> lost);
+    // board: what is known of a path changing advances its number there.
+    FolderWatch(std::function<void(const QString &path)> changed, std::function<void()> lost,
+                FreshnessBoard *board = nullptr);
     ~FolderWatch() override;
 
     // Watches made after this call are refused, as on a network file system (tests).
@@ -68,7 +71,11 @@ public:
     }
     // Remembers whether a file is there while the watched folder stays unchanged.
     void remember(const QString &path, int watch, bool isFile, const FileStamp &stamp);
-    void forget(const QString &path) { m_known.remove(path); }
+    void forget(const QString &path)
+    {
+        m_known.remove(path);
+        advance(path);
+    }
     // path is to be told of when a notification of watch names it.
     void depend(int watch, const QString &path) { m_dependents[watch].insert(path); }
     // The program itself has just made path (IN_CREATE) or renamed a file over it
@@ -89,9 +96,15 @@ private:
     bool isOwn(int watch, quint32 mask, const char *name, std::size_t length);
     void changed(const QString &path);
     void forgetWatched();
+    void advance(const QString &path)
+    {
+        if (m_board)
+            m_board->advance(path);
+    }
 
     std::function<void(const QString &path)> m_changed;
     std::function<void()> m_lost;
+    FreshnessBoard *m_board = nullptr;
     int m_inotify = -1;
     bool m_watcherSetUp = false;
     QSocketNotifier *m_notifier = nullptr;

@@ -15,7 +15,8 @@ TextFile::Result mergeSettings(const Pairs &pairs)
 
 QString readText()
 {
-    return TextFile::readAll(FilePath);
+    thread_local TextFile::Handle file(FilePath);
+    return TextFile::readAll(file);
 }
 
 std::optional<QString> lookupByLine(const QString &key)
@@ -300,7 +301,8 @@ namespace Addresses {
 
 std::optional<QString> value(const QString &key)
 {
-    auto found = KeyValueFile::lookup(TextFile::readAll(FilePath), key);
+    thread_local TextFile::Handle file(FilePath);
+    auto found = KeyValueFile::lookup(TextFile::readAll(file), key);
     if (found && found->isEmpty())
         return std::nullopt;
     return found;

@@ -82,12 +82,13 @@ Storage::Storage()
     : m_watch(
           [this](const QString &path) {
               m_cache.markSuspect(path);
-              m_openAppends.close(path);
+              closeKept(path);
           },
           [this] {
               m_cache.markAllSuspect();
-              m_openAppends.closeAll();
-          })
+              closeAllKept();
+          },
+          &m_fresh)
     , m_deferred([this](const QString &path, const QString &text, bool ownerOnly) {
         appendText(path, text, ownerOnly, nullptr);
     })
@@ -167,16 +168,19 @@ int Storage::tighten(const QStringList &paths)
     return OwnerPermissions::tighten(paths);
 }
 
-void Storage::toRound(int fd, const QStringList &newNames)
+void Storage::toRound(int fd, const QStringList &newNames, const Stamp *identity)
 {
     if (m_staging || m_recordWork > 0) {
-        m_nextTick.add(fd);
+        if (identity)
+            m_nextTick.add(fd, identity->device, identity->inode);
+        else
+            m_nextTick.add(fd);
         for (const QString &name : newNames)
             m_nextTick.addFolderOf(name);
         ensureTimer();
         return;
     }
-    joinTurn(fd, newNames);
+    joinTurn(fd, newNames, identity);
 }
 
 void Storage::toRound(SyncRound part)
@@ -200,7 +204,7 @@ void Storage::syncWithNextTick(SyncRound round)
     ensureTimer();
 }
 
-void Storage::joinTurn(int fd, const QStringList &newNames)
+void Storage::joinTurn(int fd, const QStringList &newNames, const Stamp *identity)
 {
     if (!m_turnQueued) {
         m_turnQueued = true;
@@ -209,7 +213,10 @@ void Storage::joinTurn(int fd, const QStringList &newNames)
         if (QCoreApplication::instance())
             QMetaObject::invokeMethod(this, &Storage::submitTurn, Qt::QueuedConnection);
     }
-    m_turn.add(fd);
+    if (identity)
+        m_turn.add(fd, identity->device, identity->inode);
+    else
+        m_turn.add(fd);
     for (const QString &name : newNames)
         m_turn.addFolderOf(name);
     if (!QCoreApplication::instance()) {
@@ -288,6 +295,7 @@ void Storage::openNewestFirst(const QString &path, bool ownerOnly)
                  .emplace(path, std::make_unique<NewestFirstJournal>(
                                     m_reports, std::make_unique<JournalFilesOf>(*this), path, ownerOnly))
                  .first;
+    m_fresh.advance(path);
     if (it->second->needsTick())
         ensureTimer();
 }
@@ -300,6 +308,7 @@ void Storage::prependLine(const QString &path, const QByteArray &lineBytes, bool
         it = m_journals.find(path);
     }
     it->second->add(lineBytes);
+    m_fresh.advance(path);
     ensureTimer();
 }
 

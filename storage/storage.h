@@ -3,6 +3,7 @@
 #include "core/textencoding.h"
 #include "storage/deferredwrites.h"
 #include "storage/filecache.h"
+#include "storage/filehandle.h"
 #include "storage/filestamp.h"
 #include "storage/folderwatch.h"
 #include "storage/openappends.h"
@@ -103,6 +104,7 @@ public:
     // stat. nullopt when no regular file is there. isWatched(): such a watch vouches for
     // it now, so a recent stamp proves as much as an old one.
     std::optional<Stamp> knownStamp(const QString &path);
+    std::optional<Stamp> knownStamp(FileHandle &file);
     bool isWatched(const QString &path);
 
     // --- reading --------------------------------------------------------------------
@@ -125,6 +127,14 @@ public:
         std::optional<Stamp> version;
     };
     Read read(const QString &path);
+    // The same reads through a handle (see FileHandle): no look-up of the path while the
+    // file is unchanged.
+    ReadState readState(FileHandle &file);
+    QByteArray bytes(FileHandle &file);
+    QString text(FileHandle &file);
+    QStringList lines(FileHandle &file);
+    // Handles taken (tests).
+    qsizetype handleCount() const { return m_fresh.size(); }
 
     // File bytes as text: Windows-1251, except a UTF-8 file (a BOM, or valid multi-byte
     // sequences and nothing else) which is decoded as UTF-8; a file whose lines end in a
@@ -334,6 +344,11 @@ private:
     };
     // The file with any unfolded lines of its journal on top.
     Found lookup(const QString &path);
+    // The same through a handle: what it holds while the file's number stays as it saw it.
+    Found lookup(FileHandle &file);
+    // Whether what a look-up found stays so until its file's number advances: the file
+    // itself from the cache, or no file, as a watch vouches for it.
+    bool holdsUntilChanged(const QString &path, const Found &found);
     // The file alone, from the cache while the watch vouches for it, else from the disk.
     Found lookupFile(const QString &path);
     // A stat that failed with error: a missing file, or one that cannot be looked at.
@@ -441,12 +456,12 @@ private:
     // (the tick's own work, deferred records), else the present turn's, whose replies
     // wait for it. fd: the file written (-1: its data is on the disk already); newNames:
     // paths that are new or renamed in their folders.
-    void toRound(int fd, const QStringList &newNames);
+    void toRound(int fd, const QStringList &newNames, const Stamp *identity = nullptr);
     // The same for a round a rewrite filled (its new file, the version it replaced let go
     // once that is durable, its name).
     void toRound(SyncRound part);
     // The same into the turn round, whatever runs.
-    void joinTurn(int fd, const QStringList &newNames);
+    void joinTurn(int fd, const QStringList &newNames, const Stamp *identity = nullptr);
     void submitTurn();
     static void markDurable(quint64 mark);
     // Puts a staged new file in its place (synced: the round made it durable).
@@ -474,10 +489,25 @@ private:
     void flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal);
     void ensureTimer();
 
-    FileCache m_cache;
+    // Before the cache and the watch, which advance its numbers.
+    FreshnessBoard m_fresh;
+    FileCache m_cache{&m_fresh};
     FolderWatch m_watch;
     // Declared after the watch: closed before it is.
     OpenAppends m_openAppends;
+    // The same for files patched in place again and again (the day's request counter):
+    // opened without O_APPEND, so apart from the appends' descriptors.
+    OpenAppends m_openPatches;
+    void closeKept(const QString &path)
+    {
+        m_openAppends.close(path);
+        m_openPatches.close(path);
+    }
+    void closeAllKept()
+    {
+        m_openAppends.closeAll();
+        m_openPatches.closeAll();
+    }
     ProblemReports m_reports;
     DeferredWrites m_deferred;
     std::map<QString, std::unique_ptr<NewestFirstJournal>> m_journals;

@@ -90,7 +90,8 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
         newNames.append(path);
         m_watch.expectOwn(watch, path, IN_CREATE);
     }
-    toRound(file.handle(), newNames);
+    // The file looked at as it was adopted or opened: its device and inode are known.
+    toRound(file.handle(), newNames, before.inode != 0 ? &before : nullptr);
     std::optional<Stamp> after;
     // Kept open for the next append where the folder watch tells of another's change.
     const bool keep = watch >= 0 && file.canRead() && QCoreApplication::instance();

@@ -199,7 +199,12 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
 {
     using Outcome = AtomicWrite::Outcome;
     settleStaged(path);
-    const int fd = ::open(FileIo::nativePath(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    // Kept open between patches while the folder's watch would tell of another program's
+    // change (which closes it), as the appends' descriptors are; not through a link.
+    const int watch = isWatched(path) ? m_watch.watchFolderOf(path) : -1;
+    int fd = m_openPatches.take(path, false);
+    if (fd < 0)
+        fd = ::open(FileIo::nativePath(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int error = errno;
         invalidate(path);
@@ -233,8 +238,14 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
     if (::fstat(fd, &st) == 0 && qint64(st.st_size) == from.size)
         after = FileStamp::fromStat(st);
     // Durable with the tick's round in the tick, else with the turn's (off the event loop).
-    toRound(fd, {});
-    ::close(fd);
+    toRound(fd, {}, after ? &*after : nullptr);
+    if (watch >= 0 && after) {
+        m_openPatches.keep(path, fd, false, m_ticks);
+        // The version written is known without a look until the watch tells otherwise.
+        m_watch.remember(path, watch, true, *after);
+    } else {
+        ::close(fd);
+    }
     resolved(Problem::Write, path);
     return {Outcome::Written, after};
 }

@@ -26,6 +26,43 @@ Storage::Found Storage::lookup(const QString &path)
             ReadState::Readable};
 }
 
+Storage::Found Storage::lookup(FileHandle &file)
+{
+    m_watch.checkUnlessDelivered(); // the news it waits for may be the file's own
+    if (file.m_storage != m_generation || !file.m_freshness) {
+        file.m_freshness = m_fresh.of(file.m_path);
+        file.m_storage = m_generation;
+        file.m_seen = 0;
+    }
+    const quint64 number = *file.m_freshness;
+    if (file.m_seen == number) {
+        if (!file.m_entry)
+            return {nullptr, ReadState::Missing};
+        m_cache.touch(*file.m_entry);
+        return {file.m_entry, ReadState::Readable};
+    }
+    const Found found = lookup(file.m_path);
+    // A look-up that changed what is known of the file (read it in, ran its deferred
+    // work) is taken at its word only once the file's number stands still.
+    const bool holds = *file.m_freshness == number && holdsUntilChanged(file.m_path, found);
+    file.m_seen = holds ? number : 0;
+    file.m_entry = holds ? found.entry : nullptr;
+    return found;
+}
+
+bool Storage::holdsUntilChanged(const QString &path, const Found &found)
+{
+    if (found.state == ReadState::Missing) {
+        const FolderWatch::Known *known = m_watch.known(path);
+        return !found.entry && known && !known->isFile;
+    }
+    if (found.state != ReadState::Readable || !found.entry)
+        return false;
+    const Entry &entry = *found.entry;
+    // Only a watched file: one looked at once a turn (no watch, a link) is not vouched for.
+    return !entry.transient && !entry.suspect && entry.watch >= 0 && m_cache.find(path) == &entry;
+}
+
 bool Storage::stillValid(const Entry &entry)
 {
     if (entry.suspect)
@@ -67,6 +104,16 @@ std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
     }
     m_watch.remember(path, watch, stamp.has_value(), stamp.value_or(Stamp{}));
     return stamp;
+}
+
+std::optional<Storage::Stamp> Storage::knownStamp(FileHandle &file)
+{
+    // What the handle holds is the file itself, nothing staged or journalled over it: a
+    // look-up (from memory, unless the file changed) brings it up to date.
+    lookup(file);
+    if (file.m_seen == *file.m_freshness)
+        return file.m_entry ? std::optional<Stamp>(file.m_entry->stamp) : std::nullopt;
+    return knownStamp(file.m_path);
 }
 
 bool Storage::isWatched(const QString &path)
@@ -174,7 +221,7 @@ void Storage::checkForChanges()
 
 void Storage::invalidate(const QString &path)
 {
-    m_openAppends.close(path);
+    closeKept(path);
     m_ownerOnly.remove(path);
     m_watch.forget(path);
     m_cache.erase(path);
@@ -220,6 +267,37 @@ QString Storage::textOf(const QString &path, Entry &entry)
         }
     }
     return *entry.text;
+}
+
+Storage::ReadState Storage::readState(FileHandle &file)
+{
+    return lookup(file).state;
+}
+
+QByteArray Storage::bytes(FileHandle &file)
+{
+    const Found found = lookup(file);
+    return found.entry ? found.entry->bytes : QByteArray();
+}
+
+QString Storage::text(FileHandle &file)
+{
+    const Found found = lookup(file);
+    return found.entry ? textOf(file.m_path, *found.entry) : QString();
+}
+
+QStringList Storage::lines(FileHandle &file)
+{
+    const Found found = lookup(file);
+    Entry *entry = found.entry;
+    if (!entry)
+        return {};
+    const QString whole = textOf(file.m_path, *entry);
+    if (entry->transient)
+        return LineTexts::splitLines(whole);
+    if (!entry->lines)
+        entry->lines = LineTexts::splitLines(whole);
+    return *entry->lines;
 }
 
 QStringList Storage::lines(const QString &path, ReadState *state)

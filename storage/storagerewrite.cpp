@@ -35,7 +35,7 @@ void Storage::rewritten(const QString &path, const QByteArray &bytes, const std:
 {
     resolved(Problem::Write, path);
     resolved(Problem::KeptUnreadable, path);
-    m_openAppends.close(path); // it holds the file the new one replaced
+    closeKept(path); // it holds the file the new one replaced
     // What is there now is known to be these bytes only when it is the file just written
     // (another program may have put its own there since) and no link names it.
     const std::optional<Stamp> stamp = stampOf(path);

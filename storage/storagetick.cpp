@@ -14,13 +14,16 @@
 
 void Storage::appendLater(const QString &path, const QString &text, bool ownerOnly)
 {
-    if (m_deferred.appendLater(path, text, ownerOnly))
+    if (m_deferred.appendLater(path, text, ownerOnly)) {
+        m_fresh.advance(path);
         ensureTimer();
+    }
 }
 
 void Storage::defer(const QString &path, std::function<void()> flush)
 {
     m_deferred.defer(path, std::move(flush));
+    m_fresh.advance(path);
     ensureTimer();
 }
 
@@ -56,7 +59,7 @@ void Storage::flushAll()
     for (const Replaced &replaced : std::as_const(m_replaced))
         m_nextTick.closeAfter(replaced.fd);
     m_replaced.clear();
-    m_openAppends.closeAll();
+    closeAllKept();
     finishRounds();
 }
 
@@ -83,6 +86,7 @@ void Storage::tick()
     ++m_ticks;
     // Yesterday's day files and the like: closed once they stop growing.
     m_openAppends.closeIdle(m_ticks, 60);
+    m_openPatches.closeIdle(m_ticks, 60);
     m_staging = true;
     flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_nextTick); });
     m_staging = false;
@@ -176,6 +180,7 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
     for (const QString &folder : newFolders)
         m_nextTick.addFolderOf(folder);
     m_staged.push_back(std::move(staged));
+    m_fresh.advance(path);
     ensureTimer();
     return {true, false, {}};
 }

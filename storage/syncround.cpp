@@ -55,17 +55,27 @@ void SyncRound::add(int fd)
     struct stat st
     {
     };
-    const bool known = ::fstat(fd, &st) == 0;
-    if (known) {
-        for (const File &file : std::as_const(m_files)) {
-            if (file.device == quint64(st.st_dev) && file.inode == quint64(st.st_ino))
-                return;
-        }
+    if (::fstat(fd, &st) == 0) {
+        add(fd, quint64(st.st_dev), quint64(st.st_ino));
+        return;
+    }
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy >= 0)
+        m_files.append({copy, 0, 0});
+}
+
+void SyncRound::add(int fd, quint64 device, quint64 inode)
+{
+    if (fd < 0)
+        return;
+    for (const File &file : std::as_const(m_files)) {
+        if (file.device == device && file.inode == inode)
+            return;
     }
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         return; // out of descriptors: the file goes unsynced rather than the bot stopping
-    m_files.append({copy, known ? quint64(st.st_dev) : 0, known ? quint64(st.st_ino) : 0});
+    m_files.append({copy, device, inode});
 }
 
 void SyncRound::addFolderOf(const QString &path)

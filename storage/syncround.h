@@ -33,6 +33,8 @@ public:
 
     // The file open at fd (a file already in the round is not added twice).
     void add(int fd);
+    // The same for a file whose device and inode the writer knows already (no fstat).
+    void add(int fd, quint64 device, quint64 inode);
     // The folder that holds path, for a name that is new there or was renamed.
     void addFolderOf(const QString &path);
     void addFolder(const QString &folder);

@@ -241,6 +241,45 @@ QString filePath(const QString &programPath)
     return ProgramFolder::path(programPath);
 }
 
+FileHandle &Handle::file()
+{
+    if (!m_absolute && m_folder != ProgramFolder::generation()) {
+        m_folder = ProgramFolder::generation();
+        m_file = FileHandle(filePath(m_programPath));
+    }
+    return m_file;
+}
+
+QByteArray readBytes(Handle &file)
+{
+    return Storage::instance().bytes(file.file());
+}
+
+QString readAll(Handle &file)
+{
+    return Storage::instance().text(file.file());
+}
+
+QStringList readLines(Handle &file)
+{
+    return Storage::instance().lines(file.file());
+}
+
+ReadState readState(Handle &file)
+{
+    return Storage::instance().readState(file.file());
+}
+
+std::optional<Stamp> knownStamp(Handle &file)
+{
+    return Storage::instance().knownStamp(file.file());
+}
+
+QString firstLine(Handle &file)
+{
+    return readLines(file).value(0);
+}
+
 QByteArray readBytes(const QString &programPath)
 {
     return readBytesAt(filePath(programPath));

@@ -67,25 +67,54 @@ inline QString filePath(const Absolute &file)
 
 // --- reading -------------------------------------------------------------------------
 
+// A file read on every message (settings, lists looked up per sender), resolved once:
+// reads through it cost no path resolution and no path look-up while the file is
+// unchanged (see FileHandle); an operator's edit is read at the next read all the same.
+// Keep one beside the reader (thread_local TextFile::Handle file(FilePath);). The program
+// path is resolved again when the program folder changes.
+class Handle
+{
+public:
+    explicit Handle(QString programPath)
+        : m_programPath(std::move(programPath))
+    {}
+    explicit Handle(Absolute file)
+        : m_file(std::move(file.path))
+        , m_absolute(true)
+    {}
+    FileHandle &file();
+
+private:
+    QString m_programPath;
+    FileHandle m_file;
+    quint64 m_folder = 0;
+    bool m_absolute = false;
+};
+
 using ReadState = Storage::ReadState; // Missing, Readable, Unreadable
 ReadState readState(const QString &programPath);
 ReadState readState(const Absolute &file);
+ReadState readState(Handle &file);
 
 // The whole file decoded from Windows-1251, CR LF kept. Missing/unreadable: empty.
 // A file written on Linux reads too: UTF-8 (a BOM, or valid multi-byte sequences) is
 // decoded as UTF-8, and bare LF line ends read as CR LF.
 QString readAll(const QString &programPath);
 QString readAll(const Absolute &file);
+QString readAll(Handle &file);
 // The raw bytes. Missing/unreadable: empty.
 QByteArray readBytes(const QString &programPath);
 QByteArray readBytes(const Absolute &file);
+QByteArray readBytes(Handle &file);
 
 // The file's lines as VB's Line Input loop gives them, see splitLines().
 QStringList readLines(const QString &programPath);
 QStringList readLines(const Absolute &file);
+QStringList readLines(Handle &file);
 // The first line (empty when the file is missing or empty).
 QString firstLine(const QString &programPath);
 QString firstLine(const Absolute &file);
+QString firstLine(Handle &file);
 
 // The line texts of core/linetexts.h, where the text files' readers and writers use them.
 using LineTexts::ContinuationMark;
@@ -213,6 +242,7 @@ using Stamp = Storage::Stamp;
 // its folder vouches for it; nullopt when no regular file is there.
 std::optional<Stamp> knownStamp(const QString &programPath);
 std::optional<Stamp> knownStamp(const Absolute &file);
+std::optional<Stamp> knownStamp(Handle &file);
 // Whether stamp, taken of the file, proves its content: an old one does; one of this very
 // moment only while a watch on its folder vouches that no second change followed.
 bool provesContent(const Absolute &file, const Stamp &stamp);

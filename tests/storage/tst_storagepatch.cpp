@@ -32,6 +32,8 @@ private slots:
     void cleanup() { m_dir.reset(); }
     void patchedOverTheVersionRead_data();
     void patchedOverTheVersionRead();
+    void patchedAgainAfterReplacement_data();
+    void patchedAgainAfterReplacement();
 
 private:
     std::unique_ptr<ProgramHome> m_dir;
@@ -86,6 +88,47 @@ void tst_StoragePatch::patchedOverTheVersionRead()
         QVERIFY(patched.version);
         QCOMPARE(storage.knownStamp(path), patched.version);
     }
+}
+
+void tst_StoragePatch::patchedAgainAfterReplacement_data()
+{
+    QTest::addColumn<bool>("replace"); // another program renames a new file over it between
+    QTest::newRow("patched twice") << false;
+    QTest::newRow("replaced between") << true;
+}
+
+void tst_StoragePatch::patchedAgainAfterReplacement()
+{
+    QFETCH(bool, replace);
+    QVERIFY(TextFile::writeBytes(List, "1\r\n"));
+    const QString path = TextFile::filePath(List);
+    Storage &storage = Storage::instance();
+    std::optional<Storage::Stamp> version = storage.read(path).version;
+    QVERIFY(version);
+    Storage::Patched patched = storage.patch(path, *version, {{0, "2"}});
+    QCOMPARE(int(patched.outcome), int(AtomicWrite::Outcome::Written));
+    QCOMPARE(onDisk(path), QByteArray("2\r\n"));
+    QByteArray expected = "3\r\n";
+    if (replace) {
+        QFile other(path + QStringLiteral(".new"));
+        QVERIFY(other.open(QIODevice::WriteOnly));
+        QCOMPARE(other.write("7\r\n"), 3);
+        other.close();
+        QVERIFY(QFile::rename(path, path + QStringLiteral(".old")));
+        QVERIFY(QFile::rename(path + QStringLiteral(".new"), path));
+        QTRY_COMPARE_WITH_TIMEOUT(storage.knownStamp(path), Storage::stampOf(path), 20000);
+        QCOMPARE(storage.read(path).bytes, QByteArray("7\r\n"));
+        expected = "3\r\n";
+    }
+    // The next patch goes over the file the name leads to now, from its version.
+    version = storage.read(path).version;
+    QVERIFY(version);
+    patched = storage.patch(path, *version, {{0, "3"}});
+    QCOMPARE(int(patched.outcome), int(AtomicWrite::Outcome::Written));
+    QCOMPARE(onDisk(path), expected);
+    QCOMPARE(storage.read(path).bytes, expected);
+    if (replace)
+        QCOMPARE(onDisk(path + QStringLiteral(".old")), QByteArray("2\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_StoragePatch)
