@@ -19,11 +19,6 @@ bool FirstChecks::lastCharacterAccepted(QStringView text)
     return (c >= u'A' && c <= u'Z') || (c >= u'А' && c <= u'Я');
 }
 
-bool FirstChecks::isReturnedProbe(QStringView text, QStringView sender, QStringView mainNumber)
-{
-    return text == ProbeText && !mainNumber.isEmpty() && sender == mainNumber;
-}
-
 StageOutcome FirstChecks::run(MessageState &state)
 {
     if (!lastCharacterAccepted(state.messageText)) {
@@ -32,7 +27,7 @@ StageOutcome FirstChecks::run(MessageState &state)
     }
     // The probe text is never answered; only the main bot's own counts as come back.
     if (state.messageText == ProbeText) {
-        if (isReturnedProbe(state.messageText, state.senderUin, m_session.sessionUin(1)))
+        if (WatchdogProbe::isReturned(state.messageText, state.senderUin, m_session.sessionUin(1)))
             m_intake.setProbeReturned(true);
         return StageOutcome::Stop;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/messagestage.h"
+#include "pipeline/watchdogprobe.h"
 
 #include <QString>
 #include <QStringView>
@@ -19,14 +20,11 @@ public:
     static inline const QString VersionQuestion = QStringLiteral("!версия");
     static inline const QString VersionAnswer = QStringLiteral("Версия от 13.11.2008");
     // What the reconnect watchdog sends to itself.
-    static inline const QString ProbeText = QStringLiteral(")(/\\Tsting)(|\\Online");
+    static inline const QString &ProbeText = WatchdogProbe::Text;
 
     // The last character is a digit, listed punctuation, a blank, or a Latin or Cyrillic
     // letter (Ё and ё excluded), letters compared in upper case. Empty text fails.
     static bool lastCharacterAccepted(QStringView text);
-    // The watchdog's probe come back: its text, sent by the main bot's own number. The
-    // same text from anyone else proves nothing about the main bot's session.
-    static bool isReturnedProbe(QStringView text, QStringView sender, QStringView mainNumber);
 
     FirstChecks(IcqSession &session, MessageIntake &intake)
         : m_session(session)

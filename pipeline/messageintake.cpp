@@ -1,7 +1,7 @@
 #include "pipeline/messageintake.h"
 
 #include "core/clock.h"
-#include "pipeline/firstchecks.h"
+#include "pipeline/watchdogprobe.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
 
@@ -43,7 +43,7 @@ void MessageIntake::receive(const IncomingMessage &message)
     // Our own numbers never get an answer, whatever they send: two bots answering each
     // other would never stop. Only the watchdog's probe has a use.
     if (m_ownNumberBook.isOwn && m_ownNumberBook.isOwn(state.senderUin)) {
-        if (FirstChecks::isReturnedProbe(state.messageText, state.senderUin, m_session.sessionUin(1)))
+        if (WatchdogProbe::isReturned(state.messageText, state.senderUin, m_session.sessionUin(1)))
             m_probeReturned = true;
         else
             ++m_ownMessagesDropped;
