@@ -10,7 +10,7 @@
 
 AppendFile::~AppendFile()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0 && !m_shared)
         ::close(m_fd);
 }
 
@@ -65,17 +65,16 @@ bool AppendFile::open(const QString &path, bool ownerOnly, QString *reason)
     return true;
 }
 
-bool AppendFile::adopt(const QString &path, int fd)
+bool AppendFile::adopt(const QString &path, SharedFd fd)
 {
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0) {
-        ::close(fd);
+    if (!fd || ::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0)
         return false;
-    }
     m_native = FileIo::nativePath(path);
-    m_fd = fd;
+    m_fd = *fd;
+    m_shared = std::move(fd);
     m_viaLink = false;
     m_canRead = true; // only a descriptor open for reading too is kept
     m_created = false;
@@ -108,17 +107,22 @@ void AppendFile::rollBack()
 {
     // A short write would leave half a line for the next one to glue on.
     ::ftruncate(m_fd, m_before.size);
-    ::close(m_fd);
+    if (!m_shared)
+        ::close(m_fd);
+    m_shared.reset();
     m_fd = -1;
 }
 
-int AppendFile::release(std::optional<FileStamp> *after)
+SharedFd AppendFile::release(std::optional<FileStamp> *after)
 {
     struct stat st
     {
     };
     *after = ::fstat(m_fd, &st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
-    return std::exchange(m_fd, -1);
+    if (!m_shared)
+        m_shared = shareFd(m_fd);
+    m_fd = -1;
+    return std::exchange(m_shared, {});
 }
 
 bool AppendFile::close(std::optional<FileStamp> *after, QString *reason)
@@ -127,7 +131,9 @@ bool AppendFile::close(std::optional<FileStamp> *after, QString *reason)
     {
     };
     *after = ::fstat(m_fd, &st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
-    const int result = ::close(m_fd);
+    // A shared descriptor is closed by its last holder.
+    const int result = m_shared ? 0 : ::close(m_fd);
+    m_shared.reset();
     m_fd = -1;
     if (result != 0) {
         const int closeError = errno;

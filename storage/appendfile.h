@@ -2,6 +2,7 @@
 
 #include "core/textencoding.h"
 #include "storage/filestamp.h"
+#include "storage/syncround.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,10 +24,10 @@ public:
     // A file we may only write is opened so. false sets *reason.
     bool open(const QString &path, bool ownerOnly, QString *reason);
     // Takes over fd, kept open for path since an earlier append (see OpenAppends): false,
-    // with fd closed, when the file it names is no longer there under any name (replaced
+    // with fd let go, when the file it names is no longer there under any name (replaced
     // or removed), so path must be opened anew. Only a descriptor open() opened for
     // reading too (canRead()) is kept.
-    bool adopt(const QString &path, int fd);
+    bool adopt(const QString &path, SharedFd fd);
     bool viaLink() const { return m_viaLink; }
     // The descriptor, open until close() or rollBack().
     int handle() const { return m_fd; }
@@ -51,12 +52,13 @@ public:
     // failed close cuts the file back and sets *reason.
     bool close(std::optional<FileStamp> *after, QString *reason);
     // Hands the descriptor over to be kept open (*after as for close()); the file is the
-    // caller's to close.
-    int release(std::optional<FileStamp> *after);
+    // caller's to let go.
+    SharedFd release(std::optional<FileStamp> *after);
 
 private:
     QByteArray m_native;
     int m_fd = -1;
+    SharedFd m_shared; // m_fd's, when adopted
     bool m_viaLink = false;
     bool m_canRead = true;
     bool m_created = false;

@@ -1,37 +1,30 @@
 #include "storage/openappends.h"
 
-#include <unistd.h>
-
 #include <utility>
 
-int OpenAppends::take(const QString &path, bool ownerOnly)
+SharedFd OpenAppends::take(const QString &path, bool ownerOnly)
 {
     if (m_held.isEmpty())
-        return -1;
+        return {};
     auto it = m_held.find(path);
-    if (it == m_held.end() || it->fd < 0)
-        return -1;
+    if (it == m_held.end() || !it->fd)
+        return {};
     // The entry stays, lent out, so that keep() finds its place again without a new one.
-    const int fd = std::exchange(it->fd, -1);
-    if (ownerOnly && !it->ownerOnly) {
-        // Opened without the permission check an owner-only append makes.
-        ::close(fd);
-        return -1;
-    }
+    SharedFd fd = std::exchange(it->fd, {});
+    if (ownerOnly && !it->ownerOnly)
+        return {}; // opened without the permission check an owner-only append makes
     return fd;
 }
 
-void OpenAppends::keep(const QString &path, int fd, bool ownerOnly, quint64 tick)
+void OpenAppends::keep(const QString &path, SharedFd fd, bool ownerOnly, quint64 tick)
 {
     auto it = m_held.find(path);
     if (it == m_held.end()) {
         if (m_held.size() >= MaxOpen)
             closeLeastRecent();
         it = m_held.insert(path, Held{});
-    } else if (it->fd >= 0) {
-        ::close(it->fd);
     }
-    *it = Held{fd, ownerOnly, tick, ++m_uses};
+    *it = Held{std::move(fd), ownerOnly, tick, ++m_uses};
 }
 
 void OpenAppends::closeLeastRecent()
@@ -41,8 +34,6 @@ void OpenAppends::closeLeastRecent()
         if (it->use < oldest->use)
             oldest = it;
     }
-    if (oldest->fd >= 0)
-        ::close(oldest->fd);
     m_held.erase(oldest);
 }
 
@@ -51,18 +42,12 @@ void OpenAppends::close(const QString &path)
     if (m_held.isEmpty())
         return;
     // A lent descriptor is its borrower's: it comes back through keep(), or goes.
-    if (auto it = m_held.find(path); it != m_held.end() && it->fd >= 0) {
-        ::close(it->fd);
+    if (auto it = m_held.find(path); it != m_held.end() && it->fd)
         m_held.erase(it);
-    }
 }
 
 void OpenAppends::closeAll()
 {
-    for (const Held &held : std::as_const(m_held)) {
-        if (held.fd >= 0)
-            ::close(held.fd);
-    }
     m_held.clear();
 }
 
@@ -70,12 +55,9 @@ void OpenAppends::closeIdle(quint64 tick, quint64 idleTicks)
 {
     for (auto it = m_held.begin(); it != m_held.end();) {
         // An entry whose descriptor never came back (a failed append) goes too.
-        if (it->fd < 0 || tick - it->tick > idleTicks) {
-            if (it->fd >= 0)
-                ::close(it->fd);
+        if (!it->fd || tick - it->tick > idleTicks)
             it = m_held.erase(it);
-        } else {
+        else
             ++it;
-        }
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/syncround.h"
+
 #include <QHash>
 #include <QString>
 
@@ -10,7 +12,8 @@
 // kept: the watch's news of another program's change to it (an edit, a rename, a
 // removal) closes it, so the next append opens the file the name leads to. A descriptor
 // not written for a while (yesterday's day files) is closed, so are the least recently
-// used when too many are open.
+// used when too many are open. A descriptor is shared with the sync rounds that hold it:
+// closing it here lets it go, and the last holder closes it.
 class OpenAppends
 {
 public:
@@ -21,11 +24,11 @@ public:
     OpenAppends(const OpenAppends &) = delete;
     OpenAppends &operator=(const OpenAppends &) = delete;
 
-    // Hands the descriptor kept for path over to the caller (-1 when none): one opened for
-    // an owner-only file only serves an owner-only append.
-    int take(const QString &path, bool ownerOnly);
+    // Hands the descriptor kept for path over to the caller (none when none): one opened
+    // for an owner-only file only serves an owner-only append.
+    SharedFd take(const QString &path, bool ownerOnly);
     // Keeps fd open for path until the next take(); tick: the background tick's count.
-    void keep(const QString &path, int fd, bool ownerOnly, quint64 tick);
+    void keep(const QString &path, SharedFd fd, bool ownerOnly, quint64 tick);
     void close(const QString &path);
     void closeAll();
     // Closes the descriptors not written since more than idleTicks ticks before tick.
@@ -36,7 +39,7 @@ private:
 
     struct Held
     {
-        int fd = -1;
+        SharedFd fd;
         bool ownerOnly = false;
         quint64 tick = 0;
         quint64 use = 0;

@@ -168,19 +168,19 @@ int Storage::tighten(const QStringList &paths)
     return OwnerPermissions::tighten(paths);
 }
 
-void Storage::toRound(int fd, const QStringList &newNames, const Stamp *identity)
+void Storage::toRound(int fd, const QStringList &newNames, const Stamp *identity, qint64 written)
 {
     if (m_staging || m_recordWork > 0) {
         if (identity)
-            m_nextTick.add(fd, identity->device, identity->inode);
+            m_nextTick.add(fd, identity->device, identity->inode, written);
         else
-            m_nextTick.add(fd);
+            m_nextTick.add(fd, written);
         for (const QString &name : newNames)
             m_nextTick.addFolderOf(name);
         ensureTimer();
         return;
     }
-    joinTurn(fd, newNames, identity);
+    joinTurn(fd, newNames, identity, written);
 }
 
 void Storage::toRound(SyncRound part)
@@ -204,7 +204,7 @@ void Storage::syncWithNextTick(SyncRound round)
     ensureTimer();
 }
 
-void Storage::joinTurn(int fd, const QStringList &newNames, const Stamp *identity)
+void Storage::joinTurn(int fd, const QStringList &newNames, const Stamp *identity, qint64 written)
 {
     if (!m_turnQueued) {
         m_turnQueued = true;
@@ -214,9 +214,9 @@ void Storage::joinTurn(int fd, const QStringList &newNames, const Stamp *identit
             QMetaObject::invokeMethod(this, &Storage::submitTurn, Qt::QueuedConnection);
     }
     if (identity)
-        m_turn.add(fd, identity->device, identity->inode);
+        m_turn.add(fd, identity->device, identity->inode, written);
     else
-        m_turn.add(fd);
+        m_turn.add(fd, written);
     for (const QString &name : newNames)
         m_turn.addFolderOf(name);
     if (!QCoreApplication::instance()) {

@@ -455,13 +455,13 @@ private:
     // The round a write just made joins: the next tick's for records nobody is told of
     // (the tick's own work, deferred records), else the present turn's, whose replies
     // wait for it. fd: the file written (-1: its data is on the disk already); newNames:
-    // paths that are new or renamed in their folders.
-    void toRound(int fd, const QStringList &newNames, const Stamp *identity = nullptr);
+    // paths that are new or renamed in their folders; written: bytes written to it.
+    void toRound(int fd, const QStringList &newNames, const Stamp *identity = nullptr, qint64 written = -1);
     // The same for a round a rewrite filled (its new file, the version it replaced let go
     // once that is durable, its name).
     void toRound(SyncRound part);
     // The same into the turn round, whatever runs.
-    void joinTurn(int fd, const QStringList &newNames, const Stamp *identity = nullptr);
+    void joinTurn(int fd, const QStringList &newNames, const Stamp *identity = nullptr, qint64 written = -1);
     void submitTurn();
     static void markDurable(quint64 mark);
     // Puts a staged new file in its place (synced: the round made it durable).

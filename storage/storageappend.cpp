@@ -71,8 +71,8 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     AppendFile file;
     QString reason;
     // The descriptor kept open since the last append, while the watch told of no change.
-    const int held = m_openAppends.take(path, ownerOnly);
-    if (!(held >= 0 && file.adopt(path, held)) && !file.open(path, ownerOnly, &reason))
+    SharedFd held = m_openAppends.take(path, ownerOnly);
+    if (!(held && file.adopt(path, std::move(held))) && !file.open(path, ownerOnly, &reason))
         return fail(reason);
     const Stamp before = file.before();
     // A symbolic link: the file it names, looked at every turn (no watch tells of it).
@@ -90,17 +90,26 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
         newNames.append(path);
         m_watch.expectOwn(watch, path, IN_CREATE);
     }
-    // The file looked at as it was adopted or opened: its device and inode are known.
-    toRound(file.handle(), newNames, before.inode != 0 ? &before : nullptr);
     std::optional<Stamp> after;
     // Kept open for the next append where the folder watch tells of another's change.
     const bool keep = watch >= 0 && file.canRead() && QCoreApplication::instance();
-    const int kept = keep ? file.release(&after) : -1;
+    SharedFd kept = keep ? file.release(&after) : SharedFd();
+    // The file looked at as it was adopted or opened: its device and inode are known. A
+    // kept descriptor is synced as it is, held by the round, not duplicated.
+    if (kept && before.inode != 0) {
+        SyncRound part;
+        part.add(kept, before.device, before.inode, pieces.size);
+        for (const QString &name : std::as_const(newNames))
+            part.addFolderOf(name);
+        toRound(std::move(part));
+    } else {
+        toRound(kept ? *kept : file.handle(), newNames, before.inode != 0 ? &before : nullptr, pieces.size);
+    }
     if (!keep && !file.close(&after, &reason))
         return fail(reason);
     appended(path, before, after, tail, pieces, watch);
-    if (kept >= 0)
-        m_openAppends.keep(path, kept, ownerOnly, m_ticks);
+    if (kept)
+        m_openAppends.keep(path, std::move(kept), ownerOnly, m_ticks);
     return {true, false, {}};
 }
 

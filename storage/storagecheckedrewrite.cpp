@@ -202,10 +202,13 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
     // Kept open between patches while the folder's watch would tell of another program's
     // change (which closes it), as the appends' descriptors are; not through a link.
     const int watch = isWatched(path) ? m_watch.watchFolderOf(path) : -1;
-    int fd = m_openPatches.take(path, false);
-    if (fd < 0)
-        fd = ::open(FileIo::nativePath(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    SharedFd shared = m_openPatches.take(path, false);
+    if (!shared) {
+        const int opened = ::open(FileIo::nativePath(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (opened >= 0)
+            shared = shareFd(opened);
+    }
+    if (!shared) {
         const int error = errno;
         invalidate(path);
         if (error == ENOENT || error == ENOTDIR)
@@ -213,12 +216,13 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
         report(Problem::Write, path, FileIo::errnoText(error));
         return {Outcome::Failed, std::nullopt};
     }
+    // Closed when the last of its holders lets it go: this call, the kept ones, a round.
+    const int fd = *shared;
     struct stat st
     {
     };
     // Another version than the one the pieces were made for: its writer reads it again.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || FileStamp::fromStat(st) != from) {
-        ::close(fd);
         invalidate(path);
         return {Outcome::Stale, std::nullopt};
     }
@@ -229,7 +233,6 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
                            piece.bytes.size()) {
             const QString reason =
                 inside ? FileIo::errnoText(errno) : QStringLiteral("a piece beyond the end");
-            ::close(fd);
             report(Problem::Write, path, reason);
             return {Outcome::Failed, std::nullopt};
         }
@@ -238,13 +241,20 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
     if (::fstat(fd, &st) == 0 && qint64(st.st_size) == from.size)
         after = FileStamp::fromStat(st);
     // Durable with the tick's round in the tick, else with the turn's (off the event loop).
-    toRound(fd, {}, after ? &*after : nullptr);
+    qint64 written = 0;
+    for (const Piece &piece : pieces)
+        written += piece.bytes.size();
+    if (after) {
+        SyncRound part;
+        part.add(shared, after->device, after->inode, written);
+        toRound(std::move(part));
+    } else {
+        toRound(fd, {}, nullptr, written);
+    }
     if (watch >= 0 && after) {
-        m_openPatches.keep(path, fd, false, m_ticks);
+        m_openPatches.keep(path, std::move(shared), false, m_ticks);
         // The version written is known without a look until the watch tells otherwise.
         m_watch.remember(path, watch, true, *after);
-    } else {
-        ::close(fd);
     }
     resolved(Problem::Write, path);
     return {Outcome::Written, after};

@@ -176,7 +176,7 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
     staged.viewStamp = staged.base.value_or(Stamp{});
     staged.viewStamp.size = bytes.size();
     staged.viewStamp.ctimeNs = -++views;
-    m_nextTick.add(staged.file->handle());
+    m_nextTick.add(staged.file->handle(), bytes.size());
     for (const QString &folder : newFolders)
         m_nextTick.addFolderOf(folder);
     m_staged.push_back(std::move(staged));

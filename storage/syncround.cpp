@@ -10,6 +10,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Written since the last sync: more than this, and the file's writing is started
+// before the first of the round's syncs is waited for.
+constexpr qint64 LargeWrite = 1024 * 1024;
+
+qint64 addedUp(qint64 a, qint64 b)
+{
+    return a < 0 || b < 0 ? -1 : a + b;
+}
+
+} // namespace
+
+SharedFd shareFd(int fd)
+{
+    return SharedFd(new int(fd), [](const int *held) {
+        ::close(*held);
+        delete held;
+    });
+}
+
 // --- a round ----------------------------------------------------------------------------
 
 SyncRound::~SyncRound()
@@ -38,8 +59,10 @@ SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
 
 void SyncRound::close()
 {
-    for (const File &file : std::as_const(m_files))
-        ::close(file.fd);
+    for (const File &file : std::as_const(m_files)) {
+        if (!file.shared)
+            ::close(file.fd);
+    }
     m_files.clear();
     m_folders.clear();
     m_afterData.clear();
@@ -48,7 +71,7 @@ void SyncRound::close()
     m_toClose.clear();
 }
 
-void SyncRound::add(int fd)
+void SyncRound::add(int fd, qint64 written)
 {
     if (fd < 0)
         return;
@@ -56,26 +79,48 @@ void SyncRound::add(int fd)
     {
     };
     if (::fstat(fd, &st) == 0) {
-        add(fd, quint64(st.st_dev), quint64(st.st_ino));
+        add(fd, quint64(st.st_dev), quint64(st.st_ino), written);
         return;
     }
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy >= 0)
-        m_files.append({copy, 0, 0});
+        m_files.append({copy, 0, 0, written, {}});
 }
 
-void SyncRound::add(int fd, quint64 device, quint64 inode)
+void SyncRound::add(int fd, quint64 device, quint64 inode, qint64 written)
 {
     if (fd < 0)
         return;
-    for (const File &file : std::as_const(m_files)) {
-        if (file.device == device && file.inode == inode)
+    for (File &file : m_files) {
+        if (file.device == device && file.inode == inode) {
+            file.written = addedUp(file.written, written);
             return;
+        }
     }
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0)
         return; // out of descriptors: the file goes unsynced rather than the bot stopping
-    m_files.append({copy, device, inode});
+    m_files.append({copy, device, inode, written, {}});
+}
+
+void SyncRound::add(const SharedFd &fd, quint64 device, quint64 inode, qint64 written)
+{
+    if (!fd || *fd < 0)
+        return;
+    added({*fd, device, inode, written, fd});
+}
+
+void SyncRound::added(File file)
+{
+    for (File &mine : m_files) {
+        if (file.inode != 0 && mine.device == file.device && mine.inode == file.inode) {
+            mine.written = addedUp(mine.written, file.written);
+            if (!file.shared)
+                ::close(file.fd);
+            return;
+        }
+    }
+    m_files.append(std::move(file));
 }
 
 void SyncRound::addFolderOf(const QString &path)
@@ -102,15 +147,8 @@ void SyncRound::closeAfter(int fd)
 
 void SyncRound::absorb(SyncRound &&other)
 {
-    for (const File &file : std::as_const(other.m_files)) {
-        bool known = false;
-        for (const File &mine : std::as_const(m_files))
-            known = known || (file.inode != 0 && mine.device == file.device && mine.inode == file.inode);
-        if (known)
-            ::close(file.fd);
-        else
-            m_files.append(file);
-    }
+    for (File &file : other.m_files)
+        added(std::move(file));
     other.m_files.clear();
     for (const QString &folder : std::as_const(other.m_folders))
         addFolder(folder);
@@ -128,10 +166,14 @@ bool SyncRound::sync(QString *failure)
             *failure = what + QStringLiteral(": ") + FileIo::errnoText(errno);
         ok = false;
     };
-    // Every file's writing is started before the first is waited for, so the disk takes
-    // them together.
-    for (const File &file : std::as_const(m_files))
-        ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    // A file with much to write has its writing started before the first sync is waited
+    // for, so the disk takes them together; an appended line goes straight to its sync.
+    if (m_files.size() > 1) {
+        for (const File &file : std::as_const(m_files)) {
+            if (file.written < 0 || file.written > LargeWrite)
+                ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        }
+    }
     // The data first: a name made durable must not lead to a file whose bytes are not.
     for (const File &file : std::as_const(m_files)) {
         if (!FileIo::syncData(file.fd))

@@ -14,13 +14,20 @@
 #include <thread>
 #include <vector>
 
+// A descriptor several hold (one kept open between appends and the rounds that sync
+// it): closed when the last lets it go, on whichever thread that is, so a round never
+// syncs a closed or reused descriptor.
+using SharedFd = std::shared_ptr<const int>;
+SharedFd shareFd(int fd);
+
 // What one round makes durable: the data of its files (fdatasync of each) and the names
 // in its folders (fsync of each folder that got a new or renamed name), with the steps
 // that may run only once the data is durable (a rewrite's kept old version let go) in
 // between. Never the whole
 // file system: a round costs what its own files cost, whatever else the disk is busy
 // with. It keeps a duplicate of each descriptor added, so the writer may close its own
-// at once; the duplicates are closed when the round has run or is dropped.
+// at once; the duplicates are closed when the round has run or is dropped. A shared
+// descriptor (one kept open between writes) is held, not duplicated.
 class SyncRound
 {
 public:
@@ -31,10 +38,13 @@ public:
     SyncRound(const SyncRound &) = delete;
     SyncRound &operator=(const SyncRound &) = delete;
 
-    // The file open at fd (a file already in the round is not added twice).
-    void add(int fd);
+    // The file open at fd (a file already in the round is not added twice); written: the
+    // bytes written to it since its last sync, -1 when not known.
+    void add(int fd, qint64 written = -1);
     // The same for a file whose device and inode the writer knows already (no fstat).
-    void add(int fd, quint64 device, quint64 inode);
+    void add(int fd, quint64 device, quint64 inode, qint64 written = -1);
+    // The same, holding the shared descriptor until the round has run.
+    void add(const SharedFd &fd, quint64 device, quint64 inode, qint64 written = -1);
     // The folder that holds path, for a name that is new there or was renamed.
     void addFolderOf(const QString &path);
     void addFolder(const QString &folder);
@@ -62,8 +72,11 @@ private:
         int fd = -1;
         quint64 device = 0;
         quint64 inode = 0;
+        qint64 written = -1;
+        SharedFd shared; // else fd is the round's own duplicate
     };
     void close();
+    void added(File file);
 
     QList<File> m_files;
     QStringList m_folders;

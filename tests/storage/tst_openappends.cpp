@@ -2,6 +2,7 @@
 // program does to such a file is not lost: an edit, a replacement, a removal or a rename,
 // whether the folder watch has told of it yet or not.
 #include "filesondisk.h"
+#include "storage/fileio.h"
 #include "storage/openappends.h"
 #include "storage/storage.h"
 #include "support/programhome.h"
@@ -10,8 +11,10 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <condition_variable>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +53,7 @@ private slots:
     void leastRecentlyUsedClosed();
     void closedAtTheExit();
     void closedOnceNoLongerWritten();
+    void letGoWhileItsSyncWaits();
 
 private:
     QString m_file;
@@ -176,6 +180,50 @@ void tst_OpenAppends::closedOnceNoLongerWritten()
         30000);
     QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(today), 1, 10000);
     QCOMPARE(onDisk(m_file), QByteArray("yesterday\r\n"));
+}
+
+void tst_OpenAppends::letGoWhileItsSyncWaits()
+{
+    // The round syncing an append holds the kept descriptor itself: the watch's news of
+    // another program's change lets it go meanwhile, and it is closed only after the sync.
+    Storage &storage = Storage::instance();
+    QVERIFY(storage.append(m_file, "one\r\n", true, nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark(), 10000);
+    std::mutex lock;
+    std::condition_variable opened;
+    bool open = false;
+    QStringList synced;
+    FileIo::setCallRecorder([&](FileIo::Call call, const QString &path) {
+        std::unique_lock<std::mutex> held(lock);
+        if (call != FileIo::Call::SyncData)
+            return;
+        synced << path;
+        opened.wait(held, [&] { return open; }); // the disk is slow
+    });
+    const auto syncedSoFar = [&] {
+        const std::lock_guard<std::mutex> held(lock);
+        return synced;
+    };
+    QVERIFY(storage.append(m_file, "two\r\n", true, nullptr));
+    QTRY_VERIFY_WITH_TIMEOUT(!syncedSoFar().isEmpty(), 10000);
+    {
+        QFile disk(m_file);
+        QVERIFY(disk.open(QIODevice::Append));
+        QCOMPARE(disk.write("hand\r\n"), 6);
+    }
+    storage.checkForChanges();
+    QCOMPARE(openDescriptorsOf(m_file), 1);
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        open = true;
+    }
+    opened.notify_all();
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(m_file), 0, 10000);
+    FileIo::setCallRecorder(nullptr);
+    QCOMPARE(QFileInfo(syncedSoFar().value(0)), QFileInfo(m_file));
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark(), 10000);
+    QVERIFY(storage.append(m_file, "three\r\n", true, nullptr));
+    QCOMPARE(onDisk(m_file), QByteArray("one\r\ntwo\r\nhand\r\nthree\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_OpenAppends)

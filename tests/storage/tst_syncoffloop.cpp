@@ -21,8 +21,10 @@
 #include <QTest>
 #include <QThread>
 
+#include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,6 +110,8 @@ private slots:
     void unsyncedRewriteIsUndoneAtStart_data();
     void unsyncedRewriteIsUndoneAtStart();
     void connectionLogKeepsItsShape();
+    void sharedDescriptorSyncedBeforeItCloses_data();
+    void sharedDescriptorSyncedBeforeItCloses();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -342,6 +346,52 @@ void tst_SyncOffLoop::connectionLogKeepsItsShape()
     QVERIFY2(bytes.endsWith(" - one\r\n\r\n\r\n"), bytes.constData());
     QCOMPARE(bytes.count("\r\n"), 4);
     QVERIFY2(calls.onLoop().isEmpty(), qPrintable(calls.onLoop().join(QLatin1String(", "))));
+}
+
+void tst_SyncOffLoop::sharedDescriptorSyncedBeforeItCloses_data()
+{
+    QTest::addColumn<bool>("keeperLetsGo");
+    QTest::addColumn<bool>("alsoDuplicated"); // the same file added by another writer too
+    QTest::newRow("kept on") << false << false;
+    QTest::newRow("let go while the round waits") << true << false;
+    QTest::newRow("let go, added twice") << true << true;
+}
+
+// A descriptor kept open between appends is held by the round that syncs it, not
+// duplicated: let go by its keeper meanwhile (the watch told of another's change), it is
+// synced all the same and closed after, never closed or reused before its sync.
+void tst_SyncOffLoop::sharedDescriptorSyncedBeforeItCloses()
+{
+    QFETCH(bool, keeperLetsGo);
+    QFETCH(bool, alsoDuplicated);
+    const QString file = m_home->path() + QStringLiteral("/kept.txt");
+    const int fd = ::open(QFile::encodeName(file).constData(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::write(fd, "line\r\n", 6), 6);
+    struct stat st
+    {
+    };
+    QCOMPARE(::fstat(fd, &st), 0);
+    SharedFd kept = shareFd(fd);
+    const auto isOpen = [fd] { return ::fcntl(fd, F_GETFD) != -1; };
+    const SyncCalls calls;
+    {
+        SyncRound round;
+        round.add(kept, quint64(st.st_dev), quint64(st.st_ino), 6);
+        if (alsoDuplicated) {
+            SyncRound other;
+            other.add(fd, quint64(st.st_dev), quint64(st.st_ino), 6);
+            round.absorb(std::move(other));
+        }
+        if (keeperLetsGo)
+            kept.reset();
+        QVERIFY(isOpen());
+        QVERIFY(round.sync());
+        QVERIFY(calls.synced(FileIo::Call::SyncData, file));
+    }
+    QCOMPARE(isOpen(), !keeperLetsGo);
+    kept.reset();
+    QVERIFY(!isOpen());
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)
