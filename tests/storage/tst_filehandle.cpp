@@ -2,6 +2,7 @@
 // operator's edit the folder watch tells of, the bot's own writes of every kind), with
 // no system call while the file is unchanged.
 #include "core/programfolder.h"
+#include "diskedits.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 #include "support/programhome.h"
@@ -22,16 +23,7 @@ namespace {
 
 const QString Commands = QStringLiteral("\\Команды\\Общая.txt");
 
-// Runs f inside a running event loop, as the bot's handlers run.
-void inLoop(const std::function<void()> &f)
-{
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
-        f();
-        loop.quit();
-    });
-    loop.exec();
-}
+using DiskEdits::inLoop;
 
 QByteArray readInLoop(TextFile::Handle &file)
 {
@@ -43,13 +35,7 @@ QByteArray readInLoop(TextFile::Handle &file)
     return bytes;
 }
 
-void writeOnDisk(const QString &file, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile disk(file);
-    QVERIFY(disk.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(disk.write(bytes), bytes.size());
-}
+using DiskEdits::writeOnDisk;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 // file across a kill and a restart, reports of refused and unreadable files, and the
 // reading of files written on Linux.
 #include "core/programfolder.h"
+#include "diskedits.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 #include "support/programhome.h"
@@ -37,16 +38,7 @@ QByteArray rewrittenPerLine(QByteArray file, const QList<QByteArray> &lines)
     return file;
 }
 
-// Runs f inside a running event loop, as the bot's handlers run.
-void inLoop(const std::function<void()> &f)
-{
-    QEventLoop loop;
-    QTimer::singleShot(0, &loop, [&] {
-        f();
-        loop.quit();
-    });
-    loop.exec();
-}
+using DiskEdits::inLoop;
 
 QByteArray readInLoop(const QString &programPath)
 {
@@ -55,13 +47,7 @@ QByteArray readInLoop(const QString &programPath)
     return bytes;
 }
 
-void writeOnDisk(const QString &file, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile disk(file);
-    QVERIFY(disk.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(disk.write(bytes), bytes.size());
-}
+using DiskEdits::writeOnDisk;
 
 // As ln -sfn does: a new link renamed over the old name.
 void linkOver(const QString &target, const QString &link)
