@@ -117,8 +117,10 @@ protected:
             }
         }
         const QString active = QLatin1String(AboutWindow::RosterKey);
-        if (!main().showWindow(active))
+        if (!main().showWindow(active)) {
+            QTest::qFail("the about window is not made active", __FILE__, __LINE__);
             return {};
+        }
         main().action(QStringLiteral("soft_kask"))->trigger();
         verifyAllInside();
         const QList<QMdiSubWindow *> stack = main().mdiArea()->subWindowList(QMdiArea::StackingOrder);
