@@ -8,8 +8,9 @@
 // syscw: the read- and write-like calls).
 // Then one more burst runs with perf stat attached to Korvane, which counts every system
 // call (stat, open and poll too), unless --no-perf or perf is missing. With --strace one
-// more burst runs under strace -c -f, which counts every call by name; the rates of these
-// extra bursts are not reported, the counting slows the bot.
+// more burst, and with a paced run one more paced run, go under strace -c -f, which counts
+// every call by name; the rates of these extra runs are not reported, the counting slows
+// the bot.
 //
 // A burst queues every message before the first answer leaves, so even answers in the
 // order of arrival wait at least half the slowest one's time at the median. For latency
@@ -556,12 +557,12 @@ bool logInUsers(std::vector<User> &users, quint16 port)
 
 } // namespace
 
-// Runs one more burst while counter counts, stops it with SIGINT and hands back the
-// burst's figures with the summary the counter wrote to out; nullopt when it wrote none.
-std::optional<std::pair<Figures, QByteArray>> countedBurst(std::vector<User> &users, int burst,
-                                                           QProcess &counter, const QString &out)
+// Runs one more run while counter counts, stops it with SIGINT and hands back the
+// run's figures with the summary the counter wrote to out; nullopt when it wrote none.
+std::optional<std::pair<Figures, QByteArray>> countedRun(const std::function<Figures()> &run, QProcess &counter,
+                                                         const QString &out)
 {
-    const Figures f = runBurst(users, burst, Answer);
+    const Figures f = run();
     ::kill(pid_t(counter.processId()), SIGINT);
     counter.waitForFinished(15000);
     QFile summary(out);
@@ -641,9 +642,10 @@ double perfBurst(std::vector<User> &users, int burst, qint64 pid, Figures *figur
     return double(calls) / double(std::max<qint64>(1, figures->answered));
 }
 
-// Runs one more burst with strace counting Korvane's system calls by name; prints the
-// calls per message and the busiest calls. False when strace could not attach.
-bool straceBurst(std::vector<User> &users, int burst, qint64 pid)
+// Runs one more run (a burst, or paced messages) with strace counting Korvane's system
+// calls by name; prints the calls per message and the busiest calls. False when strace
+// could not attach.
+bool straceRun(const char *what, const std::function<Figures()> &run, qint64 pid)
 {
     QTemporaryDir dir;
     const QString out = dir.filePath(QStringLiteral("strace.txt"));
@@ -667,7 +669,7 @@ bool straceBurst(std::vector<User> &users, int burst, qint64 pid)
         return false;
     }
     runUntil([] { return false; }, 500); // the remaining threads
-    const auto counted = countedBurst(users, burst, strace, out);
+    const auto counted = countedRun(run, strace, out);
     if (!counted)
         return false;
     const Figures &f = counted->first;
@@ -679,7 +681,7 @@ bool straceBurst(std::vector<User> &users, int burst, qint64 pid)
             total = fields.value(3).toLongLong();
     }
     std::printf(
-        "strace -c -f over one more burst of %lld messages (%lld answered): %.1f system calls per message\n",
+        "strace -c -f over %s of %lld messages (%lld answered): %.1f system calls per message\n", what,
         f.expected, f.answered, f.answered > 0 ? double(total) / double(f.answered) : 0.0);
     int shown = 0;
     for (const QByteArray &line : lines) {
@@ -689,7 +691,7 @@ bool straceBurst(std::vector<User> &users, int burst, qint64 pid)
         const qint64 calls = fields.value(3).toLongLong();
         std::printf("  %-20s %8lld calls  %6.2f per message\n", fields.constLast().constData(), calls,
                     f.answered > 0 ? double(calls) / double(f.answered) : 0.0);
-        if (++shown == 12)
+        if (++shown == 16)
             break;
     }
     return true;
@@ -1347,8 +1349,18 @@ int main(int argc, char **argv)
                     }
                 }
             }
-            if (parser.isSet(QStringLiteral("strace")) && !straceBurst(users, scenarios.front().burst, pid))
-                std::printf("strace could not attach to korvane\n");
+            if (parser.isSet(QStringLiteral("strace"))) {
+                const Scenario &first = scenarios.front();
+                if (!straceRun(
+                        "one more burst", [&] { return runBurst(users, first.burst, Answer); }, pid))
+                    std::printf("strace could not attach to korvane\n");
+                // Where a paced message's calls go: each one wakes the bot alone.
+                if (first.pacedRate > 0 &&
+                    !straceRun(
+                        "more paced messages",
+                        [&] { return runPaced(users, pacedTotal(first), first.pacedRate, Answer); }, pid))
+                    std::printf("strace could not attach to korvane\n");
+            }
         }
     }
     korvane.terminate();
