@@ -559,8 +559,8 @@ bool logInUsers(std::vector<User> &users, quint16 port)
 
 // Runs one more run while counter counts, stops it with SIGINT and hands back the
 // run's figures with the summary the counter wrote to out; nullopt when it wrote none.
-std::optional<std::pair<Figures, QByteArray>> countedRun(const std::function<Figures()> &run, QProcess &counter,
-                                                         const QString &out)
+std::optional<std::pair<Figures, QByteArray>> countedRun(const std::function<Figures()> &run,
+                                                         QProcess &counter, const QString &out)
 {
     const Figures f = run();
     ::kill(pid_t(counter.processId()), SIGINT);
@@ -680,9 +680,8 @@ bool straceRun(const char *what, const std::function<Figures()> &run, qint64 pid
         if (line.contains("total") && fields.size() >= 4)
             total = fields.value(3).toLongLong();
     }
-    std::printf(
-        "strace -c -f over %s of %lld messages (%lld answered): %.1f system calls per message\n", what,
-        f.expected, f.answered, f.answered > 0 ? double(total) / double(f.answered) : 0.0);
+    std::printf("strace -c -f over %s of %lld messages (%lld answered): %.1f system calls per message\n",
+                what, f.expected, f.answered, f.answered > 0 ? double(total) / double(f.answered) : 0.0);
     int shown = 0;
     for (const QByteArray &line : lines) {
         const QList<QByteArray> fields = line.simplified().split(' ');
