@@ -68,9 +68,11 @@ bool assigns(QStringView line, int slot, QStringView uin)
     return line.left(blank).toInt(&ok) == slot && ok;
 }
 
-QString activityLine(const QString &uin)
+// At the message's arrival when there is one: the clock is read once a message.
+QString activityLine(const QString &uin, const QDateTime &at)
 {
-    return uin + QLatin1Char(' ') + DateTexts::dateTimeText(Clock::instance().now());
+    const QDateTime now = at.isValid() ? at : Clock::instance().now();
+    return uin + QLatin1Char(' ') + DateTexts::dateTimeText(now);
 }
 
 // Writes the lines, or deletes the file when none are left.
@@ -519,7 +521,7 @@ bool BotDistribution::distribute(MessageState &state)
     if (state.slot > 1) {
         // A secondary bot serves only its own users.
         if (isAssigned(state.slot, uin)) {
-            refreshActivity(uin);
+            refreshActivity(uin, state.receivedAt);
             return true;
         }
         // Not ours: a line we could not read may have been meant for this user, so it is
@@ -531,7 +533,7 @@ bool BotDistribution::distribute(MessageState &state)
 
     DistributionList list = DistributionList::load();
     if (list.entries().isEmpty()) {
-        refreshActivity(uin);
+        refreshActivity(uin, state.receivedAt);
         return true;
     }
     // A bot that is not signed on cannot tell the user anything: he is given another one,
@@ -562,7 +564,7 @@ bool BotDistribution::distribute(MessageState &state)
         if (oldSlot)
             unassign(oldSlot, uin);
         // Without its activity line the user is never released: still his bot, said so.
-        if (!appendActivity(uin))
+        if (!appendActivity(uin, state.receivedAt))
             qCWarning(lcDistribution).noquote()
                 << "no activity line for" << uin << "; not released when idle";
         m_send(slot, AssignedText, uin);
@@ -598,9 +600,9 @@ void BotDistribution::unassign(int slot, const QString &uin)
         rewriteOrRemove(ActivityFile, activity);
 }
 
-bool BotDistribution::appendActivity(const QString &uin)
+bool BotDistribution::appendActivity(const QString &uin, const QDateTime &at)
 {
-    const QString line = TextFile::oneLine(activityLine(uin));
+    const QString line = TextFile::oneLine(activityLine(uin, at));
     const QString path = TextFile::filePath(ActivityFile);
     const std::optional<TextFile::Stamp> before = TextFile::knownStamp(TextFile::Absolute{path});
     if (!TextFile::appendLine(ActivityFile, line))
@@ -609,11 +611,11 @@ bool BotDistribution::appendActivity(const QString &uin)
     return true;
 }
 
-void BotDistribution::refreshActivity(const QString &uin)
+void BotDistribution::refreshActivity(const QString &uin, const QDateTime &at)
 {
     ActivityList &activity = *m_activity;
     activity.follow();
-    const QString line = TextFile::oneLine(activityLine(uin));
+    const QString line = TextFile::oneLine(activityLine(uin, at));
     bool changed = false;
     if (activity.lines.isEmpty()) {
         activity.lines.append(line);

@@ -97,6 +97,20 @@ bool PacketReader::readTlv(TLVEntry *entry)
     return true;
 }
 
+bool PacketReader::nextTlv(quint16 *type, QByteArrayView *value)
+{
+    if (atEnd() || m_failed)
+        return false;
+    const quint16 t = u16();
+    const quint16 length = u16();
+    const QByteArrayView v = view(length);
+    if (m_failed)
+        return false;
+    *type = t;
+    *value = v;
+    return true;
+}
+
 QList<TLVEntry> PacketReader::tlvs()
 {
     QList<TLVEntry> out;
