@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
@@ -28,10 +29,10 @@ std::optional<Assignment> parseAssignment(const QString &line)
     if (blank < 0)
         return std::nullopt;
     bool ok = false;
-    const int slot = line.left(blank).toInt(&ok);
+    const int slot = QStringView(line).left(blank).toInt(&ok);
     if (!ok)
         return std::nullopt;
-    return Assignment{slot, line.mid(blank + 1)};
+    return Assignment{slot, line.sliced(blank + 1)};
 }
 
 // A line that is not "slot number": reported once per version of the file.
@@ -413,28 +414,40 @@ struct AssignmentIndex
         int slot = 0;
         int lineNumber = 0; // from 1
     };
-    QHash<QString, QList<Line>> byUin;
+    // Nearly every user has one line: it is kept without an allocation of its own.
+    QHash<QString, QVarLengthArray<Line, 1>> byUin;
     int firstUnparsed = 0; // the first line that is not "slot number", 0 when none
     QString firstUnparsedText;
 };
 
 const AssignmentIndex &assignmentIndex()
 {
-    thread_local TextFile::PerVersion<QStringList, AssignmentIndex> index;
     thread_local TextFile::Handle file(BotDistribution::AssignmentFile);
-    return index.of(TextFile::readLines(file), [](const QStringList &lines) {
-        AssignmentIndex made;
-        made.byUin.reserve(lines.size());
-        for (qsizetype n = 0; n < lines.size(); ++n) {
-            if (std::optional<Assignment> assignment = parseAssignment(lines.at(n))) {
-                made.byUin[assignment->uin].append({assignment->slot, int(n + 1)});
-            } else if (made.firstUnparsed == 0 && !lines.at(n).isEmpty()) {
-                made.firstUnparsed = int(n + 1);
-                made.firstUnparsedText = lines.at(n);
-            }
+    thread_local QStringList indexed; // the lines the index was made of
+    thread_local std::optional<AssignmentIndex> index;
+    const QStringList lines = TextFile::readLines(file);
+    if (index && lines.isSharedWith(indexed))
+        return *index;
+    // A new user's line is added at the end: the lines indexed before are not read again.
+    qsizetype from = 0;
+    if (index && lines.size() >= indexed.size() &&
+        std::equal(indexed.cbegin(), indexed.cend(), lines.cbegin())) {
+        from = indexed.size();
+    } else {
+        index.emplace();
+        index->byUin.reserve(lines.size());
+    }
+    AssignmentIndex &made = *index;
+    for (qsizetype n = from; n < lines.size(); ++n) {
+        if (std::optional<Assignment> assignment = parseAssignment(lines.at(n))) {
+            made.byUin[assignment->uin].append(AssignmentIndex::Line{assignment->slot, int(n + 1)});
+        } else if (made.firstUnparsed == 0 && !lines.at(n).isEmpty()) {
+            made.firstUnparsed = int(n + 1);
+            made.firstUnparsedText = lines.at(n);
         }
-        return made;
-    });
+    }
+    indexed = lines;
+    return made;
 }
 
 // Whether the assignment list gives the user to that slot.
