@@ -11,6 +11,7 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QStringBuilder>
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -73,7 +74,9 @@ bool assigns(QStringView line, int slot, QStringView uin)
 QString activityLine(const QString &uin, const QDateTime &at)
 {
     const QDateTime now = at.isValid() ? at : Clock::instance().now();
-    return uin + QLatin1Char(' ') + DateTexts::dateTimeText(now);
+    // As dateTimeText() writes it, in one allocation.
+    return uin % QLatin1Char(' ') % DateTexts::dateText(now.date()) % QLatin1Char(' ') %
+           DateTexts::timeText(now.time());
 }
 
 // Writes the lines, or deletes the file when none are left.
