@@ -106,6 +106,9 @@ public:
     static QByteArray flap(quint8 channel, quint16 sequence, QByteArrayView data);
 
 private:
+    // n more bytes at the end, to be written.
+    char *grow(qsizetype n);
+
     QByteArray m_data;
     bool m_overflow = false;
 };
