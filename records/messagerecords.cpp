@@ -43,9 +43,9 @@ QString Records::logLine(const MessageState &state)
         last.text == state.messageText)
         return last.line;
     // One allocation for the whole line.
-    QString line = DateTexts::dateText(now.date()) % QLatin1StringView(" - ") % DateTexts::timeText(now.time()) %
-                   QLatin1StringView(" - ") % state.senderUin % QLatin1StringView(" : ") %
-                   loggedText(state.messageText);
+    QString line = DateTexts::dateText(now.date()) % QLatin1StringView(" - ") %
+                   DateTexts::timeText(now.time()) % QLatin1StringView(" - ") % state.senderUin %
+                   QLatin1StringView(" : ") % loggedText(state.messageText);
     last = {now, state.senderUin, state.messageText, line};
     return line;
 }

@@ -11,8 +11,8 @@
 #include "session/statuschange.h"
 #include "storage/textfile.h"
 
-#include <QMetaMethod>
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <algorithm>

@@ -37,7 +37,8 @@ Payload messagePayload(QByteArrayView cookie, QByteArrayView toUin, QByteArrayVi
     // charset (ASCII) and subset, then the text. Written into the frame in one go.
     static constexpr char Capabilities[] = {0x05, 0x01, 0x00, 0x01, 0x01, 0x01, 0x01};
     static constexpr char Charset[] = {0x00, 0x03, 0x00, 0x00};
-    const qsizetype fragmentsSize = qsizetype(sizeof Capabilities) + 2 + qsizetype(sizeof Charset) + text.size();
+    const qsizetype fragmentsSize =
+        qsizetype(sizeof Capabilities) + 2 + qsizetype(sizeof Charset) + text.size();
     if (fragmentsSize > 0xFFFF)
         return {{}, QStringLiteral("message frame cannot be built")};
 
