@@ -87,6 +87,10 @@ ChatCommandLine parse(const QString &text)
         line.word = text.left(blank);
         line.argument = text.mid(blank + 1);
     }
+    // Every command starts with "!" but the private line's ">>" (upper-casing keeps a
+    // "!" and makes none): most messages are no command, and are not upper-cased for it.
+    if (!text.startsWith(QLatin1Char('!')) && !text.startsWith(QLatin1Char('>')))
+        return line;
     const QString upperWord = upperCase(line.word);
     // The rule keeps the length, so only a short message can be a whole command.
     const QString upperWhole = text.size() <= LongestWhole ? upperCase(text) : QString();

@@ -11,6 +11,8 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QSet>
+#include <QStringBuilder>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <limits>
@@ -28,10 +30,10 @@ std::optional<Assignment> parseAssignment(const QString &line)
     if (blank < 0)
         return std::nullopt;
     bool ok = false;
-    const int slot = line.left(blank).toInt(&ok);
+    const int slot = QStringView(line).left(blank).toInt(&ok);
     if (!ok)
         return std::nullopt;
-    return Assignment{slot, line.mid(blank + 1)};
+    return Assignment{slot, line.sliced(blank + 1)};
 }
 
 // A line that is not "slot number": reported once per version of the file.
@@ -68,9 +70,13 @@ bool assigns(QStringView line, int slot, QStringView uin)
     return line.left(blank).toInt(&ok) == slot && ok;
 }
 
-QString activityLine(const QString &uin)
+// At the message's arrival when there is one: the clock is read once a message.
+QString activityLine(const QString &uin, const QDateTime &at)
 {
-    return uin + QLatin1Char(' ') + DateTexts::dateTimeText(Clock::instance().now());
+    const QDateTime now = at.isValid() ? at : Clock::instance().now();
+    // As dateTimeText() writes it, in one allocation.
+    return uin % QLatin1Char(' ') % DateTexts::dateText(now.date()) % QLatin1Char(' ') %
+           DateTexts::timeText(now.time());
 }
 
 // Writes the lines, or deletes the file when none are left.
@@ -411,28 +417,40 @@ struct AssignmentIndex
         int slot = 0;
         int lineNumber = 0; // from 1
     };
-    QHash<QString, QList<Line>> byUin;
+    // Nearly every user has one line: it is kept without an allocation of its own.
+    QHash<QString, QVarLengthArray<Line, 1>> byUin;
     int firstUnparsed = 0; // the first line that is not "slot number", 0 when none
     QString firstUnparsedText;
 };
 
 const AssignmentIndex &assignmentIndex()
 {
-    thread_local TextFile::PerVersion<QStringList, AssignmentIndex> index;
     thread_local TextFile::Handle file(BotDistribution::AssignmentFile);
-    return index.of(TextFile::readLines(file), [](const QStringList &lines) {
-        AssignmentIndex made;
-        made.byUin.reserve(lines.size());
-        for (qsizetype n = 0; n < lines.size(); ++n) {
-            if (std::optional<Assignment> assignment = parseAssignment(lines.at(n))) {
-                made.byUin[assignment->uin].append({assignment->slot, int(n + 1)});
-            } else if (made.firstUnparsed == 0 && !lines.at(n).isEmpty()) {
-                made.firstUnparsed = int(n + 1);
-                made.firstUnparsedText = lines.at(n);
-            }
+    thread_local QStringList indexed; // the lines the index was made of
+    thread_local std::optional<AssignmentIndex> index;
+    const QStringList lines = TextFile::readLines(file);
+    if (index && lines.isSharedWith(indexed))
+        return *index;
+    // A new user's line is added at the end: the lines indexed before are not read again.
+    qsizetype from = 0;
+    if (index && lines.size() >= indexed.size() &&
+        std::equal(indexed.cbegin(), indexed.cend(), lines.cbegin())) {
+        from = indexed.size();
+    } else {
+        index.emplace();
+        index->byUin.reserve(lines.size());
+    }
+    AssignmentIndex &made = *index;
+    for (qsizetype n = from; n < lines.size(); ++n) {
+        if (std::optional<Assignment> assignment = parseAssignment(lines.at(n))) {
+            made.byUin[assignment->uin].append(AssignmentIndex::Line{assignment->slot, int(n + 1)});
+        } else if (made.firstUnparsed == 0 && !lines.at(n).isEmpty()) {
+            made.firstUnparsed = int(n + 1);
+            made.firstUnparsedText = lines.at(n);
         }
-        return made;
-    });
+    }
+    indexed = lines;
+    return made;
 }
 
 // Whether the assignment list gives the user to that slot.
@@ -519,7 +537,7 @@ bool BotDistribution::distribute(MessageState &state)
     if (state.slot > 1) {
         // A secondary bot serves only its own users.
         if (isAssigned(state.slot, uin)) {
-            refreshActivity(uin);
+            refreshActivity(uin, state.receivedAt);
             return true;
         }
         // Not ours: a line we could not read may have been meant for this user, so it is
@@ -531,7 +549,7 @@ bool BotDistribution::distribute(MessageState &state)
 
     DistributionList list = DistributionList::load();
     if (list.entries().isEmpty()) {
-        refreshActivity(uin);
+        refreshActivity(uin, state.receivedAt);
         return true;
     }
     // A bot that is not signed on cannot tell the user anything: he is given another one,
@@ -562,7 +580,7 @@ bool BotDistribution::distribute(MessageState &state)
         if (oldSlot)
             unassign(oldSlot, uin);
         // Without its activity line the user is never released: still his bot, said so.
-        if (!appendActivity(uin))
+        if (!appendActivity(uin, state.receivedAt))
             qCWarning(lcDistribution).noquote()
                 << "no activity line for" << uin << "; not released when idle";
         m_send(slot, AssignedText, uin);
@@ -598,9 +616,9 @@ void BotDistribution::unassign(int slot, const QString &uin)
         rewriteOrRemove(ActivityFile, activity);
 }
 
-bool BotDistribution::appendActivity(const QString &uin)
+bool BotDistribution::appendActivity(const QString &uin, const QDateTime &at)
 {
-    const QString line = TextFile::oneLine(activityLine(uin));
+    const QString line = TextFile::oneLine(activityLine(uin, at));
     const QString path = TextFile::filePath(ActivityFile);
     const std::optional<TextFile::Stamp> before = TextFile::knownStamp(TextFile::Absolute{path});
     if (!TextFile::appendLine(ActivityFile, line))
@@ -609,11 +627,11 @@ bool BotDistribution::appendActivity(const QString &uin)
     return true;
 }
 
-void BotDistribution::refreshActivity(const QString &uin)
+void BotDistribution::refreshActivity(const QString &uin, const QDateTime &at)
 {
     ActivityList &activity = *m_activity;
     activity.follow();
-    const QString line = TextFile::oneLine(activityLine(uin));
+    const QString line = TextFile::oneLine(activityLine(uin, at));
     bool changed = false;
     if (activity.lines.isEmpty()) {
         activity.lines.append(line);

@@ -82,9 +82,9 @@ public:
     static QList<Assignment> assignments();
 
 private:
-    void refreshActivity(const QString &uin);
+    void refreshActivity(const QString &uin, const QDateTime &at);
     // A new user's activity line, appended; false when the disk refused it.
-    bool appendActivity(const QString &uin);
+    bool appendActivity(const QString &uin, const QDateTime &at);
     void release(const QString &uin);
     // Takes the user off the slot: its assignment line, one from its count, his activity line.
     void unassign(int slot, const QString &uin);

@@ -1,10 +1,16 @@
 #include "core/linetexts.h"
 
+#include <algorithm>
+
 namespace LineTexts {
 
 bool isOneLine(QStringView text)
 {
-    return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n')) && !text.contains(QChar(0));
+    // One pass: every message's line comes through here, often more than once.
+    return std::none_of(text.begin(), text.end(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u <= u'\r' && (u == u'\r' || u == u'\n' || u == 0);
+    });
 }
 
 QString joinBreaks(const QString &text, QStringView between)

@@ -1,5 +1,6 @@
 #include "core/vbvalues.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -171,16 +172,25 @@ QString printForm(double value)
 
 QString upperCase(const QString &text, YoCase yo)
 {
-    QString result = text;
-    for (QChar &c : result) {
-        const char16_t u = c.unicode();
+    const auto upper = [yo](char16_t u) -> char16_t {
         if (u >= u'a' && u <= u'z')
-            c = QChar(char16_t(u - 0x20));
-        else if (u >= 0x0430 && u <= 0x044F)
-            c = QChar(char16_t(u - 0x20));
-        else if (u == 0x0451 && yo == YoCase::Upper)
-            c = QChar(char16_t(0x0401));
-    }
+            return char16_t(u - 0x20);
+        if (u >= 0x0430 && u <= 0x044F)
+            return char16_t(u - 0x20);
+        if (u == 0x0451 && yo == YoCase::Upper)
+            return 0x0401;
+        return u;
+    };
+    // A text with nothing to change is handed back shared, without a copy.
+    const char16_t *const begin = reinterpret_cast<const char16_t *>(text.constData());
+    const char16_t *const end = begin + text.size();
+    const char16_t *first = std::find_if(begin, end, [&upper](char16_t u) { return upper(u) != u; });
+    if (first == end)
+        return text;
+    QString result(text.size(), Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(result.data());
+    to = std::copy(begin, first, to);
+    std::transform(first, end, to, upper);
     return result;
 }
 

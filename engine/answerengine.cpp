@@ -367,7 +367,9 @@ StageOutcome AnswerEngine::stageCommonAnswer(Run &run)
 
     const qsizetype lineBreak = state.messageText.indexOf(CrLf);
     const QString firstLine = lineBreak > 0 ? state.messageText.left(lineBreak) : state.messageText;
-    if (VbValues::upperCase(firstLine) == BotInformation::Request) {
+    // Upper-casing keeps the length: only a line of the request's length can be it.
+    if (firstLine.size() == BotInformation::Request.size() &&
+        VbValues::upperCase(firstLine) == BotInformation::Request) {
         state.replyText = BotInformation::answer();
         return StageOutcome::SendNow;
     }

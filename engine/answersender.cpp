@@ -63,12 +63,24 @@ void AnswerSender::arm(qint64 now)
 {
     // Only a recipient's oldest answer can go next.
     qint64 earliest = -1;
+    // A short queue (the usual case: one or two answers) is looked over without a set.
+    constexpr qsizetype ShortQueue = 16;
+    const bool isShort = m_queue.size() <= ShortQueue;
     QSet<QPair<int, QString>> seen;
-    for (const Pending &answer : std::as_const(m_queue)) {
-        const QPair<int, QString> key(answer.slot, answer.toUin);
-        if (seen.contains(key))
-            continue;
-        seen.insert(key);
+    for (qsizetype i = 0; i < m_queue.size(); ++i) {
+        const Pending &answer = m_queue.at(i);
+        if (isShort) {
+            const auto sameRecipient = [&answer](const Pending &other) {
+                return other.slot == answer.slot && other.toUin == answer.toUin;
+            };
+            if (std::any_of(m_queue.cbegin(), m_queue.cbegin() + i, sameRecipient))
+                continue;
+        } else {
+            const QPair<int, QString> key(answer.slot, answer.toUin);
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+        }
         if (earliest < 0 || answer.dueMs < earliest)
             earliest = answer.dueMs;
     }
@@ -106,6 +118,12 @@ void AnswerSender::sendDueAnswers()
         }
         QString txt;
         const bool first = answer.partNo == 0;
+        if (first) {
+            // It starts going out: no longer among the recipient's unstarted answers.
+            const auto unstarted = m_unstarted.find(key);
+            if (unstarted != m_unstarted.end() && --unstarted.value() <= 0)
+                m_unstarted.erase(unstarted);
+        }
         const bool longText = !first || answer.text.size() > PartLength;
         const qsizetype left = answer.text.size() - answer.sent;
         bool last = true;
@@ -131,10 +149,6 @@ void AnswerSender::sendDueAnswers()
     // Answers queued while sending go after the ones still in progress.
     rest.append(m_queue);
     m_queue = std::move(rest);
-    m_unstarted.clear();
-    for (const Pending &answer : std::as_const(m_queue))
-        if (answer.partNo == 0)
-            ++m_unstarted[{answer.slot, answer.toUin}];
     m_timer.setEnabled(false);
     arm(m_clock());
 }

@@ -25,7 +25,9 @@ TextFile::Handle &passed()
 AntiSpam::Settings AntiSpam::settings()
 {
     thread_local TextFile::Handle file(SettingsPath);
-    return parse(TextFile::readAll(file));
+    // Read for every message: parsed once per version of the text.
+    thread_local TextFile::PerVersion<QString, Settings> parsed;
+    return parsed.of(TextFile::readAll(file), &AntiSpam::parse);
 }
 
 AntiSpam::Settings AntiSpam::parse(const QString &text)

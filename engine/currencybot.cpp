@@ -29,7 +29,9 @@ CurrencyBot::~CurrencyBot()
 
 bool CurrencyBot::isRequest(const QString &messageText)
 {
-    return VbValues::upperCase(messageText.left(3)) == QStringLiteral("!КВ");
+    // Asked of every message: most do not start with the "!" and are not upper-cased.
+    return messageText.startsWith(QLatin1Char('!')) &&
+           VbValues::upperCase(messageText.left(3)) == QStringLiteral("!КВ");
 }
 
 QByteArray CurrencyBot::requestBytes(const QString &host)

@@ -31,6 +31,10 @@ QuotationBot::QuotationBot(const WebContext &context, QObject *parent)
 
 std::optional<QString> QuotationBot::countText(const QString &messageText)
 {
+    // Both keywords start with "!", which upper-casing neither makes nor changes: most
+    // messages are no request and are not upper-cased for it.
+    if (!messageText.startsWith(QLatin1Char('!')))
+        return std::nullopt;
     const qsizetype blank = messageText.indexOf(QLatin1Char(' '));
     if (blank >= 0 && isKeyword(messageText.left(blank)))
         return messageText.mid(blank + 1);

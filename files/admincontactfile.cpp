@@ -18,7 +18,9 @@ AdminContactFile::Contents AdminContactFile::read()
         TextFile::reportBadLine(FilePath, 1, TextFile::notANumber(lines.at(0)));
     else if (!lines.value(1).isEmpty() && !VbValues::isNumber(lines.at(1)))
         TextFile::reportBadLine(FilePath, 2, TextFile::notANumber(lines.at(1)));
-    return parse(TextFile::readAll(file));
+    // Read for every message: parsed once per version of the text.
+    thread_local TextFile::PerVersion<QString, Contents> parsed;
+    return parsed.of(TextFile::readAll(file), &AdminContactFile::parse);
 }
 
 QString AdminContactFile::format(const Contents &contents)

@@ -24,7 +24,9 @@ RedirectFile::Contents RedirectFile::parse(const QString &text)
 RedirectFile::Contents RedirectFile::read()
 {
     thread_local TextFile::Handle file(FilePath);
-    const Contents contents = parse(TextFile::readAll(file));
+    // Read for every message: parsed once per version of the text.
+    thread_local TextFile::PerVersion<QString, Contents> parsed;
+    const Contents contents = parsed.of(TextFile::readAll(file), &RedirectFile::parse);
     if (!contents.mode.isEmpty() && !VbValues::isNumber(contents.mode))
         TextFile::reportBadLine(FilePath, 2, TextFile::notANumber(contents.mode));
     return contents;

@@ -31,7 +31,9 @@ SignatureFile::Contents SignatureFile::read()
     const QStringList lines = TextFile::readLines(file);
     if (!lines.isEmpty() && !VbValues::isNumber(lines.at(0)))
         TextFile::reportBadLine(FilePath, 1, TextFile::notANumber(lines.at(0)));
-    return parse(TextFile::readAll(file));
+    // Read for every message: parsed once per version of the text.
+    thread_local TextFile::PerVersion<QString, Contents> parsed;
+    return parsed.of(TextFile::readAll(file), &SignatureFile::parse);
 }
 
 QString SignatureFile::format(const QString &separator, const QString &signatureText)

@@ -11,6 +11,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <QStringBuilder>
 #include <QStringList>
 
 #include <optional>
@@ -41,9 +42,10 @@ QString Records::logLine(const MessageState &state)
     if (state.receivedAt.isValid() && last.at == now && last.uin == state.senderUin &&
         last.text == state.messageText)
         return last.line;
-    QString line = DateTexts::dateText(now.date()) + QStringLiteral(" - ") + DateTexts::timeText(now.time()) +
-                   QStringLiteral(" - ") + state.senderUin + QStringLiteral(" : ") +
-                   loggedText(state.messageText);
+    // One allocation for the whole line.
+    QString line = DateTexts::dateText(now.date()) % QLatin1StringView(" - ") %
+                   DateTexts::timeText(now.time()) % QLatin1StringView(" - ") % state.senderUin %
+                   QLatin1StringView(" : ") % loggedText(state.messageText);
     last = {now, state.senderUin, state.messageText, line};
     return line;
 }
@@ -160,7 +162,7 @@ struct StatisticsDay
     TextFile::Absolute userFile(const QString &uin) const
     {
         if (Records::isUin(uin) && !folder.isEmpty())
-            return {folder + QLatin1Char('/') + uin + QStringLiteral(".txt")};
+            return {folder % QLatin1Char('/') % uin % QLatin1StringView(".txt")};
         return {TextFile::filePath(folderPath + QLatin1Char('\\') + uin + QStringLiteral(".txt"))};
     }
 };
@@ -303,7 +305,7 @@ void logMessage(const MessageState &state)
 {
     // Journalled beside the log and folded in the background; the log stays newest
     // first at rest, byte for byte as one rewrite per message would leave it.
-    TextFile::prependLine(Records::MessageLogPath,
-                          Cp1251::encode(QString(TextFile::entryLines(Records::logLine(state)) + CrLf)),
-                          TextFile::Option::OwnerOnly);
+    QByteArray bytes = Cp1251::encode(TextFile::entryLines(Records::logLine(state)));
+    bytes += "\r\n";
+    TextFile::prependLine(Records::MessageLogPath, bytes, TextFile::Option::OwnerOnly);
 }

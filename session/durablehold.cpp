@@ -1,17 +1,13 @@
 #include "session/durablehold.h"
 
-void DurableHold::pass(std::function<void()> enqueue)
+std::optional<quint64> DurableHold::holdUntil() const
 {
-    if (!m_gate.written || !m_gate.durable) {
-        enqueue();
-        return;
-    }
+    if (!m_gate.written || !m_gate.durable)
+        return std::nullopt;
     const quint64 written = m_gate.written();
-    if (m_held.empty() && m_gate.durable() >= written) {
-        enqueue();
-        return;
-    }
-    m_held.push_back({written, std::move(enqueue)});
+    if (m_held.empty() && m_gate.durable() >= written)
+        return std::nullopt;
+    return written;
 }
 
 void DurableHold::release()

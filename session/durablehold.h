@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <functional>
+#include <optional>
 
 // Messages that wait until the writes they may tell of are on the disk: a reply that says
 // "done" leaves only after what it says is done is durable. The gate gives two marks that
@@ -21,13 +22,24 @@ public:
 
     // Without a gate nothing is held.
     void setGate(Gate gate) { m_gate = std::move(gate); }
-    // Runs enqueue now when nothing is waiting, else keeps it for release().
-    void pass(std::function<void()> enqueue);
+    // Runs enqueue now when nothing is waiting, else keeps it for release(). What runs at
+    // once is not wrapped in a std::function: the usual message costs no allocation here.
+    template<typename Enqueue> void pass(Enqueue &&enqueue)
+    {
+        if (const std::optional<quint64> mark = holdUntil()) {
+            m_held.push_back({*mark, std::function<void()>(std::forward<Enqueue>(enqueue))});
+            return;
+        }
+        enqueue();
+    }
     // The durable mark moved: what it lets go is enqueued, in order.
     void release();
     qsizetype held() const { return qsizetype(m_held.size()); }
 
 private:
+    // The written mark a message passed now must wait for; nullopt when it goes at once.
+    std::optional<quint64> holdUntil() const;
+
     struct Held
     {
         quint64 mark = 0;

@@ -12,6 +12,7 @@
 #include "storage/textfile.h"
 
 #include <QLoggingCategory>
+#include <QMetaMethod>
 #include <QTimer>
 
 #include <algorithm>
@@ -216,7 +217,9 @@ void IcqSession::dispatchFrame(int slot, QByteArrayView frame)
 void IcqSession::dispatch(int slot, const FlapFrame &frame)
 {
     const SnacView snac = frame.snac();
-    trace(QStringLiteral("<== SNAC %1, %2").arg(hexNumber(snac.family()), hexNumber(snac.subtype())));
+    // Every frame is traced: its text is made only when someone reads the trace.
+    if (tracing())
+        trace(QStringLiteral("<== SNAC %1, %2").arg(hexNumber(snac.family()), hexNumber(snac.subtype())));
     switch (frame.channel()) {
     case ChannelSignOff:
         // The server ends the session: the slot is closed and its loss reported.
@@ -323,6 +326,12 @@ void IcqSession::setOnlineStatus(int status)
         if (s->sendFrame(ChannelSnac, *payload))
             m_currentStatus = status;
     }
+}
+
+bool IcqSession::tracing() const
+{
+    static const QMetaMethod tracedSignal = QMetaMethod::fromSignal(&IcqSession::traced);
+    return isSignalConnected(tracedSignal) || lcSession().isDebugEnabled();
 }
 
 void IcqSession::trace(const QString &txt)

@@ -172,6 +172,8 @@ public:
     const RatePacer *ratePacer(int slot) const;
     // Sets status 1 online, 2 occupied or 3 invisible on every signed-on slot.
     void setOnlineStatus(int status);
+    // Whether a trace line is read: traced() is connected, or the debug log is on.
+    bool tracing() const;
     // The trace sink: emits traced() and writes the debug log.
     void trace(const QString &txt);
 

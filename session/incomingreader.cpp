@@ -52,15 +52,18 @@ std::optional<Message> parseMessage(QByteArrayView snacData)
         return std::nullopt;
 
     // User information and message TLVs form one list; a TLV cut short ends it.
-    const QList<TLVEntry> tlvs = reader.tlvs();
-    for (const TLVEntry &tlv : tlvs) {
-        if (tlv.type != MessageTlv)
+    quint16 type = 0;
+    QByteArrayView value;
+    while (reader.nextTlv(&type, &value)) {
+        if (type != MessageTlv)
             continue;
-        PacketReader fragments(tlv.value);
-        for (const TLVEntry &fragment : fragments.tlvs()) {
-            if (fragment.type != TextFragment)
+        PacketReader fragments(value);
+        quint16 fragmentType = 0;
+        QByteArrayView fragment;
+        while (fragments.nextTlv(&fragmentType, &fragment)) {
+            if (fragmentType != TextFragment)
                 continue;
-            PacketReader text(fragment.value);
+            PacketReader text(fragment);
             message.charset = text.u16();
             text.u16(); // character subset
             message.text = text.failed() ? QByteArray() : text.rest();

@@ -33,18 +33,27 @@ Payload messagePayload(QByteArrayView cookie, QByteArrayView toUin, QByteArrayVi
     if (const QString why = refusal(toUin.size(), text.size()); !why.isEmpty())
         return {{}, why};
 
-    PacketWriter fragments;
-    fragments.bytes(DataForm::hexToBytes("05 01 00 01 01 01 01"))
-        .u16(quint16(text.size() + 4))
-        .bytes(DataForm::hexToBytes("00 03 00 00"))
-        .bytes(text);
+    // Capabilities 01 01 01, then the text fragment's header: the text's length with its
+    // charset (ASCII) and subset, then the text. Written into the frame in one go.
+    static constexpr char Capabilities[] = {0x05, 0x01, 0x00, 0x01, 0x01, 0x01, 0x01};
+    static constexpr char Charset[] = {0x00, 0x03, 0x00, 0x00};
+    const qsizetype fragmentsSize =
+        qsizetype(sizeof Capabilities) + 2 + qsizetype(sizeof Charset) + text.size();
+    if (fragmentsSize > 0xFFFF)
+        return {{}, QStringLiteral("message frame cannot be built")};
 
     PacketWriter writer;
+    writer.reserve(SnacView::HeaderSize + 8 + 2 + 1 + toUin.size() + 4 + fragmentsSize + 4);
     writer.snac(0x0004, 0x0006, 0x0000, 0x00010006)
         .bytes(cookie.first(std::min<qsizetype>(cookie.size(), 8)))
         .u16(0x0001)
         .lenBytes8(toUin)
-        .tlv(0x0002, fragments.data())
+        .u16(0x0002)
+        .u16(quint16(fragmentsSize))
+        .bytes(QByteArrayView(Capabilities, sizeof Capabilities))
+        .u16(quint16(text.size() + 4))
+        .bytes(QByteArrayView(Charset, sizeof Charset))
+        .bytes(text)
         .tlv(0x0006, {});
     if (writer.overflowed() || cookie.size() != 8)
         return {{}, QStringLiteral("message frame cannot be built")};

@@ -168,7 +168,7 @@ void Outbox::enqueue(Kind kind, Lane &lane, const QString &toUin, Entry entry, b
     keepWithinBounds(kind, queue, toUin);
 }
 
-void Outbox::dropEntry(Queue &queue, std::deque<Entry>::iterator at)
+void Outbox::dropEntry(Queue &queue, QList<Entry>::iterator at)
 {
     m_messageCount -= at->estimatedParts;
     queue.characters -= at->characters;

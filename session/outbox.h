@@ -169,7 +169,8 @@ private:
         Shape shape = Shape::Whole;
         qint64 queuedMs = 0;
         QString writer;
-        std::deque<Line> lines;
+        // QList, not std::deque: an empty deque allocates, and every message makes one.
+        QList<Line> lines;
         qsizetype characters = 0;
         qsizetype estimatedParts = 1;
         bool started = false;
@@ -180,7 +181,7 @@ private:
     };
     struct Queue
     {
-        std::deque<Entry> entries;
+        QList<Entry> entries;
         qsizetype characters = 0;
         // Parts taken off the queue, and how many of them by the last age check: a queue
         // that moved between two checks is its recipient's own backlog, not stale.
@@ -212,7 +213,7 @@ private:
     static qsizetype pickLine(const Entry &entry, const QString &after);
     static qsizetype estimateParts(qsizetype characters);
     void refresh(Entry &entry);
-    void dropEntry(Queue &queue, std::deque<Entry>::iterator at);
+    void dropEntry(Queue &queue, QList<Entry>::iterator at);
     void forgetIfEmpty(Lane &lane, const QString &toUin);
     void removeRecipientFromTurn(Lane &lane, const QString &toUin);
     static bool causedByOthers(const Entry &entry, const QString &toUin);

@@ -3,6 +3,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <cstring>
 
 bool PacketReader::take(qsizetype n, QByteArrayView *out)
 {
@@ -97,6 +98,20 @@ bool PacketReader::readTlv(TLVEntry *entry)
     return true;
 }
 
+bool PacketReader::nextTlv(quint16 *type, QByteArrayView *value)
+{
+    if (atEnd() || m_failed)
+        return false;
+    const quint16 t = u16();
+    const quint16 length = u16();
+    const QByteArrayView v = view(length);
+    if (m_failed)
+        return false;
+    *type = t;
+    *value = v;
+    return true;
+}
+
 QList<TLVEntry> PacketReader::tlvs()
 {
     QList<TLVEntry> out;
@@ -166,40 +181,41 @@ PacketWriter &PacketWriter::u8(quint8 v)
 
 PacketWriter &PacketWriter::u16(quint16 v)
 {
-    char buf[2];
-    qToBigEndian(v, buf);
-    m_data.append(buf, 2);
+    qToBigEndian(v, grow(2));
     return *this;
 }
 
 PacketWriter &PacketWriter::u32(quint32 v)
 {
-    char buf[4];
-    qToBigEndian(v, buf);
-    m_data.append(buf, 4);
+    qToBigEndian(v, grow(4));
     return *this;
 }
 
 PacketWriter &PacketWriter::u16le(quint16 v)
 {
-    char buf[2];
-    qToLittleEndian(v, buf);
-    m_data.append(buf, 2);
+    qToLittleEndian(v, grow(2));
     return *this;
 }
 
 PacketWriter &PacketWriter::u32le(quint32 v)
 {
-    char buf[4];
-    qToLittleEndian(v, buf);
-    m_data.append(buf, 4);
+    qToLittleEndian(v, grow(4));
     return *this;
 }
 
 PacketWriter &PacketWriter::bytes(QByteArrayView v)
 {
-    m_data.append(v);
+    if (!v.isEmpty())
+        std::memcpy(grow(v.size()), v.data(), size_t(v.size()));
     return *this;
+}
+
+char *PacketWriter::grow(qsizetype n)
+{
+    // Written in place: cheaper than an append's insert for a field of a few bytes.
+    const qsizetype at = m_data.size();
+    m_data.resize(at + n);
+    return m_data.data() + at;
 }
 
 PacketWriter &PacketWriter::lenBytes8(QByteArrayView v)

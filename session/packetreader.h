@@ -51,6 +51,9 @@ public:
     // a bare TLV header is left; a TLV cut short keeps the value bytes that are there, and a
     // header cut short is a last, empty entry. Never fails.
     QList<TLVEntry> looseTlvs();
+    // The next TLV as a view into the bytes, for a loop that looks at each once without
+    // copying them; false at the end or when one is cut short (which fails the reader).
+    bool nextTlv(quint16 *type, QByteArrayView *value);
 
     qsizetype remaining() const { return m_data.size() - m_pos; }
     qsizetype position() const { return m_pos; }
@@ -92,6 +95,7 @@ public:
 
     QByteArray data() const { return m_data; }
     qsizetype size() const { return m_data.size(); }
+    void reserve(qsizetype n) { m_data.reserve(n); }
     bool overflowed() const { return m_overflow; }
     // Whether the bytes make the data part of one frame: nothing overflowed, at most 65535.
     bool fitsFrame() const { return !m_overflow && m_data.size() <= 0xFFFF; }
@@ -102,6 +106,9 @@ public:
     static QByteArray flap(quint8 channel, quint16 sequence, QByteArrayView data);
 
 private:
+    // n more bytes at the end, to be written.
+    char *grow(qsizetype n);
+
     QByteArray m_data;
     bool m_overflow = false;
 };

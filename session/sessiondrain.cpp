@@ -51,7 +51,11 @@ void SessionDrain::arrived(int slot, QByteArrayView data)
     if (frames.isEmpty())
         return;
 
-    HexLog::append(frames.join());
+    // One entry for the bytes of the chunk's frames; a lone frame is logged without a copy.
+    if (frames.size() == 1)
+        HexLog::append(frames.first());
+    else
+        HexLog::append(frames.join());
     s->pending.append(frames);
     // A burst is not read faster than it is handled: the rest waits in the socket.
     if (s->pending.size() >= MaxPendingFrames && s->socket)

@@ -83,6 +83,8 @@ private slots:
     void badAssignmentReportedOncePerVersion_data();
     void badAssignmentReportedOncePerVersion();
     void ownWritesOfAssignmentsAreNoNews();
+    void assignmentsFollowEveryChange_data();
+    void assignmentsFollowEveryChange();
     void countsSetFromAssignments_data();
     void countsSetFromAssignments();
 
@@ -734,6 +736,50 @@ void tst_Distribution::countsSetFromAssignments()
     Storage::setReporter({});
     QCOMPARE(reports,
              corrected ? QStringList{TextFile::filePath(DistributionList::FilePath)} : QStringList{});
+}
+
+void tst_Distribution::assignmentsFollowEveryChange_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("appended"); // the new lines appended, else the file rewritten
+    QTest::addColumn<QString>("uin");
+    QTest::addColumn<int>("slot");
+
+    QTest::newRow("new user appended")
+        << QStringList{"2 111"} << QStringList{"2 111", "3 222"} << true << "222" << 3;
+    QTest::newRow("earlier user kept")
+        << QStringList{"2 111"} << QStringList{"2 111", "3 222"} << true << "111" << 2;
+    QTest::newRow("first line wins") << QStringList{"2 111"} << QStringList{"2 111", "3 111"} << true << "111"
+                                     << 2;
+    QTest::newRow("line changed") << QStringList{"2 111", "3 222"} << QStringList{"3 111", "3 222"} << false
+                                  << "111" << 3;
+    QTest::newRow("line removed") << QStringList{"2 111", "3 222"} << QStringList{"3 222"} << false << "111"
+                                  << 0;
+    QTest::newRow("list shortened") << QStringList{"2 111", "3 222"} << QStringList{"2 111"} << false << "222"
+                                    << 0;
+}
+
+void tst_Distribution::assignmentsFollowEveryChange()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, appended);
+    QFETCH(QString, uin);
+    QFETCH(int, slot);
+    writeList({"2 222222 pw 1", "3 333333 pw 1"});
+    mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, before));
+    for (const QString &line : before) // the index is made of the first version
+        QVERIFY(BotDistribution::assignedSlot(line.section(QLatin1Char(' '), 1)) > 0);
+
+    if (appended) {
+        for (const QString &line : after.mid(before.size()))
+            mustWrite(TextFile::appendLine(BotDistribution::AssignmentFile, line));
+    } else {
+        mustWrite(TextFile::writeLines(BotDistribution::AssignmentFile, after));
+    }
+    QCOMPARE(TextFile::readLines(BotDistribution::AssignmentFile), after);
+    QCOMPARE(BotDistribution::assignedSlot(uin), slot);
 }
 
 QTEST_GUILESS_MAIN(tst_Distribution)
