@@ -34,6 +34,8 @@ public:
     // What a fold or a journal's rewrite leaves to sync: the owner's next round syncs it,
     // off the event loop.
     virtual void syncLater(SyncRound round) = 0;
+    // The file as the owner knows it (a look at the disk only when nothing vouches for it).
+    virtual std::optional<FileStamp> stamp(const QString &path) = 0;
 };
 
 // The journal of a newest-first file: new lines go to "<file>.journal", oldest first,
@@ -68,9 +70,12 @@ public:
 
     // The journal of the file at path.
     static QString pathFor(const QString &path);
-    // When the timer folds: once the unfolded lines reach a share of the file and the
-    // interval since the last fold has passed, or when they have waited too long.
+    // When the timer folds: once the unfolded lines reach a share of the file (at least a
+    // floor in bytes) and the interval since the last fold has passed, or when they have
+    // waited too long (a small file's wait a number of intervals, a large one's minutes).
     static bool foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 ageMs, qint64 intervalMs);
+    // false: foldDue() is false for any file size.
+    static bool mayBeDue(qint64 unfoldedBytes, qint64 ageMs, qint64 intervalMs);
     // One record as it stands in the journal.
     static QByteArray frame(const QByteArray &line);
     // Valid records still to fold, oldest first. validEnd: where the valid part ends.
@@ -79,6 +84,8 @@ public:
     void add(const QByteArray &line);
     bool hasRecords() const { return !m_records.isEmpty(); }
     bool folding() const { return m_out != nullptr; }
+    // A small fold copied, waiting for the present round before it takes its place.
+    bool awaitingRound() const { return m_awaitingRound; }
     // Not in the file yet, oldest first.
     const QList<QByteArray> &records() const { return m_records; }
 

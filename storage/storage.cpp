@@ -58,6 +58,7 @@ public:
         m_storage.rewrite(path, bytes, ownerOnly, &error);
     }
     void syncLater(SyncRound round) override { m_storage.syncWithNextTick(std::move(round)); }
+    std::optional<FileStamp> stamp(const QString &path) override { return m_storage.knownStamp(path); }
 
 private:
     Storage &m_storage;

@@ -304,6 +304,8 @@ public:
     static void onDurable(QObject *context, std::function<void()> advanced);
     // Sync rounds run so far (tests and benchmarks).
     quint64 roundsRun() const { return m_worker.roundsRun(); }
+    // Times a round's end woke the event loop (tests and benchmarks).
+    quint64 roundAnswers() const { return m_worker.answers(); }
 
     // The period of the background timer (tests shorten it).
     void setTickInterval(int ms);
@@ -438,7 +440,7 @@ private:
     Written stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
                   bool ownerOnly, const Settled &settled, const QStringList &newFolders, int watch);
     // The tick's round has run (off the event loop): the staged files take their places.
-    void afterTickRound(bool synced);
+    void afterTickRound(bool synced, const QString &failure);
     void submitTick();
     // Submits what waits for a round and waits for the worker, until nothing waits.
     void finishRounds();

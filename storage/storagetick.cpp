@@ -80,6 +80,9 @@ void Storage::finishRounds()
 
 void Storage::tick()
 {
+    // The last round's continuation, when it did not wake the loop (nothing waited for it).
+    if (m_tickInFlight && !m_flushing)
+        m_worker.collect();
     // The last round still runs (a slow disk): its records wait for the next tick.
     if (m_flushing || m_tickInFlight)
         return;
@@ -98,18 +101,29 @@ void Storage::submitTick()
     for (Staged &staged : m_staged)
         staged.inTick = true;
     if (m_nextTick.isEmpty())
-        return afterTickRound(true);
+        return afterTickRound(true, QString());
     // The worker syncs each file the tick wrote; the new files take their places in the
-    // turn that hears it is done.
+    // turn that hears it is done. A round that leaves this thread nothing to do (only
+    // appends to sync) wakes it only if it fails: the next tick takes its end in.
+    bool quiet = m_staged.empty() && m_replaced.isEmpty();
+    for (const auto &[path, journal] : m_journals)
+        quiet = quiet && !journal->awaitingRound();
     m_tickInFlight = true;
-    m_worker.submit(std::exchange(m_nextTick, {}), [this](bool ok, const QString &) { afterTickRound(ok); });
+    m_worker.submit(
+        std::exchange(m_nextTick, {}), [this](bool ok, const QString &failure) { afterTickRound(ok, failure); },
+        quiet ? SyncWorker::Answer::OnFailure : SyncWorker::Answer::Always);
+    if (quiet)
+        ensureTimer();
 }
 
-void Storage::afterTickRound(bool synced)
+void Storage::afterTickRound(bool synced, const QString &failure)
 {
     m_tickInFlight = false;
     if (m_closing)
         return;
+    // Nothing it held may be taken as durable: the operator hears that the disk refused.
+    if (!synced)
+        report(Problem::Write, failure.section(QLatin1Char(':'), 0, 0), failure);
     // A failed round leaves each new file to sync itself before its rename.
     std::list<Staged> staged;
     for (auto it = m_staged.begin(); it != m_staged.end();) {
