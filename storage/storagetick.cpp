@@ -110,7 +110,8 @@ void Storage::submitTick()
         quiet = quiet && !journal->awaitingRound();
     m_tickInFlight = true;
     m_worker.submit(
-        std::exchange(m_nextTick, {}), [this](bool ok, const QString &failure) { afterTickRound(ok, failure); },
+        std::exchange(m_nextTick, {}),
+        [this](bool ok, const QString &failure) { afterTickRound(ok, failure); },
         quiet ? SyncWorker::Answer::OnFailure : SyncWorker::Answer::Always);
     if (quiet)
         ensureTimer();

@@ -14,8 +14,8 @@
 #include <QTest>
 
 #include <functional>
-#include <mutex>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -150,13 +150,16 @@ void tst_StorageJournal::foldDueWhenGrownOrOld_data()
     QTest::newRow("small file, interval passed") << qint64(50) << qint64(4000) << qint64(2000) << false;
     QTest::newRow("small file, interval not passed") << qint64(50) << qint64(4000) << qint64(500) << false;
     QTest::newRow("small file, one line") << qint64(20) << qint64(512 * 1024) << qint64(2000) << false;
-    QTest::newRow("small file, lines waited thirty intervals") << qint64(50) << qint64(4000) << qint64(30'000) << true;
+    QTest::newRow("small file, lines waited thirty intervals")
+        << qint64(50) << qint64(4000) << qint64(30'000) << true;
     QTest::newRow("small file, grown by the floor") << floor << qint64(4000) << qint64(2000) << true;
     QTest::newRow("small file, grown, interval not passed") << floor << qint64(4000) << qint64(500) << false;
-    QTest::newRow("small file, a sixteenth grown, under the floor") << qint64(4000) << qint64(64'000) << qint64(2000) << false;
+    QTest::newRow("small file, a sixteenth grown, under the floor")
+        << qint64(4000) << qint64(64'000) << qint64(2000) << false;
     QTest::newRow("large file, few lines") << qint64(4000) << big << qint64(2000) << false;
     QTest::newRow("large file, grown by the floor") << floor << big << qint64(2000) << false;
-    QTest::newRow("large file, lines waited thirty intervals") << qint64(80) << big << qint64(30'000) << false;
+    QTest::newRow("large file, lines waited thirty intervals")
+        << qint64(80) << big << qint64(30'000) << false;
     QTest::newRow("large file, a sixteenth grown") << big / 16 << big << qint64(2000) << true;
     QTest::newRow("large file, lines waited ten minutes") << qint64(80) << big << qint64(600'000) << true;
 }

@@ -96,8 +96,9 @@ void tst_SyncWorker::continuationsKeepTheirOrder()
     QVERIFY(dir.isValid());
     SyncWorker worker;
     QList<int> order;
-    worker.submit(roundOfAFile(dir, "a"), [&](bool, const QString &) { order.append(1); },
-                  SyncWorker::Answer::OnFailure);
+    worker.submit(
+        roundOfAFile(dir, "a"), [&](bool, const QString &) { order.append(1); },
+        SyncWorker::Answer::OnFailure);
     QTRY_COMPARE_WITH_TIMEOUT(worker.roundsRun(), quint64(1), 30000);
     // A later round's answer calls the quiet one's continuation first.
     worker.submit(roundOfAFile(dir, "b"), [&](bool, const QString &) { order.append(2); });
