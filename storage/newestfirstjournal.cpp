@@ -137,7 +137,7 @@ void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
     }
     if (folding() || m_records.isEmpty())
         return;
-    const qint64 interval = std::clamp(FoldCostFactor * m_foldCostMs, tickMs, MaxFoldIntervalMs);
+    const qint64 interval = foldInterval(tickMs);
     const qint64 age = m_sinceFold.elapsed();
     if (!mayBeDue(m_recordBytes, age, interval))
         return;
@@ -169,6 +169,21 @@ void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
     }
     round.add(m_fd);
     round.add(m_out->handle());
+}
+
+qint64 NewestFirstJournal::foldInterval(qint64 tickMs) const
+{
+    return std::clamp(FoldCostFactor * m_foldCostMs, tickMs, MaxFoldIntervalMs);
+}
+
+qint64 NewestFirstJournal::foldWaitMs(qint64 tickMs) const
+{
+    if (m_records.isEmpty() || folding())
+        return -1;
+    const qint64 age = m_sinceFold.elapsed();
+    if (mayBeDue(m_recordBytes, age, foldInterval(tickMs)))
+        return 0;
+    return std::max<qint64>(1, std::min(FoldWaitIntervals * foldInterval(tickMs), MaxJournalAgeMs) - age);
 }
 
 void NewestFirstJournal::afterRound(bool synced)

@@ -95,8 +95,12 @@ public:
     // only once the round made it and the marker durable (synced: the round did).
     void tick(qint64 tickMs, SyncRound &round);
     void afterRound(bool synced);
-    // Something for the timer: appends to sync, lines to fold, a fold under way.
-    bool needsTick() const { return m_unsynced || !m_records.isEmpty() || folding() || m_journalStale; }
+    // Something for the timer now: appends to sync, a fold under way or its journal to
+    // tidy. Lines that wait for their fold ask for it through foldWaitMs().
+    bool needsTick() const { return m_unsynced || folding() || m_journalStale; }
+    // How long before a fold of the waiting lines may be due, given the timer's period: 0
+    // now, -1 when no line waits.
+    qint64 foldWaitMs(qint64 tickMs) const;
     // Folds everything now: the fold under way, then the lines that came after it.
     bool fold();
     // The file goes away: its unfolded lines and any fold under way go with it.
@@ -119,6 +123,7 @@ private:
     void removeJournal();
     bool openFd();
     void closeFd();
+    qint64 foldInterval(qint64 tickMs) const;
     void prependDirectly(const QByteArray &line);
     void forgetEmptied(const FileStamp &file);
 

@@ -297,7 +297,7 @@ void Storage::openNewestFirst(const QString &path, bool ownerOnly)
                                     m_reports, std::make_unique<JournalFilesOf>(*this), path, ownerOnly))
                  .first;
     m_fresh.advance(path);
-    if (it->second->needsTick())
+    if (it->second->needsTick() || it->second->foldWaitMs(m_tickMs) >= 0)
         ensureTimer();
 }
 

@@ -309,7 +309,8 @@ public:
 
     // The period of the background timer (tests shorten it).
     void setTickInterval(int ms);
-    // Whether the background timer runs: only while something waits for it (tests).
+    // Whether the background timer runs, or waits to fold a journal: only while something
+    // waits for it (tests).
     bool isTicking() const;
     // Ticks run so far (tests).
     quint64 tickCount() const { return m_ticks; }
@@ -490,6 +491,8 @@ private:
     // Runs the deferred writes, then eachJournal on every journal; not re-entered.
     void flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal);
     void ensureTimer();
+    // Arms the one wake-up for the earliest fold of lines that wait in a journal.
+    void wakeForFolds();
 
     // Before the cache and the watch, which advance its numbers.
     FreshnessBoard m_fresh;
@@ -540,6 +543,7 @@ private:
     QSet<QString> m_ownerOnly;
     quint64 m_readCalls = 0;
     QTimer *m_timer = nullptr;
+    QTimer *m_foldWake = nullptr;
     int m_tickMs = 1000;
     bool m_flushing = false;
     quint64 m_generation = 0;

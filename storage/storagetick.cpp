@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <limits>
+
 #include <sys/inotify.h>
 
 // The deferred records and the background tick: once a second, only while something
@@ -139,8 +141,10 @@ void Storage::afterTickRound(bool synced, const QString &failure)
         journal->afterRound(synced);
     takeLateWrites(QString(), true);
     // Nothing to do, nothing done: the next record starts the timer again.
-    if (m_timer && !hasPendingWork())
+    if (m_timer && !hasPendingWork()) {
         m_timer->stop();
+        wakeForFolds();
+    }
 }
 
 Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
@@ -295,15 +299,39 @@ bool Storage::hasPendingWork() const
         !m_staged.empty())
         return true;
     for (const auto &[path, journal] : m_journals) {
-        if (journal->needsTick())
+        if (journal->needsTick() || journal->foldWaitMs(m_tickMs) == 0)
             return true;
     }
     return false;
 }
 
+void Storage::wakeForFolds()
+{
+    // Lines that only wait for their fold keep no timer running: one wake-up when the
+    // first of them may be due.
+    qint64 wait = -1;
+    for (const auto &[path, journal] : m_journals) {
+        const qint64 ms = journal->foldWaitMs(m_tickMs);
+        if (ms >= 0 && (wait < 0 || ms < wait))
+            wait = ms;
+    }
+    if (wait < 0) {
+        if (m_foldWake)
+            m_foldWake->stop();
+        return;
+    }
+    if (!m_foldWake) {
+        m_foldWake = new QTimer(this);
+        m_foldWake->setSingleShot(true);
+        m_foldWake->setTimerType(Qt::CoarseTimer);
+        connect(m_foldWake, &QTimer::timeout, this, &Storage::ensureTimer);
+    }
+    m_foldWake->start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
+}
+
 bool Storage::isTicking() const
 {
-    return m_timer && m_timer->isActive();
+    return (m_timer && m_timer->isActive()) || (m_foldWake && m_foldWake->isActive());
 }
 
 void Storage::flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal)
@@ -328,8 +356,11 @@ void Storage::ensureTimer()
         setTickInterval(m_tickMs);
         connect(m_timer, &QTimer::timeout, this, &Storage::tick);
     }
-    if (!m_timer->isActive())
+    if (!m_timer->isActive()) {
         m_timer->start();
+        if (m_foldWake)
+            m_foldWake->stop();
+    }
 }
 
 void Storage::setTickInterval(int ms)

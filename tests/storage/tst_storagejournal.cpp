@@ -440,16 +440,19 @@ void tst_StorageJournal::smallLogWaitsInTheJournal()
     const quint64 ticks = storage.tickCount();
     // The tick's round makes the journal durable; the file is not rewritten for a few
     // lines, and the bot's readers see them at once.
-    QTRY_VERIFY_WITH_TIMEOUT(syncs() >= 1 && storage.tickCount() >= ticks + 3, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(syncs() >= 1, 30000);
     QCOMPARE(fileBytes(path(Log)), QByteArray("old\r\n"));
     QCOMPARE(fileBytes(journal()), framed(lines));
     QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine("old\r\n", lines));
-    // Once the oldest has waited long enough it is folded all the same, and the timer stops.
+    // Once the oldest has waited long enough it is folded all the same, and nothing more
+    // waits for the timer.
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journal()), 60000);
     QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", lines));
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
     FileIo::setCallRecorder(nullptr);
     QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine("old\r\n", lines));
+    // The timer did not tick through the wait: the lines woke it once.
+    QVERIFY2(storage.tickCount() - ticks < 15, qPrintable(QString::number(storage.tickCount() - ticks)));
 }
 
 void tst_StorageJournal::smallLogFoldedOnceGrown()
