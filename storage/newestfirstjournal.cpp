@@ -132,7 +132,7 @@ void NewestFirstJournal::add(const QByteArray &line)
 void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
 {
     if (m_unsynced && m_fd >= 0) {
-        round.add(m_fd);
+        addTo(round);
         m_unsynced = false;
     }
     if (folding() || m_records.isEmpty())
@@ -167,7 +167,7 @@ void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
         failFold(error);
         return;
     }
-    round.add(m_fd);
+    addTo(round);
     round.add(m_out->handle());
 }
 
@@ -506,7 +506,7 @@ void NewestFirstJournal::commit(bool background)
     // last one did): the rename does not wait for them, the old version is kept instead.
     SyncRound later;
     if (!m_out->isSynced())
-        later.add(m_fd);
+        addTo(later);
     const AtomicWrite::Outcome outcome =
         m_out->commit(&m_oldStamp, &written, &error, nullptr, &replaced, &later);
     m_files->syncLater(std::move(later));
@@ -623,15 +623,32 @@ bool NewestFirstJournal::openFd()
     struct stat st
     {
     };
-    if (::fstat(m_fd, &st) == 0)
+    // Held by each round that syncs it rather than duplicated for it: closed by whichever
+    // lets it go last.
+    m_shared = shareFd(m_fd);
+    m_device = 0;
+    m_inode = 0;
+    if (::fstat(m_fd, &st) == 0) {
         m_journalSize = st.st_size;
+        m_device = quint64(st.st_dev);
+        m_inode = quint64(st.st_ino);
+    }
     return true;
+}
+
+void NewestFirstJournal::addTo(SyncRound &round)
+{
+    if (m_fd < 0)
+        return;
+    if (m_inode != 0)
+        round.add(m_shared, m_device, m_inode);
+    else
+        round.add(m_fd);
 }
 
 void NewestFirstJournal::closeFd()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    m_shared.reset();
     m_fd = -1;
 }
 

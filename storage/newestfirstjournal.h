@@ -123,6 +123,8 @@ private:
     void removeJournal();
     bool openFd();
     void closeFd();
+    // The journal's descriptor joins round.
+    void addTo(SyncRound &round);
     qint64 foldInterval(qint64 tickMs) const;
     void prependDirectly(const QByteArray &line);
     void forgetEmptied(const FileStamp &file);
@@ -133,6 +135,9 @@ private:
     QString m_journalPath;
     bool m_ownerOnly = false;
     int m_fd = -1;
+    std::shared_ptr<const int> m_shared; // owns m_fd
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
     qint64 m_journalSize = 0;
     bool m_unsynced = false;
     bool m_broken = false;
