@@ -23,10 +23,17 @@ namespace {
 // than about a twentieth of the time; the journal is made durable in between.
 constexpr qint64 FoldCostFactor = 20;
 constexpr qint64 MaxFoldIntervalMs = 60'000;
-// A large file is folded once its unfolded lines reach this share of it (1/16), or
-// when the oldest of them has waited this long; a fold copies this much per turn.
+// A file is folded once its unfolded lines reach this share of it (1/16), but never for
+// less than FoldFloor bytes of them: a line then costs at most about seventeen of its
+// size in copies whatever the file's size, and a small file is not rewritten for every
+// few lines. Lines fewer than that wait at most FoldWaitIntervals intervals (half a
+// minute with the one-second timer) in a small file, MaxJournalAgeMs in a large one:
+// what another program reading the file at rest may lag; the bot's own readers see them
+// at once. The threshold and the first wait need no look at the file.
 constexpr qint64 FoldGrowthShare = 16;
-constexpr qint64 SmallFoldFile = 1024 * 1024; // folded whenever the interval has passed
+constexpr qint64 FoldFloor = 64 * 1024;
+constexpr qint64 FoldWaitIntervals = 30;
+constexpr qint64 SmallFoldFile = 1024 * 1024; // copied at once, not in the background
 constexpr qint64 MaxJournalAgeMs = 10 * 60'000;
 constexpr qint64 FoldStepBytes = 4 * 1024 * 1024;
 
@@ -62,10 +69,17 @@ bool NewestFirstJournal::foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 a
 {
     if (unfoldedBytes <= 0 && ageMs < MaxJournalAgeMs)
         return false;
-    // A large file is rewritten only once its journal has grown by a fixed share of it,
-    // so a line costs the same however large the file is.
-    const bool grown = fileSize <= SmallFoldFile || unfoldedBytes * FoldGrowthShare >= fileSize;
-    return (grown && ageMs >= intervalMs) || ageMs >= MaxJournalAgeMs;
+    // The journal grown by a share of the file: a line costs the same however large it is.
+    const bool grown = unfoldedBytes >= std::max(fileSize / FoldGrowthShare, FoldFloor);
+    const qint64 wait = fileSize <= SmallFoldFile ? std::min(FoldWaitIntervals * intervalMs, MaxJournalAgeMs)
+                                                  : MaxJournalAgeMs;
+    return (grown && ageMs >= intervalMs) || ageMs >= wait;
+}
+
+bool NewestFirstJournal::mayBeDue(qint64 unfoldedBytes, qint64 ageMs, qint64 intervalMs)
+{
+    // Below the floor and the shortest wait nothing is due, whatever the file's size.
+    return unfoldedBytes >= FoldFloor || ageMs >= std::min(FoldWaitIntervals * intervalMs, MaxJournalAgeMs);
 }
 
 NewestFirstJournal::NewestFirstJournal(ProblemReports &reports, std::unique_ptr<JournalFiles> files,
@@ -118,14 +132,17 @@ void NewestFirstJournal::add(const QByteArray &line)
 void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
 {
     if (m_unsynced && m_fd >= 0) {
-        round.add(m_fd);
+        addTo(round);
         m_unsynced = false;
     }
     if (folding() || m_records.isEmpty())
         return;
-    const qint64 interval = std::clamp(FoldCostFactor * m_foldCostMs, tickMs, MaxFoldIntervalMs);
+    const qint64 interval = foldInterval(tickMs);
     const qint64 age = m_sinceFold.elapsed();
-    const std::optional<FileStamp> stamp = FileStamp::of(m_path);
+    if (!mayBeDue(m_recordBytes, age, interval))
+        return;
+    // The layer's own knowledge of the file, looked at only when its watch cannot vouch.
+    const std::optional<FileStamp> stamp = m_files->stamp(m_path);
     const qint64 fileSize = stamp ? stamp->size : 0;
     if (!foldDue(m_recordBytes, fileSize, age, interval))
         return;
@@ -150,8 +167,23 @@ void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
         failFold(error);
         return;
     }
-    round.add(m_fd);
+    addTo(round);
     round.add(m_out->handle());
+}
+
+qint64 NewestFirstJournal::foldInterval(qint64 tickMs) const
+{
+    return std::clamp(FoldCostFactor * m_foldCostMs, tickMs, MaxFoldIntervalMs);
+}
+
+qint64 NewestFirstJournal::foldWaitMs(qint64 tickMs) const
+{
+    if (m_records.isEmpty() || folding())
+        return -1;
+    const qint64 age = m_sinceFold.elapsed();
+    if (mayBeDue(m_recordBytes, age, foldInterval(tickMs)))
+        return 0;
+    return std::max<qint64>(1, std::min(FoldWaitIntervals * foldInterval(tickMs), MaxJournalAgeMs) - age);
 }
 
 void NewestFirstJournal::afterRound(bool synced)
@@ -474,7 +506,7 @@ void NewestFirstJournal::commit(bool background)
     // last one did): the rename does not wait for them, the old version is kept instead.
     SyncRound later;
     if (!m_out->isSynced())
-        later.add(m_fd);
+        addTo(later);
     const AtomicWrite::Outcome outcome =
         m_out->commit(&m_oldStamp, &written, &error, nullptr, &replaced, &later);
     m_files->syncLater(std::move(later));
@@ -591,15 +623,32 @@ bool NewestFirstJournal::openFd()
     struct stat st
     {
     };
-    if (::fstat(m_fd, &st) == 0)
+    // Held by each round that syncs it rather than duplicated for it: closed by whichever
+    // lets it go last.
+    m_shared = shareFd(m_fd);
+    m_device = 0;
+    m_inode = 0;
+    if (::fstat(m_fd, &st) == 0) {
         m_journalSize = st.st_size;
+        m_device = quint64(st.st_dev);
+        m_inode = quint64(st.st_ino);
+    }
     return true;
+}
+
+void NewestFirstJournal::addTo(SyncRound &round)
+{
+    if (m_fd < 0)
+        return;
+    if (m_inode != 0)
+        round.add(m_shared, m_device, m_inode);
+    else
+        round.add(m_fd);
 }
 
 void NewestFirstJournal::closeFd()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
+    m_shared.reset();
     m_fd = -1;
 }
 

@@ -34,6 +34,8 @@ public:
     // What a fold or a journal's rewrite leaves to sync: the owner's next round syncs it,
     // off the event loop.
     virtual void syncLater(SyncRound round) = 0;
+    // The file as the owner knows it (a look at the disk only when nothing vouches for it).
+    virtual std::optional<FileStamp> stamp(const QString &path) = 0;
 };
 
 // The journal of a newest-first file: new lines go to "<file>.journal", oldest first,
@@ -68,9 +70,12 @@ public:
 
     // The journal of the file at path.
     static QString pathFor(const QString &path);
-    // When the timer folds: once the unfolded lines reach a share of the file and the
-    // interval since the last fold has passed, or when they have waited too long.
+    // When the timer folds: once the unfolded lines reach a share of the file (at least a
+    // floor in bytes) and the interval since the last fold has passed, or when they have
+    // waited too long (a small file's wait a number of intervals, a large one's minutes).
     static bool foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 ageMs, qint64 intervalMs);
+    // false: foldDue() is false for any file size.
+    static bool mayBeDue(qint64 unfoldedBytes, qint64 ageMs, qint64 intervalMs);
     // One record as it stands in the journal.
     static QByteArray frame(const QByteArray &line);
     // Valid records still to fold, oldest first. validEnd: where the valid part ends.
@@ -79,6 +84,8 @@ public:
     void add(const QByteArray &line);
     bool hasRecords() const { return !m_records.isEmpty(); }
     bool folding() const { return m_out != nullptr; }
+    // A small fold copied, waiting for the present round before it takes its place.
+    bool awaitingRound() const { return m_awaitingRound; }
     // Not in the file yet, oldest first.
     const QList<QByteArray> &records() const { return m_records; }
 
@@ -88,8 +95,12 @@ public:
     // only once the round made it and the marker durable (synced: the round did).
     void tick(qint64 tickMs, SyncRound &round);
     void afterRound(bool synced);
-    // Something for the timer: appends to sync, lines to fold, a fold under way.
-    bool needsTick() const { return m_unsynced || !m_records.isEmpty() || folding() || m_journalStale; }
+    // Something for the timer now: appends to sync, a fold under way or its journal to
+    // tidy. Lines that wait for their fold ask for it through foldWaitMs().
+    bool needsTick() const { return m_unsynced || folding() || m_journalStale; }
+    // How long before a fold of the waiting lines may be due, given the timer's period: 0
+    // now, -1 when no line waits.
+    qint64 foldWaitMs(qint64 tickMs) const;
     // Folds everything now: the fold under way, then the lines that came after it.
     bool fold();
     // The file goes away: its unfolded lines and any fold under way go with it.
@@ -112,6 +123,9 @@ private:
     void removeJournal();
     bool openFd();
     void closeFd();
+    // The journal's descriptor joins round.
+    void addTo(SyncRound &round);
+    qint64 foldInterval(qint64 tickMs) const;
     void prependDirectly(const QByteArray &line);
     void forgetEmptied(const FileStamp &file);
 
@@ -121,6 +135,9 @@ private:
     QString m_journalPath;
     bool m_ownerOnly = false;
     int m_fd = -1;
+    std::shared_ptr<const int> m_shared; // owns m_fd
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
     qint64 m_journalSize = 0;
     bool m_unsynced = false;
     bool m_broken = false;

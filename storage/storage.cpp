@@ -58,6 +58,7 @@ public:
         m_storage.rewrite(path, bytes, ownerOnly, &error);
     }
     void syncLater(SyncRound round) override { m_storage.syncWithNextTick(std::move(round)); }
+    std::optional<FileStamp> stamp(const QString &path) override { return m_storage.knownStamp(path); }
 
 private:
     Storage &m_storage;
@@ -296,7 +297,7 @@ void Storage::openNewestFirst(const QString &path, bool ownerOnly)
                                     m_reports, std::make_unique<JournalFilesOf>(*this), path, ownerOnly))
                  .first;
     m_fresh.advance(path);
-    if (it->second->needsTick())
+    if (it->second->needsTick() || it->second->foldWaitMs(m_tickMs) >= 0)
         ensureTimer();
 }
 

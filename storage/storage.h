@@ -304,10 +304,13 @@ public:
     static void onDurable(QObject *context, std::function<void()> advanced);
     // Sync rounds run so far (tests and benchmarks).
     quint64 roundsRun() const { return m_worker.roundsRun(); }
+    // Times a round's end woke the event loop (tests and benchmarks).
+    quint64 roundAnswers() const { return m_worker.answers(); }
 
     // The period of the background timer (tests shorten it).
     void setTickInterval(int ms);
-    // Whether the background timer runs: only while something waits for it (tests).
+    // Whether the background timer runs, or waits to fold a journal: only while something
+    // waits for it (tests).
     bool isTicking() const;
     // Ticks run so far (tests).
     quint64 tickCount() const { return m_ticks; }
@@ -438,7 +441,7 @@ private:
     Written stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
                   bool ownerOnly, const Settled &settled, const QStringList &newFolders, int watch);
     // The tick's round has run (off the event loop): the staged files take their places.
-    void afterTickRound(bool synced);
+    void afterTickRound(bool synced, const QString &failure);
     void submitTick();
     // Submits what waits for a round and waits for the worker, until nothing waits.
     void finishRounds();
@@ -488,6 +491,8 @@ private:
     // Runs the deferred writes, then eachJournal on every journal; not re-entered.
     void flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal);
     void ensureTimer();
+    // Arms the one wake-up for the earliest fold of lines that wait in a journal.
+    void wakeForFolds();
 
     // Before the cache and the watch, which advance its numbers.
     FreshnessBoard m_fresh;
@@ -538,6 +543,7 @@ private:
     QSet<QString> m_ownerOnly;
     quint64 m_readCalls = 0;
     QTimer *m_timer = nullptr;
+    QTimer *m_foldWake = nullptr;
     int m_tickMs = 1000;
     bool m_flushing = false;
     quint64 m_generation = 0;

@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <limits>
+
 #include <sys/inotify.h>
 
 // The deferred records and the background tick: once a second, only while something
@@ -80,6 +82,9 @@ void Storage::finishRounds()
 
 void Storage::tick()
 {
+    // The last round's continuation, when it did not wake the loop (nothing waited for it).
+    if (m_tickInFlight && !m_flushing)
+        m_worker.collect();
     // The last round still runs (a slow disk): its records wait for the next tick.
     if (m_flushing || m_tickInFlight)
         return;
@@ -98,18 +103,30 @@ void Storage::submitTick()
     for (Staged &staged : m_staged)
         staged.inTick = true;
     if (m_nextTick.isEmpty())
-        return afterTickRound(true);
+        return afterTickRound(true, QString());
     // The worker syncs each file the tick wrote; the new files take their places in the
-    // turn that hears it is done.
+    // turn that hears it is done. A round that leaves this thread nothing to do (only
+    // appends to sync) wakes it only if it fails: the next tick takes its end in.
+    bool quiet = m_staged.empty() && m_replaced.isEmpty();
+    for (const auto &[path, journal] : m_journals)
+        quiet = quiet && !journal->awaitingRound();
     m_tickInFlight = true;
-    m_worker.submit(std::exchange(m_nextTick, {}), [this](bool ok, const QString &) { afterTickRound(ok); });
+    m_worker.submit(
+        std::exchange(m_nextTick, {}),
+        [this](bool ok, const QString &failure) { afterTickRound(ok, failure); },
+        quiet ? SyncWorker::Answer::OnFailure : SyncWorker::Answer::Always);
+    if (quiet)
+        ensureTimer();
 }
 
-void Storage::afterTickRound(bool synced)
+void Storage::afterTickRound(bool synced, const QString &failure)
 {
     m_tickInFlight = false;
     if (m_closing)
         return;
+    // Nothing it held may be taken as durable: the operator hears that the disk refused.
+    if (!synced)
+        report(Problem::Write, failure.section(QLatin1Char(':'), 0, 0), failure);
     // A failed round leaves each new file to sync itself before its rename.
     std::list<Staged> staged;
     for (auto it = m_staged.begin(); it != m_staged.end();) {
@@ -124,8 +141,10 @@ void Storage::afterTickRound(bool synced)
         journal->afterRound(synced);
     takeLateWrites(QString(), true);
     // Nothing to do, nothing done: the next record starts the timer again.
-    if (m_timer && !hasPendingWork())
+    if (m_timer && !hasPendingWork()) {
         m_timer->stop();
+        wakeForFolds();
+    }
 }
 
 Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
@@ -280,15 +299,39 @@ bool Storage::hasPendingWork() const
         !m_staged.empty())
         return true;
     for (const auto &[path, journal] : m_journals) {
-        if (journal->needsTick())
+        if (journal->needsTick() || journal->foldWaitMs(m_tickMs) == 0)
             return true;
     }
     return false;
 }
 
+void Storage::wakeForFolds()
+{
+    // Lines that only wait for their fold keep no timer running: one wake-up when the
+    // first of them may be due.
+    qint64 wait = -1;
+    for (const auto &[path, journal] : m_journals) {
+        const qint64 ms = journal->foldWaitMs(m_tickMs);
+        if (ms >= 0 && (wait < 0 || ms < wait))
+            wait = ms;
+    }
+    if (wait < 0) {
+        if (m_foldWake)
+            m_foldWake->stop();
+        return;
+    }
+    if (!m_foldWake) {
+        m_foldWake = new QTimer(this);
+        m_foldWake->setSingleShot(true);
+        m_foldWake->setTimerType(Qt::CoarseTimer);
+        connect(m_foldWake, &QTimer::timeout, this, &Storage::ensureTimer);
+    }
+    m_foldWake->start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
+}
+
 bool Storage::isTicking() const
 {
-    return m_timer && m_timer->isActive();
+    return (m_timer && m_timer->isActive()) || (m_foldWake && m_foldWake->isActive());
 }
 
 void Storage::flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal)
@@ -313,8 +356,11 @@ void Storage::ensureTimer()
         setTickInterval(m_tickMs);
         connect(m_timer, &QTimer::timeout, this, &Storage::tick);
     }
-    if (!m_timer->isActive())
+    if (!m_timer->isActive()) {
         m_timer->start();
+        if (m_foldWake)
+            m_foldWake->stop();
+    }
 }
 
 void Storage::setTickInterval(int ms)

@@ -208,11 +208,12 @@ SyncWorker::~SyncWorker()
     m_thread.join();
 }
 
-void SyncWorker::submit(SyncRound round, Done done)
+void SyncWorker::submit(SyncRound round, Done done, Answer answer)
 {
     auto job = std::make_shared<Job>();
     job->round = std::move(round);
     job->done = std::move(done);
+    job->answer = answer;
     m_jobs.push_back(job);
     {
         const std::lock_guard<std::mutex> lock(m_lock);
@@ -240,15 +241,22 @@ void SyncWorker::run()
         QString failure;
         const bool ok = merged.sync(&failure);
         lock.lock();
+        // A round that leaves the owner nothing to do does not wake it: its continuation
+        // waits for the owner's next look (collect()) or the next answer.
+        bool answer = !ok;
         for (const std::shared_ptr<Job> &job : batch) {
             m_queue.pop_front();
             job->ok = ok;
             job->failure = failure;
             job->finished = true;
-            ++m_rounds;
+            answer = answer || job->answer == Answer::Always;
         }
+        if (answer)
+            ++m_answers;
+        m_rounds += batch.size();
         m_finished.notify_all();
-        QMetaObject::invokeMethod(this, &SyncWorker::deliver, Qt::QueuedConnection);
+        if (answer)
+            QMetaObject::invokeMethod(this, &SyncWorker::deliver, Qt::QueuedConnection);
     }
 }
 

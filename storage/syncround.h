@@ -95,23 +95,33 @@ public:
     // ok: every sync of the round succeeded; failure names the one that did not.
     using Done = std::function<void(bool ok, const QString &failure)>;
 
+    // Always: the thread wakes the owner's event loop to call done once the round has run.
+    // OnFailure: only a failed round wakes it; a round that did well is just recorded as
+    // run, and done is called at the owner's next collect() (or with a later answer).
+    enum class Answer { Always, OnFailure };
+
     explicit SyncWorker(QObject *parent = nullptr);
     ~SyncWorker() override;
 
-    void submit(SyncRound round, Done done);
+    void submit(SyncRound round, Done done, Answer answer = Answer::Always);
     // Rounds submitted whose continuation has not run yet.
     bool isBusy() const { return !m_jobs.empty(); }
+    // Calls the continuations of the rounds run so far, in order; never waits.
+    void collect() { deliver(); }
     // Blocks until every round submitted has run and calls their continuations now (the
     // exit, and a caller outside a running event loop).
     void finish();
     // Rounds run so far (tests and benchmarks).
     quint64 roundsRun() const { return m_rounds.load(); }
+    // Times the thread woke the owner's event loop (tests and benchmarks).
+    quint64 answers() const { return m_answers.load(); }
 
 private:
     struct Job
     {
         SyncRound round;
         Done done;
+        Answer answer = Answer::Always;
         bool finished = false;
         bool ok = true;
         QString failure;
@@ -127,5 +137,6 @@ private:
     bool m_stop = false;
     bool m_delivering = false;
     std::atomic<quint64> m_rounds{0};
+    std::atomic<quint64> m_answers{0};
     std::thread m_thread;
 };

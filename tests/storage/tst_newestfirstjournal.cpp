@@ -40,6 +40,7 @@ public:
     }
     // Synced at once: no round runs beside this test.
     void syncLater(SyncRound round) override { (void)round.sync(); }
+    std::optional<FileStamp> stamp(const QString &path) override { return FileStamp::of(path); }
 };
 
 QByteArray marker(qint64 size)

@@ -2,6 +2,7 @@
 // that copies a large file a few MiB per turn while new lines keep arriving, a kill at
 // every stage of it, and a write or removal in the middle of one.
 #include "core/programfolder.h"
+#include "storage/fileio.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 #include "support/programhome.h"
@@ -14,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -102,6 +104,8 @@ private slots:
     void writeDuringFold_data();
     void writeDuringFold();
     void timerFoldsInBackground();
+    void smallLogWaitsInTheJournal();
+    void smallLogFoldedOnceGrown();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -142,10 +146,20 @@ void tst_StorageJournal::foldDueWhenGrownOrOld_data()
     QTest::addColumn<qint64>("ageMs");
     QTest::addColumn<bool>("due");
     const qint64 big = 100 * 1024 * 1024;
-    QTest::newRow("small file, interval passed") << qint64(50) << qint64(4000) << qint64(2000) << true;
+    const qint64 floor = 64 * 1024;
+    QTest::newRow("small file, interval passed") << qint64(50) << qint64(4000) << qint64(2000) << false;
     QTest::newRow("small file, interval not passed") << qint64(50) << qint64(4000) << qint64(500) << false;
-    QTest::newRow("small file, one line") << qint64(20) << qint64(512 * 1024) << qint64(2000) << true;
+    QTest::newRow("small file, one line") << qint64(20) << qint64(512 * 1024) << qint64(2000) << false;
+    QTest::newRow("small file, lines waited thirty intervals")
+        << qint64(50) << qint64(4000) << qint64(30'000) << true;
+    QTest::newRow("small file, grown by the floor") << floor << qint64(4000) << qint64(2000) << true;
+    QTest::newRow("small file, grown, interval not passed") << floor << qint64(4000) << qint64(500) << false;
+    QTest::newRow("small file, a sixteenth grown, under the floor")
+        << qint64(4000) << qint64(64'000) << qint64(2000) << false;
     QTest::newRow("large file, few lines") << qint64(4000) << big << qint64(2000) << false;
+    QTest::newRow("large file, grown by the floor") << floor << big << qint64(2000) << false;
+    QTest::newRow("large file, lines waited thirty intervals")
+        << qint64(80) << big << qint64(30'000) << false;
     QTest::newRow("large file, a sixteenth grown") << big / 16 << big << qint64(2000) << true;
     QTest::newRow("large file, lines waited ten minutes") << qint64(80) << big << qint64(600'000) << true;
 }
@@ -402,6 +416,62 @@ void tst_StorageJournal::timerFoldsInBackground()
     prepend("1 : a\r\n");
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journal()), 30000);
     QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", {"1 : a\r\n"}));
+}
+
+void tst_StorageJournal::smallLogWaitsInTheJournal()
+{
+    QVERIFY(writeRaw(path(Log), "old\r\n"));
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(300);
+    std::mutex lock;
+    int journalSyncs = 0;
+    FileIo::setCallRecorder([&](FileIo::Call call, const QString &file) {
+        const std::lock_guard<std::mutex> held(lock);
+        if (call == FileIo::Call::SyncData && file.endsWith(QStringLiteral(".journal")))
+            ++journalSyncs;
+    });
+    const auto syncs = [&] {
+        const std::lock_guard<std::mutex> held(lock);
+        return journalSyncs;
+    };
+    const QList<QByteArray> lines = {"1 : a\r\n", "2 : b\r\n", "3 : c\r\n"};
+    for (const QByteArray &line : lines)
+        prepend(line);
+    const quint64 ticks = storage.tickCount();
+    // The tick's round makes the journal durable; the file is not rewritten for a few
+    // lines, and the bot's readers see them at once.
+    QTRY_VERIFY_WITH_TIMEOUT(syncs() >= 1, 30000);
+    QCOMPARE(fileBytes(path(Log)), QByteArray("old\r\n"));
+    QCOMPARE(fileBytes(journal()), framed(lines));
+    QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine("old\r\n", lines));
+    // Once the oldest has waited long enough it is folded all the same, and nothing more
+    // waits for the timer.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journal()), 60000);
+    QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", lines));
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    FileIo::setCallRecorder(nullptr);
+    QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine("old\r\n", lines));
+    // The timer did not tick through the wait: the lines woke it once.
+    QVERIFY2(storage.tickCount() - ticks < 15, qPrintable(QString::number(storage.tickCount() - ticks)));
+}
+
+void tst_StorageJournal::smallLogFoldedOnceGrown()
+{
+    QVERIFY(writeRaw(path(Log), "old\r\n"));
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(300);
+    QList<QByteArray> lines;
+    qint64 bytes = 0;
+    for (int i = 0; bytes < 64 * 1024; ++i) {
+        lines.append(QByteArray::number(i) + " : " + QByteArray(90, 'x') + "\r\n");
+        bytes += lines.constLast().size();
+        prepend(lines.constLast());
+    }
+    const quint64 ticks = storage.tickCount();
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journal()), 60000);
+    QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", lines));
+    // Folded for its size, long before the lines' wait was over.
+    QVERIFY2(storage.tickCount() - ticks < 30, qPrintable(QString::number(storage.tickCount() - ticks)));
 }
 
 QTEST_GUILESS_MAIN(tst_StorageJournal)

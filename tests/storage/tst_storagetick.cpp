@@ -56,6 +56,7 @@ private slots:
     void editBeforeTheRenameIsKept_data();
     void editBeforeTheRenameIsKept();
     void timerStopsWhenIdle();
+    void appendsOnlyRoundWakesNobody();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -299,6 +300,33 @@ void tst_StorageTick::timerStopsWhenIdle()
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
     QVERIFY(storage.tickCount() > ticks);
     QCOMPARE(onDisk(path(Log)), QByteArray("x\r\n"));
+}
+
+void tst_StorageTick::appendsOnlyRoundWakesNobody()
+{
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(200);
+    storage.openNewestFirst(path(Log), true);
+    QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
+    const quint64 answers = storage.roundAnswers();
+    // Rounds that only sync the journal's appends: run, and taken in by the next tick.
+    quint64 rounds = storage.roundsRun();
+    QByteArray expected;
+    for (int i = 0; i < 3; ++i) {
+        const QByteArray line = QByteArray::number(i) + "\r\n";
+        storage.prependLine(path(Log), line, true);
+        expected = expected.isEmpty() ? line : line + expected + "\r\n";
+        QTRY_VERIFY_WITH_TIMEOUT(storage.roundsRun() > rounds, 30000);
+        rounds = storage.roundsRun();
+    }
+    QCOMPARE(storage.roundAnswers(), answers);
+    QCOMPARE(onDisk(path(Log)), QByteArray("<missing>"));
+    // The fold's round is answered (its new file takes its place on this thread), and
+    // then the timer stops.
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 60000);
+    QVERIFY(storage.roundAnswers() > answers);
+    QCOMPARE(onDisk(path(Log)), expected);
+    QVERIFY(!QFile::exists(Storage::journalPath(path(Log))));
 }
 
 QTEST_GUILESS_MAIN(tst_StorageTick)

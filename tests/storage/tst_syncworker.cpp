@@ -1,0 +1,111 @@
+// The sync worker's rounds: each continuation on the owner's thread, in order, and a
+// round that leaves the owner nothing to do never wakes its event loop unless it fails.
+#include "storage/syncround.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A round that syncs one new file of dir.
+SyncRound roundOfAFile(const QTemporaryDir &dir, const char *name)
+{
+    SyncRound round;
+    const int fd = ::open(QFile::encodeName(dir.filePath(QString::fromLatin1(name))).constData(),
+                          O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        (void)::write(fd, "x", 1);
+        round.add(fd);
+        ::close(fd);
+    }
+    round.addFolder(dir.path());
+    return round;
+}
+
+} // namespace
+
+class tst_SyncWorker : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void answeredAsAsked_data();
+    void answeredAsAsked();
+    void continuationsKeepTheirOrder();
+};
+
+void tst_SyncWorker::answeredAsAsked_data()
+{
+    QTest::addColumn<bool>("quiet");
+    QTest::addColumn<bool>("fails");
+    QTest::addColumn<bool>("wakes");
+    QTest::newRow("always, done") << false << false << true;
+    QTest::newRow("always, failed") << false << true << true;
+    QTest::newRow("on failure, done") << true << false << false;
+    QTest::newRow("on failure, failed") << true << true << true;
+}
+
+void tst_SyncWorker::answeredAsAsked()
+{
+    QFETCH(bool, quiet);
+    QFETCH(bool, fails);
+    QFETCH(bool, wakes);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SyncWorker worker;
+    SyncRound round = roundOfAFile(dir, "file");
+    if (fails)
+        round.addFolder(dir.filePath(QStringLiteral("gone"))); // a folder that cannot be synced
+    int calls = 0;
+    bool okSeen = false;
+    QString failureSeen;
+    worker.submit(
+        std::move(round),
+        [&](bool ok, const QString &failure) {
+            ++calls;
+            okSeen = ok;
+            failureSeen = failure;
+        },
+        quiet ? SyncWorker::Answer::OnFailure : SyncWorker::Answer::Always);
+    if (wakes) {
+        QTRY_COMPARE_WITH_TIMEOUT(calls, 1, 30000);
+        QCOMPARE(worker.answers(), quint64(1));
+    } else {
+        // Run and recorded, the loop not woken: the owner takes the end in when it looks.
+        QTRY_COMPARE_WITH_TIMEOUT(worker.roundsRun(), quint64(1), 30000);
+        QCOMPARE(worker.answers(), quint64(0));
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(calls, 0);
+        QVERIFY(worker.isBusy());
+        worker.collect();
+        QCOMPARE(calls, 1);
+    }
+    QVERIFY(!worker.isBusy());
+    QCOMPARE(okSeen, !fails);
+    QCOMPARE(failureSeen.contains(QStringLiteral("gone")), fails);
+}
+
+void tst_SyncWorker::continuationsKeepTheirOrder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    SyncWorker worker;
+    QList<int> order;
+    worker.submit(
+        roundOfAFile(dir, "a"), [&](bool, const QString &) { order.append(1); },
+        SyncWorker::Answer::OnFailure);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.roundsRun(), quint64(1), 30000);
+    // A later round's answer calls the quiet one's continuation first.
+    worker.submit(roundOfAFile(dir, "b"), [&](bool, const QString &) { order.append(2); });
+    QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 30000);
+    QCOMPARE(order, QList<int>({1, 2}));
+    QCOMPARE(worker.answers(), quint64(1));
+}
+
+QTEST_GUILESS_MAIN(tst_SyncWorker)
+#include "tst_syncworker.moc"
