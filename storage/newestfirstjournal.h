@@ -156,6 +156,8 @@ private:
     qint64 m_foldLineEnds = 0;
     bool m_copyDone = false;
     bool m_awaitingRound = false; // copied, waiting for the timer's round to sync it
+    bool m_addedSinceTick = false; // a line came since the last tick
+    bool m_small = true;           // the file was at most SmallFoldFile at the last look
     bool m_journalStale = false;  // still holds the records the file took in
     std::unique_ptr<QTimer> m_stepTimer;
 
