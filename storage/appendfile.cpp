@@ -50,7 +50,7 @@ bool AppendFile::open(const QString &path, bool ownerOnly, QString *reason)
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (FileIo::lookAt(fd, st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         *reason = QStringLiteral("not a regular file");
         return false;
@@ -65,12 +65,14 @@ bool AppendFile::open(const QString &path, bool ownerOnly, QString *reason)
     return true;
 }
 
-bool AppendFile::adopt(const QString &path, SharedFd fd)
+bool AppendFile::adopt(const QString &path, SharedFd fd, const FileStamp *known)
 {
     struct stat st
     {
     };
-    if (!fd || ::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0)
+    if (!fd)
+        return false;
+    if (!known && (FileIo::lookAt(*fd, st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0))
         return false;
     m_native = FileIo::nativePath(path);
     m_fd = *fd;
@@ -79,7 +81,7 @@ bool AppendFile::adopt(const QString &path, SharedFd fd)
     m_canRead = true; // only a descriptor open for reading too is kept
     m_created = false;
     m_newFolders.clear();
-    m_before = FileStamp::fromStat(st);
+    m_before = known ? *known : FileStamp::fromStat(st);
     return true;
 }
 
@@ -118,7 +120,12 @@ SharedFd AppendFile::release(std::optional<FileStamp> *after)
     struct stat st
     {
     };
-    *after = ::fstat(m_fd, &st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
+    *after = FileIo::lookAt(m_fd, st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
+    return releaseUnlooked();
+}
+
+SharedFd AppendFile::releaseUnlooked()
+{
     if (!m_shared)
         m_shared = shareFd(m_fd);
     m_fd = -1;
@@ -130,7 +137,7 @@ bool AppendFile::close(std::optional<FileStamp> *after, QString *reason)
     struct stat st
     {
     };
-    *after = ::fstat(m_fd, &st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
+    *after = FileIo::lookAt(m_fd, st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
     // A shared descriptor is closed by its last holder.
     const int result = m_shared ? 0 : ::close(m_fd);
     m_shared.reset();
