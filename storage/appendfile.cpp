@@ -2,6 +2,7 @@
 
 #include "storage/fileio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -62,6 +63,8 @@ bool AppendFile::open(const QString &path, bool ownerOnly, QString *reason)
     }
     m_fd = fd;
     m_before = FileStamp::fromStat(st);
+    m_unlooked = false;
+    m_written = 0;
     return true;
 }
 
@@ -82,6 +85,8 @@ bool AppendFile::adopt(const QString &path, SharedFd fd, const FileStamp *known)
     m_created = false;
     m_newFolders.clear();
     m_before = known ? *known : FileStamp::fromStat(st);
+    m_unlooked = known != nullptr;
+    m_written = 0;
     return true;
 }
 
@@ -100,15 +105,25 @@ FileEncoding AppendFile::sniffEncoding() const
 
 bool AppendFile::write(const QByteArray &bytes)
 {
-    const bool written = FileIo::writeAll(m_fd, bytes.constData(), bytes.size());
+    qsizetype done = 0;
+    const bool written = FileIo::writeAll(m_fd, bytes.constData(), bytes.size(), &done);
     m_writeError = errno;
+    m_written += done;
     return written;
 }
 
 void AppendFile::rollBack()
 {
-    // A short write would leave half a line for the next one to glue on.
-    ::ftruncate(m_fd, m_before.size);
+    // A short write would leave half a line for the next one to glue on. A length not
+    // looked at before the append is taken from what is there, less what this one wrote:
+    // bytes another program added meanwhile stay.
+    qint64 length = m_before.size;
+    struct stat st
+    {
+    };
+    if (m_unlooked && FileIo::lookAt(m_fd, st) == 0)
+        length = std::max<qint64>(qint64(st.st_size) - m_written, 0);
+    ::ftruncate(m_fd, length);
     if (!m_shared)
         ::close(m_fd);
     m_shared.reset();

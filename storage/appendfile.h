@@ -67,5 +67,7 @@ private:
     bool m_created = false;
     QStringList m_newFolders;
     FileStamp m_before;
+    bool m_unlooked = false; // m_before as the last write left it, not looked at
+    qint64 m_written = 0;
     int m_writeError = 0;
 };

@@ -122,18 +122,22 @@ bool preadAll(int fd, char *data, qint64 size, qint64 offset)
     return true;
 }
 
-bool writeAll(int fd, const char *data, qsizetype size)
+bool writeAll(int fd, const char *data, qsizetype size, qsizetype *done)
 {
+    if (done)
+        *done = 0;
     while (size > 0) {
         g_writes.fetch_add(1, std::memory_order_relaxed);
-        const ssize_t done = ::write(fd, data, size_t(size));
-        if (done < 0) {
+        const ssize_t wrote = ::write(fd, data, size_t(size));
+        if (wrote < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
-        data += done;
-        size -= done;
+        data += wrote;
+        size -= wrote;
+        if (done)
+            *done += wrote;
     }
     return true;
 }

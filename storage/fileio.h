@@ -30,8 +30,9 @@ bool preadAll(int fd, char *data, qint64 size, qint64 offset);
 // The encoding of an open file of the given size without reading a large one whole: a
 // BOM at its start, else the valid UTF-8 in its last part.
 FileEncoding sniffEncoding(int fd, qint64 size);
-// Writes all of data; false with errno set on an error.
-bool writeAll(int fd, const char *data, qsizetype size);
+// Writes all of data; false with errno set on an error. *done, when given, gets the
+// bytes that were written all the same.
+bool writeAll(int fd, const char *data, qsizetype size, qsizetype *done = nullptr);
 // The same at offset (pwrite), the file's position left as it is.
 bool writeAllAt(int fd, const char *data, qsizetype size, qint64 offset);
 // fstat() of an open file, stat() of a path.

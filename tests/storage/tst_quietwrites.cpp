@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -64,6 +66,7 @@ private slots:
     void rewriteOverAnAppendedVersion_data();
     void rewriteOverAnAppendedVersion();
     void lostNotificationsLookAgain();
+    void refusedAppendLeavesAnotherWritersBytes();
 
 private:
     QString m_folder;
@@ -277,6 +280,29 @@ void tst_QuietWrites::lostNotificationsLookAgain()
     QVERIFY(calls.newLooks() > 0);
     QCOMPARE(onDisk(file), QByteArray("one\r\ntwo\r\nthree\r\n"));
     QCOMPARE(storage.bytes(file), QByteArray("one\r\ntwo\r\nthree\r\n"));
+}
+
+void tst_QuietWrites::refusedAppendLeavesAnotherWritersBytes()
+{
+    // Another program appends and keeps the file open (no news of it yet); the program's
+    // own append meets a full disk, half written: only its own half is cut off.
+    Storage &storage = Storage::instance();
+    const QString file = m_folder + QStringLiteral("/123456.txt");
+    QVERIFY(storage.append(file, "one\r\n", true, nullptr));
+    QVERIFY(storage.append(file, "two\r\n", true, nullptr));
+    QFile other(file);
+    QVERIFY(other.open(QIODevice::Append | QIODevice::Unbuffered));
+    QCOMPARE(other.write("hand\r\n"), 6);
+    rlimit old{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = rlim_t(onDisk(file).size() + 4);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const bool appended = storage.append(file, "a line too long for the room\r\n", true, nullptr);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    QVERIFY(!appended);
+    QCOMPARE(onDisk(file), QByteArray("one\r\ntwo\r\nhand\r\n"));
+    QCOMPARE(storage.bytes(file), QByteArray("one\r\ntwo\r\nhand\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_QuietWrites)
