@@ -237,7 +237,8 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
     {
     };
     // Another version than the one the pieces were made for: its writer reads it again.
-    if (!unlooked && (FileIo::lookAt(fd, st) != 0 || !S_ISREG(st.st_mode) || FileStamp::fromStat(st) != from)) {
+    if (!unlooked &&
+        (FileIo::lookAt(fd, st) != 0 || !S_ISREG(st.st_mode) || FileStamp::fromStat(st) != from)) {
         invalidate(path);
         return {Outcome::Stale, std::nullopt};
     }
@@ -254,7 +255,8 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
     // The bytes of exactly this version, when the layer holds them: the pieces close to
     // one another go as one write, the bytes between them as they are.
     std::optional<QByteArray> result;
-    if (const Entry *held = m_cache.find(path); held && held->stamp == from && held->bytes.size() == from.size) {
+    if (const Entry *held = m_cache.find(path);
+        held && held->stamp == from && held->bytes.size() == from.size) {
         result = held->bytes;
         for (const Piece &piece : pieces)
             result->replace(piece.offset, piece.bytes.size(), piece.bytes);

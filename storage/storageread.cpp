@@ -160,9 +160,9 @@ Storage::Found Storage::lookupFile(const QString &path)
     const Stamp stamp = FileStamp::fromStat(st);
     // The file as the layer's own last write left it, no news of it since: what stands
     // for it by the stamp given then (a kept descriptor, an append's tail) goes on.
-    if (const FolderWatch::Known *known = m_watch.known(path); known && known->isFile &&
-        known->stamp.isOwn() && known->stamp.size == stamp.size && known->stamp.inode == stamp.inode &&
-        known->stamp.device == stamp.device && watch >= 0)
+    if (const FolderWatch::Known *known = m_watch.known(path);
+        known && known->isFile && known->stamp.isOwn() && known->stamp.size == stamp.size &&
+        known->stamp.inode == stamp.inode && known->stamp.device == stamp.device && watch >= 0)
         restamp(path, known->stamp, stamp);
     if (cached && !cached->racy && cached->stamp == stamp) {
         m_cache.touch(*cached);

@@ -217,7 +217,8 @@ void tst_QuietWrites::anotherProgramsChangeBetweenPatches()
         QCOMPARE(disk.write("more\r\n"), 6);
     }
     if (told)
-        QTRY_VERIFY_WITH_TIMEOUT((storage.checkForChanges(), storage.knownStamp(file) != patched.version), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT((storage.checkForChanges(), storage.knownStamp(file) != patched.version),
+                                 10000);
     patched = storage.patch(file, *patched.version, {{0, "1002"}});
     QCOMPARE(int(patched.outcome), int(AtomicWrite::Outcome::Stale));
     QCOMPARE(onDisk(file), expected);
