@@ -27,6 +27,14 @@ public:
     OpenAppends(const OpenAppends &) = delete;
     OpenAppends &operator=(const OpenAppends &) = delete;
 
+    // Whether a descriptor is kept for path.
+    bool holds(const QString &path) const
+    {
+        if (m_held.isEmpty())
+            return false;
+        const auto it = m_held.constFind(path);
+        return it != m_held.cend() && it->fd;
+    }
     // Hands the descriptor kept for path over to the caller (none when none): one opened
     // for an owner-only file only serves an owner-only append. *stamp, when asked, gets
     // the stamp it was kept with (nullopt when none).

@@ -73,7 +73,7 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     // The descriptor kept open since the last append, while the watch told of no change.
     // Its news taken in first: another program's change to the file closes it, so one
     // still kept is the file as the last append left it, and needs no look.
-    const bool vouched = m_watch.vouchNow();
+    const bool vouched = m_openAppends.holds(path) && m_watch.vouchNow();
     std::optional<Stamp> keptAs;
     SharedFd held = m_openAppends.take(path, ownerOnly, vouched ? &keptAs : nullptr);
     const bool unlooked = held && keptAs;

@@ -210,7 +210,7 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
     settleStaged(path);
     // The watch's news taken in first: another program's change closes the descriptor
     // kept for the file, so one still kept is the file as the last patch left it.
-    const bool vouched = m_watch.vouchNow();
+    const bool vouched = m_openPatches.holds(path) && m_watch.vouchNow();
     // Kept open between patches while the folder's watch would tell of another program's
     // change (which closes it), as the appends' descriptors are; not through a link.
     const int watch = isWatched(path) ? m_watch.watchFolderOf(path) : -1;
@@ -266,6 +266,7 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
         report(Problem::Write, path, FileIo::errnoText(error));
         return Patched{Outcome::Failed, std::nullopt};
     };
+    qint64 merged = 0;
     if (result) {
         QList<std::pair<qint64, qint64>> spans; // [start, end) in offset order
         spans.reserve(pieces.size());
@@ -280,6 +281,7 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
                 end = std::max(end, spans.at(i).second);
             if (end > start && !FileIo::writeAllAt(fd, result->constData() + start, end - start, start))
                 return refused(errno);
+            merged += end - start;
         }
     } else {
         for (const Piece &piece : pieces) {
@@ -287,6 +289,8 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
                 return refused(errno);
         }
     }
+    if (result)
+        written = merged; // the bytes between went too
     std::optional<Stamp> after;
     if (unlooked)
         after = Stamp::own(from, from.size); // as the watch vouches: only these bytes changed
