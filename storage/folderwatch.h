@@ -68,7 +68,10 @@ public:
             return false;
         if (const quint64 turn = currentTurn(); turn != m_drainedTurn) {
             m_drainedTurn = turn;
+            // The write's own call, in place of the looks around it: not the read path's.
+            const quint64 calls = m_systemCalls;
             collectNotifications();
+            m_systemCalls = calls;
         }
         return m_inotify >= 0;
     }
@@ -100,7 +103,7 @@ public:
     // meet are forgotten.
     void expectOwn(int watch, const QString &path, quint32 mask);
 
-    // System calls made: watches added and notifications read.
+    // System calls made: watches added and notifications read (for a read or a look).
     quint64 systemCalls() const { return m_systemCalls; }
 
 private:
