@@ -2,6 +2,7 @@
 
 #include "storage/fileio.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,7 +51,7 @@ bool AppendFile::open(const QString &path, bool ownerOnly, QString *reason)
     struct stat st
     {
     };
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (FileIo::lookAt(fd, st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
         *reason = QStringLiteral("not a regular file");
         return false;
@@ -62,15 +63,19 @@ bool AppendFile::open(const QString &path, bool ownerOnly, QString *reason)
     }
     m_fd = fd;
     m_before = FileStamp::fromStat(st);
+    m_unlooked = false;
+    m_written = 0;
     return true;
 }
 
-bool AppendFile::adopt(const QString &path, SharedFd fd)
+bool AppendFile::adopt(const QString &path, SharedFd fd, const FileStamp *known)
 {
     struct stat st
     {
     };
-    if (!fd || ::fstat(*fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0)
+    if (!fd)
+        return false;
+    if (!known && (FileIo::lookAt(*fd, st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0))
         return false;
     m_native = FileIo::nativePath(path);
     m_fd = *fd;
@@ -79,7 +84,9 @@ bool AppendFile::adopt(const QString &path, SharedFd fd)
     m_canRead = true; // only a descriptor open for reading too is kept
     m_created = false;
     m_newFolders.clear();
-    m_before = FileStamp::fromStat(st);
+    m_before = known ? *known : FileStamp::fromStat(st);
+    m_unlooked = known != nullptr;
+    m_written = 0;
     return true;
 }
 
@@ -98,15 +105,25 @@ FileEncoding AppendFile::sniffEncoding() const
 
 bool AppendFile::write(const QByteArray &bytes)
 {
-    const bool written = FileIo::writeAll(m_fd, bytes.constData(), bytes.size());
+    qsizetype done = 0;
+    const bool written = FileIo::writeAll(m_fd, bytes.constData(), bytes.size(), &done);
     m_writeError = errno;
+    m_written += done;
     return written;
 }
 
 void AppendFile::rollBack()
 {
-    // A short write would leave half a line for the next one to glue on.
-    ::ftruncate(m_fd, m_before.size);
+    // A short write would leave half a line for the next one to glue on. A length not
+    // looked at before the append is taken from what is there, less what this one wrote:
+    // bytes another program added meanwhile stay.
+    qint64 length = m_before.size;
+    struct stat st
+    {
+    };
+    if (m_unlooked && FileIo::lookAt(m_fd, st) == 0)
+        length = std::max<qint64>(qint64(st.st_size) - m_written, 0);
+    ::ftruncate(m_fd, length);
     if (!m_shared)
         ::close(m_fd);
     m_shared.reset();
@@ -118,7 +135,12 @@ SharedFd AppendFile::release(std::optional<FileStamp> *after)
     struct stat st
     {
     };
-    *after = ::fstat(m_fd, &st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
+    *after = FileIo::lookAt(m_fd, st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
+    return releaseUnlooked();
+}
+
+SharedFd AppendFile::releaseUnlooked()
+{
     if (!m_shared)
         m_shared = shareFd(m_fd);
     m_fd = -1;
@@ -130,7 +152,7 @@ bool AppendFile::close(std::optional<FileStamp> *after, QString *reason)
     struct stat st
     {
     };
-    *after = ::fstat(m_fd, &st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
+    *after = FileIo::lookAt(m_fd, st) == 0 ? std::optional<FileStamp>(FileStamp::fromStat(st)) : std::nullopt;
     // A shared descriptor is closed by its last holder.
     const int result = m_shared ? 0 : ::close(m_fd);
     m_shared.reset();

@@ -26,8 +26,9 @@ public:
     // Takes over fd, kept open for path since an earlier append (see OpenAppends): false,
     // with fd let go, when the file it names is no longer there under any name (replaced
     // or removed), so path must be opened anew. Only a descriptor open() opened for
-    // reading too (canRead()) is kept.
-    bool adopt(const QString &path, SharedFd fd);
+    // reading too (canRead()) is kept. known: the file's stamp as the last write left it,
+    // while the folder watch vouches that nothing else changed it: no look then.
+    bool adopt(const QString &path, SharedFd fd, const FileStamp *known = nullptr);
     bool viaLink() const { return m_viaLink; }
     // The descriptor, open until close() or rollBack().
     int handle() const { return m_fd; }
@@ -54,6 +55,8 @@ public:
     // Hands the descriptor over to be kept open (*after as for close()); the file is the
     // caller's to let go.
     SharedFd release(std::optional<FileStamp> *after);
+    // The same without a look: its caller knows what the file is now.
+    SharedFd releaseUnlooked();
 
 private:
     QByteArray m_native;
@@ -64,5 +67,7 @@ private:
     bool m_created = false;
     QStringList m_newFolders;
     FileStamp m_before;
+    bool m_unlooked = false; // m_before as the last write left it, not looked at
+    qint64 m_written = 0;
     int m_writeError = 0;
 };

@@ -21,6 +21,11 @@ namespace {
 constexpr qint64 SniffWhole = 1024 * 1024;
 constexpr qint64 SniffTail = 64 * 1024;
 
+// Counted on the main thread and read by tests from it; atomic all the same.
+std::atomic<quint64> g_looks{0};
+std::atomic<quint64> g_writes{0};
+std::atomic<quint64> g_writesAt{0};
+
 } // namespace
 
 namespace FileIo {
@@ -38,11 +43,13 @@ QString errnoText(int error)
 int statThrough(const QByteArray &native, struct stat &st, bool *viaLink)
 {
     *viaLink = false;
+    g_looks.fetch_add(1, std::memory_order_relaxed);
     if (::lstat(native.constData(), &st) != 0)
         return -1;
     if (!S_ISLNK(st.st_mode))
         return 0;
     *viaLink = true;
+    g_looks.fetch_add(1, std::memory_order_relaxed);
     return ::stat(native.constData(), &st);
 }
 
@@ -115,19 +122,72 @@ bool preadAll(int fd, char *data, qint64 size, qint64 offset)
     return true;
 }
 
-bool writeAll(int fd, const char *data, qsizetype size)
+bool writeAll(int fd, const char *data, qsizetype size, qsizetype *done)
+{
+    if (done)
+        *done = 0;
+    while (size > 0) {
+        g_writes.fetch_add(1, std::memory_order_relaxed);
+        const ssize_t wrote = ::write(fd, data, size_t(size));
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += wrote;
+        size -= wrote;
+        if (done)
+            *done += wrote;
+    }
+    return true;
+}
+
+bool writeAllAt(int fd, const char *data, qsizetype size, qint64 offset)
 {
     while (size > 0) {
-        const ssize_t done = ::write(fd, data, size_t(size));
+        g_writesAt.fetch_add(1, std::memory_order_relaxed);
+        const ssize_t done = ::pwrite(fd, data, size_t(size), offset);
         if (done < 0) {
             if (errno == EINTR)
                 continue;
             return false;
         }
+        if (done == 0) {
+            errno = EIO;
+            return false;
+        }
         data += done;
         size -= done;
+        offset += done;
     }
     return true;
+}
+
+int lookAt(int fd, struct stat &st)
+{
+    g_looks.fetch_add(1, std::memory_order_relaxed);
+    return ::fstat(fd, &st);
+}
+
+int statPath(const QByteArray &native, struct stat &st)
+{
+    g_looks.fetch_add(1, std::memory_order_relaxed);
+    return ::stat(native.constData(), &st);
+}
+
+quint64 lookCount()
+{
+    return g_looks.load(std::memory_order_relaxed);
+}
+
+quint64 writeCount()
+{
+    return g_writes.load(std::memory_order_relaxed);
+}
+
+quint64 writeAtCount()
+{
+    return g_writesAt.load(std::memory_order_relaxed);
 }
 
 bool makeParent(const QString &path, QString *error, QStringList *created)

@@ -30,8 +30,14 @@ bool preadAll(int fd, char *data, qint64 size, qint64 offset);
 // The encoding of an open file of the given size without reading a large one whole: a
 // BOM at its start, else the valid UTF-8 in its last part.
 FileEncoding sniffEncoding(int fd, qint64 size);
-// Writes all of data; false with errno set on an error.
-bool writeAll(int fd, const char *data, qsizetype size);
+// Writes all of data; false with errno set on an error. *done, when given, gets the
+// bytes that were written all the same.
+bool writeAll(int fd, const char *data, qsizetype size, qsizetype *done = nullptr);
+// The same at offset (pwrite), the file's position left as it is.
+bool writeAllAt(int fd, const char *data, qsizetype size, qint64 offset);
+// fstat() of an open file, stat() of a path.
+int lookAt(int fd, struct stat &st);
+int statPath(const QByteArray &native, struct stat &st);
 
 // Creates the folder that holds path; false with *error set when it cannot be made.
 // *created, when given, gets the folders made for it, outermost first: each is a new
@@ -52,5 +58,11 @@ enum class Call { SyncData, SyncFolder };
 using CallRecorder = std::function<void(Call call, const QString &path)>;
 // nullptr ends the recording.
 void setCallRecorder(CallRecorder recorder);
+
+// Looks at files (stat, fstat), writes and writes at an offset made through the calls
+// above since the process started (tests and benchmarks).
+quint64 lookCount();
+quint64 writeCount();
+quint64 writeAtCount();
 
 } // namespace FileIo

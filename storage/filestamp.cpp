@@ -19,7 +19,7 @@ std::optional<FileStamp> FileStamp::of(const QString &path)
     struct stat st
     {
     };
-    if (::stat(FileIo::nativePath(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (FileIo::statPath(FileIo::nativePath(path), st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return fromStat(st);
 }
@@ -35,8 +35,21 @@ FileStamp FileStamp::fromStat(const struct stat &st)
     return stamp;
 }
 
+FileStamp FileStamp::own(const FileStamp &base, qint64 size)
+{
+    // Only the main thread writes.
+    static qint64 marks = 0;
+    FileStamp stamp = base;
+    stamp.size = size;
+    stamp.mtimeNs = -++marks;
+    stamp.ctimeNs = stamp.mtimeNs;
+    return stamp;
+}
+
 bool FileStamp::isRecent() const
 {
+    if (isOwn())
+        return true;
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const qint64 nowNs = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;

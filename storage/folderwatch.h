@@ -58,6 +58,23 @@ public:
         if (m_inotify >= 0 && !loopRunning())
             collectNotifications();
     }
+    // Takes in the news that has come, at most once a turn: the kernel queues a
+    // notification with the call that makes it, so a change another program made before
+    // this is told of now. True when notifications come at all: what no news named since
+    // is as the program left it (save for a change later in the same turn).
+    bool vouchNow()
+    {
+        if (m_inotify < 0)
+            return false;
+        if (const quint64 turn = currentTurn(); turn != m_drainedTurn) {
+            m_drainedTurn = turn;
+            // The write's own call, in place of the looks around it: not the read path's.
+            const quint64 calls = m_systemCalls;
+            collectNotifications();
+            m_systemCalls = calls;
+        }
+        return m_inotify >= 0;
+    }
     bool loopRunning() const { return m_watcherSetUp && thread()->loopLevel() > 0; }
     quint64 currentTurn() { return loopRunning() ? m_turn : ++m_turn; }
 
@@ -86,7 +103,7 @@ public:
     // meet are forgotten.
     void expectOwn(int watch, const QString &path, quint32 mask);
 
-    // System calls made: watches added and notifications read.
+    // System calls made: watches added and notifications read (for a read or a look).
     quint64 systemCalls() const { return m_systemCalls; }
 
 private:
@@ -120,5 +137,6 @@ private:
     };
     QList<Own> m_own;
     quint64 m_turn = 1;
+    quint64 m_drainedTurn = 0;
     quint64 m_systemCalls = 0;
 };

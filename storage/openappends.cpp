@@ -2,8 +2,10 @@
 
 #include <utility>
 
-SharedFd OpenAppends::take(const QString &path, bool ownerOnly)
+SharedFd OpenAppends::take(const QString &path, bool ownerOnly, std::optional<FileStamp> *stamp)
 {
+    if (stamp)
+        stamp->reset();
     if (m_held.isEmpty())
         return {};
     auto it = m_held.find(path);
@@ -13,10 +15,13 @@ SharedFd OpenAppends::take(const QString &path, bool ownerOnly)
     SharedFd fd = std::exchange(it->fd, {});
     if (ownerOnly && !it->ownerOnly)
         return {}; // opened without the permission check an owner-only append makes
+    if (stamp)
+        *stamp = std::exchange(it->stamp, std::nullopt);
     return fd;
 }
 
-void OpenAppends::keep(const QString &path, SharedFd fd, bool ownerOnly, quint64 tick)
+void OpenAppends::keep(const QString &path, SharedFd fd, bool ownerOnly, quint64 tick,
+                       const std::optional<FileStamp> &stamp)
 {
     auto it = m_held.find(path);
     if (it == m_held.end()) {
@@ -24,7 +29,15 @@ void OpenAppends::keep(const QString &path, SharedFd fd, bool ownerOnly, quint64
             closeLeastRecent();
         it = m_held.insert(path, Held{});
     }
-    *it = Held{std::move(fd), ownerOnly, tick, ++m_uses};
+    *it = Held{std::move(fd), stamp, ownerOnly, tick, ++m_uses};
+}
+
+void OpenAppends::restamp(const QString &path, const FileStamp &from, const FileStamp &to)
+{
+    if (m_held.isEmpty())
+        return;
+    if (auto it = m_held.find(path); it != m_held.end() && it->stamp == from)
+        it->stamp = to;
 }
 
 void OpenAppends::closeLeastRecent()

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "storage/filestamp.h"
 #include "storage/syncround.h"
 
 #include <QHash>
 #include <QString>
+
+#include <optional>
 
 // Descriptors of the files the program appends to again and again (a sender's statistics
 // day file, the hex log), kept open between appends: an append then costs its write and
@@ -24,11 +27,24 @@ public:
     OpenAppends(const OpenAppends &) = delete;
     OpenAppends &operator=(const OpenAppends &) = delete;
 
+    // Whether a descriptor is kept for path.
+    bool holds(const QString &path) const
+    {
+        if (m_held.isEmpty())
+            return false;
+        const auto it = m_held.constFind(path);
+        return it != m_held.cend() && it->fd;
+    }
     // Hands the descriptor kept for path over to the caller (none when none): one opened
-    // for an owner-only file only serves an owner-only append.
-    SharedFd take(const QString &path, bool ownerOnly);
-    // Keeps fd open for path until the next take(); tick: the background tick's count.
-    void keep(const QString &path, SharedFd fd, bool ownerOnly, quint64 tick);
+    // for an owner-only file only serves an owner-only append. *stamp, when asked, gets
+    // the stamp it was kept with (nullopt when none).
+    SharedFd take(const QString &path, bool ownerOnly, std::optional<FileStamp> *stamp = nullptr);
+    // Keeps fd open for path until the next take(); tick: the background tick's count;
+    // stamp: the file's as the last write left it, when known.
+    void keep(const QString &path, SharedFd fd, bool ownerOnly, quint64 tick,
+              const std::optional<FileStamp> &stamp = std::nullopt);
+    // The file kept as `from` is known as `to` (looked at since).
+    void restamp(const QString &path, const FileStamp &from, const FileStamp &to);
     void close(const QString &path);
     void closeAll();
     // Closes the descriptors not written since more than idleTicks ticks before tick.
@@ -40,6 +56,7 @@ private:
     struct Held
     {
         SharedFd fd;
+        std::optional<FileStamp> stamp;
         bool ownerOnly = false;
         quint64 tick = 0;
         quint64 use = 0;

@@ -475,6 +475,11 @@ private:
     // What a rewrite leaves the layer holding of path.
     void rewritten(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &written,
                    int watch, bool ownerOnly);
+    // A stamp the layer gave its own write without a look (FileStamp::own()), made the
+    // real one once a look finds the file as the layer left it; else as it is.
+    Stamp onDisk(const QString &path, const Stamp &stamp);
+    // What the layer holds of path as `from` is known as `to`.
+    void restamp(const QString &path, const Stamp &from, const Stamp &to);
     // Whether path holds exactly bytes (and is owner-only when asked), as the layer knows.
     bool holdsAlready(const QString &path, const QByteArray &bytes, bool ownerOnly);
     bool hasPendingWork() const;

@@ -71,8 +71,14 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     AppendFile file;
     QString reason;
     // The descriptor kept open since the last append, while the watch told of no change.
-    SharedFd held = m_openAppends.take(path, ownerOnly);
-    if (!(held && file.adopt(path, std::move(held))) && !file.open(path, ownerOnly, &reason))
+    // Its news taken in first: another program's change to the file closes it, so one
+    // still kept is the file as the last append left it, and needs no look.
+    const bool vouched = m_openAppends.holds(path) && m_watch.vouchNow();
+    std::optional<Stamp> keptAs;
+    SharedFd held = m_openAppends.take(path, ownerOnly, vouched ? &keptAs : nullptr);
+    const bool unlooked = held && keptAs;
+    if (!(held && file.adopt(path, std::move(held), unlooked ? &*keptAs : nullptr)) &&
+        !file.open(path, ownerOnly, &reason))
         return fail(reason);
     const Stamp before = file.before();
     // A symbolic link: the file it names, looked at every turn (no watch tells of it).
@@ -93,7 +99,14 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     std::optional<Stamp> after;
     // Kept open for the next append where the folder watch tells of another's change.
     const bool keep = watch >= 0 && file.canRead() && QCoreApplication::instance();
-    SharedFd kept = keep ? file.release(&after) : SharedFd();
+    SharedFd kept;
+    if (keep && unlooked) {
+        // Grown by what was written, as the watch vouches: the stamp the layer gives it.
+        kept = file.releaseUnlooked();
+        after = Stamp::own(before, before.size + pieces.size);
+    } else if (keep) {
+        kept = file.release(&after);
+    }
     // The file looked at as it was adopted or opened: its device and inode are known. A
     // kept descriptor is synced as it is, held by the round, not duplicated.
     if (kept && before.inode != 0) {
@@ -109,7 +122,7 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
         return fail(reason);
     appended(path, before, after, tail, pieces, watch);
     if (kept)
-        m_openAppends.keep(path, std::move(kept), ownerOnly, m_ticks);
+        m_openAppends.keep(path, std::move(kept), ownerOnly, m_ticks, after);
     return {true, false, {}};
 }
 

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/inotify.h>
@@ -58,6 +60,13 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     // Another program replaced or changed the file since it was read: what was made of
     // that read must not go over the new version. Nothing is written or reported; the
     // caller reads again.
+    // A version the layer gave its own write without a look is held against the disk as
+    // the stamp a look finds, while the file is still as the layer left it.
+    std::optional<Stamp> looked;
+    if (from && *from && (*from)->isOwn()) {
+        looked = onDisk(path, **from);
+        from = &looked;
+    }
     if (from && stampOf(path) != *from)
         return changedSinceRead(path);
     if (prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
@@ -195,14 +204,20 @@ Storage::Written Storage::rewriteTextOver(const QString &path, const QString &te
     return rewriteOver(path, encodeForRewrite(text, rewriteEncoding(path, text)), from, ownerOnly, settled);
 }
 
-Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QList<Piece> &pieces)
+Storage::Patched Storage::patch(const QString &path, const Stamp &given, const QList<Piece> &pieces)
 {
     using Outcome = AtomicWrite::Outcome;
     settleStaged(path);
+    // The watch's news taken in first: another program's change closes the descriptor
+    // kept for the file, so one still kept is the file as the last patch left it.
+    const bool vouched = m_openPatches.holds(path) && m_watch.vouchNow();
     // Kept open between patches while the folder's watch would tell of another program's
     // change (which closes it), as the appends' descriptors are; not through a link.
     const int watch = isWatched(path) ? m_watch.watchFolderOf(path) : -1;
-    SharedFd shared = m_openPatches.take(path, false);
+    std::optional<Stamp> keptAs;
+    SharedFd shared = m_openPatches.take(path, false, vouched ? &keptAs : nullptr);
+    const bool unlooked = shared && watch >= 0 && keptAs == given;
+    const Stamp from = unlooked ? given : onDisk(path, given);
     if (!shared) {
         const int opened = ::open(FileIo::nativePath(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (opened >= 0)
@@ -222,28 +237,66 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
     {
     };
     // Another version than the one the pieces were made for: its writer reads it again.
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || FileStamp::fromStat(st) != from) {
+    if (!unlooked &&
+        (FileIo::lookAt(fd, st) != 0 || !S_ISREG(st.st_mode) || FileStamp::fromStat(st) != from)) {
         invalidate(path);
         return {Outcome::Stale, std::nullopt};
     }
-    invalidate(path);
+    qint64 written = 0;
     for (const Piece &piece : pieces) {
-        const bool inside = piece.offset >= 0 && piece.offset + piece.bytes.size() <= from.size;
-        if (!inside || ::pwrite(fd, piece.bytes.constData(), size_t(piece.bytes.size()), piece.offset) !=
-                           piece.bytes.size()) {
-            const QString reason =
-                inside ? FileIo::errnoText(errno) : QStringLiteral("a piece beyond the end");
-            report(Problem::Write, path, reason);
+        if (piece.offset < 0 || piece.offset + piece.bytes.size() > from.size) {
+            // Nothing of the patch is written: half of it would be a version nobody made.
+            invalidate(path);
+            report(Problem::Write, path, QStringLiteral("a piece beyond the end"));
             return {Outcome::Failed, std::nullopt};
         }
+        written += piece.bytes.size();
     }
+    // The bytes of exactly this version, when the layer holds them: the pieces close to
+    // one another go as one write, the bytes between them as they are.
+    std::optional<QByteArray> result;
+    if (const Entry *held = m_cache.find(path);
+        held && held->stamp == from && held->bytes.size() == from.size) {
+        result = held->bytes;
+        for (const Piece &piece : pieces)
+            result->replace(piece.offset, piece.bytes.size(), piece.bytes);
+    }
+    invalidate(path);
+    const auto refused = [&](int error) {
+        report(Problem::Write, path, FileIo::errnoText(error));
+        return Patched{Outcome::Failed, std::nullopt};
+    };
+    qint64 merged = 0;
+    if (result) {
+        QList<std::pair<qint64, qint64>> spans; // [start, end) in offset order
+        spans.reserve(pieces.size());
+        for (const Piece &piece : pieces)
+            spans.append({piece.offset, piece.offset + piece.bytes.size()});
+        std::sort(spans.begin(), spans.end());
+        constexpr qint64 MaxGap = 4096;
+        for (qsizetype i = 0; i < spans.size();) {
+            const qint64 start = spans.at(i).first;
+            qint64 end = spans.at(i).second;
+            for (++i; i < spans.size() && spans.at(i).first - end <= MaxGap; ++i)
+                end = std::max(end, spans.at(i).second);
+            if (end > start && !FileIo::writeAllAt(fd, result->constData() + start, end - start, start))
+                return refused(errno);
+            merged += end - start;
+        }
+    } else {
+        for (const Piece &piece : pieces) {
+            if (!FileIo::writeAllAt(fd, piece.bytes.constData(), piece.bytes.size(), piece.offset))
+                return refused(errno);
+        }
+    }
+    if (result)
+        written = merged; // the bytes between went too
     std::optional<Stamp> after;
-    if (::fstat(fd, &st) == 0 && qint64(st.st_size) == from.size)
+    if (unlooked)
+        after = Stamp::own(from, from.size); // as the watch vouches: only these bytes changed
+    else if (FileIo::lookAt(fd, st) == 0 && qint64(st.st_size) == from.size)
         after = FileStamp::fromStat(st);
     // Durable with the tick's round in the tick, else with the turn's (off the event loop).
-    qint64 written = 0;
-    for (const Piece &piece : pieces)
-        written += piece.bytes.size();
     if (after) {
         SyncRound part;
         part.add(shared, after->device, after->inode, written);
@@ -252,18 +305,22 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QL
         toRound(fd, {}, nullptr, written);
     }
     if (watch >= 0 && after) {
-        m_openPatches.keep(path, std::move(shared), false, m_ticks);
+        m_openPatches.keep(path, std::move(shared), false, m_ticks, after);
         // The version written is known without a look until the watch tells otherwise.
-        m_watch.remember(path, watch, true, *after);
+        if (result)
+            store(path, *after, *result, watch);
+        else
+            m_watch.remember(path, watch, true, *after);
     }
     resolved(Problem::Write, path);
     return {Outcome::Written, after};
 }
 
-Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &from)
+Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &given)
 {
     runDeferred(path);
     takeLateWrites(path, false);
+    const std::optional<Stamp> from = given && given->isOwn() ? onDisk(path, *given) : given;
     if (stampOf(path) != from) {
         invalidate(path);
         return {false, true, {}};

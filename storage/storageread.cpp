@@ -158,6 +158,12 @@ Storage::Found Storage::lookupFile(const QString &path)
         return {nullptr, ReadState::Unreadable};
     }
     const Stamp stamp = FileStamp::fromStat(st);
+    // The file as the layer's own last write left it, no news of it since: what stands
+    // for it by the stamp given then (a kept descriptor, an append's tail) goes on.
+    if (const FolderWatch::Known *known = m_watch.known(path);
+        known && known->isFile && known->stamp.isOwn() && known->stamp.size == stamp.size &&
+        known->stamp.inode == stamp.inode && known->stamp.device == stamp.device && watch >= 0)
+        restamp(path, known->stamp, stamp);
     if (cached && !cached->racy && cached->stamp == stamp) {
         m_cache.touch(*cached);
         cached->suspect = false;
@@ -212,6 +218,39 @@ void Storage::store(const QString &path, const Stamp &stamp, const QByteArray &b
         m_ownerOnly.remove(path);
     m_watch.remember(path, watch, true, stamp);
     m_cache.store(path, stamp, bytes, watch, m_watch.currentTurn());
+}
+
+Storage::Stamp Storage::onDisk(const QString &path, const Stamp &stamp)
+{
+    if (!stamp.isOwn())
+        return stamp;
+    m_watch.checkForChanges();
+    const Entry *entry = m_cache.find(path);
+    const FolderWatch::Known *known = m_watch.known(path);
+    // Still what the layer holds, and no news named the file since it was written.
+    if (!(entry && !entry->suspect && entry->stamp == stamp) &&
+        !(known && known->isFile && known->stamp == stamp))
+        return stamp;
+    const std::optional<Stamp> now = stampOf(path);
+    if (!now || now->size != stamp.size || now->inode != stamp.inode || now->device != stamp.device)
+        return stamp;
+    restamp(path, stamp, *now);
+    return *now;
+}
+
+void Storage::restamp(const QString &path, const Stamp &from, const Stamp &to)
+{
+    if (Entry *entry = m_cache.find(path); entry && entry->stamp == from) {
+        entry->stamp = to;
+        entry->racy = to.isRecent();
+    }
+    if (auto it = m_appended.find(path); it != m_appended.end() && it->stamp == from)
+        it->stamp = to;
+    if (const FolderWatch::Known *known = m_watch.known(path); known && known->isFile && known->stamp == from)
+        m_watch.remember(path, m_watch.watchFolderOf(path), true, to);
+    m_openAppends.restamp(path, from, to);
+    m_openPatches.restamp(path, from, to);
+    m_reports.carryBadLine(path, from, to);
 }
 
 void Storage::checkForChanges()
