@@ -435,23 +435,28 @@ void tst_StorageJournal::smallLogWaitsInTheJournal()
         return journalSyncs;
     };
     const QList<QByteArray> lines = {"1 : a\r\n", "2 : b\r\n", "3 : c\r\n"};
-    for (const QByteArray &line : lines)
-        prepend(line);
     const quint64 ticks = storage.tickCount();
-    // The tick's round makes the journal durable; the file is not rewritten for a few
-    // lines, and the bot's readers see them at once.
-    QTRY_VERIFY_WITH_TIMEOUT(syncs() >= 1, 30000);
-    QCOMPARE(fileBytes(path(Log)), QByteArray("old\r\n"));
+    // While lines keep coming (one a tick here) the file is not rewritten for them; the
+    // bot's readers see them at once.
+    QList<QByteArray> sent;
+    for (const QByteArray &line : lines) {
+        prepend(line);
+        sent.append(line);
+        const quint64 seen = storage.tickCount();
+        QTRY_VERIFY_WITH_TIMEOUT(storage.tickCount() > seen, 30000);
+        QCOMPARE(fileBytes(path(Log)), QByteArray("old\r\n"));
+        QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine("old\r\n", sent));
+    }
     QCOMPARE(fileBytes(journal()), framed(lines));
-    QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine("old\r\n", lines));
-    // Once the oldest has waited long enough it is folded all the same, and nothing more
-    // waits for the timer.
+    // The ticks' rounds made the journal durable.
+    QTRY_VERIFY_WITH_TIMEOUT(syncs() >= 1, 30000);
+    // Once they stop, the next tick takes them in, and nothing more waits for the timer.
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journal()), 60000);
     QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", lines));
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
     FileIo::setCallRecorder(nullptr);
     QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine("old\r\n", lines));
-    // The timer did not tick through the wait: the lines woke it once.
+    // The timer did not tick on after the fold.
     QVERIFY2(storage.tickCount() - ticks < 15, qPrintable(QString::number(storage.tickCount() - ticks)));
 }
 

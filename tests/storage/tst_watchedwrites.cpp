@@ -50,7 +50,7 @@ QByteArray listOf(int lines)
 
 } // namespace
 
-class tst_QuietWrites : public QObject
+class tst_WatchedWrites : public QObject
 {
     Q_OBJECT
 
@@ -73,7 +73,7 @@ private:
     std::unique_ptr<ProgramHome> m_home;
 };
 
-void tst_QuietWrites::init()
+void tst_WatchedWrites::init()
 {
     Storage::discard();
     m_home = std::make_unique<ProgramHome>();
@@ -82,12 +82,12 @@ void tst_QuietWrites::init()
     QVERIFY(QDir().mkpath(m_folder));
 }
 
-void tst_QuietWrites::cleanup()
+void tst_WatchedWrites::cleanup()
 {
     Storage::discard();
 }
 
-void tst_QuietWrites::appendToAKeptFileOnlyWrites()
+void tst_WatchedWrites::appendToAKeptFileOnlyWrites()
 {
     Storage &storage = Storage::instance();
     const QString file = m_folder + QStringLiteral("/123456.txt");
@@ -109,7 +109,7 @@ void tst_QuietWrites::appendToAKeptFileOnlyWrites()
     QCOMPARE(onDisk(file), QByteArray("new\r\n"));
 }
 
-void tst_QuietWrites::patchPiecesWrittenTogether_data()
+void tst_WatchedWrites::patchPiecesWrittenTogether_data()
 {
     QTest::addColumn<QList<qint64>>("offsets");
     QTest::addColumn<bool>("cached"); // the layer holds the version patched
@@ -122,7 +122,7 @@ void tst_QuietWrites::patchPiecesWrittenTogether_data()
     QTest::newRow("not held: one write a piece") << QList<qint64>{0, 25, 50} << false << 3;
 }
 
-void tst_QuietWrites::patchPiecesWrittenTogether()
+void tst_WatchedWrites::patchPiecesWrittenTogether()
 {
     QFETCH(QList<qint64>, offsets);
     QFETCH(bool, cached);
@@ -152,7 +152,7 @@ void tst_QuietWrites::patchPiecesWrittenTogether()
     QCOMPARE(storage.bytes(file), expected);
 }
 
-void tst_QuietWrites::patchAgainOnlyWrites()
+void tst_WatchedWrites::patchAgainOnlyWrites()
 {
     // The request counter and the activity list: patched every second over the version
     // the last patch left.
@@ -176,7 +176,7 @@ void tst_QuietWrites::patchAgainOnlyWrites()
     }
 }
 
-void tst_QuietWrites::anotherProgramsChangeBetweenPatches_data()
+void tst_WatchedWrites::anotherProgramsChangeBetweenPatches_data()
 {
     QTest::addColumn<QString>("change");
     QTest::addColumn<bool>("told"); // the watch's news delivered before the next patch
@@ -190,7 +190,7 @@ void tst_QuietWrites::anotherProgramsChangeBetweenPatches_data()
     }
 }
 
-void tst_QuietWrites::anotherProgramsChangeBetweenPatches()
+void tst_WatchedWrites::anotherProgramsChangeBetweenPatches()
 {
     QFETCH(QString, change);
     QFETCH(bool, told);
@@ -225,7 +225,7 @@ void tst_QuietWrites::anotherProgramsChangeBetweenPatches()
     QCOMPARE(storage.bytes(file), expected == "<missing>" ? QByteArray() : expected);
 }
 
-void tst_QuietWrites::rewriteOverAnAppendedVersion_data()
+void tst_WatchedWrites::rewriteOverAnAppendedVersion_data()
 {
     QTest::addColumn<bool>("remove"); // else a rewrite
     QTest::addColumn<bool>("appendedSince");
@@ -236,7 +236,7 @@ void tst_QuietWrites::rewriteOverAnAppendedVersion_data()
     QTest::newRow("removal, appended since") << true << true << QByteArray("one\r\ntwo\r\nthree\r\n");
 }
 
-void tst_QuietWrites::rewriteOverAnAppendedVersion()
+void tst_WatchedWrites::rewriteOverAnAppendedVersion()
 {
     // The version the layer knows without a look is held against the disk as it is.
     QFETCH(bool, remove);
@@ -259,7 +259,7 @@ void tst_QuietWrites::rewriteOverAnAppendedVersion()
     QCOMPARE(storage.bytes(file), expected == "<missing>" ? QByteArray() : expected);
 }
 
-void tst_QuietWrites::lostNotificationsLookAgain()
+void tst_WatchedWrites::lostNotificationsLookAgain()
 {
     Storage &storage = Storage::instance();
     const QString file = m_folder + QStringLiteral("/123456.txt");
@@ -283,7 +283,7 @@ void tst_QuietWrites::lostNotificationsLookAgain()
     QCOMPARE(storage.bytes(file), QByteArray("one\r\ntwo\r\nthree\r\n"));
 }
 
-void tst_QuietWrites::refusedAppendLeavesAnotherWritersBytes()
+void tst_WatchedWrites::refusedAppendLeavesAnotherWritersBytes()
 {
     // Another program appends and keeps the file open (no news of it yet); the program's
     // own append meets a full disk, half written: only its own half is cut off.
@@ -306,5 +306,5 @@ void tst_QuietWrites::refusedAppendLeavesAnotherWritersBytes()
     QCOMPARE(storage.bytes(file), QByteArray("one\r\ntwo\r\nhand\r\n"));
 }
 
-QTEST_GUILESS_MAIN(tst_QuietWrites)
-#include "tst_quietwrites.moc"
+QTEST_GUILESS_MAIN(tst_WatchedWrites)
+#include "tst_watchedwrites.moc"
