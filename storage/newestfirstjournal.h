@@ -155,10 +155,10 @@ private:
     qsizetype m_foldCount = 0;
     qint64 m_foldLineEnds = 0;
     bool m_copyDone = false;
-    bool m_awaitingRound = false; // copied, waiting for the timer's round to sync it
+    bool m_awaitingRound = false;  // copied, waiting for the timer's round to sync it
     bool m_addedSinceTick = false; // a line came since the last tick
     bool m_small = true;           // the file was at most SmallFoldFile at the last look
-    bool m_journalStale = false;  // still holds the records the file took in
+    bool m_journalStale = false;   // still holds the records the file took in
     std::unique_ptr<QTimer> m_stepTimer;
 
     // What readers saw last.
