@@ -106,10 +106,17 @@ void Storage::submitTick()
         return afterTickRound(true, QString());
     // The worker syncs each file the tick wrote; the new files take their places in the
     // turn that hears it is done. A round that leaves this thread nothing to do (only
-    // appends to sync) wakes it only if it fails: the next tick takes its end in.
+    // appends to sync) while more work waits wakes it only if it fails: the next tick,
+    // which comes for that work, takes its end in.
+    // The last round of a busy spell answers all the same: no tick is coming for it, and
+    // one kept for it alone would wake an idle bot a second later.
     bool quiet = m_staged.empty() && m_replaced.isEmpty();
-    for (const auto &[path, journal] : m_journals)
+    bool more = !m_deferred.isEmpty();
+    for (const auto &[path, journal] : m_journals) {
         quiet = quiet && !journal->awaitingRound();
+        more = more || journal->needsTick() || journal->foldWaitMs(m_tickMs) == 0;
+    }
+    quiet = quiet && more;
     m_tickInFlight = true;
     m_worker.submit(
         std::exchange(m_nextTick, {}),
