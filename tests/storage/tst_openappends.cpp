@@ -109,19 +109,9 @@ void tst_OpenAppends::anotherProgramsChangeIsSeen()
     Storage &storage = Storage::instance();
     QVERIFY(storage.append(m_file, "one\r\n", true, nullptr));
     QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(m_file), 1, 10000);
-    if (change == QLatin1String("replace")) {
-        putOnDisk(m_file + QStringLiteral(".edit"), "edited\r\n");
-        QVERIFY(::rename(QFile::encodeName(m_file + QStringLiteral(".edit")).constData(),
-                         QFile::encodeName(m_file).constData()) == 0);
-    } else if (change == QLatin1String("rewrite")) {
-        putOnDisk(m_file, "edited\r\n");
-    } else if (change == QLatin1String("remove")) {
-        QVERIFY(QFile::remove(m_file));
-    } else {
-        QFile disk(m_file);
-        QVERIFY(disk.open(QIODevice::Append));
-        QCOMPARE(disk.write("hand"), 4);
-    }
+    changeBehindTheLayer(m_file, change, "edited\r\n", "hand");
+    if (QTest::currentTestFailed())
+        return;
     if (told) {
         // The news closes the descriptor kept for the file.
         QTRY_VERIFY_WITH_TIMEOUT((storage.checkForChanges(), openDescriptorsOf(m_file) == 0), 10000);

@@ -152,17 +152,35 @@ void tst_WatchedWrites::patchPiecesWrittenTogether()
     QCOMPARE(storage.bytes(file), expected);
 }
 
+namespace {
+
+// A counter of "1000" on disk, read, and patched to "1001" once.
+Storage::Patched counterPatchedOnce(const QString &file)
+{
+    Storage &storage = Storage::instance();
+    putOnDisk(file, "1000\r\n");
+    const std::optional<Storage::Stamp> version = storage.read(file).version;
+    if (!version) {
+        QTest::qFail("the counter has no version", __FILE__, __LINE__);
+        return {};
+    }
+    const Storage::Patched patched = storage.patch(file, *version, {{0, "1001"}});
+    if (patched.outcome != AtomicWrite::Outcome::Written)
+        QTest::qFail("the first patch was not written", __FILE__, __LINE__);
+    return patched;
+}
+
+} // namespace
+
 void tst_WatchedWrites::patchAgainOnlyWrites()
 {
     // The request counter and the activity list: patched every second over the version
     // the last patch left.
     Storage &storage = Storage::instance();
     const QString file = m_folder + QStringLiteral("/counter.txt");
-    putOnDisk(file, "1000\r\n");
-    std::optional<Storage::Stamp> version = storage.read(file).version;
-    QVERIFY(version);
-    Storage::Patched patched = storage.patch(file, *version, {{0, "1001"}});
-    QCOMPARE(int(patched.outcome), int(AtomicWrite::Outcome::Written));
+    Storage::Patched patched = counterPatchedOnce(file);
+    if (QTest::currentTestFailed())
+        return;
     for (const QByteArray number : {"1002", "1003", "1004"}) {
         QVERIFY(patched.version);
         QCOMPARE(storage.knownStamp(file), patched.version);
@@ -197,25 +215,14 @@ void tst_WatchedWrites::anotherProgramsChangeBetweenPatches()
     QFETCH(QByteArray, expected);
     Storage &storage = Storage::instance();
     const QString file = m_folder + QStringLiteral("/counter.txt");
-    putOnDisk(file, "1000\r\n");
-    std::optional<Storage::Stamp> version = storage.read(file).version;
-    QVERIFY(version);
-    Storage::Patched patched = storage.patch(file, *version, {{0, "1001"}});
-    QCOMPARE(int(patched.outcome), int(AtomicWrite::Outcome::Written));
+    Storage::Patched patched = counterPatchedOnce(file);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(patched.version);
-    if (change == QLatin1String("replace")) {
-        putOnDisk(file + QStringLiteral(".edit"), "7777\r\n");
-        QVERIFY(::rename(QFile::encodeName(file + QStringLiteral(".edit")).constData(),
-                         QFile::encodeName(file).constData()) == 0);
-    } else if (change == QLatin1String("rewrite")) {
-        putOnDisk(file, "8888\r\n");
-    } else if (change == QLatin1String("remove")) {
-        QVERIFY(QFile::remove(file));
-    } else {
-        QFile disk(file);
-        QVERIFY(disk.open(QIODevice::Append));
-        QCOMPARE(disk.write("more\r\n"), 6);
-    }
+    changeBehindTheLayer(file, change, change == QLatin1String("rewrite") ? "8888\r\n" : "7777\r\n",
+                         "more\r\n");
+    if (QTest::currentTestFailed())
+        return;
     if (told)
         QTRY_VERIFY_WITH_TIMEOUT((storage.checkForChanges(), storage.knownStamp(file) != patched.version),
                                  10000);
