@@ -73,10 +73,7 @@ bool assigns(QStringView line, int slot, QStringView uin)
 // At the message's arrival when there is one: the clock is read once a message.
 QString activityLine(const QString &uin, const QDateTime &at)
 {
-    const QDateTime now = at.isValid() ? at : Clock::instance().now();
-    // As dateTimeText() writes it, in one allocation.
-    return uin % QLatin1Char(' ') % DateTexts::dateText(now.date()) % QLatin1Char(' ') %
-           DateTexts::timeText(now.time());
+    return uin % QLatin1Char(' ') % DateTexts::dateTimeText(at.isValid() ? at : Clock::instance().now());
 }
 
 // Writes the lines, or deletes the file when none are left.

@@ -87,21 +87,23 @@ bool PacketReader::skip(qsizetype n)
 
 bool PacketReader::readTlv(TLVEntry *entry)
 {
-    const quint16 type = u16();
-    const quint16 length = u16();
-    const QByteArrayView value = view(length);
-    if (m_failed)
+    quint16 type = 0;
+    QByteArrayView value;
+    if (!takeTlv(&type, &value))
         return false;
     entry->type = type;
-    entry->length = length;
+    entry->length = qint32(value.size()); // the whole value, as the header declares
     entry->value = value.toByteArray();
     return true;
 }
 
 bool PacketReader::nextTlv(quint16 *type, QByteArrayView *value)
 {
-    if (atEnd() || m_failed)
-        return false;
+    return !atEnd() && !m_failed && takeTlv(type, value);
+}
+
+bool PacketReader::takeTlv(quint16 *type, QByteArrayView *value)
+{
     const quint16 t = u16();
     const quint16 length = u16();
     const QByteArrayView v = view(length);

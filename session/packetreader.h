@@ -62,6 +62,8 @@ public:
     QByteArrayView data() const { return m_data; }
 
 private:
+    // One TLV's type and value, viewed in place; false (the reader failed) when cut short.
+    bool takeTlv(quint16 *type, QByteArrayView *value);
     // The next n bytes, or a failure when fewer are left.
     bool take(qsizetype n, QByteArrayView *out);
     bool readTlv(TLVEntry *entry);

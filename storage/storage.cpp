@@ -241,7 +241,7 @@ void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure)
 {
     // The replies go even so: the operator hears that the disk refused.
     if (!ok && !m_closing)
-        report(Problem::Write, failure.section(QLatin1Char(':'), 0, 0), failure);
+        reportFailedRound(failure);
     markDurable(mark);
 }
 

@@ -483,6 +483,10 @@ private:
     // Whether path holds exactly bytes (and is owner-only when asked), as the layer knows.
     bool holdsAlready(const QString &path, const QByteArray &bytes, bool ownerOnly);
     bool hasPendingWork() const;
+    // Deferred records, or journal lines to sync or fold now: a tick is coming for them.
+    bool recordsWait() const;
+    // A sync round failed: failure names the file or folder, then the reason.
+    void reportFailedRound(const QString &failure);
     struct Replaced
     {
         QString path;

@@ -110,13 +110,9 @@ void Storage::submitTick()
     // which comes for that work, takes its end in.
     // The last round of a busy spell answers all the same: no tick is coming for it, and
     // one kept for it alone would wake an idle bot a second later.
-    bool quiet = m_staged.empty() && m_replaced.isEmpty();
-    bool more = !m_deferred.isEmpty();
-    for (const auto &[path, journal] : m_journals) {
+    bool quiet = m_staged.empty() && m_replaced.isEmpty() && recordsWait();
+    for (const auto &[path, journal] : m_journals)
         quiet = quiet && !journal->awaitingRound();
-        more = more || journal->needsTick() || journal->foldWaitMs(m_tickMs) == 0;
-    }
-    quiet = quiet && more;
     m_tickInFlight = true;
     m_worker.submit(
         std::exchange(m_nextTick, {}),
@@ -133,7 +129,7 @@ void Storage::afterTickRound(bool synced, const QString &failure)
         return;
     // Nothing it held may be taken as durable: the operator hears that the disk refused.
     if (!synced)
-        report(Problem::Write, failure.section(QLatin1Char(':'), 0, 0), failure);
+        reportFailedRound(failure);
     // A failed round leaves each new file to sync itself before its rename.
     std::list<Staged> staged;
     for (auto it = m_staged.begin(); it != m_staged.end();) {
@@ -302,14 +298,25 @@ Storage::Entry *Storage::stagedView(const QString &path)
 
 bool Storage::hasPendingWork() const
 {
-    if (!m_deferred.isEmpty() || !m_replaced.isEmpty() || !m_nextTick.isEmpty() || m_tickInFlight ||
-        !m_staged.empty())
+    return !m_replaced.isEmpty() || !m_nextTick.isEmpty() || m_tickInFlight || !m_staged.empty() ||
+           recordsWait();
+}
+
+bool Storage::recordsWait() const
+{
+    if (!m_deferred.isEmpty())
         return true;
     for (const auto &[path, journal] : m_journals) {
         if (journal->needsTick() || journal->foldWaitMs(m_tickMs) == 0)
             return true;
     }
     return false;
+}
+
+void Storage::reportFailedRound(const QString &failure)
+{
+    // The failure names the file (or folder) first, then the reason.
+    report(Problem::Write, failure.section(QLatin1Char(':'), 0, 0), failure);
 }
 
 void Storage::wakeForFolds()

@@ -3,11 +3,11 @@
 // What the storage tests share: a step run inside a running event loop, as the bot's
 // handlers run (file notifications are delivered between steps), and a file written on
 // the disk behind the layer's back, as another program would.
+#include "filesondisk.h"
+
 #include <QDir>
 #include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
-#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -27,9 +27,7 @@ inline void inLoop(const std::function<void()> &f)
 inline void writeOnDisk(const QString &file, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QFile disk(file);
-    QVERIFY(disk.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    QCOMPARE(disk.write(bytes), bytes.size());
+    putOnDisk(file, bytes);
 }
 
 } // namespace DiskEdits

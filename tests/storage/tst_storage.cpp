@@ -65,12 +65,6 @@ void renameOver(const QString &file, const QByteArray &bytes)
                      QFile::encodeName(file).constData()) == 0);
 }
 
-QByteArray onDisk(const QString &file)
-{
-    QFile disk(file);
-    return disk.open(QIODevice::ReadOnly) ? disk.readAll() : QByteArray("<missing>");
-}
-
 struct Reported
 {
     Storage::Problem problem;

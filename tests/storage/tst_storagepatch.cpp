@@ -1,6 +1,7 @@
 // A change in place: the pieces go over the file's bytes only while it is the version
 // they were made for; another version, a missing file or a piece beyond the end writes
 // nothing of them.
+#include "filesondisk.h"
 #include "storage/atomicwrite.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
@@ -14,12 +15,6 @@
 namespace {
 
 const QString List = QStringLiteral("\\Настройки\\список.txt");
-
-QByteArray onDisk(const QString &file)
-{
-    QFile disk(file);
-    return disk.open(QIODevice::ReadOnly) ? disk.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // rewrite of what a file already holds writes nothing, and the timer stops while nothing
 // is pending.
 #include "core/programfolder.h"
+#include "filesondisk.h"
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/storage.h"
@@ -21,12 +22,6 @@
 namespace {
 
 const QString Log = QStringLiteral("\\Логи\\логи.txt");
-
-QByteArray onDisk(const QString &file)
-{
-    QFile disk(file);
-    return disk.open(QIODevice::ReadOnly) ? disk.readAll() : QByteArray("<missing>");
-}
 
 quint64 inodeOf(const QString &file)
 {

@@ -1,6 +1,7 @@
 // The text files' calls for writers that keep a file's lines between reads: a file's
 // known version, a rewrite or patch over the version read, deferred work, newest-first
 // files, and the storage instance's count.
+#include "filesondisk.h"
 #include "storage/atomicwrite.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
@@ -14,12 +15,6 @@
 namespace {
 
 const QString List = QStringLiteral("\\Настройки\\список.txt");
-
-QByteArray onDisk(const QString &file)
-{
-    QFile disk(file);
-    return disk.open(QIODevice::ReadOnly) ? disk.readAll() : QByteArray("<missing>");
-}
 
 bool appendByHand(const QString &file, const QByteArray &bytes)
 {
