@@ -94,6 +94,7 @@ bool append(QByteArrayView bytes)
     if (stamp && stamp->size >= RotateSize) {
         // Entries still waiting belong to the log that moves aside.
         TextFile::flushPending(file);
+        TextFile::forget(file);
         const QString old = path + QStringLiteral(".1");
         QFile::remove(old);
         QFile::rename(path, old);

@@ -297,4 +297,14 @@ FileEncoding sniffEncoding(int fd, qint64 size)
     return TextEncoding::isMultiByteUtf8(tail.mid(cut)) ? FileEncoding::Utf8 : FileEncoding::Cp1251;
 }
 
+quint32 checksum(const char *data, qsizetype size, quint32 seed)
+{
+    quint32 hash = seed;
+    for (qsizetype i = 0; i < size; ++i) {
+        hash ^= quint8(data[i]);
+        hash *= 16777619u;
+    }
+    return hash;
+}
+
 } // namespace FileIo

@@ -39,6 +39,9 @@ bool writeAllAt(int fd, const char *data, qsizetype size, qint64 offset);
 int lookAt(int fd, struct stat &st);
 int statPath(const QByteArray &native, struct stat &st);
 
+// A checksum of a journal's record (FNV-1a), continued from seed.
+quint32 checksum(const char *data, qsizetype size, quint32 seed = 2166136261u);
+
 // Creates the folder that holds path; false with *error set when it cannot be made.
 // *created, when given, gets the folders made for it, outermost first: each is a new
 // name in the folder above it.

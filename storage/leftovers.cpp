@@ -1,5 +1,6 @@
 #include "storage/leftovers.h"
 
+#include "storage/appendjournal.h"
 #include "storage/atomicwrite.h"
 
 #include <QDir>
@@ -83,9 +84,22 @@ bool undoRewrite(const QDir &folder, const QString &name)
     return false;
 }
 
+// The appends a killed run's journal holds and its files lack are put back.
+void replayAppends(const QDir &folder)
+{
+    const AppendJournal::Replayed replayed = AppendJournal::replay(folder.path());
+    if (replayed.restored > 0)
+        qInfo("Put back %d appended records in %s: the run that wrote them was cut short", replayed.restored,
+              qPrintable(folder.path()));
+    if (!replayed.failure.isEmpty())
+        qWarning("Could not put back the appends of %s: %s", qPrintable(folder.path()),
+                 qPrintable(replayed.failure));
+}
+
 int removeIn(const QDir &folder, int depth)
 {
     int removed = 0;
+    bool appendJournal = false;
     const QFileInfoList entries =
         folder.entryInfoList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo &entry : entries) {
@@ -97,6 +111,10 @@ int removeIn(const QDir &folder, int depth)
             continue;
         }
         const QString name = entry.fileName();
+        if (name == QLatin1StringView(AppendJournal::FileName)) {
+            appendJournal = true;
+            continue;
+        }
         if (undoRewrite(folder, name)) {
             ++removed;
             continue;
@@ -110,6 +128,9 @@ int removeIn(const QDir &folder, int depth)
             qInfo("Removed %s, a new file an interrupted rewrite left", qPrintable(entry.filePath()));
         }
     }
+    // After the rewrites are put back: the appends came after them.
+    if (appendJournal)
+        replayAppends(folder);
     return removed;
 }
 

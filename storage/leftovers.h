@@ -7,7 +7,7 @@
 // that holds passwords). Nothing reads them; the start removes them. A rewrite put in
 // place before its data was durable keeps the version it replaced until it is (see
 // AtomicWrite::NewFile::commit()): the start puts such a version back, as the new one
-// may be cut.
+// may be cut. A folder's journal of appends (AppendJournal) is replayed after them.
 namespace Leftovers {
 
 // What a new file's name adds to its target's name, before six random characters.

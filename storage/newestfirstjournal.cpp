@@ -40,12 +40,7 @@ constexpr qint64 FoldStepBytes = 4 * 1024 * 1024;
 
 quint32 journalChecksum(const char *data, qsizetype size)
 {
-    quint32 hash = 2166136261u; // FNV-1a
-    for (qsizetype i = 0; i < size; ++i) {
-        hash ^= quint8(data[i]);
-        hash *= 16777619u;
-    }
-    return hash;
+    return FileIo::checksum(data, size);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/textencoding.h"
+#include "storage/appendjournal.h"
 #include "storage/deferredwrites.h"
 #include "storage/filecache.h"
 #include "storage/filehandle.h"
@@ -223,6 +224,9 @@ public:
     void syncWithNextTick(SyncRound round);
     // After a write the layer did not see (a rename, a removal by pattern).
     void invalidate(const QString &path);
+    // The same for a file the program moves aside or removes by its own hand: no record
+    // appended to it comes back onto what takes its place (see AppendJournal).
+    void forget(const QString &path);
     // Takes in the notifications that have arrived but not been delivered yet, for a
     // caller that knows another program has just written a file it reads next.
     void checkForChanges();
@@ -403,6 +407,15 @@ private:
     };
     AppendedPieces writePieces(AppendFile &file, const AppendTail &tail, bool wholeLines,
                                const std::function<QByteArray(Encoding)> &nextPiece);
+    // A record's append to a kept file: made durable by its folder's journal, the file
+    // itself synced at the journal's checkpoint. false: synced as any other append.
+    bool journalAppend(const QString &path, const SharedFd &kept, const Stamp &before,
+                       const QByteArray &bytes, bool created);
+    // The layer rewrites or removes path: no journalled append comes back onto it.
+    void dropAppendRecords(const QString &path);
+    // The tick's turn of the append journals; afterRound: their round has run.
+    void tickAppendJournals();
+    void appendJournalsAfterRound(bool synced);
     // What an append leaves the layer holding of path.
     void appended(const QString &path, const Stamp &before, const std::optional<Stamp> &after,
                   const AppendTail &tail, const AppendedPieces &pieces, int watch);
@@ -525,6 +538,8 @@ private:
     ProblemReports m_reports;
     DeferredWrites m_deferred;
     std::map<QString, std::unique_ptr<NewestFirstJournal>> m_journals;
+    // folder -> the journal of the tick's appends to its files.
+    std::map<QString, std::unique_ptr<AppendJournal>> m_appendJournals;
     // path -> its size when an append met the file-size limit: a smaller append that still
     // fits is no recovery, only a file that became smaller (rotated, cut) is.
     QHash<QString, qint64> m_sizeLimitAt;

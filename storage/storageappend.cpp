@@ -109,7 +109,12 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     }
     // The file looked at as it was adopted or opened: its device and inode are known. A
     // kept descriptor is synced as it is, held by the round, not duplicated.
-    if (kept && before.inode != 0) {
+    const bool journalled = kept && before.inode != 0 && m_recordWork > 0 && pieces.onePiece &&
+                            file.newFolders().isEmpty() &&
+                            journalAppend(path, kept, before, pieces.first, file.created());
+    if (journalled) {
+        // Durable through the folder's journal at the tick.
+    } else if (kept && before.inode != 0) {
         SyncRound part;
         part.add(kept, before.device, before.inode, pieces.size);
         for (const QString &name : std::as_const(newNames))
@@ -124,6 +129,50 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     if (kept)
         m_openAppends.keep(path, std::move(kept), ownerOnly, m_ticks, after);
     return {true, false, {}};
+}
+
+bool Storage::journalAppend(const QString &path, const SharedFd &kept, const Stamp &before,
+                            const QByteArray &bytes, bool created)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    if (slash <= 0 || !QCoreApplication::instance())
+        return false;
+    const QString folder = path.left(slash);
+    auto it = m_appendJournals.find(folder);
+    if (it == m_appendJournals.end()) {
+        // A journal an earlier run left there is taken in first.
+        const AppendJournal::Replayed replayed = AppendJournal::replay(folder);
+        for (const QString &file : replayed.files)
+            invalidate(file);
+        if (!replayed.failure.isEmpty()) {
+            report(Problem::Write, AppendJournal::pathIn(folder), replayed.failure);
+            return false;
+        }
+        it = m_appendJournals.emplace(folder, std::make_unique<AppendJournal>(folder)).first;
+    }
+    it->second->add(path.mid(slash + 1), before.size, bytes, kept, before.device, before.inode, created);
+    ensureTimer();
+    return true;
+}
+
+void Storage::forget(const QString &path)
+{
+    dropAppendRecords(path);
+    invalidate(path);
+}
+
+void Storage::dropAppendRecords(const QString &path)
+{
+    if (m_appendJournals.empty())
+        return;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const auto it = m_appendJournals.find(path.left(slash));
+    if (slash <= 0 || it == m_appendJournals.end())
+        return;
+    QString failure;
+    if (!it->second->drop(path.mid(slash + 1), &failure))
+        report(Problem::Write, AppendJournal::pathIn(it->first), failure);
+    ensureTimer();
 }
 
 Storage::AppendTail Storage::appendTail(const QString &path, AppendFile &file)

@@ -91,9 +91,12 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
 
 void Storage::settleBeforeRewrite(const QString &path, bool staging)
 {
-    if (!staging)
-        return flushPending(path);
+    if (!staging) {
+        flushPending(path);
+        return dropAppendRecords(path);
+    }
     runDeferred(path);
+    dropAppendRecords(path);
     if (auto it = m_journals.find(path);
         it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
         it->second->fold();

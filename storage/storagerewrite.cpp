@@ -72,6 +72,7 @@ bool Storage::remove(const QString &path)
     runDeferred(path);
     settleStaged(path);
     invalidate(path);
+    dropAppendRecords(path);
     // Lines not folded yet go with the file, without a rewrite first.
     bool dropped = false;
     if (auto it = m_journals.find(path); it != m_journals.end())

@@ -54,6 +54,9 @@ void Storage::flushAll()
     // The rounds under way end first: their files take their places.
     m_worker.finish();
     flushPending([](NewestFirstJournal &journal) { journal.fold(); });
+    // Every file an append journal holds is synced, and the journals go.
+    for (const auto &[folder, journal] : m_appendJournals)
+        journal->checkpoint(m_nextTick);
     finishRounds();
     // Only once every rename is done: what was written to a replaced file after its last
     // look goes into the file that took its place, and that is made durable too.
@@ -94,8 +97,28 @@ void Storage::tick()
     m_openPatches.closeIdle(m_ticks, 60);
     m_staging = true;
     flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_nextTick); });
+    tickAppendJournals();
     m_staging = false;
     submitTick();
+}
+
+void Storage::tickAppendJournals()
+{
+    for (const auto &[folder, journal] : m_appendJournals) {
+        QString failure;
+        if (journal->tick(m_nextTick, &failure))
+            continue;
+        // Its files are synced by this round instead: nothing is lost, the operator hears.
+        report(Problem::Write, AppendJournal::pathIn(folder), failure);
+    }
+}
+
+void Storage::appendJournalsAfterRound(bool synced)
+{
+    for (auto it = m_appendJournals.begin(); it != m_appendJournals.end();) {
+        it->second->afterRound(synced);
+        it = it->second->idle() ? m_appendJournals.erase(it) : std::next(it);
+    }
 }
 
 void Storage::submitTick()
@@ -142,6 +165,7 @@ void Storage::afterTickRound(bool synced, const QString &failure)
         commitStaged(one, synced);
     for (auto &[path, journal] : m_journals)
         journal->afterRound(synced);
+    appendJournalsAfterRound(synced);
     takeLateWrites(QString(), true);
     // Nothing to do, nothing done: the next record starts the timer again.
     if (m_timer && !hasPendingWork()) {
@@ -306,6 +330,10 @@ bool Storage::recordsWait() const
 {
     if (!m_deferred.isEmpty())
         return true;
+    for (const auto &[folder, journal] : m_appendJournals) {
+        if (journal->waits())
+            return true;
+    }
     for (const auto &[path, journal] : m_journals) {
         if (journal->needsTick() || journal->foldWaitMs(m_tickMs) == 0)
             return true;

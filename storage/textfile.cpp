@@ -507,7 +507,7 @@ void flushAll()
 
 void forget(const Absolute &file)
 {
-    Storage::instance().invalidate(file.path);
+    Storage::instance().forget(file.path);
 }
 
 void openNewestFirst(const QString &programPath, Options options)

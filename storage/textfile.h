@@ -258,7 +258,9 @@ void defer(const Absolute &file, std::function<void()> flush);
 // Runs the file's deferred work now; flushAll(): everything pending (the exit).
 void flushPending(const Absolute &file);
 void flushAll();
-// After a change the layer did not see (a rename by the program's own hand).
+// Before and after a change the layer does not see (a rename by the program's own hand):
+// what it holds of the file goes, and no record appended to it comes back onto the file
+// that takes its place.
 void forget(const Absolute &file);
 
 // A newest-first file: each line goes on top, journalled beside the file and folded in

@@ -1,0 +1,419 @@
+#include "storage/appendjournal.h"
+
+#include "storage/fileio.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// What a replay reads of a journal: far more than any run's checkpoints let it grow to.
+constexpr qint64 MaxReplayBytes = 256 * 1024 * 1024;
+// A file changed since its record was written is searched for the record whole up to
+// this size; a larger one gets the record appended.
+constexpr qint64 MaxSearchedFile = 16 * 1024 * 1024;
+
+quint32 recordSum(const QByteArray &name, qint64 offset, const QByteArray &bytes)
+{
+    const QByteArray at = QByteArray::number(offset);
+    quint32 sum = FileIo::checksum(at.constData(), at.size());
+    sum = FileIo::checksum(name.constData(), name.size(), sum);
+    return FileIo::checksum(bytes.constData(), bytes.size(), sum);
+}
+
+// A name a record may write to: one file of the folder itself.
+bool isPlainName(const QByteArray &name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0') &&
+           name != AppendJournal::FileName;
+}
+
+bool allZero(const QByteArray &bytes)
+{
+    for (const char c : bytes) {
+        if (c != '\0')
+            return false;
+    }
+    return true;
+}
+
+bool readAt(int fd, qint64 offset, qint64 size, QByteArray &bytes, QString *failure)
+{
+    bytes.resize(size);
+    if (FileIo::preadAll(fd, bytes.data(), size, offset))
+        return true;
+    *failure = FileIo::errnoText(errno);
+    return false;
+}
+
+// Puts one record back in the file open at fd: true when something was written.
+bool restore(int fd, qint64 offset, const QByteArray &bytes, QString *failure)
+{
+    struct stat st
+    {
+    };
+    if (FileIo::lookAt(fd, st) != 0) {
+        *failure = FileIo::errnoText(errno);
+        return false;
+    }
+    const qint64 size = st.st_size;
+    const qint64 end = offset + bytes.size();
+    const auto writeAt = [&](const char *data, qint64 length, qint64 at) {
+        if (FileIo::writeAllAt(fd, data, length, at))
+            return true;
+        *failure = FileIo::errnoText(errno);
+        return false;
+    };
+    QByteArray there;
+    if (size >= offset) {
+        if (!readAt(fd, offset, std::min(size, end) - offset, there, failure))
+            return false;
+        // There whole, or as far as the file goes: the rest follows it.
+        if (there == bytes.first(there.size())) {
+            if (there.size() == bytes.size())
+                return false;
+            return writeAt(bytes.constData() + there.size(), bytes.size() - there.size(),
+                           offset + there.size());
+        }
+        // Zeros where the record went: a power loss kept the size and lost the data.
+        if (allZero(there))
+            return writeAt(bytes.constData(), bytes.size(), offset);
+    }
+    // The file was changed since (another program, the operator): the record anywhere
+    // in it counts as there; else it goes at the end, on a line of its own.
+    if (size > 0 && size <= MaxSearchedFile) {
+        if (!readAt(fd, 0, size, there, failure))
+            return false;
+        if (there.contains(bytes))
+            return false;
+    }
+    QByteArray tail = bytes;
+    if (size > 0) {
+        QByteArray last;
+        if (!readAt(fd, size - 1, 1, last, failure))
+            return false;
+        if (last != "\n" && last != "\r" && !tail.startsWith('\r') && !tail.startsWith('\n'))
+            tail.prepend("\r\n");
+    }
+    return writeAt(tail.constData(), tail.size(), size);
+}
+
+} // namespace
+
+QString AppendJournal::pathIn(const QString &folder)
+{
+    return folder + QLatin1Char('/') + QLatin1StringView(FileName);
+}
+
+QByteArray AppendJournal::frame(const QByteArray &name, qint64 offset, const QByteArray &bytes)
+{
+    QByteArray framed;
+    framed.reserve(48 + name.size() + bytes.size());
+    framed += '+' + QByteArray::number(offset) + ' ' + QByteArray::number(name.size()) + ' ' +
+              QByteArray::number(bytes.size()) + ' ' +
+              QByteArray::number(recordSum(name, offset, bytes), 16) + '\n';
+    framed += name;
+    framed += bytes;
+    return framed;
+}
+
+QByteArray AppendJournal::dropFrame(const QByteArray &name)
+{
+    return '-' + QByteArray::number(name.size()) + ' ' + QByteArray::number(recordSum(name, -1, {}), 16) +
+           '\n' + name;
+}
+
+QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
+{
+    QList<Record> records;
+    qsizetype pos = 0;
+    while (pos < bytes.size()) {
+        const char kind = bytes[pos];
+        const qsizetype lineFeed = bytes.indexOf('\n', pos);
+        if ((kind != '+' && kind != '-') || lineFeed < 0 || lineFeed - pos > 80)
+            break;
+        const QList<QByteArray> fields = bytes.sliced(pos + 1, lineFeed - pos - 1).split(' ');
+        const bool append = kind == '+';
+        if (fields.size() != (append ? 4 : 2))
+            break;
+        bool ok = true;
+        const qint64 offset = append ? fields[0].toLongLong(&ok) : -1;
+        bool nameOk = false;
+        bool sizeOk = true;
+        bool sumOk = false;
+        const qint64 nameSize = fields[append ? 1 : 0].toLongLong(&nameOk);
+        const qint64 size = append ? fields[2].toLongLong(&sizeOk) : 0;
+        const quint32 sum = fields.constLast().toUInt(&sumOk, 16);
+        if (!ok || !nameOk || !sizeOk || !sumOk || offset < -1 || nameSize < 0 || size < 0 ||
+            nameSize + size > bytes.size() - lineFeed - 1)
+            break;
+        Record record;
+        record.name = bytes.sliced(lineFeed + 1, nameSize);
+        record.offset = offset;
+        record.bytes = bytes.sliced(lineFeed + 1 + nameSize, size);
+        if (recordSum(record.name, record.offset, record.bytes) != sum)
+            break;
+        records.append(std::move(record));
+        pos = lineFeed + 1 + nameSize + size;
+    }
+    return records;
+}
+
+AppendJournal::Replayed AppendJournal::replay(const QString &folder)
+{
+    Replayed replayed;
+    const QString path = pathIn(folder);
+    QFile journal(path);
+    if (!journal.exists())
+        return replayed;
+    if (!journal.open(QIODevice::ReadOnly)) {
+        replayed.failure = path + QStringLiteral(": ") + journal.errorString();
+        return replayed;
+    }
+    const QList<Record> records = parse(journal.read(MaxReplayBytes));
+    journal.close();
+    // A file the layer rewrote or removed after a record takes none of the records before.
+    QHash<QByteArray, qsizetype> lastDrop;
+    for (qsizetype i = 0; i < records.size(); ++i) {
+        if (records[i].offset < 0)
+            lastDrop.insert(records[i].name, i);
+    }
+    QHash<QByteArray, int> files;
+    bool created = false;
+    for (qsizetype i = 0; i < records.size() && replayed.failure.isEmpty(); ++i) {
+        const Record &record = records[i];
+        if (record.offset < 0 || !isPlainName(record.name) || lastDrop.value(record.name, -1) > i)
+            continue;
+        const QString filePath = folder + QLatin1Char('/') + QFile::decodeName(record.name);
+        int fd = files.value(record.name, -1);
+        if (fd < 0) {
+            const QByteArray native = FileIo::nativePath(filePath);
+            fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0 && errno == ENOENT) {
+                fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+                created = created || fd >= 0;
+            }
+            if (fd < 0) {
+                replayed.failure = filePath + QStringLiteral(": ") + FileIo::errnoText(errno);
+                break;
+            }
+            files.insert(record.name, fd);
+        }
+        QString failure;
+        if (restore(fd, record.offset, record.bytes, &failure)) {
+            ++replayed.restored;
+            if (!replayed.files.contains(filePath))
+                replayed.files.append(filePath);
+        } else if (!failure.isEmpty()) {
+            replayed.failure = filePath + QStringLiteral(": ") + failure;
+        }
+    }
+    for (auto it = files.cbegin(); it != files.cend(); ++it) {
+        if (replayed.failure.isEmpty() && !FileIo::syncData(*it))
+            replayed.failure = folder + QLatin1Char('/') + QFile::decodeName(it.key()) +
+                               QStringLiteral(": ") + FileIo::errnoText(errno);
+        ::close(*it);
+    }
+    if (created && replayed.failure.isEmpty() && !FileIo::syncFolder(folder))
+        replayed.failure = folder + QStringLiteral(": ") + FileIo::errnoText(errno);
+    // Left as it is when anything could not be put back: the next start tries again.
+    if (!replayed.failure.isEmpty())
+        return replayed;
+    if (!QFile::remove(path))
+        replayed.failure = path + QStringLiteral(": ") + FileIo::errnoText(errno);
+    else
+        FileIo::syncFolder(folder);
+    return replayed;
+}
+
+AppendJournal::AppendJournal(QString folder)
+    : m_folder(std::move(folder))
+    , m_path(pathIn(m_folder))
+{}
+
+AppendJournal::~AppendJournal() = default;
+
+void AppendJournal::add(const QString &fileName, qint64 offset, const QByteArray &bytes, const SharedFd &fd,
+                        quint64 device, quint64 inode, bool created)
+{
+    m_pending += frame(QFile::encodeName(fileName), offset, bytes);
+    Held &held = m_held[{device, inode}];
+    if (!held.fd) {
+        held.fd = fd;
+        held.device = device;
+        held.inode = inode;
+        held.fileName = fileName;
+    }
+    held.created = held.created || created;
+}
+
+bool AppendJournal::open(QString *failure)
+{
+    if (m_fd >= 0)
+        return true;
+    const QByteArray native = FileIo::nativePath(m_path);
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    struct stat st
+    {
+    };
+    if (fd < 0 || FileIo::lookAt(fd, st) != 0) {
+        *failure = m_path + QStringLiteral(": ") + FileIo::errnoText(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    m_fd = fd;
+    m_shared = shareFd(fd);
+    m_device = quint64(st.st_dev);
+    m_inode = quint64(st.st_ino);
+    m_size = st.st_size;
+    m_created = true;
+    return true;
+}
+
+bool AppendJournal::write(const QByteArray &bytes, QString *failure)
+{
+    if (!open(failure))
+        return false;
+    qsizetype done = 0;
+    if (FileIo::writeAll(m_fd, bytes.constData(), bytes.size(), &done)) {
+        m_size += bytes.size();
+        return true;
+    }
+    *failure = m_path + QStringLiteral(": ") + FileIo::errnoText(errno);
+    // A record cut short would hide every later one from a replay.
+    if (done > 0 && ::ftruncate(m_fd, m_size) != 0)
+        closeAndRemove();
+    return false;
+}
+
+bool AppendJournal::drop(const QString &fileName, QString *failure)
+{
+    bool named = false;
+    for (const Held &held : std::as_const(m_held))
+        named = named || held.fileName == fileName;
+    for (const Held &held : std::as_const(m_inRound))
+        named = named || held.fileName == fileName;
+    if (!named)
+        return true;
+    const QByteArray bytes = m_pending + dropFrame(QFile::encodeName(fileName));
+    if (!write(bytes, failure)) {
+        m_forceCheckpoint = true;
+        return false;
+    }
+    m_pending.clear();
+    m_unsynced = true;
+    // Their descriptors are still synced at the checkpoint, which comes at the next tick:
+    // what was appended to a file moved aside is kept there.
+    for (Held &held : m_held) {
+        if (held.fileName == fileName)
+            held.fileName.clear();
+    }
+    for (Held &held : m_inRound) {
+        if (held.fileName == fileName)
+            held.fileName.clear();
+    }
+    m_forceCheckpoint = true;
+    return true;
+}
+
+bool AppendJournal::tick(SyncRound &round, QString *failure)
+{
+    bool ok = true;
+    bool due =
+        m_forceCheckpoint || (!m_held.isEmpty() && (m_pending.isEmpty() || m_heldTicks + 1 >= MaxHeldTicks ||
+                                                    m_size + m_pending.size() > MaxJournalBytes));
+    if (!due && (!m_pending.isEmpty() || m_unsynced)) {
+        if (m_pending.isEmpty() || write(m_pending, failure)) {
+            round.add(m_shared, m_device, m_inode, m_pending.size());
+            if (m_created) {
+                // The journal's name, and its folder's in the folder above (a new day's).
+                round.addFolderOf(m_path);
+                round.addFolderOf(m_folder);
+                m_created = false;
+            }
+            m_pending.clear();
+            m_unsynced = false;
+            ++m_heldTicks;
+            return true;
+        }
+        // Not in the journal: the files themselves are synced by this round.
+        ok = false;
+        due = true;
+    }
+    if (due) {
+        m_pending.clear();
+        toRound(round);
+    }
+    return ok;
+}
+
+void AppendJournal::checkpoint(SyncRound &round)
+{
+    m_pending.clear();
+    m_removeAfterRound = true;
+    if (m_held.isEmpty() && m_inRound.isEmpty())
+        return closeAndRemove();
+    toRound(round);
+}
+
+void AppendJournal::toRound(SyncRound &round)
+{
+    for (const Held &held : std::as_const(m_held)) {
+        round.add(held.fd, held.device, held.inode);
+        if (held.created)
+            round.addFolder(m_folder);
+        m_inRound.append(held);
+    }
+    m_held.clear();
+    m_heldTicks = 0;
+    m_forceCheckpoint = false;
+    m_unsynced = false;
+    m_checkpointAt = m_size;
+}
+
+void AppendJournal::afterRound(bool synced)
+{
+    if (m_checkpointAt < 0) {
+        // The journal's records may not be durable: the files are, at the next tick.
+        if (!synced && !m_held.isEmpty())
+            m_forceCheckpoint = true;
+        return;
+    }
+    const qint64 checkpointAt = std::exchange(m_checkpointAt, -1);
+    if (!synced) {
+        // Held again: the next checkpoint tries them once more.
+        for (const Held &held : std::as_const(m_inRound))
+            m_held.insert({held.device, held.inode}, held);
+        m_inRound.clear();
+        return;
+    }
+    m_inRound.clear();
+    // What the journal held is in its files and synced; a record written since (a drop)
+    // keeps it as it is until the next checkpoint.
+    if (m_size != checkpointAt)
+        return;
+    if (m_removeAfterRound || (m_held.isEmpty() && m_pending.isEmpty()))
+        closeAndRemove();
+    else if (m_fd >= 0 && ::ftruncate(m_fd, 0) == 0)
+        m_size = 0;
+}
+
+void AppendJournal::closeAndRemove()
+{
+    if (m_fd >= 0 || QFile::exists(m_path)) {
+        // Removed, not synced: a journal that comes back after a power loss holds only
+        // what its files hold already.
+        ::unlink(FileIo::nativePath(m_path).constData());
+    }
+    m_shared.reset();
+    m_fd = -1;
+    m_size = 0;
+    m_created = false;
+    m_unsynced = false;
+    m_removeAfterRound = false;
+}

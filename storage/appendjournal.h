@@ -1,0 +1,117 @@
+#pragma once
+
+#include "storage/syncround.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+// A folder's journal of the appends the background tick makes to its files (the day's
+// per-user records): each second's appends are framed into "<folder>/.appends.journal"
+// and that one file is synced, instead of each file appended to. The files themselves
+// are synced at a checkpoint: once their appends have waited MaxHeldTicks ticks, once
+// the journal reaches MaxJournalBytes, at the first tick that brings no append (the
+// bot falls quiet), and at the exit; after it the journal is emptied (removed when
+// nothing more waits). A record is
+//   "+" <offset> " " <name length> " " <bytes length> " " <checksum, hex> LF <name> <bytes>
+// (name: the file's name in the folder; offset: where the bytes were appended), and
+// "-" <name length> " " <checksum, hex> LF <name>
+// says the layer rewrote or removed the file, so no earlier record of it stands. A
+// record cut by a power loss is recognised and dropped with everything after it. A
+// journal found at the start (a run that was killed, or a machine that went down) is
+// replayed: what a record holds and its file does not is put back, synced, and the
+// journal removed.
+class AppendJournal
+{
+public:
+    static constexpr char FileName[] = ".appends.journal";
+    static constexpr int MaxHeldTicks = 30;
+    static constexpr qint64 MaxJournalBytes = 4 * 1024 * 1024;
+
+    static QString pathIn(const QString &folder);
+    static QByteArray frame(const QByteArray &name, qint64 offset, const QByteArray &bytes);
+    static QByteArray dropFrame(const QByteArray &name);
+    struct Record
+    {
+        QByteArray name;
+        qint64 offset = -1; // -1: the file's earlier records no longer stand
+        QByteArray bytes;
+    };
+    // The valid records, in order.
+    static QList<Record> parse(const QByteArray &bytes);
+    struct Replayed
+    {
+        int restored = 0;  // records put back in their files
+        QStringList files; // paths written to
+        QString failure;   // empty: the journal was taken in whole and removed
+    };
+    // Replays the journal in folder, if there is one: each record whose bytes its file
+    // does not hold at its offset (nor anywhere, when the file changed since) is written
+    // back there or appended, the files and the folder are synced, then the journal goes.
+    static Replayed replay(const QString &folder);
+
+    explicit AppendJournal(QString folder);
+    ~AppendJournal();
+    AppendJournal(const AppendJournal &) = delete;
+    AppendJournal &operator=(const AppendJournal &) = delete;
+
+    const QString &folder() const { return m_folder; }
+    // The tick appended bytes at offset to fileName (in this folder), whose descriptor the
+    // layer keeps: the journal makes it durable now, the file's own sync waits for a
+    // checkpoint. created: the append made the file (its name is synced then too).
+    void add(const QString &fileName, qint64 offset, const QByteArray &bytes, const SharedFd &fd,
+             quint64 device, quint64 inode, bool created);
+    // The layer rewrites or removes fileName: its records must not come back onto what
+    // takes its place. Written at once, before the rename or removal. false: failure says
+    // why (the files are synced at the next tick instead).
+    bool drop(const QString &fileName, QString *failure);
+    // The tick: the records since the last one written to the journal and the journal
+    // added to round, or at a checkpoint every file held added instead. false: the
+    // journal could not be written (failure says why); the files went to round.
+    bool tick(SyncRound &round, QString *failure);
+    // Everything held goes to round now (the exit); the journal is removed after it.
+    void checkpoint(SyncRound &round);
+    void afterRound(bool synced);
+    // Records to write or files to sync: a tick is wanted.
+    bool waits() const
+    {
+        return !m_pending.isEmpty() || m_unsynced || !m_held.isEmpty() || m_forceCheckpoint;
+    }
+    // Nothing held, nothing open: the owner may let it go.
+    bool idle() const { return !waits() && m_fd < 0 && m_inRound.isEmpty(); }
+
+private:
+    struct Held
+    {
+        SharedFd fd;
+        quint64 device = 0;
+        quint64 inode = 0;
+        QString fileName;
+        bool created = false;
+    };
+    bool open(QString *failure);
+    bool write(const QByteArray &bytes, QString *failure);
+    void toRound(SyncRound &round);
+    void closeAndRemove();
+
+    QString m_folder;
+    QString m_path;
+    int m_fd = -1;
+    SharedFd m_shared; // owns m_fd
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    qint64 m_size = 0;
+    bool m_created = false;  // its name is new: the round syncs the folder
+    QByteArray m_pending;    // framed, not written yet
+    bool m_unsynced = false; // written outside a tick (a drop): the next tick's round syncs it
+    QHash<std::pair<quint64, quint64>, Held> m_held;
+    QList<Held> m_inRound;
+    int m_heldTicks = 0;
+    bool m_forceCheckpoint = false;
+    bool m_removeAfterRound = false;
+    qint64 m_checkpointAt = -1; // the journal's size when the round took its files
+};

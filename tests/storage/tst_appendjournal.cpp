@@ -1,0 +1,298 @@
+// The journal of a folder's appended records: a tick syncs the journal, not each file
+// appended to; the files are synced once the bot falls quiet (and the journal goes); a
+// run cut short is put back from the journal at the next start, and a file the layer
+// rewrote meanwhile takes no record back.
+#include "filesondisk.h"
+#include "storage/appendjournal.h"
+#include "storage/fileio.h"
+#include "storage/leftovers.h"
+#include "storage/storage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// What the storage layer asked the disk to sync, in order, from any thread.
+class SyncLog
+{
+public:
+    SyncLog()
+    {
+        FileIo::setCallRecorder([this](FileIo::Call call, const QString &path) {
+            if (call != FileIo::Call::SyncData)
+                return;
+            const std::lock_guard<std::mutex> held(m_lock);
+            m_synced << QFileInfo(path).fileName();
+        });
+    }
+    ~SyncLog() { FileIo::setCallRecorder(nullptr); }
+    QStringList synced() const
+    {
+        const std::lock_guard<std::mutex> held(m_lock);
+        return m_synced;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    QStringList m_synced;
+};
+
+} // namespace
+
+class tst_AppendJournal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void recordsReadBack_data();
+    void recordsReadBack();
+    void damagedRecordEndsTheJournal_data();
+    void damagedRecordEndsTheJournal();
+    void replayPutsBackWhatIsMissing_data();
+    void replayPutsBackWhatIsMissing();
+    void droppedFileTakesNoRecordBack();
+
+    void tickSyncsTheJournalNotTheFiles();
+    void killedRunIsPutBackAtTheStart();
+    void rewrittenFileTakesNoRecordBack_data();
+    void rewrittenFileTakesNoRecordBack();
+    void unwritableJournalSyncsTheFiles();
+
+private:
+    QString file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
+    QString journal() const { return AppendJournal::pathIn(m_folder); }
+    // Keeps a record coming each tick (so no quiet tick empties the journal) until the
+    // journal holds a record of name.
+    bool journalHolds(const QString &name);
+
+    std::unique_ptr<QTemporaryDir> m_home;
+    QString m_folder;
+};
+
+void tst_AppendJournal::init()
+{
+    Storage::discard();
+    m_home = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_home->isValid());
+    m_folder = m_home->filePath(QStringLiteral("Статистика/13.12.2026"));
+    QVERIFY(QDir().mkpath(m_folder));
+}
+
+void tst_AppendJournal::cleanup()
+{
+    Storage::setReporter(nullptr);
+    Storage::discard();
+}
+
+bool tst_AppendJournal::journalHolds(const QString &name)
+{
+    Storage::instance().appendLater(file(QStringLiteral("other.txt")), QStringLiteral("busy\r\n"), true);
+    for (const AppendJournal::Record &record : AppendJournal::parse(onDisk(journal()))) {
+        if (record.name == QFile::encodeName(name))
+            return true;
+    }
+    return false;
+}
+
+void tst_AppendJournal::recordsReadBack_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("a day line") << QByteArray("123456.txt") << QByteArray("13.12.2026 12:00:00 - привет\r\n");
+    QTest::newRow("line ends and NUL") << QByteArray("a.txt") << QByteArray("a\rb\nc\0d\r\n", 9);
+    QTest::newRow("separators") << QByteArray("b.txt") << QByteArray(":^:====^&^& - \r\n");
+    QTest::newRow("UTF-8 beyond 1251")
+        << QString::fromUtf8("名前.txt").toUtf8() << QString::fromUtf8("😀 ✓\r\n").toUtf8();
+    QTest::newRow("a name with a line feed") << QByteArray("x\ny.txt") << QByteArray("+1 2 3 4\n");
+    QTest::newRow("nothing") << QByteArray("e.txt") << QByteArray();
+}
+
+void tst_AppendJournal::recordsReadBack()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, bytes);
+    const QByteArray journal = AppendJournal::frame(name, 4096, bytes) + AppendJournal::dropFrame(name) +
+                               AppendJournal::frame("last.txt", 0, "z\r\n");
+    const QList<AppendJournal::Record> records = AppendJournal::parse(journal);
+    QCOMPARE(records.size(), 3);
+    QCOMPARE(records[0].name, name);
+    QCOMPARE(records[0].offset, 4096);
+    QCOMPARE(records[0].bytes, bytes);
+    QCOMPARE(records[1].name, name);
+    QCOMPARE(records[1].offset, -1);
+    QCOMPARE(records[2].bytes, QByteArray("z\r\n"));
+}
+
+void tst_AppendJournal::damagedRecordEndsTheJournal_data()
+{
+    QTest::addColumn<QByteArray>("journal");
+    QTest::addColumn<int>("records");
+    const QByteArray first = AppendJournal::frame("a.txt", 0, "one\r\n");
+    const QByteArray second = AppendJournal::frame("a.txt", 5, "two\r\n");
+    QTest::newRow("whole") << first + second << 2;
+    for (qsizetype cut = 1; cut < second.size(); cut += 7)
+        QTest::addRow("cut at %lld", qlonglong(cut)) << first + second.first(cut) << 1;
+    QTest::newRow("zeros after") << first + QByteArray(64, '\0') + second << 1;
+    QByteArray flipped = first + second;
+    flipped[flipped.size() - 2] = 'X';
+    QTest::newRow("a changed byte") << flipped << 1;
+    QByteArray offset = first + second;
+    offset.replace("+5 ", "+6 ");
+    QTest::newRow("a changed offset") << offset << 1;
+}
+
+void tst_AppendJournal::damagedRecordEndsTheJournal()
+{
+    QFETCH(QByteArray, journal);
+    QFETCH(int, records);
+    QCOMPARE(AppendJournal::parse(journal).size(), records);
+}
+
+void tst_AppendJournal::replayPutsBackWhatIsMissing_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "<missing>": no file
+    QTest::addColumn<qint64>("offset");
+    QTest::addColumn<QByteArray>("after");
+    const QByteArray line = "b\r\n";
+    QTest::newRow("there already") << QByteArray("a\r\nb\r\nc\r\n") << qint64(3)
+                                   << QByteArray("a\r\nb\r\nc\r\n");
+    QTest::newRow("lost whole") << QByteArray("a\r\n") << qint64(3) << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lost in part") << QByteArray("a\r\nb") << qint64(3) << QByteArray("a\r\nb\r\n");
+    QTest::newRow("zeros where it was")
+        << QByteArray("a\r\n\0\0\0", 6) << qint64(3) << QByteArray("a\r\nb\r\n");
+    QTest::newRow("no file") << QByteArray("<missing>") << qint64(0) << line;
+    QTest::newRow("edited, the line kept")
+        << QByteArray("edited\r\nb\r\n") << qint64(3) << QByteArray("edited\r\nb\r\n");
+    QTest::newRow("edited, the line gone")
+        << QByteArray("edited") << qint64(3) << QByteArray("edited\r\nb\r\n");
+}
+
+void tst_AppendJournal::replayPutsBackWhatIsMissing()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(qint64, offset);
+    QFETCH(QByteArray, after);
+    if (before != "<missing>")
+        putOnDisk(file(QStringLiteral("u.txt")), before);
+    putOnDisk(journal(), AppendJournal::frame("u.txt", offset, "b\r\n"));
+    QCOMPARE(Leftovers::removeUnder(m_home->path()), 0);
+    QCOMPARE(onDisk(file(QStringLiteral("u.txt"))), after);
+    QVERIFY(!QFile::exists(journal()));
+}
+
+void tst_AppendJournal::droppedFileTakesNoRecordBack()
+{
+    putOnDisk(file(QStringLiteral("u.txt")), "new\r\n");
+    putOnDisk(journal(), AppendJournal::frame("u.txt", 0, "old\r\n") + AppendJournal::dropFrame("u.txt") +
+                             AppendJournal::frame("u.txt", 5, "after\r\n") +
+                             AppendJournal::frame("../escape.txt", 0, "no\r\n"));
+    const AppendJournal::Replayed replayed = AppendJournal::replay(m_folder);
+    QVERIFY2(replayed.failure.isEmpty(), qPrintable(replayed.failure));
+    QCOMPARE(replayed.restored, 1);
+    QCOMPARE(onDisk(file(QStringLiteral("u.txt"))), QByteArray("new\r\nafter\r\n"));
+    QVERIFY(!QFile::exists(m_home->filePath(QStringLiteral("Статистика/escape.txt"))));
+    QVERIFY(!QFile::exists(journal()));
+}
+
+void tst_AppendJournal::tickSyncsTheJournalNotTheFiles()
+{
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    const QStringList users = {QStringLiteral("100001.txt"), QStringLiteral("100002.txt"),
+                               QStringLiteral("100003.txt")};
+    SyncLog log;
+    for (const QString &user : users)
+        storage.appendLater(file(user), user + QStringLiteral(" пишет\r\n"), true);
+    // The tick's appends are durable through the journal alone.
+    QTRY_VERIFY_WITH_TIMEOUT(log.synced().contains(QLatin1StringView(AppendJournal::FileName)), 30000);
+    // The next tick brings nothing: the files are synced once each, the journal goes.
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    const QStringList synced = log.synced();
+    QVERIFY(!QFile::exists(journal()));
+    const qsizetype journalSynced = synced.indexOf(QLatin1StringView(AppendJournal::FileName));
+    for (const QString &user : users) {
+        QCOMPARE(synced.count(user), 1);
+        QVERIFY2(synced.indexOf(user) > journalSynced, qPrintable(synced.join(QLatin1Char(' '))));
+        QCOMPARE(onDisk(file(user)),
+                 Storage::encodeForRewrite(user + QStringLiteral(" пишет\r\n"), Storage::Encoding::Cp1251));
+    }
+}
+
+void tst_AppendJournal::killedRunIsPutBackAtTheStart()
+{
+    // Ticks far apart enough that each finds the record journalHolds() brings.
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(200);
+    storage.appendLater(file(QStringLiteral("a.txt")), QStringLiteral("first\r\n"), true);
+    storage.appendLater(file(QStringLiteral("b.txt")), QStringLiteral("only\r\n"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(journalHolds(QStringLiteral("b.txt")), 30000);
+    storage.appendLater(file(QStringLiteral("a.txt")), QStringLiteral("second\r\n"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(AppendJournal::parse(onDisk(journal())).size() >= 3 &&
+                                 onDisk(file(QStringLiteral("a.txt"))) == "first\r\nsecond\r\n",
+                             30000);
+    // The machine goes down before the files' checkpoint: what the disk had not kept of
+    // them is gone, the journal is there.
+    Storage::discard();
+    putOnDisk(file(QStringLiteral("a.txt")), "first\r\n");
+    QVERIFY(QFile::remove(file(QStringLiteral("b.txt"))));
+    Leftovers::removeUnder(m_home->path());
+    QCOMPARE(onDisk(file(QStringLiteral("a.txt"))), QByteArray("first\r\nsecond\r\n"));
+    QCOMPARE(onDisk(file(QStringLiteral("b.txt"))), QByteArray("only\r\n"));
+    QVERIFY(!QFile::exists(journal()));
+}
+
+void tst_AppendJournal::rewrittenFileTakesNoRecordBack_data()
+{
+    QTest::addColumn<bool>("remove");
+    QTest::newRow("rewritten") << false;
+    QTest::newRow("removed") << true;
+}
+
+void tst_AppendJournal::rewrittenFileTakesNoRecordBack()
+{
+    QFETCH(bool, remove);
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(200);
+    const QString user = file(QStringLiteral("a.txt"));
+    storage.appendLater(user, QStringLiteral("old line\r\n"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(journalHolds(QStringLiteral("a.txt")), 30000);
+    // The operator clears the day's record of the user through the bot.
+    if (remove)
+        QVERIFY(storage.remove(user));
+    else
+        QVERIFY(storage.rewrite(user, "cleared\r\n", true, nullptr));
+    Storage::discard();
+    Leftovers::removeUnder(m_home->path());
+    QCOMPARE(onDisk(user), remove ? QByteArray("<missing>") : QByteArray("cleared\r\n"));
+    QCOMPARE(onDisk(file(QStringLiteral("other.txt"))).left(6), QByteArray("busy\r\n"));
+}
+
+void tst_AppendJournal::unwritableJournalSyncsTheFiles()
+{
+    // Something that is no file stands where the journal goes: the tick syncs the files
+    // themselves and the operator hears of it.
+    QVERIFY(QDir().mkpath(journal()));
+    QStringList reported;
+    Storage::setReporter([&](Storage::Problem, const QString &path, const QString &) { reported << path; });
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    SyncLog log;
+    storage.appendLater(file(QStringLiteral("a.txt")), QStringLiteral("line\r\n"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(log.synced().contains(QStringLiteral("a.txt")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    QCOMPARE(reported, QStringList{journal()});
+    QCOMPARE(onDisk(file(QStringLiteral("a.txt"))), QByteArray("line\r\n"));
+}
+
+QTEST_GUILESS_MAIN(tst_AppendJournal)
+#include "tst_appendjournal.moc"
