@@ -540,6 +540,8 @@ private:
     std::map<QString, std::unique_ptr<NewestFirstJournal>> m_journals;
     // folder -> the journal of the tick's appends to its files.
     std::map<QString, std::unique_ptr<AppendJournal>> m_appendJournals;
+    // Folders where another run's append journal waits for the next start.
+    QSet<QString> m_foreignJournals;
     // path -> its size when an append met the file-size limit: a smaller append that still
     // fits is no recovery, only a file that became smaller (rotated, cut) is.
     QHash<QString, qint64> m_sizeLimitAt;

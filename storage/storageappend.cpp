@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 
 // The appended record: whole or not at all, an operator's unended last line ended first.
 
@@ -140,12 +141,16 @@ bool Storage::journalAppend(const QString &path, const SharedFd &kept, const Sta
     const QString folder = path.left(slash);
     auto it = m_appendJournals.find(folder);
     if (it == m_appendJournals.end()) {
-        // A journal an earlier run left there is taken in first.
-        const AppendJournal::Replayed replayed = AppendJournal::replay(folder);
-        for (const QString &file : replayed.files)
-            invalidate(file);
-        if (!replayed.failure.isEmpty()) {
-            report(Problem::Write, AppendJournal::pathIn(folder), replayed.failure);
+        if (m_foreignJournals.contains(folder))
+            return false;
+        // A journal another run left there (one the start did not take in: a tool, a
+        // second instance) stays for the next start: its replay syncs, which the event
+        // loop does not wait for. This run's appends there are synced as they come.
+        struct stat st
+        {
+        };
+        if (::lstat(FileIo::nativePath(AppendJournal::pathIn(folder)).constData(), &st) == 0) {
+            m_foreignJournals.insert(folder);
             return false;
         }
         it = m_appendJournals.emplace(folder, std::make_unique<AppendJournal>(folder)).first;

@@ -17,6 +17,8 @@
 #include <memory>
 #include <mutex>
 
+#include <sys/resource.h>
+
 namespace {
 
 // What the storage layer asked the disk to sync, in order, from any thread.
@@ -67,6 +69,7 @@ private slots:
     void rewrittenFileTakesNoRecordBack_data();
     void rewrittenFileTakesNoRecordBack();
     void unwritableJournalSyncsTheFiles();
+    void anotherRunsJournalWaitsForTheStart();
 
 private:
     QString file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
@@ -279,19 +282,48 @@ void tst_AppendJournal::rewrittenFileTakesNoRecordBack()
 
 void tst_AppendJournal::unwritableJournalSyncsTheFiles()
 {
-    // Something that is no file stands where the journal goes: the tick syncs the files
-    // themselves and the operator hears of it.
-    QVERIFY(QDir().mkpath(journal()));
+    // A file-size limit that the day's line fits under and its journal record does not:
+    // the tick syncs the file itself and the operator hears of the journal.
+    struct rlimit before
+    {
+    };
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
     QStringList reported;
     Storage::setReporter([&](Storage::Problem, const QString &path, const QString &) { reported << path; });
     Storage &storage = Storage::instance();
     storage.setTickInterval(50);
     SyncLog log;
+    struct rlimit limit = before;
+    limit.rlim_cur = 24;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
     storage.appendLater(file(QStringLiteral("a.txt")), QStringLiteral("line\r\n"), true);
     QTRY_VERIFY_WITH_TIMEOUT(log.synced().contains(QStringLiteral("a.txt")), 30000);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &before), 0);
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
     QCOMPARE(reported, QStringList{journal()});
     QCOMPARE(onDisk(file(QStringLiteral("a.txt"))), QByteArray("line\r\n"));
+    // Nothing cut short stays behind to hide later records from a replay.
+    QVERIFY(onDisk(journal()) == "<missing>" || onDisk(journal()).isEmpty());
+}
+
+void tst_AppendJournal::anotherRunsJournalWaitsForTheStart()
+{
+    // A journal the start did not take in: the appends there are synced as they come,
+    // and the journal is left for the next start, which puts back what it holds.
+    putOnDisk(file(QStringLiteral("a.txt")), "");
+    putOnDisk(journal(), AppendJournal::frame("a.txt", 0, "lost\r\n"));
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    SyncLog log;
+    storage.appendLater(file(QStringLiteral("b.txt")), QStringLiteral("line\r\n"), true);
+    QTRY_VERIFY_WITH_TIMEOUT(log.synced().contains(QStringLiteral("b.txt")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    QVERIFY(!log.synced().contains(QLatin1StringView(AppendJournal::FileName)));
+    QCOMPARE(AppendJournal::parse(onDisk(journal())).size(), 1);
+    Storage::discard();
+    Leftovers::removeUnder(m_home->path());
+    QCOMPARE(onDisk(file(QStringLiteral("a.txt"))), QByteArray("lost\r\n"));
+    QCOMPARE(onDisk(file(QStringLiteral("b.txt"))), QByteArray("line\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_AppendJournal)
