@@ -114,6 +114,8 @@ StartupSequence::Outcome StartupSequence::run()
     // with passwords); a journal a killed run left is folded next; files that hold
     // passwords or every message are tightened even before their next rewrite.
     Leftovers::removeUnder(ProgramFolder::home());
+    // The second's records under the program folder share one journal at its root.
+    Storage::instance().setJournalFolder(ProgramFolder::home());
     Records::openMessageLog();
     QStringList secret = {GeneralSettings::FilePath,
                           RememberedLogin::FilePath,

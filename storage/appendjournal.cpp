@@ -3,6 +3,8 @@
 #include "storage/fileio.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,19 +19,51 @@ constexpr qint64 MaxReplayBytes = 256 * 1024 * 1024;
 // this size; a larger one gets the record appended.
 constexpr qint64 MaxSearchedFile = 16 * 1024 * 1024;
 
-quint32 recordSum(const QByteArray &name, qint64 offset, const QByteArray &bytes)
+quint32 recordSum(char kind, const QByteArray &name, qint64 offset, const QByteArray &bytes,
+                  const QByteArray &old = {})
 {
-    const QByteArray at = QByteArray::number(offset);
+    const QByteArray at = kind + QByteArray::number(offset);
     quint32 sum = FileIo::checksum(at.constData(), at.size());
     sum = FileIo::checksum(name.constData(), name.size(), sum);
+    sum = FileIo::checksum(old.constData(), old.size(), sum);
     return FileIo::checksum(bytes.constData(), bytes.size(), sum);
 }
 
-// A name a record may write to: one file of the folder itself.
-bool isPlainName(const QByteArray &name)
+// A name a record may write to: a file under the folder, not out of it.
+bool isPathUnder(const QByteArray &name)
 {
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0') &&
-           name != AppendJournal::FileName;
+    if (name.isEmpty() || name.contains('\0') || name.startsWith('/') || name == AppendJournal::FileName)
+        return false;
+    for (const QByteArray &part : name.split('/')) {
+        if (part.isEmpty() || part == "." || part == "..")
+            return false;
+    }
+    return true;
+}
+
+// Makes a lost patch again: only where the bytes it wrote over are still there.
+bool repatch(int fd, qint64 offset, const QByteArray &old, const QByteArray &bytes, QString *failure)
+{
+    struct stat st
+    {
+    };
+    if (FileIo::lookAt(fd, st) != 0) {
+        *failure = FileIo::errnoText(errno);
+        return false;
+    }
+    if (offset + bytes.size() > st.st_size)
+        return false;
+    QByteArray there(bytes.size(), Qt::Uninitialized);
+    if (!FileIo::preadAll(fd, there.data(), there.size(), offset)) {
+        *failure = FileIo::errnoText(errno);
+        return false;
+    }
+    if (there != old || there == bytes)
+        return false;
+    if (FileIo::writeAllAt(fd, bytes.constData(), bytes.size(), offset))
+        return true;
+    *failure = FileIo::errnoText(errno);
+    return false;
 }
 
 bool allZero(const QByteArray &bytes)
@@ -115,16 +149,31 @@ QByteArray AppendJournal::frame(const QByteArray &name, qint64 offset, const QBy
     framed.reserve(48 + name.size() + bytes.size());
     framed += '+' + QByteArray::number(offset) + ' ' + QByteArray::number(name.size()) + ' ' +
               QByteArray::number(bytes.size()) + ' ' +
-              QByteArray::number(recordSum(name, offset, bytes), 16) + '\n';
+              QByteArray::number(recordSum('+', name, offset, bytes), 16) + '\n';
     framed += name;
+    framed += bytes;
+    return framed;
+}
+
+QByteArray AppendJournal::patchFrame(const QByteArray &name, qint64 offset, const QByteArray &old,
+                                     const QByteArray &bytes)
+{
+    Q_ASSERT(old.size() == bytes.size());
+    QByteArray framed;
+    framed.reserve(48 + name.size() + 2 * bytes.size());
+    framed += '*' + QByteArray::number(offset) + ' ' + QByteArray::number(name.size()) + ' ' +
+              QByteArray::number(bytes.size()) + ' ' +
+              QByteArray::number(recordSum('*', name, offset, bytes, old), 16) + '\n';
+    framed += name;
+    framed += old;
     framed += bytes;
     return framed;
 }
 
 QByteArray AppendJournal::dropFrame(const QByteArray &name)
 {
-    return '-' + QByteArray::number(name.size()) + ' ' + QByteArray::number(recordSum(name, -1, {}), 16) +
-           '\n' + name;
+    return '-' + QByteArray::number(name.size()) + ' ' +
+           QByteArray::number(recordSum('-', name, -1, {}), 16) + '\n' + name;
 }
 
 QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
@@ -134,31 +183,39 @@ QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
     while (pos < bytes.size()) {
         const char kind = bytes[pos];
         const qsizetype lineFeed = bytes.indexOf('\n', pos);
-        if ((kind != '+' && kind != '-') || lineFeed < 0 || lineFeed - pos > 80)
+        if ((kind != '+' && kind != '*' && kind != '-') || lineFeed < 0 || lineFeed - pos > 80)
             break;
         const QList<QByteArray> fields = bytes.sliced(pos + 1, lineFeed - pos - 1).split(' ');
-        const bool append = kind == '+';
-        if (fields.size() != (append ? 4 : 2))
+        const bool written = kind != '-';
+        const qint64 copies = kind == '*' ? 2 : 1; // a patch: the old bytes, then the new
+        if (fields.size() != (written ? 4 : 2))
             break;
-        bool ok = true;
-        const qint64 offset = append ? fields[0].toLongLong(&ok) : -1;
+        bool offsetOk = true;
         bool nameOk = false;
         bool sizeOk = true;
         bool sumOk = false;
-        const qint64 nameSize = fields[append ? 1 : 0].toLongLong(&nameOk);
-        const qint64 size = append ? fields[2].toLongLong(&sizeOk) : 0;
+        const qint64 offset = written ? fields[0].toLongLong(&offsetOk) : -1;
+        const qint64 nameSize = fields[written ? 1 : 0].toLongLong(&nameOk);
+        const qint64 size = written ? fields[2].toLongLong(&sizeOk) : 0;
         const quint32 sum = fields.constLast().toUInt(&sumOk, 16);
-        if (!ok || !nameOk || !sizeOk || !sumOk || offset < -1 || nameSize < 0 || size < 0 ||
-            nameSize + size > bytes.size() - lineFeed - 1)
+        const qint64 left = bytes.size() - lineFeed - 1;
+        if (!offsetOk || !nameOk || !sizeOk || !sumOk || (written && offset < 0) || nameSize < 0 ||
+            size < 0 || nameSize > left || size > (left - nameSize) / copies)
             break;
         Record record;
         record.name = bytes.sliced(lineFeed + 1, nameSize);
         record.offset = offset;
-        record.bytes = bytes.sliced(lineFeed + 1 + nameSize, size);
-        if (recordSum(record.name, record.offset, record.bytes) != sum)
+        qsizetype at = lineFeed + 1 + nameSize;
+        if (copies == 2) {
+            record.old = bytes.sliced(at, size);
+            at += size;
+        }
+        record.bytes = bytes.sliced(at, size);
+        if (recordSum(kind, record.name, record.offset, record.bytes, record.old.value_or(QByteArray())) !=
+            sum)
             break;
         records.append(std::move(record));
-        pos = lineFeed + 1 + nameSize + size;
+        pos = at + size;
     }
     return records;
 }
@@ -183,19 +240,26 @@ AppendJournal::Replayed AppendJournal::replay(const QString &folder)
             lastDrop.insert(records[i].name, i);
     }
     QHash<QByteArray, int> files;
-    bool created = false;
+    QSet<QString> created; // folders with a new name
     for (qsizetype i = 0; i < records.size() && replayed.failure.isEmpty(); ++i) {
         const Record &record = records[i];
-        if (record.offset < 0 || !isPlainName(record.name) || lastDrop.value(record.name, -1) > i)
+        if (record.offset < 0 || !isPathUnder(record.name) || lastDrop.value(record.name, -1) > i)
             continue;
         const QString filePath = folder + QLatin1Char('/') + QFile::decodeName(record.name);
         int fd = files.value(record.name, -1);
         if (fd < 0) {
             const QByteArray native = FileIo::nativePath(filePath);
             fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+            // A patched file that is gone takes nothing back; a lost append makes its file.
+            if (fd < 0 && errno == ENOENT && record.old)
+                continue;
             if (fd < 0 && errno == ENOENT) {
                 fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-                created = created || fd >= 0;
+                if (fd >= 0)
+                    created.insert(QFileInfo(filePath).absolutePath());
+                // Its folder is gone too: removed with it since, as the operator removes a day.
+                else if (errno == ENOENT)
+                    continue;
             }
             if (fd < 0) {
                 replayed.failure = filePath + QStringLiteral(": ") + FileIo::errnoText(errno);
@@ -204,7 +268,8 @@ AppendJournal::Replayed AppendJournal::replay(const QString &folder)
             files.insert(record.name, fd);
         }
         QString failure;
-        if (restore(fd, record.offset, record.bytes, &failure)) {
+        if (record.old ? repatch(fd, record.offset, *record.old, record.bytes, &failure)
+                       : restore(fd, record.offset, record.bytes, &failure)) {
             ++replayed.restored;
             if (!replayed.files.contains(filePath))
                 replayed.files.append(filePath);
@@ -218,8 +283,10 @@ AppendJournal::Replayed AppendJournal::replay(const QString &folder)
                                QStringLiteral(": ") + FileIo::errnoText(errno);
         ::close(*it);
     }
-    if (created && replayed.failure.isEmpty() && !FileIo::syncFolder(folder))
-        replayed.failure = folder + QStringLiteral(": ") + FileIo::errnoText(errno);
+    for (const QString &made : std::as_const(created)) {
+        if (replayed.failure.isEmpty() && !FileIo::syncFolder(made))
+            replayed.failure = made + QStringLiteral(": ") + FileIo::errnoText(errno);
+    }
     // Left as it is when anything could not be put back: the next start tries again.
     if (!replayed.failure.isEmpty())
         return replayed;
@@ -237,10 +304,10 @@ AppendJournal::AppendJournal(QString folder)
 
 AppendJournal::~AppendJournal() = default;
 
-void AppendJournal::add(const QString &fileName, qint64 offset, const QByteArray &bytes, const SharedFd &fd,
-                        quint64 device, quint64 inode, bool created)
+void AppendJournal::add(const QString &fileName, const QByteArray &record, const SharedFd &fd, quint64 device,
+                        quint64 inode, bool created)
 {
-    m_pending += frame(QFile::encodeName(fileName), offset, bytes);
+    m_pending += record;
     Held &held = m_held[{device, inode}];
     if (!held.fd) {
         held.fd = fd;
@@ -295,9 +362,9 @@ bool AppendJournal::drop(const QString &fileName, QString *failure)
 {
     bool named = false;
     for (const Held &held : std::as_const(m_held))
-        named = named || held.fileName == fileName;
+        named = named || (!held.dropped && held.fileName == fileName);
     for (const Held &held : std::as_const(m_inRound))
-        named = named || held.fileName == fileName;
+        named = named || (!held.dropped && held.fileName == fileName);
     if (!named)
         return true;
     const QByteArray bytes = m_pending + dropFrame(QFile::encodeName(fileName));
@@ -311,11 +378,11 @@ bool AppendJournal::drop(const QString &fileName, QString *failure)
     // what was appended to a file moved aside is kept there.
     for (Held &held : m_held) {
         if (held.fileName == fileName)
-            held.fileName.clear();
+            held.dropped = true;
     }
     for (Held &held : m_inRound) {
         if (held.fileName == fileName)
-            held.fileName.clear();
+            held.dropped = true;
     }
     m_forceCheckpoint = true;
     return true;
@@ -365,8 +432,9 @@ void AppendJournal::toRound(SyncRound &round)
 {
     for (const Held &held : std::as_const(m_held)) {
         round.add(held.fd, held.device, held.inode);
+        // A made file's name: its own folder's, which may lie below this one.
         if (held.created)
-            round.addFolder(m_folder);
+            round.addFolderOf(m_folder + QLatin1Char('/') + held.fileName);
         m_inRound.append(held);
     }
     m_held.clear();

@@ -8,23 +8,27 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <utility>
 
-// A folder's journal of the appends the background tick makes to its files (the day's
-// per-user records): each second's appends are framed into "<folder>/.appends.journal"
-// and that one file is synced, instead of each file appended to. The files themselves
-// are synced at a checkpoint: once their appends have waited MaxHeldTicks ticks, once
-// the journal reaches MaxJournalBytes, at the first tick that brings no append (the
-// bot falls quiet), and at the exit; after it the journal is emptied (removed when
-// nothing more waits). A record is
+// The journal of the records the background tick writes to files under one folder (the
+// program folder: the day's per-user records, the hex log, the day's request counter,
+// the activity list): each second's appends and patches are framed into
+// "<folder>/.appends.journal" and that one file is synced, instead of each file written.
+// The files themselves are synced at a checkpoint: once their records have waited
+// MaxHeldTicks ticks, once the journal reaches MaxJournalBytes, at the first tick that
+// brings no record (the bot falls quiet), and at the exit; after it the journal is
+// emptied (removed when nothing more waits). A record is one of
 //   "+" <offset> " " <name length> " " <bytes length> " " <checksum, hex> LF <name> <bytes>
-// (name: the file's name in the folder; offset: where the bytes were appended), and
-// "-" <name length> " " <checksum, hex> LF <name>
-// says the layer rewrote or removed the file, so no earlier record of it stands. A
-// record cut by a power loss is recognised and dropped with everything after it. A
-// journal found at the start (a run that was killed, or a machine that went down) is
-// replayed: what a record holds and its file does not is put back, synced, and the
-// journal removed.
+//   "*" <offset> " " <name length> " " <bytes length> " " <checksum, hex> LF <name> <old> <new>
+//   "-" <name length> " " <checksum, hex> LF <name>
+// (name: the file's path under the folder, "/" between folders; offset: where the bytes
+// were appended, or where a patch put new bytes over old ones of the same length; "-":
+// the layer rewrote or removed the file, so no earlier record of it stands). A record cut
+// by a power loss is recognised and dropped with everything after it. A journal found at
+// the start (a run that was killed, or a machine that went down) is replayed: what an
+// append's record holds and its file does not is put back, a patch whose old bytes are
+// still there is made again, the files are synced and the journal removed.
 class AppendJournal
 {
 public:
@@ -34,12 +38,15 @@ public:
 
     static QString pathIn(const QString &folder);
     static QByteArray frame(const QByteArray &name, qint64 offset, const QByteArray &bytes);
+    static QByteArray patchFrame(const QByteArray &name, qint64 offset, const QByteArray &old,
+                                 const QByteArray &bytes);
     static QByteArray dropFrame(const QByteArray &name);
     struct Record
     {
         QByteArray name;
         qint64 offset = -1; // -1: the file's earlier records no longer stand
         QByteArray bytes;
+        std::optional<QByteArray> old; // a patch: the bytes it wrote over
     };
     // The valid records, in order.
     static QList<Record> parse(const QByteArray &bytes);
@@ -60,11 +67,11 @@ public:
     AppendJournal &operator=(const AppendJournal &) = delete;
 
     const QString &folder() const { return m_folder; }
-    // The tick appended bytes at offset to fileName (in this folder), whose descriptor the
+    // The tick wrote record (framed) to fileName (under this folder), whose descriptor the
     // layer keeps: the journal makes it durable now, the file's own sync waits for a
-    // checkpoint. created: the append made the file (its name is synced then too).
-    void add(const QString &fileName, qint64 offset, const QByteArray &bytes, const SharedFd &fd,
-             quint64 device, quint64 inode, bool created);
+    // checkpoint. created: the write made the file (its name is synced then too).
+    void add(const QString &fileName, const QByteArray &record, const SharedFd &fd, quint64 device,
+             quint64 inode, bool created);
     // The layer rewrites or removes fileName: its records must not come back onto what
     // takes its place. Written at once, before the rename or removal. false: failure says
     // why (the files are synced at the next tick instead).
@@ -92,6 +99,7 @@ private:
         quint64 inode = 0;
         QString fileName;
         bool created = false;
+        bool dropped = false; // its records no longer stand: its descriptor is still synced
     };
     bool open(QString *failure);
     bool write(const QByteArray &bytes, QString *failure);

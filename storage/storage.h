@@ -12,6 +12,7 @@
 #include "storage/syncround.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -224,6 +225,10 @@ public:
     void syncWithNextTick(SyncRound round);
     // After a write the layer did not see (a rename, a removal by pattern).
     void invalidate(const QString &path);
+    // The records the tick writes under folder (the program folder) share one journal
+    // there (see AppendJournal); elsewhere each folder has its own. Set after the start
+    // has replayed what a journal left there holds.
+    void setJournalFolder(const QString &folder) { m_journalRoot = QDir::cleanPath(folder); }
     // The same for a file the program moves aside or removes by its own hand: no record
     // appended to it comes back onto what takes its place (see AppendJournal).
     void forget(const QString &path);
@@ -407,10 +412,14 @@ private:
     };
     AppendedPieces writePieces(AppendFile &file, const AppendTail &tail, bool wholeLines,
                                const std::function<QByteArray(Encoding)> &nextPiece);
-    // A record's append to a kept file: made durable by its folder's journal, the file
-    // itself synced at the journal's checkpoint. false: synced as any other append.
-    bool journalAppend(const QString &path, const SharedFd &kept, const Stamp &before,
-                       const QByteArray &bytes, bool created);
+    // A record's write to a kept file (framed by frame() from the path's name under the
+    // journal's folder): made durable by that journal, the file itself synced at the
+    // journal's checkpoint. false: synced as any other write.
+    bool journalWrite(const QString &path, const SharedFd &kept, quint64 device, quint64 inode, bool created,
+                      const std::function<QByteArray(const QByteArray &name)> &frame);
+    // The journal that takes path's records, and path's name under its folder; nullptr
+    // when none is open for it.
+    AppendJournal *appendJournalOf(const QString &path, QString *name);
     // The layer rewrites or removes path: no journalled append comes back onto it.
     void dropAppendRecords(const QString &path);
     // The tick's turn of the append journals; afterRound: their round has run.
@@ -542,6 +551,7 @@ private:
     std::map<QString, std::unique_ptr<AppendJournal>> m_appendJournals;
     // Folders where another run's append journal waits for the next start.
     QSet<QString> m_foreignJournals;
+    QString m_journalRoot;
     // path -> its size when an append met the file-size limit: a smaller append that still
     // fits is no recovery, only a file that became smaller (rotated, cut) is.
     QHash<QString, qint64> m_sizeLimitAt;

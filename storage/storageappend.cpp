@@ -5,6 +5,7 @@
 #include "storage/storageparts.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 #include <cerrno>
 #include <sys/inotify.h>
@@ -110,9 +111,11 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     }
     // The file looked at as it was adopted or opened: its device and inode are known. A
     // kept descriptor is synced as it is, held by the round, not duplicated.
-    const bool journalled = kept && before.inode != 0 && m_recordWork > 0 && pieces.onePiece &&
-                            file.newFolders().isEmpty() &&
-                            journalAppend(path, kept, before, pieces.first, file.created());
+    const bool journalled =
+        kept && before.inode != 0 && m_recordWork > 0 && pieces.onePiece && file.newFolders().isEmpty() &&
+        journalWrite(path, kept, before.device, before.inode, file.created(), [&](const QByteArray &name) {
+            return AppendJournal::frame(name, before.size, pieces.first);
+        });
     if (journalled) {
         // Durable through the folder's journal at the tick.
     } else if (kept && before.inode != 0) {
@@ -132,20 +135,39 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     return {true, false, {}};
 }
 
-bool Storage::journalAppend(const QString &path, const SharedFd &kept, const Stamp &before,
-                            const QByteArray &bytes, bool created)
+AppendJournal *Storage::appendJournalOf(const QString &path, QString *name)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash <= 0 || !QCoreApplication::instance())
+    QString folder;
+    if (!m_journalRoot.isEmpty() && path.size() > m_journalRoot.size() + 1 &&
+        path.startsWith(m_journalRoot) && path.at(m_journalRoot.size()) == QLatin1Char('/')) {
+        folder = m_journalRoot;
+    } else {
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return nullptr;
+        folder = path.left(slash);
+    }
+    *name = path.mid(folder.size() + 1);
+    const auto it = m_appendJournals.find(folder);
+    return it == m_appendJournals.end() ? nullptr : it->second.get();
+}
+
+bool Storage::journalWrite(const QString &path, const SharedFd &kept, quint64 device, quint64 inode,
+                           bool created, const std::function<QByteArray(const QByteArray &name)> &frame)
+{
+    if (!QCoreApplication::instance())
         return false;
-    const QString folder = path.left(slash);
-    auto it = m_appendJournals.find(folder);
-    if (it == m_appendJournals.end()) {
+    QString name;
+    AppendJournal *journal = appendJournalOf(path, &name);
+    if (!journal) {
+        if (name.isEmpty())
+            return false;
+        const QString folder = path.left(path.size() - name.size() - 1);
         if (m_foreignJournals.contains(folder))
             return false;
         // A journal another run left there (one the start did not take in: a tool, a
         // second instance) stays for the next start: its replay syncs, which the event
-        // loop does not wait for. This run's appends there are synced as they come.
+        // loop does not wait for. This run's records there are synced as they come.
         struct stat st
         {
         };
@@ -153,9 +175,10 @@ bool Storage::journalAppend(const QString &path, const SharedFd &kept, const Sta
             m_foreignJournals.insert(folder);
             return false;
         }
-        it = m_appendJournals.emplace(folder, std::make_unique<AppendJournal>(folder)).first;
+        journal =
+            m_appendJournals.emplace(folder, std::make_unique<AppendJournal>(folder)).first->second.get();
     }
-    it->second->add(path.mid(slash + 1), before.size, bytes, kept, before.device, before.inode, created);
+    journal->add(name, frame(QFile::encodeName(name)), kept, device, inode, created);
     ensureTimer();
     return true;
 }
@@ -170,13 +193,13 @@ void Storage::dropAppendRecords(const QString &path)
 {
     if (m_appendJournals.empty())
         return;
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    const auto it = m_appendJournals.find(path.left(slash));
-    if (slash <= 0 || it == m_appendJournals.end())
+    QString name;
+    AppendJournal *journal = appendJournalOf(path, &name);
+    if (!journal)
         return;
     QString failure;
-    if (!it->second->drop(path.mid(slash + 1), &failure))
-        report(Problem::Write, AppendJournal::pathIn(it->first), failure);
+    if (!journal->drop(name, &failure))
+        report(Problem::Write, AppendJournal::pathIn(journal->folder()), failure);
     ensureTimer();
 }
 

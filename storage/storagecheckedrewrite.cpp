@@ -258,8 +258,10 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
     // The bytes of exactly this version, when the layer holds them: the pieces close to
     // one another go as one write, the bytes between them as they are.
     std::optional<QByteArray> result;
+    QByteArray before; // the same, as they were
     if (const Entry *held = m_cache.find(path);
         held && held->stamp == from && held->bytes.size() == from.size) {
+        before = held->bytes;
         result = held->bytes;
         for (const Piece &piece : pieces)
             result->replace(piece.offset, piece.bytes.size(), piece.bytes);
@@ -270,6 +272,7 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
         return Patched{Outcome::Failed, std::nullopt};
     };
     qint64 merged = 0;
+    QList<std::pair<qint64, qint64>> covered; // what the merged writes covered
     if (result) {
         QList<std::pair<qint64, qint64>> spans; // [start, end) in offset order
         spans.reserve(pieces.size());
@@ -285,6 +288,7 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
             if (end > start && !FileIo::writeAllAt(fd, result->constData() + start, end - start, start))
                 return refused(errno);
             merged += end - start;
+            covered.append({start, end});
         }
     } else {
         for (const Piece &piece : pieces) {
@@ -299,8 +303,20 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
         after = Stamp::own(from, from.size); // as the watch vouches: only these bytes changed
     else if (FileIo::lookAt(fd, st) == 0 && qint64(st.st_size) == from.size)
         after = FileStamp::fromStat(st);
-    // Durable with the tick's round in the tick, else with the turn's (off the event loop).
-    if (after) {
+    // Durable with the tick's round in the tick (through the journal of its records when
+    // the layer knows the bytes written over), else with the turn's (off the event loop).
+    const bool journalled =
+        after && result && watch >= 0 && (m_staging || m_recordWork > 0) &&
+        journalWrite(path, shared, after->device, after->inode, false, [&](const QByteArray &name) {
+            QByteArray records;
+            for (const auto &[start, end] : std::as_const(covered))
+                records += AppendJournal::patchFrame(name, start, before.sliced(start, end - start),
+                                                     result->sliced(start, end - start));
+            return records;
+        });
+    if (journalled) {
+        // Synced at the journal's checkpoint.
+    } else if (after) {
         SyncRound part;
         part.add(shared, after->device, after->inode, written);
         toRound(std::move(part));

@@ -4,6 +4,7 @@
 // rewrote meanwhile takes no record back.
 #include "filesondisk.h"
 #include "storage/appendjournal.h"
+#include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/leftovers.h"
 #include "storage/storage.h"
@@ -63,8 +64,11 @@ private slots:
     void replayPutsBackWhatIsMissing_data();
     void replayPutsBackWhatIsMissing();
     void droppedFileTakesNoRecordBack();
+    void lostPatchIsMadeAgain_data();
+    void lostPatchIsMadeAgain();
 
     void tickSyncsTheJournalNotTheFiles();
+    void programFolderSharesOneJournal();
     void killedRunIsPutBackAtTheStart();
     void rewrittenFileTakesNoRecordBack_data();
     void rewrittenFileTakesNoRecordBack();
@@ -207,6 +211,32 @@ void tst_AppendJournal::droppedFileTakesNoRecordBack()
     QVERIFY(!QFile::exists(journal()));
 }
 
+void tst_AppendJournal::lostPatchIsMadeAgain_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "<missing>": no file
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("lost") << QByteArray("count 0041\r\n") << QByteArray("count 0042\r\n");
+    QTest::newRow("there") << QByteArray("count 0042\r\n") << QByteArray("count 0042\r\n");
+    QTest::newRow("edited since") << QByteArray("count 9999\r\n") << QByteArray("count 9999\r\n");
+    QTest::newRow("cut short") << QByteArray("count 00") << QByteArray("count 00");
+    QTest::newRow("no file") << QByteArray("<missing>") << QByteArray("<missing>");
+}
+
+void tst_AppendJournal::lostPatchIsMadeAgain()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    const QString counter = m_home->filePath(QStringLiteral("Настройки/счёт.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(counter).path()));
+    if (before != "<missing>")
+        putOnDisk(counter, before);
+    putOnDisk(AppendJournal::pathIn(m_home->path()),
+              AppendJournal::patchFrame(QStringLiteral("Настройки/счёт.txt").toUtf8(), 6, "0041", "0042"));
+    Leftovers::removeUnder(m_home->path());
+    QCOMPARE(onDisk(counter), after);
+    QVERIFY(!QFile::exists(AppendJournal::pathIn(m_home->path())));
+}
+
 void tst_AppendJournal::tickSyncsTheJournalNotTheFiles()
 {
     Storage &storage = Storage::instance();
@@ -229,6 +259,39 @@ void tst_AppendJournal::tickSyncsTheJournalNotTheFiles()
         QCOMPARE(onDisk(file(user)),
                  Storage::encodeForRewrite(user + QStringLiteral(" пишет\r\n"), Storage::Encoding::Cp1251));
     }
+}
+
+void tst_AppendJournal::programFolderSharesOneJournal()
+{
+    // The day's line, the hex log's bytes and the counter's patch of one second: one
+    // journal at the program folder's root is synced for them all.
+    const QString counter = m_home->filePath(QStringLiteral("Настройки/Таймер.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(counter).path()));
+    putOnDisk(counter, "100001 0001\r\n");
+    const QString hexLog = m_home->filePath(QStringLiteral("WORK.log"));
+    Storage &storage = Storage::instance();
+    storage.setJournalFolder(m_home->path());
+    storage.setTickInterval(50);
+    const Storage::Read read = storage.read(counter);
+    QVERIFY(read.version);
+    SyncLog log;
+    storage.appendLater(file(QStringLiteral("100001.txt")), QStringLiteral("привет\r\n"), true);
+    storage.appendLater(hexLog, QStringLiteral("00 01\r\n"), true);
+    storage.defer(counter, [&] {
+        QCOMPARE(storage.patch(counter, *read.version, {{7, "0002"}}).outcome, AtomicWrite::Outcome::Written);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!log.synced().isEmpty(), 30000);
+    QCOMPARE(log.synced().first(), QLatin1StringView(AppendJournal::FileName));
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    const QStringList synced = log.synced();
+    QCOMPARE(synced.count(QLatin1StringView(AppendJournal::FileName)), 1);
+    for (const QString &name :
+         {QStringLiteral("100001.txt"), QStringLiteral("WORK.log"), QStringLiteral("Таймер.txt")})
+        QVERIFY2(synced.count(name) == 1, qPrintable(synced.join(QLatin1Char(' '))));
+    QVERIFY(!QFile::exists(AppendJournal::pathIn(m_home->path())));
+    QVERIFY(!QFile::exists(journal()));
+    QCOMPARE(onDisk(counter), QByteArray("100001 0002\r\n"));
+    QCOMPARE(onDisk(hexLog), QByteArray("00 01\r\n"));
 }
 
 void tst_AppendJournal::killedRunIsPutBackAtTheStart()
