@@ -87,10 +87,11 @@ bool append(QByteArrayView bytes)
     }
     if (b.registered.expired())
         b.bytes.resize(0); // a write dropped with its storage layer is lost, as a killed program's
-    // The size as the storage layer knows it: no stat per frame while its folder is
-    // watched, so a lone message does not pay for one.
+    // The size as the storage layer knows it (no stat while its folder is watched), looked
+    // at once a batch: the frames of a burst do not pay for it each.
     const TextFile::Absolute file{path};
-    const std::optional<TextFile::Stamp> stamp = TextFile::knownStamp(file);
+    const std::optional<TextFile::Stamp> stamp =
+        b.registered.expired() ? TextFile::knownStamp(file) : std::optional<TextFile::Stamp>();
     if (stamp && stamp->size >= RotateSize) {
         // Entries still waiting belong to the log that moves aside.
         TextFile::flushPending(file);

@@ -117,7 +117,7 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
             return AppendJournal::frame(name, before.size, pieces.first);
         });
     if (journalled) {
-        // Durable through the folder's journal at the tick.
+        // Durable through its journal at the tick.
     } else if (kept && before.inode != 0) {
         SyncRound part;
         part.add(kept, before.device, before.inode, pieces.size);

@@ -140,8 +140,10 @@ template<typename Source, typename Parsed> class PerVersion
 public:
     template<typename Parse> const Parsed &of(const Source &source, Parse parse)
     {
-        if (!m_parsed || !source.isSharedWith(m_source)) {
+        // An empty source (no file) is the same text each time, whoever holds it.
+        if (!m_parsed || !(source.isSharedWith(m_source) || (source.isEmpty() && m_fromEmpty))) {
             m_parsed = parse(source);
+            m_fromEmpty = source.isEmpty();
             // A source nobody else holds changes or goes with its owner: not kept.
             m_source = source.isDetached() ? Source() : source;
         }
@@ -151,6 +153,7 @@ public:
 private:
     Source m_source;
     std::optional<Parsed> m_parsed;
+    bool m_fromEmpty = false;
 };
 
 // --- writing -------------------------------------------------------------------------
