@@ -35,6 +35,9 @@ public:
     static constexpr char FileName[] = ".appends.journal";
     static constexpr int MaxHeldTicks = 30;
     static constexpr qint64 MaxJournalBytes = 4 * 1024 * 1024;
+    // A larger write (a burst's batch of the hex log) is synced on its own: written twice
+    // it would cost more than its sync saves.
+    static constexpr qint64 MaxRecordBytes = 64 * 1024;
 
     static QString pathIn(const QString &folder);
     static QByteArray frame(const QByteArray &name, qint64 offset, const QByteArray &bytes);

@@ -112,7 +112,8 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     // The file looked at as it was adopted or opened: its device and inode are known. A
     // kept descriptor is synced as it is, held by the round, not duplicated.
     const bool journalled =
-        kept && before.inode != 0 && m_recordWork > 0 && pieces.onePiece && file.newFolders().isEmpty() &&
+        kept && before.inode != 0 && m_recordWork > 0 && pieces.onePiece &&
+        pieces.size <= AppendJournal::MaxRecordBytes && file.newFolders().isEmpty() &&
         journalWrite(path, kept, before.device, before.inode, file.created(), [&](const QByteArray &name) {
             return AppendJournal::frame(name, before.size, pieces.first);
         });

@@ -307,6 +307,7 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
     // the layer knows the bytes written over), else with the turn's (off the event loop).
     const bool journalled =
         after && result && watch >= 0 && (m_staging || m_recordWork > 0) &&
+        written <= AppendJournal::MaxRecordBytes &&
         journalWrite(path, shared, after->device, after->inode, false, [&](const QByteArray &name) {
             QByteArray records;
             for (const auto &[start, end] : std::as_const(covered))

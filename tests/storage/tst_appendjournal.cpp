@@ -69,6 +69,7 @@ private slots:
 
     void tickSyncsTheJournalNotTheFiles();
     void programFolderSharesOneJournal();
+    void largeRecordIsSyncedOnItsOwn();
     void killedRunIsPutBackAtTheStart();
     void rewrittenFileTakesNoRecordBack_data();
     void rewrittenFileTakesNoRecordBack();
@@ -292,6 +293,21 @@ void tst_AppendJournal::programFolderSharesOneJournal()
     QVERIFY(!QFile::exists(journal()));
     QCOMPARE(onDisk(counter), QByteArray("100001 0002\r\n"));
     QCOMPARE(onDisk(hexLog), QByteArray("00 01\r\n"));
+}
+
+void tst_AppendJournal::largeRecordIsSyncedOnItsOwn()
+{
+    // A burst's batch of the hex log: written twice it would cost more than its sync.
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    SyncLog log;
+    const QString batch = QString(AppendJournal::MaxRecordBytes, QLatin1Char('A')) + QStringLiteral("\r\n");
+    storage.appendLater(file(QStringLiteral("WORK.log")), batch, true);
+    QTRY_VERIFY_WITH_TIMEOUT(log.synced().contains(QStringLiteral("WORK.log")), 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    QCOMPARE(log.synced(), QStringList{QStringLiteral("WORK.log")});
+    QVERIFY(!QFile::exists(journal()));
+    QCOMPARE(onDisk(file(QStringLiteral("WORK.log"))).size(), batch.size());
 }
 
 void tst_AppendJournal::killedRunIsPutBackAtTheStart()
