@@ -41,29 +41,44 @@ bool isPathUnder(const QByteArray &name)
     return true;
 }
 
-// Makes a lost patch again: only where the bytes it wrote over are still there.
-bool repatch(int fd, qint64 offset, const QByteArray &old, const QByteArray &bytes, QString *failure)
+// The plain calls of a replay: false with *failure set when one fails.
+bool failed(QString *failure)
+{
+    *failure = FileIo::errnoText(errno);
+    return false;
+}
+
+bool sizeOf(int fd, qint64 &size, QString *failure)
 {
     struct stat st
     {
     };
-    if (FileIo::lookAt(fd, st) != 0) {
-        *failure = FileIo::errnoText(errno);
+    if (FileIo::lookAt(fd, st) != 0)
+        return failed(failure);
+    size = st.st_size;
+    return true;
+}
+
+bool readAt(int fd, qint64 offset, qint64 size, QByteArray &bytes, QString *failure)
+{
+    bytes.resize(size);
+    return FileIo::preadAll(fd, bytes.data(), size, offset) || failed(failure);
+}
+
+bool writeAt(int fd, QByteArrayView bytes, qint64 offset, QString *failure)
+{
+    return FileIo::writeAllAt(fd, bytes.data(), bytes.size(), offset) || failed(failure);
+}
+
+// Makes a lost patch again: only where the bytes it wrote over are still there.
+bool repatch(int fd, qint64 offset, const QByteArray &old, const QByteArray &bytes, QString *failure)
+{
+    qint64 size = 0;
+    QByteArray there;
+    if (!sizeOf(fd, size, failure) || offset + bytes.size() > size ||
+        !readAt(fd, offset, bytes.size(), there, failure) || there != old || there == bytes)
         return false;
-    }
-    if (offset + bytes.size() > st.st_size)
-        return false;
-    QByteArray there(bytes.size(), Qt::Uninitialized);
-    if (!FileIo::preadAll(fd, there.data(), there.size(), offset)) {
-        *failure = FileIo::errnoText(errno);
-        return false;
-    }
-    if (there != old || there == bytes)
-        return false;
-    if (FileIo::writeAllAt(fd, bytes.constData(), bytes.size(), offset))
-        return true;
-    *failure = FileIo::errnoText(errno);
-    return false;
+    return writeAt(fd, bytes, offset, failure);
 }
 
 bool allZero(const QByteArray &bytes)
@@ -75,33 +90,13 @@ bool allZero(const QByteArray &bytes)
     return true;
 }
 
-bool readAt(int fd, qint64 offset, qint64 size, QByteArray &bytes, QString *failure)
-{
-    bytes.resize(size);
-    if (FileIo::preadAll(fd, bytes.data(), size, offset))
-        return true;
-    *failure = FileIo::errnoText(errno);
-    return false;
-}
-
 // Puts one record back in the file open at fd: true when something was written.
 bool restore(int fd, qint64 offset, const QByteArray &bytes, QString *failure)
 {
-    struct stat st
-    {
-    };
-    if (FileIo::lookAt(fd, st) != 0) {
-        *failure = FileIo::errnoText(errno);
+    qint64 size = 0;
+    if (!sizeOf(fd, size, failure))
         return false;
-    }
-    const qint64 size = st.st_size;
     const qint64 end = offset + bytes.size();
-    const auto writeAt = [&](const char *data, qint64 length, qint64 at) {
-        if (FileIo::writeAllAt(fd, data, length, at))
-            return true;
-        *failure = FileIo::errnoText(errno);
-        return false;
-    };
     QByteArray there;
     if (size >= offset) {
         if (!readAt(fd, offset, std::min(size, end) - offset, there, failure))
@@ -110,12 +105,11 @@ bool restore(int fd, qint64 offset, const QByteArray &bytes, QString *failure)
         if (there == bytes.first(there.size())) {
             if (there.size() == bytes.size())
                 return false;
-            return writeAt(bytes.constData() + there.size(), bytes.size() - there.size(),
-                           offset + there.size());
+            return writeAt(fd, QByteArrayView(bytes).sliced(there.size()), offset + there.size(), failure);
         }
         // Zeros where the record went: a power loss kept the size and lost the data.
         if (allZero(there))
-            return writeAt(bytes.constData(), bytes.size(), offset);
+            return writeAt(fd, bytes, offset, failure);
     }
     // The file was changed since (another program, the operator): the record anywhere
     // in it counts as there; else it goes at the end, on a line of its own.
@@ -133,7 +127,7 @@ bool restore(int fd, qint64 offset, const QByteArray &bytes, QString *failure)
         if (last != "\n" && last != "\r" && !tail.startsWith('\r') && !tail.startsWith('\n'))
             tail.prepend("\r\n");
     }
-    return writeAt(tail.constData(), tail.size(), size);
+    return writeAt(fd, tail, size, failure);
 }
 
 } // namespace
@@ -145,25 +139,24 @@ QString AppendJournal::pathIn(const QString &folder)
 
 QByteArray AppendJournal::frame(const QByteArray &name, qint64 offset, const QByteArray &bytes)
 {
-    QByteArray framed;
-    framed.reserve(48 + name.size() + bytes.size());
-    framed += '+' + QByteArray::number(offset) + ' ' + QByteArray::number(name.size()) + ' ' +
-              QByteArray::number(bytes.size()) + ' ' +
-              QByteArray::number(recordSum('+', name, offset, bytes), 16) + '\n';
-    framed += name;
-    framed += bytes;
-    return framed;
+    return written('+', name, offset, {}, bytes);
 }
 
 QByteArray AppendJournal::patchFrame(const QByteArray &name, qint64 offset, const QByteArray &old,
                                      const QByteArray &bytes)
 {
     Q_ASSERT(old.size() == bytes.size());
+    return written('*', name, offset, old, bytes);
+}
+
+QByteArray AppendJournal::written(char kind, const QByteArray &name, qint64 offset, const QByteArray &old,
+                                  const QByteArray &bytes)
+{
     QByteArray framed;
-    framed.reserve(48 + name.size() + 2 * bytes.size());
-    framed += '*' + QByteArray::number(offset) + ' ' + QByteArray::number(name.size()) + ' ' +
+    framed.reserve(48 + name.size() + old.size() + bytes.size());
+    framed += kind + QByteArray::number(offset) + ' ' + QByteArray::number(name.size()) + ' ' +
               QByteArray::number(bytes.size()) + ' ' +
-              QByteArray::number(recordSum('*', name, offset, bytes, old), 16) + '\n';
+              QByteArray::number(recordSum(kind, name, offset, bytes, old), 16) + '\n';
     framed += name;
     framed += old;
     framed += bytes;
@@ -473,11 +466,10 @@ void AppendJournal::afterRound(bool synced)
 
 void AppendJournal::closeAndRemove()
 {
-    if (m_fd >= 0 || QFile::exists(m_path)) {
-        // Removed, not synced: a journal that comes back after a power loss holds only
-        // what its files hold already.
+    // Removed, not synced: a journal that comes back after a power loss holds only what
+    // its files hold already.
+    if (m_fd >= 0)
         ::unlink(FileIo::nativePath(m_path).constData());
-    }
     m_shared.reset();
     m_fd = -1;
     m_size = 0;

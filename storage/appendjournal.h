@@ -95,6 +95,9 @@ public:
     bool idle() const { return !waits() && m_fd < 0 && m_inRound.isEmpty(); }
 
 private:
+    // An append's ('+') or a patch's ('*') record; old is empty for an append.
+    static QByteArray written(char kind, const QByteArray &name, qint64 offset, const QByteArray &old,
+                              const QByteArray &bytes);
     struct Held
     {
         SharedFd fd;

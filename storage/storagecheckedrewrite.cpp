@@ -93,13 +93,13 @@ void Storage::settleBeforeRewrite(const QString &path, bool staging)
 {
     if (!staging) {
         flushPending(path);
-        return dropAppendRecords(path);
+    } else {
+        runDeferred(path);
+        if (auto it = m_journals.find(path);
+            it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
+            it->second->fold();
     }
-    runDeferred(path);
     dropAppendRecords(path);
-    if (auto it = m_journals.find(path);
-        it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
-        it->second->fold();
 }
 
 Storage::Written Storage::changedSinceRead(const QString &path)
