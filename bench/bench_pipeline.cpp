@@ -282,6 +282,41 @@ void BM_Distribution(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 
+// Argument: distinct users already assigned. Each iteration a new user is given a bot
+// (his line appended to the assignment list, as the main bot does) and his first message
+// reaches that bot: its look at the list goes on from the lines it went through before.
+// A new user costs the same with 100,000 users as with 1,000.
+void BM_NewUser(benchmark::State &state)
+{
+    const int users = int(state.range(0));
+    QTemporaryDir home;
+    ProgramFolder::setHome(home.path());
+    QList<MessageState> messages = distributedUsers(users, QStringLiteral(" 01.01.2026 10:00:00"));
+    qint64 referred = 0;
+    BotDistribution distribution([&referred](int, const QString &, const QString &) { ++referred; },
+                                 [](int) { return true; });
+    for (MessageState &message : messages) // the first look at each file is not per new user
+        distribution.distribute(message);
+    Storage::instance().flushAll();
+    qint64 passed = 0;
+    qint64 count = 0;
+    for (auto _ : state) {
+        MessageState message = messages[count % users];
+        message.senderUin = QString::number(20000000 + count);
+        Bench::must(
+            bool(TextFile::appendLine(BotDistribution::AssignmentFile,
+                                      QString::number(message.slot) + QLatin1Char(' ') + message.senderUin)));
+        passed += distribution.distribute(message) ? 1 : 0;
+        if (++count % 1 == 0)
+            QCoreApplication::processEvents();
+    }
+    Storage::instance().flushAll();
+    Storage::discard();
+    if (referred != 0 || passed != count)
+        state.SkipWithError("a new user's message to his bot was not let through");
+    state.SetItemsProcessed(state.iterations());
+}
+
 // Argument: the size of each of four files read for every message, in MiB: the user
 // blacklist, the voters' list of a running vote, the assignment list of the distribution
 // and the common command base. Each stays parsed while in use: none pushes another out of
@@ -456,6 +491,13 @@ BENCHMARK(BM_BigFilesInTurn)->ArgNames({"file_MiB"})->Arg(12)->Arg(17)->Unit(ben
 BENCHMARK(BM_UserMemory)->ArgNames({"users"})->Arg(20000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Distribution)->ArgNames({"users"})->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_NewUser)
+    ->ArgNames({"users"})
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 BENCHMARK(BM_BigFiles)
     ->ArgNames({"base_bytes", "settings_line"})

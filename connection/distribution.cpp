@@ -423,16 +423,20 @@ struct AssignmentIndex
 const AssignmentIndex &assignmentIndex()
 {
     thread_local TextFile::Handle file(BotDistribution::AssignmentFile);
-    thread_local QStringList indexed; // the lines the index was made of
+    // The lines the index was made of: their serial and how many. No copy of them is
+    // kept, so the next user's line is added to the layer's own list, not to a copy.
+    thread_local quint64 indexedSerial = 0;
+    thread_local qsizetype indexedCount = 0;
     thread_local std::optional<AssignmentIndex> index;
-    const QStringList lines = TextFile::readLines(file);
-    if (index && lines.isSharedWith(indexed))
-        return *index;
-    // A new user's line is added at the end: the lines indexed before are not read again.
+    quint64 serial = 0;
+    const QStringList lines = TextFile::readLines(file, &serial);
+    // A new user's line is added at the end: the lines indexed before are not read again,
+    // and what was read costs the same with any number of users.
     qsizetype from = 0;
-    if (index && lines.size() >= indexed.size() &&
-        std::equal(indexed.cbegin(), indexed.cend(), lines.cbegin())) {
-        from = indexed.size();
+    if (index && serial != 0 && serial == indexedSerial && lines.size() >= indexedCount) {
+        if (lines.size() == indexedCount)
+            return *index;
+        from = indexedCount;
     } else {
         index.emplace();
         index->byUin.reserve(lines.size());
@@ -446,7 +450,8 @@ const AssignmentIndex &assignmentIndex()
             made.firstUnparsedText = lines.at(n);
         }
     }
-    indexed = lines;
+    indexedSerial = serial;
+    indexedCount = lines.size();
     return made;
 }
 

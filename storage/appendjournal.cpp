@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <cerrno>
+#include <charconv>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +23,9 @@ constexpr qint64 MaxSearchedFile = 16 * 1024 * 1024;
 quint32 recordSum(char kind, const QByteArray &name, qint64 offset, const QByteArray &bytes,
                   const QByteArray &old = {})
 {
-    const QByteArray at = kind + QByteArray::number(offset);
-    quint32 sum = FileIo::checksum(at.constData(), at.size());
+    char at[24] = {kind};
+    const std::to_chars_result end = std::to_chars(at + 1, at + sizeof at, offset);
+    quint32 sum = FileIo::checksum(at, end.ptr - at);
     sum = FileIo::checksum(name.constData(), name.size(), sum);
     sum = FileIo::checksum(old.constData(), old.size(), sum);
     return FileIo::checksum(bytes.constData(), bytes.size(), sum);
@@ -153,10 +155,16 @@ QByteArray AppendJournal::written(char kind, const QByteArray &name, qint64 offs
                                   const QByteArray &bytes)
 {
     QByteArray framed;
-    framed.reserve(48 + name.size() + old.size() + bytes.size());
-    framed += kind + QByteArray::number(offset) + ' ' + QByteArray::number(name.size()) + ' ' +
-              QByteArray::number(bytes.size()) + ' ' +
-              QByteArray::number(recordSum(kind, name, offset, bytes, old), 16) + '\n';
+    framed.reserve(64 + name.size() + old.size() + bytes.size());
+    framed += kind;
+    FileIo::appendDecimal(framed, offset);
+    framed += ' ';
+    FileIo::appendDecimal(framed, name.size());
+    framed += ' ';
+    FileIo::appendDecimal(framed, bytes.size());
+    framed += ' ';
+    FileIo::appendHex(framed, recordSum(kind, name, offset, bytes, old));
+    framed += '\n';
     framed += name;
     framed += old;
     framed += bytes;
@@ -165,8 +173,15 @@ QByteArray AppendJournal::written(char kind, const QByteArray &name, qint64 offs
 
 QByteArray AppendJournal::dropFrame(const QByteArray &name)
 {
-    return '-' + QByteArray::number(name.size()) + ' ' +
-           QByteArray::number(recordSum('-', name, -1, {}), 16) + '\n' + name;
+    QByteArray framed;
+    framed.reserve(32 + name.size());
+    framed += '-';
+    FileIo::appendDecimal(framed, name.size());
+    framed += ' ';
+    FileIo::appendHex(framed, recordSum('-', name, -1, {}));
+    framed += '\n';
+    framed += name;
+    return framed;
 }
 
 QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
@@ -297,7 +312,7 @@ AppendJournal::AppendJournal(QString folder)
 
 AppendJournal::~AppendJournal() = default;
 
-void AppendJournal::add(const QString &fileName, const QByteArray &record, const SharedFd &fd, quint64 device,
+void AppendJournal::add(QStringView fileName, const QByteArray &record, const SharedFd &fd, quint64 device,
                         quint64 inode, bool created)
 {
     m_pending += record;
@@ -306,7 +321,7 @@ void AppendJournal::add(const QString &fileName, const QByteArray &record, const
         held.fd = fd;
         held.device = device;
         held.inode = inode;
-        held.fileName = fileName;
+        held.fileName = fileName.toString();
     }
     held.created = held.created || created;
 }
@@ -351,7 +366,7 @@ bool AppendJournal::write(const QByteArray &bytes, QString *failure)
     return false;
 }
 
-bool AppendJournal::drop(const QString &fileName, QString *failure)
+bool AppendJournal::drop(QStringView fileName, QString *failure)
 {
     bool named = false;
     for (const Held &held : std::as_const(m_held))
@@ -360,7 +375,7 @@ bool AppendJournal::drop(const QString &fileName, QString *failure)
         named = named || (!held.dropped && held.fileName == fileName);
     if (!named)
         return true;
-    const QByteArray bytes = m_pending + dropFrame(QFile::encodeName(fileName));
+    const QByteArray bytes = m_pending + dropFrame(QFile::encodeName(fileName.toString()));
     if (!write(bytes, failure)) {
         m_forceCheckpoint = true;
         return false;

@@ -73,12 +73,12 @@ public:
     // The tick wrote record (framed) to fileName (under this folder), whose descriptor the
     // layer keeps: the journal makes it durable now, the file's own sync waits for a
     // checkpoint. created: the write made the file (its name is synced then too).
-    void add(const QString &fileName, const QByteArray &record, const SharedFd &fd, quint64 device,
+    void add(QStringView fileName, const QByteArray &record, const SharedFd &fd, quint64 device,
              quint64 inode, bool created);
     // The layer rewrites or removes fileName: its records must not come back onto what
     // takes its place. Written at once, before the rename or removal. false: failure says
     // why (the files are synced at the next tick instead).
-    bool drop(const QString &fileName, QString *failure);
+    bool drop(QStringView fileName, QString *failure);
     // The tick: the records since the last one written to the journal and the journal
     // added to round, or at a checkpoint every file held added instead. false: the
     // journal could not be written (failure says why); the files went to round.

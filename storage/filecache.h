@@ -19,6 +19,9 @@ struct CachedFile
     QByteArray bytes;
     std::optional<QString> text;
     std::optional<QStringList> lines;
+    // Names the lines as they were split: kept while they only grow at their end by the
+    // program's own appends, so a reader that went through them knows where to go on.
+    quint64 linesSerial = 0;
     quint64 lastUse = 0;
     bool transient = false; // handed out once, not kept
     bool large = false;     // over FileCache::MaxCachedFile: counted apart
@@ -46,6 +49,12 @@ public:
     // An 8 MB hand-edited file (one long line) is still small, so a timer over it does
     // not reread it every tick.
     static constexpr qint64 MaxCachedFile = 9 * 1024 * 1024;
+
+    // Whether lines split from before go on with the lines of added after it: whole
+    // lines of plain text after a line end.
+    static bool growsByLines(const QByteArray &before, const QByteArray &added);
+    // Appends the lines of added (as growsByLines() allows) to lines.
+    static void appendLines(QStringList &lines, const QByteArray &added);
     static constexpr qint64 Budget = 32 * 1024 * 1024;
     // Small files kept at most: a file written once per user (a day file of each
     // sender) does not leave an entry per user behind.

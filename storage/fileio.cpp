@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -305,6 +306,20 @@ quint32 checksum(const char *data, qsizetype size, quint32 seed)
         hash *= 16777619u;
     }
     return hash;
+}
+
+void appendDecimal(QByteArray &out, qint64 number)
+{
+    char digits[24];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number);
+    out.append(digits, end.ptr - digits);
+}
+
+void appendHex(QByteArray &out, quint32 number)
+{
+    char digits[8];
+    const std::to_chars_result end = std::to_chars(digits, digits + sizeof digits, number, 16);
+    out.append(digits, end.ptr - digits);
 }
 
 } // namespace FileIo

@@ -41,6 +41,10 @@ int statPath(const QByteArray &native, struct stat &st);
 
 // A checksum of a journal's record (FNV-1a), continued from seed.
 quint32 checksum(const char *data, qsizetype size, quint32 seed = 2166136261u);
+// A journal record's header field appended to out as text: a number in decimal, a
+// checksum in lower-case hex. No temporary is made, as QByteArray::number would.
+void appendDecimal(QByteArray &out, qint64 number);
+void appendHex(QByteArray &out, quint32 number);
 
 // Creates the folder that holds path; false with *error set when it cannot be made.
 // *created, when given, gets the folders made for it, outermost first: each is a new

@@ -259,7 +259,7 @@ void FolderWatch::notified(int watch, quint32 mask, const QString &name)
     const QString prefix = m_folderOf.value(watch) + QLatin1Char('/') + name;
     QSet<QString> &paths = dependents.value();
     if (paths.remove(prefix))
-        changed(prefix);
+        changed(prefix, !(mask & ~(IN_CLOSE_WRITE | IN_MODIFY)));
     // A folder that appeared or went under a watched one: the files known below it.
     if (mask & IN_ISDIR || !(mask & (IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB))) {
         const QString below = prefix + QLatin1Char('/');
@@ -274,11 +274,13 @@ void FolderWatch::notified(int watch, quint32 mask, const QString &name)
     }
 }
 
-void FolderWatch::changed(const QString &path)
+void FolderWatch::changed(const QString &path, bool inPlace)
 {
     m_known.remove(path);
     advance(path);
-    if (m_changed)
+    if (inPlace && m_inPlace)
+        m_inPlace(path);
+    else if (m_changed)
         m_changed(path);
 }
 

@@ -40,6 +40,14 @@ public:
                 FreshnessBoard *board = nullptr);
     ~FolderWatch() override;
 
+    // Called instead of changed for news that a file was written in place (the same file
+    // under its name, closed after a write): what was known of it is forgotten all the
+    // same, but a descriptor held on it still writes to it.
+    void setWrittenInPlace(std::function<void(const QString &path)> inPlace)
+    {
+        m_inPlace = std::move(inPlace);
+    }
+
     // Watches made after this call are refused, as on a network file system (tests).
     static void setNotificationsForTest(bool on);
 
@@ -111,7 +119,8 @@ private:
     void collectNotifications();
     void notified(int watch, quint32 mask, const QString &name);
     bool isOwn(int watch, quint32 mask, const char *name, std::size_t length);
-    void changed(const QString &path);
+    // inPlace: the news was only of a write to the file under its name.
+    void changed(const QString &path, bool inPlace = false);
     void forgetWatched();
     void advance(const QString &path)
     {
@@ -120,6 +129,7 @@ private:
     }
 
     std::function<void(const QString &path)> m_changed;
+    std::function<void(const QString &path)> m_inPlace;
     std::function<void()> m_lost;
     FreshnessBoard *m_board = nullptr;
     int m_inotify = -1;

@@ -320,8 +320,15 @@ QList<QByteArray> NewestFirstJournal::parse(const QByteArray &bytes, qint64 file
 
 QByteArray NewestFirstJournal::frame(const QByteArray &line)
 {
-    return '+' + QByteArray::number(line.size()) + ' ' +
-           QByteArray::number(journalChecksum(line.constData(), line.size()), 16) + '\n' + line;
+    QByteArray framed;
+    framed.reserve(32 + line.size());
+    framed += '+';
+    FileIo::appendDecimal(framed, line.size());
+    framed += ' ';
+    FileIo::appendHex(framed, journalChecksum(line.constData(), line.size()));
+    framed += '\n';
+    framed += line;
+    return framed;
 }
 
 // A journal a previous run left: its valid records are taken in and folded at once.

@@ -40,6 +40,14 @@ void OpenAppends::restamp(const QString &path, const FileStamp &from, const File
         it->stamp = to;
 }
 
+void OpenAppends::unstamp(const QString &path)
+{
+    if (m_held.isEmpty())
+        return;
+    if (auto it = m_held.find(path); it != m_held.end())
+        it->stamp.reset();
+}
+
 void OpenAppends::closeLeastRecent()
 {
     auto oldest = m_held.begin();

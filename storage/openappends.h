@@ -45,6 +45,9 @@ public:
               const std::optional<FileStamp> &stamp = std::nullopt);
     // The file kept as `from` is known as `to` (looked at since).
     void restamp(const QString &path, const FileStamp &from, const FileStamp &to);
+    // The file kept open for path was written in place by someone: the descriptor still
+    // writes to it, but its stamp is looked at again before the next append.
+    void unstamp(const QString &path);
     void close(const QString &path);
     void closeAll();
     // Closes the descriptors not written since more than idleTicks ticks before tick.

@@ -94,6 +94,14 @@ Storage::Storage()
         appendText(path, text, ownerOnly, nullptr);
     })
 {
+    // A file written in place is still the file a kept append descriptor writes to: kept,
+    // looked at before its next append. Closing it would tell the watch of one more write
+    // (the close of a descriptor that wrote), and so on at every turn.
+    m_watch.setWrittenInPlace([this](const QString &path) {
+        m_cache.markSuspect(path);
+        m_openAppends.unstamp(path);
+        m_openPatches.close(path);
+    });
     static quint64 instances = 0;
     m_generation = ++instances;
     // Under a file-size limit (ulimit -f, a service's LimitFSIZE) a write past it would

@@ -135,6 +135,9 @@ public:
     QByteArray bytes(FileHandle &file);
     QString text(FileHandle &file);
     QStringList lines(FileHandle &file);
+    // The same, with *serial set to what names them while they only grow at their end by
+    // the program's own appends (0: split anew at each read, as a large file is).
+    QStringList lines(FileHandle &file, quint64 *serial);
     // Handles taken (tests).
     qsizetype handleCount() const { return m_fresh.size(); }
 
@@ -228,7 +231,11 @@ public:
     // The records the tick writes under folder (the program folder) share one journal
     // there (see AppendJournal); elsewhere each folder has its own. Set after the start
     // has replayed what a journal left there holds.
-    void setJournalFolder(const QString &folder) { m_journalRoot = QDir::cleanPath(folder); }
+    void setJournalFolder(const QString &folder)
+    {
+        m_journalRoot = QDir::cleanPath(folder);
+        m_journalNames.clear(); // a name is under its journal's folder
+    }
     // The same for a file the program moves aside or removes by its own hand: no record
     // appended to it comes back onto what takes its place (see AppendJournal).
     void forget(const QString &path);
@@ -412,6 +419,9 @@ private:
     };
     AppendedPieces writePieces(AppendFile &file, const AppendTail &tail, bool wholeLines,
                                const std::function<QByteArray(Encoding)> &nextPiece);
+    // A kept file's lines, split once and kept with it.
+    const QStringList &linesOf(const QString &path, Entry &entry);
+
     // A record's write to a kept file (framed by frame() from the path's name under the
     // journal's folder): made durable by that journal, the file itself synced at the
     // journal's checkpoint. false: synced as any other write.
@@ -419,7 +429,9 @@ private:
                       const std::function<QByteArray(const QByteArray &name)> &frame);
     // The journal that takes path's records, and path's name under its folder; nullptr
     // when none is open for it.
-    AppendJournal *appendJournalOf(const QString &path, QString *name);
+    // The journal a file's records go to, with the file's name under its folder (a view
+    // of path).
+    AppendJournal *appendJournalOf(const QString &path, QStringView *name);
     // The layer rewrites or removes path: no journalled append comes back onto it.
     void dropAppendRecords(const QString &path);
     // The tick's turn of the append journals; afterRound: their round has run.
@@ -549,6 +561,9 @@ private:
     std::map<QString, std::unique_ptr<NewestFirstJournal>> m_journals;
     // folder -> the journal of the tick's appends to its files.
     std::map<QString, std::unique_ptr<AppendJournal>> m_appendJournals;
+    // Each journalled file's name as its records carry it, by path.
+    static constexpr qsizetype MaxJournalNames = 4096;
+    QHash<QString, QByteArray> m_journalNames;
     // Folders where another run's append journal waits for the next start.
     QSet<QString> m_foreignJournals;
     QString m_journalRoot;

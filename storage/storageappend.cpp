@@ -2,6 +2,8 @@
 #include "storage/appendfile.h"
 #include "storage/fileio.h"
 #include "storage/storage.h"
+
+#include "core/linetexts.h"
 #include "storage/storageparts.h"
 
 #include <QCoreApplication>
@@ -136,7 +138,7 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     return {true, false, {}};
 }
 
-AppendJournal *Storage::appendJournalOf(const QString &path, QString *name)
+AppendJournal *Storage::appendJournalOf(const QString &path, QStringView *name)
 {
     QString folder;
     if (!m_journalRoot.isEmpty() && path.size() > m_journalRoot.size() + 1 &&
@@ -148,7 +150,7 @@ AppendJournal *Storage::appendJournalOf(const QString &path, QString *name)
             return nullptr;
         folder = path.left(slash);
     }
-    *name = path.mid(folder.size() + 1);
+    *name = QStringView(path).sliced(folder.size() + 1);
     const auto it = m_appendJournals.find(folder);
     return it == m_appendJournals.end() ? nullptr : it->second.get();
 }
@@ -158,7 +160,7 @@ bool Storage::journalWrite(const QString &path, const SharedFd &kept, quint64 de
 {
     if (!QCoreApplication::instance())
         return false;
-    QString name;
+    QStringView name;
     AppendJournal *journal = appendJournalOf(path, &name);
     if (!journal) {
         if (name.isEmpty())
@@ -179,7 +181,13 @@ bool Storage::journalWrite(const QString &path, const SharedFd &kept, quint64 de
         journal =
             m_appendJournals.emplace(folder, std::make_unique<AppendJournal>(folder)).first->second.get();
     }
-    journal->add(name, frame(QFile::encodeName(name)), kept, device, inode, created);
+    // The name as the record carries it, encoded once for the file's many records.
+    if (m_journalNames.size() >= MaxJournalNames)
+        m_journalNames.clear();
+    auto encoded = m_journalNames.constFind(path);
+    if (encoded == m_journalNames.cend())
+        encoded = m_journalNames.insert(path, QFile::encodeName(name.toString()));
+    journal->add(name, frame(*encoded), kept, device, inode, created);
     ensureTimer();
     return true;
 }
@@ -194,7 +202,7 @@ void Storage::dropAppendRecords(const QString &path)
 {
     if (m_appendJournals.empty())
         return;
-    QString name;
+    QStringView name;
     AppendJournal *journal = appendJournalOf(path, &name);
     if (!journal)
         return;
@@ -279,14 +287,27 @@ void Storage::appended(const QString &path, const Stamp &before, const std::opti
     Entry *known = tail.known;
     if (known && pieces.onePiece && after && oldSize + pieces.size == after->size &&
         known->bytes.size() + pieces.first.size() <= FileCache::MaxCachedFile) {
+        // Whole lines after whole lines: the lines split before go on, the new ones after
+        // them (a list of a line per user grows by a line, not split again whole).
         known->text.reset();
-        known->lines.reset();
+        if (known->lines && !FileCache::growsByLines(known->bytes, pieces.first))
+            known->lines.reset();
+        else if (known->lines)
+            FileCache::appendLines(*known->lines, pieces.first);
         known->stamp = *after;
         known->racy = known->stamp.isRecent();
         known->suspect = false;
         known->watch = watch;
         known->checkedTurn = m_watch.currentTurn();
         m_cache.grown(*known, pieces.first);
+    } else if (Entry *stale = m_cache.find(path); stale && stale->lines && !stale->transient) {
+        // Not known to be what is there (news came of the file since it was read): read
+        // again at its next look, but kept to compare with. Lines that only grew at their
+        // end go on then; the file is read again, not split and parsed again whole.
+        closeKept(path);
+        m_ownerOnly.remove(path);
+        m_watch.forget(path);
+        m_cache.markSuspect(path);
     } else {
         invalidate(path);
     }

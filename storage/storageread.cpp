@@ -3,6 +3,7 @@
 #include "storage/newestfirstjournal.h"
 #include "storage/storage.h"
 
+#include <atomic>
 #include <cerrno>
 #include <sys/stat.h>
 
@@ -327,16 +328,35 @@ QString Storage::text(FileHandle &file)
 
 QStringList Storage::lines(FileHandle &file)
 {
+    return lines(file, nullptr);
+}
+
+QStringList Storage::lines(FileHandle &file, quint64 *serial)
+{
     const Found found = lookup(file);
+    if (serial)
+        *serial = 0;
     Entry *entry = found.entry;
     if (!entry)
         return {};
-    const QString whole = textOf(file.m_path, *entry);
     if (entry->transient)
-        return LineTexts::splitLines(whole);
-    if (!entry->lines)
-        entry->lines = LineTexts::splitLines(whole);
+        return LineTexts::splitLines(textOf(file.m_path, *entry));
+    linesOf(file.m_path, *entry);
+    if (serial)
+        *serial = entry->linesSerial;
     return *entry->lines;
+}
+
+const QStringList &Storage::linesOf(const QString &path, Entry &entry)
+{
+    if (!entry.lines) {
+        // Unique in the process: a reader's serial from another storage instance (a test's
+        // restart) never names these.
+        static std::atomic<quint64> serials{0};
+        entry.lines = LineTexts::splitLines(textOf(path, entry));
+        entry.linesSerial = ++serials;
+    }
+    return *entry.lines;
 }
 
 QStringList Storage::lines(const QString &path, ReadState *state)
@@ -354,12 +374,9 @@ QStringList Storage::lines(const QString &path, ReadState *state, std::optional<
     Entry *entry = found.entry;
     if (!entry)
         return {};
-    const QString whole = textOf(path, *entry);
     if (entry->transient)
-        return LineTexts::splitLines(whole); // not kept (too large): split each time
-    if (!entry->lines)
-        entry->lines = LineTexts::splitLines(whole);
-    return *entry->lines;
+        return LineTexts::splitLines(textOf(path, *entry)); // not kept (too large): split each time
+    return linesOf(path, *entry);
 }
 
 bool Storage::isFile(const QString &path)

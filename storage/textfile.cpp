@@ -265,6 +265,11 @@ QStringList readLines(Handle &file)
     return Storage::instance().lines(file.file());
 }
 
+QStringList readLines(Handle &file, quint64 *serial)
+{
+    return Storage::instance().lines(file.file(), serial);
+}
+
 ReadState readState(Handle &file)
 {
     return Storage::instance().readState(file.file());

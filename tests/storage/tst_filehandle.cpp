@@ -1,7 +1,9 @@
 // Reads through a handle: the same text as a read by path, whatever changed the file (an
 // operator's edit the folder watch tells of, the bot's own writes of every kind), with
 // no system call while the file is unchanged.
+#include "core/cp1251.h"
 #include "core/programfolder.h"
+#include "core/textencoding.h"
 #include "diskedits.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
@@ -37,6 +39,21 @@ QByteArray readInLoop(TextFile::Handle &file)
 
 using DiskEdits::writeOnDisk;
 
+// This process's descriptors open on file, by number.
+QStringList descriptorsOn(const QString &file)
+{
+    const QByteArray target = QFile::encodeName(QFileInfo(file).canonicalFilePath());
+    QStringList numbers;
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        char link[4096];
+        const ssize_t size = ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), link, sizeof link);
+        if (size > 0 && QByteArray(link, size) == target)
+            numbers.append(fd);
+    }
+    return numbers;
+}
+
 } // namespace
 
 class tst_FileHandle : public QObject
@@ -51,6 +68,9 @@ private slots:
     void operatorChangeReadNext();
     void ownWritesReadAtOnce_data();
     void ownWritesReadAtOnce();
+    void ownAppendGrowsTheLines_data();
+    void ownAppendGrowsTheLines();
+    void ownAppendsTurnAfterTurn();
     void unchangedReadCostsNoSystemCall();
     void resolvedAgainInAnotherFolder();
     void freshInstanceReadsAfresh();
@@ -164,6 +184,93 @@ void tst_FileHandle::ownWritesReadAtOnce()
         QCOMPARE(TextFile::readLines(file), TextFile::readLines(Commands));
         QCOMPARE(TextFile::knownStamp(file), TextFile::knownStamp(Commands));
     });
+}
+
+void tst_FileHandle::ownAppendGrowsTheLines_data()
+{
+    QTest::addColumn<QByteArray>("before"); // the file's bytes on disk
+    QTest::addColumn<QString>("appended");
+    QTest::addColumn<bool>("goesOn"); // the lines read before go on, not split anew
+    const QByteArray cp1251 = Cp1251::encode(QStringLiteral("первая\r\n"));
+    const QByteArray utf8 = QStringLiteral("первая\r\n").toUtf8();
+    QTest::newRow("plain line after a line") << cp1251 << QStringLiteral("2 100001") << true;
+    QTest::newRow("separators") << cp1251 << QStringLiteral(":^: ==== ^&^& - x") << true;
+    QTest::newRow("after UTF-8") << utf8 << QStringLiteral("2 100001") << true;
+    QTest::newRow("Cyrillic line") << cp1251 << QStringLiteral("вторая") << false;
+    QTest::newRow("beyond Windows-1251") << utf8 << QStringLiteral("日本") << false;
+    QTest::newRow("no line end before") << QByteArray("first") << QStringLiteral("second") << false;
+    QTest::newRow("LF line ends before") << QByteArray("a\nb\n") << QStringLiteral("c") << false;
+    QTest::newRow("a lone CR before") << QByteArray("a\rb\r") << QStringLiteral("c") << false;
+}
+
+void tst_FileHandle::ownAppendGrowsTheLines()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, appended);
+    QFETCH(bool, goesOn);
+    writeOnDisk(m_home->filePath(Commands), before);
+    TextFile::Handle file(Commands);
+    inLoop([&] {
+        quint64 first = 0;
+        QVERIFY(!TextFile::readLines(file, &first).isEmpty());
+        QVERIFY(first != 0);
+        QVERIFY(TextFile::appendLine(Commands, appended));
+        quint64 next = 0;
+        const QStringList lines = TextFile::readLines(file, &next);
+        // The lines are the file's, as a reader of the whole file splits them.
+        QFile onDisk(m_home->filePath(Commands));
+        QVERIFY(onDisk.open(QIODevice::ReadOnly));
+        QCOMPARE(lines, TextFile::splitLines(TextEncoding::decode(onDisk.readAll())));
+        QCOMPARE(next == first, goesOn);
+        // Unchanged since: the same lines under the same serial.
+        quint64 again = 0;
+        QVERIFY(TextFile::readLines(file, &again).isSharedWith(lines));
+        QCOMPARE(again, next);
+    });
+    // Another program's change: never taken for a growth of the lines read.
+    quint64 last = 0;
+    inLoop([&] { TextFile::readLines(file, &last); });
+    writeOnDisk(m_home->filePath(Commands), "other\r\n");
+    quint64 now = 0;
+    const auto readNow = [&] {
+        QStringList lines;
+        inLoop([&] { lines = TextFile::readLines(file, &now); });
+        return lines;
+    };
+    QTRY_COMPARE_WITH_TIMEOUT(readNow(), QStringList{QStringLiteral("other")}, 20000);
+    QVERIFY(now != last);
+}
+
+void tst_FileHandle::ownAppendsTurnAfterTurn()
+{
+    // A list that grows by a line a turn (a new user's assignment): once read, it is never
+    // read or split again for the program's own lines, whatever news their writes make.
+    QVERIFY(TextFile::writeLines(Commands, {QStringLiteral("2 100")}));
+    TextFile::Handle file(Commands);
+    quint64 first = 0;
+    inLoop([&] { TextFile::readLines(file, &first); });
+    QStringList expected{QStringLiteral("2 100")};
+    QStringList kept;
+    for (int turn = 1; turn <= 6; ++turn) {
+        const QString line = QStringLiteral("2 10") + QString::number(turn);
+        expected.append(line);
+        inLoop([&] { QVERIFY(TextFile::appendLine(Commands, line)); });
+        // The turn's writes synced and their news delivered, as between two messages.
+        QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark(), 10000);
+        inLoop([] { Storage::instance().checkForChanges(); });
+        quint64 serial = 0;
+        QStringList lines;
+        inLoop([&] { lines = TextFile::readLines(file, &serial); });
+        QCOMPARE(lines, expected);
+        QCOMPARE(serial, first);
+        // One descriptor kept for the appends, the same from turn to turn: never closed
+        // for the news of the program's own writes, so its close is never news either.
+        const QStringList open = descriptorsOn(m_home->filePath(Commands));
+        QCOMPARE(open.size(), 1);
+        if (turn > 1)
+            QCOMPARE(open, kept);
+        kept = open;
+    }
 }
 
 void tst_FileHandle::unchangedReadCostsNoSystemCall()

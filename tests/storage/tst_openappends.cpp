@@ -22,9 +22,10 @@ namespace {
 
 // Descriptors of this process open on file (by its name as the kernel knows it now). A
 // sync round holds a duplicate of a written file's until it has run.
-int openDescriptorsOf(const QString &file)
+// Descriptors of this process whose link reads target (a path, with " (deleted)" once
+// another file took its name).
+int descriptorsLinkedTo(const QByteArray &target)
 {
-    const QByteArray target = QFile::encodeName(QFileInfo(file).canonicalFilePath());
     int count = 0;
     const QDir fds(QStringLiteral("/proc/self/fd"));
     for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
@@ -34,6 +35,11 @@ int openDescriptorsOf(const QString &file)
             ++count;
     }
     return count;
+}
+
+int openDescriptorsOf(const QString &file)
+{
+    return descriptorsLinkedTo(QFile::encodeName(QFileInfo(file).canonicalFilePath()));
 }
 
 } // namespace
@@ -112,9 +118,15 @@ void tst_OpenAppends::anotherProgramsChangeIsSeen()
     changeBehindTheLayer(m_file, change, "edited\r\n", "hand");
     if (QTest::currentTestFailed())
         return;
-    if (told) {
-        // The news closes the descriptor kept for the file.
+    if (told && (change == QLatin1String("replace") || change == QLatin1String("remove"))) {
+        // The news closes the descriptor kept for the file: the name leads elsewhere now.
         QTRY_VERIFY_WITH_TIMEOUT((storage.checkForChanges(), openDescriptorsOf(m_file) == 0), 10000);
+    } else if (told) {
+        // A write in place: the layer reads the file again; the descriptor still writes to
+        // that file and is kept (closing it would be news of one more write), looked at
+        // before the next append.
+        QTRY_COMPARE_WITH_TIMEOUT((storage.checkForChanges(), storage.bytes(m_file)), onDisk(m_file), 10000);
+        QCOMPARE(openDescriptorsOf(m_file), 1);
     }
     QVERIFY(storage.append(m_file, "two\r\n", true, nullptr));
     QCOMPARE(onDisk(m_file), expected);
@@ -175,7 +187,8 @@ void tst_OpenAppends::closedOnceNoLongerWritten()
 void tst_OpenAppends::letGoWhileItsSyncWaits()
 {
     // The round syncing an append holds the kept descriptor itself: the watch's news of
-    // another program's change lets it go meanwhile, and it is closed only after the sync.
+    // another program's change (a new file renamed over it) lets it go meanwhile, and it
+    // is closed only after the sync.
     Storage &storage = Storage::instance();
     QVERIFY(storage.append(m_file, "one\r\n", true, nullptr));
     QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark(), 10000);
@@ -196,19 +209,16 @@ void tst_OpenAppends::letGoWhileItsSyncWaits()
     };
     QVERIFY(storage.append(m_file, "two\r\n", true, nullptr));
     QTRY_VERIFY_WITH_TIMEOUT(!syncedSoFar().isEmpty(), 10000);
-    {
-        QFile disk(m_file);
-        QVERIFY(disk.open(QIODevice::Append));
-        QCOMPARE(disk.write("hand\r\n"), 6);
-    }
+    const QByteArray replaced = QFile::encodeName(QFileInfo(m_file).canonicalFilePath()) + " (deleted)";
+    changeBehindTheLayer(m_file, QStringLiteral("replace"), "one\r\ntwo\r\nhand\r\n", {});
     storage.checkForChanges();
-    QCOMPARE(openDescriptorsOf(m_file), 1);
+    QCOMPARE(descriptorsLinkedTo(replaced), 1);
     {
         const std::lock_guard<std::mutex> held(lock);
         open = true;
     }
     opened.notify_all();
-    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(m_file), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(descriptorsLinkedTo(replaced), 0, 10000);
     FileIo::setCallRecorder(nullptr);
     QCOMPARE(QFileInfo(syncedSoFar().value(0)), QFileInfo(m_file));
     QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark(), 10000);
