@@ -12,8 +12,11 @@
 // day file, the hex log), kept open between appends: an append then costs its write and
 // the stamps around it, not an open and a close as well, and no close tells the folder
 // watch of a change that is the program's own. Only a file whose folder is watched is
-// kept: the watch's news of another program's change to it (an edit, a rename, a
-// removal) closes it, so the next append opens the file the name leads to. A descriptor
+// kept: the watch's news that the name leads elsewhere (a rename, a removal, a change of
+// permissions) closes it, so the next append opens the file the name leads to; news of a
+// write in place leaves it open (it still writes to that file) and the next append looks
+// at the file first. A close of a descriptor that wrote is itself news of a write, so one
+// closed for such news would bring the same news again at every turn. A descriptor
 // not written for a while (yesterday's day files) is closed, so are the least recently
 // used when too many are open. A descriptor is shared with the sync rounds that hold it:
 // closing it here lets it go, and the last holder closes it.

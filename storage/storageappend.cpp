@@ -2,8 +2,6 @@
 #include "storage/appendfile.h"
 #include "storage/fileio.h"
 #include "storage/storage.h"
-
-#include "core/linetexts.h"
 #include "storage/storageparts.h"
 
 #include <QCoreApplication>
