@@ -41,6 +41,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -121,6 +122,28 @@ QList<MessageState> distributedUsers(int users, const QString &seen)
     Bench::must(bool(TextFile::writeLines(BotDistribution::ActivityFile, activityLines)));
     return messages;
 }
+
+// The distribution's users written and each one's first message let through (the first
+// look at each file is not per message).
+struct DistributionRun
+{
+    QTemporaryDir home;
+    QList<MessageState> messages;
+    qint64 referred = 0;
+    qint64 passed = 0;
+    std::optional<BotDistribution> distribution; // made once the program folder is set
+
+    explicit DistributionRun(int users)
+    {
+        ProgramFolder::setHome(home.path());
+        messages = distributedUsers(users, QStringLiteral(" 01.01.2026 10:00:00"));
+        distribution.emplace([this](int, const QString &, const QString &) { ++referred; },
+                             [](int) { return true; });
+        for (MessageState &message : messages)
+            passed += distribution->distribute(message) ? 1 : 0;
+        Storage::instance().flushAll();
+    }
+};
 
 // Arguments: number of commands in each of the group and the common file; size of the
 // message log before the first message, in bytes; lines in each of the user blacklist and
@@ -256,18 +279,11 @@ void BM_BigFiles(benchmark::State &state)
 void BM_Distribution(benchmark::State &state)
 {
     const int users = int(state.range(0));
-    QTemporaryDir home;
-    ProgramFolder::setHome(home.path());
-    QList<MessageState> messages = distributedUsers(users, QStringLiteral(" 01.01.2026 10:00:00"));
-
-    qint64 referred = 0;
-    BotDistribution distribution([&referred](int, const QString &, const QString &) { ++referred; },
-                                 [](int) { return true; });
-    qint64 passed = 0;
+    DistributionRun run(users);
+    QList<MessageState> &messages = run.messages;
+    BotDistribution &distribution = *run.distribution;
+    qint64 &passed = run.passed;
     qint64 count = 0;
-    for (MessageState &message : messages) // the first look at each file is not per message
-        passed += distribution.distribute(message) ? 1 : 0;
-    Storage::instance().flushAll();
     for (auto _ : state) {
         MessageState &message = messages[count % users];
         passed += distribution.distribute(message) ? 1 : 0;
@@ -277,7 +293,7 @@ void BM_Distribution(benchmark::State &state)
     }
     Storage::instance().flushAll();
     Storage::discard();
-    if (referred != 0 || passed != count + users)
+    if (run.referred != 0 || passed != count + users)
         state.SkipWithError("a message of a user to his own bot was not let through");
     state.SetItemsProcessed(state.iterations());
 }
@@ -289,15 +305,9 @@ void BM_Distribution(benchmark::State &state)
 void BM_NewUser(benchmark::State &state)
 {
     const int users = int(state.range(0));
-    QTemporaryDir home;
-    ProgramFolder::setHome(home.path());
-    QList<MessageState> messages = distributedUsers(users, QStringLiteral(" 01.01.2026 10:00:00"));
-    qint64 referred = 0;
-    BotDistribution distribution([&referred](int, const QString &, const QString &) { ++referred; },
-                                 [](int) { return true; });
-    for (MessageState &message : messages) // the first look at each file is not per new user
-        distribution.distribute(message);
-    Storage::instance().flushAll();
+    DistributionRun run(users);
+    const QList<MessageState> &messages = run.messages;
+    BotDistribution &distribution = *run.distribution;
     qint64 passed = 0;
     qint64 count = 0;
     for (auto _ : state) {
@@ -312,7 +322,7 @@ void BM_NewUser(benchmark::State &state)
     }
     Storage::instance().flushAll();
     Storage::discard();
-    if (referred != 0 || passed != count)
+    if (run.referred != 0 || passed != count)
         state.SkipWithError("a new user's message to his bot was not let through");
     state.SetItemsProcessed(state.iterations());
 }
