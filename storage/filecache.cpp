@@ -48,22 +48,21 @@ CachedFile *FileCache::store(const QString &path, const FileStamp &stamp, const 
         // Unchanged content (a file read again while its stamp was too recent to
         // trust) keeps its decoded text, so its users see the same shared text.
         const bool unchanged = entry.bytes == bytes;
-        // Lines added at the end since (another user's line in a list of a line each):
-        // the lines split before go on, the new ones split after them.
-        const bool grown = !unchanged && entry.lines && bytes.size() > entry.bytes.size() &&
-                           bytes.startsWith(entry.bytes) &&
-                           growsByLines(entry.bytes, bytes.sliced(entry.bytes.size()));
         CachedFile fresh;
         if (unchanged) {
             fresh.text = std::move(entry.text);
             fresh.lines = std::move(entry.lines);
             fresh.linesSerial = entry.linesSerial;
             fresh.encoding = entry.encoding;
-        } else if (grown) {
+        } else if (entry.lines && bytes.size() > entry.bytes.size() && bytes.startsWith(entry.bytes)) {
+            // Lines added at the end since (another user's line in a list of a line each):
+            // the lines split before go on, the new ones split after them.
             fresh.lines = std::move(entry.lines);
-            appendLines(*fresh.lines, bytes.sliced(entry.bytes.size()));
-            fresh.linesSerial = entry.linesSerial;
-            fresh.encoding = entry.encoding;
+            extendLines(fresh.lines, entry.bytes, bytes.sliced(entry.bytes.size()));
+            if (fresh.lines) {
+                fresh.linesSerial = entry.linesSerial;
+                fresh.encoding = entry.encoding;
+            }
         }
         entry = std::move(fresh);
     }
@@ -81,24 +80,27 @@ CachedFile *FileCache::store(const QString &path, const FileStamp &stamp, const 
     return &entry;
 }
 
-bool FileCache::growsByLines(const QByteArray &before, const QByteArray &added)
+void FileCache::extendLines(std::optional<QStringList> &lines, const QByteArray &before,
+                            const QByteArray &added)
 {
+    if (!lines)
+        return;
     // Text in plain ASCII decodes alike in every encoding the file may have and cannot
     // change which one it is read in; after a CR LF, its lines are split as they would be
     // in the whole file. The whole file has a CR, so its bare LFs stay as they are.
-    if (!before.endsWith("\r\n") || !added.endsWith("\r\n"))
-        return false;
-    return std::all_of(added.cbegin(), added.cend(),
-                       [](char c) { return quint8(c) >= 1 && quint8(c) <= 0x7F; });
-}
-
-void FileCache::appendLines(QStringList &lines, const QByteArray &added)
-{
-    lines.append(LineTexts::splitLines(QString::fromLatin1(added)));
+    const bool plainLines =
+        before.endsWith("\r\n") && added.endsWith("\r\n") &&
+        std::all_of(added.cbegin(), added.cend(), [](char c) { return quint8(c) >= 1 && quint8(c) <= 0x7F; });
+    if (plainLines)
+        lines->append(LineTexts::splitLines(QString::fromLatin1(added)));
+    else
+        lines.reset();
 }
 
 void FileCache::grown(CachedFile &entry, const QByteArray &more)
 {
+    entry.text.reset();
+    extendLines(entry.lines, entry.bytes, more);
     advance(*entry.path);
     entry.bytes += more;
     (entry.large ? m_largeBytes : m_cachedBytes) += more.size();

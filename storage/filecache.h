@@ -49,12 +49,6 @@ public:
     // An 8 MB hand-edited file (one long line) is still small, so a timer over it does
     // not reread it every tick.
     static constexpr qint64 MaxCachedFile = 9 * 1024 * 1024;
-
-    // Whether lines split from before go on with the lines of added after it: whole
-    // lines of plain text after a line end.
-    static bool growsByLines(const QByteArray &before, const QByteArray &added);
-    // Appends the lines of added (as growsByLines() allows) to lines.
-    static void appendLines(QStringList &lines, const QByteArray &added);
     static constexpr qint64 Budget = 32 * 1024 * 1024;
     // Small files kept at most: a file written once per user (a day file of each
     // sender) does not leave an entry per user behind.
@@ -83,7 +77,9 @@ public:
     // content keeps its decoded text.
     CachedFile *store(const QString &path, const FileStamp &stamp, const QByteArray &bytes, int watch,
                       quint64 turn);
-    // The entry's bytes grew by `more` (an append the layer made).
+    // The entry's bytes grew by `more` (an append the layer made). Its lines, when split,
+    // go on with those of `more` where that is whole lines of plain text after a line end
+    // (a list of a line per user grows by a line, not split again whole).
     void grown(CachedFile &entry, const QByteArray &more);
     void erase(const QString &path);
     // A change was notified: the stamp of the file is checked before it is used again.
@@ -107,6 +103,10 @@ private:
     void unlink(CachedFile &entry);
     void evict();
     void forget(CachedFile &entry);
+    // Lines split from before go on with those of added after them, or are dropped (split
+    // again when asked) where added is not whole lines of plain text after a line end.
+    static void extendLines(std::optional<QStringList> &lines, const QByteArray &before,
+                            const QByteArray &added);
     bool inUse(const CachedFile &entry) const { return m_useCounter - entry.lastUse < InUse; }
 
     void advance(const QString &path)

@@ -134,10 +134,9 @@ public:
     ReadState readState(FileHandle &file);
     QByteArray bytes(FileHandle &file);
     QString text(FileHandle &file);
-    QStringList lines(FileHandle &file);
-    // The same, with *serial set to what names them while they only grow at their end by
-    // the program's own appends (0: split anew at each read, as a large file is).
-    QStringList lines(FileHandle &file, quint64 *serial);
+    // serial, when given, gets what names the lines while they only grow at their end by
+    // whole lines (0: split anew at each read, as a file too large to keep).
+    QStringList lines(FileHandle &file, quint64 *serial = nullptr);
     // Handles taken (tests).
     qsizetype handleCount() const { return m_fresh.size(); }
 
@@ -421,16 +420,17 @@ private:
                                const std::function<QByteArray(Encoding)> &nextPiece);
     // A kept file's lines, split once and kept with it.
     const QStringList &linesOf(const QString &path, Entry &entry);
+    // What invalidate() forgets besides the cached file: the kept descriptors, the
+    // permissions known, what the watch knows.
+    void forgetKnown(const QString &path);
 
     // A record's write to a kept file (framed by frame() from the path's name under the
     // journal's folder): made durable by that journal, the file itself synced at the
     // journal's checkpoint. false: synced as any other write.
     bool journalWrite(const QString &path, const SharedFd &kept, quint64 device, quint64 inode, bool created,
                       const std::function<QByteArray(const QByteArray &name)> &frame);
-    // The journal that takes path's records, and path's name under its folder; nullptr
-    // when none is open for it.
-    // The journal a file's records go to, with the file's name under its folder (a view
-    // of path).
+    // The journal that takes path's records, and path's name under its folder (a view of
+    // path); nullptr when none is open for it.
     AppendJournal *appendJournalOf(const QString &path, QStringView *name);
     // The layer rewrites or removes path: no journalled append comes back onto it.
     void dropAppendRecords(const QString &path);

@@ -285,13 +285,6 @@ void Storage::appended(const QString &path, const Stamp &before, const std::opti
     Entry *known = tail.known;
     if (known && pieces.onePiece && after && oldSize + pieces.size == after->size &&
         known->bytes.size() + pieces.first.size() <= FileCache::MaxCachedFile) {
-        // Whole lines after whole lines: the lines split before go on, the new ones after
-        // them (a list of a line per user grows by a line, not split again whole).
-        known->text.reset();
-        if (known->lines && !FileCache::growsByLines(known->bytes, pieces.first))
-            known->lines.reset();
-        else if (known->lines)
-            FileCache::appendLines(*known->lines, pieces.first);
         known->stamp = *after;
         known->racy = known->stamp.isRecent();
         known->suspect = false;
@@ -302,9 +295,7 @@ void Storage::appended(const QString &path, const Stamp &before, const std::opti
         // Not known to be what is there (news came of the file since it was read): read
         // again at its next look, but kept to compare with. Lines that only grew at their
         // end go on then; the file is read again, not split and parsed again whole.
-        closeKept(path);
-        m_ownerOnly.remove(path);
-        m_watch.forget(path);
+        forgetKnown(path);
         m_cache.markSuspect(path);
     } else {
         invalidate(path);

@@ -261,10 +261,15 @@ void Storage::checkForChanges()
 
 void Storage::invalidate(const QString &path)
 {
+    forgetKnown(path);
+    m_cache.erase(path);
+}
+
+void Storage::forgetKnown(const QString &path)
+{
     closeKept(path);
     m_ownerOnly.remove(path);
     m_watch.forget(path);
-    m_cache.erase(path);
 }
 
 Storage::ReadState Storage::readState(const QString &path)
@@ -324,11 +329,6 @@ QString Storage::text(FileHandle &file)
 {
     const Found found = lookup(file);
     return found.entry ? textOf(file.m_path, *found.entry) : QString();
-}
-
-QStringList Storage::lines(FileHandle &file)
-{
-    return lines(file, nullptr);
 }
 
 QStringList Storage::lines(FileHandle &file, quint64 *serial)

@@ -260,11 +260,6 @@ QString readAll(Handle &file)
     return Storage::instance().text(file.file());
 }
 
-QStringList readLines(Handle &file)
-{
-    return Storage::instance().lines(file.file());
-}
-
 QStringList readLines(Handle &file, quint64 *serial)
 {
     return Storage::instance().lines(file.file(), serial);

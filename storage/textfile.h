@@ -110,11 +110,10 @@ QByteArray readBytes(Handle &file);
 // The file's lines as VB's Line Input loop gives them, see splitLines().
 QStringList readLines(const QString &programPath);
 QStringList readLines(const Absolute &file);
-QStringList readLines(Handle &file);
-// The same, with *serial set to what names them while they only grow at their end by the
-// program's own appends: a reader that went through them before goes on where it stopped.
-// 0 when they are split anew for each read (a file too large to keep).
-QStringList readLines(Handle &file, quint64 *serial);
+// serial, when given, gets what names the lines while they only grow at their end by whole
+// lines: a reader that went through them before goes on where it stopped. 0 when they are
+// split anew for each read (a file too large to keep).
+QStringList readLines(Handle &file, quint64 *serial = nullptr);
 // The first line (empty when the file is missing or empty).
 QString firstLine(const QString &programPath);
 QString firstLine(const Absolute &file);
