@@ -20,8 +20,6 @@
 
 namespace {
 
-// Descriptors of this process open on file (by its name as the kernel knows it now). A
-// sync round holds a duplicate of a written file's until it has run.
 // Descriptors of this process whose link reads target (a path, with " (deleted)" once
 // another file took its name).
 int descriptorsLinkedTo(const QByteArray &target)
@@ -37,6 +35,8 @@ int descriptorsLinkedTo(const QByteArray &target)
     return count;
 }
 
+// Descriptors of this process open on file (by its name as the kernel knows it now). A
+// sync round holds a duplicate of a written file's until it has run.
 int openDescriptorsOf(const QString &file)
 {
     return descriptorsLinkedTo(QFile::encodeName(QFileInfo(file).canonicalFilePath()));
