@@ -1,6 +1,6 @@
 #include "session/sessiondrain.h"
 
-#include "session/eventloopturn.h"
+#include "core/eventloopturn.h"
 #include "session/hexlog.h"
 #include "session/socketcontrol.h"
 

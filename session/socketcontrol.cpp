@@ -1,6 +1,6 @@
 #include "session/socketcontrol.h"
 
-#include "session/eventloopturn.h"
+#include "core/eventloopturn.h"
 
 #include <QHostAddress>
 #include <QHostInfo>

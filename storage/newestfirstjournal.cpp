@@ -1,5 +1,6 @@
 #include "storage/newestfirstjournal.h"
 
+#include "core/eventloopturn.h"
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/syncround.h"
@@ -93,6 +94,7 @@ NewestFirstJournal::NewestFirstJournal(ProblemReports &reports, std::unique_ptr<
 
 NewestFirstJournal::~NewestFirstJournal()
 {
+    writeGathered();
     if (m_out)
         m_out->cancel();
     closeFd();
@@ -106,16 +108,60 @@ void NewestFirstJournal::add(const QByteArray &line)
     }
     if (!openFd())
         return prependDirectly(line);
-    const QByteArray record = frame(line);
-    if (!FileIo::writeAll(m_fd, record.constData(), record.size())) {
+    // The first line of a turn goes to the journal at once, so a lone message costs one
+    // write; the later lines of the same turn leave together once its handlers have run.
+    // Readers see them at once either way: the lines are held in memory from here.
+    const quint64 turn = eventLoopTurn();
+    if (turn == m_writtenTurn) {
+        if (m_gathered.isEmpty())
+            callAtTurnEnd(&m_turnEnd, [this] { writeGathered(); });
+        m_gathered += frame(line);
+        ++m_gatheredLines;
+        taken(line);
+        return;
+    }
+    writeGathered();
+    if (!writeRecords(frame(line)))
+        return;
+    m_writtenTurn = turn;
+    taken(line);
+}
+
+bool NewestFirstJournal::writeRecords(const QByteArray &records)
+{
+    if (!FileIo::writeAll(m_fd, records.constData(), records.size())) {
         const int error = errno;
         // A record cut short would hide every record after it.
         ::ftruncate(m_fd, m_journalSize);
         m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(error));
-        return;
+        return false;
     }
-    m_journalSize += record.size();
+    m_journalSize += records.size();
     m_reports.resolved(StorageProblem::Append, m_journalPath);
+    return true;
+}
+
+void NewestFirstJournal::writeGathered()
+{
+    if (m_gathered.isEmpty())
+        return;
+    const QByteArray records = std::exchange(m_gathered, {});
+    const qsizetype count = std::exchange(m_gatheredLines, 0);
+    // Everything that closes or replaces the journal writes these first, so the
+    // descriptor is the one they were framed for.
+    if ((m_fd >= 0 || openFd()) && writeRecords(records))
+        return;
+    // Refused: the turn's later lines go, as a line the journal refuses at once goes.
+    for (qsizetype i = 0; i < count && !m_records.isEmpty(); ++i) {
+        m_recordBytes -= m_records.constLast().size();
+        m_records.removeLast();
+        m_addedNs.removeLast();
+    }
+    ++m_version;
+}
+
+void NewestFirstJournal::taken(const QByteArray &line)
+{
     if (m_records.isEmpty())
         m_sinceFold.restart();
     m_records.append(line);
@@ -128,6 +174,7 @@ void NewestFirstJournal::add(const QByteArray &line)
 
 void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
 {
+    writeGathered();
     if (m_unsynced && m_fd >= 0) {
         addTo(round);
         m_unsynced = false;
@@ -190,6 +237,7 @@ qint64 NewestFirstJournal::foldWaitMs(qint64 tickMs) const
 
 void NewestFirstJournal::afterRound(bool synced)
 {
+    writeGathered();
     if (!m_awaitingRound)
         return;
     m_awaitingRound = false;
@@ -204,6 +252,7 @@ void NewestFirstJournal::afterRound(bool synced)
 
 bool NewestFirstJournal::fold()
 {
+    writeGathered();
     m_awaitingRound = false; // the commit leaves the new file and the marker to a round
     if (m_journalStale && !folding())
         tidyJournal();
@@ -220,6 +269,7 @@ bool NewestFirstJournal::fold()
 
 bool NewestFirstJournal::drop()
 {
+    writeGathered();
     const bool had = !m_records.isEmpty();
     if (m_out) {
         m_out->cancel();
@@ -242,6 +292,7 @@ bool NewestFirstJournal::drop()
 
 CachedFile *NewestFirstJournal::view(const QByteArray &fileBytes, const FileStamp &fileStamp)
 {
+    writeGathered();
     if (fileBytes.isEmpty())
         forgetEmptied(fileStamp);
     if (m_viewValid && m_viewVersion == m_version && m_viewStamp == fileStamp &&
@@ -370,6 +421,7 @@ void NewestFirstJournal::recover()
 
 void NewestFirstJournal::startBackgroundFold()
 {
+    writeGathered();
     if (folding())
         return;
     if (!startFold())
@@ -465,6 +517,7 @@ bool NewestFirstJournal::startFold()
 // Copies up to about budget bytes of the old file; commits when all is copied.
 void NewestFirstJournal::step(qint64 budget)
 {
+    writeGathered();
     if (!m_out)
         return;
     const bool background = budget != std::numeric_limits<qint64>::max();

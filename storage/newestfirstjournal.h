@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <memory>
@@ -123,6 +124,12 @@ private:
     void removeJournal();
     bool openFd();
     void closeFd();
+    // Appends framed records to the journal; false: refused (and reported).
+    bool writeRecords(const QByteArray &records);
+    // The later lines of the present turn, written in one call.
+    void writeGathered();
+    // A line the journal took, as readers and the fold see it.
+    void taken(const QByteArray &line);
     // The journal's descriptor joins round.
     void addTo(SyncRound &round);
     qint64 foldInterval(qint64 tickMs) const;
@@ -145,6 +152,10 @@ private:
     QList<qint64> m_addedNs;     // when each was added (the wall clock, as file times)
     qint64 m_recordBytes = 0;
     quint64 m_version = 0;
+    quint64 m_writtenTurn = 0; // the event loop's turn whose first line went out at once
+    QByteArray m_gathered;     // the later lines of that turn, framed
+    qsizetype m_gatheredLines = 0;
+    QObject m_turnEnd; // the turn's end writes them while the journal lives
     QElapsedTimer m_sinceFold;
     qint64 m_foldCostMs = 0;
 

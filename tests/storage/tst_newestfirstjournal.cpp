@@ -1,6 +1,6 @@
 // The journal of a newest-first file on its own: the records a journal holds (a torn
 // or damaged tail cut off, a marker that tells what a fold took in), what readers see
-// on top of the file, a fold and a drop.
+// on top of the file, a fold and a drop, the lines of one turn written together.
 #include "filesondisk.h"
 #include "storage/atomicwrite.h"
 #include "storage/newestfirstjournal.h"
@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -63,6 +65,8 @@ private slots:
     void linesReadOnTopAndFolded_data();
     void linesReadOnTopAndFolded();
     void droppedWithTheFile();
+    void linesOfATurnLeaveTogether();
+    void refusedTurnLinesGo();
 
 private:
     QString at(const QString &name) const { return m_dir->filePath(name); }
@@ -152,9 +156,9 @@ void tst_NewestFirstJournal::linesReadOnTopAndFolded()
         journal.add(line);
     QVERIFY(journal.hasRecords());
     QCOMPARE(journal.records(), (QList<QByteArray>{"a\r\n", "b\r\n", "c\r\n"}));
-    QCOMPARE(onDisk(NewestFirstJournal::pathFor(path)), NewestFirstJournal::frame("a\r\n") +
-                                                            NewestFirstJournal::frame("b\r\n") +
-                                                            NewestFirstJournal::frame("c\r\n"));
+    QTRY_COMPARE(onDisk(NewestFirstJournal::pathFor(path)), NewestFirstJournal::frame("a\r\n") +
+                                                                NewestFirstJournal::frame("b\r\n") +
+                                                                NewestFirstJournal::frame("c\r\n"));
     const QByteArray fileBytes = file == "<missing>" ? QByteArray() : file;
     const CachedFile *view = journal.view(fileBytes, FileStamp::of(path).value_or(FileStamp{}));
     QVERIFY(view);
@@ -191,6 +195,94 @@ void tst_NewestFirstJournal::droppedWithTheFile()
     QVERIFY(!again.hasRecords());
     QCOMPARE(onDisk(path), QByteArray("b\r\n"));
     QVERIFY(!QFile::exists(NewestFirstJournal::pathFor(path)));
+}
+
+void tst_NewestFirstJournal::linesOfATurnLeaveTogether()
+{
+    const QString path = at(QStringLiteral("log.txt"));
+    const QString journalPath = NewestFirstJournal::pathFor(path);
+    const auto opened = journalOf(path);
+    NewestFirstJournal &journal = *opened;
+    const QByteArray line1 = "13.12.2026 - 17:55:15 - 300035 : a:^:b====c^&^&d - e\r\n";
+    const QByteArray line2 = QStringLiteral("привет \u263A\r\n").toUtf8();
+    const QByteArray line3 = "third\r\n";
+    // The turn's first line is in the journal at once, the later ones at the turn's end;
+    // readers see all of them from the start.
+    journal.add(line1);
+    QCOMPARE(onDisk(journalPath), NewestFirstJournal::frame(line1));
+    journal.add(line2);
+    journal.add(line3);
+    QCOMPARE(onDisk(journalPath), NewestFirstJournal::frame(line1));
+    QCOMPARE(journal.records(), (QList<QByteArray>{line1, line2, line3}));
+    const QByteArray all = NewestFirstJournal::frame(line1) + NewestFirstJournal::frame(line2) +
+                           NewestFirstJournal::frame(line3);
+    QTRY_COMPARE(onDisk(journalPath), all);
+    // The next turn's first line goes at once again.
+    journal.add("fourth\r\n");
+    QCOMPARE(onDisk(journalPath), all + NewestFirstJournal::frame("fourth\r\n"));
+
+    // A fold in the same turn takes the gathered lines first, and none comes back.
+    journal.add("fifth\r\n");
+    QVERIFY(journal.fold());
+    const QByteArray folded = onDisk(path);
+    QVERIFY(folded.startsWith(QByteArray("fifth\r\nfourth\r\n") + line3 + line2 + line1));
+    QCOMPARE(folded.count(line1), 1);
+    QVERIFY(!QFile::exists(journalPath));
+    QCoreApplication::processEvents();
+    QVERIFY(!journal.hasRecords());
+    QVERIFY(!QFile::exists(journalPath));
+
+    // The journal of a file that goes away takes its gathered lines with it; one the
+    // journal's end writes.
+    {
+        const QString other = at(QStringLiteral("other.txt"));
+        const auto ended = journalOf(other);
+        ended->add("one\r\n");
+        ended->add("two\r\n");
+        QCOMPARE(onDisk(NewestFirstJournal::pathFor(other)), NewestFirstJournal::frame("one\r\n"));
+    }
+    QCOMPARE(onDisk(NewestFirstJournal::pathFor(at(QStringLiteral("other.txt")))),
+             NewestFirstJournal::frame("one\r\n") + NewestFirstJournal::frame("two\r\n"));
+}
+
+void tst_NewestFirstJournal::refusedTurnLinesGo()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction old = {};
+    QCOMPARE(::sigaction(SIGXFSZ, &ignore, &old), 0);
+    QList<StorageProblem> told;
+    ProblemReports::setReporter(
+        [&told](StorageProblem problem, const QString &, const QString &) { told.append(problem); });
+    const QString path = at(QStringLiteral("log.txt"));
+    const QString journalPath = NewestFirstJournal::pathFor(path);
+    const auto opened = journalOf(path);
+    NewestFirstJournal &journal = *opened;
+    journal.add("kept\r\n");
+    const qint64 first = onDisk(journalPath).size();
+    // Room for part of the next record only: the turn's later lines are refused together.
+    rlimit was{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &was), 0);
+    rlimit limit = was;
+    limit.rlim_cur = rlim_t(first + 5);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    journal.add("refused one\r\n");
+    journal.add("refused two\r\n");
+    QCOMPARE(journal.records().size(), 3);
+    QTRY_COMPARE(journal.records(), QList<QByteArray>{"kept\r\n"});
+    ::setrlimit(RLIMIT_FSIZE, &was);
+    ::sigaction(SIGXFSZ, &old, nullptr);
+    ProblemReports::setReporter({});
+    QCOMPARE(told, QList<StorageProblem>{StorageProblem::Append});
+    // Nothing torn is left behind, and the journal goes on.
+    QCOMPARE(onDisk(journalPath), NewestFirstJournal::frame("kept\r\n"));
+    journal.add("later\r\n");
+    QTRY_COMPARE(onDisk(journalPath),
+                 NewestFirstJournal::frame("kept\r\n") + NewestFirstJournal::frame("later\r\n"));
+    QCOMPARE(journal.records(), (QList<QByteArray>{"kept\r\n", "later\r\n"}));
+    QVERIFY(journal.fold());
+    QVERIFY(onDisk(path).startsWith("later\r\nkept\r\n"));
+    QVERIFY(!onDisk(path).contains("refused"));
 }
 
 QTEST_GUILESS_MAIN(tst_NewestFirstJournal)

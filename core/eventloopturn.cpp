@@ -1,4 +1,4 @@
-#include "session/eventloopturn.h"
+#include "core/eventloopturn.h"
 
 #include <QAbstractEventDispatcher>
 #include <QList>
