@@ -147,9 +147,7 @@ void NewestFirstJournal::writeGathered()
         return;
     const QByteArray records = std::exchange(m_gathered, {});
     const qsizetype count = std::exchange(m_gatheredLines, 0);
-    // Everything that closes or replaces the journal writes these first, so the
-    // descriptor is the one they were framed for.
-    if ((m_fd >= 0 || openFd()) && writeRecords(records))
+    if (openFd() && writeRecords(records))
         return;
     // Refused: the turn's later lines go, as a line the journal refuses at once goes.
     for (qsizetype i = 0; i < count && !m_records.isEmpty(); ++i) {
@@ -158,6 +156,12 @@ void NewestFirstJournal::writeGathered()
         m_addedNs.removeLast();
     }
     ++m_version;
+}
+
+void NewestFirstJournal::forgetGathered()
+{
+    m_gathered.clear();
+    m_gatheredLines = 0;
 }
 
 void NewestFirstJournal::taken(const QByteArray &line)
@@ -237,7 +241,6 @@ qint64 NewestFirstJournal::foldWaitMs(qint64 tickMs) const
 
 void NewestFirstJournal::afterRound(bool synced)
 {
-    writeGathered();
     if (!m_awaitingRound)
         return;
     m_awaitingRound = false;
@@ -252,7 +255,6 @@ void NewestFirstJournal::afterRound(bool synced)
 
 bool NewestFirstJournal::fold()
 {
-    writeGathered();
     m_awaitingRound = false; // the commit leaves the new file and the marker to a round
     if (m_journalStale && !folding())
         tidyJournal();
@@ -269,7 +271,7 @@ bool NewestFirstJournal::fold()
 
 bool NewestFirstJournal::drop()
 {
-    writeGathered();
+    forgetGathered();
     const bool had = !m_records.isEmpty();
     if (m_out) {
         m_out->cancel();
@@ -292,7 +294,6 @@ bool NewestFirstJournal::drop()
 
 CachedFile *NewestFirstJournal::view(const QByteArray &fileBytes, const FileStamp &fileStamp)
 {
-    writeGathered();
     if (fileBytes.isEmpty())
         forgetEmptied(fileStamp);
     if (m_viewValid && m_viewVersion == m_version && m_viewStamp == fileStamp &&
@@ -421,7 +422,6 @@ void NewestFirstJournal::recover()
 
 void NewestFirstJournal::startBackgroundFold()
 {
-    writeGathered();
     if (folding())
         return;
     if (!startFold())
@@ -453,6 +453,8 @@ bool NewestFirstJournal::startFold()
 {
     if (m_journalStale)
         tidyJournal();
+    // The marker counts every record before it.
+    writeGathered();
     if (m_records.isEmpty() || m_broken)
         return true;
     QElapsedTimer cost;
@@ -517,7 +519,6 @@ bool NewestFirstJournal::startFold()
 // Copies up to about budget bytes of the old file; commits when all is copied.
 void NewestFirstJournal::step(qint64 budget)
 {
-    writeGathered();
     if (!m_out)
         return;
     const bool background = budget != std::numeric_limits<qint64>::max();
@@ -645,7 +646,8 @@ bool NewestFirstJournal::rewriteJournal()
         AtomicWrite::write(m_journalPath, bytes, m_ownerOnly, nullptr, &written, &error, &later);
     m_files->syncLater(std::move(later));
     if (outcome != AtomicWrite::Outcome::Written)
-        return false;
+        return false; // the turn's gathered lines still go to the old journal
+    forgetGathered(); // written with the others
     m_journalSize = bytes.size();
     m_unsynced = false;
     return true;
@@ -653,6 +655,7 @@ bool NewestFirstJournal::rewriteJournal()
 
 void NewestFirstJournal::removeJournal()
 {
+    forgetGathered(); // no record is left in memory to write
     closeFd();
     if (::unlink(FileIo::nativePath(m_journalPath).constData()) != 0 && errno != ENOENT) {
         // A journal that can neither go nor be emptied would be folded twice.

@@ -126,8 +126,11 @@ private:
     void closeFd();
     // Appends framed records to the journal; false: refused (and reported).
     bool writeRecords(const QByteArray &records);
-    // The later lines of the present turn, written in one call.
+    // The later lines of the present turn, written in one call: at the turn's end, before
+    // a fold's marker, before the tick's sync and at the journal's end. A rewrite of the
+    // journal from memory writes them with the others, and a removal has none left.
     void writeGathered();
+    void forgetGathered();
     // A line the journal took, as readers and the fold see it.
     void taken(const QByteArray &line);
     // The journal's descriptor joins round.

@@ -12,7 +12,10 @@
 #include <QTest>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +69,7 @@ private slots:
     void linesReadOnTopAndFolded();
     void droppedWithTheFile();
     void linesOfATurnLeaveTogether();
+    void rewriteTakesTheTurnsLines();
     void refusedTurnLinesGo();
 
 private:
@@ -243,6 +247,36 @@ void tst_NewestFirstJournal::linesOfATurnLeaveTogether()
     }
     QCOMPARE(onDisk(NewestFirstJournal::pathFor(at(QStringLiteral("other.txt")))),
              NewestFirstJournal::frame("one\r\n") + NewestFirstJournal::frame("two\r\n"));
+}
+
+// The journal rewritten from memory in the middle of a turn (the operator emptied the log:
+// the lines added before that go) holds the turn's gathered lines once, and the turn's
+// end does not add them again.
+void tst_NewestFirstJournal::rewriteTakesTheTurnsLines()
+{
+    const QString path = at(QStringLiteral("log.txt"));
+    const QString journalPath = NewestFirstJournal::pathFor(path);
+    const auto opened = journalOf(path);
+    NewestFirstJournal &journal = *opened;
+    journal.add("before\r\n");
+    QCoreApplication::processEvents();
+    timespec emptiedAt{};
+    QCOMPARE(::clock_gettime(CLOCK_REALTIME, &emptiedAt), 0);
+    journal.add("after ====\r\n");
+    journal.add("after :^:\r\n"); // gathered
+    {
+        QFile emptied(path);
+        QVERIFY(emptied.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    }
+    const timespec times[2] = {emptiedAt, emptiedAt};
+    QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    QVERIFY(journal.view({}, FileStamp::of(path).value()));
+    const QByteArray kept =
+        NewestFirstJournal::frame("after ====\r\n") + NewestFirstJournal::frame("after :^:\r\n");
+    QCOMPARE(journal.records(), (QList<QByteArray>{"after ====\r\n", "after :^:\r\n"}));
+    QCOMPARE(onDisk(journalPath), kept);
+    QCoreApplication::processEvents();
+    QCOMPARE(onDisk(journalPath), kept);
 }
 
 void tst_NewestFirstJournal::refusedTurnLinesGo()
