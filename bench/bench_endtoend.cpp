@@ -46,6 +46,7 @@
 //                  [--no-perf] [--strict] [--paced-share 0.25] [--paced-rate n]
 //                  [--paced-messages n] [--real-class] [--floor PATH] [--no-floor]
 //                  [--qt-floor PATH] [--no-qt-floor] [--qt-loop-floor PATH] [--no-qt-loop-floor]
+//                  [--code-lines DIR]
 //
 // With --real-class the server holds the bots to the rate class ICQ servers hold ordinary
 // messages to (a burst of about 85, then about one message every 2 s per number), the chat
@@ -55,7 +56,14 @@
 // 99th percentile), the chat lines each member missed or got twice, and what the server refused or closed
 // (both must be 0).
 //
+// With --code-lines DIR the bot and each floor run under callgrind (valgrind), counting only
+// over their paced messages, and it prints how many distinct 64-byte lines of machine code
+// each ran at least once a message, in how many pages, and its instructions a message;
+// callgrind's dumps stay in DIR. On a machine whose caches go cold while a process sleeps,
+// a paced message's CPU time follows these lines; the run's own times are valgrind's then.
+//
 // With --strict it exits non-zero when an answer was lost or misdirected (the smoke run).
+#include "codefootprint.h"
 #include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "files/distributionlist.h"
@@ -775,6 +783,8 @@ struct FloorFigures
     Cost pacedCost;
     // With nothing to answer, a second (with --paced-rate).
     Cost idle;
+    // The code its paced messages ran (with --code-lines).
+    std::optional<CodeFootprint::Figures> code;
 };
 
 struct Scenario
@@ -793,6 +803,8 @@ struct Scenario
     // The bot with nothing to answer, a second (with --paced-rate): what a paced message
     // also carries; the floor idles over the same seconds.
     Cost botIdle;
+    // The code the bot's paced messages ran (with --code-lines).
+    std::optional<CodeFootprint::Figures> botCode;
     // The floor without Qt, the qt floor, and the floor's code on Qt's event loop.
     FloorFigures floor;
     FloorFigures qtFloor;
@@ -810,12 +822,45 @@ struct QtFloorRun
     double perfBurstCalls = -1;
 };
 
+// Where a peer's code is counted (with --code-lines): callgrind's dumps' folder, and the
+// peer's name in them.
+struct CodeCount
+{
+    QString dir;
+    QString tag;
+    bool on() const { return !dir.isEmpty(); }
+    // The program and arguments that start program, under callgrind when counted.
+    QString program(const QString &path) const { return on() ? CodeFootprint::wrapperProgram() : path; }
+    QStringList arguments(const QString &path, const QStringList &arguments) const
+    {
+        return on() ? CodeFootprint::wrap(dir, tag, path, arguments) : arguments;
+    }
+};
+
+// One peer's code a paced message, beside the bot's.
+void printCode(const char *name, const std::optional<CodeFootprint::Figures> &code,
+               const std::optional<CodeFootprint::Figures> &bot)
+{
+    if (!code) {
+        std::printf("  %s: code a paced message: not counted\n", name);
+        return;
+    }
+    std::printf("  %s: code a paced message: %lld lines of 64 bytes in %lld pages, %.0f instructions", name,
+                code->lines, code->pages, code->instructions);
+    if (bot && code->lines > 0)
+        std::printf("; korvane / %s: lines %.2f, instructions %.2f", name,
+                    double(bot->lines) / double(code->lines),
+                    code->instructions > 0 ? bot->instructions / code->instructions : 0.0);
+    std::printf(" (%s)\n", qPrintable(code->dump));
+}
+
 // The floor beside the bot: the same bursts and paced messages through a floor peer, its
 // costs counted as the bot's are, each user writing to the floor number beside his bot's;
 // into the scenarios' figures of that floor. With perf, one more burst of the first size
 // counted by perf stat, as the bot's is: its calls per answer, else -1.
 double runFloor(std::vector<User> &users, std::vector<Scenario> &scenarios, FloorFigures Scenario::*which,
-                qint64 pid, int bots, const std::function<qint64(const Scenario &)> &pacedTotal, bool perf)
+                qint64 pid, int bots, const std::function<qint64(const Scenario &)> &pacedTotal, bool perf,
+                const CodeCount &code)
 {
     for (size_t i = 0; i < users.size(); ++i)
         users[i].bot = floorUin(2 + int(i % size_t(bots)));
@@ -829,10 +874,13 @@ double runFloor(std::vector<User> &users, std::vector<Scenario> &scenarios, Floo
             continue;
         SyscallCount count;
         const bool counting = perf && count.start(pid);
+        const bool codeCounted = code.on() && CodeFootprint::start(pid);
         const ProcessCounters pacedBefore = processCounters(pid);
         floor.paced = runPaced(users, pacedTotal(scenario), scenario.pacedRate, Answer);
         const ProcessCounters pacedAfter = processCounters(pid);
         const qint64 calls = counting ? count.stop() : -1;
+        if (codeCounted)
+            floor.code = CodeFootprint::stop(pid, code.dir, code.tag, double(floor.paced.answered));
         floor.pacedCost = costOf(pacedBefore, pacedAfter, double(floor.paced.answered));
         if (calls >= 0)
             floor.pacedCost.allSyscalls = double(calls) / double(std::max<qint64>(1, floor.paced.answered));
@@ -909,9 +957,9 @@ bool floorNumbers(const OscarServer &server, int bots, bool online)
 
 // Starts a floor peer and waits until the server has every floor number online.
 bool startFloor(QProcess &floor, const QString &path, const QStringList &arguments, const OscarServer &server,
-                int bots)
+                int bots, const CodeCount &code)
 {
-    floor.start(path, arguments);
+    floor.start(code.program(path), code.arguments(path, arguments));
     const bool online =
         floor.waitForStarted(10000) && runUntil([&] { return floorNumbers(server, bots, true); }, 60000);
     if (!online) {
@@ -959,6 +1007,10 @@ int main(int argc, char **argv)
         {QStringLiteral("strace"), QStringLiteral("count the system calls by name over one more burst")});
     parser.addOption({QStringLiteral("no-perf"), QStringLiteral("skip the burst counted by perf stat")});
     parser.addOption({QStringLiteral("strict"), QStringLiteral("fail on a lost or misdirected answer")});
+    parser.addOption({QStringLiteral("code-lines"),
+                      QStringLiteral("count under callgrind the lines of code each peer runs for a paced "
+                                     "message, its dumps into dir"),
+                      QStringLiteral("dir")});
     parser.addOption({QStringLiteral("real-class"),
                       QStringLiteral("hold the bots to the real rate class and run a flood and a busy chat "
                                      "instead of the bursts")});
@@ -973,6 +1025,22 @@ int main(int argc, char **argv)
                       QStringLiteral("the paced run's messages in all (default: as many as the burst's)"),
                       QStringLiteral("n")});
     parser.process(app);
+    // With --code-lines, each peer runs under callgrind; its dumps stay in the folder given.
+    QString codeDir;
+    if (parser.isSet(QStringLiteral("code-lines"))) {
+        codeDir = QDir(parser.value(QStringLiteral("code-lines"))).absolutePath();
+        if (!CodeFootprint::available()) {
+            std::fprintf(stderr, "--code-lines needs valgrind (apt install valgrind)\n");
+            return 2;
+        }
+        if (!QDir().mkpath(codeDir)) {
+            std::fprintf(stderr, "could not make %s\n", qPrintable(codeDir));
+            return 2;
+        }
+    }
+    const auto codeCount = [&codeDir](const char *tag) {
+        return CodeCount{codeDir, QString::fromLatin1(tag)};
+    };
     const int bots = std::max(1, parser.value(QStringLiteral("bots")).toInt());
     const int userCount = std::max(1, parser.value(QStringLiteral("users")).toInt());
     std::vector<Scenario> scenarios;
@@ -1085,13 +1153,15 @@ int main(int argc, char **argv)
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             qtFloor.setProcessEnvironment(env);
-            if (!startFloor(qtFloor, parser.value(qt.option), floorArguments(qt.log), server, bots)) {
+            const CodeCount qtCode =
+                codeCount(qt.option == QLatin1String("qt-floor") ? "qtfloor" : "qtloopfloor");
+            if (!startFloor(qtFloor, parser.value(qt.option), floorArguments(qt.log), server, bots, qtCode)) {
                 std::fprintf(stderr, "the %s peer did not log in\n", qt.name);
                 return 2;
             }
             const qint64 qtFloorPid = qtFloor.processId();
             qt.perfBurstCalls =
-                runFloor(users, scenarios, qt.figures, qtFloorPid, bots, pacedTotal, perfCounts);
+                runFloor(users, scenarios, qt.figures, qtFloorPid, bots, pacedTotal, perfCounts, qtCode);
             if (pacedRate > 0) {
                 const Cost idle = floorIdleCost(qtFloorPid, perfCounts);
                 for (Scenario &scenario : scenarios)
@@ -1104,13 +1174,13 @@ int main(int argc, char **argv)
         }
         floor.setProcessChannelMode(QProcess::ForwardedChannels);
         if (!startFloor(floor, parser.value(QStringLiteral("floor")),
-                        floorArguments(QStringLiteral("floor.log")), server, bots)) {
+                        floorArguments(QStringLiteral("floor.log")), server, bots, codeCount("floor"))) {
             std::fprintf(stderr, "the floor peer did not log in\n");
             return 2;
         }
         floorPid = floor.processId();
-        floorPerfBurstCalls =
-            runFloor(users, scenarios, &Scenario::floor, floorPid, bots, pacedTotal, perfCounts);
+        floorPerfBurstCalls = runFloor(users, scenarios, &Scenario::floor, floorPid, bots, pacedTotal,
+                                       perfCounts, codeCount("floor"));
     }
     // Only the bots sign on from here on: the users and the echo stay unlimited.
     if (realClass)
@@ -1134,7 +1204,10 @@ int main(int argc, char **argv)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     korvane.setProcessEnvironment(env);
-    korvane.start(parser.value(QStringLiteral("korvane")), {QStringLiteral("--home"), home.path()});
+    const CodeCount botCode = codeCount("korvane");
+    const QString korvanePath = parser.value(QStringLiteral("korvane"));
+    korvane.start(botCode.program(korvanePath),
+                  botCode.arguments(korvanePath, {QStringLiteral("--home"), home.path()}));
     if (!korvane.waitForStarted(10000)) {
         std::fprintf(stderr, "korvane did not start\n");
         return 2;
@@ -1208,11 +1281,14 @@ int main(int argc, char **argv)
                 }
                 SyscallCount perf;
                 const bool counting = !parser.isSet(QStringLiteral("no-perf")) && perf.start(pid);
+                const bool codeCounted = botCode.on() && CodeFootprint::start(pid);
                 const ProcessCounters pacedBefore = processCounters(pid);
                 scenario.pacedBot = runPaced(users, pacedTotal(scenario), scenario.pacedRate, Answer);
                 const ProcessCounters pacedAfter = processCounters(pid);
                 const qint64 allCalls = counting ? perf.stop() : -1;
                 const double paced = double(std::max<qint64>(1, scenario.pacedBot.answered));
+                if (codeCounted)
+                    scenario.botCode = CodeFootprint::stop(pid, botCode.dir, botCode.tag, paced);
                 scenario.botPaced = costOf(pacedBefore, pacedAfter, paced);
                 if (allCalls >= 0)
                     scenario.botPaced.allSyscalls = double(allCalls) / paced;
@@ -1314,6 +1390,15 @@ int main(int argc, char **argv)
                     if (qt.runs)
                         printQtFloorCosts(qt.name, "paced, a message", scenario.botPaced,
                                           (scenario.*qt.figures).pacedCost);
+                }
+                if (botCode.on()) {
+                    printCode("korvane", scenario.botCode, std::nullopt);
+                    if (floorRuns)
+                        printCode("floor", scenario.floor.code, scenario.botCode);
+                    for (const QtFloorRun &qt : qtFloors) {
+                        if (qt.runs)
+                            printCode(qt.name, (scenario.*qt.figures).code, scenario.botCode);
+                    }
                 }
                 if (pacedRate > 0) {
                     printCosts("idle, a second", scenario.botIdle,

@@ -322,11 +322,12 @@ void Floor::snac(Account &account, unsigned family, unsigned subtype, uint32_t r
 void Floor::readFrom(size_t index)
 {
     Account &account = m_accounts[index];
+    if (!m_readBuffer)
+        m_readBuffer.reset(new char[ReadChunk]);
     for (;;) {
-        const size_t had = account.in.size();
-        account.in.resize(had + ReadChunk);
-        const ssize_t n = ::read(account.fd, account.in.data() + had, ReadChunk);
-        account.in.resize(had + size_t(std::max<ssize_t>(0, n)));
+        const ssize_t n = ::read(account.fd, m_readBuffer.get(), ReadChunk);
+        if (n > 0)
+            account.in.append(m_readBuffer.get(), size_t(n));
         if (n == 0) {
             close(account, "the server closed the connection");
             return;

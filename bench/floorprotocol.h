@@ -100,6 +100,8 @@ private:
     bool m_echo = true;
     int m_logFd = -1;
     std::vector<Account> m_accounts;
+    // What a read takes in before it joins an account's bytes: allocated once, never cleared.
+    std::unique_ptr<char[]> m_readBuffer;
     std::deque<Answer> m_due; // one delay for all, so in the order of their times
     Bytes m_logLines;         // this turn's lines, written at once
     bool m_logDirty = false;
