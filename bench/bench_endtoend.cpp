@@ -1038,9 +1038,7 @@ int main(int argc, char **argv)
             return 2;
         }
     }
-    const auto codeCount = [&codeDir](const char *tag) {
-        return CodeCount{codeDir, QString::fromLatin1(tag)};
-    };
+    const auto codeCount = [&codeDir](const QString &tag) { return CodeCount{codeDir, tag}; };
     const int bots = std::max(1, parser.value(QStringLiteral("bots")).toInt());
     const int userCount = std::max(1, parser.value(QStringLiteral("users")).toInt());
     std::vector<Scenario> scenarios;
@@ -1153,8 +1151,7 @@ int main(int argc, char **argv)
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
             qtFloor.setProcessEnvironment(env);
-            const CodeCount qtCode =
-                codeCount(qt.option == QLatin1String("qt-floor") ? "qtfloor" : "qtloopfloor");
+            const CodeCount qtCode = codeCount(QFileInfo(qt.log).completeBaseName());
             if (!startFloor(qtFloor, parser.value(qt.option), floorArguments(qt.log), server, bots, qtCode)) {
                 std::fprintf(stderr, "the %s peer did not log in\n", qt.name);
                 return 2;
@@ -1174,13 +1171,14 @@ int main(int argc, char **argv)
         }
         floor.setProcessChannelMode(QProcess::ForwardedChannels);
         if (!startFloor(floor, parser.value(QStringLiteral("floor")),
-                        floorArguments(QStringLiteral("floor.log")), server, bots, codeCount("floor"))) {
+                        floorArguments(QStringLiteral("floor.log")), server, bots,
+                        codeCount(QStringLiteral("floor")))) {
             std::fprintf(stderr, "the floor peer did not log in\n");
             return 2;
         }
         floorPid = floor.processId();
         floorPerfBurstCalls = runFloor(users, scenarios, &Scenario::floor, floorPid, bots, pacedTotal,
-                                       perfCounts, codeCount("floor"));
+                                       perfCounts, codeCount(QStringLiteral("floor")));
     }
     // Only the bots sign on from here on: the users and the echo stay unlimited.
     if (realClass)
@@ -1204,7 +1202,7 @@ int main(int argc, char **argv)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     korvane.setProcessEnvironment(env);
-    const CodeCount botCode = codeCount("korvane");
+    const CodeCount botCode = codeCount(QStringLiteral("korvane"));
     const QString korvanePath = parser.value(QStringLiteral("korvane"));
     korvane.start(botCode.program(korvanePath),
                   botCode.arguments(korvanePath, {QStringLiteral("--home"), home.path()}));

@@ -1,13 +1,11 @@
 #include "codefootprint.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
 #include <QProcess>
 #include <QSet>
 #include <QStandardPaths>
-#include <QThread>
 
 #include <algorithm>
 #include <utility>
@@ -77,17 +75,9 @@ std::optional<Figures> stop(qint64 pid, const QString &dir, const QString &tag, 
     const qsizetype before = dumpsOf(dir, tag, pid).size();
     const bool dumped = control({QStringLiteral("-d"), QString::number(pid)});
     control({QStringLiteral("-i"), QStringLiteral("off"), QString::number(pid)});
-    if (!dumped)
-        return std::nullopt;
-    // The dump is whole once callgrind_control has its answer; its name may show a little later.
-    QElapsedTimer waited;
-    waited.start();
-    QStringList dumps = dumpsOf(dir, tag, pid);
-    while (dumps.size() <= before && waited.elapsed() < 60000) {
-        QThread::msleep(50);
-        dumps = dumpsOf(dir, tag, pid);
-    }
-    if (dumps.size() <= before)
+    // callgrind_control answers once the dump is written.
+    const QStringList dumps = dumpsOf(dir, tag, pid);
+    if (!dumped || dumps.size() <= before)
         return std::nullopt;
     QFile file(QDir(dir).filePath(dumps.last()));
     if (!file.open(QIODevice::ReadOnly))
