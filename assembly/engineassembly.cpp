@@ -30,30 +30,31 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
     const SendFunction sendCopy = [&session](int slot, const QString &txt, const QString &toUin) {
         return session.sendMessageOn(slot, txt, toUin, Outbox::Kind::Bulk);
     };
-    // A long answer, reply or copy waits as one text, its parts given one by one.
-    const PartSendFunction sendParts = [&session](int slot, const QString &txt, const QString &toUin,
-                                                  bool first, bool last) {
-        return session.sendPartOn(slot, txt, toUin, first, last);
+    // An answer, reply or copy is handed over once, whole, with its cause: the outbox cuts
+    // its parts as they leave and keeps the answer timer's spacing between them.
+    const auto textTo = [&session](Outbox::Kind kind) {
+        return [&session, kind](const QString &text, const TextHandOver &how) {
+            return session.sendTextOn(how.slot, text, how.toUin, kind, Outbox::Source{how.cause},
+                                      IcqSession::TextPace{how.delayMs, how.intervalMs, how.sequenced});
+        };
     };
-    const PartSendFunction sendCopyParts = [&session](int slot, const QString &txt, const QString &toUin,
-                                                      bool first, bool last) {
-        return session.sendPartOn(slot, txt, toUin, first, last, Outbox::Kind::Bulk);
-    };
+    const TextSendFunction sendText = textTo(Outbox::Kind::Reply);
+    const TextSendFunction sendCopyText = textTo(Outbox::Kind::Bulk);
     auto parts = std::make_unique<EngineParts>();
     parts->answerTimer = std::make_unique<NamedTimer>(QLatin1String(EngineParts::AnswerTimerName));
     timers.add(*parts->answerTimer);
     parts->popup = std::move(popup);
     parts->engine = std::make_unique<AnswerEngine>(*parts->answerTimer, send);
     parts->engine->setCopySender(sendCopy);
-    parts->engine->answerSender().setPartSender(sendParts);
-    parts->engine->setCopyPartSender(sendCopyParts);
+    parts->engine->answerSender().setTextSender(sendText);
+    parts->engine->setCopyTextSender(sendCopyText);
 
     EngineStages engineStages;
     ServiceContext context;
     context.send = send;
     context.sendCopy = sendCopy;
-    context.sendParts = sendParts;
-    context.sendCopyParts = sendCopyParts;
+    context.sendText = sendText;
+    context.sendCopyText = sendCopyText;
     context.timers = &timers;
     context.popup = parts->popup.get();
     parts->services = installServiceStages(engineStages, context);

@@ -25,6 +25,7 @@
 #include "files/votefile.h"
 #include "pipeline/messagestate.h"
 #include "records/messagerecords.h"
+#include "session/outbox.h"
 #include "setupwrite.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
@@ -491,7 +492,79 @@ void BM_UserMemory(benchmark::State &state)
     state.counters["peak_rss_KiB"] = double(peakRssKiB());
 }
 
+// Arguments: users, and answers each asks of a command whose answer is 1,000,000
+// characters, faster than any number may send them: nothing is taken off the outbox. The
+// heap the waiting answers hold, against one copy of the answer and the outboxes' bound of
+// bytes; past the bound a request is not queued.
+void BM_WaitingAnswers(benchmark::State &state)
+{
+    const int users = int(state.range(0));
+    const int requests = int(state.range(1));
+    constexpr qsizetype AnswerLength = 1000000;
+    QTemporaryDir home;
+    ProgramFolder::setHome(home.path());
+    QString answer;
+    answer.reserve(AnswerLength);
+    while (answer.size() < AnswerLength)
+        answer += QStringLiteral("строка %1 ответа ........................ ").arg(answer.size());
+    answer.truncate(AnswerLength);
+    Bench::must(bool(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
+                                        QStringLiteral("Команда: длинный") + CrLf + QStringLiteral("Действие: ") +
+                                            answer + CrLf + QStringLiteral("====") + CrLf)));
+    const qint64 answerBytes = qint64(AnswerLength) * qint64(sizeof(QChar));
+    for (auto _ : state) {
+        malloc_trim(0);
+        const qint64 before = heapInUse();
+        auto budget = std::make_shared<OutboxBudget>();
+        {
+            Outbox outbox;
+            outbox.setBudget(budget);
+            qint64 queued = 0;
+            qint64 refused = 0;
+            NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
+            AnswerEngine engine(timer1, [](int, const QString &, const QString &) { return true; });
+            engine.answerSender().setTextSender([&](const QString &text, const TextHandOver &how) {
+                Outbox::Spacing spacing;
+                spacing.notBeforeMs = how.delayMs;
+                spacing.intervalMs = how.intervalMs;
+                spacing.sequenced = how.sequenced;
+                const bool ok = outbox.add(Outbox::Kind::Reply, Outbox::Form::Marked, how.toUin, text, 0, 0, -1,
+                                           {how.cause}, spacing) != 0;
+                (ok ? queued : refused) += 1;
+                return ok;
+            });
+            for (int r = 0; r < requests; ++r) {
+                for (int u = 0; u < users; ++u) {
+                    MessageState message;
+                    message.senderUin = QString::number(30000000 + u);
+                    message.messageText = QStringLiteral("длинный");
+                    message.slot = 1;
+                    engine.processMessage(message);
+                }
+            }
+            malloc_trim(0);
+            const qint64 grown = heapInUse() - before;
+            state.counters["grown_MB"] = double(grown) / 1e6;
+            state.counters["bound_MB"] = double(2 * answerBytes + budget->mostBytes()) / 1e6;
+            state.counters["within_bound"] = grown <= 2 * answerBytes + budget->mostBytes() ? 1 : 0;
+            state.counters["queued"] = double(queued);
+            state.counters["refused"] = double(refused);
+            state.counters["waiting_MB"] = double(budget->bytes()) / 1e6;
+        }
+        Storage::instance().flushAll();
+    }
+    Storage::discard();
+    state.counters["peak_rss_KiB"] = double(peakRssKiB());
+}
+
 } // namespace
+
+BENCHMARK(BM_WaitingAnswers)
+    ->ArgNames({"users", "requests"})
+    ->Args({20, 20})
+    ->Args({1, 300})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Batch)->ArgNames({"users"})->Arg(100)->Arg(10000)->Arg(100000)->MeasureProcessCPUTime()->Unit(
     benchmark::kMicrosecond);

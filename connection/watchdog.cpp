@@ -35,7 +35,10 @@ ReconnectWatchdog::ReconnectWatchdog(IcqSession &session, MessageIntake &intake,
     m_retryTimer->setSingleShot(true);
     connect(m_retryTimer, &QTimer::timeout, this, &ReconnectWatchdog::retryWaiting);
     connect(&session, &IcqSession::sessionLost, this, [this](int slot, IcqSession::SessionEnd how) {
-        noteSessionLost(slot, how != IcqSession::SessionEnd::AnotherClient);
+        if (how == IcqSession::SessionEnd::BotClosed)
+            comeBack(slot);
+        else
+            noteSessionLost(slot, how != IcqSession::SessionEnd::AnotherClient);
     });
     connect(&session, &IcqSession::loginFailed, this, [this](int slot) { noteLoginFailed(slot); });
 }
@@ -103,6 +106,27 @@ void ReconnectWatchdog::noteSessionLost(int slot, bool atOnce)
         return;
     }
     backOff(slot, history.quickDrops, false);
+}
+
+void ReconnectWatchdog::comeBack(int slot)
+{
+    if (m_suspended)
+        return;
+    if (m_interval > 0) {
+        noteSessionLost(slot, true);
+        return;
+    }
+    // The bot ended the session itself, so it logs in again whatever the reconnect setting
+    // says, as its log line promised: a little later each time it happens again soon.
+    History &history = m_history[slot];
+    const qint64 upSecs =
+        history.signedOn.isValid() ? history.signedOn.secsTo(Clock::instance().now()) : -1;
+    history.quickDrops = upSecs >= 0 && upSecs < QuickDropSecs ? history.quickDrops + 1 : 0;
+    const int waitSecs = std::min(MaxComeBackSecs, QuickDropWaitSecs[0] << std::min(history.quickDrops, 6));
+    QTimer::singleShot(std::chrono::seconds(waitSecs), this, [this, slot] {
+        if (!m_suspended && !m_presence.isSignedOn(slot) && !m_presence.isLoggingIn(slot))
+            relogin(slot);
+    });
 }
 
 void ReconnectWatchdog::backOff(int slot, int inRow, bool afterFailure)

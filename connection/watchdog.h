@@ -57,6 +57,8 @@ public:
     static constexpr int QuickDropSecs = 60;
     // The waits after one, two quick drops in a row; after more, the minute tick.
     static constexpr int QuickDropWaitSecs[] = {10, 30};
+    // The longest wait before a session the bot closed itself logs in again.
+    static constexpr int MaxComeBackSecs = 600;
 
     static inline const QString DistributionTitle = QStringLiteral("Ощибка");
     static inline const QString DistributionText = QStringLiteral(
@@ -92,6 +94,8 @@ public:
     // The server ended the slot's session: it logs in again at once, or at the next
     // minute tick. Nothing without reconnection.
     void noteSessionLost(int slot, bool atOnce);
+    // The bot closed the slot's session itself: it logs in again, reconnection on or off.
+    void comeBack(int slot);
     // The slot's log-in failed: it is tried again after the next wait of the back-off,
     // or at the next minute tick.
     void noteLoginFailed(int slot);

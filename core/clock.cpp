@@ -1,5 +1,6 @@
 #include "core/clock.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 
 namespace {
@@ -25,6 +26,16 @@ QDateTime SystemClock::now() const
 qint64 SystemClock::msecsSinceEpoch() const
 {
     return QDateTime::currentMSecsSinceEpoch();
+}
+
+qint64 SystemClock::steadyMs() const
+{
+    static const QElapsedTimer started = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return started.elapsed();
 }
 
 void SystemClock::settleTimeZone()

@@ -17,6 +17,9 @@ public:
     QTime time() const { return now().time(); }
     // Milliseconds since the epoch (UTC), for ages and intervals: no local time needed.
     virtual qint64 msecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
+    // Milliseconds of a clock that never steps, for how long something waited: a change of
+    // the machine's time moves nothing. A clock a test moves by hand moves this with it.
+    virtual qint64 steadyMs() const { return msecsSinceEpoch(); }
 
     // The installed clock, or the system clock when none is installed.
     static Clock &instance();
@@ -30,6 +33,7 @@ class SystemClock : public Clock
 public:
     QDateTime now() const override;
     qint64 msecsSinceEpoch() const override;
+    qint64 steadyMs() const override;
 
     // With TZ unset, the C library looks at /etc/localtime again (a stat) on every local
     // time it computes, several times per message. Naming that file in TZ has it read

@@ -240,7 +240,7 @@ StageOutcome AnswerEngine::stageAutoResponder(Run &run)
     MessageState &state = run.state;
     state.replyText = joinFromLine(TextFile::readLines(AutoResponderPath), 1);
     // The file's text may be of any length: it goes in the answer sender's parts.
-    ServiceText::send(ServiceText::Sender(m_send, m_sender.partSender()), state, state.replyText,
+    ServiceText::send(ServiceText::Sender(m_send, m_sender.textSender()), state, state.replyText,
                       state.senderUin);
     return StageOutcome::Stop;
 }
@@ -290,11 +290,11 @@ StageOutcome AnswerEngine::stageRedirect(Run &run)
     const MessageState &state = run.state;
     // The header makes a message of the longest length longer than one may be: in parts.
     // One text however many parts: the part that says who wrote never goes missing.
-    AnswerSender::sendInParts(m_sendCopy ? m_sendCopy : m_send, m_sendCopyParts, state.slot,
+    AnswerSender::sendInParts(m_sendCopy ? m_sendCopy : m_send, m_sendCopyText, state.slot,
                               QStringLiteral("Вам написал : ") + state.senderUin + CrLf +
                                   QStringLiteral("Сообщение : ") +
                                   ServiceText::quotedLines(state.messageText),
-                              redirect.target);
+                              redirect.target, state.senderUin);
     return redirect.forwardOnly() ? StageOutcome::Stop : StageOutcome::Continue;
 }
 

@@ -81,8 +81,8 @@ public:
     // Copies of users' messages for somebody else (the redirect) wait behind the replies;
     // unset, they go the way of the replies.
     void setCopySender(SendFunction send) { m_sendCopy = std::move(send); }
-    // A long copy goes through partSend as one text, whole or not at all.
-    void setCopyPartSender(PartSendFunction partSend) { m_sendCopyParts = std::move(partSend); }
+    // A copy goes through textSend as one text, whole or not at all, caused by the sender.
+    void setCopyTextSender(TextSendFunction textSend) { m_sendCopyText = std::move(textSend); }
     // "3" mirror, "2" auto-responder, anything else commands.
     void setBotMode(const QString &mode) { m_botMode = mode; }
     QString botMode() const { return m_botMode; }
@@ -181,7 +181,7 @@ private:
 
     SendFunction m_send;
     SendFunction m_sendCopy;
-    PartSendFunction m_sendCopyParts;
+    TextSendFunction m_sendCopyText;
     AnswerSender m_sender;
     EngineStages m_stages;
     QString m_botMode;

@@ -38,6 +38,15 @@ AnswerSender::~AnswerSender()
 
 void AnswerSender::queueAnswer(int slot, const QString &toUin, const QString &text, int intervalMs)
 {
+    if (intervalMs <= 0)
+        intervalMs = DefaultIntervalMs;
+    if (m_textSend) {
+        // One queue from here to the wire: the outbox holds the text and keeps its delays.
+        if (!m_textSend(text, TextHandOver{slot, toUin, toUin, intervalMs, intervalMs, true}))
+            return;
+        Q_EMIT partSent(slot, toUin, text);
+        return;
+    }
     const QPair<int, QString> key(slot, toUin);
     int &waiting = m_unstarted[key];
     for (qsizetype i = 0; waiting >= MaxWaitingPerUser && i < m_queue.size(); ++i) {
@@ -47,8 +56,6 @@ void AnswerSender::queueAnswer(int slot, const QString &toUin, const QString &te
             --waiting;
         }
     }
-    if (intervalMs <= 0)
-        intervalMs = DefaultIntervalMs;
     const qint64 now = m_clock();
     m_queue.append({slot, toUin, text, 0, 0, intervalMs, now + intervalMs});
     ++waiting;
@@ -124,11 +131,8 @@ void AnswerSender::sendDueAnswers()
             if (unstarted != m_unstarted.end() && --unstarted.value() <= 0)
                 m_unstarted.erase(unstarted);
         }
-        const bool longText = !first || answer.text.size() > PartLength;
         const qsizetype left = answer.text.size() - answer.sent;
-        bool last = true;
         if (left > PartLength) {
-            last = false;
             ++answer.partNo;
             txt = answer.text.mid(answer.sent, PartLength);
             answer.sent += PartLength;
@@ -140,9 +144,7 @@ void AnswerSender::sendDueAnswers()
         } else {
             txt = answer.partNo == 0 ? answer.text : answer.text.mid(answer.sent) + LastPartTail;
         }
-        if (longText && m_partSend)
-            m_partSend(answer.slot, txt, answer.toUin, first, last);
-        else if (m_send)
+        if (m_send)
             m_send(answer.slot, txt, answer.toUin);
         Q_EMIT partSent(answer.slot, answer.toUin, txt);
     }
@@ -155,28 +157,18 @@ void AnswerSender::sendDueAnswers()
 
 QStringList AnswerSender::cutIntoParts(const QString &text)
 {
-    if (text.size() <= PartLength)
-        return {text};
-    QStringList parts;
-    for (qsizetype at = 0; at < text.size(); at += PartLength) {
-        QString part = text.mid(at, PartLength);
-        if (at == 0)
-            part.prepend(FirstPartLead);
-        if (at + PartLength >= text.size())
-            part.append(LastPartTail);
-        parts.append(part);
-    }
-    return parts;
+    return Outbox::markedParts(text);
 }
 
-void AnswerSender::sendInParts(const SendFunction &send, const PartSendFunction &partSend, int slot,
-                               const QString &text, const QString &toUin)
+void AnswerSender::sendInParts(const SendFunction &send, const TextSendFunction &textSend, int slot,
+                               const QString &text, const QString &toUin, const QString &cause)
 {
-    const QStringList parts = cutIntoParts(text);
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        if (partSend && parts.size() > 1)
-            partSend(slot, parts.at(i), toUin, i == 0, i == parts.size() - 1);
-        else if (send)
-            send(slot, parts.at(i), toUin);
+    if (textSend) {
+        textSend(text, TextHandOver{slot, toUin, cause.isEmpty() ? toUin : cause});
+        return;
     }
+    if (!send)
+        return;
+    for (const QString &part : cutIntoParts(text))
+        send(slot, part, toUin);
 }

@@ -6,23 +6,39 @@
 #include <QString>
 #include <QStringList>
 
+#include "session/outbox.h"
+
 #include <functional>
 
 class NamedTimer;
 
 // Sends txt to toUin on the bot slot; false when it could not go out.
 using SendFunction = std::function<bool(int slot, const QString &txt, const QString &toUin)>;
-// Sends one part of a long text: first opens the text, last closes it; the parts wait and
-// are bounded as one text, so none is lost from its middle.
-using PartSendFunction =
-    std::function<bool(int slot, const QString &txt, const QString &toUin, bool first, bool last)>;
 
-// The answer timer's side: every finished answer waits here, bound to the user and the
-// bot slot that asked, until its own delay after its message has passed (the human
-// imitation of the settings, or 500 ms). Timer1 is armed for the earliest answer due;
-// each tick sends every recipient's due answers in order, a long one in parts of at most
-// PartLength characters, one part a delay, so a second user writing meanwhile gets his
-// own answer at his own time and a user's answers keep their order.
+// How a text given whole goes out: to whom on which bot, who caused it (the asker for his
+// answers, the writer for a copy of his message), and its pace: the first part not before
+// delayMs, each later part intervalMs after the one before; a sequenced text keeps its
+// place behind the recipient's earlier sequenced texts (a user's answers keep their order).
+struct TextHandOver
+{
+    int slot = 0;
+    QString toUin;
+    QString cause;
+    int delayMs = 0;
+    int intervalMs = 0;
+    bool sequenced = false;
+};
+// Hands a text over once, whole: the bot's outbox cuts it into marked parts as they leave
+// and holds it as one text, bounded and kept or dropped whole; false when it was refused.
+using TextSendFunction = std::function<bool(const QString &text, const TextHandOver &how)>;
+
+// The answer timer's side: every finished answer is bound to the user and the bot slot
+// that asked and goes out after its own delay (the human imitation of the settings, or
+// 500 ms), a long one in parts of at most PartLength characters, one part a delay, so a
+// second user writing meanwhile gets his own answer at his own time and a user's answers
+// keep their order. With a text sender (the bot's outbox) the answer is handed over at
+// once, whole, and the outbox keeps the delays; without one, Timer1 counts down to the
+// earliest answer due and each tick sends the parts due through the plain send function.
 class AnswerSender : public QObject
 {
     Q_OBJECT
@@ -31,8 +47,8 @@ public:
     static constexpr char TimerName[] = "Timer1";
     static constexpr int PartLength = 2000;
     static constexpr int DefaultIntervalMs = 500;
-    static inline const QString FirstPartLead = QStringLiteral("Начало сообщения:\r\n\r\n");
-    static inline const QString LastPartTail = QStringLiteral("\r\n\r\nКонец сообщения.");
+    static inline const QString FirstPartLead = Outbox::FirstPartLead;
+    static inline const QString LastPartTail = Outbox::LastPartTail;
     // Answers one user may have waiting that have not started going out; a user who
     // writes faster than the timer sends loses his oldest waiting answers, not memory.
     // A burst of a hundred messages from one user is still answered whole.
@@ -47,15 +63,15 @@ public:
     // stream of messages cannot starve it.
     void queueAnswer(int slot, const QString &toUin, const QString &text, int intervalMs);
 
-    // The parts of a long answer go through partSend when set, each told its place.
-    void setPartSender(PartSendFunction partSend) { m_partSend = std::move(partSend); }
-    const PartSendFunction &partSender() const { return m_partSend; }
+    // Answers go to the text sender when set, whole, at once.
+    void setTextSender(TextSendFunction textSend) { m_textSend = std::move(textSend); }
+    const TextSendFunction &textSender() const { return m_textSend; }
     // The messages a text goes out in: parts of PartLength characters, the first opened and
     // the last closed by the marking lines; a short text as it is.
     static QStringList cutIntoParts(const QString &text);
-    // The text through partSend as cutIntoParts() gives it, or through send one by one.
-    static void sendInParts(const SendFunction &send, const PartSendFunction &partSend, int slot,
-                            const QString &text, const QString &toUin);
+    // The text through textSend, whole, caused by cause; without it, through send part by part.
+    static void sendInParts(const SendFunction &send, const TextSendFunction &textSend, int slot,
+                            const QString &text, const QString &toUin, const QString &cause = {});
 
     // Milliseconds of a steady clock; tests replace it to move time by hand.
     using SteadyClock = std::function<qint64()>;
@@ -90,7 +106,7 @@ private:
     SteadyClock m_clock;
     qint64 m_armedForMs = -1; // the due time the running timer counts down to
     SendFunction m_send;
-    PartSendFunction m_partSend;
+    TextSendFunction m_textSend;
     QList<Pending> m_queue;
     // Per recipient, the answers of m_queue that have not started going out.
     QHash<QPair<int, QString>, int> m_unstarted;

@@ -58,11 +58,11 @@ struct BuiltInServices::Parts
 {
     explicit Parts(ServiceContext &context)
         : shutdown(context.send, context.power)
-        , antiSpam(ServiceText::Sender(context.send, context.sendParts))
-        , vote(ServiceText::Sender(context.send, context.sendParts))
-        , adminContact(ServiceText::Sender(context.send, context.sendParts),
-                       ServiceText::Sender(context.sendCopy, context.sendCopyParts))
-        , notepad(ServiceText::Sender(context.send, context.sendParts))
+        , antiSpam(ServiceText::Sender(context.send, context.sendText))
+        , vote(ServiceText::Sender(context.send, context.sendText))
+        , adminContact(ServiceText::Sender(context.send, context.sendText),
+                       ServiceText::Sender(context.sendCopy, context.sendCopyText))
+        , notepad(ServiceText::Sender(context.send, context.sendText))
         , sound(context.sound)
     {
         if (context.timers) {

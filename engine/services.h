@@ -20,8 +20,8 @@ struct ServiceContext
     SendFunction sendCopy;           // users' texts passed on to the administrator; unset: send
     // The parts of a long reply or copy, each told its place (one text in the outbox);
     // unset: part by part through send and sendCopy.
-    PartSendFunction sendParts;
-    PartSendFunction sendCopyParts;
+    TextSendFunction sendText;
+    TextSendFunction sendCopyText;
 };
 
 // The built-in services that talk with users and the operator, each the engine's stage

@@ -56,8 +56,8 @@ inline QString quotedLines(const QString &text)
     return TextFile::joinBreaks(text, QString(CrLf + QuoteIndent));
 }
 
-// A service's way out: each message through send, and the parts of a long text through
-// parts when set, so the text waits and is bounded as one, whole or not at all.
+// A service's way out: each message through send, or the whole text through text when
+// set, so the text waits and is bounded as one, whole or not at all, under its cause.
 struct Sender
 {
     Sender() = default;
@@ -65,14 +65,14 @@ struct Sender
     requires(!std::is_same_v<std::decay_t<F>, Sender>) Sender(F &&whole)
         : send(std::forward<F>(whole))
     {}
-    Sender(SendFunction whole, PartSendFunction inParts)
+    Sender(SendFunction whole, TextSendFunction text)
         : send(std::move(whole))
-        , parts(std::move(inParts))
+        , text(std::move(text))
     {}
     explicit operator bool() const { return bool(send); }
 
     SendFunction send;
-    PartSendFunction parts;
+    TextSendFunction text;
 };
 
 // A direct reply on the bot slot that received the message.
@@ -80,9 +80,10 @@ struct Sender
 // its parts are, so no reply is too long to be sent at all.
 inline void send(const Sender &sender, const MessageState &state, const QString &txt, const QString &toUin)
 {
-    if (!sender.send)
+    if (!sender.send && !sender.text)
         return;
-    AnswerSender::sendInParts(sender.send, sender.parts, state.slot, txt, toUin);
+    // The sender of the message caused it, whoever it goes to (a copy to the administrator).
+    AnswerSender::sendInParts(sender.send, sender.text, state.slot, txt, toUin, state.senderUin);
 }
 
 } // namespace ServiceText

@@ -109,7 +109,9 @@ void installRecordsWindows(WindowHost &host, const RecordsContext &context)
                              return new AutoMailingWindow(
                                  [session](const QString &text, const QString &number) {
                                      // Behind the replies, in parts however long the text.
-                                     return session->sendPartsOn(1, text, number, Outbox::Kind::Bulk);
+                                     return session->sendLineOn(1, text, number, Outbox::Kind::Bulk,
+                                                                Outbox::Form::InParts,
+                                                                Outbox::Source{Outbox::OperatorCause});
                                  },
                                  parent);
                          });

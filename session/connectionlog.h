@@ -33,9 +33,14 @@ inline const QString BacklogText =
                    "ответы задерживаются.");
 inline const QString BacklogClearedText = QStringLiteral("Номер %1: все ждавшие сообщения отправлены.");
 inline const QString DroppedText = QStringLiteral(
-    "Номер %1: для %2 ждало слишком много сообщений; самые старые из них не будут отправлены.");
+    "Номер %1: для %2 ждало слишком много его сообщений; самые старые из них (%3) не будут отправлены.");
 inline const QString DroppedOthersText = QStringLiteral(
-    "Номер %1: для %2 ждало слишком много сообщений от %3; самые старые из них не будут отправлены.");
+    "Номер %1: для %2 ждало слишком много сообщений от %3; самые старые из них (%4) не будут отправлены.");
+inline const QString NotQueuedText = QStringLiteral(
+    "Номер %1: для %2 ждёт больше, чем можно держать; новое сообщение от %3 не будет отправлено.");
+// How the two lines above name a cause that is not a user.
+inline const QString BotCauseText = QStringLiteral("бота");
+inline const QString OperatorCauseText = QStringLiteral("оператора");
 inline const QString StaleDroppedText =
     QStringLiteral("Номер %1: %2 сообщений ждали отправки дольше десяти минут и не будут отправлены.");
 

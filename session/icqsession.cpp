@@ -54,9 +54,18 @@ IcqSession::IcqSession(QObject *parent)
             trace(QStringLiteral("User ") + Cp1251::decode(*number) + what);
     };
     m_snacs.add(0x0001, 0x0003, [this](int slot, const SnacView &) { slotAt(slot).signOn.onServerReady(); });
-    m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &) { slotAt(slot).signOn.onVersions(); });
-    m_snacs.add(0x0001, 0x0007,
-                [this](int slot, const SnacView &s) { slotAt(slot).signOn.onRateInfo(s.data()); });
+    // The versions' answer asks for the rate classes: their answer times the round trip.
+    m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &) {
+        Slot &s = slotAt(slot);
+        s.ratesAskedMs = m_paceClock.elapsed();
+        s.signOn.onVersions();
+    });
+    m_snacs.add(0x0001, 0x0007, [this](int slot, const SnacView &snac) {
+        Slot &s = slotAt(slot);
+        if (s.ratesAskedMs >= 0)
+            s.sender.noteRoundTrip(m_paceClock.elapsed() - std::exchange(s.ratesAskedMs, -1));
+        s.signOn.onRateInfo(snac.data());
+    });
     m_snacs.add(0x0001, 0x000A, [this](int slot, const SnacView &s) { slotAt(slot).onRateChange(s); });
     // Own online information and meta replies: nothing in the bot uses them.
     m_snacs.add(0x0001, 0x000F, [](int, const SnacView &) {});
@@ -91,6 +100,7 @@ IcqSession::Slot &IcqSession::slotAt(int slot)
         s.session = this;
         s.number = slot;
         s.signOn.setLink(s.signOnLink());
+        s.sender.outbox().setBudget(m_outboxBudget);
         m_drain.add(slot, s.frames);
     }
     return s;
@@ -277,10 +287,15 @@ bool IcqSession::sendLineOn(int slot, const QString &text, const QString &toUIN,
     return queueOn(slot, text, toUIN, kind, form, from, length, source);
 }
 
-bool IcqSession::sendPartOn(int slot, const QString &part, const QString &toUIN, bool first, bool last,
-                            Outbox::Kind kind)
+bool IcqSession::sendTextOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+                            const Outbox::Source &source, const TextPace &pace)
 {
-    return queueOn(slot, part, toUIN, kind, Outbox::Form::Whole, 0, -1, {}, PartOf{first, last});
+    Outbox::Spacing spacing;
+    spacing.intervalMs = std::max<qint64>(0, pace.intervalMs);
+    spacing.sequenced = pace.sequenced;
+    if (pace.delayMs > 0 || spacing.intervalMs > 0 || spacing.sequenced)
+        spacing.notBeforeMs = std::max<qint64>(1, m_paceClock.elapsed() + std::max<qint64>(0, pace.delayMs));
+    return queueOn(slot, text, toUIN, kind, Outbox::Form::Marked, 0, -1, source, spacing);
 }
 
 void IcqSession::withdrawQueued(const QString &toUin)
@@ -293,7 +308,7 @@ void IcqSession::withdrawQueued(const QString &toUin)
 
 bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
                          Outbox::Form form, qsizetype from, qsizetype length, const Outbox::Source &source,
-                         std::optional<PartOf> part)
+                         const Outbox::Spacing &spacing)
 {
     Slot *s = findSlot(slot);
     if (!s || !s->work) {
@@ -309,7 +324,7 @@ bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Ou
         qCWarning(lcSession).noquote() << "message to" << toUIN << "not sent:" << refusal;
         return false;
     }
-    s->queue(text, toUIN, kind, form, from, length, source, part);
+    s->queue(text, toUIN, kind, form, from, length, source, spacing);
     return true;
 }
 
@@ -547,6 +562,8 @@ void IcqSession::Slot::endSession(SessionEnd how)
     case SessionEnd::AnotherClient:
         line = ConnectionLog::AnotherClientText.arg(who);
         break;
+    case SessionEnd::BotClosed:
+        break;
     }
     session->trace(line);
     qCInfo(lcSession).noquote() << "slot" << number << line;
@@ -710,24 +727,33 @@ void IcqSession::Slot::sendPaced()
 
 void IcqSession::Slot::queue(const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                              qsizetype from, qsizetype length, const Outbox::Source &source,
-                             std::optional<PartOf> part)
+                             const Outbox::Spacing &spacing)
 {
     if (!sender.outbox().hasDropReport())
-        sender.outbox().setDropReport([this](Outbox::Kind, const QString &to, const QStringList &writers) {
-            sender.tellDropped(noteNumber(), to, writers, session->m_paceClock.elapsed(),
+        sender.outbox().setDropReport(
+            [this](Outbox::Kind, const QString &to, const QString &cause, qsizetype dropped) {
+                sender.tellDropped(noteNumber(), to, cause, dropped, session->m_paceClock.elapsed(),
+                                   [owner = session](const QString &line) { owner->trace(line); });
+            });
+    // Written once the writes it may tell of are durable, its age counted from now.
+    session->m_durableHold.pass([this, kind, form, toUIN, text, from, length, source, spacing,
+                                 at = SlotSender::ageNowMs()] {
+        if (!work)
+            return;
+        if (sender.outbox().add(kind, form, toUIN, text, at, from, length, source, spacing) == 0) {
+            sender.tellRefused(noteNumber(), toUIN, source.cause.isEmpty() ? toUIN : source.cause,
+                               session->m_paceClock.elapsed(),
                                [owner = session](const QString &line) { owner->trace(line); });
-        });
-    // Written now or once the writes it may tell of are durable, its age counted from now.
-    session->m_durableHold.pass(
-        [this, kind, form, toUIN, text, from, length, source, part, at = SlotSender::ageNowMs()] {
-            if (!work)
-                return;
-            if (part)
-                sender.outbox().addPart(kind, toUIN, text, at, part->first, part->last);
-            else
-                sender.outbox().add(kind, form, toUIN, text, at, from, length, source);
+            return;
+        }
+        // A delivery's lines of one turn (a tick's notices and lines) make one message: they
+        // go out once the turn is over. Anything else goes as soon as the pace lets it.
+        if (form == Outbox::Form::Merged)
+            sender.armPace(
+                session, [this] { sendPaced(); }, 0);
+        else
             sendPaced();
-        });
+    });
 }
 
 // --- a slot: the server's rate changes ----------------------------------------------
@@ -760,7 +786,7 @@ bool IcqSession::Slot::giveUpOnRates()
     qCInfo(lcSession).noquote() << "slot" << number << line;
     ConnectionLog::prepend(line);
     if (was == LoginPhase::SignedOn)
-        emit session->sessionLost(number, SessionEnd::ServerClosed);
+        emit session->sessionLost(number, SessionEnd::BotClosed);
     else
         emit session->loginFailed(number, LoginFailure::SignedOff);
     return true;

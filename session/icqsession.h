@@ -36,6 +36,16 @@ class SocketControl;
 // and a bot that logs in again keeps its slot.
 class QTimer;
 
+// When the parts of a text given whole may go: the first not before delayMs from now,
+// each later one intervalMs after the one before (the answer timer's spacing); a
+// sequenced text waits behind the recipient's sequenced texts queued before it.
+struct SessionTextPace
+{
+    qint64 delayMs = 0;
+    qint64 intervalMs = 0;
+    bool sequenced = false;
+};
+
 class IcqSession : public QObject
 {
     Q_OBJECT
@@ -59,6 +69,7 @@ public:
         ServerClosed,  // the session connection closed or broke
         SignedOff,     // a channel-4 frame
         AnotherClient, // a channel-4 frame: the number logged in elsewhere
+        BotClosed,     // the bot closed it itself (a rate class no client can keep): it logs in again
     };
     Q_ENUM(SessionEnd)
     // Why a log-in was given up before its sign-on.
@@ -153,11 +164,12 @@ public:
     // recipient's own, and the lead starts every part the text is cut into.
     bool sendLineOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                     const Outbox::Source &source, qsizetype from = 0, qsizetype length = -1);
-    // One part of a reply given part by part (a long answer): first opens the text, last
-    // closes it; it waits and is bounded as one text (Outbox::addPart).
-    bool sendPartOn(int slot, const QString &part, const QString &toUIN, bool first, bool last,
-                    Outbox::Kind kind = Outbox::Kind::Reply);
-    // Withdraws what waits for toUin on every slot but his own replies (a member who left).
+    using TextPace = SessionTextPace;
+    // A text given whole, cut into marked parts as it leaves (Outbox::Form::Marked); it
+    // waits and is bounded as one text, and source names its cause.
+    bool sendTextOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+                    const Outbox::Source &source, const TextPace &pace = {});
+    // Withdraws what the chat made that waits for toUin on every slot (a member who left).
     void withdrawQueued(const QString &toUin);
     // Messages queued while a write a reply may tell of is not durable yet wait for it
     // before they enter the outbox (see DurableHold); the composition root sets the gate.
@@ -182,13 +194,6 @@ public:
     // Runs once per sign-on, between the set-status request and client-ready.
     void setPostLoginHook(std::function<void(int slot)> hook) { m_postLogin = std::move(hook); }
 
-    // part: one part of a text given part by part (Outbox::addPart), its place in it.
-    struct PartOf
-    {
-        bool first = true;
-        bool last = true;
-    };
-
     // One slot: its numbers, where its log-in stands, and its parts, the login leg
     // (LoginConnection), the sign-on (SignOn), the session connection's frames
     // (SessionFrames, handled by the session's SessionDrain) and the sender with its pace
@@ -209,6 +214,8 @@ public:
         SocketControl *work = nullptr;
         // The sequence number of the next session frame; 0 before the first hello.
         qint32 sequence = 0;
+        // When the sign-on asked for the rate classes, on the pace clock; -1 not asked.
+        qint64 ratesAskedMs = -1;
         LoginPhase phase = LoginPhase::Idle;
         LoginConnection login;
         SignOn signOn;
@@ -252,7 +259,7 @@ public:
         void sendPaced();
         void queue(const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                    qsizetype from, qsizetype length, const Outbox::Source &source,
-                   std::optional<PartOf> part);
+                   const Outbox::Spacing &spacing);
         bool readRateClasses(QByteArrayView data);
         void onRateChange(const SnacView &snac);
         // A class of the server no client can keep to: the log says so and the slot is
@@ -293,12 +300,14 @@ private:
     void dispatch(int slot, const FlapFrame &frame);
     bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
                  qsizetype from, qsizetype length, const Outbox::Source &source = {},
-                 std::optional<PartOf> part = std::nullopt);
+                 const Outbox::Spacing &spacing = {});
     // SNAC 4,7: reads the message and hands it on as messageReceived() (messagehandoff.cpp).
     void readMessage(int slot, const SnacView &snac);
 
     SlotTable<Slot> m_slots;
     DurableHold m_durableHold;
+    // What every slot's outbox holds, together.
+    std::shared_ptr<OutboxBudget> m_outboxBudget = std::make_shared<OutboxBudget>();
     SessionDrain m_drain;
     // While a sign-on step holds the writes, what the slots' outboxes let go waits; the
     // last release writes it, one call per slot.

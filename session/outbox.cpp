@@ -20,7 +20,84 @@ Outbox::Frame Outbox::takeFrame()
     return frame;
 }
 
+// --- the budget ------------------------------------------------------------------------
+
+bool OutboxBudget::fits(const QString &text) const
+{
+    return m_held.contains(text.constData()) || m_bytes + bytesOf(text) <= m_mostBytes;
+}
+
+void OutboxBudget::hold(const QString &text)
+{
+    qsizetype &count = m_held[text.constData()];
+    if (count++ == 0)
+        m_bytes += bytesOf(text);
+}
+
+void OutboxBudget::release(const QString &text)
+{
+    const auto it = m_held.find(text.constData());
+    if (it == m_held.end())
+        return;
+    if (--it.value() == 0) {
+        m_bytes -= bytesOf(text);
+        m_held.erase(it);
+    }
+}
+
+Outbox::Piece::Piece(OutboxBudget *budget, const QString &text, qsizetype from, qsizetype to)
+    : text(text)
+    , from(from)
+    , to(to)
+    , m_budget(budget)
+{
+    if (m_budget)
+        m_budget->hold(this->text);
+}
+
+Outbox::Piece::Piece(const Piece &other)
+    : text(other.text)
+    , from(other.from)
+    , to(other.to)
+    , m_budget(other.m_budget)
+{
+    if (m_budget)
+        m_budget->hold(text);
+}
+
+Outbox::Piece &Outbox::Piece::operator=(const Piece &other)
+{
+    if (this == &other)
+        return *this;
+    if (other.m_budget)
+        other.m_budget->hold(other.text);
+    if (m_budget)
+        m_budget->release(text);
+    text = other.text;
+    from = other.from;
+    to = other.to;
+    m_budget = other.m_budget;
+    return *this;
+}
+
+Outbox::Piece::~Piece()
+{
+    if (m_budget)
+        m_budget->release(text);
+}
+
 // --- messages ------------------------------------------------------------------------------
+
+Outbox::Outbox()
+    : m_budget(std::make_shared<OutboxBudget>())
+{
+}
+
+void Outbox::setBudget(std::shared_ptr<OutboxBudget> budget)
+{
+    if (budget && !hasMessages())
+        m_budget = std::move(budget);
+}
 
 qsizetype Outbox::estimateParts(qsizetype characters)
 {
@@ -30,7 +107,7 @@ qsizetype Outbox::estimateParts(qsizetype characters)
 void Outbox::refresh(Entry &entry)
 {
     qsizetype parts = 0;
-    if (entry.shape == Shape::Whole || entry.shape == Shape::Parts)
+    if (entry.shape == Shape::Whole)
         parts = qsizetype(entry.lines.size());
     else if (!entry.lines.empty())
         parts = estimateParts(entry.characters + CrLf.size() * (qsizetype(entry.lines.size()) - 1));
@@ -38,13 +115,35 @@ void Outbox::refresh(Entry &entry)
     entry.estimatedParts = parts;
 }
 
-bool Outbox::causedByOthers(const Entry &entry, const QString &toUin)
+void Outbox::countIn(Queue &queue, const Line &line)
 {
-    return !entry.writer.isEmpty() && entry.writer != toUin;
+    Waiting &waiting = queue.byCause[line.cause];
+    ++waiting.texts;
+    waiting.characters += line.body.size();
+    ++queue.unstarted.texts;
+    queue.unstarted.characters += line.body.size();
 }
 
-void Outbox::add(Kind kind, Form form, const QString &toUin, const QString &text, qint64 nowMs,
-                 qsizetype from, qsizetype length, const Source &source)
+void Outbox::countOut(Queue &queue, const Line &line)
+{
+    const auto it = queue.byCause.find(line.cause);
+    if (it != queue.byCause.end()) {
+        --it->texts;
+        it->characters -= line.body.size();
+        if (it->texts <= 0)
+            queue.byCause.erase(it);
+    }
+    --queue.unstarted.texts;
+    queue.unstarted.characters -= line.body.size();
+}
+
+QString Outbox::causeOf(const Source &source, const QString &toUin) const
+{
+    return source.cause.isEmpty() ? toUin : source.cause;
+}
+
+quint64 Outbox::add(Kind kind, Form form, const QString &toUin, const QString &text, qint64 nowMs,
+                    qsizetype from, qsizetype length, const Source &source, const Spacing &spacing)
 {
     from = std::clamp<qsizetype>(from, 0, text.size());
     const qsizetype to = length < 0 ? text.size() : std::min(text.size(), from + length);
@@ -52,85 +151,56 @@ void Outbox::add(Kind kind, Form form, const QString &toUin, const QString &text
         // Only the newest probe matters: one that still waits is replaced.
         if (!m_probe)
             ++m_messageCount;
-        m_probe = Message{kind, toUin, text.sliced(from, to - from), nowMs};
-        return;
+        m_probe = Message{kind, toUin, text.sliced(from, to - from), nowMs, 0, BotCause};
+        return m_nextId++;
     }
+    const QString cause = causeOf(source, toUin);
+    Lane &l = lane(kind);
+    const auto existing = l.byRecipient.constFind(toUin);
+    if (!admits(kind, existing == l.byRecipient.cend() ? nullptr : &existing.value(), toUin, cause, to - from) ||
+        !m_budget->fits(text))
+        return 0;
     Line line;
-    line.body = {text, from, to};
-    line.writer = source.writer;
+    line.body = Piece(m_budget.get(), text, from, to);
+    line.cause = cause;
     line.queuedMs = nowMs;
-    line.whole = form == Form::Whole;
     // A lead that leaves no room for the text is no lead.
-    if (form != Form::Whole && source.lead > 0 && source.lead <= PartLength / 2 && source.lead < to - from)
+    if ((form == Form::InParts || form == Form::Merged) && source.lead > 0 && source.lead <= PartLength / 2 &&
+        source.lead < to - from)
         line.lead = text.sliced(from, source.lead);
     Entry entry;
-    entry.shape = form == Form::Whole ? Shape::Whole : form == Form::InParts ? Shape::InParts : Shape::Merged;
+    entry.shape = form == Form::Whole     ? Shape::Whole
+                  : form == Form::InParts ? Shape::InParts
+                  : form == Form::Merged  ? Shape::Merged
+                                          : Shape::Marked;
+    entry.id = m_nextId++;
     entry.queuedMs = nowMs;
-    entry.writer = source.writer;
+    entry.cause = cause;
+    entry.chat = source.chat || form == Form::Merged;
     entry.characters = line.size();
     entry.estimatedParts = 0;
+    if (entry.shape == Shape::Marked) {
+        entry.markedLength = to - from;
+        entry.spacing = spacing;
+        entry.timed = spacing.sequenced || spacing.notBeforeMs > 0 || spacing.intervalMs > 0;
+    }
     entry.lines.push_back(std::move(line));
-    enqueue(kind, lane(kind), toUin, std::move(entry), form == Form::Merged);
+    const quint64 id = entry.id;
+    enqueue(kind, l, toUin, std::move(entry));
+    return id;
 }
 
-void Outbox::addPart(Kind kind, const QString &toUin, const QString &part, qint64 nowMs, bool first,
-                     bool last)
+bool Outbox::admits(Kind kind, const Queue *queue, const QString &toUin, const QString &cause,
+                    qsizetype characters) const
 {
-    if (kind == Kind::Probe)
-        return;
-    Lane &l = lane(kind);
-    Line line;
-    line.body = {part, 0, part.size()};
-    line.queuedMs = nowMs;
-    line.whole = true;
-    const auto queue = l.byRecipient.find(toUin);
-    if (first) {
-        l.continuing.remove(toUin);
-        if (queue != l.byRecipient.end()) {
-            for (Entry &entry : queue->entries)
-                entry.open = false;
-        }
-        Entry entry;
-        entry.shape = Shape::Parts;
-        entry.queuedMs = nowMs;
-        entry.open = !last;
-        entry.characters = line.size();
-        entry.estimatedParts = 0;
-        entry.lines.push_back(std::move(line));
-        enqueue(kind, l, toUin, std::move(entry), false);
-        return;
-    }
-    if (queue != l.byRecipient.end()) {
-        for (auto it = queue->entries.rbegin(); it != queue->entries.rend(); ++it) {
-            if (!it->open)
-                continue;
-            it->characters += line.size();
-            queue->characters += line.size();
-            it->lines.push_back(std::move(line));
-            it->open = !last;
-            refresh(*it);
-            return;
-        }
-    }
-    if (!l.continuing.contains(toUin))
-        return; // its text was dropped before it started: so is the rest
-    if (last)
-        l.continuing.remove(toUin);
-    // Its first part has gone: the rest goes next, before anything that has not started.
-    Queue &q = queueFor(l, toUin);
-    Entry entry;
-    entry.shape = Shape::Parts;
-    entry.queuedMs = nowMs;
-    entry.started = true;
-    entry.open = !last;
-    entry.characters = line.size();
-    entry.estimatedParts = 0;
-    entry.lines.push_back(std::move(line));
-    auto at = q.entries.begin();
-    while (at != q.entries.end() && at->started)
-        ++at;
-    q.characters += entry.characters;
-    refresh(*q.entries.insert(at, std::move(entry)));
+    // A delivery's line too long to wait loses its end instead, and a copy or a mailing
+    // alone always waits: the bulk bound drops the oldest before it.
+    if (kind != Kind::Reply)
+        return true;
+    if (characters > (cause == toUin ? MaxCharactersPerCause : MaxReplyCharacters / 4))
+        return false;
+    Q_UNUSED(queue);
+    return true;
 }
 
 Outbox::Queue &Outbox::queueFor(Lane &lane, const QString &toUin)
@@ -149,11 +219,14 @@ Outbox::Queue &Outbox::queueFor(Lane &lane, const QString &toUin)
     return it.value();
 }
 
-void Outbox::enqueue(Kind kind, Lane &lane, const QString &toUin, Entry entry, bool merge)
+void Outbox::enqueue(Kind kind, Lane &lane, const QString &toUin, Entry entry)
 {
     Queue &queue = queueFor(lane, toUin);
     queue.characters += entry.characters;
-    if (merge && !queue.entries.empty() && queue.entries.back().shape == Shape::Merged) {
+    const QString cause = entry.cause;
+    for (const Line &line : std::as_const(entry.lines))
+        countIn(queue, line);
+    if (entry.shape == Shape::Merged && !queue.entries.empty() && queue.entries.back().shape == Shape::Merged) {
         // The recipient's waiting delivery takes the new lines: one message waits, not one
         // per delivery.
         Entry &waiting = queue.entries.back();
@@ -162,120 +235,139 @@ void Outbox::enqueue(Kind kind, Lane &lane, const QString &toUin, Entry entry, b
             waiting.lines.push_back(std::move(line));
         refresh(waiting);
     } else {
+        if (entry.timed)
+            ++lane.timed;
         queue.entries.push_back(std::move(entry));
         refresh(queue.entries.back());
     }
-    keepWithinBounds(kind, queue, toUin);
+    keepWithinBounds(kind, queue, toUin, cause);
 }
 
-void Outbox::dropEntry(Queue &queue, QList<Entry>::iterator at)
+QList<Outbox::Entry>::iterator Outbox::removeEntry(Lane &lane, Queue &queue, QList<Entry>::iterator at)
 {
+    for (const Line &line : std::as_const(at->lines)) {
+        if (!line.started)
+            countOut(queue, line);
+    }
+    if (at->timed)
+        --lane.timed;
     m_messageCount -= at->estimatedParts;
     queue.characters -= at->characters;
-    queue.entries.erase(at);
+    return queue.entries.erase(at);
 }
 
-void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin)
+bool Outbox::dropOldest(Lane &lane, Queue &queue, const QString &cause)
 {
-    bool dropped = false;
-    QStringList writers;
-    const auto noteWriter = [&writers, &toUin](const QString &writer) {
-        if (!writer.isEmpty() && writer != toUin && !writers.contains(writer))
-            writers.append(writer);
+    for (auto entry = queue.entries.begin(); entry != queue.entries.end(); ++entry) {
+        if (entry->shape != Shape::Merged) {
+            if (!entry->started && entry->cause == cause) {
+                removeEntry(lane, queue, entry);
+                return true;
+            }
+            continue;
+        }
+        const auto line = std::find_if(entry->lines.begin(), entry->lines.end(),
+                                       [&cause](const Line &l) { return !l.started && l.cause == cause; });
+        if (line == entry->lines.end())
+            continue;
+        countOut(queue, *line);
+        entry->characters -= line->size();
+        queue.characters -= line->size();
+        entry->lines.erase(line);
+        if (entry->lines.empty())
+            removeEntry(lane, queue, entry);
+        else
+            refresh(*entry);
+        return true;
+    }
+    return false;
+}
+
+void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin, const QString &pusher)
+{
+    Lane &l = lane(kind);
+    QHash<QString, qsizetype> dropped;
+    // The cause with the most waiting by the measure (texts or characters) among those
+    // counted; a tie goes against the one whose text passed the bound.
+    const auto heaviest = [&queue, &pusher](bool byCharacters, const std::function<bool(const QString &)> &counted) {
+        QString most;
+        qsizetype mostWaiting = -1;
+        for (auto it = queue.byCause.cbegin(); it != queue.byCause.cend(); ++it) {
+            if (!counted(it.key()))
+                continue;
+            const qsizetype waiting = byCharacters ? it->characters : it->texts;
+            if (waiting > mostWaiting || (waiting == mostWaiting && it.key() == pusher)) {
+                most = it.key();
+                mostWaiting = waiting;
+            }
+        }
+        return most;
+    };
+    const auto drop = [&](const QString &cause) {
+        if (!dropOldest(l, queue, cause))
+            return false;
+        ++dropped[cause];
+        return true;
     };
     if (kind == Kind::Reply) {
-        // His own texts and what others caused are bounded apart: nobody else's traffic
-        // displaces an answer he asked for.
-        for (const bool others : {false, true}) {
-            const qsizetype most = others ? MaxOthersPerRecipient : m_maxReplies;
-            // A text under way is not waiting any more.
-            qsizetype count = std::count_if(queue.entries.begin(), queue.entries.end(), [&](const Entry &e) {
-                return !e.started && causedByOthers(e, toUin) == others;
-            });
-            while (count > most) {
-                // The oldest that has not started going out; a long answer under way finishes.
-                const auto oldest =
-                    std::find_if(queue.entries.begin(), queue.entries.end(), [&](const Entry &e) {
-                        return !e.started && causedByOthers(e, toUin) == others;
-                    });
-                if (oldest == queue.entries.end())
+        // The recipient's own texts and each other cause's are bounded apart: nobody else's
+        // traffic displaces an answer he asked for.
+        for (;;) {
+            const Waiting own = queue.byCause.value(toUin);
+            if ((own.texts <= m_maxReplies && own.characters <= MaxCharactersPerCause) || own.texts <= 1 ||
+                !drop(toUin))
+                break;
+        }
+        if (pusher != toUin) {
+            for (;;) {
+                const Waiting mine = queue.byCause.value(pusher);
+                if ((mine.texts <= MaxOthersPerRecipient && mine.characters <= MaxReplyCharacters / 4) ||
+                    !drop(pusher))
                     break;
-                noteWriter(oldest->writer);
-                dropEntry(queue, oldest);
-                --count;
-                dropped = true;
+            }
+            // All other causes together.
+            const auto isOther = [&toUin](const QString &cause) { return cause != toUin; };
+            for (;;) {
+                const Waiting ownNow = queue.byCause.value(toUin);
+                const qsizetype texts = queue.unstarted.texts - ownNow.texts;
+                const qsizetype characters = queue.unstarted.characters - ownNow.characters;
+                const bool tooMany = texts > 4 * MaxOthersPerRecipient;
+                if ((!tooMany && characters <= MaxReplyCharacters) || !drop(heaviest(!tooMany, isOther)))
+                    break;
             }
         }
     } else {
-        bool stuck = false;
-        while (!stuck && queue.characters > MaxBulkCharacters && !queue.entries.empty()) {
-            // A copy or a mailing goes whole or not at all, the oldest first; the newest
-            // text always stays.
-            const auto copy =
-                std::find_if(queue.entries.begin(), std::prev(queue.entries.end()),
-                             [](const Entry &e) { return !e.started && e.shape != Shape::Merged; });
-            if (copy != std::prev(queue.entries.end())) {
-                noteWriter(copy->writer);
-                dropEntry(queue, copy);
-                dropped = true;
-                continue;
-            }
-            // Then whole lines of the deliveries: the writer with the most waiting loses his
-            // oldest line.
-            QHash<QString, qsizetype> waiting;
-            for (const Entry &entry : queue.entries) {
-                if (entry.shape != Shape::Merged)
-                    continue;
-                for (const Line &line : entry.lines) {
-                    if (!line.started)
-                        waiting[line.writer] += line.size();
-                }
-            }
-            if (waiting.isEmpty())
+        const auto any = [](const QString &) { return true; };
+        while (queue.characters > MaxBulkCharacters && queue.unstarted.texts > 1) {
+            if (!drop(heaviest(true, any)))
                 break;
-            stuck = true; // unless a line goes below
-            QString most = waiting.cbegin().key();
-            for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
-                if (it.value() > waiting.value(most))
-                    most = it.key();
-            }
-            for (auto entry = queue.entries.begin(); entry != queue.entries.end(); ++entry) {
-                if (entry->shape != Shape::Merged)
-                    continue;
-                const auto line =
-                    std::find_if(entry->lines.begin(), entry->lines.end(),
-                                 [&most](const Line &l) { return !l.started && l.writer == most; });
-                if (line == entry->lines.end())
-                    continue;
-                noteWriter(line->writer);
-                dropped = true;
-                stuck = false;
-                if (queue.entries.size() == 1 && entry->lines.size() == 1) {
-                    // The newest line alone is longer than may wait: its end goes.
-                    const qsizetype cut = std::min(queue.characters - MaxBulkCharacters,
-                                                   line->body.size() - line->lead.size() - 1);
-                    line->body.to -= std::max<qsizetype>(0, cut);
-                    entry->characters -= std::max<qsizetype>(0, cut);
-                    queue.characters -= std::max<qsizetype>(0, cut);
-                    refresh(*entry);
-                    stuck = cut <= 0 || queue.characters > MaxBulkCharacters;
-                    break;
+        }
+        // The newest line alone is longer than may wait: its end goes.
+        if (queue.characters > MaxBulkCharacters && queue.unstarted.texts == 1 && !queue.entries.empty() &&
+            queue.entries.back().shape == Shape::Merged) {
+            Entry &entry = queue.entries.back();
+            Line &line = entry.lines.back();
+            if (!line.started) {
+                const qsizetype cut = std::min(queue.characters - MaxBulkCharacters,
+                                               line.body.size() - line.lead.size() - 1);
+                if (cut > 0) {
+                    countOut(queue, line);
+                    line.body.to -= cut;
+                    countIn(queue, line);
+                    entry.characters -= cut;
+                    queue.characters -= cut;
+                    refresh(entry);
+                    ++dropped[line.cause];
                 }
-                entry->characters -= line->size();
-                queue.characters -= line->size();
-                entry->lines.erase(line);
-                if (entry->lines.empty()) {
-                    m_messageCount -= entry->estimatedParts;
-                    queue.entries.erase(entry);
-                } else {
-                    refresh(*entry);
-                }
-                break;
             }
         }
     }
-    if (dropped && m_dropReport)
-        m_dropReport(kind, toUin, writers);
+    if (m_dropReport) {
+        for (auto it = dropped.cbegin(); it != dropped.cend(); ++it)
+            m_dropReport(kind, toUin, it.key(), it.value());
+    }
+    if (queue.entries.empty())
+        forgetIfEmpty(l, toUin);
 }
 
 bool Outbox::hasMessages() const
@@ -283,7 +375,7 @@ bool Outbox::hasMessages() const
     return !m_putBack.empty() || m_probe || !m_replies.isEmpty() || !m_bulk.isEmpty();
 }
 
-std::optional<Outbox::Message> Outbox::take(const MayGo &mayGo)
+std::optional<Outbox::Message> Outbox::take(const MayGo &mayGo, qint64 nowMs)
 {
     if (!m_putBack.empty()) {
         --m_messageCount;
@@ -305,7 +397,7 @@ std::optional<Outbox::Message> Outbox::take(const MayGo &mayGo)
             if (l.isEmpty())
                 continue;
             std::optional<Message> message;
-            const Taken taken = takeFrom(kind, l, mayGo, &message);
+            const Taken taken = takeFrom(kind, l, mayGo, nowMs, &message);
             if (taken == Taken::Refused)
                 continue;
             refused = false;
@@ -320,31 +412,73 @@ std::optional<Outbox::Message> Outbox::take(const MayGo &mayGo)
     return std::nullopt;
 }
 
-Outbox::Taken Outbox::takeFrom(Kind kind, Lane &lane, const MayGo &mayGo, std::optional<Message> *message)
+qsizetype Outbox::nextEntry(const Queue &queue, qint64 nowMs)
+{
+    bool sequencedAhead = false;
+    for (qsizetype i = 0; i < qsizetype(queue.entries.size()); ++i) {
+        const Entry &entry = queue.entries.at(i);
+        const bool behind = entry.spacing.sequenced && sequencedAhead;
+        sequencedAhead = sequencedAhead || entry.spacing.sequenced;
+        if (!behind && entry.spacing.notBeforeMs <= nowMs)
+            return i;
+    }
+    return -1;
+}
+
+qint64 Outbox::nextDueMs() const
+{
+    qint64 next = -1;
+    for (const Lane *l : {&m_replies, &m_bulk}) {
+        if (l->timed == 0)
+            continue;
+        for (const Queue &queue : l->byRecipient) {
+            bool sequencedAhead = false;
+            for (const Entry &entry : queue.entries) {
+                const bool behind = entry.spacing.sequenced && sequencedAhead;
+                sequencedAhead = sequencedAhead || entry.spacing.sequenced;
+                if (!behind && (next < 0 || entry.spacing.notBeforeMs < next))
+                    next = entry.spacing.notBeforeMs;
+            }
+        }
+    }
+    return next;
+}
+
+Outbox::Taken Outbox::takeFrom(Kind kind, Lane &lane, const MayGo &mayGo, qint64 nowMs,
+                               std::optional<Message> *message)
 {
     auto pos = lane.turn.begin();
-    if (mayGo)
-        pos = std::find_if(lane.turn.begin(), lane.turn.end(), mayGo);
+    qsizetype index = 0;
+    for (; pos != lane.turn.end(); ++pos) {
+        if (mayGo && !mayGo(*pos))
+            continue;
+        if (lane.timed == 0)
+            break;
+        index = nextEntry(lane.byRecipient[*pos], nowMs);
+        if (index >= 0)
+            break;
+    }
     if (pos == lane.turn.end())
         return Taken::Refused;
     const QString toUin = *pos;
     lane.turn.erase(pos);
     auto it = lane.byRecipient.find(toUin);
     Queue &queue = it.value();
-    Entry &entry = queue.entries.front();
+    const auto at = queue.entries.begin() + index;
+    Entry &entry = *at;
     const qint64 queuedMs = entry.queuedMs;
     const Shape shape = entry.shape;
+    const quint64 id = entry.id;
     const qsizetype before = entry.characters;
     bool done = false;
-    QString text = cutPart(entry, &done);
+    QString text = cutPart(queue, entry, nowMs, &done);
+    const QString cause = entry.shape == Shape::Merged ? entry.lastCause : entry.cause;
     entry.started = true;
     ++queue.taken;
     queue.characters -= before - entry.characters;
     if (done) {
-        if (entry.open)
-            lane.continuing.insert(toUin);
-        m_messageCount -= entry.estimatedParts;
-        queue.entries.pop_front();
+        entry.characters = 0;
+        removeEntry(lane, queue, at);
     } else {
         refresh(entry);
     }
@@ -357,44 +491,82 @@ Outbox::Taken Outbox::takeFrom(Kind kind, Lane &lane, const MayGo &mayGo, std::o
         lane.turn.push_back(toUin);
     // An empty answer is a message; an empty piece of a text in parts (a line break where
     // a part ended) is not.
-    if (text.isEmpty() && shape != Shape::Whole && shape != Shape::Parts)
+    if (text.isEmpty() && shape != Shape::Whole && shape != Shape::Marked)
         return Taken::Nothing;
-    *message = Message{kind, toUin, text, queuedMs};
+    *message = Message{kind, toUin, text, queuedMs, id, cause};
     return Taken::Message;
 }
 
-qsizetype Outbox::pickLine(const Entry &entry, const QString &after)
+qsizetype Outbox::pickLine(const Entry &entry)
 {
-    // The oldest line of a writer other than the one the last part ended with: one
+    // The oldest line of a cause other than the one the last part ended with: one
     // writer's volume holds another's line one part at most.
     for (qsizetype i = 0; i < qsizetype(entry.lines.size()); ++i) {
-        if (entry.lines[i].writer != after)
+        if (entry.lines[i].cause != entry.lastCause)
             return i;
     }
     return 0;
 }
 
-QString Outbox::cutPart(Entry &entry, bool *done)
+QString Outbox::cutPart(Queue &queue, Entry &entry, qint64 nowMs, bool *done)
 {
-    if (entry.shape == Shape::Whole || entry.shape == Shape::Parts) {
+    if (entry.shape == Shape::Whole) {
         const Line line = std::move(entry.lines.front());
         entry.lines.pop_front();
+        if (!line.started)
+            countOut(queue, line);
         entry.characters -= line.size();
         *done = entry.lines.empty();
         if (line.body.from == 0 && line.body.to == line.body.text.size())
             return line.body.text;
         return line.body.view().toString();
     }
-    QString part;
-    QString previous = entry.lastWriter;
-    // Once no line of another writer is found, none comes within this part.
-    bool othersLeft = true;
-    while (!entry.lines.empty()) {
-        qsizetype at = 0;
-        if (othersLeft && entry.lines.size() > 1) {
-            at = pickLine(entry, previous);
-            othersLeft = entry.lines[at].writer != previous;
+    if (entry.shape == Shape::Marked) {
+        Line &line = entry.lines.front();
+        if (!line.started) {
+            countOut(queue, line);
+            line.started = true;
         }
+        const bool inParts = entry.markedLength > PartLength;
+        const qsizetype size = std::min(PartLength, line.body.size());
+        QString part;
+        if (!inParts && line.body.from == 0 && line.body.to == line.body.text.size()) {
+            part = line.body.text;
+        } else {
+            part.reserve(size + FirstPartLead.size() + LastPartTail.size());
+            if (inParts && entry.partsGone == 0)
+                part += FirstPartLead;
+            part += line.body.view().first(size);
+        }
+        line.body.from += size;
+        entry.characters -= size;
+        ++entry.partsGone;
+        *done = line.body.size() == 0;
+        if (*done) {
+            if (inParts)
+                part += LastPartTail;
+            entry.lines.pop_front();
+        } else if (entry.spacing.intervalMs > 0 && nowMs != AnyTime) {
+            entry.spacing.notBeforeMs = nowMs + entry.spacing.intervalMs;
+        }
+        return part;
+    }
+    // Lines go in the order written, as many as fit a part; when they do not all fit, the
+    // part starts with the oldest line of a cause other than the one the last part ended with.
+    qsizetype at = 0;
+    if (entry.lines.size() > 1 && entry.lines.front().cause == entry.lastCause) {
+        qsizetype all = -CrLf.size();
+        for (const Line &line : std::as_const(entry.lines)) {
+            all += line.size() + CrLf.size();
+            if (all > PartLength)
+                break;
+        }
+        if (all > PartLength)
+            at = pickLine(entry);
+    }
+    QString part;
+    QString last = entry.lastCause;
+    while (at < qsizetype(entry.lines.size())) {
         Line &line = entry.lines[at];
         const qsizetype room = PartLength - part.size() - (part.isEmpty() ? 0 : CrLf.size());
         if (line.size() <= room) {
@@ -402,18 +574,23 @@ QString Outbox::cutPart(Entry &entry, bool *done)
                 part += CrLf;
             if (line.started)
                 part += line.lead;
+            else
+                countOut(queue, line);
             part += line.body.view();
             entry.characters -= line.size();
-            previous = line.writer;
+            last = line.cause;
             entry.lines.erase(entry.lines.begin() + at);
             continue;
         }
         if (!part.isEmpty())
             break;
         const qsizetype before = line.size();
+        if (!line.started)
+            countOut(queue, line);
         bool lineDone = false;
         part = cutLine(line, PartLength, &lineDone);
-        previous = line.writer;
+        line.started = true;
+        last = line.cause;
         if (lineDone) {
             entry.characters -= before;
             entry.lines.erase(entry.lines.begin() + at);
@@ -422,7 +599,7 @@ QString Outbox::cutPart(Entry &entry, bool *done)
         }
         break;
     }
-    entry.lastWriter = previous;
+    entry.lastCause = last;
     *done = entry.lines.empty();
     return part;
 }
@@ -458,6 +635,22 @@ QString Outbox::cutLine(Line &line, qsizetype room, bool *lineDone)
     line.started = true;
     *lineDone = line.body.size() == 0;
     return part;
+}
+
+QStringList Outbox::markedParts(const QString &text)
+{
+    if (text.size() <= PartLength)
+        return {text};
+    QStringList parts;
+    for (qsizetype at = 0; at < text.size(); at += PartLength) {
+        QString part = text.mid(at, PartLength);
+        if (at == 0)
+            part.prepend(FirstPartLead);
+        if (at + PartLength >= text.size())
+            part.append(LastPartTail);
+        parts.append(part);
+    }
+    return parts;
 }
 
 QStringView Outbox::nextPart(QStringView text, qsizetype at, qsizetype *next)
@@ -520,6 +713,7 @@ int Outbox::dropOlderThanMaxAge(qint64 nowMs)
                     // A delivery ages by its lines, each from when it was written.
                     for (auto line = entry->lines.begin(); line != entry->lines.end();) {
                         if (!line->started && line->queuedMs < oldest) {
+                            countOut(queue, *line);
                             entry->characters -= line->size();
                             queue.characters -= line->size();
                             line = entry->lines.erase(line);
@@ -529,17 +723,14 @@ int Outbox::dropOlderThanMaxAge(qint64 nowMs)
                         }
                     }
                     if (entry->lines.empty()) {
-                        m_messageCount -= entry->estimatedParts;
-                        entry = queue.entries.erase(entry);
+                        entry = removeEntry(*lane, queue, entry);
                     } else {
                         refresh(*entry);
                         ++entry;
                     }
                 } else if (!entry->started && entry->queuedMs < oldest) {
                     dropped += entry->estimatedParts;
-                    m_messageCount -= entry->estimatedParts;
-                    queue.characters -= entry->characters;
-                    entry = queue.entries.erase(entry);
+                    entry = removeEntry(*lane, queue, entry);
                 } else {
                     ++entry;
                 }
@@ -560,39 +751,36 @@ qsizetype Outbox::withdraw(const QString &toUin)
 {
     qsizetype withdrawn = 0;
     for (Lane *l : {&m_replies, &m_bulk}) {
-        if (l == &m_bulk)
-            l->continuing.remove(toUin);
         const auto it = l->byRecipient.find(toUin);
         if (it == l->byRecipient.end())
             continue;
         Queue &queue = it.value();
         for (auto entry = queue.entries.begin(); entry != queue.entries.end();) {
-            // His own answers stay; what others caused goes.
-            const bool mine = l == &m_replies && !causedByOthers(*entry, toUin);
-            if (mine || (entry->started && entry->shape != Shape::Merged)) {
+            // What the chat made goes; his own replies, copies, administrator messages and
+            // mailings stay, and a text under way finishes.
+            if (!entry->chat || (entry->shape != Shape::Merged && (entry->started || entry->cause == toUin))) {
                 ++entry;
                 continue;
             }
-            if (entry->started) {
+            if (entry->shape == Shape::Merged && entry->started) {
                 // A delivery under way keeps the line that has started.
                 for (auto line = entry->lines.begin(); line != entry->lines.end();) {
                     if (line->started) {
                         ++line;
                         continue;
                     }
+                    countOut(queue, *line);
                     entry->characters -= line->size();
                     queue.characters -= line->size();
                     line = entry->lines.erase(line);
+                    ++withdrawn;
                 }
                 refresh(*entry);
                 ++entry;
-                ++withdrawn;
                 continue;
             }
-            m_messageCount -= entry->estimatedParts;
-            queue.characters -= entry->characters;
-            entry = queue.entries.erase(entry);
-            ++withdrawn;
+            withdrawn += entry->shape == Shape::Merged ? qsizetype(entry->lines.size()) : 1;
+            entry = removeEntry(*l, queue, entry);
         }
         forgetIfEmpty(*l, toUin);
     }

@@ -44,7 +44,7 @@ void SlotSender::resetConnection()
 
 qint64 SlotSender::ageNowMs()
 {
-    return Clock::instance().msecsSinceEpoch();
+    return Clock::instance().steadyMs();
 }
 
 qint64 SlotSender::spendIntervalMs() const
@@ -151,11 +151,16 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
             const double share = std::max(1, m_burst / BurstShareDivisor);
             mayGo = [this, nowMs, share](const QString &toUin) { return spentBy(toUin, nowMs) < share; };
         }
-        const std::optional<Outbox::Message> message = m_outbox.take(mayGo);
+        const std::optional<Outbox::Message> message = m_outbox.take(mayGo, nowMs);
         if (!message) {
-            // Everybody who waits has had his share: the next goes when one's share is back.
-            if (m_outbox.hasMessages())
-                pass.waitMs = std::max<qint64>(1, spendIntervalMs());
+            // Everybody who waits has had his share, or waits for his text's spacing: the
+            // next goes when one's share is back or the first spacing has passed.
+            if (m_outbox.hasMessages()) {
+                qint64 wait = mayGo ? std::max<qint64>(1, spendIntervalMs()) : -1;
+                if (const qint64 due = m_outbox.nextDueMs(); due > nowMs)
+                    wait = wait < 0 ? due - nowMs : std::min(wait, due - nowMs);
+                pass.waitMs = wait < 0 ? 1000 : wait;
+            }
             break;
         }
         if (mayGo)
@@ -179,6 +184,11 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
         add(ChannelSnac, payload.data);
         m_sent.push_back(Sent{requestId, nowMs, order, *message});
         pass.messages.append(*message);
+        if (m_pacer.isActive() && pass.messages.size() >= MessagesAhead && m_outbox.hasMessages()) {
+            // The server has its say before more go.
+            pass.waitMs = aheadGapMs();
+            break;
+        }
     }
     return pass;
 }
@@ -260,30 +270,54 @@ void SlotSender::tellBacklog(const QString &number, const Trace &toTrace)
     }
 }
 
-void SlotSender::tellDropped(const QString &number, const QString &toUin, const QStringList &writers,
-                             qint64 nowMs, const Trace &toTrace)
+void SlotSender::tellDropped(const QString &number, const QString &toUin, const QString &cause,
+                             qsizetype dropped, qint64 nowMs, const Trace &toTrace)
 {
     // Once a minute per recipient: a flood must not become a flood of log lines. With
     // many flooding users at once a few lines a minute say it and the trace has the rest:
     // every line rewrites the day's log.
     constexpr int MostLinesAMinute = 10;
-    const auto told = m_dropToldMs.constFind(toUin);
+    const QString key = toUin + QLatin1Char('/') + cause;
+    const auto told = m_dropToldMs.constFind(key);
     if (told != m_dropToldMs.cend() && nowMs - told.value() < 60000)
         return;
     if (m_dropToldMs.size() > 10000)
         m_dropToldMs.clear();
-    m_dropToldMs.insert(toUin, nowMs);
+    m_dropToldMs.insert(key, nowMs);
     if (m_dropMinuteMs < 0 || nowMs - m_dropMinuteMs >= 60000) {
         m_dropMinuteMs = nowMs;
         m_dropLinesThisMinute = 0;
     }
-    const QString line =
-        writers.isEmpty()
-            ? ConnectionLog::DroppedText.arg(number, toUin)
-            : ConnectionLog::DroppedOthersText.arg(number, toUin, writers.join(QStringLiteral(", ")));
+    const QString line = cause == toUin ? ConnectionLog::DroppedText.arg(number, toUin).arg(dropped)
+                                        : ConnectionLog::DroppedOthersText.arg(number, toUin, causeName(cause))
+                                              .arg(dropped);
     toTrace(line);
     if (++m_dropLinesThisMinute <= MostLinesAMinute)
         ConnectionLog::prepend(line);
+}
+
+QString SlotSender::causeName(const QString &cause)
+{
+    if (cause == Outbox::BotCause)
+        return ConnectionLog::BotCauseText;
+    if (cause == Outbox::OperatorCause)
+        return ConnectionLog::OperatorCauseText;
+    return cause;
+}
+
+void SlotSender::tellRefused(const QString &number, const QString &toUin, const QString &cause, qint64 nowMs,
+                             const Trace &toTrace)
+{
+    // Once a minute for each cause.
+    const auto told = m_refusalToldMs.constFind(cause);
+    if (told != m_refusalToldMs.cend() && nowMs - told.value() < 60000)
+        return;
+    if (m_refusalToldMs.size() > 10000)
+        m_refusalToldMs.clear();
+    m_refusalToldMs.insert(cause, nowMs);
+    const QString line = ConnectionLog::NotQueuedText.arg(number, toUin, causeName(cause));
+    toTrace(line);
+    ConnectionLog::prepend(line);
 }
 
 void SlotSender::armPace(QObject *owner, const std::function<void()> &fire, qint64 waitMs)

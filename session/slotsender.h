@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 
@@ -25,6 +26,13 @@ class SlotSender
 public:
     // What one pass takes at most before it lets the event loop run.
     static constexpr int FramesPerPass = 64;
+    // Messages one pass writes at most under a rate class before the server has had time
+    // to answer them: a server that lowered the level without a word refuses these few,
+    // not a whole pass, and the first refusal stops the rest (RatePacer::noteRefused).
+    static constexpr int MessagesAhead = 10;
+    // The wait after such a pass: twice the round trip, within these bounds.
+    static constexpr qint64 MinAheadGapMs = 20;
+    static constexpr qint64 MaxAheadGapMs = 1000;
 
     // Builds the frame of a payload with the connection's next sequence number.
     using Frame = std::function<QByteArray(quint8 channel, const QByteArray &payload)>;
@@ -76,17 +84,25 @@ public:
     void boundOutbox();
     // The connection log's notes on the backlog of the bot `number`.
     void tellBacklog(const QString &number, const Trace &toTrace);
-    // writers: the members whose texts went; empty when the recipient's own did.
-    void tellDropped(const QString &number, const QString &toUin, const QStringList &writers, qint64 nowMs,
+    // cause: whose texts went (the recipient's own, or another's), dropped: how many.
+    void tellDropped(const QString &number, const QString &toUin, const QString &cause, qsizetype dropped,
+                     qint64 nowMs, const Trace &toTrace);
+    // A text of cause for toUin was not queued: a bound of what may wait refused it.
+    void tellRefused(const QString &number, const QString &toUin, const QString &cause, qint64 nowMs,
                      const Trace &toTrace);
+    // How the connection log names a cause.
+    static QString causeName(const QString &cause);
 
     // The pace's timer: fire runs when the rest may go, in waitMs or sooner if it was
     // already due sooner. The timer is made on first use, owned by owner.
     void armPace(QObject *owner, const std::function<void()> &fire, qint64 waitMs);
     // The pace is worked out anew.
     void stopPace();
+    // How long the server took to answer a request of the sign-on.
+    void noteRoundTrip(qint64 ms) { m_roundTripMs = std::max<qint64>(0, ms); }
+    qint64 aheadGapMs() const { return std::clamp<qint64>(2 * m_roundTripMs, MinAheadGapMs, MaxAheadGapMs); }
 
-    // The time messages age by: the program's clock (a test moves it), in ms.
+    // The time messages age by: the program's steady clock (a test moves it), in ms.
     static qint64 ageNowMs();
 
     // One recipient takes at most this share of a burst the class lets go at once.
@@ -108,6 +124,8 @@ private:
 
     RatePacer m_pacer;
     Outbox m_outbox;
+    // The sign-on's round trip; until measured, a distant server's.
+    qint64 m_roundTripMs = 100;
     QTimer *m_paceTimer = nullptr;
     bool m_holdMessages = true;
     // Messages sent on this connection by request id, oldest first, and the number of the
@@ -131,6 +149,8 @@ private:
     // When the connection log last said that a recipient's oldest messages were dropped,
     // and how many such lines the number has had in the present minute.
     QHash<QString, qint64> m_dropToldMs;
+    // When the connection log last said that a cause's text was not queued.
+    QHash<QString, qint64> m_refusalToldMs;
     qint64 m_dropMinuteMs = -1;
     int m_dropLinesThisMinute = 0;
     // The messages a burst of the class lets go at once (-1: to be measured), and each

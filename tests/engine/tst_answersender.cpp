@@ -263,43 +263,39 @@ void tst_AnswerSender::partsTellTheirPlace_data()
 
 void tst_AnswerSender::partsTellTheirPlace()
 {
-    // Through a part sender the parts of a long answer say which opens and which closes
-    // it, so they wait as one text; a short answer goes the usual way. The texts and the
-    // ticks are those of parts().
+    // Through a text sender the answer is handed over once, whole, at once, with its
+    // delays, its cause (the asker) and its order; nothing waits in the sender and the
+    // timer stays off. The parts it is cut into are those of parts().
     QFETCH(int, length);
     QFETCH(QStringList, messages);
     NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
     QStringList whole;
-    QStringList places;
+    QList<TextHandOver> handed;
     QStringList texts;
     AnswerSender sender(timer, [&whole](int, const QString &txt, const QString &) {
         whole.append(txt);
         return true;
     });
     QSet<QString> addressed;
-    sender.setPartSender([&](int slot, const QString &txt, const QString &to, bool first, bool last) {
-        addressed.insert(QString::number(slot) + QLatin1Char(':') + to);
-        places.append(QStringLiteral("%1%2").arg(first ? "first" : "", last ? "last" : ""));
+    sender.setTextSender([&](const QString &txt, const TextHandOver &how) {
+        addressed.insert(QString::number(how.slot) + QLatin1Char(':') + how.toUin);
+        handed.append(how);
         texts.append(txt);
         return true;
     });
-    sender.queueAnswer(3, QStringLiteral("42"), QString(length, QLatin1Char('a')), 500);
-    for (int ticks = 0; sender.pendingCount() > 0 && ticks < 10; ++ticks)
-        timer.tick();
-    if (messages.size() == 1) {
-        QCOMPARE(whole, messages);
-        QVERIFY(places.isEmpty());
-        return;
-    }
+    sender.queueAnswer(3, QStringLiteral("42"), QString(length, QLatin1Char('a')), 700);
+    QCOMPARE(sender.pendingCount(), 0);
+    QVERIFY(!timer.isEnabled());
     QVERIFY(whole.isEmpty());
     QCOMPARE(addressed, QSet<QString>{QStringLiteral("3:42")});
-    QCOMPARE(texts, messages);
-    QStringList expected{QStringLiteral("first")};
-    while (expected.size() < messages.size() - 1)
-        expected.append(QString());
-    expected.append(QStringLiteral("last"));
-    QCOMPARE(places, expected);
+    QCOMPARE(texts, QStringList{QString(length, QLatin1Char('a'))});
+    QCOMPARE(handed.size(), 1);
+    QCOMPARE(handed.first().cause, QStringLiteral("42"));
+    QCOMPARE(handed.first().delayMs, 700);
+    QCOMPARE(handed.first().intervalMs, 700);
+    QVERIFY(handed.first().sequenced);
     QCOMPARE(AnswerSender::cutIntoParts(QString(length, QLatin1Char('a'))), messages);
+    QCOMPARE(Outbox::markedParts(QString(length, QLatin1Char('a'))), messages);
 }
 
 QTEST_GUILESS_MAIN(tst_AnswerSender)

@@ -298,22 +298,21 @@ void tst_Services::longNoteReadInParts()
     QVERIFY(m_sent.constLast().txt.endsWith(AnswerSender::LastPartTail));
     QCOMPARE(joined, AnswerSender::FirstPartLead + note + AnswerSender::LastPartTail);
 
-    // With the bot's part sender the same parts go as one text: each told its place, so
-    // the outbox keeps or drops them whole; none goes through the plain send.
+    // With the bot's text sender the note goes over once, whole, caused by its reader: the
+    // outbox cuts the same parts as it leaves; none goes through the plain send.
     m_sent.clear();
-    QList<std::pair<bool, bool>> places;
-    QString inParts;
-    Notepad wholeText(ServiceText::Sender(
-        m_send, [&](int, const QString &txt, const QString &toUin, bool first, bool last) {
-            places.append({first, last});
-            inParts += txt;
-            return toUin == User;
-        }));
+    QStringList handed;
+    QStringList causes;
+    Notepad wholeText(ServiceText::Sender(m_send, [&](const QString &txt, const TextHandOver &how) {
+        handed.append(txt);
+        causes.append(how.cause);
+        return how.toUin == User;
+    }));
     run(wholeText, &Notepad::handleNotepad, User, QStringLiteral("!БЛОКНОТ"));
     QVERIFY(m_sent.isEmpty());
-    QCOMPARE(places, (QList<std::pair<bool, bool>>{
-                         {true, false}, {false, false}, {false, false}, {false, false}, {false, true}}));
-    QCOMPARE(inParts, joined);
+    QCOMPARE(handed.size(), 1);
+    QCOMPARE(causes, QStringList{User});
+    QCOMPARE(Outbox::markedParts(handed.first()).join(QString()), joined);
 }
 
 // --- administrator contact -------------------------------------------------------------

@@ -62,10 +62,10 @@ void tst_WebBotsOnline::init()
     m_engine = std::make_unique<BotEngine>(*m_online->bot);
     // The wiring of the program: long answers wait in the outbox as one text each.
     IcqSession &session = m_online->bot->session();
-    m_engine->engine.answerSender().setPartSender(
-        [&session](int slot, const QString &txt, const QString &toUin, bool first, bool last) {
-            return session.sendPartOn(slot, txt, toUin, first, last);
-        });
+    m_engine->engine.answerSender().setTextSender([&session](const QString &txt, const TextHandOver &how) {
+        return session.sendTextOn(how.slot, txt, how.toUin, Outbox::Kind::Reply, Outbox::Source{how.cause},
+                                  IcqSession::TextPace{how.delayMs, how.intervalMs, how.sequenced});
+    });
     WebContext context;
     context.send = m_engine->send;
     AnswerEngine *engine = &m_engine->engine;

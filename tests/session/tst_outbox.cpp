@@ -52,14 +52,20 @@ private slots:
     void oldMessagesDropped();
     void putBackGoesFirst();
     void slotSenderPassGathersFrames();
-    void longTextGivenPartByPartIsOneText();
-    void textDroppedBeforeItStartedTakesItsParts();
+    void longTextGivenWholeIsOneText();
+    void anotherTextGoesBetweenPartsNeverCuttingThem();
+    void answersOfOneUserKeepTheirOrder();
     void leadStartsEveryPart_data();
     void leadStartsEveryPart();
     void deliveryAgesByLine();
     void othersTrafficBoundedApart();
     void writersTakeTurnsInADelivery();
     void withdrawLeavesOwnReplies();
+    void boundsDropTheHeaviestCausesOwn_data();
+    void boundsDropTheHeaviestCausesOwn();
+    void mergedLinesInTheOrderWritten();
+    void budgetCountsASharedTextOnce();
+    void agesFollowTheSteadyClock();
     void oneRecipientTakesAShareOfTheBurst();
     void staleRepliesDroppedWhileConnected();
     void ownBacklogDoesNotAge();
@@ -149,8 +155,11 @@ void tst_Outbox::repliesPerRecipientBounded()
 {
     Outbox outbox;
     QStringList dropped;
-    outbox.setDropReport(
-        [&dropped](Kind, const QString &toUin, const QStringList &) { dropped.append(toUin); });
+    outbox.setDropReport([&dropped](Kind, const QString &toUin, const QString &cause, qsizetype count) {
+        QCOMPARE(cause, toUin);
+        for (qsizetype i = 0; i < count; ++i)
+            dropped.append(toUin);
+    });
     const int sent = Outbox::MaxRepliesPerRecipient + 5;
     for (int i = 0; i < sent; ++i)
         outbox.add(Kind::Reply, Form::Whole, QStringLiteral("100"), QString::number(i), 0);
@@ -194,7 +203,7 @@ void tst_Outbox::bulkPerRecipientBounded()
 {
     Outbox outbox;
     int reports = 0;
-    outbox.setDropReport([&reports](Kind kind, const QString &, const QStringList &) {
+    outbox.setDropReport([&reports](Kind kind, const QString &, const QString &, qsizetype) {
         QCOMPARE(kind, Kind::Bulk);
         ++reports;
     });
@@ -349,58 +358,107 @@ void tst_Outbox::slotSenderPassGathersFrames()
     QCOMPARE(sender.outbox().messageCount(), 1);
 }
 
-void tst_Outbox::longTextGivenPartByPartIsOneText()
+void tst_Outbox::longTextGivenWholeIsOneText()
 {
     Outbox outbox;
     QStringList reports;
     outbox.setDropReport(
-        [&reports](Kind, const QString &toUin, const QStringList &) { reports.append(toUin); });
+        [&reports](Kind, const QString &toUin, const QString &, qsizetype) { reports.append(toUin); });
     constexpr int Parts = 150;
+    const QString text = QString(Parts * Outbox::PartLength, QLatin1Char('a'));
+    QVERIFY(outbox.add(Kind::Reply, Form::Marked, QStringLiteral("100"), text, 0) != 0);
+    QCOMPARE(outbox.messageCount(), Parts);
     QStringList taken;
-    // Given part by part while the outbox sends slower; short answers follow it.
-    for (int i = 1; i <= Parts; ++i) {
-        outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("part %1").arg(i), 0, i == 1,
-                       i == Parts);
-        if (i % 3 == 0)
-            taken.append(outbox.take()->text);
-        if (i == 100) {
-            // Another text of his waits behind, and somebody else's.
-            outbox.add(Kind::Reply, Form::Whole, QStringLiteral("200"), QStringLiteral("other"), 0);
-        }
-    }
+    for (int i = 0; i < 100; ++i)
+        taken.append(outbox.take()->text);
+    // Another text of his waits behind, and somebody else's.
+    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("200"), QStringLiteral("other"), 0);
     for (int i = 0; i < Outbox::MaxRepliesPerRecipient; ++i)
         outbox.add(Kind::Reply, Form::Whole, QStringLiteral("100"), QStringLiteral("short %1").arg(i), 0);
     QVERIFY(reports.isEmpty());
     while (std::optional<Outbox::Message> message = outbox.take())
         taken.append(message->text);
-    QStringList expected;
-    for (int i = 1; i <= Parts; ++i)
-        expected.append(QStringLiteral("part %1").arg(i));
+    taken.removeOne(QStringLiteral("other"));
+    QStringList expected = Outbox::markedParts(text);
     for (int i = 0; i < Outbox::MaxRepliesPerRecipient; ++i)
         expected.append(QStringLiteral("short %1").arg(i));
-    taken.removeOne(QStringLiteral("other"));
     QCOMPARE(taken, expected);
-
-    // Drained as far as it was given, it goes on first when the next part comes.
-    outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("a1"), 0, true, false);
-    QCOMPARE(outbox.take()->text, QStringLiteral("a1"));
-    outbox.add(Kind::Reply, Form::Whole, QStringLiteral("100"), QStringLiteral("later"), 0);
-    outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("a2"), 0, false, true);
-    QCOMPARE(drain(outbox), (QStringList{"100:a2", "100:later"}));
     QCOMPARE(outbox.messageCount(), 0);
+    QCOMPARE(outbox.budget().bytes(), 0);
 }
 
-void tst_Outbox::textDroppedBeforeItStartedTakesItsParts()
+void tst_Outbox::anotherTextGoesBetweenPartsNeverCuttingThem()
 {
+    // A 600-line answer spaced 500 ms a part, and 1.6 s later his 3,000-character note,
+    // given at once: the note goes whole between the answer's parts, and the answer goes on
+    // to its last line, each part marked as its place asks.
     Outbox outbox;
-    outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("long 1"), 0, true, false);
-    for (int i = 0; i < Outbox::MaxRepliesPerRecipient; ++i)
-        outbox.add(Kind::Reply, Form::Whole, QStringLiteral("100"), QStringLiteral("short %1").arg(i), 0);
-    // The oldest text went whole: its later parts do not come alone.
-    outbox.addPart(Kind::Reply, QStringLiteral("100"), QStringLiteral("long 2"), 0, false, true);
-    const QStringList taken = drain(outbox);
-    QCOMPARE(taken.size(), Outbox::MaxRepliesPerRecipient);
-    QVERIFY(!taken.join(QLatin1Char(' ')).contains(QStringLiteral("long")));
+    QStringList answerLines;
+    for (int i = 1; i <= 600; ++i)
+        answerLines.append(QStringLiteral("строка %1 ответа, чтобы было длинно").arg(i));
+    const QString answer = answerLines.join(CrLf);
+    const QString note = QString(3000, QLatin1Char('n'));
+    Outbox::Spacing spacing;
+    spacing.notBeforeMs = 500;
+    spacing.intervalMs = 500;
+    spacing.sequenced = true;
+    QVERIFY(outbox.add(Kind::Reply, Form::Marked, QStringLiteral("555"), answer, 0, 0, -1, {}, spacing) != 0);
+    QVERIFY(!outbox.take({}, 499));
+    QCOMPARE(outbox.nextDueMs(), 500);
+    QStringList got;
+    qint64 now = 500;
+    for (; got.size() < 2; now += 500)
+        got.append(outbox.take({}, now)->text);
+    QVERIFY(!outbox.take({}, now - 1));
+    QVERIFY(outbox.add(Kind::Reply, Form::Marked, QStringLiteral("555"), note, 1600) != 0);
+    while (outbox.hasMessages()) {
+        if (std::optional<Outbox::Message> message = outbox.take({}, now))
+            got.append(message->text);
+        else
+            now = outbox.nextDueMs();
+    }
+    const QStringList noteParts = Outbox::markedParts(note);
+    const qsizetype at = got.indexOf(noteParts.first());
+    QVERIFY(at >= 2);
+    QCOMPARE(got.mid(at, noteParts.size()), noteParts);
+    got.remove(at, noteParts.size());
+    QCOMPARE(got, Outbox::markedParts(answer));
+    QVERIFY(got.last().endsWith(Outbox::LastPartTail));
+    QVERIFY(got.join(QString()).contains(QStringLiteral("строка 600 ответа")));
+}
+
+void tst_Outbox::answersOfOneUserKeepTheirOrder()
+{
+    // Two long answers of one user, queued a moment apart, spaced: the second waits
+    // behind the first whole; another user's answer is not held by either.
+    Outbox outbox;
+    const QString first = QString(4500, QLatin1Char('1'));
+    const QString second = QString(2500, QLatin1Char('2'));
+    const auto spacing = [](qint64 at) {
+        Outbox::Spacing s;
+        s.notBeforeMs = at + 500;
+        s.intervalMs = 500;
+        s.sequenced = true;
+        return s;
+    };
+    outbox.add(Kind::Reply, Form::Marked, QStringLiteral("1"), first, 0, 0, -1, {}, spacing(0));
+    outbox.add(Kind::Reply, Form::Marked, QStringLiteral("1"), second, 0, 0, -1, {}, spacing(100));
+    outbox.add(Kind::Reply, Form::Marked, QStringLiteral("2"), QStringLiteral("hi"), 0, 0, -1, {}, spacing(200));
+    QStringList got;
+    qint64 now = 0;
+    while (outbox.hasMessages()) {
+        if (std::optional<Outbox::Message> message = outbox.take({}, now))
+            got.append(message->toUin + QLatin1Char(':') + message->text.left(20));
+        else
+            now = outbox.nextDueMs();
+    }
+    QStringList expected;
+    for (const QString &part : Outbox::markedParts(first))
+        expected.append(QStringLiteral("1:") + part.left(20));
+    for (const QString &part : Outbox::markedParts(second))
+        expected.append(QStringLiteral("1:") + part.left(20));
+    expected.insert(1, QStringLiteral("2:hi"));
+    QCOMPARE(got, expected);
 }
 
 void tst_Outbox::leadStartsEveryPart_data()
@@ -455,21 +513,21 @@ void tst_Outbox::deliveryAgesByLine()
     QCOMPARE(outbox.dropOlderThanMaxAge(12 * Minute + 30000), 3);
     QCOMPARE(drain(outbox).join(CrLf).count(QStringLiteral("line ")), 10);
     // A long answer under way finishes; a reply that waited too long goes.
-    outbox.addPart(Kind::Reply, QStringLiteral("3"), QStringLiteral("p1"), 0, true, false);
-    QCOMPARE(outbox.take()->text, QStringLiteral("p1"));
-    outbox.addPart(Kind::Reply, QStringLiteral("3"), QStringLiteral("p2"), 0, false, true);
+    const QStringList parts = Outbox::markedParts(QString(2500, QLatin1Char('p')));
+    outbox.add(Kind::Reply, Form::Marked, QStringLiteral("3"), QString(2500, QLatin1Char('p')), 0);
+    QCOMPARE(outbox.take()->text, parts.at(0));
     outbox.add(Kind::Reply, Form::Whole, QStringLiteral("2"), QStringLiteral("stale"), 0);
     QCOMPARE(outbox.dropOlderThanMaxAge(Outbox::MaxAgeMs + 1), 1);
-    QCOMPARE(drain(outbox), QStringList{"3:p2"});
+    QCOMPARE(drain(outbox), QStringList{"3:" + parts.at(1)});
 }
 
 void tst_Outbox::othersTrafficBoundedApart()
 {
     Outbox outbox;
     QStringList writers;
-    outbox.setDropReport([&writers](Kind, const QString &toUin, const QStringList &by) {
+    outbox.setDropReport([&writers](Kind, const QString &toUin, const QString &cause, qsizetype) {
         QCOMPARE(toUin, QStringLiteral("1"));
-        writers += by;
+        writers += cause;
     });
     outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("stat"), 0);
     for (int i = 0; i < 45; ++i)
@@ -492,7 +550,7 @@ void tst_Outbox::writersTakeTurnsInADelivery()
 {
     Outbox outbox;
     QStringList writers;
-    outbox.setDropReport([&writers](Kind, const QString &, const QStringList &by) { writers += by; });
+    outbox.setDropReport([&writers](Kind, const QString &, const QString &cause, qsizetype) { writers += cause; });
     const QString floodLead = QStringLiteral("Флуд: ");
     for (int i = 0; i < 5; ++i)
         outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"),
@@ -518,12 +576,148 @@ void tst_Outbox::withdrawLeavesOwnReplies()
     Outbox outbox;
     outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("own"), 0);
     outbox.add(Kind::Reply, Form::InParts, QStringLiteral("1"), QStringLiteral("whisper"), 0, 0, -1,
-               {QStringLiteral("2"), 0});
-    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), QStringLiteral("line"), 0);
+               {QStringLiteral("2"), 0, true});
+    outbox.add(Kind::Reply, Form::InParts, QStringLiteral("1"), QStringLiteral("chat reply"), 0, 0, -1,
+               {QString(), 0, true});
+    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), QStringLiteral("line"), 0, 0, -1,
+               {QStringLiteral("2"), 0, true});
+    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), QStringLiteral("his line"), 0, 0, -1,
+               {QStringLiteral("1"), 0, true});
+    outbox.add(Kind::Bulk, Form::InParts, QStringLiteral("1"), QStringLiteral("auto"), 0, 0, -1,
+               {Outbox::BotCause, 0, true});
+    // What the chat did not make stays: copies of others' messages and a mailing.
+    outbox.add(Kind::Bulk, Form::Marked, QStringLiteral("1"), QStringLiteral("copy"), 0, 0, -1,
+               {QStringLiteral("5")});
+    outbox.add(Kind::Bulk, Form::InParts, QStringLiteral("1"), QStringLiteral("mailing"), 0, 0, -1,
+               {Outbox::OperatorCause});
     outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("3"), QStringLiteral("line"), 0);
-    QCOMPARE(outbox.withdraw(QStringLiteral("1")), 2);
-    QCOMPARE(drain(outbox), (QStringList{"1:own", "3:line"}));
+    QCOMPARE(outbox.withdraw(QStringLiteral("1")), 4);
+    QStringList left = drain(outbox);
+    left.sort();
+    QCOMPARE(left, (QStringList{"1:chat reply", "1:copy", "1:mailing", "1:own", "3:line"}));
     QCOMPARE(outbox.messageCount(), 0);
+}
+
+void tst_Outbox::boundsDropTheHeaviestCausesOwn_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("floodTexts");
+    QTest::addColumn<int>("floodLength");
+    QTest::addColumn<int>("others");
+    QTest::addColumn<int>("otherLength");
+    // A member's five 30,000-character lines beside fifty users' forwarded copies.
+    QTest::newRow("chat flood beside copies") << int(Kind::Bulk) << int(Form::Merged) << 5 << 30000 << 50 << 300;
+    // One user's 200 messages to the administrator beside another's one.
+    QTest::newRow("administrator flood") << int(Kind::Bulk) << int(Form::Marked) << 200 << 1000 << 1 << 40;
+    // One member's 30 whispers beside another's one.
+    QTest::newRow("whisper flood") << int(Kind::Reply) << int(Form::InParts) << 30 << 50 << 1 << 50;
+}
+
+void tst_Outbox::boundsDropTheHeaviestCausesOwn()
+{
+    QFETCH(int, kind);
+    QFETCH(int, form);
+    QFETCH(int, floodTexts);
+    QFETCH(int, floodLength);
+    QFETCH(int, others);
+    QFETCH(int, otherLength);
+    Outbox outbox;
+    QSet<QString> blamed;
+    qsizetype droppedTexts = 0;
+    outbox.setDropReport([&](Kind, const QString &toUin, const QString &cause, qsizetype count) {
+        QCOMPARE(toUin, QStringLiteral("1"));
+        blamed.insert(cause);
+        droppedTexts += count;
+    });
+    const QString flooder = QStringLiteral("666");
+    // The others' texts come in the middle of the flood.
+    for (int i = 0; i < floodTexts; ++i) {
+        if (i == floodTexts / 2) {
+            for (int n = 0; n < others; ++n)
+                QVERIFY(outbox.add(Kind(kind), Form(form),
+                                   QStringLiteral("1"),
+                                   QStringLiteral("other %1 ").arg(n) + QString(otherLength, QLatin1Char('o')), 0,
+                                   0, -1, {QString::number(1000 + n), 0, form != int(Form::Marked)}) != 0);
+        }
+        outbox.add(Kind(kind), Form(form), QStringLiteral("1"),
+                   QStringLiteral("flood %1 ").arg(i) + QString(floodLength, QLatin1Char('f')), 0, 0, -1,
+                   {flooder, 0, form != int(Form::Marked)});
+    }
+    QVERIFY(droppedTexts > 0);
+    QCOMPARE(blamed, QSet<QString>{flooder});
+    const QString all = drain(outbox).join(CrLf);
+    for (int n = 0; n < others; ++n)
+        QVERIFY2(all.contains(QStringLiteral("other %1 ").arg(n)), qPrintable(QString::number(n)));
+    // The flooder keeps his newest.
+    QVERIFY(all.contains(QStringLiteral("flood %1 ").arg(floodTexts - 1)));
+}
+
+void tst_Outbox::mergedLinesInTheOrderWritten()
+{
+    Outbox outbox;
+    const auto line = [&outbox](const QString &writer, const QString &text) {
+        outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), writer + QStringLiteral(": ") + text, 0, 0, -1,
+                   {writer, writer.size() + 2, true});
+    };
+    line(QStringLiteral("Вася"), QStringLiteral("1"));
+    line(QStringLiteral("Вася"), QStringLiteral("2"));
+    line(QStringLiteral("Петя"), QStringLiteral("3"));
+    line(QStringLiteral("Вася"), QStringLiteral("4"));
+    QCOMPARE(drain(outbox), QStringList{"1:Вася: 1\r\nВася: 2\r\nПетя: 3\r\nВася: 4"});
+    // A notice and the line after it, in one tick: one message.
+    outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), QStringLiteral("К нам присоединился: Маша"), 0,
+               0, -1, {Outbox::BotCause, 0, true});
+    line(QStringLiteral("Маша"), QStringLiteral("Я тут"));
+    QCOMPARE(drain(outbox), QStringList{"1:К нам присоединился: Маша\r\nМаша: Я тут"});
+}
+
+void tst_Outbox::budgetCountsASharedTextOnce()
+{
+    auto budget = std::make_shared<OutboxBudget>(1000 * qint64(sizeof(QChar)));
+    Outbox first;
+    Outbox second;
+    first.setBudget(budget);
+    second.setBudget(budget);
+    const QString shared(600, QLatin1Char('s'));
+    QVERIFY(first.add(Kind::Bulk, Form::InParts, QStringLiteral("1"), shared, 0) != 0);
+    QVERIFY(second.add(Kind::Bulk, Form::InParts, QStringLiteral("2"), shared, 0) != 0);
+    QCOMPARE(budget->bytes(), 600 * qint64(sizeof(QChar)));
+    // Another text past what all may hold together is not queued.
+    QCOMPARE(second.add(Kind::Reply, Form::Marked, QStringLiteral("3"), QString(500, QLatin1Char('x')), 0),
+             quint64(0));
+    QVERIFY(second.add(Kind::Reply, Form::Marked, QStringLiteral("3"), QString(400, QLatin1Char('x')), 0) != 0);
+    drain(first);
+    drain(second);
+    QCOMPARE(budget->bytes(), 0);
+    // A text that alone passes what one cause may have waiting is refused, not cut.
+    Outbox outbox;
+    QCOMPARE(outbox.add(Kind::Reply, Form::Marked, QStringLiteral("1"),
+                        QString(Outbox::MaxCharactersPerCause + 1, QLatin1Char('x')), 0),
+             quint64(0));
+    QVERIFY(!outbox.hasMessages());
+}
+
+void tst_Outbox::agesFollowTheSteadyClock()
+{
+    // The machine's time steps ten minutes ahead: nothing that waits is stale for it.
+    class SteppedClock : public FixedClock
+    {
+    public:
+        qint64 steadyMs() const override { return 5000; }
+    };
+    SteppedClock clock;
+    Clock::setInstance(&clock);
+    SlotSender sender;
+    sender.setHoldMessages(false);
+    sender.outbox().add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("waits"),
+                        SlotSender::ageNowMs());
+    clock.advanceSecs(11 * 60);
+    const SlotSender::Pass pass = sender.take(
+        0, true, true, [](quint8, const QByteArray &payload) { return payload; }, [](const QString &) {});
+    Clock::setInstance(nullptr);
+    QCOMPARE(pass.messages.size(), 1);
+    QCOMPARE(pass.messages.first().text, QStringLiteral("waits"));
 }
 
 void tst_Outbox::oneRecipientTakesAShareOfTheBurst()
