@@ -2,14 +2,12 @@
 #include "engine/currencybot.h"
 #include "engine/boundedxml.h"
 #include "engine/feedqueue.h"
-#include "engine/offloop.h"
+#include "parsethreads.h"
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
 #include "webfixture.h"
 
-#include <QMutex>
 #include <QNetworkAccessManager>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QThread>
@@ -596,13 +594,7 @@ void tst_WebBots::hostileFeedsFail()
 
 void tst_WebBots::hostileFeedAnsweredOffTheLoop()
 {
-    QMutex mutex;
-    QList<QThread *> threads;
-    OffLoop::setThreadRecorder([&](QThread *thread) {
-        const QMutexLocker lock(&mutex);
-        threads.append(thread);
-    });
-    const auto forget = qScopeGuard([] { OffLoop::setThreadRecorder(nullptr); });
+    const ParseThreads parses;
     switchOn(WeatherBot::SwitchPath);
     QVERIFY(TextFile::writeAll(WeatherBot::CityDatabasePath, CityDatabase));
     WebFixture::setAddress(WebAddresses::WeatherFeed, m_server->hostValue());
@@ -615,9 +607,9 @@ void tst_WebBots::hostileFeedAnsweredOffTheLoop()
     QCOMPARE(sentTo(Asker), (QList<Sent>{{1, WeatherBot::FailedText, Asker}}));
     QCOMPARE(sentTo(Other), (QList<Sent>{{2, WeatherBot::FailedText, Other}}));
     // Both feeds were read on a worker, never on the event loop's thread.
-    const QMutexLocker lock(&mutex);
+    const QList<QThread *> threads = parses.threads();
     QCOMPARE(threads.size(), 2);
-    for (QThread *thread : std::as_const(threads))
+    for (QThread *thread : threads)
         QVERIFY(thread != QThread::currentThread());
 }
 

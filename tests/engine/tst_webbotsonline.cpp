@@ -13,11 +13,9 @@
 #include "support/onlinebot.h"
 #include "tools/server/oscarserver.h"
 
-#include "engine/offloop.h"
+#include "parsethreads.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
-#include <QScopeGuard>
 #include <QThread>
 #include <QFile>
 #include <QTest>
@@ -202,13 +200,7 @@ void tst_WebBotsOnline::hostileFeedHoldsNobody()
     mustWrite(TextFile::writeAll(WeatherBot::CityDatabasePath, QStringLiteral("00101Москва\r\n")));
     QVERIFY(Addresses::setValues({{WebAddresses::WeatherFeed, m_http->hostValue()}}));
     m_http->setResponse(QStringLiteral("/rss/00101.xml"), {200, feed});
-    QMutex mutex;
-    QList<QThread *> threads;
-    OffLoop::setThreadRecorder([&](QThread *thread) {
-        const QMutexLocker lock(&mutex);
-        threads.append(thread);
-    });
-    const auto forget = qScopeGuard([] { OffLoop::setThreadRecorder(nullptr); });
+    const ParseThreads parses;
 
     // The user who asked gets the failure text; the bot stays up and everyone else is
     // answered as ever. The feed is read on a worker, never on the event loop.
@@ -217,7 +209,7 @@ void tst_WebBotsOnline::hostileFeedHoldsNobody()
     QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(Other), QStringList{Greeting}, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User), QStringList{WeatherBot::FailedText}, Timeout);
     QCOMPARE(m_online->bot->ask(Other, QStringLiteral("привет")), Greeting);
-    const QMutexLocker lock(&mutex);
+    const QList<QThread *> threads = parses.threads();
     QCOMPARE(threads.size(), 1);
     QVERIFY(threads.first() != QThread::currentThread());
 }
