@@ -190,7 +190,8 @@ QString addedAnswersPath(const QString &group, const QString &name)
     }
     if (file.size() > 80 || file.startsWith(QLatin1Char(' ')) || file.endsWith(QLatin1Char(' ')))
         file = file.left(40).trimmed() + QLatin1Char('~') +
-               QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+               QString::fromLatin1(
+                   QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
     return AddedAnswersFolder + QLatin1Char('\\') + group + QLatin1Char('\\') + file + QStringLiteral(".txt");
 }
 

@@ -2,8 +2,8 @@
 
 #include "commands/commandbase.h"
 #include "core/linetexts.h"
-#include "engine/antispam.h"
 #include "core/programfolder.h"
+#include "engine/antispam.h"
 #include "storage/generalsettings.h"
 #include "storage/textfile.h"
 

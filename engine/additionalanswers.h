@@ -23,8 +23,8 @@ public:
     // the added answers' files together, and each answers file of a type 1 record.
     static inline const QString LimitKey = QStringLiteral("AddedAnswersLimit");
     static constexpr qint64 DefaultLimitBytes = 1024 * 1024;
-    static inline const QString FullText =
-        QStringLiteral("Ответ не добавлен: место для новых ответов закончилось. Обратитесь к администратору.");
+    static inline const QString FullText = QStringLiteral(
+        "Ответ не добавлен: место для новых ответов закончилось. Обратитесь к администратору.");
 
     enum class Added {
         Added,

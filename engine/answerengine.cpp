@@ -341,7 +341,8 @@ StageOutcome AnswerEngine::stageGroupAnswer(Run &run)
     if (path.isEmpty())
         return StageOutcome::Continue;
     const QString text = TextFile::readAll(path);
-    const std::optional<CommandBase::RecordSpan> span = CommandBase::find(text, state.messageText, run.options.upperCase);
+    const std::optional<CommandBase::RecordSpan> span =
+        CommandBase::find(text, state.messageText, run.options.upperCase);
     if (!span)
         return StageOutcome::Continue;
     const std::optional<QString> body = CommandBase::bodyOf(text, *span);
@@ -378,8 +379,8 @@ StageOutcome AnswerEngine::stageCommonAnswer(Run &run)
     QString common;
     if (const std::optional<CommandBase::RecordSpan> span =
             CommandBase::find(text, state.messageText, run.options.upperCase)) {
-        const std::optional<QString> answer = answerFromBody(run, CommandBase::bodyOf(text, *span), Source::Common,
-                                                             CommandBase::CommonGroup, span->name);
+        const std::optional<QString> answer = answerFromBody(
+            run, CommandBase::bodyOf(text, *span), Source::Common, CommandBase::CommonGroup, span->name);
         if (!answer)
             return StageOutcome::Stop;
         common = *answer;

@@ -19,10 +19,10 @@ bool isBlank(char16_t c)
 bool isEightBitEncoding(const QString &name)
 {
     static const std::array<QLatin1String, 11> Taken = {
-        QLatin1String("utf-8"),   QLatin1String("utf8"),         QLatin1String("us-ascii"),
-        QLatin1String("ascii"),   QLatin1String("windows-1251"), QLatin1String("cp1251"),
-        QLatin1String("windows-1252"), QLatin1String("koi8-r"),  QLatin1String("koi8-u"),
-        QLatin1String("latin1"),  QLatin1String("cp866"),
+        QLatin1String("utf-8"),        QLatin1String("utf8"),         QLatin1String("us-ascii"),
+        QLatin1String("ascii"),        QLatin1String("windows-1251"), QLatin1String("cp1251"),
+        QLatin1String("windows-1252"), QLatin1String("koi8-r"),       QLatin1String("koi8-u"),
+        QLatin1String("latin1"),       QLatin1String("cp866"),
     };
     for (const QLatin1String &taken : Taken) {
         if (name == taken)
@@ -65,7 +65,8 @@ QString BoundedXml::faultText() const
 {
     if (m_fault == Fault::None)
         return QString();
-    QString text = describe(m_fault) + QStringLiteral(" (after %1 of %2 bytes)").arg(m_fed).arg(m_bytes.size());
+    QString text =
+        describe(m_fault) + QStringLiteral(" (after %1 of %2 bytes)").arg(m_fed).arg(m_bytes.size());
     if (m_fault == Fault::NotWellFormed && !m_xml.errorString().isEmpty())
         text += QStringLiteral(": ") + m_xml.errorString();
     return text;

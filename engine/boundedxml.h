@@ -22,7 +22,7 @@ public:
         int maxAttributes = 64;
         qint64 maxElements = 100000;
         qint64 maxCharacters = 4 * 1024 * 1024; // text and attribute values read
-        qint64 timeLimitMs = 5000;               // counted from the first read
+        qint64 timeLimitMs = 5000;              // counted from the first read
     };
 
     enum class Fault {
@@ -93,9 +93,9 @@ private:
     QByteArray m_bytes;
     Bounds m_bounds;
     Scan m_scan;
-    int m_unit = 1;         // bytes per code unit: 1 (8-bit, UTF-8), 2 or 4
+    int m_unit = 1; // bytes per code unit: 1 (8-bit, UTF-8), 2 or 4
     bool m_bigEndian = false;
-    qsizetype m_fed = 0;    // bytes handed to the stream reader
+    qsizetype m_fed = 0; // bytes handed to the stream reader
     int m_depth = 0;
     qint64 m_elements = 0;
     qint64 m_characters = 0;

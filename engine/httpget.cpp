@@ -152,7 +152,8 @@ bool HttpGet::followRedirect()
     if (!redirectAllowed(m_url, next, {}) && !redirectAllowed(m_url, next, listed())) {
         qCWarning(lcWeb).noquote() << "refused a redirect of" << m_url.toString(QUrl::RemoveUserInfo) << "to"
                                    << next.toString(QUrl::RemoveUserInfo);
-        fail(Error::Redirects, QStringLiteral("a redirect to %1 refused").arg(next.toString(QUrl::RemoveUserInfo)));
+        fail(Error::Redirects,
+             QStringLiteral("a redirect to %1 refused").arg(next.toString(QUrl::RemoveUserInfo)));
         return true;
     }
     detachReply();
@@ -172,14 +173,14 @@ bool HttpGet::isLocalHost(const QString &host)
     const QHostAddress v4(address.toIPv4Address(&mapped));
     if (mapped)
         address = v4;
-    if (address.isLoopback() || address.isLinkLocal() || address.isNull() || address == QHostAddress::AnyIPv4 ||
-        address == QHostAddress::AnyIPv6 || address.isUniqueLocalUnicast() || address.isSiteLocal() ||
-        address.isBroadcast() || address.isMulticast())
+    if (address.isLoopback() || address.isLinkLocal() || address.isNull() ||
+        address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6 ||
+        address.isUniqueLocalUnicast() || address.isSiteLocal() || address.isBroadcast() ||
+        address.isMulticast())
         return true;
-    static const char *const LocalNets[] = {"0.0.0.0/8",     "10.0.0.0/8",     "100.64.0.0/10",
-                                            "127.0.0.0/8",   "169.254.0.0/16", "172.16.0.0/12",
-                                            "192.168.0.0/16", "198.18.0.0/15", "fc00::/7",
-                                            "fe80::/10",      "::1/128"};
+    static const char *const LocalNets[] = {
+        "0.0.0.0/8",      "10.0.0.0/8",    "100.64.0.0/10", "127.0.0.0/8", "169.254.0.0/16", "172.16.0.0/12",
+        "192.168.0.0/16", "198.18.0.0/15", "fc00::/7",      "fe80::/10",   "::1/128"};
     for (const char *net : LocalNets) {
         if (address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(net))))
             return true;
@@ -208,7 +209,8 @@ bool HttpGet::redirectAllowed(const QUrl &origin, const QUrl &target, const QStr
     bool isListed = false;
     for (const QString &entry : listed) {
         const QUrl listedUrl(QStringLiteral("http://") + entry.trimmed());
-        if (listedUrl.host().toLower() == host && (listedUrl.port() < 0 || listedUrl.port() == portOf(target)))
+        if (listedUrl.host().toLower() == host &&
+            (listedUrl.port() < 0 || listedUrl.port() == portOf(target)))
             isListed = true;
     }
     if (!isListed)

@@ -5,19 +5,22 @@
 
 namespace {
 
-QThreadPool &pool()
-{
-    static QThreadPool *const threads = [] {
-        auto *created = new QThreadPool;
-        created->setMaxThreadCount(2);
-        created->setExpiryTimeout(30000);
-        return created;
-    }();
-    return *threads;
-}
-
 QMutex recorderMutex;
 std::function<void(QThread *)> recorder;
+
+// Made after the recorder and gone before it: its end waits for the jobs still running,
+// each bounded in time, whose results then find their receivers gone.
+QThreadPool &pool()
+{
+    static QThreadPool threads;
+    static const bool configured = [] {
+        threads.setMaxThreadCount(2);
+        threads.setExpiryTimeout(30000);
+        return true;
+    }();
+    Q_UNUSED(configured);
+    return threads;
+}
 
 } // namespace
 

@@ -32,7 +32,8 @@ struct Names
     QString root, list, entry, field;
 };
 
-const Names Feed{QStringLiteral("rss"), QStringLiteral("channel"), QStringLiteral("item"), QStringLiteral("title")};
+const Names Feed{QStringLiteral("rss"), QStringLiteral("channel"), QStringLiteral("item"),
+                 QStringLiteral("title")};
 const Names Version{QStringLiteral("UIN"), QStringLiteral("REPORT"), QStringLiteral("FUNCTIONS"),
                     QStringLiteral("STATUS")};
 
@@ -70,7 +71,9 @@ QString document(int shape, int count, const QString &text, const Names &n, int 
     case 3: // siblings under the list, no entry
         return head + QStringLiteral("<x/>").repeated(count) + tail;
     default: // entries
-        return head + (open(n.entry) + open(n.field) + text + close(n.field) + close(n.entry)).repeated(count) + tail;
+        return head +
+               (open(n.entry) + open(n.field) + text + close(n.field) + close(n.entry)).repeated(count) +
+               tail;
     }
 }
 

@@ -267,10 +267,10 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
         QCOMPARE(TextFile::readAll(QStringLiteral("\\Команды\\Добавочные.txt")),
                  QStringLiteral("Друзья шутка\r\n"));
         peer.sendText(Secondary, QStringLiteral("!add шутка два"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            TextFile::readAll(CommandBase::addedAnswersPath(QStringLiteral("Друзья"), QStringLiteral("шутка")))
-                .contains(QStringLiteral("два")),
-            Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(TextFile::readAll(CommandBase::addedAnswersPath(QStringLiteral("Друзья"),
+                                                                                 QStringLiteral("шутка")))
+                                     .contains(QStringLiteral("два")),
+                                 Timeout);
         received.clear();
         peer.sendText(Secondary, QStringLiteral("шутка"));
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), Timeout);

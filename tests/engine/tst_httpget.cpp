@@ -1,8 +1,8 @@
 #include "engine/httpget.h"
 #include "engine/webaddresses.h"
 #include "storage/generalsettings.h"
-#include "support/programhome.h"
 #include "support/httpserver.h"
+#include "support/programhome.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -377,33 +377,60 @@ void tst_HttpGet::redirectRule_data()
     QTest::addColumn<QString>("listed");
     QTest::addColumn<bool>("allowed");
 
-    QTest::newRow("same host and port") << "http://feeds.example/a" << "http://feeds.example/b" << "" << true;
-    QTest::newRow("same host, letter case") << "http://Feeds.example/a" << "http://feeds.EXAMPLE/b" << "" << true;
-    QTest::newRow("moved to https") << "http://feeds.example/a" << "https://feeds.example/a" << "" << true;
-    QTest::newRow("back to http") << "https://feeds.example/a" << "http://feeds.example/a" << "" << false;
-    QTest::newRow("another port of the same host")
-        << "http://127.0.0.1:8000/a" << "http://127.0.0.1:9000/a" << "" << false;
-    QTest::newRow("another host") << "http://feeds.example/a" << "http://other.example/a" << "" << false;
-    QTest::newRow("a listed host") << "http://feeds.example/a" << "http://other.example/a"
+    QTest::newRow("same host and port") << "http://feeds.example/a"
+                                        << "http://feeds.example/b"
+                                        << "" << true;
+    QTest::newRow("same host, letter case") << "http://Feeds.example/a"
+                                            << "http://feeds.EXAMPLE/b"
+                                            << "" << true;
+    QTest::newRow("moved to https") << "http://feeds.example/a"
+                                    << "https://feeds.example/a"
+                                    << "" << true;
+    QTest::newRow("back to http") << "https://feeds.example/a"
+                                  << "http://feeds.example/a"
+                                  << "" << false;
+    QTest::newRow("another port of the same host") << "http://127.0.0.1:8000/a"
+                                                   << "http://127.0.0.1:9000/a"
+                                                   << "" << false;
+    QTest::newRow("another host") << "http://feeds.example/a"
+                                  << "http://other.example/a"
+                                  << "" << false;
+    QTest::newRow("a listed host") << "http://feeds.example/a"
+                                   << "http://other.example/a"
                                    << "mirror.example other.example" << true;
-    QTest::newRow("a listed host on another port")
-        << "http://feeds.example/a" << "http://other.example:8080/a" << "other.example:81" << false;
-    QTest::newRow("a listed host and port")
-        << "http://feeds.example/a" << "http://other.example:8080/a" << "other.example:8080" << true;
-    QTest::newRow("a listed loopback") << "http://feeds.example/a" << "http://127.0.0.1/a" << "127.0.0.1" << false;
-    QTest::newRow("a listed private address")
-        << "http://feeds.example/a" << "http://192.168.1.10/a" << "192.168.1.10" << false;
-    QTest::newRow("a listed link-local address")
-        << "http://feeds.example/a" << "http://169.254.169.254/a" << "169.254.169.254" << false;
-    QTest::newRow("a listed localhost") << "http://feeds.example/a" << "http://localhost/a" << "localhost" << false;
-    QTest::newRow("a listed IPv6 loopback") << "http://feeds.example/a" << "http://[::1]/a" << "[::1]" << false;
-    QTest::newRow("a listed mapped loopback")
-        << "http://feeds.example/a" << "http://[::ffff:127.0.0.1]/a" << "[::ffff:127.0.0.1]" << false;
-    QTest::newRow("a listed private address from a private one")
-        << "http://10.0.0.5/a" << "http://192.168.1.10/a" << "192.168.1.10" << true;
-    QTest::newRow("a file") << "http://feeds.example/a" << "file:///etc/passwd" << "" << false;
-    QTest::newRow("another scheme") << "http://feeds.example/a" << "ftp://feeds.example/a" << "feeds.example"
-                                    << false;
+    QTest::newRow("a listed host on another port") << "http://feeds.example/a"
+                                                   << "http://other.example:8080/a"
+                                                   << "other.example:81" << false;
+    QTest::newRow("a listed host and port") << "http://feeds.example/a"
+                                            << "http://other.example:8080/a"
+                                            << "other.example:8080" << true;
+    QTest::newRow("a listed loopback") << "http://feeds.example/a"
+                                       << "http://127.0.0.1/a"
+                                       << "127.0.0.1" << false;
+    QTest::newRow("a listed private address") << "http://feeds.example/a"
+                                              << "http://192.168.1.10/a"
+                                              << "192.168.1.10" << false;
+    QTest::newRow("a listed link-local address") << "http://feeds.example/a"
+                                                 << "http://169.254.169.254/a"
+                                                 << "169.254.169.254" << false;
+    QTest::newRow("a listed localhost") << "http://feeds.example/a"
+                                        << "http://localhost/a"
+                                        << "localhost" << false;
+    QTest::newRow("a listed IPv6 loopback") << "http://feeds.example/a"
+                                            << "http://[::1]/a"
+                                            << "[::1]" << false;
+    QTest::newRow("a listed mapped loopback") << "http://feeds.example/a"
+                                              << "http://[::ffff:127.0.0.1]/a"
+                                              << "[::ffff:127.0.0.1]" << false;
+    QTest::newRow("a listed private address from a private one") << "http://10.0.0.5/a"
+                                                                 << "http://192.168.1.10/a"
+                                                                 << "192.168.1.10" << true;
+    QTest::newRow("a file") << "http://feeds.example/a"
+                            << "file:///etc/passwd"
+                            << "" << false;
+    QTest::newRow("another scheme") << "http://feeds.example/a"
+                                    << "ftp://feeds.example/a"
+                                    << "feeds.example" << false;
 }
 
 void tst_HttpGet::redirectRule()
@@ -412,7 +439,8 @@ void tst_HttpGet::redirectRule()
     QFETCH(QString, target);
     QFETCH(QString, listed);
     QFETCH(bool, allowed);
-    QCOMPARE(HttpGet::redirectAllowed(QUrl(origin), QUrl(target), listed.split(' ', Qt::SkipEmptyParts)), allowed);
+    QCOMPARE(HttpGet::redirectAllowed(QUrl(origin), QUrl(target), listed.split(' ', Qt::SkipEmptyParts)),
+             allowed);
 }
 
 void tst_HttpGet::redirectToAnotherPortRefused()

@@ -626,8 +626,8 @@ void tst_Services::addAnswer()
     QFETCH(QString, input);
     QFETCH(StageOutcome, outcome);
     QFETCH(QString, added);
-    const QString base = rec("шуткадня", randomBody("2", "длинная\r\n#")) + rec("шутка", randomBody("2", "старая\r\n#")) +
-                         rec("текст", "просто текст");
+    const QString base = rec("шуткадня", randomBody("2", "длинная\r\n#")) +
+                         rec("шутка", randomBody("2", "старая\r\n#")) + rec("текст", "просто текст");
     mustWrite(TextFile::writeAll(Group, base));
     mustWrite(TextFile::writeAll(AdditionalAnswers::ListPath,
                                  QStringLiteral("Друзья шутка\r\nДрузья шут\r\nДрузья текст\r\n")));
@@ -665,7 +665,8 @@ void tst_Services::addAnswerToFileAndTwice()
     state.messageText = QStringLiteral("!add шутка б");
     QCOMPARE(service.addAnswerVariant(state), StageOutcome::Stop);
     QCOMPARE(TextFile::readAll(Group), groupBefore);
-    QCOMPARE(TextFile::readAll(CommandBase::addedAnswersPath("Друзья", "шутка")), QStringLiteral("б\r\n#\r\nб\r\n#\r\n"));
+    QCOMPARE(TextFile::readAll(CommandBase::addedAnswersPath("Друзья", "шутка")),
+             QStringLiteral("б\r\n#\r\nб\r\n#\r\n"));
 }
 
 void tst_Services::addAnswerBounded()
@@ -673,7 +674,8 @@ void tst_Services::addAnswerBounded()
     mustWrite(TextFile::writeAll(Group, rec("цитата", randomBody("1", "цитаты.txt")) +
                                             rec("шутка", randomBody("2", "а\r\n#"))));
     mustWrite(TextFile::writeAll(QStringLiteral("\\цитаты.txt"), QStringLiteral("12345\r\n#\r\n")));
-    mustWrite(TextFile::writeAll(AdditionalAnswers::ListPath, QStringLiteral("Друзья цитата\r\nДрузья шутка\r\n")));
+    mustWrite(
+        TextFile::writeAll(AdditionalAnswers::ListPath, QStringLiteral("Друзья цитата\r\nДрузья шутка\r\n")));
     QCOMPARE(AdditionalAnswers::limitBytes(), AdditionalAnswers::DefaultLimitBytes);
     // Room for two entries of ten bytes ("12345", CR LF, "#", CR LF) in all.
     mustWrite(Addresses::setValues({{AdditionalAnswers::LimitKey, QStringLiteral("25")}}));
@@ -701,7 +703,8 @@ void tst_Services::addAnswerBounded()
     QCOMPARE(service.addAnswerVariant(state), StageOutcome::Stop);
     state.messageText = QStringLiteral("!add цитата 00000");
     QCOMPARE(service.addAnswerVariant(state), StageOutcome::SendNow);
-    QCOMPARE(TextFile::readAll(QStringLiteral("\\цитаты.txt")), QStringLiteral("12345\r\n#\r\n67890\r\n#\r\n"));
+    QCOMPARE(TextFile::readAll(QStringLiteral("\\цитаты.txt")),
+             QStringLiteral("12345\r\n#\r\n67890\r\n#\r\n"));
 
     // The operator raises the bound.
     mustWrite(Addresses::setValues({{AdditionalAnswers::LimitKey, QStringLiteral("1000")}}));

@@ -5,9 +5,9 @@
 #include "support/enginefixture.h"
 #include "support/mustwrite.h"
 
+#include "commands/commandbase.h"
 #include "core/cp1251.h"
 #include "core/programfolder.h"
-#include "commands/commandbase.h"
 #include "engine/additionalanswers.h"
 #include "engine/admincontact.h"
 #include "engine/antispam.h"

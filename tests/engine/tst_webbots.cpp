@@ -1,17 +1,17 @@
 #include "core/cp1251.h"
-#include "engine/currencybot.h"
 #include "engine/boundedxml.h"
+#include "engine/currencybot.h"
 #include "engine/feedqueue.h"
-#include "parsethreads.h"
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
+#include "parsethreads.h"
 #include "webfixture.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QStringEncoder>
-#include <QThread>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -92,8 +92,9 @@ QByteArray withAttributes(const QByteArray &name, int count, const QByteArray &c
 // The hostile feeds: the sizes that once crashed or froze the bot.
 QByteArray nestedTitleFeed(int count)
 {
-    return "<rss><channel><item><title>" + nested(count) + "</title><description>d</description></item>"
-                                                           "</channel></rss>";
+    return "<rss><channel><item><title>" + nested(count) +
+           "</title><description>d</description></item>"
+           "</channel></rss>";
 }
 QByteArray attributeItemFeed(int count)
 {
@@ -106,7 +107,8 @@ QByteArray nestedChannelFeed(int count)
 
 QByteArray encoded(const QString &text, QStringConverter::Encoding encoding, bool bom)
 {
-    QStringEncoder encoder(encoding, bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    QStringEncoder encoder(encoding,
+                           bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
     return encoder.encode(text);
 }
 
@@ -465,9 +467,9 @@ void tst_WebBots::rssFieldsBounded()
 void tst_WebBots::boundedXmlAtTheBounds_data()
 {
     QTest::addColumn<QByteArray>("xml");
-    QTest::addColumn<int>("maxElements");    // 0: the default
-    QTest::addColumn<int>("maxCharacters");  // 0: the default
-    QTest::addColumn<int>("timeLimitMs");    // 0: the default
+    QTest::addColumn<int>("maxElements");   // 0: the default
+    QTest::addColumn<int>("maxCharacters"); // 0: the default
+    QTest::addColumn<int>("timeLimitMs");   // 0: the default
     QTest::addColumn<BoundedXml::Fault>("fault");
     QTest::addColumn<QString>("text"); // of the root element, when whole
 
@@ -483,57 +485,57 @@ void tst_WebBots::boundedXmlAtTheBounds_data()
     QTest::newRow("40000 attributes") << withAttributes("r", 40000) << 0 << 0 << 0 << Fault::Attributes << "";
     QTest::newRow("equals signs in values are no attributes")
         << QByteArray("<r a=\"=====\" b='=>='>x</r>") << 0 << 0 << 0 << Fault::None << "x";
-    QTest::newRow("elements at the bound") << "<r>" + QByteArray("<e/>").repeated(9) + "x</r>" << 10 << 0 << 0
-                                           << Fault::None << "x";
-    QTest::newRow("elements past it") << "<r>" + QByteArray("<e/>").repeated(10) + "x</r>" << 10 << 0 << 0
-                                      << Fault::Elements << "";
+    QTest::newRow("elements at the bound")
+        << "<r>" + QByteArray("<e/>").repeated(9) + "x</r>" << 10 << 0 << 0 << Fault::None << "x";
+    QTest::newRow("elements past it")
+        << "<r>" + QByteArray("<e/>").repeated(10) + "x</r>" << 10 << 0 << 0 << Fault::Elements << "";
     QTest::newRow("characters at the bound") << "<r>" + QByteArray(100, 'c') + "</r>" << 0 << 100 << 0
                                              << Fault::None << QString(100, QLatin1Char('c'));
-    QTest::newRow("characters past it") << "<r>" + QByteArray(101, 'c') + "</r>" << 0 << 100 << 0
-                                        << Fault::Characters << "";
+    QTest::newRow("characters past it")
+        << "<r>" + QByteArray(101, 'c') + "</r>" << 0 << 100 << 0 << Fault::Characters << "";
     QTest::newRow("attribute values count as characters")
         << QByteArray("<r a=\"") + QByteArray(101, 'c') + "\"/>" << 0 << 100 << 0 << Fault::Characters << "";
     QTest::newRow("time limit") << "<r>" + QByteArray("<e/>").repeated(1000) + "</r>" << 0 << 0 << -1
                                 << Fault::Time << "";
-    QTest::newRow("entity declarations")
-        << QByteArray("<!DOCTYPE r [<!ENTITY e \"xx\">]><r>&e;</r>") << 0 << 0 << 0 << Fault::Declarations << "";
-    QTest::newRow("default attributes")
-        << QByteArray("<!DOCTYPE r [<!ATTLIST r a CDATA \"v\">]><r>x</r>") << 0 << 0 << 0
-        << Fault::Declarations << "";
+    QTest::newRow("entity declarations") << QByteArray("<!DOCTYPE r [<!ENTITY e \"xx\">]><r>&e;</r>") << 0
+                                         << 0 << 0 << Fault::Declarations << "";
+    QTest::newRow("default attributes") << QByteArray("<!DOCTYPE r [<!ATTLIST r a CDATA \"v\">]><r>x</r>")
+                                        << 0 << 0 << 0 << Fault::Declarations << "";
     QTest::newRow("external document type")
         << QByteArray("<!DOCTYPE rss PUBLIC \"-//N//D\" \"http://x/y.dtd\"><r>x</r>") << 0 << 0 << 0
         << Fault::None << "x";
     QTest::newRow("comment, CDATA, instruction")
-        << QByteArray("<?p <a> ?><!-- <b> --><r><![CDATA[<c>]]>x</r>") << 0 << 0 << 0 << Fault::None << "<c>x";
+        << QByteArray("<?p <a> ?><!-- <b> --><r><![CDATA[<c>]]>x</r>") << 0 << 0 << 0 << Fault::None
+        << "<c>x";
     QTest::newRow("cut off") << QByteArray("<r><a>") << 0 << 0 << 0 << Fault::NotWellFormed << "";
-    QTest::newRow("text after the root") << QByteArray("<r>x</r><r/>") << 0 << 0 << 0
-                                         << Fault::NotWellFormed << "x";
+    QTest::newRow("text after the root")
+        << QByteArray("<r>x</r><r/>") << 0 << 0 << 0 << Fault::NotWellFormed << "x";
     QTest::newRow("empty") << QByteArray() << 0 << 0 << 0 << Fault::NotWellFormed << "";
 
     // Encodings: what the scan reads as markup is what the reader reads.
     const QString text = QStringLiteral("Прогноз: снег");
     const QString document = QStringLiteral("<r>") + text + QStringLiteral("</r>");
-    QTest::newRow("windows-1251")
-        << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" + Cp1251::encode(document) << 0 << 0 << 0
-        << Fault::None << text;
-    QTest::newRow("utf-8 with a mark") << encoded(document, QStringConverter::Utf8, true) << 0 << 0 << 0
-                                       << Fault::None << text;
-    QTest::newRow("utf-16le with a mark") << encoded(document, QStringConverter::Utf16LE, true) << 0 << 0 << 0
-                                          << Fault::None << text;
+    QTest::newRow("windows-1251") << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" +
+                                         Cp1251::encode(document)
+                                  << 0 << 0 << 0 << Fault::None << text;
+    QTest::newRow("utf-8 with a mark")
+        << encoded(document, QStringConverter::Utf8, true) << 0 << 0 << 0 << Fault::None << text;
+    QTest::newRow("utf-16le with a mark")
+        << encoded(document, QStringConverter::Utf16LE, true) << 0 << 0 << 0 << Fault::None << text;
     QTest::newRow("utf-16be without a mark")
         << encoded(document, QStringConverter::Utf16BE, false) << 0 << 0 << 0 << Fault::None << text;
-    QTest::newRow("utf-32le with a mark") << encoded(document, QStringConverter::Utf32LE, true) << 0 << 0 << 0
-                                          << Fault::None << text;
+    QTest::newRow("utf-32le with a mark")
+        << encoded(document, QStringConverter::Utf32LE, true) << 0 << 0 << 0 << Fault::None << text;
     QTest::newRow("utf-16 attributes past the bound")
-        << encoded(QString::fromLatin1(withAttributes("r", bounds.maxAttributes + 1)), QStringConverter::Utf16LE,
-                   true)
+        << encoded(QString::fromLatin1(withAttributes("r", bounds.maxAttributes + 1)),
+                   QStringConverter::Utf16LE, true)
         << 0 << 0 << 0 << Fault::Attributes << "";
     QTest::newRow("utf-16 declared in single bytes")
         << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>x</r>") << 0 << 0 << 0
         << Fault::NotWellFormed << "";
-    QTest::newRow("utf-7 declared")
-        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-7\"?><r>+ADw-a+AD4-</r>") << 0 << 0 << 0
-        << Fault::NotWellFormed << "";
+    QTest::newRow("utf-7 declared") << QByteArray(
+                                           "<?xml version=\"1.0\" encoding=\"UTF-7\"?><r>+ADw-a+AD4-</r>")
+                                    << 0 << 0 << 0 << Fault::NotWellFormed << "";
 }
 
 void tst_WebBots::boundedXmlAtTheBounds()
@@ -622,7 +624,8 @@ void tst_WebBots::weatherRedirectElsewhereFails()
     switchOn(WeatherBot::SwitchPath);
     QVERIFY(TextFile::writeAll(WeatherBot::CityDatabasePath, CityDatabase));
     WebFixture::setAddress(WebAddresses::WeatherFeed, m_server->hostValue());
-    m_server->setRedirect(QStringLiteral("/rss/00101.xml"), 302, other.url(QStringLiteral("/private")).toUtf8());
+    m_server->setRedirect(QStringLiteral("/rss/00101.xml"), 302,
+                          other.url(QStringLiteral("/private")).toUtf8());
 
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused a redirect")));
     m_web->process(Asker, QStringLiteral("!погода Москва"), 1);

@@ -16,9 +16,9 @@
 #include "parsethreads.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -182,12 +182,13 @@ void tst_WebBotsOnline::hostileFeedHoldsNobody_data()
     const QByteArray head = "<rss><channel>";
     const QByteArray tail = "</channel></rss>";
     QTest::newRow("100000 nested in the first title")
-        << head + "<item><title>" + QByteArray("<b>").repeated(100000) + "x" + QByteArray("</b>").repeated(100000) +
-               "</title></item>" + tail;
+        << head + "<item><title>" + QByteArray("<b>").repeated(100000) + "x" +
+               QByteArray("</b>").repeated(100000) + "</title></item>" + tail;
     QByteArray attributes = "<item";
     for (int i = 0; i < 40000; ++i)
         attributes += " a" + QByteArray::number(i) + "=\"v\"";
-    QTest::newRow("40000 attributes in the first item") << head + attributes + "><title>t</title></item>" + tail;
+    QTest::newRow("40000 attributes in the first item")
+        << head + attributes + "><title>t</title></item>" + tail;
     QTest::newRow("295000 nested under channel")
         << head + QByteArray("<x>").repeated(295000) + QByteArray("</x>").repeated(295000) + tail;
 }

@@ -218,7 +218,8 @@ void tst_WebMenus::failedCheckSaysNothing_data()
     // Hostile version files, as the site's address may serve: read off the event loop,
     // within bounds, and passed over without a word.
     const QByteArray deep = QByteArray("<b>").repeated(100000) + "2.0" + QByteArray("</b>").repeated(100000);
-    const QByteArray deepFile = "<UIN><REPORT><FUNCTIONS><STATUS>" + deep + "</STATUS></FUNCTIONS></REPORT></UIN>";
+    const QByteArray deepFile =
+        "<UIN><REPORT><FUNCTIONS><STATUS>" + deep + "</STATUS></FUNCTIONS></REPORT></UIN>";
     QByteArray manyAttributes = "<UIN><REPORT><FUNCTIONS";
     for (int i = 0; i < 40000; ++i)
         manyAttributes += " a" + QByteArray::number(i) + "=\"v\"";

@@ -66,7 +66,8 @@ void tst_NewsUpdate::versionFileBounded_data()
     QByteArray attributes = "<UIN><REPORT><FUNCTIONS";
     for (int i = 0; i < 40000; ++i)
         attributes += " a" + QByteArray::number(i) + "=\"v\"";
-    QTest::newRow("40000 attributes") << attributes + "><STATUS>2.0</STATUS></FUNCTIONS></REPORT></UIN>" << -1;
+    QTest::newRow("40000 attributes")
+        << attributes + "><STATUS>2.0</STATUS></FUNCTIONS></REPORT></UIN>" << -1;
 }
 
 void tst_NewsUpdate::versionFileBounded()
