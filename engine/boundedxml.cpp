@@ -263,8 +263,10 @@ bool BoundedXml::scan(qsizetype from, qsizetype to)
     for (qsizetype at = start; at + m_unit <= to; at += m_unit) {
         if (at < from)
             continue;
-        if (!scanUnit(unitAt(at)))
+        if (!scanUnit(unitAt(at))) {
+            m_stoppedAt = at;
             return false;
+        }
     }
     return true;
 }

@@ -95,7 +95,8 @@ private:
     Scan m_scan;
     int m_unit = 1; // bytes per code unit: 1 (8-bit, UTF-8), 2 or 4
     bool m_bigEndian = false;
-    qsizetype m_fed = 0; // bytes handed to the stream reader
+    qsizetype m_fed = 0;        // bytes handed to the stream reader
+    qsizetype m_stoppedAt = -1; // where the scan found a bound passed
     int m_depth = 0;
     qint64 m_elements = 0;
     qint64 m_characters = 0;
