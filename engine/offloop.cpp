@@ -31,6 +31,11 @@ void start(std::function<void()> job)
     pool().start(std::move(job));
 }
 
+bool waitForDone(int ms)
+{
+    return pool().waitForDone(ms);
+}
+
 void setThreadRecorder(std::function<void(QThread *)> threadRecorder)
 {
     const QMutexLocker lock(&recorderMutex);

@@ -20,6 +20,9 @@ namespace OffLoop {
 // Runs every job given to run(); two threads at most.
 void start(std::function<void()> job);
 
+// Waits for every job to end (tests; the exit waits anyway); false after ms without.
+bool waitForDone(int ms);
+
 // Tells a test the thread each job ran on (nullptr: nobody is told).
 void setThreadRecorder(std::function<void(QThread *)> recorder);
 void recordThread();

@@ -149,6 +149,7 @@ private Q_SLOTS:
     void fifthRequestAnswered_data();
     void fifthRequestAnswered();
     void sameFeedParsedOnce();
+    void readerGoneBeforeTheParse();
     void weatherFromFirstItems_data();
     void weatherFromFirstItems();
     void weatherOneLoadPerUser();
@@ -690,6 +691,24 @@ void tst_WebBots::sameFeedParsedOnce()
     QCOMPARE(m_web->services->quotations().feedsParsed(), 1);
     QCOMPARE(m_web->sent.at(0).txt, quotation(1));
     QCOMPARE(m_web->sent.at(1).txt, quotation(1));
+}
+
+void tst_WebBots::readerGoneBeforeTheParse()
+{
+    // The bot goes (the program ends) while a feed is read: the result finds nobody.
+    bool called = false;
+    auto parses = std::make_unique<FeedParses>();
+    parses->parse("<rss><channel>" + emptyItems(90000) + "</channel></rss>", -1,
+                  [&called](const ParsedFeed &) { called = true; });
+    parses.reset();
+    QVERIFY(OffLoop::waitForDone(30000));
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
+
+    // A live reader still gets its answer.
+    FeedParses live;
+    live.parse(rss(2), -1, [&called](const ParsedFeed &parsed) { called = parsed.items.size() == 2; });
+    QTRY_VERIFY_WITH_TIMEOUT(called, 15000);
 }
 
 void tst_WebBots::weatherFromFirstItems_data()
