@@ -4,6 +4,7 @@
 #include "core/programfolder.h"
 #include "core/vbvalues.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QHash>
@@ -172,6 +173,26 @@ bool isUsableGroupName(const QString &group)
             return false;
     }
     return true;
+}
+
+QString addedAnswersPath(const QString &group, const QString &name)
+{
+    if (!isUsableGroupName(group) || name.isEmpty())
+        return QString();
+    // Any command name becomes a file name: what a file system may refuse is written as
+    // its code, and a long name ends in a digest of the whole.
+    QString file;
+    for (const QChar c : name) {
+        if (c.isLetterOrNumber() || c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char(' '))
+            file += c;
+        else
+            file += QStringLiteral("%%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    }
+    if (file.size() > 80 || file.startsWith(QLatin1Char(' ')) || file.endsWith(QLatin1Char(' ')))
+        file = file.left(40).trimmed() + QLatin1Char('~') +
+               QString::fromLatin1(
+                   QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    return AddedAnswersFolder + QLatin1Char('\\') + group + QLatin1Char('\\') + file + QStringLiteral(".txt");
 }
 
 QString groupFilePath(const QString &group)

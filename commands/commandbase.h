@@ -70,6 +70,12 @@ bool isUsableGroupName(const QString &group);
 // is missing, a file whose name differs only in letter case (data copied from Windows),
 // so an edit lands where the engine reads. Empty for an unusable name.
 QString groupFilePath(const QString &group);
+// The folder of the answers users added with "!add" to random-answer records that hold
+// their answers themselves: one file per group and command, laid out as a type 1 answers
+// file (each answer, CR LF, the separator, CR LF), only ever appended to.
+inline const QString AddedAnswersFolder = QStringLiteral("\\Команды\\Добавленные");
+// That file of the command name of group; empty for an unusable group name.
+QString addedAnswersPath(const QString &group, const QString &name);
 // The common group's text (the file groupFilePath() names), read for every message: the
 // group's own file through a handle, another spelling of its name looked for only while
 // that file is missing.

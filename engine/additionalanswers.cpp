@@ -2,10 +2,14 @@
 
 #include "commands/commandbase.h"
 #include "core/linetexts.h"
+#include "core/programfolder.h"
 #include "engine/antispam.h"
+#include "storage/generalsettings.h"
 #include "storage/textfile.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 
 using CommandBase::ActionPrefix;
 using CommandBase::HeadPrefix;
@@ -53,13 +57,17 @@ StageOutcome AdditionalAnswers::addAnswerVariant(MessageState &state)
         return StageOutcome::Stop;
 
     const QStringList listed = TextFile::readLines(ListPath);
+    bool full = false;
     for (const QString &line : listed) {
         const qsizetype split = line.indexOf(QLatin1Char(' '));
         if (split < 0 || line.mid(split + 1) != command)
             continue;
-        addToGroup(line.left(split), command, text);
+        full = addToGroup(line.left(split), command, text) == Added::Full || full;
     }
-    return StageOutcome::Stop;
+    if (!full)
+        return StageOutcome::Stop;
+    state.replyText = FullText;
+    return StageOutcome::SendNow;
 }
 
 bool AdditionalAnswers::acceptable(const QString &text)
@@ -75,47 +83,69 @@ bool AdditionalAnswers::acceptable(const QString &text)
     return true;
 }
 
-bool AdditionalAnswers::addToGroup(const QString &group, const QString &command, const QString &text)
+qint64 AdditionalAnswers::limitBytes()
+{
+    bool ok = false;
+    const qint64 limit = Addresses::value(LimitKey).value_or(QString()).trimmed().toLongLong(&ok);
+    return ok && limit >= 0 ? limit : DefaultLimitBytes;
+}
+
+AdditionalAnswers::Added AdditionalAnswers::addToGroup(const QString &group, const QString &command,
+                                                       const QString &text)
 {
     if (!acceptable(text))
-        return false;
+        return Added::NotAdded;
     const QString path = CommandBase::groupFilePath(group);
     if (path.isEmpty())
-        return false;
-    // Over the version read: the operator's edit of the command file meanwhile stays.
-    bool taken = false;
-    bool toNamedFile = false; // an answer of type 1 goes to the file the record names
-    QString namedFile;
-    QString separatorOut;
-    const TextFile::Result result = TextFile::updateText(path, [&](QString &file) {
-        taken = false;
-        toNamedFile = false;
-        const std::optional<CommandBase::RecordSpan> span = CommandBase::find(file, command);
-        if (!span)
-            return false;
-        const QString body = CommandBase::bodyOf(file, *span);
-        if (CommandBase::kindOf(body) != CommandBase::AnswerKind::Random)
-            return false;
+        return Added::NotAdded;
+    const QString file = TextFile::readAll(path);
+    const std::optional<CommandBase::RecordSpan> span = CommandBase::find(file, command);
+    if (!span)
+        return Added::NotAdded;
+    const QString body = CommandBase::bodyOf(file, *span);
+    if (CommandBase::kindOf(body) != CommandBase::AnswerKind::Random)
+        return Added::NotAdded;
 
-        const QString type = labelValue(CommandBase::bodyLine(body, 2));
-        const QString separatorLine = CommandBase::bodyLine(body, 4);
-        const qsizetype stars = separatorLine.indexOf(QStringLiteral("**"));
-        const QString separator = stars < 0 ? separatorLine : separatorLine.left(stars);
-        if (separator.isEmpty() || text.contains(separator))
-            return false;
-        taken = true;
-        if (type == QLatin1String("1")) {
-            toNamedFile = true;
-            namedFile = CommandBase::bodyLine(body, 5);
-            separatorOut = separator;
-            return false;
-        }
-        // The answer goes right after the body, before the record's own line break and "====".
-        const qsizetype at = span->bodyStart + body.size();
-        file = file.left(at) + CrLf + text + CrLf + separator + file.mid(at);
-        return true;
-    });
-    if (taken && toNamedFile)
-        return appendToNamedFile(namedFile, text + CrLf + separatorOut + CrLf).ok;
-    return taken && result.ok;
+    const QString type = labelValue(CommandBase::bodyLine(body, 2));
+    const QString separatorLine = CommandBase::bodyLine(body, 4);
+    const qsizetype stars = separatorLine.indexOf(QStringLiteral("**"));
+    const QString separator = stars < 0 ? separatorLine : separatorLine.left(stars);
+    if (separator.isEmpty() || text.contains(separator))
+        return Added::NotAdded;
+    const QString entry = text + CrLf + separator + CrLf;
+    const qint64 limit = limitBytes();
+
+    if (type == QLatin1String("1")) {
+        // An answer of type 1 goes to the file the record names.
+        const QString named = CommandBase::bodyLine(body, 5);
+        if (named.isEmpty())
+            return Added::NotAdded;
+        const QString onDisk = QDir::isAbsolutePath(named) && named.startsWith(QLatin1Char('/'))
+                                   ? named
+                                   : ProgramFolder::path(named);
+        if (QFileInfo(onDisk).size() + entry.size() > limit)
+            return Added::Full;
+        return appendToNamedFile(named, entry).ok ? Added::Added : Added::NotAdded;
+    }
+    // Any other record keeps its answers; the added ones go to a file of their own.
+    const QString added = CommandBase::addedAnswersPath(group, span->name);
+    if (added.isEmpty())
+        return Added::NotAdded;
+    if (addedBytes() + entry.size() > limit)
+        return Added::Full;
+    if (!TextFile::ensureFolder(added.left(added.lastIndexOf(QLatin1Char('\\')))))
+        return Added::NotAdded;
+    return TextFile::append(added, entry).ok ? Added::Added : Added::NotAdded;
+}
+
+qint64 AdditionalAnswers::addedBytes()
+{
+    qint64 total = 0;
+    QDirIterator files(ProgramFolder::path(CommandBase::AddedAnswersFolder), QDir::Files | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        files.next();
+        total += files.fileInfo().size();
+    }
+    return total;
 }

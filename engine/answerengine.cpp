@@ -340,15 +340,17 @@ StageOutcome AnswerEngine::stageGroupAnswer(Run &run)
     const QString path = CommandBase::groupFilePath(group);
     if (path.isEmpty())
         return StageOutcome::Continue;
-    const std::optional<QString> body =
-        CommandBase::findBody(TextFile::readAll(path), state.messageText, run.options.upperCase);
-    if (!body)
+    const QString text = TextFile::readAll(path);
+    const std::optional<CommandBase::RecordSpan> span =
+        CommandBase::find(text, state.messageText, run.options.upperCase);
+    if (!span)
         return StageOutcome::Continue;
+    const std::optional<QString> body = CommandBase::bodyOf(text, *span);
     if (VbValues::upperCase(CommandBase::kindLine(*body)) == BotInformation::Request) {
         state.replyText = BotInformation::answer();
         return StageOutcome::SendNow;
     }
-    const std::optional<QString> answer = answerFromBody(run, *body, Source::Group);
+    const std::optional<QString> answer = answerFromBody(run, *body, Source::Group, group, span->name);
     if (!answer)
         return StageOutcome::Stop;
     if (!answer->isEmpty())
@@ -375,9 +377,10 @@ StageOutcome AnswerEngine::stageCommonAnswer(Run &run)
     }
 
     QString common;
-    if (const std::optional<QString> body =
-            CommandBase::findBody(text, state.messageText, run.options.upperCase)) {
-        const std::optional<QString> answer = answerFromBody(run, *body, Source::Common);
+    if (const std::optional<CommandBase::RecordSpan> span =
+            CommandBase::find(text, state.messageText, run.options.upperCase)) {
+        const std::optional<QString> answer = answerFromBody(
+            run, CommandBase::bodyOf(text, *span), Source::Common, CommandBase::CommonGroup, span->name);
         if (!answer)
             return StageOutcome::Stop;
         common = *answer;
@@ -437,7 +440,8 @@ StageOutcome AnswerEngine::stageAnswerTimer(Run &run)
 
 // --- answer kinds --------------------------------------------------------------------
 
-std::optional<QString> AnswerEngine::answerFromBody(Run &run, const QString &body, Source source)
+std::optional<QString> AnswerEngine::answerFromBody(Run &run, const QString &body, Source source,
+                                                    const QString &group, const QString &name)
 {
     switch (CommandBase::kindOf(body)) {
     case CommandBase::AnswerKind::Text:
@@ -445,7 +449,7 @@ std::optional<QString> AnswerEngine::answerFromBody(Run &run, const QString &bod
     case CommandBase::AnswerKind::File:
         return readNamedFile(CommandBase::bodyLine(body, 2));
     case CommandBase::AnswerKind::Random:
-        return randomAnswer(body);
+        return randomAnswer(body, CommandBase::addedAnswersPath(group, name));
     case CommandBase::AnswerKind::Download:
         startDownload(run, source, CommandBase::bodyLine(body, 2));
         return std::nullopt;
@@ -456,7 +460,7 @@ std::optional<QString> AnswerEngine::answerFromBody(Run &run, const QString &bod
     return body;
 }
 
-QString AnswerEngine::randomAnswer(const QString &body)
+QString AnswerEngine::randomAnswer(const QString &body, const QString &addedPath)
 {
     const QString type = labelValue(CommandBase::bodyLine(body, 2));
     qint32 count = 0;
@@ -480,7 +484,12 @@ QString AnswerEngine::randomAnswer(const QString &body)
         if (at >= 0)
             pool = body.mid(at);
     }
-    const QStringList pieces = splitPieces(pool, separator);
+    QStringList pieces = splitPieces(pool, separator);
+    // A record that holds its answers draws from the users' additions too ("!add").
+    if (type != QLatin1String("1") && !addedPath.isEmpty() && pieces.size() < MaxPieces) {
+        const QStringList added = splitPieces(TextFile::readAll(addedPath), separator);
+        pieces += added.first(qMin<qsizetype>(MaxPieces - pieces.size(), added.size()));
+    }
     if (pieces.isEmpty())
         return {};
     QStringList picks;

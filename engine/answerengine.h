@@ -161,8 +161,11 @@ private:
     StageOutcome stageAnswerTimer(Run &run);
 
     // The answer of a record body; nullopt when a deferred answer was started.
-    std::optional<QString> answerFromBody(Run &run, const QString &body, Source source);
-    QString randomAnswer(const QString &body);
+    // name: the record's own name; group: its group, whose users' additions to a random
+    // answer join the record's answers.
+    std::optional<QString> answerFromBody(Run &run, const QString &body, Source source, const QString &group,
+                                          const QString &name);
+    QString randomAnswer(const QString &body, const QString &addedPath);
     // True (and the empty answer follows) when the user already waits for enough
     // deferred answers or too many are under way.
     bool refuseDeferred(const Run &run, Source source);

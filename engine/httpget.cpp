@@ -1,12 +1,18 @@
 #include "engine/httpget.h"
 
 #include "core/softassert.h"
+#include "engine/webaddresses.h"
 
+#include <QHostAddress>
+#include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <limits>
 #include <utility>
+
+Q_DECLARE_LOGGING_CATEGORY(lcWeb)
 
 namespace {
 
@@ -31,6 +37,10 @@ HttpGet::HttpGet(QNetworkAccessManager &network, const QUrl &url, Limits limits,
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
         fail(Error::Timeout, QStringLiteral("no complete answer within %1 ms").arg(m_limits.timeoutMs));
+    });
+    m_queueLimit.setSingleShot(true);
+    connect(&m_queueLimit, &QTimer::timeout, this, [this] {
+        fail(Error::Timeout, QStringLiteral("not sent within %1 ms").arg(m_queueLimit.interval()));
     });
 }
 
@@ -81,12 +91,25 @@ void HttpGet::start()
         return;
     }
 
-    QNetworkRequest request(m_url);
+    send(m_url);
+    const qint64 queueWait = qint64(qMax(0, m_limits.timeoutMs)) * QueueWaitFactor;
+    m_queueLimit.start(int(qMin<qint64>(queueWait, std::numeric_limits<int>::max())));
+}
+
+void HttpGet::send(const QUrl &url)
+{
+    QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(qMax(0, m_limits.maxRedirects));
+    // Redirects are followed here, each looked at first.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    // HTTP/1.1 tells when each request goes out, which starts its clock.
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     QNetworkReply *reply = m_network->get(request);
     m_reply = reply;
+    m_current = url;
+    // The clock runs from the send: a request queued behind others to its host is not late.
+    connect(reply, &QNetworkReply::socketStartedConnecting, this, &HttpGet::startClock);
+    connect(reply, &QNetworkReply::requestSent, this, &HttpGet::startClock);
     connect(reply, &QNetworkReply::metaDataChanged, this, &HttpGet::onMetaData);
     connect(reply, &QIODevice::readyRead, this, &HttpGet::onReadyRead);
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
@@ -99,8 +122,101 @@ void HttpGet::start()
         QTimer::singleShot(0, this,
                            [this] { fail(Error::Network, QStringLiteral("the network access ended")); });
     });
+}
+
+void HttpGet::startClock()
+{
     // Redirects and slow servers alike count against one time-out for the whole load.
+    if (m_done || m_deadline.isActive())
+        return;
+    m_queueLimit.stop();
     m_deadline.start(qMax(0, m_limits.timeoutMs));
+}
+
+bool HttpGet::followRedirect()
+{
+    const QUrl target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+    if (target.isEmpty())
+        return false;
+    const QUrl next = m_current.resolved(target);
+    if (++m_redirects > qMax(0, m_limits.maxRedirects)) {
+        fail(Error::Redirects, QStringLiteral("more than %1 redirects").arg(m_limits.maxRedirects));
+        return true;
+    }
+    // The operator's list is read only for a redirect that leaves the address's own host.
+    const auto listed = [] {
+        return Addresses::value(WebAddresses::RedirectHosts)
+            .value_or(QString())
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    };
+    if (!redirectAllowed(m_url, next, {}) && !redirectAllowed(m_url, next, listed())) {
+        qCWarning(lcWeb).noquote() << "refused a redirect of" << m_url.toString(QUrl::RemoveUserInfo) << "to"
+                                   << next.toString(QUrl::RemoveUserInfo);
+        fail(Error::Redirects,
+             QStringLiteral("a redirect to %1 refused").arg(next.toString(QUrl::RemoveUserInfo)));
+        return true;
+    }
+    detachReply();
+    send(next);
+    return true;
+}
+
+bool HttpGet::isLocalHost(const QString &host)
+{
+    const QString name = host.toLower();
+    if (name.isEmpty() || name == QLatin1String("localhost") || name.endsWith(QLatin1String(".localhost")))
+        return true;
+    QHostAddress address;
+    if (!address.setAddress(name))
+        return false;
+    bool mapped = false;
+    const QHostAddress v4(address.toIPv4Address(&mapped));
+    if (mapped)
+        address = v4;
+    if (address.isLoopback() || address.isLinkLocal() || address.isNull() ||
+        address == QHostAddress::AnyIPv4 || address == QHostAddress::AnyIPv6 ||
+        address.isUniqueLocalUnicast() || address.isSiteLocal() || address.isBroadcast() ||
+        address.isMulticast())
+        return true;
+    static const char *const LocalNets[] = {
+        "0.0.0.0/8",      "10.0.0.0/8",    "100.64.0.0/10", "127.0.0.0/8", "169.254.0.0/16", "172.16.0.0/12",
+        "192.168.0.0/16", "198.18.0.0/15", "fc00::/7",      "fe80::/10",   "::1/128"};
+    for (const char *net : LocalNets) {
+        if (address.isInSubnet(QHostAddress::parseSubnet(QLatin1String(net))))
+            return true;
+    }
+    return false;
+}
+
+bool HttpGet::redirectAllowed(const QUrl &origin, const QUrl &target, const QStringList &listed)
+{
+    const QString scheme = target.scheme().toLower();
+    if (!target.isValid() || target.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    // Never less safe than the address asked for.
+    if (origin.scheme().toLower() == QLatin1String("https") && scheme == QLatin1String("http"))
+        return false;
+    const auto portOf = [](const QUrl &url) {
+        return url.port(url.scheme().toLower() == QLatin1String("https") ? 443 : 80);
+    };
+    const QString host = target.host().toLower();
+    const bool sameHost = host == origin.host().toLower();
+    // The same place, or the same host moved to https.
+    if (sameHost && (portOf(target) == portOf(origin) ||
+                     (scheme == QLatin1String("https") && target.port(443) == 443 && origin.port(80) == 80)))
+        return true;
+    bool isListed = false;
+    for (const QString &entry : listed) {
+        const QUrl listedUrl(QStringLiteral("http://") + entry.trimmed());
+        if (listedUrl.host().toLower() == host &&
+            (listedUrl.port() < 0 || listedUrl.port() == portOf(target)))
+            isListed = true;
+    }
+    if (!isListed)
+        return false;
+    // The operator's own machine and network only where he asked for one of them himself.
+    return !isLocalHost(host) || isLocalHost(origin.host());
 }
 
 void HttpGet::cancel()
@@ -147,6 +263,8 @@ void HttpGet::onReplyFinished()
         return;
     const int status = statusOf(m_reply);
     const QNetworkReply::NetworkError error = m_reply->error();
+    if (status >= 300 && status < 400 && followRedirect())
+        return;
     if (error == QNetworkReply::NoError && isSuccess(status)) {
         finish(Result{Error::None, status, std::exchange(m_body, {}), QString(),
                       m_reply->rawHeader(QByteArrayLiteral("Content-Type"))});
@@ -174,6 +292,7 @@ void HttpGet::finish(Result result)
         return;
     m_done = true;
     m_deadline.stop();
+    m_queueLimit.stop();
     m_body.clear();
     detachReply();
     // Nothing of this object is touched after the signal: its receiver may delete it.

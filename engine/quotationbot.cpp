@@ -20,6 +20,7 @@ QuotationBot::QuotationBot(const WebContext &context, QObject *parent)
     : QObject(parent)
     , m_context(context)
 {
+    m_parses = new FeedParses(this);
     if (m_context.network)
         m_loads = new FeedQueue(
             *m_context.network, m_context.timeoutMs, WebLoad::MaxFeedBytes,
@@ -102,23 +103,32 @@ StageOutcome QuotationBot::handleQuotationRequest(MessageState &state)
         return StageOutcome::Stop;
     }
     // Answered when the load for it ends (a repeat of a request still waiting, with it).
-    m_loads->add({state, *url, QString::number(limit)});
+    if (m_loads->add({state, *url, QString::number(limit)}) == FeedQueue::Added::Refused)
+        send(state, BusyText);
     return StageOutcome::Stop;
 }
 
 void QuotationBot::answer(bool ok, const QByteArray &body, const QList<FeedQueue::Request> &requests)
 {
-    // One parse for every request the load served, each with its own picks.
-    RssFeed feed(ok ? body : QByteArray());
-    for (const FeedQueue::Request &request : requests) {
-        const QString quotations = ok ? choose(feed, limitOf(request.key), Random::instance()) : QString();
-        if (!quotations.isEmpty())
-            queue(request.asker, quotations);
-        else if (!ok || feed.failed())
+    if (!ok) {
+        for (const FeedQueue::Request &request : requests)
             send(request.asker, FailedText);
-        else
-            send(request.asker, NoneChosenText);
+        return;
     }
+    // One parse, off the event loop, for every request the load served, each with its own
+    // picks. The items are read to the end or to a bound: the picks then go as far as the
+    // rule goes over them, as over a feed read lazily.
+    m_parses->parse(body, -1, [this, requests](const ParsedFeed &parsed) {
+        for (const FeedQueue::Request &request : requests) {
+            const QString quotations = choose(parsed.items, limitOf(request.key), Random::instance());
+            if (!quotations.isEmpty())
+                queue(request.asker, quotations);
+            else if (parsed.failed)
+                send(request.asker, FailedText);
+            else
+                send(request.asker, NoneChosenText);
+        }
+    });
 }
 
 void QuotationBot::send(const MessageState &asker, const QString &text)

@@ -29,6 +29,9 @@ public:
     static inline const QString FailedText = QStringLiteral("Не удалось получить цитаты. Попробуйте позже.");
     static inline const QString NoneChosenText =
         QStringLiteral("Сейчас нет подходящих цитат. Попробуйте ещё раз.");
+    // To a user whose earlier requests fill his place in the queue.
+    static inline const QString BusyText =
+        QStringLiteral("BASH бот ещё ищет цитаты по вашим прошлым запросам. Дождитесь ответа.");
     static constexpr int DefaultCount = 5;
     static constexpr int MaxCount = 50;
 
@@ -54,6 +57,8 @@ public:
     int pendingLoads() const { return m_loads ? m_loads->loading() : 0; }
     // Requests waiting for them.
     int waitingRequests() const { return m_loads ? m_loads->waiting() : 0; }
+    // Feeds read on a worker so far.
+    int feedsParsed() const { return m_parses ? m_parses->parsesRun() : 0; }
 
 private:
     // The rule over the items itemAt gives in order (nullptr after the last).
@@ -65,4 +70,5 @@ private:
 
     const WebContext &m_context;
     FeedQueue *m_loads = nullptr;
+    FeedParses *m_parses = nullptr;
 };

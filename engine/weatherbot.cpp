@@ -71,14 +71,22 @@ WeatherBot::WeatherBot(const WebContext &context, QObject *parent)
 {
     if (!m_context.network)
         return;
+    m_parses = new FeedParses(this);
     m_loads = new FeedQueue(
         *m_context.network, m_context.timeoutMs, WebLoad::MaxFeedBytes,
         [this](bool ok, const QByteArray &body, const QList<FeedQueue::Request> &requests) {
-            // One parse and one answer for every request the load served.
-            const std::optional<QString> answer =
-                ok ? buildReply(body, Clock::instance().today()) : std::nullopt;
-            for (const FeedQueue::Request &request : requests)
-                reply(request.asker, answer.value_or(FailedText));
+            if (!ok) {
+                for (const FeedQueue::Request &request : requests)
+                    reply(request.asker, FailedText);
+                return;
+            }
+            // One parse, off the event loop, and one answer for every request the load served.
+            m_parses->parse(body, Blocks, [this, requests](const ParsedFeed &parsed) {
+                const std::optional<QString> answer =
+                    parsed.failed ? std::nullopt : buildReply(parsed.items, Clock::instance().today());
+                for (const FeedQueue::Request &request : requests)
+                    reply(request.asker, answer.value_or(FailedText));
+            });
         },
         this);
 }
@@ -205,7 +213,8 @@ StageOutcome WeatherBot::handleWeatherRequest(MessageState &state)
         return StageOutcome::Stop;
     }
     // Answered when the load for it ends (a repeat of a request still waiting, with it).
-    m_loads->add({state, *url, town});
+    if (m_loads->add({state, *url, town}) == FeedQueue::Added::Refused)
+        reply(state, BusyText);
     return StageOutcome::Stop;
 }
 

@@ -31,6 +31,9 @@ public:
         QStringLiteral("Погодный бот недоступен: адрес сервера погоды не настроен.");
     static inline const QString FailedText =
         QStringLiteral("Не удалось получить прогноз погоды. Попробуйте позже.");
+    // To a user whose earlier requests fill his place in the queue.
+    static inline const QString BusyText =
+        QStringLiteral("Погодный бот ещё ищет прогноз по вашим прошлым запросам. Дождитесь ответа.");
     static constexpr int CodeLength = 5;
     static constexpr int Blocks = 4;
     // No value of a forecast is longer; a feed's longer field is cut to this.
@@ -59,10 +62,13 @@ public:
     int pendingLoads() const { return m_loads ? m_loads->loading() : 0; }
     // Requests waiting for them.
     int waitingRequests() const { return m_loads ? m_loads->waiting() : 0; }
+    // Feeds read on a worker so far.
+    int feedsParsed() const { return m_parses ? m_parses->parsesRun() : 0; }
 
 private:
     void reply(const MessageState &asker, const QString &text);
 
     const WebContext &m_context;
     FeedQueue *m_loads = nullptr;
+    FeedParses *m_parses = nullptr;
 };

@@ -18,6 +18,9 @@ inline const QString QuotationFeed = QStringLiteral("QuotationFeed"); // quotati
 inline const QString CurrencyHost = QStringLiteral("CurrencyHost");   // currency script host name
 inline const QString CurrencyPort = QStringLiteral("CurrencyPort");   // its port; 80 when missing
 inline const QString Site = QStringLiteral("Site");                   // the program's web site
+// Hosts ("host" or "host:port", separated by blanks) a redirect may lead to besides the
+// address's own; none when missing.
+inline const QString RedirectHosts = QStringLiteral("RedirectHosts");
 
 // Every network load gives up after this long.
 constexpr int TimeoutMs = 15000;

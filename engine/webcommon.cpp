@@ -1,8 +1,13 @@
 #include "engine/webcommon.h"
 
 #include "engine/httpget.h"
+#include "engine/offloop.h"
+
+#include <QLoggingCategory>
 
 #include <utility>
+
+Q_LOGGING_CATEGORY(lcWeb, "korvane.web", QtInfoMsg)
 
 RssFeed::RssFeed(const QByteArray &xml)
     : m_xml(xml)
@@ -52,18 +57,16 @@ bool RssFeed::readItem()
                 while (m_xml.readNextStartElement()) {
                     // The first child of each name counts, as a path selection finds it.
                     if (m_xml.name() == QLatin1String("title") && !haveTitle) {
-                        item.title = m_xml.readElementText(QXmlStreamReader::IncludeChildElements)
-                                         .left(MaxFieldLength);
+                        item.title = m_xml.readText(MaxFieldLength);
                         haveTitle = true;
                     } else if (m_xml.name() == QLatin1String("description") && !haveDescription) {
-                        item.description = m_xml.readElementText(QXmlStreamReader::IncludeChildElements)
-                                               .left(MaxFieldLength);
+                        item.description = m_xml.readText(MaxFieldLength);
                         haveDescription = true;
                     } else {
                         m_xml.skipCurrentElement();
                     }
                 }
-                if (m_xml.hasError())
+                if (m_xml.failed())
                     break;
                 m_items.append(std::move(item));
                 return true;
@@ -71,7 +74,7 @@ bool RssFeed::readItem()
         case Where::End:
             break;
         }
-        if (m_xml.hasError()) {
+        if (m_xml.failed()) {
             m_failed = true;
             m_where = Where::End;
         }
@@ -90,17 +93,74 @@ void get(QNetworkAccessManager &network, const QUrl &url, int timeoutMs, QObject
 
 std::optional<QList<RssItem>> parseRss(const QByteArray &bytes, qsizetype maxItems)
 {
+    ParsedFeed feed = readFeed(bytes, maxItems);
+    if (feed.failed)
+        return std::nullopt;
+    return std::move(feed.items);
+}
+
+ParsedFeed readFeed(const QByteArray &bytes, qsizetype maxItems)
+{
     RssFeed feed(bytes);
-    QList<RssItem> items;
-    while (maxItems < 0 || items.size() < maxItems) {
-        const RssItem *item = feed.item(items.size());
+    ParsedFeed parsed;
+    while (maxItems < 0 || parsed.items.size() < maxItems) {
+        const RssItem *item = feed.item(parsed.items.size());
         if (!item)
             break;
-        items.append(*item);
+        parsed.items.append(*item);
     }
-    if (feed.failed())
-        return std::nullopt;
-    return items;
+    parsed.failed = feed.failed();
+    parsed.faultText = feed.faultText();
+    return parsed;
 }
 
 } // namespace WebLoad
+
+void FeedParses::parse(const QByteArray &body, qsizetype maxItems, Done done)
+{
+    for (Entry &entry : m_entries) {
+        if (entry.maxItems != maxItems || entry.body != body)
+            continue;
+        if (!entry.parsed) {
+            entry.waiting.append(std::move(done));
+            return;
+        }
+        // Answered later, as a parse would be: the caller's state is whole by then.
+        QMetaObject::invokeMethod(
+            this, [parsed = entry.parsed, done = std::move(done)] { done(*parsed); }, Qt::QueuedConnection);
+        return;
+    }
+    Entry entry;
+    entry.body = body;
+    entry.maxItems = maxItems;
+    entry.waiting.append(std::move(done));
+    m_entries.prepend(std::move(entry));
+    ++m_parsesRun;
+    OffLoop::run<ParsedFeed>(
+        this, [body, maxItems] { return WebLoad::readFeed(body, maxItems); },
+        [this, body, maxItems](ParsedFeed result) { parsed(body, maxItems, result); });
+}
+
+void FeedParses::parsed(const QByteArray &body, qsizetype maxItems, const ParsedFeed &result)
+{
+    if (result.failed)
+        qCInfo(lcWeb) << "a feed of" << body.size() << "bytes failed:" << result.faultText;
+    QList<Done> waiting;
+    for (Entry &entry : m_entries) {
+        if (!entry.parsed && entry.maxItems == maxItems && entry.body == body) {
+            entry.parsed = std::make_shared<const ParsedFeed>(result);
+            waiting = std::exchange(entry.waiting, {});
+            break;
+        }
+    }
+    // The newest results are kept; one still being read is never dropped.
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < m_entries.size();) {
+        if (m_entries.at(i).parsed && ++kept > Kept)
+            m_entries.removeAt(i);
+        else
+            ++i;
+    }
+    for (const Done &done : waiting)
+        done(result);
+}

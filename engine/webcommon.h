@@ -1,15 +1,16 @@
 #pragma once
 
 #include "engine/answersender.h"
+#include "engine/boundedxml.h"
 #include "engine/webaddresses.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QUrl>
-#include <QXmlStreamReader>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QNetworkAccessManager;
@@ -61,15 +62,59 @@ public:
     bool failed() const { return m_failed; }
     // Items read so far.
     qsizetype itemsRead() const { return m_items.size(); }
+    // For logs: why the document failed.
+    QString faultText() const { return m_xml.faultText(); }
 
 private:
     bool readItem();
 
     enum class Where { Start, InRss, InChannel, End };
-    QXmlStreamReader m_xml;
+    BoundedXml m_xml;
     QList<RssItem> m_items;
     Where m_where = Where::Start;
     bool m_failed = false;
+};
+
+// What a worker read of a feed: its first items, and whether the document broke off or
+// passed a bound after them.
+struct ParsedFeed
+{
+    QList<RssItem> items;
+    bool failed = false;
+    QString faultText; // for logs
+};
+
+// Reads feeds off the event loop, one parse for every answer that waits for the same bytes,
+// and keeps the last few results: a feed loaded again with the same bytes is not read again.
+class FeedParses : public QObject
+{
+    Q_OBJECT
+public:
+    static constexpr int Kept = 4;
+    using Done = std::function<void(const ParsedFeed &parsed)>;
+
+    explicit FeedParses(QObject *parent = nullptr)
+        : QObject(parent)
+    {}
+
+    // done(parsed) runs later on this object's thread, unless this object has gone: the
+    // first maxItems items of body (all with -1).
+    void parse(const QByteArray &body, qsizetype maxItems, Done done);
+    // Parses run on a worker so far.
+    int parsesRun() const { return m_parsesRun; }
+
+private:
+    struct Entry
+    {
+        QByteArray body;
+        qsizetype maxItems = 0;
+        std::shared_ptr<const ParsedFeed> parsed; // null while the parse runs
+        QList<Done> waiting;
+    };
+    void parsed(const QByteArray &body, qsizetype maxItems, const ParsedFeed &result);
+
+    QList<Entry> m_entries;
+    int m_parsesRun = 0;
 };
 
 namespace WebLoad {
@@ -85,5 +130,7 @@ void get(QNetworkAccessManager &network, const QUrl &url, int timeoutMs, QObject
 // The first maxItems items of rss/channel/item in document order (all with -1); nullopt
 // when the bytes are no RSS document or break off before that many items were read.
 std::optional<QList<RssItem>> parseRss(const QByteArray &xml, qsizetype maxItems = -1);
+// The same, keeping what was read before a break; safe on any thread.
+ParsedFeed readFeed(const QByteArray &xml, qsizetype maxItems = -1);
 
 } // namespace WebLoad

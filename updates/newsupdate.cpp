@@ -2,6 +2,8 @@
 
 #include "core/linetexts.h"
 #include "core/programfolder.h"
+#include "engine/boundedxml.h"
+#include "engine/offloop.h"
 #include "engine/webaddresses.h"
 #include "engine/webcommon.h"
 #include "platform/webopener.h"
@@ -10,7 +12,6 @@
 #include "updates/downloadcontrol.h"
 
 #include <QNetworkAccessManager>
-#include <QXmlStreamReader>
 
 namespace {
 
@@ -52,7 +53,7 @@ int NewsUpdate::compareVersions(const QString &a, const QString &b)
 
 std::optional<QList<NewsUpdate::Announcement>> NewsUpdate::parseVersionFile(const QByteArray &bytes)
 {
-    QXmlStreamReader xml(bytes);
+    BoundedXml xml(bytes);
     QList<Announcement> announcements;
     if (!xml.readNextStartElement())
         return std::nullopt;
@@ -63,7 +64,8 @@ std::optional<QList<NewsUpdate::Announcement>> NewsUpdate::parseVersionFile(cons
                 continue;
             }
             while (xml.readNextStartElement()) {
-                if (xml.name() != QLatin1String("FUNCTIONS")) {
+                // Each announcement is a box for the operator: a few are all a site has to say.
+                if (xml.name() != QLatin1String("FUNCTIONS") || announcements.size() >= MaxAnnouncements) {
                     xml.skipCurrentElement();
                     continue;
                 }
@@ -72,10 +74,10 @@ std::optional<QList<NewsUpdate::Announcement>> NewsUpdate::parseVersionFile(cons
                 bool haveNotes = false;
                 while (xml.readNextStartElement()) {
                     if (xml.name() == QLatin1String("STATUS") && !haveStatus) {
-                        announcement.status = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                        announcement.status = xml.readText(MaxStatusLength);
                         haveStatus = true;
                     } else if (xml.name() == QLatin1String("NEW") && !haveNotes) {
-                        announcement.notes = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+                        announcement.notes = xml.readText(MaxNotesLength);
                         haveNotes = true;
                     } else {
                         xml.skipCurrentElement();
@@ -87,10 +89,9 @@ std::optional<QList<NewsUpdate::Announcement>> NewsUpdate::parseVersionFile(cons
     } else {
         xml.skipCurrentElement();
     }
-    // The whole document must be well-formed before anything of it counts.
-    while (!xml.atEnd())
-        xml.readNext();
-    if (xml.hasError())
+    // The whole document must be well-formed, and within the bounds, before anything of it
+    // counts.
+    if (!xml.readToEnd())
         return std::nullopt;
     return announcements;
 }
@@ -131,20 +132,32 @@ void NewsUpdate::check(bool atStartup)
     ++m_pendingChecks;
     WebLoad::get(*m_network, QUrl(*address), m_timeoutMs, this,
                  [this, atStartup](bool ok, const QByteArray &body) {
-                     --m_pendingChecks;
                      // A failed load ends the check without a word, from the menu and at start-up.
-                     if (ok)
-                         handleVersionFile(body, atStartup);
-                     Q_EMIT checkFinished();
+                     if (!ok) {
+                         finishCheck();
+                         return;
+                     }
+                     // Read off the event loop: a hostile version file holds nothing up.
+                     using Parsed = std::optional<QList<Announcement>>;
+                     OffLoop::run<Parsed>(
+                         this, [body] { return parseVersionFile(body); },
+                         [this, atStartup](const Parsed &announcements) {
+                             if (announcements)
+                                 handleAnnouncements(*announcements, atStartup);
+                             finishCheck();
+                         });
                  });
 }
 
-void NewsUpdate::handleVersionFile(const QByteArray &xml, bool atStartup)
+void NewsUpdate::finishCheck()
 {
-    const std::optional<QList<Announcement>> announcements = parseVersionFile(xml);
-    if (!announcements)
-        return;
-    for (const Announcement &announcement : *announcements) {
+    --m_pendingChecks;
+    Q_EMIT checkFinished();
+}
+
+void NewsUpdate::handleAnnouncements(const QList<Announcement> &announcements, bool atStartup)
+{
+    for (const Announcement &announcement : announcements) {
         // An announcement without a version says nothing.
         if (announcement.status.trimmed().isEmpty())
             continue;

@@ -31,6 +31,11 @@ public:
     static inline const QString BoxTitle = QStringLiteral("Новая версия");
     static inline const QString LatestText = QStringLiteral("У вас самая последняя версия");
 
+    // What is kept of a version file: the first announcements, each field cut short.
+    static constexpr int MaxAnnouncements = 16;
+    static constexpr qsizetype MaxStatusLength = 64;
+    static constexpr qsizetype MaxNotesLength = 16 * 1024;
+
     struct Announcement
     {
         QString status; // the announced version
@@ -69,7 +74,8 @@ public:
     // as 0): negative, zero or positive as a is older, the same or newer than b.
     static int compareVersions(const QString &a, const QString &b);
     // The announcements of UIN/REPORT/FUNCTIONS in document order; nullopt when the
-    // bytes are not a well-formed document.
+    // bytes are not a well-formed document or pass a bound of BoundedXml. Safe on any
+    // thread.
     static std::optional<QList<Announcement>> parseVersionFile(const QByteArray &xml);
 
     // Version checks waiting for the version file.
@@ -88,7 +94,8 @@ private:
     };
 
     void check(bool atStartup);
-    void handleVersionFile(const QByteArray &xml, bool atStartup);
+    void handleAnnouncements(const QList<Announcement> &announcements, bool atStartup);
+    void finishCheck();
     void queueBox(const QueuedBox &box);
     void showNextBox();
     // The site's address of path; nullopt (and, from the menu, a box) when not configured.

@@ -1,6 +1,7 @@
 // The whole program on the local OSCAR server: a command added through the command
 // manager and the wizard is answered to the next user who asks for it; groups, numbers
 // and commands made in the group manager are answered as their files say.
+#include "commands/commandbase.h"
 #include "commands/commandsettings.h"
 #include "commands/sidetexts.h"
 #include "commandwindows/answer_pages.h"
@@ -266,9 +267,10 @@ void tst_CommandWindowsOnline::groupCommandsAnsweredAsTheFilesSay()
         QCOMPARE(TextFile::readAll(QStringLiteral("\\Команды\\Добавочные.txt")),
                  QStringLiteral("Друзья шутка\r\n"));
         peer.sendText(Secondary, QStringLiteral("!add шутка два"));
-        QTRY_VERIFY_WITH_TIMEOUT(
-            TextFile::readAll(QStringLiteral("\\Команды\\Друзья.txt")).contains(QStringLiteral("два")),
-            Timeout);
+        QTRY_VERIFY_WITH_TIMEOUT(TextFile::readAll(CommandBase::addedAnswersPath(QStringLiteral("Друзья"),
+                                                                                 QStringLiteral("шутка")))
+                                     .contains(QStringLiteral("два")),
+                                 Timeout);
         received.clear();
         peer.sendText(Secondary, QStringLiteral("шутка"));
         QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), Timeout);

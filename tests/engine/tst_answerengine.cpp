@@ -811,12 +811,21 @@ void tst_AnswerEngine::failedDownloadGivesTheEmptyAnswerPath_data()
         << QByteArray("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n") << false;
     QTest::newRow("empty file") << LocalHttpServer::ok(QByteArray()) << false;
     QTest::newRow("time-out") << QByteArray() << true;
+    // "%1": the port of another service on this machine, whose text must not reach the user.
+    QTest::newRow("redirect to another local service")
+        << QByteArray("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:%1/secret\r\nContent-Length: 0\r\n"
+                      "Connection: close\r\n\r\n")
+        << false;
 }
 
 void tst_AnswerEngine::failedDownloadGivesTheEmptyAnswerPath()
 {
     QFETCH(QByteArray, response);
     QFETCH(bool, silent);
+    LocalHttpServer other;
+    QVERIFY(other.isListening());
+    other.setResponse(QStringLiteral("/secret"), {200, "the operator's private text", 0, "text/plain"});
+    response.replace("%1", QByteArray::number(other.port()));
     LocalHttpServer server({response});
     server.setResponse(QStringLiteral("/mute"), {200, "never", LocalHttpServer::Held, "text/plain"});
     const QString url = server.url(silent ? QStringLiteral("/mute") : QStringLiteral("/answer.txt"));
@@ -833,6 +842,7 @@ void tst_AnswerEngine::failedDownloadGivesTheEmptyAnswerPath()
     QCOMPARE(TextFile::readAll(Records::UnknownLogPath), User + QStringLiteral(": скачать\r\n"));
     if (!silent)
         QVERIFY2(server.requests.size() >= 2, "a failed download is tried again until the wait is over");
+    QVERIFY(other.requests.isEmpty());
 }
 
 void tst_AnswerEngine::downloadFromNoWebAddress_data()

@@ -1,5 +1,8 @@
 #include "engine/httpget.h"
+#include "engine/webaddresses.h"
+#include "storage/generalsettings.h"
 #include "support/httpserver.h"
+#include "support/programhome.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -42,6 +45,11 @@ private Q_SLOTS:
     void destroyedMidFlight();
     void networkGoesFirst();
     void runHelperOwnedByItsOwner();
+    void redirectRule_data();
+    void redirectRule();
+    void redirectToAnotherPortRefused();
+    void listedRedirectFollowed();
+    void queuedLoadsTimedFromSend();
 
 private:
     QString address(const QString &path) const
@@ -361,3 +369,140 @@ void tst_HttpGet::runHelperOwnedByItsOwner()
 
 QTEST_GUILESS_MAIN(tst_HttpGet)
 #include "tst_httpget.moc"
+
+void tst_HttpGet::redirectRule_data()
+{
+    QTest::addColumn<QString>("origin");
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("listed");
+    QTest::addColumn<bool>("allowed");
+
+    QTest::newRow("same host and port") << "http://feeds.example/a"
+                                        << "http://feeds.example/b"
+                                        << "" << true;
+    QTest::newRow("same host, letter case") << "http://Feeds.example/a"
+                                            << "http://feeds.EXAMPLE/b"
+                                            << "" << true;
+    QTest::newRow("moved to https") << "http://feeds.example/a"
+                                    << "https://feeds.example/a"
+                                    << "" << true;
+    QTest::newRow("back to http") << "https://feeds.example/a"
+                                  << "http://feeds.example/a"
+                                  << "" << false;
+    QTest::newRow("another port of the same host") << "http://127.0.0.1:8000/a"
+                                                   << "http://127.0.0.1:9000/a"
+                                                   << "" << false;
+    QTest::newRow("another host") << "http://feeds.example/a"
+                                  << "http://other.example/a"
+                                  << "" << false;
+    QTest::newRow("a listed host") << "http://feeds.example/a"
+                                   << "http://other.example/a"
+                                   << "mirror.example other.example" << true;
+    QTest::newRow("a listed host on another port") << "http://feeds.example/a"
+                                                   << "http://other.example:8080/a"
+                                                   << "other.example:81" << false;
+    QTest::newRow("a listed host and port") << "http://feeds.example/a"
+                                            << "http://other.example:8080/a"
+                                            << "other.example:8080" << true;
+    QTest::newRow("a listed loopback") << "http://feeds.example/a"
+                                       << "http://127.0.0.1/a"
+                                       << "127.0.0.1" << false;
+    QTest::newRow("a listed private address") << "http://feeds.example/a"
+                                              << "http://192.168.1.10/a"
+                                              << "192.168.1.10" << false;
+    QTest::newRow("a listed link-local address") << "http://feeds.example/a"
+                                                 << "http://169.254.169.254/a"
+                                                 << "169.254.169.254" << false;
+    QTest::newRow("a listed localhost") << "http://feeds.example/a"
+                                        << "http://localhost/a"
+                                        << "localhost" << false;
+    QTest::newRow("a listed IPv6 loopback") << "http://feeds.example/a"
+                                            << "http://[::1]/a"
+                                            << "[::1]" << false;
+    QTest::newRow("a listed mapped loopback") << "http://feeds.example/a"
+                                              << "http://[::ffff:127.0.0.1]/a"
+                                              << "[::ffff:127.0.0.1]" << false;
+    QTest::newRow("a listed private address from a private one") << "http://10.0.0.5/a"
+                                                                 << "http://192.168.1.10/a"
+                                                                 << "192.168.1.10" << true;
+    QTest::newRow("a file") << "http://feeds.example/a"
+                            << "file:///etc/passwd"
+                            << "" << false;
+    QTest::newRow("another scheme") << "http://feeds.example/a"
+                                    << "ftp://feeds.example/a"
+                                    << "feeds.example" << false;
+}
+
+void tst_HttpGet::redirectRule()
+{
+    QFETCH(QString, origin);
+    QFETCH(QString, target);
+    QFETCH(QString, listed);
+    QFETCH(bool, allowed);
+    QCOMPARE(HttpGet::redirectAllowed(QUrl(origin), QUrl(target), listed.split(' ', Qt::SkipEmptyParts)),
+             allowed);
+}
+
+void tst_HttpGet::redirectToAnotherPortRefused()
+{
+    // The address answers with a redirect to another service on the same machine.
+    LocalHttpServer other;
+    QVERIFY(other.isListening());
+    other.setResponse("/secret", {200, "the operator's private text", 0, "text/plain"});
+    m_server->setRedirect("/away", 302, other.url("/secret").toUtf8());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression("refused a redirect of .*/away to .*/secret"));
+    HttpGet get(*m_network, QUrl(address("/away")), {});
+    QSignalSpy finished(&get, &HttpGet::finished);
+    get.start();
+    QVERIFY(finished.wait(Wait));
+    const HttpGet::Result result = resultOf(finished);
+    QCOMPARE(result.error, Error::Redirects);
+    QVERIFY(result.body.isEmpty());
+    settle();
+    QVERIFY(other.requests.isEmpty());
+}
+
+void tst_HttpGet::listedRedirectFollowed()
+{
+    // The operator lists the other service: the redirect is his own doing.
+    ProgramHome home;
+    QVERIFY(home.isValid());
+    LocalHttpServer other;
+    QVERIFY(other.isListening());
+    other.setResponse("/mirror", {200, "mirrored", 0, "text/plain"});
+    m_server->setRedirect("/away", 302, other.url("/mirror").toUtf8());
+    QVERIFY(Addresses::setValues({{WebAddresses::RedirectHosts, "mirror.example " + other.hostValue()}}));
+
+    HttpGet get(*m_network, QUrl(address("/away")), {});
+    QSignalSpy finished(&get, &HttpGet::finished);
+    get.start();
+    QVERIFY(finished.wait(Wait));
+    QCOMPARE(resultOf(finished).error, Error::None);
+    QCOMPARE(resultOf(finished).body, QByteArray("mirrored"));
+}
+
+void tst_HttpGet::queuedLoadsTimedFromSend()
+{
+    // Qt sends six requests to one host at a time; the others wait for a connection. With
+    // a server that takes 2 s for each, the third six are sent after some 4 s and answered
+    // some 2 s later: well within the time-out of their send, past the time-out of their
+    // creation.
+    constexpr int Loads = 18;
+    constexpr int TimeoutMs = 5000;
+    m_server->setResponse("/slow", {200, "late", 2000, "text/plain"});
+    std::vector<std::unique_ptr<HttpGet>> gets;
+    int succeeded = 0;
+    int failed = 0;
+    for (int i = 0; i < Loads; ++i) {
+        gets.push_back(std::make_unique<HttpGet>(*m_network, QUrl(address("/slow")),
+                                                 HttpGet::Limits{.timeoutMs = TimeoutMs}));
+        connect(gets.back().get(), &HttpGet::finished, this,
+                [&](const HttpGet::Result &result) { ++(result.ok() ? succeeded : failed); });
+    }
+    for (const std::unique_ptr<HttpGet> &get : gets)
+        get->start();
+    QTRY_COMPARE_WITH_TIMEOUT(succeeded + failed, Loads, 60000);
+    QCOMPARE(failed, 0);
+    QCOMPARE(m_server->requests.size(), Loads);
+}

@@ -3,6 +3,7 @@
 #include "support/enginefixture.h"
 #include "support/mustwrite.h"
 
+#include "commands/commandbase.h"
 #include "core/programfolder.h"
 #include "engine/additionalanswers.h"
 #include "engine/admincontact.h"
@@ -92,6 +93,7 @@ private slots:
     void addAnswer_data();
     void addAnswer();
     void addAnswerToFileAndTwice();
+    void addAnswerBounded();
     void eventSounds_data();
     void eventSounds();
     void popup_data();
@@ -600,39 +602,32 @@ void tst_Services::addAnswer_data()
 {
     QTest::addColumn<QString>("input");
     QTest::addColumn<StageOutcome>("outcome");
-    QTest::addColumn<QString>("file"); // the group file afterwards
-
-    const QString longer = rec("шуткадня", randomBody("2", "длинная\r\n#"));
-    const QString other = rec("текст", "просто текст");
-    const QString before = longer + rec("шутка", randomBody("2", "старая\r\n#")) + other;
-    auto with = [&](const QString &added) {
-        return longer + rec("шутка", randomBody("2", "старая\r\n#\r\n" + added + "\r\n#")) + other;
-    };
+    QTest::addColumn<QString>("added"); // the command's added answers afterwards
 
     QTest::newRow("added") << "!add шутка новая, с пробелами " << StageOutcome::Stop
-                           << with("новая, с пробелами ");
-    QTest::newRow("several lines") << "!add шутка раз\r\nдва" << StageOutcome::Stop << with("раз\r\nдва");
-    QTest::newRow("not !add") << "!Add шутка новая" << StageOutcome::Continue << before;
-    QTest::newRow("no blank") << "!add" << StageOutcome::Continue << before;
-    QTest::newRow("name only") << "!add шутка" << StageOutcome::Stop << before;
-    QTest::newRow("empty text") << "!add шутка " << StageOutcome::Stop << before;
-    QTest::newRow("not listed") << "!add шуткадня новая" << StageOutcome::Stop << before;
-    QTest::newRow("prefix of a listed name") << "!add шут новая" << StageOutcome::Stop << before;
-    QTest::newRow("terminator") << "!add шутка а====б" << StageOutcome::Stop << before;
-    QTest::newRow("head line") << "!add шутка а\r\nКоманда: x" << StageOutcome::Stop << before;
-    QTest::newRow("action line") << "!add шутка а\r\nДействие: x" << StageOutcome::Stop << before;
-    QTest::newRow("separator") << "!add шутка а#б" << StageOutcome::Stop << before;
-    QTest::newRow("not a random answer") << "!add текст новая" << StageOutcome::Stop << before;
+                           << "новая, с пробелами \r\n#\r\n";
+    QTest::newRow("several lines") << "!add шутка раз\r\nдва" << StageOutcome::Stop << "раз\r\nдва\r\n#\r\n";
+    QTest::newRow("not !add") << "!Add шутка новая" << StageOutcome::Continue << "";
+    QTest::newRow("no blank") << "!add" << StageOutcome::Continue << "";
+    QTest::newRow("name only") << "!add шутка" << StageOutcome::Stop << "";
+    QTest::newRow("empty text") << "!add шутка " << StageOutcome::Stop << "";
+    QTest::newRow("not listed") << "!add шуткадня новая" << StageOutcome::Stop << "";
+    QTest::newRow("prefix of a listed name") << "!add шут новая" << StageOutcome::Stop << "";
+    QTest::newRow("terminator") << "!add шутка а====б" << StageOutcome::Stop << "";
+    QTest::newRow("head line") << "!add шутка а\r\nКоманда: x" << StageOutcome::Stop << "";
+    QTest::newRow("action line") << "!add шутка а\r\nДействие: x" << StageOutcome::Stop << "";
+    QTest::newRow("separator") << "!add шутка а#б" << StageOutcome::Stop << "";
+    QTest::newRow("not a random answer") << "!add текст новая" << StageOutcome::Stop << "";
 }
 
 void tst_Services::addAnswer()
 {
     QFETCH(QString, input);
     QFETCH(StageOutcome, outcome);
-    QFETCH(QString, file);
-    mustWrite(TextFile::writeAll(Group, rec("шуткадня", randomBody("2", "длинная\r\n#")) +
-                                            rec("шутка", randomBody("2", "старая\r\n#")) +
-                                            rec("текст", "просто текст")));
+    QFETCH(QString, added);
+    const QString base = rec("шуткадня", randomBody("2", "длинная\r\n#")) +
+                         rec("шутка", randomBody("2", "старая\r\n#")) + rec("текст", "просто текст");
+    mustWrite(TextFile::writeAll(Group, base));
     mustWrite(TextFile::writeAll(AdditionalAnswers::ListPath,
                                  QStringLiteral("Друзья шутка\r\nДрузья шут\r\nДрузья текст\r\n")));
 
@@ -641,7 +636,10 @@ void tst_Services::addAnswer()
     state.senderUin = User;
     state.messageText = input;
     QCOMPARE(service.addAnswerVariant(state), outcome);
-    QCOMPARE(TextFile::readAll(Group), file);
+    // The command file is never rewritten: the answer is appended to a file of its own.
+    QCOMPARE(TextFile::readAll(Group), base);
+    QCOMPARE(TextFile::readAll(CommandBase::addedAnswersPath("Друзья", "шутка")), added);
+    QVERIFY(!TextFile::exists(CommandBase::addedAnswersPath("Друзья", "текст")));
 }
 
 void tst_Services::addAnswerToFileAndTwice()
@@ -665,8 +663,51 @@ void tst_Services::addAnswerToFileAndTwice()
     // Listed twice: added once per listing.
     state.messageText = QStringLiteral("!add шутка б");
     QCOMPARE(service.addAnswerVariant(state), StageOutcome::Stop);
-    QCOMPARE(TextFile::readAll(Group), rec("цитата", randomBody("1", "цитаты.txt")) +
-                                           rec("шутка", randomBody("2", "а\r\n#\r\nб\r\n#\r\nб\r\n#")));
+    QCOMPARE(TextFile::readAll(Group), groupBefore);
+    QCOMPARE(TextFile::readAll(CommandBase::addedAnswersPath("Друзья", "шутка")),
+             QStringLiteral("б\r\n#\r\nб\r\n#\r\n"));
+}
+
+void tst_Services::addAnswerBounded()
+{
+    mustWrite(TextFile::writeAll(Group, rec("цитата", randomBody("1", "цитаты.txt")) +
+                                            rec("шутка", randomBody("2", "а\r\n#"))));
+    mustWrite(TextFile::writeAll(QStringLiteral("\\цитаты.txt"), QStringLiteral("12345\r\n#\r\n")));
+    mustWrite(
+        TextFile::writeAll(AdditionalAnswers::ListPath, QStringLiteral("Друзья цитата\r\nДрузья шутка\r\n")));
+    QCOMPARE(AdditionalAnswers::limitBytes(), AdditionalAnswers::DefaultLimitBytes);
+    // Room for two entries of ten bytes ("12345", CR LF, "#", CR LF) in all.
+    mustWrite(Addresses::setValues({{AdditionalAnswers::LimitKey, QStringLiteral("25")}}));
+    QCOMPARE(AdditionalAnswers::limitBytes(), 25);
+
+    AdditionalAnswers service;
+    MessageState state;
+    state.senderUin = User;
+    const auto add = [&](const QString &text) {
+        state.replyText.clear();
+        state.messageText = QStringLiteral("!add шутка ") + text;
+        return service.addAnswerVariant(state);
+    };
+    QCOMPARE(add("11111"), StageOutcome::Stop);
+    QCOMPARE(add("22222"), StageOutcome::Stop);
+    QVERIFY(state.replyText.isEmpty());
+    // Past the bound: refused, and the user told so.
+    QCOMPARE(add("33333"), StageOutcome::SendNow);
+    QCOMPARE(state.replyText, AdditionalAnswers::FullText);
+    QCOMPARE(TextFile::readAll(CommandBase::addedAnswersPath("Друзья", "шутка")),
+             QStringLiteral("11111\r\n#\r\n22222\r\n#\r\n"));
+
+    // A type 1 answers file grows up to the bound too.
+    state.messageText = QStringLiteral("!add цитата 67890");
+    QCOMPARE(service.addAnswerVariant(state), StageOutcome::Stop);
+    state.messageText = QStringLiteral("!add цитата 00000");
+    QCOMPARE(service.addAnswerVariant(state), StageOutcome::SendNow);
+    QCOMPARE(TextFile::readAll(QStringLiteral("\\цитаты.txt")),
+             QStringLiteral("12345\r\n#\r\n67890\r\n#\r\n"));
+
+    // The operator raises the bound.
+    mustWrite(Addresses::setValues({{AdditionalAnswers::LimitKey, QStringLiteral("1000")}}));
+    QCOMPARE(add("33333"), StageOutcome::Stop);
 }
 
 // --- sounds ----------------------------------------------------------------------------

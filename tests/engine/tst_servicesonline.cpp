@@ -5,6 +5,7 @@
 #include "support/enginefixture.h"
 #include "support/mustwrite.h"
 
+#include "commands/commandbase.h"
 #include "core/cp1251.h"
 #include "core/programfolder.h"
 #include "engine/additionalanswers.h"
@@ -65,6 +66,7 @@ private slots:
     void ownNumbersGetNothing();
     void addWaitsForTheAntiSpamAnswer_data();
     void addWaitsForTheAntiSpamAnswer();
+    void addPastTheBoundAnswered();
 
 private:
     RecordingSound m_sound;
@@ -120,13 +122,12 @@ void tst_ServicesOnline::addedAnswerIsPicked()
                    rec("шутка", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nстарая\r\n#")));
     mustWrite(TextFile::writeAll(AdditionalAnswers::ListPath, QStringLiteral("Друзья шутка\r\n")));
 
+    const QString groupBefore = TextFile::readAll(group);
     QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("!add шутка новая шутка")));
-    QTRY_VERIFY_WITH_TIMEOUT(TextFile::readAll(group).contains(QStringLiteral("новая шутка")), Timeout);
-    QCOMPARE(
-        TextFile::readAll(group),
-        rec("шуткадня", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nдлинная\r\n#") +
-            rec("шутка",
-                "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nстарая\r\n#\r\nновая шутка\r\n#"));
+    // Appended to the command's added answers; the command file stays as it was.
+    const QString added = CommandBase::addedAnswersPath(QStringLiteral("Друзья"), QStringLiteral("шутка"));
+    QTRY_COMPARE_WITH_TIMEOUT(TextFile::readAll(added), QStringLiteral("новая шутка\r\n#\r\n"), Timeout);
+    QCOMPARE(TextFile::readAll(group), groupBefore);
 
     // The second answer of two: the scripted pick index 1.
     ScriptedRandom random;
@@ -437,10 +438,27 @@ void tst_ServicesOnline::addWaitsForTheAntiSpamAnswer()
     } else {
         QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User), QStringList{reply}, Timeout);
     }
-    const QString base = TextFile::readAll(Common);
-    QCOMPARE(base.contains(piece), added);
-    if (!added)
-        QCOMPARE(base, record + rec("привет", "Здравствуй!"));
+    // The command file itself is never rewritten; what was added stands in its own file.
+    QCOMPARE(TextFile::readAll(Common), record + rec("привет", "Здравствуй!"));
+    const QString addedAnswers =
+        TextFile::readAll(CommandBase::addedAnswersPath(CommandBase::CommonGroup, QStringLiteral("шутка")));
+    QCOMPARE(addedAnswers.contains(piece), added);
+}
+
+// What users may add is bounded: past it, "!add" is answered with the refusal.
+void tst_ServicesOnline::addPastTheBoundAnswered()
+{
+    const QString record = rec("шутка", "'Случайный ответ'\r\nТип: 2\r\nСообщений: 1\r\n#**\r\nпервая\r\n#");
+    mustWrite(TextFile::writeAll(Common, record));
+    mustWrite(TextFile::writeLines(AdditionalAnswers::ListPath, {QStringLiteral("Общая шутка")}));
+    mustWrite(Addresses::setValues({{AdditionalAnswers::LimitKey, QStringLiteral("12")}}));
+    const QString added = CommandBase::addedAnswersPath(CommandBase::CommonGroup, QStringLiteral("шутка"));
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("!add шутка вторая")));
+    QTRY_COMPARE_WITH_TIMEOUT(TextFile::readAll(added), QStringLiteral("вторая\r\n#\r\n"), Timeout);
+    QCOMPARE(m_online->bot->ask(User, QStringLiteral("!add шутка третья")), AdditionalAnswers::FullText);
+    QCOMPARE(m_online->bot->sentTo(User).size(), 1);
+    QCOMPARE(TextFile::readAll(Common), record);
+    QCOMPARE(TextFile::readAll(added), QStringLiteral("вторая\r\n#\r\n"));
 }
 
 QTEST_MAIN(tst_ServicesOnline)

@@ -1,13 +1,17 @@
 #include "core/cp1251.h"
+#include "engine/boundedxml.h"
 #include "engine/currencybot.h"
 #include "engine/feedqueue.h"
 #include "engine/quotationbot.h"
 #include "engine/weatherbot.h"
+#include "parsethreads.h"
 #include "webfixture.h"
 
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
+#include <QStringEncoder>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -70,6 +74,44 @@ QByteArray emptyItems(int count)
     return QByteArray("<item/>").repeated(count);
 }
 
+// count elements <name> nested one in the other around a text.
+QByteArray nested(int count, const QByteArray &name = "b")
+{
+    return ("<" + name + ">").repeated(count) + "x" + ("</" + name + ">").repeated(count);
+}
+
+// A start tag with count attributes a0="v" a1="v"...
+QByteArray withAttributes(const QByteArray &name, int count, const QByteArray &content = "x")
+{
+    QByteArray tag = "<" + name;
+    for (int i = 0; i < count; ++i)
+        tag += " a" + QByteArray::number(i) + "=\"v\"";
+    return tag + ">" + content + "</" + name + ">";
+}
+
+// The hostile feeds: the sizes that once crashed or froze the bot.
+QByteArray nestedTitleFeed(int count)
+{
+    return "<rss><channel><item><title>" + nested(count) +
+           "</title><description>d</description></item>"
+           "</channel></rss>";
+}
+QByteArray attributeItemFeed(int count)
+{
+    return "<rss><channel>" + withAttributes("item", count, "<title>t</title>") + "</channel></rss>";
+}
+QByteArray nestedChannelFeed(int count)
+{
+    return "<rss><channel>" + nested(count, "x") + "</channel></rss>";
+}
+
+QByteArray encoded(const QString &text, QStringConverter::Encoding encoding, bool bom)
+{
+    QStringEncoder encoder(encoding,
+                           bom ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+    return encoder.encode(text);
+}
+
 const QByteArray RatesReply =
     "HTTP/1.1 200 OK\r\nContent-Type: text/javascript\r\n\r\n" + fixture("rates.js");
 const QString RatesText = QStringLiteral("Курс доллара: 30.1234\r\nКурс евро: 43.5678\r\n");
@@ -98,6 +140,16 @@ private Q_SLOTS:
     void rssReadAsFarAsAsked_data();
     void rssReadAsFarAsAsked();
     void rssFieldsBounded();
+    void boundedXmlAtTheBounds_data();
+    void boundedXmlAtTheBounds();
+    void hostileFeedsFail_data();
+    void hostileFeedsFail();
+    void hostileFeedAnsweredOffTheLoop();
+    void weatherRedirectElsewhereFails();
+    void fifthRequestAnswered_data();
+    void fifthRequestAnswered();
+    void sameFeedParsedOnce();
+    void readerGoneBeforeTheParse();
     void weatherFromFirstItems_data();
     void weatherFromFirstItems();
     void weatherOneLoadPerUser();
@@ -411,6 +463,252 @@ void tst_WebBots::rssFieldsBounded()
     QVERIFY(item);
     QCOMPARE(item->title, longTitle.left(RssFeed::MaxFieldLength));
     QCOMPARE(item->description, QStringLiteral("короткое"));
+}
+
+void tst_WebBots::boundedXmlAtTheBounds_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("maxElements");   // 0: the default
+    QTest::addColumn<int>("maxCharacters"); // 0: the default
+    QTest::addColumn<int>("timeLimitMs");   // 0: the default
+    QTest::addColumn<BoundedXml::Fault>("fault");
+    QTest::addColumn<QString>("text"); // of the root element, when whole
+
+    using Fault = BoundedXml::Fault;
+    const BoundedXml::Bounds bounds;
+    QTest::newRow("depth at the bound") << nested(bounds.maxDepth) << 0 << 0 << 0 << Fault::None << "x";
+    QTest::newRow("depth past it") << nested(bounds.maxDepth + 1) << 0 << 0 << 0 << Fault::Depth << "";
+    QTest::newRow("100000 nested") << nested(100000) << 0 << 0 << 0 << Fault::Depth << "";
+    QTest::newRow("attributes at the bound")
+        << withAttributes("r", bounds.maxAttributes) << 0 << 0 << 0 << Fault::None << "x";
+    QTest::newRow("attributes past it")
+        << withAttributes("r", bounds.maxAttributes + 1) << 0 << 0 << 0 << Fault::Attributes << "";
+    QTest::newRow("40000 attributes") << withAttributes("r", 40000) << 0 << 0 << 0 << Fault::Attributes << "";
+    QTest::newRow("equals signs in values are no attributes")
+        << QByteArray("<r a=\"=====\" b='=>='>x</r>") << 0 << 0 << 0 << Fault::None << "x";
+    QTest::newRow("elements at the bound")
+        << "<r>" + QByteArray("<e/>").repeated(9) + "x</r>" << 10 << 0 << 0 << Fault::None << "x";
+    QTest::newRow("elements past it")
+        << "<r>" + QByteArray("<e/>").repeated(10) + "x</r>" << 10 << 0 << 0 << Fault::Elements << "";
+    QTest::newRow("characters at the bound") << "<r>" + QByteArray(100, 'c') + "</r>" << 0 << 100 << 0
+                                             << Fault::None << QString(100, QLatin1Char('c'));
+    QTest::newRow("characters past it")
+        << "<r>" + QByteArray(101, 'c') + "</r>" << 0 << 100 << 0 << Fault::Characters << "";
+    QTest::newRow("attribute values count as characters")
+        << QByteArray("<r a=\"") + QByteArray(101, 'c') + "\"/>" << 0 << 100 << 0 << Fault::Characters << "";
+    QTest::newRow("time limit") << "<r>" + QByteArray("<e/>").repeated(1000) + "</r>" << 0 << 0 << -1
+                                << Fault::Time << "";
+    QTest::newRow("entity declarations") << QByteArray("<!DOCTYPE r [<!ENTITY e \"xx\">]><r>&e;</r>") << 0
+                                         << 0 << 0 << Fault::Declarations << "";
+    QTest::newRow("default attributes") << QByteArray("<!DOCTYPE r [<!ATTLIST r a CDATA \"v\">]><r>x</r>")
+                                        << 0 << 0 << 0 << Fault::Declarations << "";
+    QTest::newRow("external document type")
+        << QByteArray("<!DOCTYPE rss PUBLIC \"-//N//D\" \"http://x/y.dtd\"><r>x</r>") << 0 << 0 << 0
+        << Fault::None << "x";
+    QTest::newRow("comment, CDATA, instruction")
+        << QByteArray("<?p <a> ?><!-- <b> --><r><![CDATA[<c>]]>x</r>") << 0 << 0 << 0 << Fault::None
+        << "<c>x";
+    QTest::newRow("cut off") << QByteArray("<r><a>") << 0 << 0 << 0 << Fault::NotWellFormed << "";
+    QTest::newRow("text after the root")
+        << QByteArray("<r>x</r><r/>") << 0 << 0 << 0 << Fault::NotWellFormed << "x";
+    QTest::newRow("empty") << QByteArray() << 0 << 0 << 0 << Fault::NotWellFormed << "";
+
+    // Encodings: what the scan reads as markup is what the reader reads.
+    const QString text = QStringLiteral("Прогноз: снег");
+    const QString document = QStringLiteral("<r>") + text + QStringLiteral("</r>");
+    QTest::newRow("windows-1251") << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>" +
+                                         Cp1251::encode(document)
+                                  << 0 << 0 << 0 << Fault::None << text;
+    QTest::newRow("utf-8 with a mark")
+        << encoded(document, QStringConverter::Utf8, true) << 0 << 0 << 0 << Fault::None << text;
+    QTest::newRow("utf-16le with a mark")
+        << encoded(document, QStringConverter::Utf16LE, true) << 0 << 0 << 0 << Fault::None << text;
+    QTest::newRow("utf-16be without a mark")
+        << encoded(document, QStringConverter::Utf16BE, false) << 0 << 0 << 0 << Fault::None << text;
+    QTest::newRow("utf-32le with a mark")
+        << encoded(document, QStringConverter::Utf32LE, true) << 0 << 0 << 0 << Fault::None << text;
+    QTest::newRow("utf-16 attributes past the bound")
+        << encoded(QString::fromLatin1(withAttributes("r", bounds.maxAttributes + 1)),
+                   QStringConverter::Utf16LE, true)
+        << 0 << 0 << 0 << Fault::Attributes << "";
+    QTest::newRow("utf-16 declared in single bytes")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-16\"?><r>x</r>") << 0 << 0 << 0
+        << Fault::NotWellFormed << "";
+    QTest::newRow("utf-7 declared") << QByteArray(
+                                           "<?xml version=\"1.0\" encoding=\"UTF-7\"?><r>+ADw-a+AD4-</r>")
+                                    << 0 << 0 << 0 << Fault::NotWellFormed << "";
+}
+
+void tst_WebBots::boundedXmlAtTheBounds()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, maxElements);
+    QFETCH(int, maxCharacters);
+    QFETCH(int, timeLimitMs);
+    QFETCH(BoundedXml::Fault, fault);
+    QFETCH(QString, text);
+    BoundedXml::Bounds bounds;
+    if (maxElements)
+        bounds.maxElements = maxElements;
+    if (maxCharacters)
+        bounds.maxCharacters = maxCharacters;
+    if (timeLimitMs)
+        bounds.timeLimitMs = timeLimitMs;
+    BoundedXml reader(xml, bounds);
+    QString read;
+    if (reader.readNextStartElement())
+        read = reader.readText(1000);
+    const bool whole = reader.readToEnd();
+    QCOMPARE(reader.fault(), fault);
+    QCOMPARE(whole, fault == BoundedXml::Fault::None);
+    QCOMPARE(reader.faultText().isEmpty(), whole);
+    if (!text.isEmpty())
+        QCOMPARE(read, text);
+}
+
+void tst_WebBots::hostileFeedsFail_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    QTest::addColumn<BoundedXml::Fault>("fault");
+    QTest::newRow("100000 nested in the first title") << nestedTitleFeed(100000) << BoundedXml::Fault::Depth;
+    QTest::newRow("40000 attributes in the first item")
+        << attributeItemFeed(40000) << BoundedXml::Fault::Attributes;
+    QTest::newRow("150000 attributes in the first item")
+        << attributeItemFeed(150000) << BoundedXml::Fault::Attributes;
+    QTest::newRow("295000 nested under channel") << nestedChannelFeed(295000) << BoundedXml::Fault::Depth;
+    QTest::newRow("300000 empty elements under channel, no item")
+        << "<rss><channel>" + QByteArray("<x/>").repeated(300000) + "</channel></rss>"
+        << BoundedXml::Fault::Elements;
+}
+
+void tst_WebBots::hostileFeedsFail()
+{
+    QFETCH(QByteArray, feed);
+    QFETCH(BoundedXml::Fault, fault);
+    // Under the download cap, as a server may send them; read through without a crash.
+    QVERIFY(feed.size() < WebLoad::MaxFeedBytes);
+    const ParsedFeed parsed = WebLoad::readFeed(feed, WeatherBot::Blocks);
+    QVERIFY(parsed.failed);
+    QVERIFY(parsed.items.isEmpty());
+    QVERIFY2(parsed.faultText.startsWith(BoundedXml::describe(fault)), qPrintable(parsed.faultText));
+    QVERIFY(!WeatherBot::buildReply(feed, QDate(2026, 1, 5)));
+    QVERIFY(!WebLoad::parseRss(feed));
+}
+
+void tst_WebBots::hostileFeedAnsweredOffTheLoop()
+{
+    const ParseThreads parses;
+    switchOn(WeatherBot::SwitchPath);
+    QVERIFY(TextFile::writeAll(WeatherBot::CityDatabasePath, CityDatabase));
+    WebFixture::setAddress(WebAddresses::WeatherFeed, m_server->hostValue());
+    m_server->setResponse(QStringLiteral("/rss/00101.xml"), {200, nestedTitleFeed(100000)});
+    m_server->setResponse(QStringLiteral("/rss/00202.xml"), {200, attributeItemFeed(40000)});
+
+    m_web->process(Asker, QStringLiteral("!погода Москва"), 1);
+    m_web->process(Other, QStringLiteral("!погода Санкт-Петербург"), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(m_web->sent.size(), 2, 30000);
+    QCOMPARE(sentTo(Asker), (QList<Sent>{{1, WeatherBot::FailedText, Asker}}));
+    QCOMPARE(sentTo(Other), (QList<Sent>{{2, WeatherBot::FailedText, Other}}));
+    // Both feeds were read on a worker, never on the event loop's thread.
+    const QList<QThread *> threads = parses.threads();
+    QCOMPARE(threads.size(), 2);
+    for (QThread *thread : threads)
+        QVERIFY(thread != QThread::currentThread());
+}
+
+void tst_WebBots::weatherRedirectElsewhereFails()
+{
+    // The feed's address answers with a redirect to another service on this machine.
+    LocalHttpServer other;
+    QVERIFY(other.isListening());
+    other.setResponse(QStringLiteral("/private"), {200, fixture("weather.xml")});
+    switchOn(WeatherBot::SwitchPath);
+    QVERIFY(TextFile::writeAll(WeatherBot::CityDatabasePath, CityDatabase));
+    WebFixture::setAddress(WebAddresses::WeatherFeed, m_server->hostValue());
+    m_server->setRedirect(QStringLiteral("/rss/00101.xml"), 302,
+                          other.url(QStringLiteral("/private")).toUtf8());
+
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("refused a redirect")));
+    m_web->process(Asker, QStringLiteral("!погода Москва"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_web->sent.size(), 1, 15000);
+    QCOMPARE(m_web->sent.first(), (Sent{1, WeatherBot::FailedText, Asker}));
+    QVERIFY(other.requests.isEmpty());
+}
+
+void tst_WebBots::fifthRequestAnswered_data()
+{
+    QTest::addColumn<bool>("weather");
+    QTest::newRow("weather") << true;
+    QTest::newRow("quotations") << false;
+}
+
+void tst_WebBots::fifthRequestAnswered()
+{
+    QFETCH(bool, weather);
+    QString towns;
+    for (int i = 1; i <= FeedQueue::MaxWaitingPerUser + 1; ++i)
+        towns += QStringLiteral("0010%1Город%1\r\n").arg(i);
+    QVERIFY(TextFile::writeAll(WeatherBot::CityDatabasePath, towns));
+    switchOn(weather ? WeatherBot::SwitchPath : QuotationBot::SwitchPath);
+    WebFixture::setAddress(weather ? WebAddresses::WeatherFeed : WebAddresses::QuotationFeed,
+                           m_server->hostValue());
+    for (int i = 1; i <= FeedQueue::MaxWaitingPerUser + 1; ++i)
+        m_server->setResponse(QStringLiteral("/rss/0010%1.xml").arg(i), {404, {}, LocalHttpServer::Held});
+    m_server->setResponse(QStringLiteral("/rss/"), {404, {}, LocalHttpServer::Held});
+    const auto request = [weather](int i) {
+        return weather ? QStringLiteral("!погода Город%1").arg(i) : QStringLiteral("!bash %1").arg(i);
+    };
+
+    for (int i = 1; i <= FeedQueue::MaxWaitingPerUser; ++i)
+        m_web->process(Asker, request(i), 1);
+    QVERIFY(m_web->sent.isEmpty());
+    // The fifth different request while four wait: told so at once, not dropped.
+    m_web->process(Asker, request(FeedQueue::MaxWaitingPerUser + 1), 1);
+    const QString busy = weather ? WeatherBot::BusyText : QuotationBot::BusyText;
+    m_web->drainAnswers();
+    QCOMPARE(sentTo(Asker), (QList<Sent>{{1, busy, Asker}}));
+    // A repeat of one that waits is still answered with it, not told it is busy.
+    m_web->process(Asker, request(1), 1);
+    m_web->drainAnswers();
+    QCOMPARE(sentTo(Asker).size(), 1);
+    m_server->release();
+}
+
+void tst_WebBots::sameFeedParsedOnce()
+{
+    switchOn(QuotationBot::SwitchPath);
+    WebFixture::setAddress(WebAddresses::QuotationFeed, m_server->hostValue());
+    m_server->setResponse(QStringLiteral("/rss/"), {200, fixture("quotes.xml")});
+    for (int i = 0; i < 20; ++i)
+        m_web->random.queueUnit(0.8);
+
+    // Two users, two loads of the same bytes: one parse.
+    m_web->process(Asker, QStringLiteral("!bash 1"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_web->sent.size(), 1, 15000);
+    m_web->process(Other, QStringLiteral("!bash 1"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_web->sent.size(), 2, 15000);
+    QCOMPARE(m_server->requests.size(), 2);
+    QCOMPARE(m_web->services->quotations().feedsParsed(), 1);
+    QCOMPARE(m_web->sent.at(0).txt, quotation(1));
+    QCOMPARE(m_web->sent.at(1).txt, quotation(1));
+}
+
+void tst_WebBots::readerGoneBeforeTheParse()
+{
+    // The bot goes (the program ends) while a feed is read: the result finds nobody.
+    bool called = false;
+    auto parses = std::make_unique<FeedParses>();
+    parses->parse("<rss><channel>" + emptyItems(90000) + "</channel></rss>", -1,
+                  [&called](const ParsedFeed &) { called = true; });
+    parses.reset();
+    QVERIFY(OffLoop::waitForDone(30000));
+    QCoreApplication::processEvents();
+    QVERIFY(!called);
+
+    // A live reader still gets its answer.
+    FeedParses live;
+    live.parse(rss(2), -1, [&called](const ParsedFeed &parsed) { called = parsed.items.size() == 2; });
+    QTRY_VERIFY_WITH_TIMEOUT(called, 15000);
 }
 
 void tst_WebBots::weatherFromFirstItems_data()

@@ -13,9 +13,12 @@
 #include "support/onlinebot.h"
 #include "tools/server/oscarserver.h"
 
+#include "parsethreads.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -44,8 +47,13 @@ private slots:
 
     void hugeWeatherFeedHoldsNobody();
     void longDownloadGoesAsOneText();
+    void hostileFeedHoldsNobody_data();
+    void hostileFeedHoldsNobody();
+    void slowServerAnswersEveryone();
 
 private:
+    void installWeb(int timeoutMs);
+
     std::unique_ptr<OnlineBotFixture> m_online;
     std::unique_ptr<BotEngine> m_engine;
     std::unique_ptr<WebServices> m_web;
@@ -66,19 +74,25 @@ void tst_WebBotsOnline::init()
         return session.sendTextOn(how.slot, txt, how.toUin, Outbox::Kind::Reply, Outbox::Source{how.cause},
                                   IcqSession::TextPace{how.delayMs, how.intervalMs, how.sequenced});
     });
+    installWeb(WebAddresses::TimeoutMs);
+    m_engine->wire(*m_online->bot);
+    mustWrite(TextFile::writeAll(Common, rec("привет", Greeting)));
+    QVERIFY(m_online->bot->logIn());
+}
+
+void tst_WebBotsOnline::installWeb(int timeoutMs)
+{
     WebContext context;
     context.send = m_engine->send;
     AnswerEngine *engine = &m_engine->engine;
     context.queueAnswer = [engine](int slot, const QString &toUin, const QString &text) {
         engine->queueAnswer(slot, toUin, text);
     };
+    context.timeoutMs = timeoutMs;
     m_web = std::make_unique<WebServices>(context);
     EngineStages stages;
     installWebStages(stages, *m_web);
     m_engine->engine.setStages(stages);
-    m_engine->wire(*m_online->bot);
-    mustWrite(TextFile::writeAll(Common, rec("привет", Greeting)));
-    QVERIFY(m_online->bot->logIn());
 }
 
 void tst_WebBotsOnline::cleanup()
@@ -160,6 +174,74 @@ void tst_WebBotsOnline::longDownloadGoesAsOneText()
     joined.chop(AnswerSender::LastPartTail.size());
     QCOMPARE(joined.size(), text.size());
     QVERIFY(joined == text);
+}
+
+void tst_WebBotsOnline::hostileFeedHoldsNobody_data()
+{
+    QTest::addColumn<QByteArray>("feed");
+    const QByteArray head = "<rss><channel>";
+    const QByteArray tail = "</channel></rss>";
+    QTest::newRow("100000 nested in the first title")
+        << head + "<item><title>" + QByteArray("<b>").repeated(100000) + "x" +
+               QByteArray("</b>").repeated(100000) + "</title></item>" + tail;
+    QByteArray attributes = "<item";
+    for (int i = 0; i < 40000; ++i)
+        attributes += " a" + QByteArray::number(i) + "=\"v\"";
+    QTest::newRow("40000 attributes in the first item")
+        << head + attributes + "><title>t</title></item>" + tail;
+    QTest::newRow("295000 nested under channel")
+        << head + QByteArray("<x>").repeated(295000) + QByteArray("</x>").repeated(295000) + tail;
+}
+
+void tst_WebBotsOnline::hostileFeedHoldsNobody()
+{
+    QFETCH(QByteArray, feed);
+    QVERIFY(feed.size() < WebLoad::MaxFeedBytes);
+    mustWrite(TextFile::writeAll(WeatherBot::SwitchPath, QStringLiteral("1\r\n")));
+    mustWrite(TextFile::writeAll(WeatherBot::CityDatabasePath, QStringLiteral("00101Москва\r\n")));
+    QVERIFY(Addresses::setValues({{WebAddresses::WeatherFeed, m_http->hostValue()}}));
+    m_http->setResponse(QStringLiteral("/rss/00101.xml"), {200, feed});
+    const ParseThreads parses;
+
+    // The user who asked gets the failure text; the bot stays up and everyone else is
+    // answered as ever. The feed is read on a worker, never on the event loop.
+    QVERIFY(m_online->bot->server().injectText(User, Bot, QStringLiteral("!погода Москва")));
+    QVERIFY(m_online->bot->server().injectText(Other, Bot, QStringLiteral("привет")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(Other), QStringList{Greeting}, Timeout);
+    QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(User), QStringList{WeatherBot::FailedText}, Timeout);
+    QCOMPARE(m_online->bot->ask(Other, QStringLiteral("привет")), Greeting);
+    const QList<QThread *> threads = parses.threads();
+    QCOMPARE(threads.size(), 1);
+    QVERIFY(threads.first() != QThread::currentThread());
+}
+
+void tst_WebBotsOnline::slowServerAnswersEveryone()
+{
+    // 20 users, each his own town, of a server that takes 2.5 s a request. Qt sends six at
+    // a time to one host, so the last are sent some 7.5 s after they were asked: each is
+    // answered within the 6 s time-out of its send.
+    constexpr int Users = 20;
+    constexpr int TimeoutMs = 6000;
+    installWeb(TimeoutMs);
+    mustWrite(TextFile::writeAll(WeatherBot::SwitchPath, QStringLiteral("1\r\n")));
+    QString towns;
+    for (int i = 0; i < Users; ++i)
+        towns += QStringLiteral("%1Город%2ю\r\n").arg(10100 + i).arg(i);
+    mustWrite(TextFile::writeAll(WeatherBot::CityDatabasePath, towns));
+    QVERIFY(Addresses::setValues({{WebAddresses::WeatherFeed, m_http->hostValue()}}));
+    const QByteArray feed = fixture(QStringLiteral("weather.xml"));
+    for (int i = 0; i < Users; ++i)
+        m_http->setResponse(QStringLiteral("/rss/%1.xml").arg(10100 + i), {200, feed, 2500});
+    const std::optional<QString> forecast = WeatherBot::buildReply(feed, Clock::instance().today());
+    QVERIFY(forecast);
+
+    for (int i = 0; i < Users; ++i)
+        QVERIFY(m_online->bot->server().injectText(QString::number(700000 + i), Bot,
+                                                   QStringLiteral("!погода Город%1ю").arg(i)));
+    for (int i = 0; i < Users; ++i)
+        QTRY_COMPARE_WITH_TIMEOUT(m_online->bot->sentTo(QString::number(700000 + i)), QStringList{*forecast},
+                                  4 * Timeout);
+    QCOMPARE(m_http->requests.size(), Users);
 }
 
 QTEST_GUILESS_MAIN(tst_WebBotsOnline)

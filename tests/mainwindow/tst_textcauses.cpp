@@ -120,6 +120,7 @@ void tst_TextCauses::sessionTheBotEndedComesBack()
     m_program.startRated({asker}, false);
     QVERIFY(!QTest::currentTestFailed());
     QVERIFY(!TextFile::readAll(QStringLiteral("\\Настройки\\Общие.txt")).contains(QStringLiteral("ReConnect=1")));
+    m_program.bot().state().agreementAccepted = 1;
     IcqSession &session = m_program.bot().session();
     QSignalSpy lost(&session, &IcqSession::sessionLost);
     // A change that takes the class's maximum below its floor: no client can keep it.

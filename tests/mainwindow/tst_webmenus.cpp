@@ -210,10 +210,24 @@ void tst_WebMenus::failedCheckSaysNothing_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<bool>("down");
-    QTest::newRow("not found") << 404 << versionFile({{"2.0", "x"}}) << false;
+    QTest::addColumn<bool>("atStartup");
+    QTest::newRow("not found") << 404 << versionFile({{"2.0", "x"}}) << false << false;
     QTest::newRow("not well-formed") << 200 << QByteArray("<UIN><REPORT><FUNCTIONS><STATUS>2.0</STATUS>")
-                                     << false;
-    QTest::newRow("server down") << 200 << versionFile({{"2.0", "x"}}) << true;
+                                     << false << false;
+    QTest::newRow("server down") << 200 << versionFile({{"2.0", "x"}}) << true << false;
+    // Hostile version files, as the site's address may serve: read off the event loop,
+    // within bounds, and passed over without a word.
+    const QByteArray deep = QByteArray("<b>").repeated(100000) + "2.0" + QByteArray("</b>").repeated(100000);
+    const QByteArray deepFile =
+        "<UIN><REPORT><FUNCTIONS><STATUS>" + deep + "</STATUS></FUNCTIONS></REPORT></UIN>";
+    QByteArray manyAttributes = "<UIN><REPORT><FUNCTIONS";
+    for (int i = 0; i < 40000; ++i)
+        manyAttributes += " a" + QByteArray::number(i) + "=\"v\"";
+    manyAttributes += "><STATUS>2.0</STATUS></FUNCTIONS></REPORT></UIN>";
+    QTest::newRow("100000 nested in STATUS") << 200 << deepFile << false << false;
+    QTest::newRow("100000 nested in STATUS, at start-up") << 200 << deepFile << false << true;
+    QTest::newRow("40000 attributes") << 200 << manyAttributes << false << false;
+    QTest::newRow("40000 attributes, at start-up") << 200 << manyAttributes << false << true;
 }
 
 void tst_WebMenus::failedCheckSaysNothing()
@@ -221,6 +235,7 @@ void tst_WebMenus::failedCheckSaysNothing()
     QFETCH(int, status);
     QFETCH(QByteArray, file);
     QFETCH(bool, down);
+    QFETCH(bool, atStartup);
     setSite();
     m_server->setResponse(NewsUpdate::VersionPath, {status, file});
     if (down)
@@ -228,7 +243,10 @@ void tst_WebMenus::failedCheckSaysNothing()
     NewsUpdate &updates = m_menus->updates();
     recordBoxes(updates, true);
     QSignalSpy finished(&updates, &NewsUpdate::checkFinished);
-    m_window->action(QStringLiteral("obnov_m"))->trigger();
+    if (atStartup)
+        m_menus->checkForUpdateAtStartup();
+    else
+        m_window->action(QStringLiteral("obnov_m"))->trigger();
     QVERIFY(finished.wait(30000));
     QCOMPARE(m_boxes, QList<BoxShown>{});
     QVERIFY(m_dialogs.shown.isEmpty());

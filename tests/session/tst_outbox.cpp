@@ -739,14 +739,21 @@ void tst_Outbox::oneRecipientTakesAShareOfTheBurst()
     const qsizetype flooder = pass.messages.size();
     QVERIFY2(flooder >= 2 && flooder <= Flood / 3, qPrintable(QString::number(flooder)));
     QVERIFY(pass.waitMs > 0);
-    // Nine others come a moment later: the burst he left serves them at once.
+    // Nine others come a moment later: the burst he left serves them at once, in the
+    // passes a few messages each that follow one another within a round trip or two.
     for (int n = 1; n <= 9; ++n)
         sender.outbox().add(Kind::Reply, Form::Whole, QString::number(200 + n), QStringLiteral("b"),
                             SlotSender::ageNowMs());
-    pass = sender.take(10, true, true, frame, trace);
     QStringList served;
-    for (const Outbox::Message &message : std::as_const(pass.messages))
-        served.append(message.toUin);
+    qint64 now = 10;
+    for (int passes = 0; passes < 2; ++passes) {
+        pass = sender.take(now, true, true, frame, trace);
+        for (const Outbox::Message &message : std::as_const(pass.messages))
+            served.append(message.toUin);
+        QVERIFY(pass.messages.size() <= SlotSender::MessagesAhead);
+        QVERIFY(pass.waitMs <= SlotSender::MaxAheadGapMs);
+        now += std::max<qint64>(0, pass.waitMs);
+    }
     for (int n = 1; n <= 9; ++n)
         QVERIFY2(served.contains(QString::number(200 + n)), qPrintable(served.join(QLatin1Char(' '))));
 }
