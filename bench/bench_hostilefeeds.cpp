@@ -109,8 +109,11 @@ int main(int argc, char **argv)
         {"version file, 40,000 attributes",
          "<UIN><REPORT><FUNCTIONS" + attributes(40000) + "><STATUS>2</STATUS></FUNCTIONS></REPORT></UIN>",
          true},
-        {"30,000 items (well-formed)",
-         head + QByteArray("<item><title>t</title></item>").repeated(30000) + tail, false, false},
+        // The smoke run, under the sanitizers on a busy machine, reads a tenth of it: the
+        // reader's time limit is the production build's.
+        {quick ? "3,000 items (well-formed)" : "30,000 items (well-formed)",
+         head + QByteArray("<item><title>t</title></item>").repeated(quick ? 3000 : 30000) + tail, false,
+         false},
     };
     bool allAsExpected = true;
     const int rounds = quick ? 1 : 3;

@@ -508,9 +508,10 @@ void BM_WaitingAnswers(benchmark::State &state)
     while (answer.size() < AnswerLength)
         answer += QStringLiteral("строка %1 ответа ........................ ").arg(answer.size());
     answer.truncate(AnswerLength);
-    Bench::must(bool(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
-                                        QStringLiteral("Команда: длинный") + CrLf + QStringLiteral("Действие: ") +
-                                            answer + CrLf + QStringLiteral("====") + CrLf)));
+    Bench::must(
+        bool(TextFile::writeAll(QStringLiteral("\\Команды\\Общая.txt"),
+                                QStringLiteral("Команда: длинный") + CrLf + QStringLiteral("Действие: ") +
+                                    answer + CrLf + QStringLiteral("====") + CrLf)));
     const qint64 answerBytes = qint64(AnswerLength) * qint64(sizeof(QChar));
     for (auto _ : state) {
         malloc_trim(0);
@@ -528,8 +529,8 @@ void BM_WaitingAnswers(benchmark::State &state)
                 spacing.notBeforeMs = how.delayMs;
                 spacing.intervalMs = how.intervalMs;
                 spacing.sequenced = how.sequenced;
-                const bool ok = outbox.add(Outbox::Kind::Reply, Outbox::Form::Marked, how.toUin, text, 0, 0, -1,
-                                           {how.cause}, spacing) != 0;
+                const bool ok = outbox.add(Outbox::Kind::Reply, Outbox::Form::Marked, how.toUin, text, 0, 0,
+                                           -1, {how.cause}, spacing) != 0;
                 (ok ? queued : refused) += 1;
                 return ok;
             });

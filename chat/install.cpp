@@ -38,14 +38,15 @@ std::unique_ptr<ChatParts> installChat(TimerRegistry &timers, IcqSession &sessio
         return slot != 1 && !sessionPtr->isSignedOn(slot) && sessionPtr->isSignedOn(1);
     };
     // The deliveries wait behind the replies, a member's merged into one.
-    service->setDeliverFunction([sessionPtr, down](int slot, const QString &text, qsizetype from, qsizetype length,
-                                                   const QString &toUin, const QString &writer, qsizetype lead) {
+    service->setDeliverFunction([sessionPtr, down](int slot, const QString &text, qsizetype from,
+                                                   qsizetype length, const QString &toUin,
+                                                   const QString &writer, qsizetype lead) {
         if (down(slot))
             return false;
         // A notice has no writer: the bot made it.
-        return sessionPtr->sendLineOn(slot, text, toUin, Outbox::Kind::Bulk, Outbox::Form::Merged,
-                                      Outbox::Source{writer.isEmpty() ? Outbox::BotCause : writer, lead, true},
-                                      from, length);
+        return sessionPtr->sendLineOn(
+            slot, text, toUin, Outbox::Kind::Bulk, Outbox::Form::Merged,
+            Outbox::Source{writer.isEmpty() ? Outbox::BotCause : writer, lead, true}, from, length);
     });
     // Replies and whispers wait as one text each, however many parts they take.
     service->setTextFunction([sessionPtr, down](int slot, const QString &text, const QString &toUin,

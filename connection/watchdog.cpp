@@ -119,8 +119,7 @@ void ReconnectWatchdog::comeBack(int slot)
     // The bot ended the session itself, so it logs in again whatever the reconnect setting
     // says, as its log line promised: a little later each time it happens again soon.
     History &history = m_history[slot];
-    const qint64 upSecs =
-        history.signedOn.isValid() ? history.signedOn.secsTo(Clock::instance().now()) : -1;
+    const qint64 upSecs = history.signedOn.isValid() ? history.signedOn.secsTo(Clock::instance().now()) : -1;
     history.quickDrops = upSecs >= 0 && upSecs < QuickDropSecs ? history.quickDrops + 1 : 0;
     const int waitSecs = std::min(MaxComeBackSecs, QuickDropWaitSecs[0] << std::min(history.quickDrops, 6));
     QTimer::singleShot(std::chrono::seconds(waitSecs), this, [this, slot] {

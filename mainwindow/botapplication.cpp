@@ -7,6 +7,7 @@
 #include "commandwindows/install.h"
 #include "connection/connectioncommands.h"
 #include "connection/postlogin.h"
+#include "connection/savedoutbox.h"
 #include "connection/statuscommands.h"
 #include "connection/watchdog.h"
 #include "connectionwindows/install.h"
@@ -70,6 +71,8 @@ BotApplication::BotApplication(QObject *parent)
         connect(m_exit.get(), &ExitSequence::started, this, [this] {
             if (m_chat)
                 m_chat->cleanUpPerRun();
+            // What still waits to go out goes after the next start (the sequence syncs it).
+            SavedOutbox::save(*m_session);
         });
         ChatService *chat = m_chat->service.get();
         connect(&m_multiBot->watchdog(), &ReconnectWatchdog::reloggingIn, chat,
@@ -142,6 +145,10 @@ AnswerEngine &BotApplication::engine() const
 
 void BotApplication::start()
 {
+    // What the last stop kept waits for its bots' sign-on; the exit sequence keeps it again
+    // if it still waits then. Before any log-in of this start can sign on.
+    if (!std::exchange(m_restoredWaiting, true))
+        SavedOutbox::restore(*m_session);
     m_mainWindow->show();
     // The tutorial, when the operator asked for it, keeps the keyboard.
     QWidget *tutorial = m_mainWindow->findWindow(QLatin1String(TutorialWindow::RosterKey));

@@ -67,6 +67,8 @@ private:
     ProgramState m_state;
     std::unique_ptr<StartupSequence> m_startup;
     std::unique_ptr<ExitSequence> m_exit;
+    // What the last stop kept is put back once.
+    bool m_restoredWaiting = false;
     std::unique_ptr<EngineParts> m_engine;
     std::unique_ptr<MultiBot> m_multiBot;
     std::unique_ptr<ChatParts> m_chat;

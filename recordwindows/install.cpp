@@ -103,18 +103,17 @@ void installRecordsWindows(WindowHost &host, const RecordsContext &context)
 
     // The people: auto-mailing, contact book, visible list, status choice.
     IcqSession *session = &context.session;
-    host.registerFactory(QLatin1String(AutoMailingWindow::RosterKey),
-                         [session](QWidget *parent) -> QWidget * {
-                             // The mailing goes out from the main bot.
-                             return new AutoMailingWindow(
-                                 [session](const QString &text, const QString &number) {
-                                     // Behind the replies, in parts however long the text.
-                                     return session->sendLineOn(1, text, number, Outbox::Kind::Bulk,
-                                                                Outbox::Form::InParts,
-                                                                Outbox::Source{Outbox::OperatorCause});
-                                 },
-                                 parent);
-                         });
+    host.registerFactory(
+        QLatin1String(AutoMailingWindow::RosterKey), [session](QWidget *parent) -> QWidget * {
+            // The mailing goes out from the main bot.
+            return new AutoMailingWindow(
+                [session](const QString &text, const QString &number) {
+                    // Behind the replies, in parts however long the text.
+                    return session->sendLineOn(1, text, number, Outbox::Kind::Bulk, Outbox::Form::InParts,
+                                               Outbox::Source{Outbox::OperatorCause});
+                },
+                parent);
+        });
     const QPointer<ContactBook> book(new ContactBook(context.owner));
     host.registerFactory(QLatin1String(ContactBookWindow::RosterKey),
                          [book, &host](QWidget *parent) -> QWidget * {

@@ -41,6 +41,14 @@ inline const QString NotQueuedText = QStringLiteral(
 // How the two lines above name a cause that is not a user.
 inline const QString BotCauseText = QStringLiteral("бота");
 inline const QString OperatorCauseText = QStringLiteral("оператора");
+// What waited at a stop: kept for the next start, and what that start did with it.
+inline const QString WaitingKeptText =
+    QStringLiteral("При выходе ждали отправки %1 текстов; они сохранены и уйдут после следующего запуска.");
+inline const QString WaitingNotKeptText =
+    QStringLiteral("При выходе ждали отправки %1 текстов; сохранить их не удалось, они не будут отправлены.");
+inline const QString WaitingRestoredText =
+    QStringLiteral("Сохранённые при выходе тексты: %1 будут отправлены, %2 ждали дольше десяти минут и не "
+                   "будут отправлены.");
 inline const QString StaleDroppedText =
     QStringLiteral("Номер %1: %2 сообщений ждали отправки дольше десяти минут и не будут отправлены.");
 

@@ -298,6 +298,30 @@ bool IcqSession::sendTextOn(int slot, const QString &text, const QString &toUIN,
     return queueOn(slot, text, toUIN, kind, Outbox::Form::Marked, 0, -1, source, spacing);
 }
 
+QList<QPair<int, QList<Outbox::Saved>>> IcqSession::waitingTexts() const
+{
+    QList<QPair<int, QList<Outbox::Saved>>> waiting;
+    const qint64 now = SlotSender::ageNowMs();
+    for (const int slot : slotNumbers()) {
+        if (const Slot *s = findSlot(slot)) {
+            QList<Outbox::Saved> texts = s->sender.outbox().waitingTexts(now);
+            if (!texts.isEmpty())
+                waiting.append({slot, std::move(texts)});
+        }
+    }
+    return waiting;
+}
+
+void IcqSession::restoreWaiting(int slot, const QList<Outbox::Saved> &texts)
+{
+    if (slot < 1 || texts.isEmpty())
+        return;
+    Slot &s = slotAt(slot);
+    const qint64 now = SlotSender::ageNowMs();
+    for (const Outbox::Saved &text : texts)
+        s.sender.outbox().restore(text, now);
+}
+
 void IcqSession::withdrawQueued(const QString &toUin)
 {
     for (const int slot : slotNumbers()) {
@@ -736,24 +760,24 @@ void IcqSession::Slot::queue(const QString &text, const QString &toUIN, Outbox::
                                    [owner = session](const QString &line) { owner->trace(line); });
             });
     // Written once the writes it may tell of are durable, its age counted from now.
-    session->m_durableHold.pass([this, kind, form, toUIN, text, from, length, source, spacing,
-                                 at = SlotSender::ageNowMs()] {
-        if (!work)
-            return;
-        if (sender.outbox().add(kind, form, toUIN, text, at, from, length, source, spacing) == 0) {
-            sender.tellRefused(noteNumber(), toUIN, source.cause.isEmpty() ? toUIN : source.cause,
-                               session->m_paceClock.elapsed(),
-                               [owner = session](const QString &line) { owner->trace(line); });
-            return;
-        }
-        // A delivery's lines of one turn (a tick's notices and lines) make one message: they
-        // go out once the turn is over. Anything else goes as soon as the pace lets it.
-        if (form == Outbox::Form::Merged)
-            sender.armPace(
-                session, [this] { sendPaced(); }, 0);
-        else
-            sendPaced();
-    });
+    session->m_durableHold.pass(
+        [this, kind, form, toUIN, text, from, length, source, spacing, at = SlotSender::ageNowMs()] {
+            if (!work)
+                return;
+            if (sender.outbox().add(kind, form, toUIN, text, at, from, length, source, spacing) == 0) {
+                sender.tellRefused(noteNumber(), toUIN, source.cause.isEmpty() ? toUIN : source.cause,
+                                   session->m_paceClock.elapsed(),
+                                   [owner = session](const QString &line) { owner->trace(line); });
+                return;
+            }
+            // A delivery's lines of one turn (a tick's notices and lines) make one message: they
+            // go out once the turn is over. Anything else goes as soon as the pace lets it.
+            if (form == Outbox::Form::Merged)
+                sender.armPace(
+                    session, [this] { sendPaced(); }, 0);
+            else
+                sendPaced();
+        });
 }
 
 // --- a slot: the server's rate changes ----------------------------------------------

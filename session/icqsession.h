@@ -169,6 +169,11 @@ public:
     // waits and is bounded as one text, and source names its cause.
     bool sendTextOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
                     const Outbox::Source &source, const TextPace &pace = {});
+    // What waits in each slot's outbox, by slot, as far as each text has gone (a stop keeps it).
+    QList<QPair<int, QList<Outbox::Saved>>> waitingTexts() const;
+    // Texts a stop kept, back in the slot's outbox: they go once the slot has signed on,
+    // unless they have waited longer than Outbox::MaxAgeMs by then.
+    void restoreWaiting(int slot, const QList<Outbox::Saved> &texts);
     // Withdraws what the chat made that waits for toUin on every slot (a member who left).
     void withdrawQueued(const QString &toUin);
     // Messages queued while a write a reply may tell of is not durable yet wait for it

@@ -90,8 +90,7 @@ Outbox::Piece::~Piece()
 
 Outbox::Outbox()
     : m_budget(std::make_shared<OutboxBudget>())
-{
-}
+{}
 
 void Outbox::setBudget(std::shared_ptr<OutboxBudget> budget)
 {
@@ -157,7 +156,8 @@ quint64 Outbox::add(Kind kind, Form form, const QString &toUin, const QString &t
     const QString cause = causeOf(source, toUin);
     Lane &l = lane(kind);
     const auto existing = l.byRecipient.constFind(toUin);
-    if (!admits(kind, existing == l.byRecipient.cend() ? nullptr : &existing.value(), toUin, cause, to - from) ||
+    if (!admits(kind, existing == l.byRecipient.cend() ? nullptr : &existing.value(), toUin, cause,
+                to - from) ||
         !m_budget->fits(text))
         return 0;
     Line line;
@@ -226,7 +226,8 @@ void Outbox::enqueue(Kind kind, Lane &lane, const QString &toUin, Entry entry)
     const QString cause = entry.cause;
     for (const Line &line : std::as_const(entry.lines))
         countIn(queue, line);
-    if (entry.shape == Shape::Merged && !queue.entries.empty() && queue.entries.back().shape == Shape::Merged) {
+    if (entry.shape == Shape::Merged && !queue.entries.empty() &&
+        queue.entries.back().shape == Shape::Merged) {
         // The recipient's waiting delivery takes the new lines: one message waits, not one
         // per delivery.
         Entry &waiting = queue.entries.back();
@@ -289,7 +290,8 @@ void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin, con
     QHash<QString, qsizetype> dropped;
     // The cause with the most waiting by the measure (texts or characters) among those
     // counted; a tie goes against the one whose text passed the bound.
-    const auto heaviest = [&queue, &pusher](bool byCharacters, const std::function<bool(const QString &)> &counted) {
+    const auto heaviest = [&queue, &pusher](bool byCharacters,
+                                            const std::function<bool(const QString &)> &counted) {
         QString most;
         qsizetype mostWaiting = -1;
         for (auto it = queue.byCause.cbegin(); it != queue.byCause.cend(); ++it) {
@@ -348,8 +350,8 @@ void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin, con
             Entry &entry = queue.entries.back();
             Line &line = entry.lines.back();
             if (!line.started) {
-                const qsizetype cut = std::min(queue.characters - MaxBulkCharacters,
-                                               line.body.size() - line.lead.size() - 1);
+                const qsizetype cut =
+                    std::min(queue.characters - MaxBulkCharacters, line.body.size() - line.lead.size() - 1);
                 if (cut > 0) {
                     countOut(queue, line);
                     line.body.to -= cut;
@@ -747,6 +749,81 @@ int Outbox::dropOlderThanMaxAge(qint64 nowMs)
     return int(std::min<qsizetype>(dropped, std::numeric_limits<int>::max()));
 }
 
+QList<Outbox::Saved> Outbox::waitingTexts(qint64 nowMs) const
+{
+    QList<Saved> saved;
+    for (const Message &message : m_putBack)
+        saved.append(Saved{message.kind, Form::Whole, message.toUin, message.text, nowMs - message.queuedMs,
+                           Source{message.cause}});
+    for (const Kind kind : {Kind::Reply, Kind::Bulk}) {
+        const Lane &l = lane(kind);
+        for (const QString &toUin : l.turn) {
+            const auto queue = l.byRecipient.constFind(toUin);
+            if (queue == l.byRecipient.cend())
+                continue;
+            for (const Entry &entry : queue->entries) {
+                for (const Line &line : entry.lines) {
+                    Saved text;
+                    text.kind = kind;
+                    text.toUin = toUin;
+                    text.ageMs = nowMs - (entry.shape == Shape::Merged ? line.queuedMs : entry.queuedMs);
+                    text.source = Source{line.cause, 0, entry.chat};
+                    text.text = line.body.view().toString();
+                    if (entry.shape == Shape::Marked) {
+                        text.form = Form::Marked;
+                        text.markedLength = entry.markedLength;
+                        text.partsGone = entry.partsGone;
+                    } else {
+                        text.form = entry.shape == Shape::Whole     ? Form::Whole
+                                    : entry.shape == Shape::InParts ? Form::InParts
+                                                                    : Form::Merged;
+                        if (line.started)
+                            text.text.prepend(line.lead);
+                        text.source.lead = line.lead.size();
+                    }
+                    saved.append(text);
+                }
+            }
+        }
+    }
+    return saved;
+}
+
+void Outbox::restore(const Saved &saved, qint64 nowMs)
+{
+    if (saved.kind == Kind::Probe)
+        return;
+    const qint64 queuedMs = nowMs - std::max<qint64>(0, saved.ageMs);
+    if (saved.form != Form::Marked || saved.partsGone <= 0) {
+        add(saved.kind, saved.form, saved.toUin, saved.text, queuedMs, 0, -1, saved.source);
+        return;
+    }
+    // A marked text under way goes on where it stood: no opening line again, its closing
+    // line at its end; it is never dropped.
+    Lane &l = lane(saved.kind);
+    Line line;
+    line.body = Piece(m_budget.get(), saved.text, 0, saved.text.size());
+    line.cause = causeOf(saved.source, saved.toUin);
+    line.queuedMs = queuedMs;
+    line.started = true;
+    Entry entry;
+    entry.shape = Shape::Marked;
+    entry.id = m_nextId++;
+    entry.queuedMs = queuedMs;
+    entry.cause = line.cause;
+    entry.chat = saved.source.chat;
+    entry.characters = line.size();
+    entry.estimatedParts = 0;
+    entry.started = true;
+    entry.markedLength = std::max(saved.markedLength, saved.text.size());
+    entry.partsGone = saved.partsGone;
+    entry.lines.push_back(std::move(line));
+    Queue &queue = queueFor(l, saved.toUin);
+    queue.characters += entry.characters;
+    queue.entries.push_back(std::move(entry));
+    refresh(queue.entries.back());
+}
+
 qsizetype Outbox::withdraw(const QString &toUin)
 {
     qsizetype withdrawn = 0;
@@ -758,7 +835,8 @@ qsizetype Outbox::withdraw(const QString &toUin)
         for (auto entry = queue.entries.begin(); entry != queue.entries.end();) {
             // What the chat made goes; his own replies, copies, administrator messages and
             // mailings stay, and a text under way finishes.
-            if (!entry->chat || (entry->shape != Shape::Merged && (entry->started || entry->cause == toUin))) {
+            if (!entry->chat ||
+                (entry->shape != Shape::Merged && (entry->started || entry->cause == toUin))) {
                 ++entry;
                 continue;
             }

@@ -199,6 +199,26 @@ public:
     // of his went: only a queue that stood still that long is stale.
     int dropOlderThanMaxAge(qint64 nowMs);
 
+    // A text that waits, as far as it has gone: what a stop keeps for the next start.
+    struct Saved
+    {
+        Kind kind = Kind::Reply;
+        Form form = Form::Whole;
+        QString toUin;
+        // What is still to go (for a line under way, its lead and the rest of it).
+        QString text;
+        // How long it has waited.
+        qint64 ageMs = 0;
+        Source source;
+        // A marked text: its whole length and the parts gone.
+        qsizetype markedLength = 0;
+        int partsGone = 0;
+    };
+    // Everything that waits but the probe, in the order it would go for each recipient.
+    QList<Saved> waitingTexts(qint64 nowMs) const;
+    // Puts back a text a stop kept: it waits as it did, its age and its place in it kept.
+    void restore(const Saved &saved, qint64 nowMs);
+
     // Messages waiting (a text in parts counts the parts still to come, estimated).
     qsizetype messageCount() const { return m_messageCount; }
     // Messages waiting for the recipient in one kind.

@@ -288,9 +288,9 @@ void SlotSender::tellDropped(const QString &number, const QString &toUin, const 
         m_dropMinuteMs = nowMs;
         m_dropLinesThisMinute = 0;
     }
-    const QString line = cause == toUin ? ConnectionLog::DroppedText.arg(number, toUin).arg(dropped)
-                                        : ConnectionLog::DroppedOthersText.arg(number, toUin, causeName(cause))
-                                              .arg(dropped);
+    const QString line =
+        cause == toUin ? ConnectionLog::DroppedText.arg(number, toUin).arg(dropped)
+                       : ConnectionLog::DroppedOthersText.arg(number, toUin, causeName(cause)).arg(dropped);
     toTrace(line);
     if (++m_dropLinesThisMinute <= MostLinesAMinute)
         ConnectionLog::prepend(line);

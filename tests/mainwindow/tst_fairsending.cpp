@@ -118,7 +118,9 @@ void tst_FairSending::floodHoldsNobodyElse()
     QCOMPARE(answers.constLast(), Flood);
     // The connection log told the operator, once, of the flood's dropped answers.
     const QString log = TextFile::readAll(ConnectionLog::filePath());
-    QCOMPARE(log.count(ConnectionLog::DroppedText.arg(m_program.botOf(flooder), flooder).section(QStringLiteral(" (%3)"), 0, 0)), 1);
+    QCOMPARE(log.count(ConnectionLog::DroppedText.arg(m_program.botOf(flooder), flooder)
+                           .section(QStringLiteral(" (%3)"), 0, 0)),
+             1);
     for (qsizetype i = 1; i < answers.size(); ++i)
         QVERIFY2(answers.at(i - 1) < answers.at(i),
                  qPrintable(QStringLiteral("answer %1 after %2").arg(answers.at(i)).arg(answers.at(i - 1))));

@@ -3,6 +3,7 @@
 // reply to the same user goes between its parts without cutting it; a tick's lines for a
 // member travel in one message; a session the bot ends itself comes back though
 // reconnection is off. The program runs whole, with the chat on, over the local OSCAR server.
+#include "connection/savedoutbox.h"
 #include "core/linetexts.h"
 #include "engine/answersender.h"
 #include "files/notepadfiles.h"
@@ -53,6 +54,7 @@ private slots:
     void oneTurnsLinesTravelInOneMessage();
     void sessionTheBotEndedComesBack();
     void levelLoweredSilentlyCostsAFewRefusals();
+    void stopKeepsWhatWaits();
 
 private:
     ChatProgram m_program;
@@ -119,7 +121,8 @@ void tst_TextCauses::sessionTheBotEndedComesBack()
     const QString asker = user(3);
     m_program.startRated({asker}, false);
     QVERIFY(!QTest::currentTestFailed());
-    QVERIFY(!TextFile::readAll(QStringLiteral("\\Настройки\\Общие.txt")).contains(QStringLiteral("ReConnect=1")));
+    QVERIFY(
+        !TextFile::readAll(QStringLiteral("\\Настройки\\Общие.txt")).contains(QStringLiteral("ReConnect=1")));
     m_program.bot().state().agreementAccepted = 1;
     IcqSession &session = m_program.bot().session();
     QSignalSpy lost(&session, &IcqSession::sessionLost);
@@ -131,10 +134,12 @@ void tst_TextCauses::sessionTheBotEndedComesBack()
     QVERIFY(m_program.server().setRateLevel(ChatProgram::Bot, 1800, 1));
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, Timeout);
     QCOMPARE(lost.first().at(1).value<IcqSession::SessionEnd>(), IcqSession::SessionEnd::BotClosed);
-    QVERIFY(TextFile::readAll(ConnectionLog::filePath()).contains(ConnectionLog::UnmetRateText.arg(ChatProgram::Bot).arg(1)));
+    QVERIFY(TextFile::readAll(ConnectionLog::filePath())
+                .contains(ConnectionLog::UnmetRateText.arg(ChatProgram::Bot).arg(1)));
     m_program.server().setRateLimit(RateLimit{});
     QTRY_VERIFY_WITH_TIMEOUT(session.isSignedOn(1) && m_program.server().isOnline(ChatProgram::Bot), 120000);
-    mustWrite(TextFile::writeAll(CommonGroup, commandRecord(QStringLiteral("привет"), QStringLiteral("Здравствуй!"))));
+    mustWrite(TextFile::writeAll(CommonGroup,
+                                 commandRecord(QStringLiteral("привет"), QStringLiteral("Здравствуй!"))));
     m_program.say(asker, QStringLiteral("привет"));
     QTRY_VERIFY_WITH_TIMEOUT(m_program.got(asker, QStringLiteral("Здравствуй!")), Timeout);
 }
@@ -165,6 +170,34 @@ void tst_TextCauses::levelLoweredSilentlyCostsAFewRefusals()
     for (int i = 1; i <= Questions; ++i)
         all.append(i);
     QCOMPARE(numbered(m_program.received(asker), QStringLiteral("ответ")), all);
+}
+
+void tst_TextCauses::stopKeepsWhatWaits()
+{
+    // Ten long answers wait at the real class's pace; the operator stops the program and
+    // starts it again: every part arrives once, in order, the one cut by the stop whole.
+    constexpr int Asked = 10;
+    const QString answer = numberedLines(200, QStringLiteral("строка"));
+    const QStringList parts = AnswerSender::cutIntoParts(answer);
+    QVERIFY(parts.size() >= 3);
+    mustWrite(TextFile::writeAll(CommonGroup, commandRecord(QStringLiteral("длинный"), answer)));
+    const QString asker = user(5);
+    m_program.startRated({asker}, false);
+    QVERIFY(!QTest::currentTestFailed());
+    const qsizetype before = m_program.received(asker).size();
+    for (int i = 0; i < Asked; ++i)
+        m_program.say(asker, QStringLiteral("длинный"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_program.received(asker).size() >= before + parts.size() + 1, Timeout);
+    m_program.restart();
+    QVERIFY(!QTest::currentTestFailed());
+    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    QVERIFY(log.contains(ConnectionLog::WaitingKeptText.section(QLatin1Char('%'), 0, 0)));
+    QTRY_COMPARE_WITH_TIMEOUT(m_program.received(asker).size(), before + Asked * parts.size(), DrainMs);
+    QStringList expected;
+    for (int i = 0; i < Asked; ++i)
+        expected += parts;
+    QCOMPARE(m_program.received(asker).mid(before), expected);
+    QVERIFY(!TextFile::exists(SavedOutbox::FilePath));
 }
 
 QTEST_MAIN(tst_TextCauses)

@@ -163,7 +163,8 @@ void tst_WholeTexts::longAnswerArrivesWhole()
         all.append(n);
     QCOMPARE(numbers(joined), all);
     const QString log = TextFile::readAll(ConnectionLog::filePath());
-    QVERIFY(!log.contains(ConnectionLog::DroppedText.arg(ChatProgram::Bot, asker).section(QStringLiteral(" (%3)"), 0, 0)));
+    QVERIFY(!log.contains(
+        ConnectionLog::DroppedText.arg(ChatProgram::Bot, asker).section(QStringLiteral(" (%3)"), 0, 0)));
     serverHeldNobody();
 }
 

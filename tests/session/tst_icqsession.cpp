@@ -630,7 +630,8 @@ void tst_IcqSession::droppedRepliesToldBriefly()
     QCOMPARE(traced, Users);
     const QString log = TextFile::readAll(ConnectionLog::filePath());
     QCOMPARE(log.count(QStringLiteral("самые старые")), 10);
-    QCOMPARE(log.count(ConnectionLog::DroppedText.arg(QStringLiteral("1111"), QStringLiteral("4000")).arg(1)), 1);
+    QCOMPARE(log.count(ConnectionLog::DroppedText.arg(QStringLiteral("1111"), QStringLiteral("4000")).arg(1)),
+             1);
 }
 
 void tst_IcqSession::statusOnEverySignedOnSlot()

@@ -66,6 +66,7 @@ private slots:
     void mergedLinesInTheOrderWritten();
     void budgetCountsASharedTextOnce();
     void agesFollowTheSteadyClock();
+    void waitingTextsComeBackWhereTheyStood();
     void oneRecipientTakesAShareOfTheBurst();
     void staleRepliesDroppedWhileConnected();
     void ownBacklogDoesNotAge();
@@ -443,7 +444,8 @@ void tst_Outbox::answersOfOneUserKeepTheirOrder()
     };
     outbox.add(Kind::Reply, Form::Marked, QStringLiteral("1"), first, 0, 0, -1, {}, spacing(0));
     outbox.add(Kind::Reply, Form::Marked, QStringLiteral("1"), second, 0, 0, -1, {}, spacing(100));
-    outbox.add(Kind::Reply, Form::Marked, QStringLiteral("2"), QStringLiteral("hi"), 0, 0, -1, {}, spacing(200));
+    outbox.add(Kind::Reply, Form::Marked, QStringLiteral("2"), QStringLiteral("hi"), 0, 0, -1, {},
+               spacing(200));
     QStringList got;
     qint64 now = 0;
     while (outbox.hasMessages()) {
@@ -550,7 +552,8 @@ void tst_Outbox::writersTakeTurnsInADelivery()
 {
     Outbox outbox;
     QStringList writers;
-    outbox.setDropReport([&writers](Kind, const QString &, const QString &cause, qsizetype) { writers += cause; });
+    outbox.setDropReport(
+        [&writers](Kind, const QString &, const QString &cause, qsizetype) { writers += cause; });
     const QString floodLead = QStringLiteral("Флуд: ");
     for (int i = 0; i < 5; ++i)
         outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"),
@@ -607,7 +610,8 @@ void tst_Outbox::boundsDropTheHeaviestCausesOwn_data()
     QTest::addColumn<int>("others");
     QTest::addColumn<int>("otherLength");
     // A member's five 30,000-character lines beside fifty users' forwarded copies.
-    QTest::newRow("chat flood beside copies") << int(Kind::Bulk) << int(Form::Merged) << 5 << 30000 << 50 << 300;
+    QTest::newRow("chat flood beside copies")
+        << int(Kind::Bulk) << int(Form::Merged) << 5 << 30000 << 50 << 300;
     // One user's 200 messages to the administrator beside another's one.
     QTest::newRow("administrator flood") << int(Kind::Bulk) << int(Form::Marked) << 200 << 1000 << 1 << 40;
     // One member's 30 whispers beside another's one.
@@ -635,10 +639,10 @@ void tst_Outbox::boundsDropTheHeaviestCausesOwn()
     for (int i = 0; i < floodTexts; ++i) {
         if (i == floodTexts / 2) {
             for (int n = 0; n < others; ++n)
-                QVERIFY(outbox.add(Kind(kind), Form(form),
-                                   QStringLiteral("1"),
-                                   QStringLiteral("other %1 ").arg(n) + QString(otherLength, QLatin1Char('o')), 0,
-                                   0, -1, {QString::number(1000 + n), 0, form != int(Form::Marked)}) != 0);
+                QVERIFY(
+                    outbox.add(Kind(kind), Form(form), QStringLiteral("1"),
+                               QStringLiteral("other %1 ").arg(n) + QString(otherLength, QLatin1Char('o')), 0,
+                               0, -1, {QString::number(1000 + n), 0, form != int(Form::Marked)}) != 0);
         }
         outbox.add(Kind(kind), Form(form), QStringLiteral("1"),
                    QStringLiteral("flood %1 ").arg(i) + QString(floodLength, QLatin1Char('f')), 0, 0, -1,
@@ -657,8 +661,8 @@ void tst_Outbox::mergedLinesInTheOrderWritten()
 {
     Outbox outbox;
     const auto line = [&outbox](const QString &writer, const QString &text) {
-        outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), writer + QStringLiteral(": ") + text, 0, 0, -1,
-                   {writer, writer.size() + 2, true});
+        outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("1"), writer + QStringLiteral(": ") + text, 0, 0,
+                   -1, {writer, writer.size() + 2, true});
     };
     line(QStringLiteral("Вася"), QStringLiteral("1"));
     line(QStringLiteral("Вася"), QStringLiteral("2"));
@@ -686,7 +690,8 @@ void tst_Outbox::budgetCountsASharedTextOnce()
     // Another text past what all may hold together is not queued.
     QCOMPARE(second.add(Kind::Reply, Form::Marked, QStringLiteral("3"), QString(500, QLatin1Char('x')), 0),
              quint64(0));
-    QVERIFY(second.add(Kind::Reply, Form::Marked, QStringLiteral("3"), QString(400, QLatin1Char('x')), 0) != 0);
+    QVERIFY(second.add(Kind::Reply, Form::Marked, QStringLiteral("3"), QString(400, QLatin1Char('x')), 0) !=
+            0);
     drain(first);
     drain(second);
     QCOMPARE(budget->bytes(), 0);
@@ -696,6 +701,52 @@ void tst_Outbox::budgetCountsASharedTextOnce()
                         QString(Outbox::MaxCharactersPerCause + 1, QLatin1Char('x')), 0),
              quint64(0));
     QVERIFY(!outbox.hasMessages());
+}
+
+void tst_Outbox::waitingTextsComeBackWhereTheyStood()
+{
+    // What one outbox would still send, and what another sends after the first's waiting
+    // texts were put into it: the same messages, each once, however far each text had gone.
+    const auto fill = [](Outbox &outbox) {
+        outbox.add(Kind::Reply, Form::Marked, QStringLiteral("1"), QString(4500, QLatin1Char('a')), 0);
+        outbox.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("short"), 0);
+        const QString lead = QStringLiteral("Вася: ");
+        outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("2"), lead + lines(3, 1500, QLatin1Char('b')), 0,
+                   0, -1, {QStringLiteral("5"), lead.size(), true});
+        outbox.add(Kind::Bulk, Form::Merged, QStringLiteral("2"), QStringLiteral("Петя: привет"), 0, 0, -1,
+                   {QStringLiteral("6"), 6, true});
+        outbox.add(Kind::Bulk, Form::InParts, QStringLiteral("3"), QStringLiteral("рассылка\r\nв две строки"),
+                   0, 0, -1, {Outbox::OperatorCause});
+    };
+    for (int taken = 0; taken <= 4; ++taken) {
+        Outbox original;
+        fill(original);
+        for (int i = 0; i < taken; ++i)
+            QVERIFY(original.take());
+        Outbox copy;
+        for (const Outbox::Saved &text : original.waitingTexts(1000))
+            copy.restore(text, 5000);
+        // The same lines, each once, to the same people: a delivery's lines may be grouped
+        // into messages another way.
+        const auto linesOf = [](const QStringList &messages) {
+            QStringList all;
+            for (const QString &message : messages) {
+                const QString to = message.section(QLatin1Char(':'), 0, 0);
+                for (const QString &line : message.mid(to.size() + 1).split(CrLf))
+                    all.append(to + QLatin1Char(':') + line);
+            }
+            all.sort();
+            return all;
+        };
+        QCOMPARE(linesOf(drain(copy)), linesOf(drain(original)));
+    }
+    // A restored text keeps its age.
+    Outbox original;
+    original.add(Kind::Reply, Form::Whole, QStringLiteral("1"), QStringLiteral("old"), 0);
+    Outbox copy;
+    for (const Outbox::Saved &text : original.waitingTexts(Outbox::MaxAgeMs - 1000))
+        copy.restore(text, 50000);
+    QCOMPARE(copy.dropOlderThanMaxAge(50000 + 2000), 1);
 }
 
 void tst_Outbox::agesFollowTheSteadyClock()

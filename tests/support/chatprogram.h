@@ -17,6 +17,7 @@
 #include "files/automessages.h"
 #include "files/distributionlist.h"
 #include "mainwindow/botapplication.h"
+#include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingsound.h"
@@ -222,6 +223,16 @@ public:
             say(uins.at(n), QStringLiteral("!рег Ник%1").arg(n + 1));
             QTRY_VERIFY_WITH_TIMEOUT(got(uins.at(n), ChatTexts::RegisteredLines.first()), Timeout);
         }
+    }
+
+    // The operator ends the program (its exit sequence) and starts it again on the same
+    // folder, and logs the main bot in again.
+    void restart()
+    {
+        m_bot->exitSequence().setEndProgram([] {});
+        m_bot->exitSequence().run();
+        m_bot.reset();
+        start();
     }
 
     // The program goes first, then the server, the fakes and the folder.
