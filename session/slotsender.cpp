@@ -277,13 +277,8 @@ void SlotSender::tellDropped(const QString &number, const QString &toUin, const 
     // many flooding users at once a few lines a minute say it and the trace has the rest:
     // every line rewrites the day's log.
     constexpr int MostLinesAMinute = 10;
-    const QString key = toUin + QLatin1Char('/') + cause;
-    const auto told = m_dropToldMs.constFind(key);
-    if (told != m_dropToldMs.cend() && nowMs - told.value() < 60000)
+    if (!firstThisMinute(m_dropToldMs, toUin + QLatin1Char('/') + cause, nowMs))
         return;
-    if (m_dropToldMs.size() > 10000)
-        m_dropToldMs.clear();
-    m_dropToldMs.insert(key, nowMs);
     if (m_dropMinuteMs < 0 || nowMs - m_dropMinuteMs >= 60000) {
         m_dropMinuteMs = nowMs;
         m_dropLinesThisMinute = 0;
@@ -294,6 +289,18 @@ void SlotSender::tellDropped(const QString &number, const QString &toUin, const 
     toTrace(line);
     if (++m_dropLinesThisMinute <= MostLinesAMinute)
         ConnectionLog::prepend(line);
+}
+
+bool SlotSender::firstThisMinute(QHash<QString, qint64> &told, const QString &key, qint64 nowMs)
+{
+    const auto last = told.constFind(key);
+    if (last != told.cend() && nowMs - last.value() < 60000)
+        return false;
+    // Long ago for all of them: a bound, not a record.
+    if (told.size() > 10000)
+        told.clear();
+    told.insert(key, nowMs);
+    return true;
 }
 
 QString SlotSender::causeName(const QString &cause)
@@ -309,12 +316,8 @@ void SlotSender::tellRefused(const QString &number, const QString &toUin, const 
                              const Trace &toTrace)
 {
     // Once a minute for each cause.
-    const auto told = m_refusalToldMs.constFind(cause);
-    if (told != m_refusalToldMs.cend() && nowMs - told.value() < 60000)
+    if (!firstThisMinute(m_refusalToldMs, cause, nowMs))
         return;
-    if (m_refusalToldMs.size() > 10000)
-        m_refusalToldMs.clear();
-    m_refusalToldMs.insert(cause, nowMs);
     const QString line = ConnectionLog::NotQueuedText.arg(number, toUin, causeName(cause));
     toTrace(line);
     ConnectionLog::prepend(line);

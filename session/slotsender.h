@@ -90,6 +90,8 @@ public:
     // A text of cause for toUin was not queued: a bound of what may wait refused it.
     void tellRefused(const QString &number, const QString &toUin, const QString &cause, qint64 nowMs,
                      const Trace &toTrace);
+    // Whether key has not been told within the last minute; if so, it is told now.
+    static bool firstThisMinute(QHash<QString, qint64> &told, const QString &key, qint64 nowMs);
     // How the connection log names a cause.
     static QString causeName(const QString &cause);
 
