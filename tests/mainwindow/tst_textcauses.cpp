@@ -55,6 +55,7 @@ private slots:
     void sessionTheBotEndedComesBack();
     void levelLoweredSilentlyCostsAFewRefusals();
     void stopKeepsWhatWaits();
+    void memberWhoseBotIsDownHearsTheMainBot();
 
 private:
     ChatProgram m_program;
@@ -198,6 +199,28 @@ void tst_TextCauses::stopKeepsWhatWaits()
         expected += parts;
     QCOMPARE(m_program.received(asker).mid(before), expected);
     QVERIFY(!TextFile::exists(SavedOutbox::FilePath));
+}
+
+void tst_TextCauses::memberWhoseBotIsDownHearsTheMainBot()
+{
+    // Two members, one on each secondary bot; the first one's bot goes down, and the other
+    // member's line reaches him through the main bot meanwhile.
+    const QString first = user(6);
+    const QString second = user(7);
+    m_program.startRated({first, second});
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(m_program.botOf(first) != m_program.botOf(second));
+    m_program.registerMembers({first, second});
+    QVERIFY(!QTest::currentTestFailed());
+    const int downSlot = m_program.botOf(first) == ChatProgram::First ? 2 : 3;
+    m_program.bot().session().closeSlot(downSlot);
+    QVERIFY(!m_program.bot().session().isSignedOn(downSlot));
+    m_program.say(second, QStringLiteral("привет через главного"));
+    const auto fromMain = [this, &first] {
+        const QStringList texts = textsSent(m_program.server(), ChatProgram::Bot, first);
+        return texts.join(CrLf).contains(QStringLiteral("привет через главного"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(fromMain(), Timeout);
 }
 
 QTEST_MAIN(tst_TextCauses)
