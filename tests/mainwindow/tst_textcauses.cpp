@@ -16,6 +16,7 @@
 #include "support/mustwrite.h"
 #include "support/onlinebot.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -56,6 +57,7 @@ private slots:
     void levelLoweredSilentlyCostsAFewRefusals();
     void stopKeepsWhatWaits();
     void memberWhoseBotIsDownHearsTheMainBot();
+    void shortQuestionAnsweredBesideThreeFloods();
 
 private:
     ChatProgram m_program;
@@ -221,6 +223,55 @@ void tst_TextCauses::memberWhoseBotIsDownHearsTheMainBot()
         return texts.join(CrLf).contains(QStringLiteral("привет через главного"));
     };
     QTRY_VERIFY_WITH_TIMEOUT(fromMain(), Timeout);
+}
+
+void tst_TextCauses::shortQuestionAnsweredBesideThreeFloods()
+{
+    // On one number: a user floods with questions, a member floods the chat with long
+    // lines, another user reads a long answer; a fourth asks a short question now and then
+    // and is answered within ten seconds every time.
+    constexpr int Flood = 150;
+    constexpr int Probes = 10;
+    constexpr int AnsweredWithinMs = 10000;
+    QString base = commandRecord(QStringLiteral("привет"), QStringLiteral("Здравствуй!"));
+    base += commandRecord(QStringLiteral("длинный"), numberedLines(3000, QStringLiteral("строка")));
+    for (int i = 1; i <= Flood; ++i)
+        base += commandRecord(QStringLiteral("вопрос %1").arg(i), QStringLiteral("ответ %1").arg(i));
+    mustWrite(TextFile::writeAll(CommonGroup, base));
+    const QString flooder = user(10);
+    const QString reader = user(11);
+    const QString chatter = user(12);
+    const QString listener = user(13);
+    const QString asker = user(14);
+    m_program.startRated({flooder, reader, chatter, listener, asker}, false);
+    QVERIFY(!QTest::currentTestFailed());
+    m_program.registerMembers({chatter, listener});
+    QVERIFY(!QTest::currentTestFailed());
+
+    m_program.say(reader, QStringLiteral("длинный"));
+    for (int i = 1; i <= Flood; ++i)
+        m_program.say(flooder, QStringLiteral("вопрос %1").arg(i));
+    for (int i = 1; i <= 10; ++i)
+        m_program.say(chatter, QStringLiteral("флуд %1 ").arg(i) + QString(5000, QChar(u'ф')));
+    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(flooder, QStringLiteral("ответ 1")), Timeout);
+
+    QList<qint64> waits;
+    for (int probe = 1; probe <= Probes; ++probe) {
+        const auto answers = [this, &asker] {
+            return m_program.received(asker).count(QStringLiteral("Здравствуй!"));
+        };
+        const qsizetype before = answers();
+        QElapsedTimer waited;
+        waited.start();
+        m_program.say(asker, QStringLiteral("привет"));
+        QTRY_VERIFY_WITH_TIMEOUT(answers() > before, 4 * AnsweredWithinMs);
+        waits.append(waited.elapsed());
+        QTest::qWait(1000);
+    }
+    std::sort(waits.begin(), waits.end());
+    QVERIFY2(waits.last() <= AnsweredWithinMs, qPrintable(QString::number(waits.last())));
+    // The floods were still going: the reader's answer had not all arrived.
+    QVERIFY(m_program.received(reader).size() < 60);
 }
 
 QTEST_MAIN(tst_TextCauses)
