@@ -182,7 +182,7 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
     QString reason;
     if (!file->open(path, ownerOnly, &reason))
         return {false, false, reason};
-    if (file->file().write(bytes) != bytes.size()) {
+    if (!file->write(bytes)) {
         reason = file->file().errorString();
         file->cancel();
         return {false, false, reason};
