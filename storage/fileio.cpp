@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
+#include <thread>
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,9 +63,39 @@ bool isLink(const QByteArray &native)
     return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+namespace {
+std::function<bool()> g_relief;
+std::thread::id g_reliefThread;
+} // namespace
+
+void setDescriptorRelief(std::function<bool()> relief)
+{
+    g_relief = std::move(relief);
+    g_reliefThread = std::this_thread::get_id();
+}
+
+int withDescriptor(const std::function<int()> &make)
+{
+    const int fd = make();
+    if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !g_relief ||
+        std::this_thread::get_id() != g_reliefThread)
+        return fd;
+    const int error = errno;
+    if (!g_relief()) {
+        errno = error;
+        return fd;
+    }
+    return make();
+}
+
+int openFile(const char *native, int flags, mode_t mode)
+{
+    return withDescriptor([&] { return ::open(native, flags, mode); });
+}
+
 bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out)
 {
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openFile(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     out.clear();

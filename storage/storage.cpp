@@ -1,5 +1,6 @@
 #include "storage/storage.h"
 
+#include "storage/fileio.h"
 #include "storage/newestfirstjournal.h"
 #include "storage/ownerpermissions.h"
 #include "storage/storageparts.h"
@@ -33,6 +34,8 @@ DurableListeners &durableListeners()
     return *listeners;
 }
 std::function<bool(const QString &)> g_removalRefused; // tests
+// The instance whose kept descriptors are given back at the descriptor limit.
+const Storage *g_reliefOwner = nullptr;
 
 // The journal's view of the layer: the file calls it needs, nothing else of Storage.
 class JournalFilesOf final : public JournalFiles
@@ -104,6 +107,13 @@ Storage::Storage()
     });
     static quint64 instances = 0;
     m_generation = ++instances;
+    // At the descriptor limit the kept ones are given back, and the open is tried again.
+    g_reliefOwner = this;
+    FileIo::setDescriptorRelief([this] {
+        const bool any = !m_openAppends.isEmpty() || !m_openPatches.isEmpty();
+        closeAllKept();
+        return any;
+    });
     // Under a file-size limit (ulimit -f, a service's LimitFSIZE) a write past it would
     // kill the bot; ignored, it fails with EFBIG and goes the way of a full disk.
     struct sigaction ignore = {};
@@ -117,6 +127,10 @@ Storage::~Storage()
     // What was synced or is being synced is let be; nothing more is renamed (a discarded
     // instance is a killed process). The replies waiting for it go.
     m_closing = true;
+    if (g_reliefOwner == this) {
+        FileIo::setDescriptorRelief(nullptr);
+        g_reliefOwner = nullptr;
+    }
     m_staged.clear();
     if (m_turnQueued)
         submitTurn();
