@@ -400,8 +400,11 @@ void AppendJournal::add(QStringView fileName, const QByteArray &record, const Sh
     }
     m_pending += record;
     Held &held = m_held[{device, inode}];
-    if (!held.fd) {
-        held.fd = fd;
+    if (!held.fd && held.fileName.isEmpty()) {
+        // Descriptors held for the checkpoint stay few: beyond them a file is synced by
+        // its name then (a busy second's hundreds of day files).
+        if (m_held.size() <= SyncRound::maxDuplicates())
+            held.fd = fd;
         held.device = device;
         held.inode = inode;
         held.fileName = fileName.toString();
@@ -533,7 +536,10 @@ void AppendJournal::checkpoint(SyncRound &round)
 void AppendJournal::toRound(SyncRound &round)
 {
     for (const Held &held : std::as_const(m_held)) {
-        round.add(held.fd, held.device, held.inode);
+        if (held.fd)
+            round.add(held.fd, held.device, held.inode);
+        else
+            round.addPath(m_folder + QLatin1Char('/') + held.fileName, held.device, held.inode);
         // A made file's name: its own folder's, which may lie below this one.
         if (held.created)
             round.addFolderOf(m_folder + QLatin1Char('/') + held.fileName);

@@ -2,11 +2,14 @@
 
 #include "storage/fileio.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +63,7 @@ SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
 void SyncRound::close()
 {
     for (const File &file : std::as_const(m_files)) {
-        if (!file.shared)
+        if (!file.shared && file.fd >= 0)
             ::close(file.fd);
     }
     m_files.clear();
@@ -84,7 +87,16 @@ void SyncRound::add(int fd, qint64 written)
     }
     const int copy = FileIo::withDescriptor([fd] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
     if (copy >= 0)
-        m_files.append({copy, 0, 0, written, {}});
+        m_files.append({copy, 0, 0, written, {}, {}});
+}
+
+int SyncRound::maxDuplicates()
+{
+    constexpr int Most = 64;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return Most;
+    return int(std::clamp<rlim_t>(limit.rlim_cur / 16, 1, Most));
 }
 
 void SyncRound::add(int fd, quint64 device, quint64 inode, qint64 written)
@@ -97,10 +109,22 @@ void SyncRound::add(int fd, quint64 device, quint64 inode, qint64 written)
             return;
         }
     }
-    const int copy = FileIo::withDescriptor([fd] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
-    if (copy < 0)
-        return; // out of descriptors: the file goes unsynced rather than the bot stopping
-    m_files.append({copy, device, inode, written, {}});
+    qsizetype duplicates = 0;
+    for (const File &file : std::as_const(m_files))
+        duplicates += file.fd >= 0 && !file.shared ? 1 : 0;
+    const int copy = duplicates < maxDuplicates()
+                         ? FileIo::withDescriptor([fd] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); })
+                         : -1;
+    if (copy >= 0) {
+        m_files.append({copy, device, inode, written, {}, {}});
+        return;
+    }
+    // Many files a round, or a low limit: no descriptor is held for it, its name is.
+    char link[4096];
+    const ssize_t size =
+        ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), link, sizeof link);
+    if (size > 0 && size < ssize_t(sizeof link))
+        m_files.append({-1, device, inode, written, {}, QByteArray(link, size)});
 }
 
 void SyncRound::add(const SharedFd &fd, quint64 device, quint64 inode, qint64 written)
@@ -110,12 +134,17 @@ void SyncRound::add(const SharedFd &fd, quint64 device, quint64 inode, qint64 wr
     added({*fd, device, inode, written, fd});
 }
 
+void SyncRound::addPath(const QString &path, quint64 device, quint64 inode)
+{
+    added({-1, device, inode, -1, {}, FileIo::nativePath(path)});
+}
+
 void SyncRound::added(File file)
 {
     for (File &mine : m_files) {
         if (file.inode != 0 && mine.device == file.device && mine.inode == file.inode) {
             mine.written = addedUp(mine.written, file.written);
-            if (!file.shared)
+            if (!file.shared && file.fd >= 0)
                 ::close(file.fd);
             return;
         }
@@ -209,12 +238,31 @@ bool SyncRound::sync(QString *failure)
     // for, so the disk takes them together; an appended line goes straight to its sync.
     if (m_files.size() > 1) {
         for (const File &file : std::as_const(m_files)) {
-            if (file.written < 0 || file.written > LargeWrite)
+            if (file.fd >= 0 && (file.written < 0 || file.written > LargeWrite))
                 ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         }
     }
     // The data first: a name made durable must not lead to a file whose bytes are not.
     for (const File &file : std::as_const(m_files)) {
+        if (file.fd < 0) {
+            // Synced by its name, when that still leads to it: a file no name leads to has
+            // nothing anyone will read.
+            const int fd = ::open(file.path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            struct stat st
+            {
+            };
+            if (fd < 0 || ::fstat(fd, &st) != 0 || quint64(st.st_dev) != file.device ||
+                quint64(st.st_ino) != file.inode) {
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
+            if (!FileIo::syncData(fd))
+                m_failedFiles.append({file.device, file.inode,
+                                      QFile::decodeName(file.path) + QStringLiteral(": ") + FileIo::errnoText(errno)});
+            ::close(fd);
+            continue;
+        }
         if (!FileIo::syncData(file.fd)) {
             const QString what = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(file.fd)).symLinkTarget() +
                                  QStringLiteral(": ") + FileIo::errnoText(errno);

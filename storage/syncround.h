@@ -45,6 +45,12 @@ public:
     void add(int fd, quint64 device, quint64 inode, qint64 written = -1);
     // The same, holding the shared descriptor until the round has run.
     void add(const SharedFd &fd, quint64 device, quint64 inode, qint64 written = -1);
+    // The same without a descriptor: the file at path, if it is still that file, is opened
+    // and synced on the round's thread.
+    void addPath(const QString &path, quint64 device, quint64 inode);
+    // A round holds at most this many duplicates (fewer under a low descriptor limit);
+    // a file beyond them is synced by its path, opened on the round's thread.
+    static int maxDuplicates();
     // The folder that holds path, for a name that is new there or was renamed.
     void addFolderOf(const QString &path);
     void addFolder(const QString &folder);
@@ -84,11 +90,12 @@ public:
 private:
     struct File
     {
-        int fd = -1;
+        int fd = -1; // -1: opened by its path when synced (see add())
         quint64 device = 0;
         quint64 inode = 0;
         qint64 written = -1;
         SharedFd shared; // else fd is the round's own duplicate
+        QByteArray path;
     };
     void close();
     void added(File file);

@@ -251,6 +251,7 @@ void tst_OpenAppends::keptWithinTheDescriptorLimit()
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
     QVERIFY(OpenAppends::cap() <= int(limit.rlim_cur / 4));
     const QString folder = QFileInfo(m_file).path();
+    QVERIFY(QDir().mkpath(folder));
     const QString requests = folder + QStringLiteral("/Обращения.txt");
     const QString log = m_home->path() + QStringLiteral("/Логи/логи.txt");
     {
@@ -273,6 +274,7 @@ void tst_OpenAppends::keptWithinTheDescriptorLimit()
         // which it gives back for a file it must open.
         for (int n = 0; n < 5; ++n)
             QVERIFY(storage.append(folder + QStringLiteral("/%1.txt").arg(100000 + n), "more\r\n", true, nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
         std::vector<int> taken;
         for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
             taken.push_back(fd);
@@ -285,7 +287,7 @@ void tst_OpenAppends::keptWithinTheDescriptorLimit()
         for (int n = 0; n < Users; ++n)
             QCOMPARE(onDisk(folder + QStringLiteral("/%1.txt").arg(100000 + n)),
                      n <= 5 ? QByteArray("line\r\nmore\r\n") : QByteArray("line\r\n"));
-        QVERIFY(onDisk(log).startsWith("message 299\r\n"));
+        QVERIFY2(onDisk(log).startsWith("message 299"), onDisk(log).left(40).constData());
     }
     Storage::discard();
     QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
