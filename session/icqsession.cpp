@@ -719,7 +719,7 @@ void IcqSession::Slot::queue(const QString &text, const QString &toUIN, Outbox::
         });
     // Written now or once the writes it may tell of are durable, its age counted from now.
     session->m_durableHold.pass(
-        [this, kind, form, toUIN, text, from, length, source, part, at = SlotSender::ageNowMs()] {
+        toUIN, [this, kind, form, toUIN, text, from, length, source, part, at = SlotSender::ageNowMs()] {
             if (!work)
                 return;
             if (part)

@@ -266,6 +266,18 @@ QString pathOfDescriptor(int fd)
 
 } // namespace
 
+namespace {
+// The device errors a test has syncs meet, by the path of the file synced.
+std::mutex g_faultLock;
+std::function<int(const QString &path)> g_syncFault;
+} // namespace
+
+void setSyncFaultForTest(std::function<int(const QString &path)> fault)
+{
+    const std::lock_guard<std::mutex> lock(g_faultLock);
+    g_syncFault = std::move(fault);
+}
+
 bool syncData(int fd)
 {
     ++g_syncs;
@@ -273,6 +285,15 @@ bool syncData(int fd)
     do
         result = ::fdatasync(fd);
     while (result != 0 && errno == EINTR);
+    {
+        const std::lock_guard<std::mutex> lock(g_faultLock);
+        if (g_syncFault) {
+            if (const int error = g_syncFault(pathOfDescriptor(fd)); error != 0) {
+                result = -1;
+                errno = error;
+            }
+        }
+    }
     const int saved = errno;
     record(Call::SyncData, [fd] { return pathOfDescriptor(fd); });
     errno = saved;

@@ -67,6 +67,9 @@ bool syncData(int fd);
 // The same for the names in a folder (fsync of the folder): a new or renamed name is
 // durable only after it.
 bool syncFolder(const QString &folder);
+// Has syncData() of the files fault names fail with the errno it returns (0: as the
+// device says), as a flaky card or a thin device fails one sync (tests); nullptr ends it.
+void setSyncFaultForTest(std::function<int(const QString &path)> fault);
 // Device syncs asked for since the process started (tests and benchmarks).
 quint64 syncCount();
 

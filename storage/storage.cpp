@@ -26,6 +26,11 @@ Storage *g_installedStorage = nullptr;
 // The marks of writes a reply may tell of (Storage::writtenMark()), and who hears of them.
 quint64 g_writtenMark = 0;
 quint64 g_durableMark = 0;
+// Whose writes the present ones are (Storage::WriterScope), and the marks of the writes
+// not durable yet by whose they are; empty: everybody's.
+QString g_writer;
+QHash<QString, quint64> g_writerMarks;
+quint64 g_everybodyMark = 0;
 using DurableListeners = std::vector<std::pair<QPointer<QObject>, std::function<void()>>>;
 // Never destroyed: a default instance destroyed at exit still tells them.
 DurableListeners &durableListeners()
@@ -236,6 +241,10 @@ void Storage::joinTurn(int fd, const QStringList &newNames, const Stamp *identit
         if (QCoreApplication::instance())
             QMetaObject::invokeMethod(this, &Storage::submitTurn, Qt::QueuedConnection);
     }
+    if (g_writer.isEmpty())
+        g_everybodyMark = m_turnMark;
+    else
+        g_writerMarks.insert(g_writer, m_turnMark);
     if (identity)
         m_turn.add(fd, identity->device, identity->inode, written);
     else
@@ -256,20 +265,49 @@ void Storage::submitTurn()
     m_turnQueued = false;
     const quint64 mark = m_turnMark;
     m_worker.submit(std::exchange(m_turn, {}),
-                    [this, mark](bool ok, const QString &failure) { afterTurnRound(mark, ok, failure); });
+                    [this, mark, rewrites = std::exchange(m_turnRewrites, {})](bool ok, const QString &failure) {
+                        afterTurnRound(mark, ok, failure, rewrites);
+                    });
 }
 
-void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure)
+void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure, const QList<TurnRewrite> &rewrites)
 {
-    // The replies go even so: the operator hears that the disk refused.
-    if (!ok && !m_closing)
+    // The replies go even so: the operator hears that the disk refused, once a file.
+    if (!ok && !m_closing) {
         reportFailedRound(failure);
+        // What the disk may have dropped is written again from memory and synced by the
+        // next round; its kept version stays until then. A file changed since is let be.
+        for (const TurnRewrite &rewrite : rewrites) {
+            const std::optional<Stamp> now = stampOf(rewrite.path);
+            if (!now || now->device != rewrite.written.device || now->inode != rewrite.written.inode ||
+                now->size != rewrite.written.size || now->mtimeNs != rewrite.written.mtimeNs)
+                continue;
+            const std::optional<Stamp> from = now;
+            (void)rewriteNow(rewrite.path, rewrite.bytes, &from, rewrite.ownerOnly, {}, {},
+                             m_watch.watchFolderOf(rewrite.path));
+        }
+    }
     markDurable(mark);
 }
 
 quint64 Storage::writtenMark()
 {
     return g_writtenMark;
+}
+
+Storage::WriterScope::WriterScope(const QString &key)
+    : m_previous(std::exchange(g_writer, key))
+{}
+
+Storage::WriterScope::~WriterScope()
+{
+    g_writer = std::move(m_previous);
+}
+
+quint64 Storage::writtenMarkFor(const QString &recipient)
+{
+    const quint64 mark = std::max(g_everybodyMark, g_writerMarks.value(recipient, 0));
+    return std::min(mark, g_writtenMark);
 }
 
 quint64 Storage::durableMark()
@@ -287,6 +325,8 @@ void Storage::markDurable(quint64 mark)
     if (mark <= g_durableMark)
         return;
     g_durableMark = mark;
+    // Only the marks still to come are kept: as many as the writers of the rounds under way.
+    g_writerMarks.removeIf([mark](const QHash<QString, quint64>::iterator &it) { return it.value() <= mark; });
     DurableListeners &listeners = durableListeners();
     // A listener may add another: called by index.
     for (std::size_t i = 0; i < listeners.size(); ++i) {

@@ -22,6 +22,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -129,6 +130,8 @@ private slots:
     void unsyncedRewriteIsUndoneAtStart_data();
     void unsyncedRewriteIsUndoneAtStart();
     void connectionLogKeepsItsShape();
+    void refusedSyncKeepsNothingBack();
+    void eachWriterHasItsOwnMark();
     void sharedDescriptorSyncedBeforeItCloses_data();
     void sharedDescriptorSyncedBeforeItCloses();
 
@@ -463,6 +466,66 @@ void tst_SyncOffLoop::sharedDescriptorSyncedBeforeItCloses()
     QCOMPARE(isOpen(), !keeperLetsGo);
     kept.reset();
     QVERIFY(!isOpen());
+}
+
+// One sync the disk refuses (a flaky card, a thin device): the other file of the round is
+// durable and lets its kept version go at once; the refused one is written again from
+// memory and synced by a later round, then lets its own go; the operator hears of it
+// once; and the next start reverts nothing.
+void tst_SyncOffLoop::refusedSyncKeepsNothingBack()
+{
+    Storage &storage = Storage::instance();
+    const QString other = QStringLiteral("\\Настройки\\Другой.txt");
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QVERIFY(TextFile::writeAll(other, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QStringList reported;
+    Storage::setReporter([&](StorageProblem problem, const QString &file, const QString &) {
+        if (problem == StorageProblem::Sync)
+            reported.append(file);
+    });
+    int refusals = 1;
+    FileIo::setSyncFaultForTest([&](const QString &file) {
+        if (QFileInfo(file) == QFileInfo(path(Notes)) && refusals > 0) {
+            --refusals;
+            return EIO;
+        }
+        return 0;
+    });
+    // One turn: both rewrites share a round.
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("new\r\n")));
+    QVERIFY(TextFile::writeAll(other, QStringLiteral("new\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && keptVersions(QFileInfo(path(Notes)).absolutePath()).isEmpty(),
+                             30000);
+    FileIo::setSyncFaultForTest(nullptr);
+    Storage::setReporter(nullptr);
+    QCOMPARE(refusals, 0);
+    QCOMPARE(reported, QStringList{path(Notes)});
+    QCOMPARE(journalLines(), 0);
+    Storage::discard();
+    Leftovers::recover(m_home->path());
+    QCOMPARE(onDisk(path(Notes)), QByteArray("new\r\n"));
+    QCOMPARE(onDisk(path(other)), QByteArray("new\r\n"));
+}
+
+// A reply waits for the writes made for its recipient, and for those made for everybody
+// (a window's), not for another user's.
+void tst_SyncOffLoop::eachWriterHasItsOwnMark()
+{
+    Storage &storage = Storage::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    const QString writer = QStringLiteral("100001");
+    const QString quiet = QStringLiteral("100002");
+    {
+        const Storage::WriterScope scope(writer);
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("his\r\n")));
+    }
+    QVERIFY(Storage::writtenMarkFor(writer) > Storage::durableMark());
+    QVERIFY(Storage::writtenMarkFor(quiet) <= Storage::durableMark());
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::writtenMarkFor(writer) <= Storage::durableMark(), 30000);
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("everybody's\r\n")));
+    QVERIFY(Storage::writtenMarkFor(quiet) > Storage::durableMark());
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)
