@@ -306,7 +306,11 @@ Storage::WriterScope::~WriterScope()
 
 quint64 Storage::writtenMarkFor(const QString &recipient)
 {
-    const quint64 mark = std::max(g_everybodyMark, g_writerMarks.value(recipient, 0));
+    quint64 mark = std::max(g_everybodyMark, g_writerMarks.value(recipient, 0));
+    // Sent while a message is handled (a ban's notice to the banned): it tells of what
+    // that message's sender wrote.
+    if (!g_writer.isEmpty())
+        mark = std::max(mark, g_writerMarks.value(g_writer, 0));
     return std::min(mark, g_writtenMark);
 }
 

@@ -330,7 +330,8 @@ public:
         QString m_previous;
     };
     // The written mark a message to recipient waits for: the last turn that wrote for him,
-    // or for everybody; at most durableMark() when none of them waits for its round.
+    // or for everybody, or, for a message sent inside a scope, for the scope's key; at most
+    // durableMark() when none of them waits for its round.
     static quint64 writtenMarkFor(const QString &recipient);
     // advanced runs on the main thread each time durableMark() moves, while context lives.
     static void onDurable(QObject *context, std::function<void()> advanced);

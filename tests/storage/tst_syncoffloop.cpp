@@ -522,6 +522,11 @@ void tst_SyncOffLoop::eachWriterHasItsOwnMark()
     }
     QVERIFY(Storage::writtenMarkFor(writer) > Storage::durableMark());
     QVERIFY(Storage::writtenMarkFor(quiet) <= Storage::durableMark());
+    {
+        // What is sent while his message is handled (a notice to another) tells of his write.
+        const Storage::WriterScope scope(writer);
+        QVERIFY(Storage::writtenMarkFor(quiet) > Storage::durableMark());
+    }
     QTRY_VERIFY_WITH_TIMEOUT(Storage::writtenMarkFor(writer) <= Storage::durableMark(), 30000);
     QVERIFY(TextFile::writeAll(Notes, QStringLiteral("everybody's\r\n")));
     QVERIFY(Storage::writtenMarkFor(quiet) > Storage::durableMark());
