@@ -49,8 +49,8 @@ BotApplication::BotApplication(QObject *parent)
         // A file whose writes the disk refused to keep is named in the connection log too,
         // beside the log-ins the operator reads there.
         if (problem == Storage::Problem::Sync)
-            ConnectionLog::prepend(QStringLiteral("Диск не сохранил файл %1: %2")
-                                       .arg(QDir::toNativeSeparators(path), error));
+            ConnectionLog::prepend(
+                QStringLiteral("Диск не сохранил файл %1: %2").arg(QDir::toNativeSeparators(path), error));
         Dialogs::instance().notify(QString(), text, Dialogs::Icon::Warning,
                                    QStringLiteral("storage ") + path);
     });

@@ -29,7 +29,10 @@ public:
     void setGate(Gate gate) { m_gate = std::move(gate); }
     // Runs enqueue now when nothing is waiting, else keeps it for release(). What runs at
     // once is not wrapped in a std::function: the usual message costs no allocation here.
-    template<typename Enqueue> void pass(Enqueue &&enqueue) { pass(QString(), std::forward<Enqueue>(enqueue)); }
+    template<typename Enqueue> void pass(Enqueue &&enqueue)
+    {
+        pass(QString(), std::forward<Enqueue>(enqueue));
+    }
     template<typename Enqueue> void pass(const QString &recipient, Enqueue &&enqueue)
     {
         if (const std::optional<quint64> mark = holdUntil(recipient)) {

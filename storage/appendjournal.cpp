@@ -331,12 +331,14 @@ AppendJournal::Replayed AppendJournal::replay(const QString &folder)
         if (fd < 0) {
             const QByteArray native = FileIo::nativePath(filePath);
             // Only the very file the record was written to, never one made or put there since.
-            fd = ::open(native.constData(), (sameBoot ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            fd = ::open(native.constData(),
+                        (sameBoot ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
             struct stat st
             {
             };
-            if (fd >= 0 && (FileIo::lookAt(fd, st) != 0 || !S_ISREG(st.st_mode) ||
-                            identity.value(record.name) != std::pair(quint64(st.st_dev), quint64(st.st_ino)))) {
+            if (fd >= 0 &&
+                (FileIo::lookAt(fd, st) != 0 || !S_ISREG(st.st_mode) ||
+                 identity.value(record.name) != std::pair(quint64(st.st_dev), quint64(st.st_ino)))) {
                 ::close(fd);
                 fd = -1;
                 errno = ENOENT;
@@ -420,7 +422,8 @@ bool AppendJournal::open(QString *failure)
     if (m_fd >= 0)
         return true;
     const QByteArray native = FileIo::nativePath(m_path);
-    const int fd = FileIo::openFile(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        FileIo::openFile(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     struct stat st
     {
     };
@@ -516,7 +519,7 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
     }
     if (due) {
         m_pending.clear();
-        m_newNames.clear(); // synced with their files below
+        m_newNames.clear();   // synced with their files below
         m_identified.clear(); // the identities went with the records
         toRound(round);
     }

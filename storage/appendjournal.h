@@ -61,10 +61,10 @@ public:
     static void setBootIdForTest(const QByteArray &id);
     struct Record
     {
-        char kind = '+'; // see above
+        char kind = '+';    // see above
         quint64 device = 0; // "@"
         quint64 inode = 0;
-        QByteArray name; // "#": the boot id
+        QByteArray name;    // "#": the boot id
         qint64 offset = -1; // -1: the file's earlier records no longer stand
         QByteArray bytes;
         std::optional<QByteArray> old; // a patch: the bytes it wrote over

@@ -206,8 +206,8 @@ bool isKeptVersion(quint64 device, quint64 inode)
         struct stat st
         {
         };
-        if (!kept.name.isEmpty() && ::lstat(kept.name.constData(), &st) == 0 && quint64(st.st_dev) == device &&
-            quint64(st.st_ino) == inode)
+        if (!kept.name.isEmpty() && ::lstat(kept.name.constData(), &st) == 0 &&
+            quint64(st.st_dev) == device && quint64(st.st_ino) == inode)
             return true;
     }
     return false;

@@ -78,8 +78,8 @@ public:
     // replaced keeps a second name in the bot's own folder and the rewrite is recorded in
     // its journal (RewriteJournal), so that the next start can put that version back should
     // a crash cut the new one. Where no such name can be made (a file outside the program
-    // folder, a file system without hard links) the new file is synced here after all. Readers on the disk see the new
-    // file as soon as this returns; the round's continuation says it is durable.
+    // folder, a file system without hard links) the new file is synced here after all. Readers on the disk
+    // see the new file as soon as this returns; the round's continuation says it is durable.
     Outcome commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written, QString *reason,
                    const std::function<bool()> &stillCurrent = nullptr, int *replaced = nullptr,
                    SyncRound *later = nullptr);

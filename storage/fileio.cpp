@@ -11,9 +11,9 @@
 #include <charconv>
 #include <cstring>
 #include <fcntl.h>
-#include <thread>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {

@@ -677,8 +677,8 @@ bool NewestFirstJournal::openFd()
         m_reports.report(StorageProblem::Append, m_journalPath, error);
         return false;
     }
-    m_fd = FileIo::openFile(FileIo::nativePath(m_journalPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                  m_ownerOnly ? 0600 : 0666);
+    m_fd = FileIo::openFile(FileIo::nativePath(m_journalPath).constData(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, m_ownerOnly ? 0600 : 0666);
     if (m_fd < 0) {
         m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
         return false;

@@ -131,8 +131,8 @@ std::map<QByteArray, Entry> parse(const QByteArray &bytes)
         at = end + 1;
         const qsizetype space = line.lastIndexOf(' ');
         bool ok = false;
-        if (space <= 0 ||
-            line.mid(space + 1).toUInt(&ok, 16) != FileIo::checksum(line.constData(), space) || !ok)
+        if (space <= 0 || line.mid(space + 1).toUInt(&ok, 16) != FileIo::checksum(line.constData(), space) ||
+            !ok)
             break; // a damaged line: what follows it cannot be trusted either
         const QList<QByteArray> fields = line.left(space).split(' ');
         if (fields.size() < 2)
@@ -218,7 +218,8 @@ QByteArray folderFor(const QByteArray &target)
     struct stat there
     {
     };
-    if (::stat(target.left(std::max<qsizetype>(slash, 1)).constData(), &there) != 0 || there.st_dev != own.st_dev)
+    if (::stat(target.left(std::max<qsizetype>(slash, 1)).constData(), &there) != 0 ||
+        there.st_dev != own.st_dev)
         return {};
     return folder;
 }
@@ -261,7 +262,8 @@ Recovered recover(const QString &root)
     const QByteArray folder = FileIo::nativePath(QDir(root).filePath(QLatin1String(FolderName)));
     QByteArray bytes;
     if (!FileIo::readWhole(journalPath(folder), -1, bytes) && errno != ENOENT)
-        qWarning("Could not read %s: %s", journalPath(folder).constData(), qPrintable(FileIo::errnoText(errno)));
+        qWarning("Could not read %s: %s", journalPath(folder).constData(),
+                 qPrintable(FileIo::errnoText(errno)));
     QSet<QByteArray> ours; // this process's own, still under way
     {
         const std::lock_guard<std::mutex> lock(journalLock());
@@ -283,7 +285,8 @@ Recovered recover(const QString &root)
         const Identity *mine = nullptr;
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
             for (const Identity &written : entry.written) {
-                if (sameFile(st, written) && mtimeOf(st) <= written.mtimeNs && qint64(st.st_size) <= written.size)
+                if (sameFile(st, written) && mtimeOf(st) <= written.mtimeNs &&
+                    qint64(st.st_size) <= written.size)
                     mine = &written;
             }
         }
@@ -312,16 +315,17 @@ Recovered recover(const QString &root)
         struct stat keptSt
         {
         };
-        const bool keptIsOld = entry.old && ::lstat(kept.constData(), &keptSt) == 0 && sameFile(keptSt, *entry.old) &&
-                               qint64(keptSt.st_size) == entry.old->size;
+        const bool keptIsOld = entry.old && ::lstat(kept.constData(), &keptSt) == 0 &&
+                               sameFile(keptSt, *entry.old) && qint64(keptSt.st_size) == entry.old->size;
         if (keptIsOld && ::rename(kept.constData(), target.constData()) == 0) {
             ++recovered.putBack;
             qInfo("Put back %s: the bot's rewrite of it was cut short", qPrintable(shown));
         } else {
             recovered.touched.removeLast();
             ++recovered.left;
-            qWarning("Left %s as it is: the bot's rewrite of it was cut short and the version before it is gone",
-                     qPrintable(shown));
+            qWarning(
+                "Left %s as it is: the bot's rewrite of it was cut short and the version before it is gone",
+                qPrintable(shown));
         }
     }
     for (const QString &target : std::as_const(recovered.touched)) {

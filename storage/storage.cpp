@@ -265,12 +265,12 @@ void Storage::submitTurn()
     m_turnQueued = false;
     const quint64 mark = m_turnMark;
     m_worker.submit(std::exchange(m_turn, {}),
-                    [this, mark, rewrites = std::exchange(m_turnRewrites, {})](bool ok, const QString &failure) {
-                        afterTurnRound(mark, ok, failure, rewrites);
-                    });
+                    [this, mark, rewrites = std::exchange(m_turnRewrites, {})](
+                        bool ok, const QString &failure) { afterTurnRound(mark, ok, failure, rewrites); });
 }
 
-void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure, const QList<TurnRewrite> &rewrites)
+void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure,
+                             const QList<TurnRewrite> &rewrites)
 {
     // The replies go even so: the operator hears that the disk refused, once a file.
     if (!ok && !m_closing) {
@@ -330,7 +330,8 @@ void Storage::markDurable(quint64 mark)
         return;
     g_durableMark = mark;
     // Only the marks still to come are kept: as many as the writers of the rounds under way.
-    g_writerMarks.removeIf([mark](const QHash<QString, quint64>::iterator &it) { return it.value() <= mark; });
+    g_writerMarks.removeIf(
+        [mark](const QHash<QString, quint64>::iterator &it) { return it.value() <= mark; });
     DurableListeners &listeners = durableListeners();
     // A listener may add another: called by index.
     for (std::size_t i = 0; i < listeners.size(); ++i) {

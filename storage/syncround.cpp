@@ -258,8 +258,9 @@ bool SyncRound::sync(QString *failure)
                 continue;
             }
             if (!FileIo::syncData(fd))
-                m_failedFiles.append({file.device, file.inode,
-                                      QFile::decodeName(file.path) + QStringLiteral(": ") + FileIo::errnoText(errno)});
+                m_failedFiles.append(
+                    {file.device, file.inode,
+                     QFile::decodeName(file.path) + QStringLiteral(": ") + FileIo::errnoText(errno)});
             ::close(fd);
             continue;
         }
@@ -273,7 +274,8 @@ bool SyncRound::sync(QString *failure)
     for (const Step &step : m_afterData) {
         bool durable = true;
         for (const Failed &failed : std::as_const(m_failedFiles)) {
-            if (step.inode == 0 || failed.inode == 0 || (failed.device == step.device && failed.inode == step.inode))
+            if (step.inode == 0 || failed.inode == 0 ||
+                (failed.device == step.device && failed.inode == step.inode))
                 durable = false;
         }
         if (durable)

@@ -121,7 +121,8 @@ void tst_ProgramStart::programRefusesFolderInUse()
     writeFile(home.path(), QStringLiteral(".appends.journal"),
               "+3 26 3 0\nСтатистика/01.01.2026/100001.txtb\r\n");
     const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
-    writeFile(home.path(), QStringLiteral("Логи/") + today + QStringLiteral(".txt.journal"), "+12\nстрока\r\n");
+    writeFile(home.path(), QStringLiteral("Логи/") + today + QStringLiteral(".txt.journal"),
+              "+12\nстрока\r\n");
     writeFile(home.path(), QStringLiteral("Логи/логи.txt.journal"), "+12\nстрока\r\n");
     writeFile(home.path(), QStringLiteral(".korvane/rewrites.journal"), "+ 00 - 1 2 3 4 5 - 0\n");
     writeFile(home.path(), QStringLiteral(".korvane/kept/Ab12Cd"), "old\r\n");

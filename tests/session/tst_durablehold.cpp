@@ -83,7 +83,8 @@ void tst_DurableHold::eachRecipientWaitsForHisOwn_data()
         << QStringList{"wA", "m1A", "m2B", "m3A", "d"} << QStringList{"", "", "2", "2", "213"};
     QTest::newRow("everybody's write holds every reply")
         << QStringList{"w", "m1A", "m2B", "d"} << QStringList{"", "", "", "12"};
-    QTest::newRow("durable before the reply: at once") << QStringList{"wA", "d", "m1A"} << QStringList{"", "", "1"};
+    QTest::newRow("durable before the reply: at once")
+        << QStringList{"wA", "d", "m1A"} << QStringList{"", "", "1"};
 }
 
 void tst_DurableHold::eachRecipientWaitsForHisOwn()

@@ -53,7 +53,8 @@ private:
 
 // The head of a journal a machine that went down left: another boot, and which file the
 // records of name went to (the one there now, unless told otherwise).
-QByteArray journalHead(const QString &path, const QByteArray &name, std::optional<std::pair<quint64, quint64>> identity = {})
+QByteArray journalHead(const QString &path, const QByteArray &name,
+                       std::optional<std::pair<quint64, quint64>> identity = {})
 {
     if (!identity) {
         struct stat st
@@ -63,7 +64,8 @@ QByteArray journalHead(const QString &path, const QByteArray &name, std::optiona
                        ? std::pair(quint64(st.st_dev), quint64(st.st_ino))
                        : std::pair(quint64(0), quint64(0));
     }
-    return AppendJournal::bootFrame("another-boot") + AppendJournal::identityFrame(name, identity->first, identity->second);
+    return AppendJournal::bootFrame("another-boot") +
+           AppendJournal::identityFrame(name, identity->first, identity->second);
 }
 
 // What a power cut leaves of a file: its first size bytes, its time as it was.
@@ -218,10 +220,10 @@ void tst_AppendJournal::replayPutsBackWhatIsMissing_data()
     QTest::newRow("edited, the line kept")
         << QByteArray("edited\r\nb\r\n") << qint64(3) << "" << QByteArray("edited\r\nb\r\n");
     QTest::newRow("edited, the line gone") << QByteArray("edited") << qint64(3) << "" << QByteArray("edited");
-    QTest::newRow("another file in its place") << QByteArray("a\r\n") << qint64(3) << "replaced"
-                                               << QByteArray("a\r\n");
-    QTest::newRow("cut by hand after the journal") << QByteArray("a\r\n") << qint64(3) << "later"
-                                                   << QByteArray("a\r\n");
+    QTest::newRow("another file in its place")
+        << QByteArray("a\r\n") << qint64(3) << "replaced" << QByteArray("a\r\n");
+    QTest::newRow("cut by hand after the journal")
+        << QByteArray("a\r\n") << qint64(3) << "later" << QByteArray("a\r\n");
 }
 
 void tst_AppendJournal::replayPutsBackWhatIsMissing()
@@ -236,7 +238,8 @@ void tst_AppendJournal::replayPutsBackWhatIsMissing()
     std::optional<std::pair<quint64, quint64>> identity;
     if (since == QLatin1String("replaced"))
         identity = std::pair(quint64(1), quint64(1));
-    putOnDisk(journal(), journalHead(user, "u.txt", identity) + AppendJournal::frame("u.txt", offset, "b\r\n"));
+    putOnDisk(journal(),
+              journalHead(user, "u.txt", identity) + AppendJournal::frame("u.txt", offset, "b\r\n"));
     if (since == QLatin1String("later")) {
         const timespec later[2] = {{::time(nullptr) + 60, 0}, {::time(nullptr) + 60, 0}};
         QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(user).constData(), later, 0), 0);

@@ -302,7 +302,8 @@ void TestCheckedRewrite::foldRefusedByTheSizeLimitSaysSo()
     // The refused copy went with the refusal.
     QCOMPARE(leftoversIn(m_home->path()), QStringList());
     for (const QString &name : QDir(logs).entryList(QDir::Files | QDir::Hidden))
-        QVERIFY2(name == QStringLiteral("логи.txt") || name == QStringLiteral("логи.txt.journal"), qPrintable(name));
+        QVERIFY2(name == QStringLiteral("логи.txt") || name == QStringLiteral("логи.txt.journal"),
+                 qPrintable(name));
 }
 
 void TestCheckedRewrite::anEmptiedLogKeepsOnlyLaterLines()
@@ -358,7 +359,8 @@ void TestCheckedRewrite::startAfterAKilledFoldLeavesNoCopy()
     QCOMPARE(leftoversIn(m_home->path()), QStringList());
     // Nothing of the bot's is left beside the log.
     for (const QString &name : QDir(logs).entryList(QDir::Files | QDir::Hidden))
-        QVERIFY2(name.startsWith(QStringLiteral("логи.txt")) && !name.contains(QStringLiteral(".new-")), qPrintable(name));
+        QVERIFY2(name.startsWith(QStringLiteral("логи.txt")) && !name.contains(QStringLiteral(".new-")),
+                 qPrintable(name));
     // The log itself is whole: the old one or a folded one, never a cut copy.
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));

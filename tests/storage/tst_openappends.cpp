@@ -16,10 +16,10 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
-#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -260,8 +260,8 @@ void tst_OpenAppends::keptWithinTheDescriptorLimit()
         putOnDisk(requests, "1\r\n");
         constexpr int Users = 300;
         for (int n = 0; n < Users; ++n) {
-            storage.appendLater(folder + QStringLiteral("/%1.txt").arg(100000 + n), QStringLiteral("line\r\n"),
-                                true);
+            storage.appendLater(folder + QStringLiteral("/%1.txt").arg(100000 + n),
+                                QStringLiteral("line\r\n"), true);
             storage.prependLine(log, QByteArray("message ") + QByteArray::number(n), false);
             if (n % 50 == 0)
                 storage.flushPending(log);
@@ -273,7 +273,8 @@ void tst_OpenAppends::keptWithinTheDescriptorLimit()
         // The other way to the limit: every descriptor taken but those the layer keeps,
         // which it gives back for a file it must open.
         for (int n = 0; n < 5; ++n)
-            QVERIFY(storage.append(folder + QStringLiteral("/%1.txt").arg(100000 + n), "more\r\n", true, nullptr));
+            QVERIFY(storage.append(folder + QStringLiteral("/%1.txt").arg(100000 + n), "more\r\n", true,
+                                   nullptr));
         QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
         std::vector<int> taken;
         for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)

@@ -337,7 +337,8 @@ void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart()
     if (existed)
         putOnDisk(file, "old\r\n");
     const QStringList operatorsOwn = {file + QStringLiteral(".131226"), file + QStringLiteral(".Backup"),
-                                      QFileInfo(file).absolutePath() + QStringLiteral("/.Список.txt.old-2026Q4"),
+                                      QFileInfo(file).absolutePath() +
+                                          QStringLiteral("/.Список.txt.old-2026Q4"),
                                       file + QStringLiteral(".new-v2copy")};
     for (const QString &his : operatorsOwn)
         putOnDisk(his, "mine\r\n");
@@ -355,8 +356,8 @@ void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart()
         ok = ok && out.commit(nullptr, &written, &reason, nullptr, nullptr, &round) ==
                        AtomicWrite::Outcome::Written;
         // In place at once, for every reader on the disk too, recorded in the bot's folder.
-        ok = ok && onDisk(file) == "new\r\n" && keptVersions(QFileInfo(file).absolutePath()).size() == (existed ? 1 : 0) &&
-             journalLines() == 1;
+        ok = ok && onDisk(file) == "new\r\n" &&
+             keptVersions(QFileInfo(file).absolutePath()).size() == (existed ? 1 : 0) && journalLines() == 1;
         if (ok && synced)
             ok = round.sync();
         ::_exit(ok ? 0 : 1);
@@ -381,7 +382,8 @@ void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart()
         QCOMPARE(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
     } else if (then == QLatin1String("replaced")) {
         putOnDisk(file + QStringLiteral(".tmp"), "his\r\n");
-        QCOMPARE(::rename(QFile::encodeName(file + QStringLiteral(".tmp")).constData(), native.constData()), 0);
+        QCOMPARE(::rename(QFile::encodeName(file + QStringLiteral(".tmp")).constData(), native.constData()),
+                 0);
     } else if (then == QLatin1String("appended")) {
         QFile his(file);
         QVERIFY(his.open(QIODevice::Append));
@@ -495,8 +497,8 @@ void tst_SyncOffLoop::refusedSyncKeepsNothingBack()
     // One turn: both rewrites share a round.
     QVERIFY(TextFile::writeAll(Notes, QStringLiteral("new\r\n")));
     QVERIFY(TextFile::writeAll(other, QStringLiteral("new\r\n")));
-    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && keptVersions(QFileInfo(path(Notes)).absolutePath()).isEmpty(),
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        settled(storage) && keptVersions(QFileInfo(path(Notes)).absolutePath()).isEmpty(), 30000);
     FileIo::setSyncFaultForTest(nullptr);
     Storage::setReporter(nullptr);
     QCOMPARE(refusals, 0);
