@@ -131,7 +131,7 @@ void SyncRound::add(const SharedFd &fd, quint64 device, quint64 inode, qint64 wr
 {
     if (!fd || *fd < 0)
         return;
-    added({*fd, device, inode, written, fd});
+    added({*fd, device, inode, written, fd, {}});
 }
 
 void SyncRound::addPath(const QString &path, quint64 device, quint64 inode)
