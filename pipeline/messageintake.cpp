@@ -4,7 +4,7 @@
 #include "pipeline/watchdogprobe.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
-#include "storage/storage.h"
+#include "storage/textfile.h"
 
 MessageIntake::MessageIntake(IcqSession &session, OwnNumberBook book)
     : m_session(session)
@@ -54,7 +54,7 @@ void MessageIntake::receive(const IncomingMessage &message)
         return;
     state.receivedAt = Clock::instance().now();
     // What the stages write for this message is the sender's: his reply waits for it.
-    const Storage::WriterScope writer(state.senderUin);
+    const TextFile::WriterScope writer(state.senderUin);
 
     if (m_stages.firstChecks) {
         const StageOutcome outcome = m_stages.firstChecks->run(state);

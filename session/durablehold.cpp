@@ -32,7 +32,8 @@ void DurableHold::release()
             ++i;
             continue;
         }
-        const std::function<void()> enqueue = std::move(held.enqueue);
+        const bool refused = held.otherwise && m_gate.notKept && m_gate.notKept(held.mark);
+        const std::function<void()> enqueue = std::move(refused ? held.otherwise : held.enqueue);
         m_held.erase(m_held.begin() + std::ptrdiff_t(i));
         enqueue();
     }

@@ -23,7 +23,13 @@ public:
         std::function<quint64()> written;
         std::function<quint64()> durable;
         std::function<quint64(const QString &recipient)> writtenFor;
+        // The failure text of the writes a message passed now tells of, and whether the
+        // writes at a mark were refused by the disk: such a message goes as its otherwise.
+        std::function<QString()> instead;
+        std::function<bool(quint64 mark)> notKept;
     };
+    // What a message passed now would say should its writes not be kept (see Gate).
+    QString insteadText() const { return m_gate.instead ? m_gate.instead() : QString(); }
 
     // Without a gate nothing is held.
     void setGate(Gate gate) { m_gate = std::move(gate); }
@@ -33,10 +39,14 @@ public:
     {
         pass(QString(), std::forward<Enqueue>(enqueue));
     }
-    template<typename Enqueue> void pass(const QString &recipient, Enqueue &&enqueue)
+    // otherwise, when given, runs instead of enqueue when the writes it waited for were not
+    // kept (the failure text in place of "done").
+    template<typename Enqueue>
+    void pass(const QString &recipient, Enqueue &&enqueue, std::function<void()> otherwise = {})
     {
         if (const std::optional<quint64> mark = holdUntil(recipient)) {
-            m_held.push_back({*mark, recipient, std::function<void()>(std::forward<Enqueue>(enqueue))});
+            m_held.push_back({*mark, recipient, std::function<void()>(std::forward<Enqueue>(enqueue)),
+                              std::move(otherwise)});
             return;
         }
         enqueue();
@@ -54,6 +64,7 @@ private:
         quint64 mark = 0;
         QString recipient;
         std::function<void()> enqueue;
+        std::function<void()> otherwise;
     };
     Gate m_gate;
     std::deque<Held> m_held;

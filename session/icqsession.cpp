@@ -718,16 +718,25 @@ void IcqSession::Slot::queue(const QString &text, const QString &toUIN, Outbox::
                                [owner = session](const QString &line) { owner->trace(line); });
         });
     // Written now or once the writes it may tell of are durable, its age counted from now.
+    const auto enqueue = [this, kind, form, toUIN, part,
+                          at = SlotSender::ageNowMs()](const QString &text, qsizetype from, qsizetype length,
+                                                       const Outbox::Source &source) {
+        if (!work)
+            return;
+        if (part)
+            sender.outbox().addPart(kind, toUIN, text, at, part->first, part->last);
+        else
+            sender.outbox().add(kind, form, toUIN, text, at, from, length, source);
+        sendPaced();
+    };
+    // A whole reply whose writes the disk refuses says the failure text its writer gave.
+    const QString instead = part ? QString() : session->m_durableHold.insteadText();
+    std::function<void()> otherwise;
+    if (!instead.isEmpty())
+        otherwise = [enqueue, instead, source] { enqueue(instead, 0, -1, source); };
     session->m_durableHold.pass(
-        toUIN, [this, kind, form, toUIN, text, from, length, source, part, at = SlotSender::ageNowMs()] {
-            if (!work)
-                return;
-            if (part)
-                sender.outbox().addPart(kind, toUIN, text, at, part->first, part->last);
-            else
-                sender.outbox().add(kind, form, toUIN, text, at, from, length, source);
-            sendPaced();
-        });
+        toUIN, [enqueue, text, from, length, source] { enqueue(text, from, length, source); },
+        std::move(otherwise));
 }
 
 // --- a slot: the server's rate changes ----------------------------------------------

@@ -29,8 +29,12 @@ quint64 g_durableMark = 0;
 // Whose writes the present ones are (Storage::WriterScope), and the marks of the writes
 // not durable yet by whose they are; empty: everybody's.
 QString g_writer;
+QString g_instead;
 QHash<QString, quint64> g_writerMarks;
 quint64 g_everybodyMark = 0;
+// The marks of the turns whose round the disk refused, the latest few.
+constexpr qsizetype MaxNotKept = 1024;
+QList<quint64> g_notKept;
 using DurableListeners = std::vector<std::pair<QPointer<QObject>, std::function<void()>>>;
 // Never destroyed: a default instance destroyed at exit still tells them.
 DurableListeners &durableListeners()
@@ -272,7 +276,13 @@ void Storage::submitTurn()
 void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure,
                              const QList<TurnRewrite> &rewrites)
 {
-    // The replies go even so: the operator hears that the disk refused, once a file.
+    // The replies held for it say their failure texts instead, where they have one; the
+    // operator hears that the disk refused, once a file.
+    if (!ok) {
+        if (g_notKept.size() >= MaxNotKept)
+            g_notKept.removeFirst();
+        g_notKept.append(mark);
+    }
     if (!ok && !m_closing) {
         reportFailedRound(failure);
         // What the disk may have dropped is written again from memory and synced by the
@@ -297,11 +307,29 @@ quint64 Storage::writtenMark()
 
 Storage::WriterScope::WriterScope(const QString &key)
     : m_previous(std::exchange(g_writer, key))
+    , m_previousInstead(std::exchange(g_instead, QString()))
 {}
 
 Storage::WriterScope::~WriterScope()
 {
     g_writer = std::move(m_previous);
+    g_instead = std::move(m_previousInstead);
+}
+
+void Storage::insteadIfNotKept(const QString &text)
+{
+    if (!g_writer.isEmpty())
+        g_instead = text;
+}
+
+QString Storage::insteadText()
+{
+    return g_instead;
+}
+
+bool Storage::notKept(quint64 mark)
+{
+    return g_notKept.contains(mark);
 }
 
 quint64 Storage::writtenMarkFor(const QString &recipient)

@@ -328,7 +328,16 @@ public:
 
     private:
         QString m_previous;
+        QString m_previousInstead;
     };
+    // Within a WriterScope: what a reply sent in it says instead should the disk refuse to
+    // keep the scope's writes (the failure text the feature has for that write).
+    static void insteadIfNotKept(const QString &text);
+    // The present scope's such text; empty outside one, or where none was given.
+    static QString insteadText();
+    // Whether the disk refused the round of the writes at mark (a reply held for it says
+    // its failure text instead).
+    static bool notKept(quint64 mark);
     // The written mark a message to recipient waits for: the last turn that wrote for him,
     // or for everybody, or, for a message sent inside a scope, for the scope's key; at most
     // durableMark() when none of them waits for its round.

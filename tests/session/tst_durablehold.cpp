@@ -16,6 +16,7 @@ private slots:
     void noGateHoldsNothing();
     void eachRecipientWaitsForHisOwn_data();
     void eachRecipientWaitsForHisOwn();
+    void refusedWritesSayOtherwise();
 };
 
 void tst_DurableHold::heldUntilDurableInOrder_data()
@@ -117,6 +118,29 @@ void tst_DurableHold::eachRecipientWaitsForHisOwn()
         QCOMPARE(sent, left.at(i));
     }
     QCOMPARE(hold.held(), 0);
+}
+
+// A message held for writes the disk refused to keep goes as its otherwise (the failure
+// text), one for kept writes as it is.
+void tst_DurableHold::refusedWritesSayOtherwise()
+{
+    quint64 written = 2;
+    quint64 durable = 0;
+    DurableHold hold;
+    hold.setGate({[&] { return written; }, [&] { return durable; }, [&](const QString &) { return written; },
+                  [] { return QStringLiteral("failed"); }, [](quint64 mark) { return mark == 1; }});
+    QStringList sent;
+    written = 1;
+    hold.pass(
+        QStringLiteral("A"), [&] { sent << QStringLiteral("done A"); },
+        [&] { sent << QStringLiteral("failed A"); });
+    written = 2;
+    hold.pass(
+        QStringLiteral("B"), [&] { sent << QStringLiteral("done B"); },
+        [&] { sent << QStringLiteral("failed B"); });
+    durable = 2;
+    hold.release();
+    QCOMPARE(sent, (QStringList{QStringLiteral("failed A"), QStringLiteral("done B")}));
 }
 
 QTEST_GUILESS_MAIN(tst_DurableHold)
