@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace RewriteJournal {
@@ -25,8 +26,15 @@ namespace {
 struct Open
 {
     int fd = -1;
-    QSet<QByteArray> live; // targets with a rewrite not yet settled
+    qint64 size = 0;
+    // Targets with a rewrite not yet settled, and their latest lines: all a compacted
+    // journal holds (the name leads to one of the latest files the bot put there).
+    QHash<QByteArray, QList<QByteArray>> live;
 };
+// A journal this long that still holds a rewrite under way (a busy bot never lets it
+// empty) is written anew with the lines that still stand, off the event loop.
+constexpr qint64 CompactAt = 256 * 1024;
+std::thread::id g_loopThread;
 std::mutex &journalLock()
 {
     static auto *lock = new std::mutex; // never destroyed: a round may settle at exit
@@ -80,8 +88,13 @@ QByteArray journalPath(const QByteArray &folder)
 Open *openJournal(const QByteArray &folder)
 {
     Open &open = journals()[folder];
-    if (open.fd < 0)
+    if (open.fd < 0) {
         open.fd = ::open(journalPath(folder).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+        struct stat st
+        {
+        };
+        open.size = open.fd >= 0 && ::fstat(open.fd, &st) == 0 ? qint64(st.st_size) : 0;
+    }
     return open.fd >= 0 ? &open : nullptr;
 }
 
@@ -235,25 +248,68 @@ bool recordRewrite(const QByteArray &folder, const QByteArray &target, const QBy
         line += " -";
     line = sealed(line);
     const std::lock_guard<std::mutex> lock(journalLock());
+    g_loopThread = std::this_thread::get_id();
     Open *open = openJournal(folder);
     if (!open || !FileIo::writeAll(open->fd, line.constData(), line.size()))
         return false;
-    open->live.insert(target);
+    open->size += line.size();
+    QList<QByteArray> &lines = open->live[target];
+    constexpr qsizetype MaxLines = 4;
+    if (lines.size() >= MaxLines)
+        lines.removeFirst();
+    lines.append(line);
     return true;
 }
+
+namespace {
+
+// Under journalLock(), off the event loop: the journal anew with the lines that stand.
+void compact(const QByteArray &folder, Open &open)
+{
+    const QByteArray path = journalPath(folder);
+    const QByteArray fresh = path + ".new";
+    QByteArray bytes;
+    for (const QList<QByteArray> &lines : std::as_const(open.live)) {
+        for (const QByteArray &line : lines)
+            bytes += line;
+    }
+    const int fd = ::open(fresh.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Its lines on the disk before its name replaces the old journal, which holds them too.
+    if (fd < 0 || !FileIo::writeAll(fd, bytes.constData(), bytes.size()) || !FileIo::syncData(fd) ||
+        ::rename(fresh.constData(), path.constData()) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        ::unlink(fresh.constData());
+        return;
+    }
+    ::close(fd);
+    const int appended = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (appended < 0)
+        return;
+    ::close(open.fd);
+    open.fd = appended;
+    open.size = bytes.size();
+}
+
+} // namespace
 
 void recordSettled(const QByteArray &folder, const QByteArray &target)
 {
     const std::lock_guard<std::mutex> lock(journalLock());
     const auto it = journals().find(folder);
-    if (it == journals().end() || it->second.fd < 0 || !it->second.live.remove(target))
+    if (it == journals().end() || it->second.fd < 0 || it->second.live.remove(target) == 0)
         return;
     Open &open = it->second;
     // Nothing left to undo: the journal starts again from nothing.
-    if (open.live.isEmpty() && ::ftruncate(open.fd, 0) == 0)
+    if (open.live.isEmpty() && ::ftruncate(open.fd, 0) == 0) {
+        open.size = 0;
         return;
+    }
     const QByteArray line = sealed("- " + target.toHex());
-    FileIo::writeAll(open.fd, line.constData(), line.size());
+    if (FileIo::writeAll(open.fd, line.constData(), line.size()))
+        open.size += line.size();
+    if (open.size > CompactAt && std::this_thread::get_id() != g_loopThread)
+        compact(folder, open);
 }
 
 Recovered recover(const QString &root)
@@ -267,8 +323,10 @@ Recovered recover(const QString &root)
     QSet<QByteArray> ours; // this process's own, still under way
     {
         const std::lock_guard<std::mutex> lock(journalLock());
-        if (const auto it = journals().find(folder); it != journals().end())
-            ours = it->second.live;
+        if (const auto it = journals().find(folder); it != journals().end()) {
+            for (auto live = it->second.live.cbegin(); live != it->second.live.cend(); ++live)
+                ours.insert(live.key());
+        }
     }
     QSet<QByteArray> spare;
     for (const auto &[target, entry] : parse(bytes)) {

@@ -132,6 +132,7 @@ private slots:
     void connectionLogKeepsItsShape();
     void refusedSyncKeepsNothingBack();
     void eachWriterHasItsOwnMark();
+    void journalStaysShortWhileARewriteWaits();
     void sharedDescriptorSyncedBeforeItCloses_data();
     void sharedDescriptorSyncedBeforeItCloses();
 
@@ -533,6 +534,37 @@ void tst_SyncOffLoop::eachWriterHasItsOwnMark()
     QVERIFY(TextFile::writeAll(Notes, QStringLiteral("everybody's\r\n")));
     QVERIFY(Storage::writtenMarkFor(quiet) > Storage::durableMark());
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+}
+
+// A rewrite whose sync the disk keeps refusing never lets the journal empty: the journal
+// is written anew with the lines that still stand, so it stays short, and names that file.
+void tst_SyncOffLoop::journalStaysShortWhileARewriteWaits()
+{
+    Storage &storage = Storage::instance();
+    const QString busy = QStringLiteral("\\Настройки\\Другой.txt");
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    Storage::setReporter([](StorageProblem, const QString &, const QString &) {});
+    FileIo::setSyncFaultForTest(
+        [&](const QString &file) { return QFileInfo(file) == QFileInfo(path(Notes)) ? EIO : 0; });
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("new\r\n")));
+    const QString journal = ProgramFolder::path(QLatin1String(RewriteJournal::FolderName)) +
+                            QLatin1Char('/') + QLatin1String(RewriteJournal::FileName);
+    qint64 longest = 0;
+    // A hundred rewrites a turn, thirty turns.
+    for (int i = 0; i < 3000; ++i) {
+        QVERIFY(TextFile::writeAll(busy, QStringLiteral("%1\r\n").arg(i)));
+        if (i % 100 != 99)
+            continue;
+        const quint64 mark = Storage::writtenMark();
+        QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= mark, 30000);
+        longest = std::max(longest, QFileInfo(journal).size());
+    }
+    FileIo::setSyncFaultForTest(nullptr);
+    QVERIFY2(longest > 0 && longest < 384 * 1024, qPrintable(QString::number(longest)));
+    QVERIFY(onDisk(journal).contains(QFile::encodeName(path(Notes)).toHex()));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && journalLines() == 0, 30000);
+    Storage::setReporter(nullptr);
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)
