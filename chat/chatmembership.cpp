@@ -92,6 +92,8 @@ StageOutcome ChatMembership::registerNick(MessageState &state, const QString &ni
     // his next try is a first registration again.
     const bool listed = TextFile::exists(RegistrationList::FilePath);
     const QByteArray listBefore = TextFile::readBytes(RegistrationList::FilePath);
+    // Not thanked for where the disk refuses to keep it.
+    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText);
     if (!RegistrationList::add(Registration{uin, nick}))
         return refuse(ChatTexts::SaveFailedText);
     if (!addToCommonRoom(uin, nick)) {

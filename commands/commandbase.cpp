@@ -265,39 +265,78 @@ std::optional<QString> writableText(const QString &group, QString &path, TextFil
 
 } // namespace
 
-// Each edit is made over the version read: the operator's hand edit of the command
-// file meanwhile is read again and kept.
-TextFile::Result addCommandRecord(const QString &group, const QString &name, const QString &body)
+namespace {
+
+// The new text, unless accept refuses it.
+bool accepted(const Accept &accept, const QString &text, EditFound *found)
 {
-    QString path;
-    TextFile::Result refusal;
-    if (!writableText(group, path, refusal))
-        return refusal;
-    return TextFile::updateText(path, [&](QString &text) {
-        text = addRecord(text, name, body);
+    if (!accept || accept(text))
         return true;
-    });
+    if (found)
+        *found = EditFound::Refused;
+    return false;
 }
 
-TextFile::Result changeCommandRecord(const QString &group, const QString &name, const QString &body)
+TextFile::Result notWritten(const TextFile::Result &result, const QString &name, EditFound *found)
 {
+    if (result || !result.error.isEmpty())
+        return result;
+    if (found && *found == EditFound::Refused)
+        return {false, QStringLiteral("command %1 refused").arg(name)};
+    if (found)
+        *found = EditFound::NotFound;
+    return {false, QStringLiteral("no command %1").arg(name)};
+}
+
+} // namespace
+
+// Each edit is made over the version read: the operator's hand edit of the command
+// file meanwhile is read again and kept.
+TextFile::Result addCommandRecord(const QString &group, const QString &name, const QString &body,
+                                  const Accept &accept, EditFound *found)
+{
+    if (found)
+        *found = EditFound::Done;
     QString path;
     TextFile::Result refusal;
     if (!writableText(group, path, refusal))
         return refusal;
     const TextFile::Result result = TextFile::updateText(path, [&](QString &text) {
-        const std::optional<QString> changed = changeRecord(text, name, body);
-        if (changed)
-            text = *changed;
-        return changed.has_value();
+        const QString added = addRecord(text, name, body);
+        if (!accepted(accept, added, found))
+            return false;
+        text = added;
+        return true;
     });
-    if (!result && result.error.isEmpty())
-        return {false, QStringLiteral("no command %1").arg(name)};
-    return result;
+    return notWritten(result, name, found);
 }
 
-TextFile::Result deleteCommandRecord(const QString &group, const QString &name)
+TextFile::Result changeCommandRecord(const QString &group, const QString &name, const QString &body,
+                                     const Accept &accept, EditFound *found)
 {
+    if (found)
+        *found = EditFound::Done;
+    QString path;
+    TextFile::Result refusal;
+    if (!writableText(group, path, refusal))
+        return refusal;
+    const TextFile::Result result = TextFile::updateText(path, [&](QString &text) {
+        if (found)
+            *found = EditFound::Done;
+        const std::optional<QString> changed = changeRecord(text, name, body);
+        if (!changed || !accepted(accept, *changed, found))
+            return false;
+        text = *changed;
+        return true;
+    });
+    return notWritten(result, name, found);
+}
+
+TextFile::Result deleteCommandRecord(const QString &group, const QString &name, const Accept &accept,
+                                     EditFound *found)
+{
+    if (found)
+        *found = EditFound::Done;
     QString path;
     TextFile::Result refusal;
     if (!writableText(group, path, refusal))
@@ -305,18 +344,20 @@ TextFile::Result deleteCommandRecord(const QString &group, const QString &name)
     const TextFile::Result result = TextFile::updateText(
         path,
         [&](QString &text) {
+            if (found)
+                *found = EditFound::Done;
             const std::optional<QString> rest = removeRecord(text, name);
-            if (rest)
-                text = *rest;
-            return rest.has_value();
+            if (!rest || !accepted(accept, *rest, found))
+                return false;
+            text = *rest;
+            return true;
         },
         TextFile::Option::RemovedWhenEmpty);
     if (result)
         return result;
-    if (result.error.isEmpty())
-        return {false, QStringLiteral("no command %1").arg(name)};
-    qWarning().noquote() << "command base:" << result.error;
-    return result;
+    if (!result.error.isEmpty())
+        qWarning().noquote() << "command base:" << result.error;
+    return notWritten(result, name, found);
 }
 
 } // namespace CommandBase

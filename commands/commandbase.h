@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 // The command base: one file of command records per user group under "\Команды\",
@@ -89,15 +90,23 @@ std::optional<QString> changeRecord(const QString &text, const QString &name, co
 std::optional<QString> removeRecord(const QString &text, const QString &name);
 
 // The writers take the group's file by groupFilePath(); a file there that cannot be read
-// is left alone and the write fails.
+// is left alone and the write fails. Each is a checked rewrite over the version read: an
+// edit the operator made by hand meanwhile is read again and kept. accept, when given, is
+// asked about the new text and may refuse it (nothing written); *found tells a failure
+// that wrote nothing for a reason of the text's own.
+enum class EditFound { Done, NotFound, Refused };
+using Accept = std::function<bool(const QString &text)>;
 // ADD: appends a record to the group's file (created when missing).
-TextFile::Result addCommandRecord(const QString &group, const QString &name, const QString &body);
+TextFile::Result addCommandRecord(const QString &group, const QString &name, const QString &body,
+                                  const Accept &accept = {}, EditFound *found = nullptr);
 // CHANGE: replaces the body of the first record of that name. Fails when the file is
 // missing or empty, holds no such record, or could not be written.
-TextFile::Result changeCommandRecord(const QString &group, const QString &name, const QString &body);
+TextFile::Result changeCommandRecord(const QString &group, const QString &name, const QString &body,
+                                     const Accept &accept = {}, EditFound *found = nullptr);
 // DELETE: removes the first record of that name; the file goes when nothing remains.
 // Fails when no such record exists (the file is untouched), or the file could not be
 // rewritten or deleted (reported in the log too).
-TextFile::Result deleteCommandRecord(const QString &group, const QString &name);
+TextFile::Result deleteCommandRecord(const QString &group, const QString &name, const Accept &accept = {},
+                                     EditFound *found = nullptr);
 
 } // namespace CommandBase

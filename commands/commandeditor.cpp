@@ -14,14 +14,26 @@ Result failed(Outcome outcome, const QString &programPath)
     return {outcome, programPath.isEmpty() ? QString() : TextFile::filePath(programPath)};
 }
 
-// Writes the new text of a group file, refusing what the code page cannot hold.
-Result writeGroupText(const QString &programPath, const QString &text)
+// The outcome of a checked edit of a group file (CommandBase's writers).
+Result edited(const TextFile::Result &written, CommandBase::EditFound found, const QString &programPath)
 {
-    if (!Cp1251::canEncode(text))
+    if (written)
+        return {};
+    switch (found) {
+    case CommandBase::EditFound::NotFound:
+        return failed(Outcome::NotFound, programPath);
+    case CommandBase::EditFound::Refused:
         return failed(Outcome::NotEncodable, programPath);
-    if (!TextFile::writeAll(programPath, text))
-        return failed(Outcome::WriteFailed, programPath);
-    return {};
+    case CommandBase::EditFound::Done:
+        break;
+    }
+    return failed(Outcome::WriteFailed, programPath);
+}
+
+// What the code page cannot hold is refused before anything is written.
+bool encodable(const QString &text)
+{
+    return Cp1251::canEncode(text);
 }
 
 // The text of a file the edit rewrites; a failure fills result.
@@ -132,16 +144,18 @@ std::optional<QString> rawBody(const QString &text, const QString &name)
     return text.mid(span->bodyStart, span->bodyEnd - span->bodyStart);
 }
 
+// Each edit goes through the checked rewrite over the version read: a hand edit of the
+// group file that lands while the window saves is read again and kept.
 Result addCommand(const QString &group, const QString &name, const QString &body)
 {
     if (!isUsableName(name))
         return {Outcome::BadName, {}};
     QString path;
     Result result;
-    const std::optional<QString> text = textToEdit(group, path, result);
-    if (!text)
+    if (!textToEdit(group, path, result))
         return result;
-    return writeGroupText(path, CommandBase::addRecord(*text, name, body));
+    CommandBase::EditFound found = CommandBase::EditFound::Done;
+    return edited(CommandBase::addCommandRecord(group, name, body, encodable, &found), found, path);
 }
 
 Result changeCommand(const QString &group, const QString &name, const QString &body)
@@ -150,30 +164,20 @@ Result changeCommand(const QString &group, const QString &name, const QString &b
         return {Outcome::BadName, {}};
     QString path;
     Result result;
-    const std::optional<QString> text = textToEdit(group, path, result);
-    if (!text)
+    if (!textToEdit(group, path, result))
         return result;
-    const std::optional<QString> changed = CommandBase::changeRecord(*text, name, body);
-    if (!changed)
-        return failed(Outcome::NotFound, path);
-    return writeGroupText(path, *changed);
+    CommandBase::EditFound found = CommandBase::EditFound::Done;
+    return edited(CommandBase::changeCommandRecord(group, name, body, encodable, &found), found, path);
 }
 
 Result deleteCommand(const QString &group, const QString &name)
 {
     QString path;
     Result result;
-    const std::optional<QString> text = textToEdit(group, path, result);
-    if (!text)
+    if (!textToEdit(group, path, result))
         return result;
-    const std::optional<QString> rest = CommandBase::removeRecord(*text, name);
-    if (!rest)
-        return failed(Outcome::NotFound, path);
-    if (!rest->isEmpty())
-        return writeGroupText(path, *rest);
-    if (!TextFile::remove(path))
-        return failed(Outcome::WriteFailed, path);
-    return {};
+    CommandBase::EditFound found = CommandBase::EditFound::Done;
+    return edited(CommandBase::deleteCommandRecord(group, name, {}, &found), found, path);
 }
 
 CommandOptions loadOptions()

@@ -34,6 +34,7 @@ StageOutcome Notepad::writeNote(MessageState &state, const QString &notePath)
 {
     // A note the disk refused is never confirmed: the user would trust a note that is not there.
     // Notes are users' words, owner-only like the message log.
+    TextFile::insteadIfNotKept(NotSavedText);
     if (!TextFile::writeAll(notePath, ServiceText::afterFirstLine(state.messageText) + CrLf,
                             TextFile::Option::OwnerOnly)) {
         ServiceText::send(m_send, state, NotSavedText, state.senderUin);

@@ -39,6 +39,8 @@ StageOutcome Vote::handleVote(MessageState &state)
         if (answer != AskWord)
             return StageOutcome::Continue;
         // Asked only once he is remembered as asked: his answer would reach no dialogue.
+        // A record the disk refuses to keep says so too, after the question was sent.
+        TextFile::insteadIfNotKept(AskNotSavedText);
         if (!TextFile::appendLine(PendingPath, state.senderUin)) {
             ServiceText::send(m_send, state, AskNotSavedText, state.senderUin);
             return StageOutcome::Stop;
@@ -49,6 +51,7 @@ StageOutcome Vote::handleVote(MessageState &state)
 
     if (answer == CancelWord) {
         // Still asked when the list kept him: his next message is still his answer.
+        TextFile::insteadIfNotKept(CancelNotSavedText);
         ServiceText::send(m_send, state, cancel(state) ? CancelledText : CancelNotSavedText, state.senderUin);
     } else if (answer == AskWord) {
         ServiceText::send(m_send, state, voteText(*vote), state.senderUin);
@@ -65,7 +68,9 @@ StageOutcome Vote::handleVote(MessageState &state)
             return StageOutcome::Stop;
         }
         // The voters' list first: it is what keeps a number to one vote. A vote the disk
-        // refused is neither counted nor thanked for, and the voter may try again.
+        // refused is neither counted nor thanked for, and the voter may try again; one the
+        // disk refuses to keep is not thanked for either.
+        TextFile::insteadIfNotKept(NotSavedText);
         if (!TextFile::appendLine(VotersPath, state.senderUin)) {
             ServiceText::send(m_send, state, NotSavedText, state.senderUin);
             return StageOutcome::Stop;

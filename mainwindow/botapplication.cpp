@@ -23,11 +23,14 @@
 #include "pipeline/messageintake.h"
 #include "platform/dialogs.h"
 #include "recordwindows/install.h"
+#include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "settingswindows/install.h"
 #include "settingswindows/tutorial_window.h"
 #include "storage/storage.h"
 #include "windowkit/windowkit.h"
+
+#include <QDir>
 
 BotApplication::BotApplication(QObject *parent)
     : QObject(parent)
@@ -44,12 +47,19 @@ BotApplication::BotApplication(QObject *parent)
     Storage::setReporter([](Storage::Problem problem, const QString &path, const QString &error) {
         const QString text = Storage::problemMessage(problem, path, error);
         qWarning("%s", qPrintable(text));
+        // A file whose writes the disk refused to keep is named in the connection log too,
+        // beside the log-ins the operator reads there.
+        if (problem == Storage::Problem::Sync)
+            ConnectionLog::prepend(
+                QStringLiteral("Диск не сохранил файл %1: %2").arg(QDir::toNativeSeparators(path), error));
         Dialogs::instance().notify(QString(), text, Dialogs::Icon::Warning,
                                    QStringLiteral("storage ") + path);
     });
 
-    // A reply that says a write is done leaves once the write is on the disk.
-    m_session->setDurableGate({&Storage::writtenMark, &Storage::durableMark});
+    // A reply that says a write is done leaves once the write is on the disk; it waits for
+    // the writes made for its recipient only (and those made for everybody).
+    m_session->setDurableGate({&Storage::writtenMark, &Storage::durableMark, &Storage::writtenMarkFor,
+                               &Storage::insteadText, &Storage::notKept});
     Storage::onDurable(m_session.get(), [session = m_session.get()] { session->releaseDurable(); });
 
     // The session's error boxes: the login server's refusal and its connections' own.

@@ -113,7 +113,7 @@ StartupSequence::Outcome StartupSequence::run()
     // New files a killed rewrite or fold left go first (a partial log, a copy of a list
     // with passwords); a journal a killed run left is folded next; files that hold
     // passwords or every message are tightened even before their next rewrite.
-    Leftovers::removeUnder(ProgramFolder::home());
+    Leftovers::recover(ProgramFolder::home());
     // The second's records under the program folder share one journal at its root.
     Storage::instance().setJournalFolder(ProgramFolder::home());
     Records::openMessageLog();

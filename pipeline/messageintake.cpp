@@ -4,6 +4,7 @@
 #include "pipeline/watchdogprobe.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
+#include "storage/textfile.h"
 
 MessageIntake::MessageIntake(IcqSession &session, OwnNumberBook book)
     : m_session(session)
@@ -52,6 +53,8 @@ void MessageIntake::receive(const IncomingMessage &message)
     if (state.messageText.isEmpty())
         return;
     state.receivedAt = Clock::instance().now();
+    // What the stages write for this message is the sender's: his reply waits for it.
+    const TextFile::WriterScope writer(state.senderUin);
 
     if (m_stages.firstChecks) {
         const StageOutcome outcome = m_stages.firstChecks->run(state);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 #include <deque>
@@ -10,7 +11,10 @@
 // "done" leaves only after what it says is done is durable. The gate gives two marks that
 // only grow, the one of the writes made so far and the one of those made durable; a
 // message queued while they differ waits for the durable mark to reach the written one
-// as it stood then. Messages leave in the order they came, held or not.
+// as it stood then. With writtenFor, the written mark is the recipient's own (the writes
+// made for him, and those made for everybody): a message to a user whose writes are all
+// durable goes at once, whoever else waits. Messages to one recipient leave in the order
+// they came, held or not; without writtenFor, all messages do.
 class DurableHold
 {
 public:
@@ -18,7 +22,14 @@ public:
     {
         std::function<quint64()> written;
         std::function<quint64()> durable;
+        std::function<quint64(const QString &recipient)> writtenFor;
+        // The failure text of the writes a message passed now tells of, and whether the
+        // writes at a mark were refused by the disk: such a message goes as its otherwise.
+        std::function<QString()> instead;
+        std::function<bool(quint64 mark)> notKept;
     };
+    // What a message passed now would say should its writes not be kept (see Gate).
+    QString insteadText() const { return m_gate.instead ? m_gate.instead() : QString(); }
 
     // Without a gate nothing is held.
     void setGate(Gate gate) { m_gate = std::move(gate); }
@@ -26,8 +37,16 @@ public:
     // once is not wrapped in a std::function: the usual message costs no allocation here.
     template<typename Enqueue> void pass(Enqueue &&enqueue)
     {
-        if (const std::optional<quint64> mark = holdUntil()) {
-            m_held.push_back({*mark, std::function<void()>(std::forward<Enqueue>(enqueue))});
+        pass(QString(), std::forward<Enqueue>(enqueue));
+    }
+    // otherwise, when given, runs instead of enqueue when the writes it waited for were not
+    // kept (the failure text in place of "done").
+    template<typename Enqueue>
+    void pass(const QString &recipient, Enqueue &&enqueue, std::function<void()> otherwise = {})
+    {
+        if (const std::optional<quint64> mark = holdUntil(recipient)) {
+            m_held.push_back({*mark, recipient, std::function<void()>(std::forward<Enqueue>(enqueue)),
+                              std::move(otherwise)});
             return;
         }
         enqueue();
@@ -38,12 +57,14 @@ public:
 
 private:
     // The written mark a message passed now must wait for; nullopt when it goes at once.
-    std::optional<quint64> holdUntil() const;
+    std::optional<quint64> holdUntil(const QString &recipient) const;
 
     struct Held
     {
         quint64 mark = 0;
+        QString recipient;
         std::function<void()> enqueue;
+        std::function<void()> otherwise;
     };
     Gate m_gate;
     std::deque<Held> m_held;

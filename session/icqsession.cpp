@@ -759,25 +759,34 @@ void IcqSession::Slot::queue(const QString &text, const QString &toUIN, Outbox::
                 sender.tellDropped(noteNumber(), to, cause, dropped, session->m_paceClock.elapsed(),
                                    [owner = session](const QString &line) { owner->trace(line); });
             });
-    // Written once the writes it may tell of are durable, its age counted from now.
+    // Written now or once the writes it may tell of are durable, its age counted from now.
+    const auto enqueue = [this, kind, form, toUIN, spacing,
+                          at = SlotSender::ageNowMs()](const QString &text, qsizetype from, qsizetype length,
+                                                       const Outbox::Source &source) {
+        if (!work)
+            return;
+        if (sender.outbox().add(kind, form, toUIN, text, at, from, length, source, spacing) == 0) {
+            sender.tellRefused(noteNumber(), toUIN, source.cause.isEmpty() ? toUIN : source.cause,
+                               session->m_paceClock.elapsed(),
+                               [owner = session](const QString &line) { owner->trace(line); });
+            return;
+        }
+        // A delivery's lines of one turn (a tick's notices and lines) make one message: they
+        // go out once the turn is over. Anything else goes as soon as the pace lets it.
+        if (form == Outbox::Form::Merged)
+            sender.armPace(
+                session, [this] { sendPaced(); }, 0);
+        else
+            sendPaced();
+    };
+    // A reply whose writes the disk refuses says the failure text its writer gave.
+    const QString instead = session->m_durableHold.insteadText();
+    std::function<void()> otherwise;
+    if (!instead.isEmpty())
+        otherwise = [enqueue, instead, source] { enqueue(instead, 0, -1, source); };
     session->m_durableHold.pass(
-        [this, kind, form, toUIN, text, from, length, source, spacing, at = SlotSender::ageNowMs()] {
-            if (!work)
-                return;
-            if (sender.outbox().add(kind, form, toUIN, text, at, from, length, source, spacing) == 0) {
-                sender.tellRefused(noteNumber(), toUIN, source.cause.isEmpty() ? toUIN : source.cause,
-                                   session->m_paceClock.elapsed(),
-                                   [owner = session](const QString &line) { owner->trace(line); });
-                return;
-            }
-            // A delivery's lines of one turn (a tick's notices and lines) make one message: they
-            // go out once the turn is over. Anything else goes as soon as the pace lets it.
-            if (form == Outbox::Form::Merged)
-                sender.armPace(
-                    session, [this] { sendPaced(); }, 0);
-            else
-                sendPaced();
-        });
+        toUIN, [enqueue, text, from, length, source] { enqueue(text, from, length, source); },
+        std::move(otherwise));
 }
 
 // --- a slot: the server's rate changes ----------------------------------------------

@@ -24,24 +24,24 @@ bool AppendFile::open(const QString &path, bool ownerOnly, QString *reason)
     m_canRead = true;
     m_created = false;
     m_newFolders.clear();
-    int fd = ::open(m_native.constData(), O_RDWR | flags);
+    int fd = FileIo::openFile(m_native.constData(), O_RDWR | flags);
     // A symbolic link: the file it names.
     m_viaLink = fd < 0 && errno == ELOOP;
     if (m_viaLink) {
         flags &= ~O_NOFOLLOW;
-        fd = ::open(m_native.constData(), O_RDWR | flags);
+        fd = FileIo::openFile(m_native.constData(), O_RDWR | flags);
     }
     if (fd < 0 && errno == ENOENT) {
         // A new file: its name, and any folder made for it, must be synced as well.
         if (!FileIo::makeParent(path, reason, &m_newFolders))
             return false;
         flags |= O_CREAT;
-        fd = ::open(m_native.constData(), O_RDWR | flags, mode);
+        fd = FileIo::openFile(m_native.constData(), O_RDWR | flags, mode);
         m_created = fd >= 0;
     }
     if (fd < 0 && errno == EACCES) {
         m_canRead = false;
-        fd = ::open(m_native.constData(), O_WRONLY | flags, mode);
+        fd = FileIo::openFile(m_native.constData(), O_WRONLY | flags, mode);
         m_created = fd >= 0 && (flags & O_CREAT) != 0;
     }
     if (fd < 0) {

@@ -16,9 +16,6 @@ namespace {
 
 // What a replay reads of a journal: far more than any run's checkpoints let it grow to.
 constexpr qint64 MaxReplayBytes = 256 * 1024 * 1024;
-// A file changed since its record was written is searched for the record whole up to
-// this size; a larger one gets the record appended.
-constexpr qint64 MaxSearchedFile = 16 * 1024 * 1024;
 
 quint32 recordSum(char kind, const QByteArray &name, qint64 offset, const QByteArray &bytes,
                   const QByteArray &old = {})
@@ -92,44 +89,28 @@ bool allZero(const QByteArray &bytes)
     return true;
 }
 
-// Puts one record back in the file open at fd: true when something was written.
+// Puts one record back in the file open at fd, at its offset only: true when something
+// was written. A file shorter than the offset lost more than this record, and bytes
+// there that are neither the record nor zeros are another's: either is left as it is.
 bool restore(int fd, qint64 offset, const QByteArray &bytes, QString *failure)
 {
     qint64 size = 0;
-    if (!sizeOf(fd, size, failure))
+    if (!sizeOf(fd, size, failure) || size < offset)
         return false;
     const qint64 end = offset + bytes.size();
     QByteArray there;
-    if (size >= offset) {
-        if (!readAt(fd, offset, std::min(size, end) - offset, there, failure))
+    if (!readAt(fd, offset, std::min(size, end) - offset, there, failure))
+        return false;
+    // There whole, or as far as the file goes: the rest follows it.
+    if (there == bytes.first(there.size())) {
+        if (there.size() == bytes.size())
             return false;
-        // There whole, or as far as the file goes: the rest follows it.
-        if (there == bytes.first(there.size())) {
-            if (there.size() == bytes.size())
-                return false;
-            return writeAt(fd, QByteArrayView(bytes).sliced(there.size()), offset + there.size(), failure);
-        }
-        // Zeros where the record went: a power loss kept the size and lost the data.
-        if (allZero(there))
-            return writeAt(fd, bytes, offset, failure);
+        return writeAt(fd, QByteArrayView(bytes).sliced(there.size()), offset + there.size(), failure);
     }
-    // The file was changed since (another program, the operator): the record anywhere
-    // in it counts as there; else it goes at the end, on a line of its own.
-    if (size > 0 && size <= MaxSearchedFile) {
-        if (!readAt(fd, 0, size, there, failure))
-            return false;
-        if (there.contains(bytes))
-            return false;
-    }
-    QByteArray tail = bytes;
-    if (size > 0) {
-        QByteArray last;
-        if (!readAt(fd, size - 1, 1, last, failure))
-            return false;
-        if (last != "\n" && last != "\r" && !tail.startsWith('\r') && !tail.startsWith('\n'))
-            tail.prepend("\r\n");
-    }
-    return writeAt(fd, tail, size, failure);
+    // Zeros where the record went: a power loss kept the size and lost the data.
+    if (allZero(there))
+        return writeAt(fd, bytes, offset, failure);
+    return false;
 }
 
 } // namespace
@@ -184,6 +165,54 @@ QByteArray AppendJournal::dropFrame(const QByteArray &name)
     return framed;
 }
 
+QByteArray AppendJournal::identityFrame(const QByteArray &name, quint64 device, quint64 inode)
+{
+    QByteArray framed;
+    framed += '@';
+    FileIo::appendDecimal(framed, qint64(device));
+    framed += ' ';
+    FileIo::appendDecimal(framed, qint64(inode));
+    const QByteArray numbers = framed.mid(1);
+    framed += ' ';
+    FileIo::appendDecimal(framed, name.size());
+    framed += ' ';
+    FileIo::appendHex(framed, FileIo::checksum(name.constData(), name.size(),
+                                               FileIo::checksum(numbers.constData(), numbers.size())));
+    framed += '\n';
+    framed += name;
+    return framed;
+}
+
+QByteArray AppendJournal::bootFrame(const QByteArray &bootId)
+{
+    QByteArray framed;
+    framed += '#';
+    FileIo::appendDecimal(framed, bootId.size());
+    framed += ' ';
+    FileIo::appendHex(framed, recordSum('#', bootId, -1, {}));
+    framed += '\n';
+    framed += bootId;
+    return framed;
+}
+
+namespace {
+QByteArray g_bootIdForTest;
+} // namespace
+
+QByteArray AppendJournal::bootId()
+{
+    static const QByteArray id = [] {
+        QFile file(QStringLiteral("/proc/sys/kernel/random/boot_id"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().trimmed() : QByteArray();
+    }();
+    return g_bootIdForTest.isEmpty() ? id : g_bootIdForTest;
+}
+
+void AppendJournal::setBootIdForTest(const QByteArray &id)
+{
+    g_bootIdForTest = id;
+}
+
 QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
 {
     QList<Record> records;
@@ -191,9 +220,39 @@ QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
     while (pos < bytes.size()) {
         const char kind = bytes[pos];
         const qsizetype lineFeed = bytes.indexOf('\n', pos);
-        if ((kind != '+' && kind != '*' && kind != '-') || lineFeed < 0 || lineFeed - pos > 80)
+        if ((kind != '+' && kind != '*' && kind != '-' && kind != '@' && kind != '#') || lineFeed < 0 ||
+            lineFeed - pos > 80)
             break;
         const QList<QByteArray> fields = bytes.sliced(pos + 1, lineFeed - pos - 1).split(' ');
+        const qint64 left = bytes.size() - lineFeed - 1;
+        if (kind == '@' || kind == '#') {
+            // A file's identity, or the boot the journal was written in.
+            const bool identity = kind == '@';
+            if (fields.size() != (identity ? 4 : 2))
+                break;
+            bool ok[4] = {true, true, false, false};
+            Record record;
+            record.kind = kind;
+            if (identity) {
+                record.device = fields[0].toULongLong(&ok[0]);
+                record.inode = fields[1].toULongLong(&ok[1]);
+            }
+            const qint64 size = fields[identity ? 2 : 0].toLongLong(&ok[2]);
+            const quint32 sum = fields.constLast().toUInt(&ok[3], 16);
+            if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || size < 0 || size > left)
+                break;
+            record.name = bytes.sliced(lineFeed + 1, size);
+            const QByteArray numbers = identity ? fields[0] + ' ' + fields[1] : QByteArray();
+            const quint32 expected =
+                identity ? FileIo::checksum(record.name.constData(), record.name.size(),
+                                            FileIo::checksum(numbers.constData(), numbers.size()))
+                         : recordSum('#', record.name, -1, {});
+            if (sum != expected)
+                break;
+            records.append(std::move(record));
+            pos = lineFeed + 1 + size;
+            continue;
+        }
         const bool written = kind != '-';
         const qint64 copies = kind == '*' ? 2 : 1; // a patch: the old bytes, then the new
         if (fields.size() != (written ? 4 : 2))
@@ -206,11 +265,11 @@ QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
         const qint64 nameSize = fields[written ? 1 : 0].toLongLong(&nameOk);
         const qint64 size = written ? fields[2].toLongLong(&sizeOk) : 0;
         const quint32 sum = fields.constLast().toUInt(&sumOk, 16);
-        const qint64 left = bytes.size() - lineFeed - 1;
         if (!offsetOk || !nameOk || !sizeOk || !sumOk || (written && offset < 0) || nameSize < 0 ||
             size < 0 || nameSize > left || size > (left - nameSize) / copies)
             break;
         Record record;
+        record.kind = kind;
         record.name = bytes.sliced(lineFeed + 1, nameSize);
         record.offset = offset;
         qsizetype at = lineFeed + 1 + nameSize;
@@ -240,41 +299,66 @@ AppendJournal::Replayed AppendJournal::replay(const QString &folder)
         return replayed;
     }
     const QList<Record> records = parse(journal.read(MaxReplayBytes));
+    // Written after every record it holds: a file changed later than this is another's.
+    const qint64 journalTime =
+        journal.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch() * 1000000 + 999999;
     journal.close();
+    // The boot it was written in: a run killed since left every write it made in the page
+    // cache, where the files have it; only a machine that went down may have lost some.
+    QByteArray boot;
+    for (const Record &record : records) {
+        if (record.kind == '#')
+            boot = record.name;
+    }
+    const bool sameBoot = !boot.isEmpty() && boot == bootId();
     // A file the layer rewrote or removed after a record takes none of the records before.
     QHash<QByteArray, qsizetype> lastDrop;
     for (qsizetype i = 0; i < records.size(); ++i) {
-        if (records[i].offset < 0)
+        if (records[i].kind == '-')
             lastDrop.insert(records[i].name, i);
     }
+    QHash<QByteArray, std::pair<quint64, quint64>> identity;
     QHash<QByteArray, int> files;
-    QSet<QString> created; // folders with a new name
     for (qsizetype i = 0; i < records.size() && replayed.failure.isEmpty(); ++i) {
         const Record &record = records[i];
-        if (record.offset < 0 || !isPathUnder(record.name) || lastDrop.value(record.name, -1) > i)
+        if (record.kind == '@')
+            identity.insert(record.name, {record.device, record.inode});
+        if ((record.kind != '+' && record.kind != '*') || !isPathUnder(record.name) ||
+            lastDrop.value(record.name, -1) > i || !identity.contains(record.name))
             continue;
         const QString filePath = folder + QLatin1Char('/') + QFile::decodeName(record.name);
         int fd = files.value(record.name, -1);
         if (fd < 0) {
             const QByteArray native = FileIo::nativePath(filePath);
-            fd = ::open(native.constData(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-            // A patched file that is gone takes nothing back; a lost append makes its file.
-            if (fd < 0 && errno == ENOENT && record.old)
-                continue;
-            if (fd < 0 && errno == ENOENT) {
-                fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-                if (fd >= 0)
-                    created.insert(QFileInfo(filePath).absolutePath());
-                // Its folder is gone too: removed with it since, as the operator removes a day.
-                else if (errno == ENOENT)
-                    continue;
+            // Only the very file the record was written to, never one made or put there since.
+            fd = ::open(native.constData(),
+                        (sameBoot ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            struct stat st
+            {
+            };
+            if (fd >= 0 &&
+                (FileIo::lookAt(fd, st) != 0 || !S_ISREG(st.st_mode) ||
+                 identity.value(record.name) != std::pair(quint64(st.st_dev), quint64(st.st_ino)))) {
+                ::close(fd);
+                fd = -1;
+                errno = ENOENT;
             }
+            if (fd >= 0 && !sameBoot && st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec > journalTime) {
+                // Written after the journal's last record: the operator's change stays.
+                ::close(fd);
+                fd = -1;
+                errno = ENOENT;
+            }
+            if (fd < 0 && (errno == ENOENT || errno == ELOOP || errno == ENOTDIR))
+                continue;
             if (fd < 0) {
                 replayed.failure = filePath + QStringLiteral(": ") + FileIo::errnoText(errno);
                 break;
             }
             files.insert(record.name, fd);
         }
+        if (sameBoot)
+            continue; // synced below, as it is
         QString failure;
         if (record.old ? repatch(fd, record.offset, *record.old, record.bytes, &failure)
                        : restore(fd, record.offset, record.bytes, &failure)) {
@@ -290,10 +374,6 @@ AppendJournal::Replayed AppendJournal::replay(const QString &folder)
             replayed.failure = folder + QLatin1Char('/') + QFile::decodeName(it.key()) +
                                QStringLiteral(": ") + FileIo::errnoText(errno);
         ::close(*it);
-    }
-    for (const QString &made : std::as_const(created)) {
-        if (replayed.failure.isEmpty() && !FileIo::syncFolder(made))
-            replayed.failure = made + QStringLiteral(": ") + FileIo::errnoText(errno);
     }
     // Left as it is when anything could not be put back: the next start tries again.
     if (!replayed.failure.isEmpty())
@@ -315,15 +395,26 @@ AppendJournal::~AppendJournal() = default;
 void AppendJournal::add(QStringView fileName, const QByteArray &record, const SharedFd &fd, quint64 device,
                         quint64 inode, bool created)
 {
+    // Which file the records of a name go to: a replay writes to no other.
+    if (!m_identified.contains({device, inode})) {
+        m_pending += identityFrame(QFile::encodeName(fileName.toString()), device, inode);
+        m_identified.insert({device, inode});
+    }
     m_pending += record;
     Held &held = m_held[{device, inode}];
-    if (!held.fd) {
-        held.fd = fd;
+    if (!held.fd && held.fileName.isEmpty()) {
+        // Descriptors held for the checkpoint stay few: beyond them a file is synced by
+        // its name then (a busy second's hundreds of day files).
+        if (m_held.size() <= SyncRound::maxDuplicates())
+            held.fd = fd;
         held.device = device;
         held.inode = inode;
         held.fileName = fileName.toString();
     }
     held.created = held.created || created;
+    // Its name is made durable with the journal's record, so a replay finds the very file.
+    if (created)
+        m_newNames.append(m_folder + QLatin1Char('/') + fileName.toString());
 }
 
 bool AppendJournal::open(QString *failure)
@@ -331,7 +422,8 @@ bool AppendJournal::open(QString *failure)
     if (m_fd >= 0)
         return true;
     const QByteArray native = FileIo::nativePath(m_path);
-    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        FileIo::openFile(native.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
     struct stat st
     {
     };
@@ -350,10 +442,12 @@ bool AppendJournal::open(QString *failure)
     return true;
 }
 
-bool AppendJournal::write(const QByteArray &bytes, QString *failure)
+bool AppendJournal::write(const QByteArray &given, QString *failure)
 {
     if (!open(failure))
         return false;
+    // A journal begins with the boot it is written in (see replay()).
+    const QByteArray bytes = m_size == 0 ? bootFrame(bootId()) + given : given;
     qsizetype done = 0;
     if (FileIo::writeAll(m_fd, bytes.constData(), bytes.size(), &done)) {
         m_size += bytes.size();
@@ -405,6 +499,9 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
     if (!due && (!m_pending.isEmpty() || m_unsynced)) {
         if (m_pending.isEmpty() || write(m_pending, failure)) {
             round.add(m_shared, m_device, m_inode, m_pending.size());
+            for (const QString &name : std::as_const(m_newNames))
+                round.addFolderOf(name);
+            m_newNames.clear();
             if (m_created) {
                 // The journal's name, and its folder's in the folder above (a new day's).
                 round.addFolderOf(m_path);
@@ -422,6 +519,8 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
     }
     if (due) {
         m_pending.clear();
+        m_newNames.clear();   // synced with their files below
+        m_identified.clear(); // the identities went with the records
         toRound(round);
     }
     return ok;
@@ -430,6 +529,7 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
 void AppendJournal::checkpoint(SyncRound &round)
 {
     m_pending.clear();
+    m_identified.clear();
     m_removeAfterRound = true;
     if (m_held.isEmpty() && m_inRound.isEmpty())
         return closeAndRemove();
@@ -439,7 +539,10 @@ void AppendJournal::checkpoint(SyncRound &round)
 void AppendJournal::toRound(SyncRound &round)
 {
     for (const Held &held : std::as_const(m_held)) {
-        round.add(held.fd, held.device, held.inode);
+        if (held.fd)
+            round.add(held.fd, held.device, held.inode);
+        else
+            round.addPath(m_folder + QLatin1Char('/') + held.fileName, held.device, held.inode);
         // A made file's name: its own folder's, which may lie below this one.
         if (held.created)
             round.addFolderOf(m_folder + QLatin1Char('/') + held.fileName);
@@ -475,8 +578,10 @@ void AppendJournal::afterRound(bool synced)
         return;
     if (m_removeAfterRound || (m_held.isEmpty() && m_pending.isEmpty()))
         closeAndRemove();
-    else if (m_fd >= 0 && ::ftruncate(m_fd, 0) == 0)
+    else if (m_fd >= 0 && ::ftruncate(m_fd, 0) == 0) {
         m_size = 0;
+        m_identified.clear();
+    }
 }
 
 void AppendJournal::closeAndRemove()
@@ -488,6 +593,7 @@ void AppendJournal::closeAndRemove()
     m_shared.reset();
     m_fd = -1;
     m_size = 0;
+    m_identified.clear();
     m_created = false;
     m_unsynced = false;
     m_removeAfterRound = false;

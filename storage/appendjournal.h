@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -22,13 +23,20 @@
 //   "+" <offset> " " <name length> " " <bytes length> " " <checksum, hex> LF <name> <bytes>
 //   "*" <offset> " " <name length> " " <bytes length> " " <checksum, hex> LF <name> <old> <new>
 //   "-" <name length> " " <checksum, hex> LF <name>
+//   "@" <device> " " <inode> " " <name length> " " <checksum, hex> LF <name>
+//   "#" <length> " " <checksum, hex> LF <boot id>
 // (name: the file's path under the folder, "/" between folders; offset: where the bytes
 // were appended, or where a patch put new bytes over old ones of the same length; "-":
-// the layer rewrote or removed the file, so no earlier record of it stands). A record cut
-// by a power loss is recognised and dropped with everything after it. A journal found at
-// the start (a run that was killed, or a machine that went down) is replayed: what an
-// append's record holds and its file does not is put back, a patch whose old bytes are
-// still there is made again, the files are synced and the journal removed.
+// the layer rewrote or removed the file, so no earlier record of it stands; "@": the
+// file the later records of the name were written to; "#", first: the boot of the
+// machine the journal was written in). A record cut by a power loss is recognised and
+// dropped with everything after it. A journal found at the start is taken in: after a
+// run killed in the same boot the page cache kept every write, so the files are synced as
+// they are, whatever the operator did to them since; after the machine went down, a
+// record is put back only into the very file it was written to (same device and inode),
+// at its offset, when the file is still at least that long, was not changed after the
+// journal's last record, and holds there a part of the record or zeros (a patch only
+// where its old bytes are still there). Then the journal is removed.
 class AppendJournal
 {
 public:
@@ -44,9 +52,19 @@ public:
     static QByteArray patchFrame(const QByteArray &name, qint64 offset, const QByteArray &old,
                                  const QByteArray &bytes);
     static QByteArray dropFrame(const QByteArray &name);
+    static QByteArray identityFrame(const QByteArray &name, quint64 device, quint64 inode);
+    static QByteArray bootFrame(const QByteArray &bootId);
+    // This boot of the machine (/proc/sys/kernel/random/boot_id); empty when unknown.
+    static QByteArray bootId();
+    // Makes bootId() say id (empty: the machine's own again), for a test that plays a
+    // machine that went down.
+    static void setBootIdForTest(const QByteArray &id);
     struct Record
     {
-        QByteArray name;
+        char kind = '+';    // see above
+        quint64 device = 0; // "@"
+        quint64 inode = 0;
+        QByteArray name;    // "#": the boot id
         qint64 offset = -1; // -1: the file's earlier records no longer stand
         QByteArray bytes;
         std::optional<QByteArray> old; // a patch: the bytes it wrote over
@@ -59,9 +77,8 @@ public:
         QStringList files; // paths written to
         QString failure;   // empty: the journal was taken in whole and removed
     };
-    // Replays the journal in folder, if there is one: each record whose bytes its file
-    // does not hold at its offset (nor anywhere, when the file changed since) is written
-    // back there or appended, the files and the folder are synced, then the journal goes.
+    // Replays the journal in folder, if there is one (see above), syncs the files it names,
+    // then removes it.
     static Replayed replay(const QString &folder);
 
     explicit AppendJournal(QString folder);
@@ -120,9 +137,12 @@ private:
     quint64 m_inode = 0;
     qint64 m_size = 0;
     bool m_created = false;  // its name is new: the round syncs the folder
+    QStringList m_newNames;  // files the records made: their names are synced with the journal
     QByteArray m_pending;    // framed, not written yet
     bool m_unsynced = false; // written outside a tick (a drop): the next tick's round syncs it
     QHash<std::pair<quint64, quint64>, Held> m_held;
+    // Files whose identity the journal holds (see "@").
+    QSet<std::pair<quint64, quint64>> m_identified;
     QList<Held> m_inRound;
     int m_heldTicks = 0;
     bool m_forceCheckpoint = false;

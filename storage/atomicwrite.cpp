@@ -3,6 +3,7 @@
 #include "storage/fileio.h"
 #include "storage/leftovers.h"
 #include "storage/problemreports.h"
+#include "storage/rewritejournal.h"
 #include "storage/syncround.h"
 
 #include <QFileInfo>
@@ -50,12 +51,14 @@ bool sameVersion(const struct stat &st, const FileStamp &version)
 }
 
 // The versions kept for a restart to put back, one per target: the one the first
-// rewrite not yet durable replaced. A later rewrite of the same target before that is
-// durable keeps the same one, and takes over letting it go. The event loop's thread
-// makes and claims them; a round's thread lets them go.
+// rewrite not yet durable replaced, under a name in the bot's own folder
+// (RewriteJournal), which records each such rewrite before its rename. A later rewrite
+// of the same target before that is durable keeps the same one, and takes over letting
+// it go. The event loop's thread makes and claims them; a round's thread lets them go.
 struct Kept
 {
-    QByteArray name;
+    QByteArray folder;      // the bot's folder that holds it and its journal
+    QByteArray name;        // its path under kept/; empty: no file was there
     quint64 generation = 0; // the rewrite whose round lets it go
     quint64 durable = 0;    // the last rewrite whose round has run
     int pins = 0;           // rewrites under way that count on it
@@ -81,34 +84,39 @@ QByteArray randomPart()
     return part;
 }
 
-// A second name for the file at target, or a mark that none is there. false: neither
-// can be made.
-bool makeKept(const QByteArray &target, QByteArray &name)
+// A second name in folder's kept/ for the file at target (empty when none is there), and
+// the identity of that file. false: neither can be said.
+bool makeKept(const QByteArray &target, const QByteArray &folder, QByteArray &name,
+              std::optional<RewriteJournal::Identity> &old)
 {
-    // A hidden name, so that a listing of the folder shows no more files while the
-    // round runs.
-    const qsizetype slash = target.lastIndexOf('/') + 1;
-    const QByteArray hidden = target.left(slash) + '.' + target.mid(slash);
     for (int attempt = 0; attempt < 16; ++attempt) {
-        name = hidden + Leftovers::KeptMark + randomPart();
-        if (::link(target.constData(), name.constData()) == 0)
+        name = folder + "/kept/" + randomPart();
+        if (::link(target.constData(), name.constData()) == 0) {
+            struct stat st
+            {
+            };
+            if (::lstat(name.constData(), &st) != 0) {
+                ::unlink(name.constData());
+                return false;
+            }
+            old = RewriteJournal::Identity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                                           FileStamp::fromStat(st).mtimeNs, 0};
             return true;
+        }
         if (errno == EEXIST)
             continue;
         if (errno != ENOENT)
             return false;
-        name = hidden + Leftovers::NoneMark + "XXXXXX";
-        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        ::close(fd);
+        name.clear();
+        old.reset();
         return true;
     }
     return false;
 }
 
-// Pins the kept version of target, made now unless one is kept already.
-bool pinKept(const QByteArray &target)
+// Pins the kept version of target, made now unless one is kept already, and records in
+// the bot's journal that target is about to be the file `written`.
+bool pinKept(const QByteArray &target, const QByteArray &folder, const RewriteJournal::Identity &written)
 {
     const std::lock_guard<std::mutex> lock(keptLock());
     QHash<QByteArray, Kept> &kept = keptVersions();
@@ -116,17 +124,39 @@ bool pinKept(const QByteArray &target)
         struct stat st
         {
         };
-        if (::lstat(it->name.constData(), &st) == 0) {
+        if (it->name.isEmpty() || ::lstat(it->name.constData(), &st) == 0) {
+            const QByteArray name = it->name.mid(it->name.lastIndexOf('/') + 1);
+            std::optional<RewriteJournal::Identity> old;
+            if (!it->name.isEmpty())
+                old = RewriteJournal::Identity{quint64(st.st_dev), quint64(st.st_ino), qint64(st.st_size),
+                                               FileStamp::fromStat(st).mtimeNs, 0};
+            if (!RewriteJournal::recordRewrite(it->folder, target, name, written, old))
+                return false;
             ++it->pins;
             return true;
         }
         kept.erase(it); // gone behind the program's back: made anew
     }
     QByteArray name;
-    if (!makeKept(target, name))
+    std::optional<RewriteJournal::Identity> old;
+    if (!makeKept(target, folder, name, old))
         return false;
-    kept.insert(target, Kept{name, 0, 0, 1});
+    if (!RewriteJournal::recordRewrite(folder, target, name.mid(name.lastIndexOf('/') + 1), written, old)) {
+        if (!name.isEmpty())
+            ::unlink(name.constData());
+        return false;
+    }
+    kept.insert(target, Kept{folder, name, 0, 0, 1});
     return true;
+}
+
+// Under keptLock(): the kept version goes, and with it the journal's record.
+void letGo(QHash<QByteArray, Kept>::iterator it)
+{
+    if (!it->name.isEmpty())
+        ::unlink(it->name.constData());
+    RewriteJournal::recordSettled(it->folder, it.key());
+    keptVersions().erase(it);
 }
 
 // The rewrite that pinned it took target's place: its round lets the kept version go.
@@ -149,13 +179,12 @@ void unpinKept(const QByteArray &target)
     const auto it = kept.find(target);
     if (it == kept.end())
         return;
-    if (--it->pins == 0 && it->durable == it->generation) {
-        ::unlink(it->name.constData());
-        kept.erase(it);
-    }
+    if (--it->pins == 0 && it->durable == it->generation)
+        letGo(it);
 }
 
-// The round of the rewrite `generation` made its data durable.
+// The round of the rewrite `generation` made its data durable: once the latest version
+// put in target's place is durable, nothing is left to put back.
 void releaseKept(const QByteArray &target, quint64 generation)
 {
     const std::lock_guard<std::mutex> lock(keptLock());
@@ -164,24 +193,11 @@ void releaseKept(const QByteArray &target, quint64 generation)
     if (it == kept.end())
         return;
     it->durable = std::max(it->durable, generation);
-    if (generation == it->generation && it->pins == 0) {
-        ::unlink(it->name.constData());
-        kept.erase(it);
-    }
+    if (it->durable == it->generation && it->pins == 0)
+        letGo(it);
 }
 
 } // namespace
-
-bool keepsVersion(const QString &path)
-{
-    const QByteArray name = FileIo::nativePath(path);
-    const std::lock_guard<std::mutex> lock(keptLock());
-    for (const Kept &kept : std::as_const(keptVersions())) {
-        if (kept.name == name)
-            return true;
-    }
-    return false;
-}
 
 bool isKeptVersion(quint64 device, quint64 inode)
 {
@@ -190,8 +206,8 @@ bool isKeptVersion(quint64 device, quint64 inode)
         struct stat st
         {
         };
-        if (::lstat(kept.name.constData(), &st) == 0 && quint64(st.st_dev) == device &&
-            quint64(st.st_ino) == inode)
+        if (!kept.name.isEmpty() && ::lstat(kept.name.constData(), &st) == 0 &&
+            quint64(st.st_dev) == device && quint64(st.st_ino) == inode)
             return true;
     }
     return false;
@@ -221,9 +237,14 @@ bool NewFile::open(const QString &path, bool ownerOnly, QString *reason)
 {
     cancel();
     m_target = FileIo::nativePath(targetOf(path));
-    m_temp = m_target + Leftovers::NewFileMark + "XXXXXX"; // removed at start when left (Leftovers)
+    // In the bot's own folder, where no name of the operator's is; beside the target where
+    // there is none (a file outside the program folder, another file system).
+    m_folder = RewriteJournal::folderFor(m_target);
+    m_temp = m_folder.isEmpty() ? m_target + Leftovers::NewFileMark + "XXXXXX" : m_folder + "/new/XXXXXX";
+    m_hash = RewriteJournal::hash(nullptr, 0);
+    m_hashed = 0;
     // Made owner-only: a password never lies in a readable file, not even for a moment.
-    m_fd = ::mkostemp(m_temp.data(), O_CLOEXEC);
+    m_fd = FileIo::withDescriptor([this] { return ::mkostemp(m_temp.data(), O_CLOEXEC); });
     if (m_fd < 0) {
         *reason = FileIo::errnoText(errno);
         m_temp.clear();
@@ -268,6 +289,13 @@ void NewFile::cancel()
     m_temp.clear();
 }
 
+bool NewFile::write(QByteArrayView bytes)
+{
+    m_hash = RewriteJournal::hash(bytes.data(), bytes.size(), m_hash);
+    m_hashed += bytes.size();
+    return m_file.write(bytes.data(), bytes.size()) == bytes.size();
+}
+
 bool NewFile::finishWriting(QString *reason)
 {
     if (m_fd < 0) {
@@ -291,13 +319,26 @@ Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<File
 {
     const QByteArray target = m_target;
     bool pinned = false;
-    const auto keep = [&] { return later && (pinned = pinKept(target)); };
+    const auto keep = [&] {
+        if (!later || m_folder.isEmpty() || !*written)
+            return false;
+        const FileStamp &stamp = **written;
+        RewriteJournal::Identity identity{stamp.device, stamp.inode, stamp.size, stamp.mtimeNs, m_hash};
+        if (m_hashed != stamp.size) {
+            // Written past write(): read back for its hash.
+            const std::optional<quint32> hash = RewriteJournal::hashOf(m_fd, stamp.size);
+            if (!hash)
+                return false;
+            identity.hash = *hash;
+        }
+        return pinned = pinKept(target, m_folder, identity);
+    };
     const Outcome outcome = put(from, written, reason, stillCurrent, replaced, keep);
     if (pinned) {
         if (outcome == Outcome::Written && m_fd >= 0) {
             const quint64 generation = claimKept(target);
             later->add(m_fd);
-            later->afterData([target, generation] { releaseKept(target, generation); });
+            later->afterDataOf(m_fd, [target, generation] { releaseKept(target, generation); });
             later->addFolderOf(QFile::decodeName(target));
         } else {
             unpinKept(target);
@@ -444,7 +485,7 @@ Outcome NewFile::put(const std::optional<FileStamp> *from, std::optional<FileSta
             QString ignored;
             std::optional<FileStamp> put;
             if (back.open(QFile::decodeName(m_target), false, &ignored)) {
-                back.file().write(bytes);
+                back.write(bytes);
                 (void)back.commit(nullptr, &put, &ignored);
             }
         }
@@ -462,7 +503,7 @@ Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
     NewFile file;
     if (!file.open(path, ownerOnly, reason))
         return Outcome::Failed;
-    if (file.file().write(bytes) != bytes.size()) {
+    if (!file.write(bytes)) {
         *reason = ProblemReports::writeError(file.file(), file.handle());
         file.cancel();
         return Outcome::Failed;
@@ -480,7 +521,7 @@ Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
     NewFile file;
     if (!file.open(path, ownerOnly, reason))
         return Outcome::Failed;
-    if (file.file().write(bytes) != bytes.size()) {
+    if (!file.write(bytes)) {
         *reason = ProblemReports::writeError(file.file(), file.handle());
         file.cancel();
         return Outcome::Failed;

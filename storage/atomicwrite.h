@@ -41,10 +41,8 @@ Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
                   const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason,
                   int *replaced = nullptr, SyncRound *later = nullptr);
 
-// Whether this process keeps the file at path as the version a rewrite not yet durable
-// replaced (or as the mark that no file was there): not a leftover of another run.
-bool keepsVersion(const QString &path);
-// Whether the file of st is such a kept version: its one name is no name of its own.
+// Whether the file of st is the version a rewrite not yet durable replaced, kept in the
+// bot's own folder: its one name there is no name of its own.
 bool isKeptVersion(quint64 device, quint64 inode);
 
 // A new file being written beside path (a symbolic link is followed, as a rewrite replaces
@@ -59,7 +57,10 @@ public:
 
     // Owner-only, else with the permissions of the file there (the default of a new one).
     bool open(const QString &path, bool ownerOnly, QString *reason);
-    // Writes go through this, buffered; handle() is its descriptor.
+    // Writes the bytes, buffered, and takes them into the new file's hash (see
+    // RewriteJournal). false: file() tells why.
+    bool write(QByteArrayView bytes);
+    // What write() writes through (for its error); handle() is its descriptor.
     QFile &file() { return m_file; }
     int handle() const { return m_fd; }
     void cancel();
@@ -74,11 +75,11 @@ public:
     // is nullptr, else as writeFrom() says. *written as write() says.
     // With later, the new file takes path's place at once and its sync joins that round
     // instead of running here: until the round has made its data durable, the version it
-    // replaced keeps a second name beside it (a mark stands for no file), which the next
-    // start puts back (Leftovers) should the round never run, so a crash never leaves a
-    // cut file in path's place. Where no such name can be made (a file system without
-    // hard links) the new file is synced here after all. Readers on the disk see the new
-    // file as soon as this returns; the round's continuation says it is durable.
+    // replaced keeps a second name in the bot's own folder and the rewrite is recorded in
+    // its journal (RewriteJournal), so that the next start can put that version back should
+    // a crash cut the new one. Where no such name can be made (a file outside the program
+    // folder, a file system without hard links) the new file is synced here after all. Readers on the disk
+    // see the new file as soon as this returns; the round's continuation says it is durable.
     Outcome commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written, QString *reason,
                    const std::function<bool()> &stillCurrent = nullptr, int *replaced = nullptr,
                    SyncRound *later = nullptr);
@@ -91,6 +92,9 @@ private:
 
     QByteArray m_target; // the file that is replaced
     QByteArray m_temp;   // the new file's name until it takes the target's place
+    QByteArray m_folder; // the bot's own folder for it (RewriteJournal), or empty
+    quint32 m_hash = 0;  // of what write() wrote
+    qint64 m_hashed = 0;
     int m_fd = -1;
     bool m_synced = false;
     QFile m_file;

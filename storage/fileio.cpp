@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -62,9 +63,39 @@ bool isLink(const QByteArray &native)
     return ::lstat(native.constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
+namespace {
+std::function<bool()> g_relief;
+std::thread::id g_reliefThread;
+} // namespace
+
+void setDescriptorRelief(std::function<bool()> relief)
+{
+    g_relief = std::move(relief);
+    g_reliefThread = std::this_thread::get_id();
+}
+
+int withDescriptor(const std::function<int()> &make)
+{
+    const int fd = make();
+    if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !g_relief ||
+        std::this_thread::get_id() != g_reliefThread)
+        return fd;
+    const int error = errno;
+    if (!g_relief()) {
+        errno = error;
+        return fd;
+    }
+    return make();
+}
+
+int openFile(const char *native, int flags, mode_t mode)
+{
+    return withDescriptor([&] { return ::open(native, flags, mode); });
+}
+
 bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out)
 {
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openFile(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     out.clear();
@@ -235,6 +266,18 @@ QString pathOfDescriptor(int fd)
 
 } // namespace
 
+namespace {
+// The device errors a test has syncs meet, by the path of the file synced.
+std::mutex g_faultLock;
+std::function<int(const QString &path)> g_syncFault;
+} // namespace
+
+void setSyncFaultForTest(std::function<int(const QString &path)> fault)
+{
+    const std::lock_guard<std::mutex> lock(g_faultLock);
+    g_syncFault = std::move(fault);
+}
+
 bool syncData(int fd)
 {
     ++g_syncs;
@@ -242,6 +285,15 @@ bool syncData(int fd)
     do
         result = ::fdatasync(fd);
     while (result != 0 && errno == EINTR);
+    {
+        const std::lock_guard<std::mutex> lock(g_faultLock);
+        if (g_syncFault) {
+            if (const int error = g_syncFault(pathOfDescriptor(fd)); error != 0) {
+                result = -1;
+                errno = error;
+            }
+        }
+    }
     const int saved = errno;
     record(Call::SyncData, [fd] { return pathOfDescriptor(fd); });
     errno = saved;

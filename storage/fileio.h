@@ -8,6 +8,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 struct stat;
 
 // The plain system calls the storage layer is made of: reading a file whole, writing
@@ -22,6 +24,15 @@ QString errnoText(int error);
 // may change without any notification from the folder that holds the link.
 int statThrough(const QByteArray &native, struct stat &st, bool *viaLink);
 bool isLink(const QByteArray &native);
+
+// open(2), once more after the descriptors the layer keeps open were given back when the
+// process has reached its limit (EMFILE, ENFILE). Only on the thread that set the relief.
+int openFile(const char *native, int flags, mode_t mode = 0);
+// The same around any call that makes a descriptor (mkostemp, dup): made again once after
+// a relief when it failed for the limit.
+int withDescriptor(const std::function<int()> &make);
+// What gives kept descriptors back: true when it gave any. nullptr: none.
+void setDescriptorRelief(std::function<bool()> relief);
 
 // Reads a regular file whole; false with errno set when it cannot be opened or read.
 bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out);
@@ -56,6 +67,9 @@ bool syncData(int fd);
 // The same for the names in a folder (fsync of the folder): a new or renamed name is
 // durable only after it.
 bool syncFolder(const QString &folder);
+// Has syncData() of the files fault names fail with the errno it returns (0: as the
+// device says), as a flaky card or a thin device fails one sync (tests); nullptr ends it.
+void setSyncFaultForTest(std::function<int(const QString &path)> fault);
 // Device syncs asked for since the process started (tests and benchmarks).
 quint64 syncCount();
 

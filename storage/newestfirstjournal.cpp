@@ -499,7 +499,7 @@ bool NewestFirstJournal::startFold()
     auto out = std::make_unique<AtomicWrite::NewFile>();
     bool ok = FileIo::makeParent(m_path, &error) && out->open(m_path, m_ownerOnly, &error);
     for (qsizetype i = count - 1; ok && i >= 0; --i)
-        ok = out->file().write(m_records.at(i)) == m_records.at(i).size();
+        ok = out->write(m_records.at(i));
     if (!ok) {
         if (error.isEmpty())
             error = ProblemReports::writeError(out->file(), out->handle());
@@ -533,13 +533,13 @@ void NewestFirstJournal::step(qint64 budget)
                 ok = m_old->error() == QFileDevice::NoError && m_old->atEnd();
                 break;
             }
-            ok = m_out->file().write(chunk) == chunk.size();
+            ok = m_out->write(chunk);
             done += chunk.size();
         }
         if (ok && (!m_old || m_old->atEnd())) {
             // The line ends of the rewrites go last.
             if (m_foldLineEnds > 0)
-                ok = m_out->file().write(QByteArray("\r\n").repeated(m_foldLineEnds)) == 2 * m_foldLineEnds;
+                ok = m_out->write(QByteArray("\r\n").repeated(m_foldLineEnds));
             m_copyDone = true;
         }
         if (!ok) {
@@ -677,8 +677,8 @@ bool NewestFirstJournal::openFd()
         m_reports.report(StorageProblem::Append, m_journalPath, error);
         return false;
     }
-    m_fd = ::open(FileIo::nativePath(m_journalPath).constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC,
-                  m_ownerOnly ? 0600 : 0666);
+    m_fd = FileIo::openFile(FileIo::nativePath(m_journalPath).constData(),
+                            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, m_ownerOnly ? 0600 : 0666);
     if (m_fd < 0) {
         m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
         return false;

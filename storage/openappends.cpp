@@ -1,6 +1,17 @@
 #include "storage/openappends.h"
 
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <utility>
+
+int OpenAppends::cap()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return MaxOpen;
+    return int(std::clamp<rlim_t>(limit.rlim_cur / 8, 1, MaxOpen));
+}
 
 SharedFd OpenAppends::take(const QString &path, bool ownerOnly, std::optional<FileStamp> *stamp)
 {
@@ -25,7 +36,8 @@ void OpenAppends::keep(const QString &path, SharedFd fd, bool ownerOnly, quint64
 {
     auto it = m_held.find(path);
     if (it == m_held.end()) {
-        if (m_held.size() >= MaxOpen)
+        const int most = cap();
+        while (!m_held.isEmpty() && m_held.size() >= most)
             closeLeastRecent();
         it = m_held.insert(path, Held{});
     }

@@ -24,6 +24,10 @@ class OpenAppends
 {
 public:
     static constexpr int MaxOpen = 128;
+    // How many each keeper keeps: MaxOpen, but the two of the layer (appends, patches)
+    // together at most a quarter of the process's descriptor limit (RLIMIT_NOFILE), so a
+    // container's or a service's low limit leaves the rest for reads and rewrites.
+    static int cap();
 
     OpenAppends() = default;
     ~OpenAppends() { closeAll(); }
@@ -53,6 +57,7 @@ public:
     void unstamp(const QString &path);
     void close(const QString &path);
     void closeAll();
+    bool isEmpty() const { return m_held.isEmpty(); }
     // Closes the descriptors not written since more than idleTicks ticks before tick.
     void closeIdle(quint64 tick, quint64 idleTicks);
 

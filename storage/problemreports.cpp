@@ -30,6 +30,8 @@ QString problemText(StorageProblem problem)
         return QStringLiteral("corrected");
     case StorageProblem::KeptEncoding:
         return QStringLiteral("kept unchanged, its encoding cannot be written back:");
+    case StorageProblem::Sync:
+        return QStringLiteral("the disk refused to keep");
     }
     return {};
 }
@@ -70,6 +72,9 @@ QString ProblemReports::message(StorageProblem problem, const QString &path, con
     case StorageProblem::KeptEncoding:
         text = QStringLiteral("Файл в кодировке, которую программа не может сохранить без потерь "
                               "(UTF-16), поэтому он не перезаписан:");
+        break;
+    case StorageProblem::Sync:
+        text = QStringLiteral("Диск не сохранил записанное в файл, запись будет повторена:");
         break;
     }
     text += QStringLiteral("\r\n") + QDir::toNativeSeparators(path);

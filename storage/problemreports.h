@@ -19,6 +19,7 @@ enum class StorageProblem {
     BadLine,      // a line its parser could not take was skipped
     Corrected,    // the file disagreed with the files it must match and was set right
     KeptEncoding, // its encoding cannot be written back as it was (UTF-16): not rewritten
+    Sync,         // the disk refused to make what was written to it durable
 };
 
 // The operator hears of a problem once per file and kind until that kind succeeds

@@ -1,5 +1,6 @@
 #include "storage/storage.h"
 
+#include "storage/fileio.h"
 #include "storage/newestfirstjournal.h"
 #include "storage/ownerpermissions.h"
 #include "storage/storageparts.h"
@@ -25,6 +26,15 @@ Storage *g_installedStorage = nullptr;
 // The marks of writes a reply may tell of (Storage::writtenMark()), and who hears of them.
 quint64 g_writtenMark = 0;
 quint64 g_durableMark = 0;
+// Whose writes the present ones are (Storage::WriterScope), and the marks of the writes
+// not durable yet by whose they are; empty: everybody's.
+QString g_writer;
+QString g_instead;
+QHash<QString, quint64> g_writerMarks;
+quint64 g_everybodyMark = 0;
+// The marks of the turns whose round the disk refused, the latest few.
+constexpr qsizetype MaxNotKept = 1024;
+QList<quint64> g_notKept;
 using DurableListeners = std::vector<std::pair<QPointer<QObject>, std::function<void()>>>;
 // Never destroyed: a default instance destroyed at exit still tells them.
 DurableListeners &durableListeners()
@@ -33,6 +43,8 @@ DurableListeners &durableListeners()
     return *listeners;
 }
 std::function<bool(const QString &)> g_removalRefused; // tests
+// The instance whose kept descriptors are given back at the descriptor limit.
+const Storage *g_reliefOwner = nullptr;
 
 // The journal's view of the layer: the file calls it needs, nothing else of Storage.
 class JournalFilesOf final : public JournalFiles
@@ -104,6 +116,13 @@ Storage::Storage()
     });
     static quint64 instances = 0;
     m_generation = ++instances;
+    // At the descriptor limit the kept ones are given back, and the open is tried again.
+    g_reliefOwner = this;
+    FileIo::setDescriptorRelief([this] {
+        const bool any = !m_openAppends.isEmpty() || !m_openPatches.isEmpty();
+        closeAllKept();
+        return any;
+    });
     // Under a file-size limit (ulimit -f, a service's LimitFSIZE) a write past it would
     // kill the bot; ignored, it fails with EFBIG and goes the way of a full disk.
     struct sigaction ignore = {};
@@ -117,6 +136,10 @@ Storage::~Storage()
     // What was synced or is being synced is let be; nothing more is renamed (a discarded
     // instance is a killed process). The replies waiting for it go.
     m_closing = true;
+    if (g_reliefOwner == this) {
+        FileIo::setDescriptorRelief(nullptr);
+        g_reliefOwner = nullptr;
+    }
     m_staged.clear();
     if (m_turnQueued)
         submitTurn();
@@ -222,6 +245,10 @@ void Storage::joinTurn(int fd, const QStringList &newNames, const Stamp *identit
         if (QCoreApplication::instance())
             QMetaObject::invokeMethod(this, &Storage::submitTurn, Qt::QueuedConnection);
     }
+    if (g_writer.isEmpty())
+        g_everybodyMark = m_turnMark;
+    else
+        g_writerMarks.insert(g_writer, m_turnMark);
     if (identity)
         m_turn.add(fd, identity->device, identity->inode, written);
     else
@@ -242,20 +269,77 @@ void Storage::submitTurn()
     m_turnQueued = false;
     const quint64 mark = m_turnMark;
     m_worker.submit(std::exchange(m_turn, {}),
-                    [this, mark](bool ok, const QString &failure) { afterTurnRound(mark, ok, failure); });
+                    [this, mark, rewrites = std::exchange(m_turnRewrites, {})](
+                        bool ok, const QString &failure) { afterTurnRound(mark, ok, failure, rewrites); });
 }
 
-void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure)
+void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure,
+                             const QList<TurnRewrite> &rewrites)
 {
-    // The replies go even so: the operator hears that the disk refused.
-    if (!ok && !m_closing)
+    // The replies held for it say their failure texts instead, where they have one; the
+    // operator hears that the disk refused, once a file.
+    if (!ok) {
+        if (g_notKept.size() >= MaxNotKept)
+            g_notKept.removeFirst();
+        g_notKept.append(mark);
+    }
+    if (!ok && !m_closing) {
         reportFailedRound(failure);
+        // What the disk may have dropped is written again from memory and synced by the
+        // next round; its kept version stays until then. A file changed since is let be.
+        for (const TurnRewrite &rewrite : rewrites) {
+            const std::optional<Stamp> now = stampOf(rewrite.path);
+            if (!now || now->device != rewrite.written.device || now->inode != rewrite.written.inode ||
+                now->size != rewrite.written.size || now->mtimeNs != rewrite.written.mtimeNs)
+                continue;
+            const std::optional<Stamp> from = now;
+            (void)rewriteNow(rewrite.path, rewrite.bytes, &from, rewrite.ownerOnly, {}, {},
+                             m_watch.watchFolderOf(rewrite.path));
+        }
+    }
     markDurable(mark);
 }
 
 quint64 Storage::writtenMark()
 {
     return g_writtenMark;
+}
+
+Storage::WriterScope::WriterScope(const QString &key)
+    : m_previous(std::exchange(g_writer, key))
+    , m_previousInstead(std::exchange(g_instead, QString()))
+{}
+
+Storage::WriterScope::~WriterScope()
+{
+    g_writer = std::move(m_previous);
+    g_instead = std::move(m_previousInstead);
+}
+
+void Storage::insteadIfNotKept(const QString &text)
+{
+    if (!g_writer.isEmpty())
+        g_instead = text;
+}
+
+QString Storage::insteadText()
+{
+    return g_instead;
+}
+
+bool Storage::notKept(quint64 mark)
+{
+    return g_notKept.contains(mark);
+}
+
+quint64 Storage::writtenMarkFor(const QString &recipient)
+{
+    quint64 mark = std::max(g_everybodyMark, g_writerMarks.value(recipient, 0));
+    // Sent while a message is handled (a ban's notice to the banned): it tells of what
+    // that message's sender wrote.
+    if (!g_writer.isEmpty())
+        mark = std::max(mark, g_writerMarks.value(g_writer, 0));
+    return std::min(mark, g_writtenMark);
 }
 
 quint64 Storage::durableMark()
@@ -273,6 +357,9 @@ void Storage::markDurable(quint64 mark)
     if (mark <= g_durableMark)
         return;
     g_durableMark = mark;
+    // Only the marks still to come are kept: as many as the writers of the rounds under way.
+    g_writerMarks.removeIf(
+        [mark](const QHash<QString, quint64>::iterator &it) { return it.value() <= mark; });
     DurableListeners &listeners = durableListeners();
     // A listener may add another: called by index.
     for (std::size_t i = 0; i < listeners.size(); ++i) {

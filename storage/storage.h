@@ -315,6 +315,33 @@ public:
     // (the session holds it). Process-wide, whichever instance wrote.
     static quint64 writtenMark();
     static quint64 durableMark();
+    // The writes made while a scope lives are its key's (the sender a message is handled
+    // for): a reply to him waits for them, and for no other user's. A write made outside
+    // any (a window's, a timer's) is everybody's.
+    class WriterScope
+    {
+    public:
+        explicit WriterScope(const QString &key);
+        ~WriterScope();
+        WriterScope(const WriterScope &) = delete;
+        WriterScope &operator=(const WriterScope &) = delete;
+
+    private:
+        QString m_previous;
+        QString m_previousInstead;
+    };
+    // Within a WriterScope: what a reply sent in it says instead should the disk refuse to
+    // keep the scope's writes (the failure text the feature has for that write).
+    static void insteadIfNotKept(const QString &text);
+    // The present scope's such text; empty outside one, or where none was given.
+    static QString insteadText();
+    // Whether the disk refused the round of the writes at mark (a reply held for it says
+    // its failure text instead).
+    static bool notKept(quint64 mark);
+    // The written mark a message to recipient waits for: the last turn that wrote for him,
+    // or for everybody, or, for a message sent inside a scope, for the scope's key; at most
+    // durableMark() when none of them waits for its round.
+    static quint64 writtenMarkFor(const QString &recipient);
     // advanced runs on the main thread each time durableMark() moves, while context lives.
     static void onDurable(QObject *context, std::function<void()> advanced);
     // Sync rounds run so far (tests and benchmarks).
@@ -479,8 +506,18 @@ private:
     void submitTick();
     // Submits what waits for a round and waits for the worker, until nothing waits.
     void finishRounds();
-    // A turn's round has run: the replies that wait for it go.
-    void afterTurnRound(quint64 mark, bool ok, const QString &failure);
+    // A rewrite of the present turn, kept until its round has run: written again from
+    // these bytes when the disk refused its sync (see afterTurnRound()).
+    struct TurnRewrite
+    {
+        QString path;
+        Stamp written;
+        QByteArray bytes;
+        bool ownerOnly = false;
+    };
+    // A turn's round has run: the replies that wait for it go; a rewrite whose sync the
+    // disk refused is written again, unless another hand changed its file since.
+    void afterTurnRound(quint64 mark, bool ok, const QString &failure, const QList<TurnRewrite> &rewrites);
     // A checked rewrite whose file another program changed just before the rename: the
     // change made over the version read goes onto the new one where it can (an append
     // after it), else it is reported.
@@ -578,6 +615,7 @@ private:
     SyncRound m_nextTick;
     // The present turn's round: writes a reply may tell of (see writtenMark()).
     SyncRound m_turn;
+    QList<TurnRewrite> m_turnRewrites;
     bool m_turnQueued = false;
     quint64 m_turnMark = 0;
     SyncWorker m_worker;

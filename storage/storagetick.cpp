@@ -182,7 +182,7 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
     QString reason;
     if (!file->open(path, ownerOnly, &reason))
         return {false, false, reason};
-    if (file->file().write(bytes) != bytes.size()) {
+    if (!file->write(bytes)) {
         reason = file->file().errorString();
         file->cancel();
         return {false, false, reason};
@@ -343,8 +343,8 @@ bool Storage::recordsWait() const
 
 void Storage::reportFailedRound(const QString &failure)
 {
-    // The failure names the file (or folder) first, then the reason.
-    report(Problem::Write, failure.section(QLatin1Char(':'), 0, 0), failure);
+    // The failure names the file (or folder) first, then the reason: told once a file.
+    report(Problem::Sync, failure.section(QLatin1Char(':'), 0, 0), failure.section(QStringLiteral(": "), 1));
 }
 
 void Storage::wakeForFolds()

@@ -2,11 +2,14 @@
 
 #include "storage/fileio.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,7 +63,7 @@ SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
 void SyncRound::close()
 {
     for (const File &file : std::as_const(m_files)) {
-        if (!file.shared)
+        if (!file.shared && file.fd >= 0)
             ::close(file.fd);
     }
     m_files.clear();
@@ -82,9 +85,18 @@ void SyncRound::add(int fd, qint64 written)
         add(fd, quint64(st.st_dev), quint64(st.st_ino), written);
         return;
     }
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    const int copy = FileIo::withDescriptor([fd] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
     if (copy >= 0)
-        m_files.append({copy, 0, 0, written, {}});
+        m_files.append({copy, 0, 0, written, {}, {}});
+}
+
+int SyncRound::maxDuplicates()
+{
+    constexpr int Most = 64;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return Most;
+    return int(std::clamp<rlim_t>(limit.rlim_cur / 16, 1, Most));
 }
 
 void SyncRound::add(int fd, quint64 device, quint64 inode, qint64 written)
@@ -97,17 +109,34 @@ void SyncRound::add(int fd, quint64 device, quint64 inode, qint64 written)
             return;
         }
     }
-    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return; // out of descriptors: the file goes unsynced rather than the bot stopping
-    m_files.append({copy, device, inode, written, {}});
+    qsizetype duplicates = 0;
+    for (const File &file : std::as_const(m_files))
+        duplicates += file.fd >= 0 && !file.shared ? 1 : 0;
+    const int copy = duplicates < maxDuplicates()
+                         ? FileIo::withDescriptor([fd] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); })
+                         : -1;
+    if (copy >= 0) {
+        m_files.append({copy, device, inode, written, {}, {}});
+        return;
+    }
+    // Many files a round, or a low limit: no descriptor is held for it, its name is.
+    char link[4096];
+    const ssize_t size =
+        ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), link, sizeof link);
+    if (size > 0 && size < ssize_t(sizeof link))
+        m_files.append({-1, device, inode, written, {}, QByteArray(link, size)});
 }
 
 void SyncRound::add(const SharedFd &fd, quint64 device, quint64 inode, qint64 written)
 {
     if (!fd || *fd < 0)
         return;
-    added({*fd, device, inode, written, fd});
+    added({*fd, device, inode, written, fd, {}});
+}
+
+void SyncRound::addPath(const QString &path, quint64 device, quint64 inode)
+{
+    added({-1, device, inode, -1, {}, FileIo::nativePath(path)});
 }
 
 void SyncRound::added(File file)
@@ -115,7 +144,7 @@ void SyncRound::added(File file)
     for (File &mine : m_files) {
         if (file.inode != 0 && mine.device == file.device && mine.inode == file.inode) {
             mine.written = addedUp(mine.written, file.written);
-            if (!file.shared)
+            if (!file.shared && file.fd >= 0)
                 ::close(file.fd);
             return;
         }
@@ -136,7 +165,50 @@ void SyncRound::addFolder(const QString &folder)
 
 void SyncRound::afterData(std::function<void()> step)
 {
-    m_afterData.push_back(std::move(step));
+    m_afterData.push_back({std::move(step), 0, 0});
+}
+
+void SyncRound::afterDataOf(int fd, std::function<void()> step)
+{
+    struct stat st
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
+        afterData(std::move(step));
+        return;
+    }
+    m_afterData.push_back({std::move(step), quint64(st.st_dev), quint64(st.st_ino)});
+}
+
+SyncRound::Parts SyncRound::parts() const
+{
+    Parts parts;
+    for (const File &file : m_files)
+        parts.files.append({file.device, file.inode});
+    parts.folders = m_folders;
+    return parts;
+}
+
+bool SyncRound::synced(const Parts &parts, QString *failure) const
+{
+    for (const Failed &failed : m_failedFiles) {
+        for (const auto &[device, inode] : parts.files) {
+            // A file not known by its inode may be any one.
+            if ((device == failed.device && inode == failed.inode) || inode == 0 || failed.inode == 0) {
+                if (failure)
+                    *failure = failed.what;
+                return false;
+            }
+        }
+    }
+    for (const Failed &failed : m_failedFolders) {
+        if (parts.folders.contains(failed.what.section(QStringLiteral(": "), 0, 0))) {
+            if (failure)
+                *failure = failed.what;
+            return false;
+        }
+    }
+    return true;
 }
 
 void SyncRound::closeAfter(int fd)
@@ -152,7 +224,7 @@ void SyncRound::absorb(SyncRound &&other)
     other.m_files.clear();
     for (const QString &folder : std::as_const(other.m_folders))
         addFolder(folder);
-    for (auto &step : other.m_afterData)
+    for (Step &step : other.m_afterData)
         m_afterData.push_back(std::move(step));
     m_toClose += std::exchange(other.m_toClose, {});
     other.close();
@@ -160,33 +232,62 @@ void SyncRound::absorb(SyncRound &&other)
 
 bool SyncRound::sync(QString *failure)
 {
-    bool ok = true;
-    const auto failed = [&](const QString &what) {
-        if (ok && failure)
-            *failure = what + QStringLiteral(": ") + FileIo::errnoText(errno);
-        ok = false;
-    };
+    m_failedFiles.clear();
+    m_failedFolders.clear();
     // A file with much to write has its writing started before the first sync is waited
     // for, so the disk takes them together; an appended line goes straight to its sync.
     if (m_files.size() > 1) {
         for (const File &file : std::as_const(m_files)) {
-            if (file.written < 0 || file.written > LargeWrite)
+            if (file.fd >= 0 && (file.written < 0 || file.written > LargeWrite))
                 ::sync_file_range(file.fd, 0, 0, SYNC_FILE_RANGE_WRITE);
         }
     }
     // The data first: a name made durable must not lead to a file whose bytes are not.
     for (const File &file : std::as_const(m_files)) {
-        if (!FileIo::syncData(file.fd))
-            failed(QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(file.fd)).symLinkTarget());
+        if (file.fd < 0) {
+            // Synced by its name, when that still leads to it: a file no name leads to has
+            // nothing anyone will read.
+            const int fd = ::open(file.path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            struct stat st
+            {
+            };
+            if (fd < 0 || ::fstat(fd, &st) != 0 || quint64(st.st_dev) != file.device ||
+                quint64(st.st_ino) != file.inode) {
+                if (fd >= 0)
+                    ::close(fd);
+                continue;
+            }
+            if (!FileIo::syncData(fd))
+                m_failedFiles.append(
+                    {file.device, file.inode,
+                     QFile::decodeName(file.path) + QStringLiteral(": ") + FileIo::errnoText(errno)});
+            ::close(fd);
+            continue;
+        }
+        if (!FileIo::syncData(file.fd)) {
+            const QString what = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(file.fd)).symLinkTarget() +
+                                 QStringLiteral(": ") + FileIo::errnoText(errno);
+            m_failedFiles.append({file.device, file.inode, what});
+        }
     }
-    if (ok) {
-        for (const auto &step : m_afterData)
-            step();
+    // A step waits for its own file only: one refused file keeps nothing else back.
+    for (const Step &step : m_afterData) {
+        bool durable = true;
+        for (const Failed &failed : std::as_const(m_failedFiles)) {
+            if (step.inode == 0 || failed.inode == 0 ||
+                (failed.device == step.device && failed.inode == step.inode))
+                durable = false;
+        }
+        if (durable)
+            step.run();
     }
     for (const QString &folder : std::as_const(m_folders)) {
         if (!FileIo::syncFolder(folder))
-            failed(folder);
+            m_failedFolders.append({0, 0, folder + QStringLiteral(": ") + FileIo::errnoText(errno)});
     }
+    const bool ok = m_failedFiles.isEmpty() && m_failedFolders.isEmpty();
+    if (!ok && failure)
+        *failure = m_failedFiles.isEmpty() ? m_failedFolders.first().what : m_failedFiles.first().what;
     close();
     return ok;
 }
@@ -236,18 +337,22 @@ void SyncWorker::run()
         const std::vector<std::shared_ptr<Job>> batch(m_queue.begin(), m_queue.end());
         lock.unlock();
         SyncRound merged;
-        for (const std::shared_ptr<Job> &job : batch)
+        std::vector<SyncRound::Parts> parts;
+        for (const std::shared_ptr<Job> &job : batch) {
+            parts.push_back(job->round.parts());
             merged.absorb(std::move(job->round));
+        }
         QString failure;
         const bool ok = merged.sync(&failure);
         lock.lock();
         // A round that leaves the owner nothing to do does not wake it: its continuation
         // waits for the owner's next look (collect()) or the next answer.
         bool answer = !ok;
-        for (const std::shared_ptr<Job> &job : batch) {
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const std::shared_ptr<Job> &job = batch[i];
             m_queue.pop_front();
-            job->ok = ok;
-            job->failure = failure;
+            // Each round is told of its own files: another's refused file is not its failure.
+            job->ok = ok || merged.synced(parts[i], &job->failure);
             job->finished = true;
             answer = answer || job->answer == Answer::Always;
         }

@@ -45,12 +45,21 @@ public:
     void add(int fd, quint64 device, quint64 inode, qint64 written = -1);
     // The same, holding the shared descriptor until the round has run.
     void add(const SharedFd &fd, quint64 device, quint64 inode, qint64 written = -1);
+    // The same without a descriptor: the file at path, if it is still that file, is opened
+    // and synced on the round's thread.
+    void addPath(const QString &path, quint64 device, quint64 inode);
+    // A round holds at most this many duplicates (fewer under a low descriptor limit);
+    // a file beyond them is synced by its path, opened on the round's thread.
+    static int maxDuplicates();
     // The folder that holds path, for a name that is new there or was renamed.
     void addFolderOf(const QString &path);
     void addFolder(const QString &folder);
     // Runs on the round's thread once every file's data is durable, before the folders
     // are synced; not at all when a sync failed or the round is dropped.
     void afterData(std::function<void()> step);
+    // The same once the data of the file open at fd (added to the round) is durable,
+    // whatever became of the other files'.
+    void afterDataOf(int fd, std::function<void()> step);
     // Closes fd on the round's thread once the round has run (or when it is dropped):
     // the last close of a file no name leads to frees it, which may wait on the file
     // system's journal as long as a sync.
@@ -66,21 +75,50 @@ public:
     // what and why), so nothing in the round may be taken as durable.
     bool sync(QString *failure = nullptr);
 
+    // What a round holds, for telling apart the rounds merged into one (see
+    // SyncWorker): its files by device and inode (0 0 when not known) and its folders.
+    struct Parts
+    {
+        QList<std::pair<quint64, quint64>> files;
+        QStringList folders;
+    };
+    Parts parts() const;
+    // After sync(): whether every file and folder of parts was synced (the first that
+    // failed named in *failure).
+    bool synced(const Parts &parts, QString *failure) const;
+
 private:
     struct File
     {
-        int fd = -1;
+        int fd = -1; // -1: opened by its path when synced (see add())
         quint64 device = 0;
         quint64 inode = 0;
         qint64 written = -1;
         SharedFd shared; // else fd is the round's own duplicate
+        QByteArray path;
     };
     void close();
     void added(File file);
 
+    struct Step
+    {
+        std::function<void()> run;
+        quint64 device = 0; // with inode: runs once that file is durable; 0 0: every file
+        quint64 inode = 0;
+    };
+    struct Failed
+    {
+        quint64 device = 0;
+        quint64 inode = 0;
+        QString what; // the file or folder, then why
+    };
+
     QList<File> m_files;
     QStringList m_folders;
-    std::vector<std::function<void()>> m_afterData;
+    std::vector<Step> m_afterData;
+    // What the last sync() could not make durable.
+    QList<Failed> m_failedFiles;
+    QList<Failed> m_failedFolders;
     QList<int> m_toClose;
 };
 

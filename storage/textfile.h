@@ -314,6 +314,16 @@ void report(Storage::Problem problem, const QString &programPath, const QString 
 // True when a regular file (not a folder) exists there.
 bool exists(const QString &programPath);
 bool exists(const Absolute &file);
+
+// The writes made while a scope lives are its key's (the sender a message is handled
+// for); a reply waits for its recipient's (see Storage::WriterScope).
+using WriterScope = Storage::WriterScope;
+// What a reply sent in the present scope says instead should the disk refuse to keep the
+// scope's writes (the failure text the writer has for them).
+inline void insteadIfNotKept(const QString &text)
+{
+    Storage::insteadIfNotKept(text);
+}
 bool folderExists(const QString &programPath);
 
 // Deletes one file; true when a file was deleted (false when missing or not deletable).

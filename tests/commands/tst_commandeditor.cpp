@@ -2,15 +2,18 @@
 #include "commands/commandeditor.h"
 #include "core/cp1251.h"
 #include "core/programfolder.h"
+#include "storage/storage.h"
 #include "storage/textfile.h"
 #include "support/commandrecords.h"
 #include "support/filemode.h"
 #include "support/homefixture.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <sys/stat.h>
 
@@ -55,6 +58,8 @@ private slots:
     void nameTakenInFileOrIndex();
     void overwriteChangesTheRecord();
     void addAndDeleteSignal();
+    void handEditInTheSameTurnKept_data();
+    void handEditInTheSameTurnKept();
 
     void optionsApplied_data();
     void optionsApplied();
@@ -540,6 +545,51 @@ void tst_CommandEditor::searchRows()
     for (const SearchRow &row : result)
         found.append(row.group + QLatin1Char('|') + row.command);
     QCOMPARE(found, rows);
+}
+
+void tst_CommandEditor::handEditInTheSameTurnKept_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("add") << "add";
+    QTest::newRow("change") << "change";
+    QTest::newRow("delete") << "delete";
+}
+
+// The operator's editor saves the group file in the turn the window saves it: his record
+// stays beside the window's change.
+void tst_CommandEditor::handEditInTheSameTurnKept()
+{
+    QFETCH(QString, edit);
+    QVERIFY(write("Команды/Друзья.txt", rec("привет", "старый") + rec("пока", "до встречи")));
+    // The window has the file read; the folder's watch vouches for it from then on, and
+    // its news comes only when the event loop delivers it, after the handler.
+    QCOMPARE(commandNames(readGroupText("Друзья").value()), (QStringList{"привет", "пока"}));
+    const QByteArray his = rec("привет", "старый") + rec("пока", "до встречи") + rec("его", "запись");
+    QByteArray expected;
+    bool ran = false;
+    // One turn of a running event loop: the operator's save, the window's save.
+    QEventLoop loop;
+    QTimer::singleShot(0, this, [&] {
+        ran = true;
+        loop.quit();
+        QVERIFY(write("Команды/Друзья.txt.edit", his));
+        QCOMPARE(::rename(QFile::encodeName(path("Команды/Друзья.txt.edit")).constData(),
+                          QFile::encodeName(path("Команды/Друзья.txt")).constData()),
+                 0);
+        if (edit == QLatin1String("add")) {
+            QVERIFY(addCommand("Друзья", "новая", "текст"));
+            expected = his + rec("новая", "текст");
+        } else if (edit == QLatin1String("change")) {
+            QVERIFY(changeCommand("Друзья", "пока", "всего доброго"));
+            expected = cp(CommandBase::changeRecord(Cp1251::decode(his), "пока", "всего доброго").value());
+        } else {
+            QVERIFY(deleteCommand("Друзья", "привет"));
+            expected = cp(CommandBase::removeRecord(Cp1251::decode(his), "привет").value());
+        }
+    });
+    loop.exec();
+    QVERIFY(ran);
+    QCOMPARE(bytes("Команды/Друзья.txt"), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_CommandEditor)

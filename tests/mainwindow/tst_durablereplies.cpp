@@ -22,6 +22,8 @@
 #include <QMutex>
 #include <QTest>
 
+#include <cerrno>
+
 namespace {
 
 constexpr int Timeout = ChatProgram::Timeout;
@@ -47,6 +49,8 @@ private slots:
 
     void replyLeavesAfterItsRecordIsDurable_data();
     void replyLeavesAfterItsRecordIsDurable();
+    void refusedSyncSaysTheFailureText_data();
+    void refusedSyncSaysTheFailureText();
 
 private:
     // The user writes to his bot (the main bot when he has none yet).
@@ -217,6 +221,59 @@ void tst_DurableReplies::replyLeavesAfterItsRecordIsDurable()
             QVERIFY2(syncedBefore(Event::SyncFolder, file.canonicalPath(), false),
                      qPrintable(record + QStringLiteral(": its folder not synced")));
     }
+}
+
+void tst_DurableReplies::refusedSyncSaysTheFailureText_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("record"); // the file whose sync the disk refuses once
+    QTest::addColumn<QString>("done");   // the reply that must not come
+    QTest::addColumn<QString>("failed"); // the one that comes instead
+    const QString noteUser = QStringLiteral("710013");
+    QTest::newRow("note") << noteUser << QStringList() << QStringLiteral("!блокнот_запись\r\nкупить соль")
+                          << NotepadFiles::notePath(noteUser) << Notepad::CreatedText
+                          << Notepad::NotSavedText;
+    QTest::newRow("vote") << QStringLiteral("710014") << QStringList{Vote::AskWord} << QStringLiteral("BLUE")
+                          << VoteFile::VotersPath << Vote::ThanksText << Vote::NotSavedText;
+    QTest::newRow("registration") << QStringLiteral("710015") << QStringList() << QStringLiteral("!рег Гоша")
+                                  << RegistrationList::FilePath << ChatTexts::RegisteredLines.first()
+                                  << ChatTexts::SaveFailedText;
+}
+
+// One sync the disk refuses (a flaky card): the reply that would say "done" is the step's
+// failure text instead.
+void tst_DurableReplies::refusedSyncSaysTheFailureText()
+{
+    QFETCH(QString, user);
+    QFETCH(QStringList, before);
+    QFETCH(QString, text);
+    QFETCH(QString, record);
+    QFETCH(QString, done);
+    QFETCH(QString, failed);
+    meet(user);
+    for (const QString &line : std::as_const(before)) {
+        const qsizetype from = events().size();
+        say(user, line);
+        QTRY_VERIFY_WITH_TIMEOUT(events().size() > from && got(user, QString(), from), Timeout);
+    }
+    const QFileInfo refused(TextFile::filePath(record));
+    QMutex lock;
+    int refusals = 1;
+    FileIo::setSyncFaultForTest([&](const QString &file) {
+        QMutexLocker held(&lock);
+        if (refusals > 0 && QFileInfo(file) == refused) {
+            --refusals;
+            return EIO;
+        }
+        return 0;
+    });
+    const qsizetype from = events().size();
+    say(user, text);
+    QTRY_VERIFY_WITH_TIMEOUT(got(user, failed, from), Timeout);
+    FileIo::setSyncFaultForTest(nullptr);
+    QVERIFY(!got(user, done, from));
 }
 
 QTEST_MAIN(tst_DurableReplies)

@@ -3,6 +3,8 @@
 #include "files/storedlogin.h"
 #include "mainwindow/programstart.h"
 
+#include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,6 +21,7 @@ private slots:
     void secondClaimRefused();
     void lockOfDeadProgramTakenOver();
     void missingFolderRefusedAndNotCreated();
+    void programRefusesFolderInUse_data();
     void programRefusesFolderInUse();
     void programRefusesMissingFolder();
     void headlessStartSaysWhatIsMissing_data();
@@ -33,14 +36,27 @@ private:
     static QString program() { return QStringLiteral(KORVANE_BINARY_DIR "/mainwindow/korvane"); }
 };
 
+// Every name under folder with its bytes' hash and its change times: what a second
+// instance must leave byte for byte as it was.
 QStringList tst_ProgramStart::folderContents(const QString &folder)
 {
     QStringList contents;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        contents.append(path + QLatin1Char(' ') + QString::number(QFileInfo(path).size()));
+        const QFileInfo info(path);
+        QByteArray hash;
+        if (info.isFile()) {
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                hash = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex();
+        }
+        contents.append(QStringLiteral("%1 %2 %3 %4")
+                            .arg(path)
+                            .arg(info.size())
+                            .arg(QString::fromLatin1(hash))
+                            .arg(info.lastModified().toMSecsSinceEpoch()));
     }
     contents.sort();
     return contents;
@@ -83,19 +99,44 @@ void tst_ProgramStart::missingFolderRefusedAndNotCreated()
     QVERIFY(!QFileInfo::exists(missing));
 }
 
+void tst_ProgramStart::programRefusesFolderInUse_data()
+{
+    QTest::addColumn<bool>("offscreen");
+    QTest::newRow("with a display's platform") << false;
+    QTest::newRow("offscreen") << true;
+}
+
+// A second Korvane on a folder the first one holds changes nothing in it: no journal a
+// killed run left is replayed or removed, no log is made, no leftover is taken in.
 void tst_ProgramStart::programRefusesFolderInUse()
 {
+    QFETCH(bool, offscreen);
     QTemporaryDir home;
-    QFile marker(QDir(home.path()).filePath(QStringLiteral("Выход.txt")));
-    QVERIFY(marker.open(QIODevice::WriteOnly));
-    marker.write("1\r\n");
-    marker.close();
+    writeFile(home.path(), QStringLiteral("Выход.txt"), "1\r\n");
+    writeFile(home.path(), QStringLiteral("Настройки/Распределение.txt"), "2 100002 secret 0\r\n");
+    writeFile(home.path(), QStringLiteral("Разрешение.txt"), "1\r\n");
+    writeFile(home.path(), QStringLiteral("Настройки/Общие.txt"), "AutoEnter=0\r\n");
+    writeFile(home.path(), QStringLiteral("Статистика/01.01.2026/100001.txt"), "a\r\n");
+    // What a killed run leaves for a start to take in.
+    writeFile(home.path(), QStringLiteral(".appends.journal"),
+              "+3 26 3 0\nСтатистика/01.01.2026/100001.txtb\r\n");
+    const QString today = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
+    writeFile(home.path(), QStringLiteral("Логи/") + today + QStringLiteral(".txt.journal"),
+              "+12\nстрока\r\n");
+    writeFile(home.path(), QStringLiteral("Логи/логи.txt.journal"), "+12\nстрока\r\n");
+    writeFile(home.path(), QStringLiteral(".korvane/rewrites.journal"), "+ 00 - 1 2 3 4 5 - 0\n");
+    writeFile(home.path(), QStringLiteral(".korvane/kept/Ab12Cd"), "old\r\n");
     const ProgramStart::Claim running = ProgramStart::claimFolder(home.path());
     QVERIFY(running.ok);
     const QStringList before = folderContents(home.path());
 
     QProcess second;
     second.setProcessChannelMode(QProcess::MergedChannels);
+    if (offscreen) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        second.setProcessEnvironment(environment);
+    }
     second.start(program(), {QStringLiteral("--home"), home.path()});
     QVERIFY(second.waitForFinished(60000));
     QCOMPARE(second.exitCode(), 1);

@@ -15,10 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <ctime>
 #include <memory>
 #include <mutex>
+#include <optional>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -47,6 +51,36 @@ private:
     QStringList m_synced;
 };
 
+// The head of a journal a machine that went down left: another boot, and which file the
+// records of name went to (the one there now, unless told otherwise).
+QByteArray journalHead(const QString &path, const QByteArray &name,
+                       std::optional<std::pair<quint64, quint64>> identity = {})
+{
+    if (!identity) {
+        struct stat st
+        {
+        };
+        identity = ::stat(QFile::encodeName(path).constData(), &st) == 0
+                       ? std::pair(quint64(st.st_dev), quint64(st.st_ino))
+                       : std::pair(quint64(0), quint64(0));
+    }
+    return AppendJournal::bootFrame("another-boot") +
+           AppendJournal::identityFrame(name, identity->first, identity->second);
+}
+
+// What a power cut leaves of a file: its first size bytes, its time as it was.
+void cutTo(const QString &path, qint64 size)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    QCOMPARE(::truncate(native.constData(), size), 0);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    QCOMPARE(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+}
+
 } // namespace
 
 class tst_AppendJournal : public QObject
@@ -71,6 +105,7 @@ private slots:
     void programFolderSharesOneJournal();
     void largeRecordIsSyncedOnItsOwn();
     void killedRunIsPutBackAtTheStart();
+    void killInTheSameBootPutsNothingBack();
     void rewrittenFileTakesNoRecordBack_data();
     void rewrittenFileTakesNoRecordBack();
     void unwritableJournalSyncsTheFiles();
@@ -170,38 +205,55 @@ void tst_AppendJournal::replayPutsBackWhatIsMissing_data()
 {
     QTest::addColumn<QByteArray>("before"); // "<missing>": no file
     QTest::addColumn<qint64>("offset");
+    // "": the file the record went to, as the power cut left it; "replaced": another file
+    // in its place; "later": changed after the journal's last record.
+    QTest::addColumn<QString>("since");
     QTest::addColumn<QByteArray>("after");
-    const QByteArray line = "b\r\n";
-    QTest::newRow("there already") << QByteArray("a\r\nb\r\nc\r\n") << qint64(3)
+    QTest::newRow("there already") << QByteArray("a\r\nb\r\nc\r\n") << qint64(3) << ""
                                    << QByteArray("a\r\nb\r\nc\r\n");
-    QTest::newRow("lost whole") << QByteArray("a\r\n") << qint64(3) << QByteArray("a\r\nb\r\n");
-    QTest::newRow("lost in part") << QByteArray("a\r\nb") << qint64(3) << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lost whole") << QByteArray("a\r\n") << qint64(3) << "" << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lost in part") << QByteArray("a\r\nb") << qint64(3) << "" << QByteArray("a\r\nb\r\n");
     QTest::newRow("zeros where it was")
-        << QByteArray("a\r\n\0\0\0", 6) << qint64(3) << QByteArray("a\r\nb\r\n");
-    QTest::newRow("no file") << QByteArray("<missing>") << qint64(0) << line;
+        << QByteArray("a\r\n\0\0\0", 6) << qint64(3) << "" << QByteArray("a\r\nb\r\n");
+    QTest::newRow("more lost than the record") << QByteArray("a") << qint64(3) << "" << QByteArray("a");
+    QTest::newRow("no file") << QByteArray("<missing>") << qint64(0) << "" << QByteArray("<missing>");
     QTest::newRow("edited, the line kept")
-        << QByteArray("edited\r\nb\r\n") << qint64(3) << QByteArray("edited\r\nb\r\n");
-    QTest::newRow("edited, the line gone")
-        << QByteArray("edited") << qint64(3) << QByteArray("edited\r\nb\r\n");
+        << QByteArray("edited\r\nb\r\n") << qint64(3) << "" << QByteArray("edited\r\nb\r\n");
+    QTest::newRow("edited, the line gone") << QByteArray("edited") << qint64(3) << "" << QByteArray("edited");
+    QTest::newRow("another file in its place")
+        << QByteArray("a\r\n") << qint64(3) << "replaced" << QByteArray("a\r\n");
+    QTest::newRow("cut by hand after the journal")
+        << QByteArray("a\r\n") << qint64(3) << "later" << QByteArray("a\r\n");
 }
 
 void tst_AppendJournal::replayPutsBackWhatIsMissing()
 {
     QFETCH(QByteArray, before);
     QFETCH(qint64, offset);
+    QFETCH(QString, since);
     QFETCH(QByteArray, after);
+    const QString user = file(QStringLiteral("u.txt"));
     if (before != "<missing>")
-        putOnDisk(file(QStringLiteral("u.txt")), before);
-    putOnDisk(journal(), AppendJournal::frame("u.txt", offset, "b\r\n"));
-    QCOMPARE(Leftovers::removeUnder(m_home->path()), 0);
-    QCOMPARE(onDisk(file(QStringLiteral("u.txt"))), after);
+        putOnDisk(user, before);
+    std::optional<std::pair<quint64, quint64>> identity;
+    if (since == QLatin1String("replaced"))
+        identity = std::pair(quint64(1), quint64(1));
+    putOnDisk(journal(),
+              journalHead(user, "u.txt", identity) + AppendJournal::frame("u.txt", offset, "b\r\n"));
+    if (since == QLatin1String("later")) {
+        const timespec later[2] = {{::time(nullptr) + 60, 0}, {::time(nullptr) + 60, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(user).constData(), later, 0), 0);
+    }
+    QCOMPARE(Leftovers::recover(m_home->path()), 0);
+    QCOMPARE(onDisk(user), after);
     QVERIFY(!QFile::exists(journal()));
 }
 
 void tst_AppendJournal::droppedFileTakesNoRecordBack()
 {
     putOnDisk(file(QStringLiteral("u.txt")), "new\r\n");
-    putOnDisk(journal(), AppendJournal::frame("u.txt", 0, "old\r\n") + AppendJournal::dropFrame("u.txt") +
+    putOnDisk(journal(), journalHead(file(QStringLiteral("u.txt")), "u.txt") +
+                             AppendJournal::frame("u.txt", 0, "old\r\n") + AppendJournal::dropFrame("u.txt") +
                              AppendJournal::frame("u.txt", 5, "after\r\n") +
                              AppendJournal::frame("../escape.txt", 0, "no\r\n"));
     const AppendJournal::Replayed replayed = AppendJournal::replay(m_folder);
@@ -231,9 +283,10 @@ void tst_AppendJournal::lostPatchIsMadeAgain()
     QVERIFY(QDir().mkpath(QFileInfo(counter).path()));
     if (before != "<missing>")
         putOnDisk(counter, before);
+    const QByteArray name = QStringLiteral("Настройки/счёт.txt").toUtf8();
     putOnDisk(AppendJournal::pathIn(m_home->path()),
-              AppendJournal::patchFrame(QStringLiteral("Настройки/счёт.txt").toUtf8(), 6, "0041", "0042"));
-    Leftovers::removeUnder(m_home->path());
+              journalHead(counter, name) + AppendJournal::patchFrame(name, 6, "0041", "0042"));
+    Leftovers::recover(m_home->path());
     QCOMPARE(onDisk(counter), after);
     QVERIFY(!QFile::exists(AppendJournal::pathIn(m_home->path())));
 }
@@ -325,11 +378,32 @@ void tst_AppendJournal::killedRunIsPutBackAtTheStart()
     // The machine goes down before the files' checkpoint: what the disk had not kept of
     // them is gone, the journal is there.
     Storage::discard();
-    putOnDisk(file(QStringLiteral("a.txt")), "first\r\n");
-    QVERIFY(QFile::remove(file(QStringLiteral("b.txt"))));
-    Leftovers::removeUnder(m_home->path());
+    cutTo(file(QStringLiteral("a.txt")), 7);
+    cutTo(file(QStringLiteral("b.txt")), 0);
+    AppendJournal::setBootIdForTest("the next boot");
+    Leftovers::recover(m_home->path());
+    AppendJournal::setBootIdForTest({});
     QCOMPARE(onDisk(file(QStringLiteral("a.txt"))), QByteArray("first\r\nsecond\r\n"));
     QCOMPARE(onDisk(file(QStringLiteral("b.txt"))), QByteArray("only\r\n"));
+    QVERIFY(!QFile::exists(journal()));
+}
+
+// A kill leaves every write in the page cache: the start puts nothing back, so what the
+// operator did to a file meanwhile stays (seven lines cut out of his day file).
+void tst_AppendJournal::killInTheSameBootPutsNothingBack()
+{
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(200);
+    const QString user = file(QStringLiteral("a.txt"));
+    for (int i = 0; i < 7; ++i)
+        storage.appendLater(user, QStringLiteral("line %1\r\n").arg(i), true);
+    QTRY_VERIFY_WITH_TIMEOUT(journalHolds(QStringLiteral("a.txt")), 30000);
+    Storage::discard(); // kill -9
+    cutTo(user, 0);
+    const QByteArray journalBefore = onDisk(journal());
+    QVERIFY(journalBefore.startsWith('#'));
+    Leftovers::recover(m_home->path());
+    QCOMPARE(onDisk(user), QByteArray());
     QVERIFY(!QFile::exists(journal()));
 }
 
@@ -354,7 +428,7 @@ void tst_AppendJournal::rewrittenFileTakesNoRecordBack()
     else
         QVERIFY(storage.rewrite(user, "cleared\r\n", true, nullptr));
     Storage::discard();
-    Leftovers::removeUnder(m_home->path());
+    Leftovers::recover(m_home->path());
     QCOMPARE(onDisk(user), remove ? QByteArray("<missing>") : QByteArray("cleared\r\n"));
     QCOMPARE(onDisk(file(QStringLiteral("other.txt"))).left(6), QByteArray("busy\r\n"));
 }
@@ -390,7 +464,8 @@ void tst_AppendJournal::anotherRunsJournalWaitsForTheStart()
     // A journal the start did not take in: the appends there are synced as they come,
     // and the journal is left for the next start, which puts back what it holds.
     putOnDisk(file(QStringLiteral("a.txt")), "");
-    putOnDisk(journal(), AppendJournal::frame("a.txt", 0, "lost\r\n"));
+    putOnDisk(journal(), journalHead(file(QStringLiteral("a.txt")), "a.txt") +
+                             AppendJournal::frame("a.txt", 0, "lost\r\n"));
     Storage &storage = Storage::instance();
     storage.setTickInterval(50);
     SyncLog log;
@@ -398,9 +473,9 @@ void tst_AppendJournal::anotherRunsJournalWaitsForTheStart()
     QTRY_VERIFY_WITH_TIMEOUT(log.synced().contains(QStringLiteral("b.txt")), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
     QVERIFY(!log.synced().contains(QLatin1StringView(AppendJournal::FileName)));
-    QCOMPARE(AppendJournal::parse(onDisk(journal())).size(), 1);
+    QCOMPARE(AppendJournal::parse(onDisk(journal())).size(), 3);
     Storage::discard();
-    Leftovers::removeUnder(m_home->path());
+    Leftovers::recover(m_home->path());
     QCOMPARE(onDisk(file(QStringLiteral("a.txt"))), QByteArray("lost\r\n"));
     QCOMPARE(onDisk(file(QStringLiteral("b.txt"))), QByteArray("line\r\n"));
 }

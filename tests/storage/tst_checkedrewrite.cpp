@@ -3,6 +3,7 @@
 // removes nothing; and the new files a killed rewrite leaves are removed at start.
 #include "core/programfolder.h"
 #include "storage/leftovers.h"
+#include "storage/rewritejournal.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 #include "support/programhome.h"
@@ -48,14 +49,11 @@ int foldUntilKilled(int argc, char **argv)
     return app.exec();
 }
 
-QStringList leftoversIn(const QString &folder)
+// The new files of rewrites and folds under way, in the bot's own folder.
+QStringList leftoversIn(const QString &home)
 {
-    QStringList found;
-    for (const QString &name : QDir(folder).entryList(QDir::Files)) {
-        if (Leftovers::isLeftover(name, true))
-            found.append(name);
-    }
-    return found;
+    return QDir(QDir(home).filePath(QLatin1String(RewriteJournal::FolderName) + QStringLiteral("/new")))
+        .entryList(QDir::Files | QDir::Hidden | QDir::System);
 }
 
 QByteArray utf8(const char *text)
@@ -79,9 +77,7 @@ private Q_SLOTS:
     void textEditKeepsUntouchedBytes();
     void removalOverAStaleReadRemovesNothing();
     void emptiedFileIsRemoved();
-    void leftoverNames_data();
-    void leftoverNames();
-    void startRemovesTheCopiesAKilledRunLeft();
+    void startTouchesNoNameItDidNotRecord();
     void startAfterAKilledFoldLeavesNoCopy();
     void foldRefusedByTheSizeLimitSaysSo();
     void anEmptiedLogKeepsOnlyLaterLines();
@@ -251,47 +247,31 @@ void TestCheckedRewrite::emptiedFileIsRemoved()
     QVERIFY(!QFile::exists(path()));
 }
 
-void TestCheckedRewrite::leftoverNames_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("targetExists");
-    QTest::addColumn<bool>("leftover");
-    QTest::newRow("a new file") << "логи.txt.new-a1B2c3" << false << true;
-    QTest::newRow("a journal's new file") << "логи.txt.journal.new-Zz09aQ" << false << true;
-    QTest::newRow("an older copy beside its file") << "Распределение.txt.Ab3xYz" << true << true;
-    QTest::newRow("an older copy without its file") << "Распределение.txt.Ab3xYz" << false << false;
-    QTest::newRow("a backup of the operator's") << "список.txt.backup" << true << false;
-    QTest::newRow("no file of the program's kind") << "libfoo.so.Ab3xYz" << true << false;
-    QTest::newRow("the file itself") << "список.txt" << true << false;
-    QTest::newRow("the journal") << "логи.txt.journal" << true << false;
-    QTest::newRow("mark with a short tail") << "a.txt.new-abc" << false << false;
-}
-
-void TestCheckedRewrite::leftoverNames()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, targetExists);
-    QFETCH(bool, leftover);
-    QCOMPARE(Leftovers::isLeftover(name, targetExists), leftover);
-}
-
-void TestCheckedRewrite::startRemovesTheCopiesAKilledRunLeft()
+// Names that look like a copy of a file of the bot's are the operator's all the same: the
+// start leaves every one as it is, an earlier version's hidden kept version too.
+void TestCheckedRewrite::startTouchesNoNameItDidNotRecord()
 {
     const QString logs = m_home->filePath(QStringLiteral("\\Логи"));
     QVERIFY(QDir().mkpath(logs));
     putOnDisk(logs + "/логи.txt", "old\r\n");
-    putOnDisk(logs + "/логи.txt.new-Qw3rTy", QByteArray(64 * 1024, 'x')); // a fold's partial copy
     putOnDisk(path(), "1 secret\r\n");
-    putOnDisk(path() + ".k9Lm2N", "1 secret\r\n"); // an older run's copy
-    putOnDisk(path() + ".backup", "mine\r\n");
+    const QStringList his = {logs + "/логи.txt.new-Qw3rTy",
+                             path() + ".k9Lm2N",
+                             path() + ".backup",
+                             path() + ".131226",
+                             path() + ".Backup",
+                             path() + ".v2copy",
+                             QFileInfo(path()).absolutePath() + "/.список.txt.old-2026Q4",
+                             QFileInfo(path()).absolutePath() + "/.список.txt.none-Ab12Cd"};
+    for (const QString &name : his)
+        putOnDisk(name, "mine\r\n");
 
-    QCOMPARE(Leftovers::removeUnder(m_home->path()), 2);
+    QCOMPARE(Leftovers::recover(m_home->path()), 0);
 
-    QVERIFY(!QFile::exists(logs + "/логи.txt.new-Qw3rTy"));
-    QVERIFY(!QFile::exists(path() + ".k9Lm2N"));
+    for (const QString &name : his)
+        QCOMPARE(onDisk(name), QByteArray("mine\r\n"));
     QCOMPARE(onDisk(logs + "/логи.txt"), QByteArray("old\r\n"));
     QCOMPARE(onDisk(path()), QByteArray("1 secret\r\n"));
-    QCOMPARE(onDisk(path() + ".backup"), QByteArray("mine\r\n"));
 }
 
 void TestCheckedRewrite::foldRefusedByTheSizeLimitSaysSo()
@@ -320,8 +300,10 @@ void TestCheckedRewrite::foldRefusedByTheSizeLimitSaysSo()
     QVERIFY2(errors.first().contains(u"ulimit -f"), qPrintable(errors.first()));
     QCOMPARE(onDisk(log), old + "\r\n");
     // The refused copy went with the refusal.
-    for (const QString &name : QDir(logs).entryList(QDir::Files))
-        QVERIFY2(!Leftovers::isLeftover(name, true), qPrintable(name));
+    QCOMPARE(leftoversIn(m_home->path()), QStringList());
+    for (const QString &name : QDir(logs).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(name == QStringLiteral("логи.txt") || name == QStringLiteral("логи.txt.journal"),
+                 qPrintable(name));
 }
 
 void TestCheckedRewrite::anEmptiedLogKeepsOnlyLaterLines()
@@ -362,18 +344,23 @@ void TestCheckedRewrite::startAfterAKilledFoldLeavesNoCopy()
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(FoldChild), log);
+        environment.insert(QStringLiteral("KORVANE_HOME"), m_home->path());
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(), {});
         QVERIFY(child.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(!leftoversIn(logs).isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(!leftoversIn(m_home->path()).isEmpty(), 30000);
         child.kill(); // SIGKILL
         QVERIFY(child.waitForFinished());
-        leftBehind = !leftoversIn(logs).isEmpty();
+        leftBehind = !leftoversIn(m_home->path()).isEmpty();
     }
     QVERIFY(leftBehind);
 
-    QVERIFY(Leftovers::removeUnder(m_home->path()) >= 1);
-    QCOMPARE(leftoversIn(logs), QStringList());
+    Leftovers::recover(m_home->path());
+    QCOMPARE(leftoversIn(m_home->path()), QStringList());
+    // Nothing of the bot's is left beside the log.
+    for (const QString &name : QDir(logs).entryList(QDir::Files | QDir::Hidden))
+        QVERIFY2(name.startsWith(QStringLiteral("логи.txt")) && !name.contains(QStringLiteral(".new-")),
+                 qPrintable(name));
     // The log itself is whole: the old one or a folded one, never a cut copy.
     QFile file(log);
     QVERIFY(file.open(QIODevice::ReadOnly));

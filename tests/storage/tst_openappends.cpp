@@ -11,12 +11,15 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <algorithm>
 #include <condition_variable>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,6 +63,7 @@ private slots:
     void closedAtTheExit();
     void closedOnceNoLongerWritten();
     void letGoWhileItsSyncWaits();
+    void keptWithinTheDescriptorLimit();
 
 private:
     QString m_file;
@@ -150,11 +154,12 @@ void tst_OpenAppends::leastRecentlyUsedClosed()
     Storage &storage = Storage::instance();
     const QString folder = QFileInfo(m_file).path();
     const auto fileOf = [&](int n) { return folder + QStringLiteral("/%1.txt").arg(n); };
-    for (int n = 0; n <= OpenAppends::MaxOpen; ++n)
+    const int cap = OpenAppends::cap();
+    for (int n = 0; n <= cap; ++n)
         QVERIFY(storage.append(fileOf(n), "line\r\n", false, nullptr));
     QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(fileOf(0)), 0, 10000);
     QCOMPARE(openDescriptorsOf(fileOf(1)), 1);
-    QCOMPARE(openDescriptorsOf(fileOf(OpenAppends::MaxOpen)), 1);
+    QCOMPARE(openDescriptorsOf(fileOf(cap)), 1);
     QVERIFY(storage.append(fileOf(0), "more\r\n", false, nullptr));
     QCOMPARE(onDisk(fileOf(0)), QByteArray("line\r\nmore\r\n"));
 }
@@ -224,6 +229,71 @@ void tst_OpenAppends::letGoWhileItsSyncWaits()
     QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark(), 10000);
     QVERIFY(storage.append(m_file, "three\r\n", true, nullptr));
     QCOMPARE(onDisk(m_file), QByteArray("one\r\ntwo\r\nhand\r\nthree\r\n"));
+}
+
+// Under a low descriptor limit (a container, a service manager's) the kept descriptors
+// leave room for the rest: every day file of a busy second is written, a list read at
+// once, the message log folded, and a limit reached gives kept ones back and tries again.
+void tst_OpenAppends::keptWithinTheDescriptorLimit()
+{
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    // What is open already, and 64 more.
+    int open = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        open += ::fcntl(fd, F_GETFD) >= 0 ? 1 : 0;
+    rlimit limit = before;
+    limit.rlim_cur = rlim_t(std::max(open, 3) + 64);
+    QStringList problems;
+    Storage::setReporter([&](Storage::Problem, const QString &path, const QString &error) {
+        problems.append(path + QStringLiteral(": ") + error);
+    });
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    QVERIFY(OpenAppends::cap() <= int(limit.rlim_cur / 4));
+    const QString folder = QFileInfo(m_file).path();
+    QVERIFY(QDir().mkpath(folder));
+    const QString requests = folder + QStringLiteral("/Обращения.txt");
+    const QString log = m_home->path() + QStringLiteral("/Логи/логи.txt");
+    {
+        Storage &storage = Storage::instance();
+        storage.setTickInterval(5);
+        putOnDisk(requests, "1\r\n");
+        constexpr int Users = 300;
+        for (int n = 0; n < Users; ++n) {
+            storage.appendLater(folder + QStringLiteral("/%1.txt").arg(100000 + n),
+                                QStringLiteral("line\r\n"), true);
+            storage.prependLine(log, QByteArray("message ") + QByteArray::number(n), false);
+            if (n % 50 == 0)
+                storage.flushPending(log);
+            Storage::ReadState state = Storage::ReadState::Missing;
+            (void)storage.bytes(requests, &state);
+            QCOMPARE(state, Storage::ReadState::Readable);
+        }
+        storage.flushAll();
+        // The other way to the limit: every descriptor taken but those the layer keeps,
+        // which it gives back for a file it must open.
+        for (int n = 0; n < 5; ++n)
+            QVERIFY(storage.append(folder + QStringLiteral("/%1.txt").arg(100000 + n), "more\r\n", true,
+                                   nullptr));
+        QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
+        std::vector<int> taken;
+        for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            taken.push_back(fd);
+        const bool appended =
+            storage.append(folder + QStringLiteral("/%1.txt").arg(100000 + 5), "more\r\n", true, nullptr);
+        for (const int fd : taken)
+            ::close(fd);
+        QVERIFY(appended);
+        storage.flushAll();
+        for (int n = 0; n < Users; ++n)
+            QCOMPARE(onDisk(folder + QStringLiteral("/%1.txt").arg(100000 + n)),
+                     n <= 5 ? QByteArray("line\r\nmore\r\n") : QByteArray("line\r\n"));
+        QVERIFY2(onDisk(log).startsWith("message 299"), onDisk(log).left(40).constData());
+    }
+    Storage::discard();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    Storage::setReporter(nullptr);
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
 }
 
 QTEST_GUILESS_MAIN(tst_OpenAppends)

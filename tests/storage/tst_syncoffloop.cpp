@@ -8,6 +8,7 @@
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/leftovers.h"
+#include "storage/rewritejournal.h"
 #include "storage/storage.h"
 #include "storage/syncround.h"
 #include "storage/textfile.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
@@ -87,10 +89,28 @@ bool settled(Storage &storage)
     return Storage::durableMark() == Storage::writtenMark() && !storage.isTicking();
 }
 
+// The versions kept for a restart (in the bot's own folder, whichever folder the file is
+// in), and the files the folder holds beside the program's own.
 QStringList keptVersions(const QString &folder)
 {
-    return QDir(folder).entryList({QStringLiteral("*.old-*"), QStringLiteral("*.none-*")},
-                                  QDir::Files | QDir::Hidden | QDir::System);
+    QStringList kept;
+    for (const QString &name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        if (name.contains(QLatin1String(".new-")) && !name.endsWith(QLatin1String("v2copy")))
+            kept.append(name);
+    }
+    const QDir own(ProgramFolder::path(QLatin1String(RewriteJournal::FolderName)));
+    kept += QDir(own.filePath(QStringLiteral("kept"))).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return kept;
+}
+
+// Lines of the bot's rewrite journal that still stand (see RewriteJournal).
+qsizetype journalLines()
+{
+    QFile journal(QDir(ProgramFolder::path(QLatin1String(RewriteJournal::FolderName)))
+                      .filePath(QLatin1String(RewriteJournal::FileName)));
+    if (!journal.open(QIODevice::ReadOnly))
+        return 0;
+    return journal.readAll().count('\n');
 }
 
 } // namespace
@@ -110,6 +130,9 @@ private slots:
     void unsyncedRewriteIsUndoneAtStart_data();
     void unsyncedRewriteIsUndoneAtStart();
     void connectionLogKeepsItsShape();
+    void refusedSyncKeepsNothingBack();
+    void eachWriterHasItsOwnMark();
+    void journalStaysShortWhileARewriteWaits();
     void sharedDescriptorSyncedBeforeItCloses_data();
     void sharedDescriptorSyncedBeforeItCloses();
 
@@ -283,22 +306,43 @@ void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart_data()
 {
     QTest::addColumn<bool>("existed");
     QTest::addColumn<bool>("synced");
+    // What happens to the file between the run and the next start.
+    QTest::addColumn<QString>("then");
     QTest::addColumn<QByteArray>("afterStart");
-    QTest::newRow("synced over a file") << true << true << QByteArray("new\r\n");
-    QTest::newRow("synced, new file") << false << true << QByteArray("new\r\n");
-    QTest::newRow("unsynced over a file") << true << false << QByteArray("old\r\n");
-    QTest::newRow("unsynced, new file") << false << false << QByteArray("<missing>");
+    const QByteArray missing("<missing>");
+    QTest::newRow("synced over a file") << true << true << "" << QByteArray("new\r\n");
+    QTest::newRow("synced, new file") << false << true << "" << QByteArray("new\r\n");
+    // A kill: the page cache kept the new bytes whole, so they stay.
+    QTest::newRow("killed over a file") << true << false << "" << QByteArray("new\r\n");
+    QTest::newRow("killed, new file") << false << false << "" << QByteArray("new\r\n");
+    // A power cut that took the new file's data: the version before it comes back.
+    QTest::newRow("cut over a file") << true << false << "cut" << QByteArray("old\r\n");
+    QTest::newRow("cut, new file") << false << false << "cut" << missing;
+    QTest::newRow("zeroed over a file") << true << false << "zeroed" << QByteArray("old\r\n");
+    // The operator's hand after the bot's rewrite: his file stays as he left it.
+    QTest::newRow("editor saved over it") << true << false << "replaced" << QByteArray("his\r\n");
+    QTest::newRow("editor saved a new file") << false << false << "replaced" << QByteArray("his\r\n");
+    QTest::newRow("a line appended") << true << false << "appended" << QByteArray("new\r\nhis\r\n");
+    QTest::newRow("deleted") << true << false << "deleted" << missing;
+    QTest::newRow("cut, then deleted") << false << false << "deleted" << missing;
 }
 
 void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart()
 {
     QFETCH(bool, existed);
     QFETCH(bool, synced);
+    QFETCH(QString, then);
     QFETCH(QByteArray, afterStart);
     const QString file = m_home->filePath(QStringLiteral("\\Настройки\\Список.txt"));
     QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
     if (existed)
         putOnDisk(file, "old\r\n");
+    const QStringList operatorsOwn = {file + QStringLiteral(".131226"), file + QStringLiteral(".Backup"),
+                                      QFileInfo(file).absolutePath() +
+                                          QStringLiteral("/.Список.txt.old-2026Q4"),
+                                      file + QStringLiteral(".new-v2copy")};
+    for (const QString &his : operatorsOwn)
+        putOnDisk(his, "mine\r\n");
     // The rewrite in a process of its own, which dies before its round has run unless
     // the round is synced.
     const pid_t child = ::fork();
@@ -309,11 +353,12 @@ void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart()
         QString reason;
         std::optional<FileStamp> written;
         bool ok = out.open(file, false, &reason);
-        ok = ok && out.file().write("new\r\n") == 5;
+        ok = ok && out.write("new\r\n");
         ok = ok && out.commit(nullptr, &written, &reason, nullptr, nullptr, &round) ==
                        AtomicWrite::Outcome::Written;
-        // In place at once, for every reader on the disk too, beside the kept version.
-        ok = ok && onDisk(file) == "new\r\n" && keptVersions(QFileInfo(file).absolutePath()).size() == 1;
+        // In place at once, for every reader on the disk too, recorded in the bot's folder.
+        ok = ok && onDisk(file) == "new\r\n" &&
+             keptVersions(QFileInfo(file).absolutePath()).size() == (existed ? 1 : 0) && journalLines() == 1;
         if (ok && synced)
             ok = round.sync();
         ::_exit(ok ? 0 : 1);
@@ -322,11 +367,43 @@ void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart()
     QCOMPARE(::waitpid(child, &status, 0), child);
     QVERIFY(WIFEXITED(status));
     QCOMPARE(WEXITSTATUS(status), 0);
-    QCOMPARE(keptVersions(QFileInfo(file).absolutePath()).size(), synced ? 0 : 1);
+    QCOMPARE(keptVersions(QFileInfo(file).absolutePath()).size(), synced || !existed ? 0 : 1);
+    QCOMPARE(journalLines(), synced ? 0 : 1);
+    const QByteArray native = QFile::encodeName(file);
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(native.constData(), &st), 0);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    if (then == QLatin1String("cut") || then == QLatin1String("zeroed")) {
+        // What the disk holds of an inode whose data never got there: its times as they were.
+        QCOMPARE(::truncate(native.constData(), 0), 0);
+        if (then == QLatin1String("zeroed"))
+            QCOMPARE(::truncate(native.constData(), 5), 0);
+        QCOMPARE(::utimensat(AT_FDCWD, native.constData(), times, 0), 0);
+    } else if (then == QLatin1String("replaced")) {
+        putOnDisk(file + QStringLiteral(".tmp"), "his\r\n");
+        QCOMPARE(::rename(QFile::encodeName(file + QStringLiteral(".tmp")).constData(), native.constData()),
+                 0);
+    } else if (then == QLatin1String("appended")) {
+        QFile his(file);
+        QVERIFY(his.open(QIODevice::Append));
+        his.write("his\r\n");
+        his.close();
+        // His write's time may fall in the same tick as the bot's: a later one, as his clock says.
+        const timespec later[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+        QCOMPARE(::utimensat(AT_FDCWD, native.constData(), later, 0), 0);
+    } else if (then == QLatin1String("deleted")) {
+        QVERIFY(QFile::remove(file));
+    }
     // The next start.
-    Leftovers::removeUnder(m_home->path());
+    Leftovers::recover(m_home->path());
     QCOMPARE(onDisk(file), afterStart);
     QCOMPARE(keptVersions(QFileInfo(file).absolutePath()), QStringList());
+    QCOMPARE(journalLines(), 0);
+    // Names the bot did not record are never its business, whatever they look like.
+    for (const QString &his : operatorsOwn)
+        QCOMPARE(onDisk(his), QByteArray("mine\r\n"));
 }
 
 void tst_SyncOffLoop::connectionLogKeepsItsShape()
@@ -392,6 +469,102 @@ void tst_SyncOffLoop::sharedDescriptorSyncedBeforeItCloses()
     QCOMPARE(isOpen(), !keeperLetsGo);
     kept.reset();
     QVERIFY(!isOpen());
+}
+
+// One sync the disk refuses (a flaky card, a thin device): the other file of the round is
+// durable and lets its kept version go at once; the refused one is written again from
+// memory and synced by a later round, then lets its own go; the operator hears of it
+// once; and the next start reverts nothing.
+void tst_SyncOffLoop::refusedSyncKeepsNothingBack()
+{
+    Storage &storage = Storage::instance();
+    const QString other = QStringLiteral("\\Настройки\\Другой.txt");
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QVERIFY(TextFile::writeAll(other, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QStringList reported;
+    Storage::setReporter([&](StorageProblem problem, const QString &file, const QString &) {
+        if (problem == StorageProblem::Sync)
+            reported.append(file);
+    });
+    int refusals = 1;
+    FileIo::setSyncFaultForTest([&](const QString &file) {
+        if (QFileInfo(file) == QFileInfo(path(Notes)) && refusals > 0) {
+            --refusals;
+            return EIO;
+        }
+        return 0;
+    });
+    // One turn: both rewrites share a round.
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("new\r\n")));
+    QVERIFY(TextFile::writeAll(other, QStringLiteral("new\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        settled(storage) && keptVersions(QFileInfo(path(Notes)).absolutePath()).isEmpty(), 30000);
+    FileIo::setSyncFaultForTest(nullptr);
+    Storage::setReporter(nullptr);
+    QCOMPARE(refusals, 0);
+    QCOMPARE(reported, QStringList{path(Notes)});
+    QCOMPARE(journalLines(), 0);
+    Storage::discard();
+    Leftovers::recover(m_home->path());
+    QCOMPARE(onDisk(path(Notes)), QByteArray("new\r\n"));
+    QCOMPARE(onDisk(path(other)), QByteArray("new\r\n"));
+}
+
+// A reply waits for the writes made for its recipient, and for those made for everybody
+// (a window's), not for another user's.
+void tst_SyncOffLoop::eachWriterHasItsOwnMark()
+{
+    Storage &storage = Storage::instance();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    const QString writer = QStringLiteral("100001");
+    const QString quiet = QStringLiteral("100002");
+    {
+        const Storage::WriterScope scope(writer);
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("his\r\n")));
+    }
+    QVERIFY(Storage::writtenMarkFor(writer) > Storage::durableMark());
+    QVERIFY(Storage::writtenMarkFor(quiet) <= Storage::durableMark());
+    {
+        // What is sent while his message is handled (a notice to another) tells of his write.
+        const Storage::WriterScope scope(writer);
+        QVERIFY(Storage::writtenMarkFor(quiet) > Storage::durableMark());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::writtenMarkFor(writer) <= Storage::durableMark(), 30000);
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("everybody's\r\n")));
+    QVERIFY(Storage::writtenMarkFor(quiet) > Storage::durableMark());
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+}
+
+// A rewrite whose sync the disk keeps refusing never lets the journal empty: the journal
+// is written anew with the lines that still stand, so it stays short, and names that file.
+void tst_SyncOffLoop::journalStaysShortWhileARewriteWaits()
+{
+    Storage &storage = Storage::instance();
+    const QString busy = QStringLiteral("\\Настройки\\Другой.txt");
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    Storage::setReporter([](StorageProblem, const QString &, const QString &) {});
+    FileIo::setSyncFaultForTest(
+        [&](const QString &file) { return QFileInfo(file) == QFileInfo(path(Notes)) ? EIO : 0; });
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("new\r\n")));
+    const QString journal = ProgramFolder::path(QLatin1String(RewriteJournal::FolderName)) +
+                            QLatin1Char('/') + QLatin1String(RewriteJournal::FileName);
+    qint64 longest = 0;
+    // A hundred rewrites a turn, thirty turns.
+    for (int i = 0; i < 3000; ++i) {
+        QVERIFY(TextFile::writeAll(busy, QStringLiteral("%1\r\n").arg(i)));
+        if (i % 100 != 99)
+            continue;
+        const quint64 mark = Storage::writtenMark();
+        QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= mark, 30000);
+        longest = std::max(longest, QFileInfo(journal).size());
+    }
+    FileIo::setSyncFaultForTest(nullptr);
+    QVERIFY2(longest > 0 && longest < 384 * 1024, qPrintable(QString::number(longest)));
+    QVERIFY(onDisk(journal).contains(QFile::encodeName(path(Notes)).toHex()));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && journalLines() == 0, 30000);
+    Storage::setReporter(nullptr);
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)
