@@ -91,13 +91,12 @@ SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
     setObjectName(QLatin1String(RosterKey));
     setWindowTitle(Caption);
 
-    // The tabs and the pages at their own size where the frame has room; on a small screen
-    // the frame may be smaller, and the tabs scroll with the page, so every control of it,
-    // "Применить" too, can be brought into sight even where the page's own share would be
-    // narrower than a check box.
+    // The pages at their own size where the frame has room; on a small screen the frame may
+    // be smaller, and the page scrolls, so every control of it, "Применить" too, can be
+    // brought into sight. The tab column beside it does not scroll: its captions stay
+    // whole whichever part of the page is shown.
     QScrollArea *scroller = WindowKit::sizedScrollArea(QStringLiteral("pageScroller"), this);
-    auto *body = new QWidget(scroller);
-    body->setObjectName(QStringLiteral("body"));
+    QWidget *body = this;
 
     m_tabColumn = new QFrame(body);
     m_tabColumn->setObjectName(QLatin1String(Controls::TabColumn));
@@ -172,19 +171,14 @@ SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
     for (qsizetype i = 1; i < tabOrder.size(); ++i)
         setTabOrder(tabOrder.at(i - 1), tabOrder.at(i));
 
-    auto *row = new QHBoxLayout(body);
-    row->setContentsMargins(0, 0, 0, 0);
+    scroller->setWidget(m_pageArea);
+    auto *row = new QHBoxLayout(this);
     row->addWidget(m_tabColumn);
-    row->addWidget(m_pageArea, 1);
-    scroller->setWidget(body);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(scroller);
+    row->addWidget(scroller, 1);
     // The window shrinks no further than the whole tab column beside a sliver of the page,
-    // as the other windows around it expect when they are cascaded or squeezed.
-    const QSize tabsLeast = m_tabColumn->minimumSizeHint();
-    const QSize scrollerLeast = scroller->minimumSizeHint();
-    scroller->setMinimumSize(tabsLeast.width() + row->spacing() + scrollerLeast.width(),
-                             std::max(tabsLeast.height(), scrollerLeast.height()));
+    // as the other windows around it expect when they are cascaded or squeezed; its
+    // height is the column's, and the page scrolls below that.
+    scroller->setMinimumHeight(std::max(m_tabColumn->minimumSizeHint().height(), scroller->minimumSizeHint().height()));
 
     // The window's load: every page fills itself from its file, then the main page shows.
     for (SettingsPage *page : std::as_const(m_pages))
