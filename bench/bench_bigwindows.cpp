@@ -82,16 +82,17 @@ Turns longestTurn(const std::function<void()> &step)
     QObject::connect(&ticker, &QTimer::timeout, turn);
     gap.start();
     ticker.start();
+    QElapsedTimer running;
     QTimer::singleShot(0, [&] {
         QElapsedTimer timer;
         timer.start();
         step();
         own = timer.elapsed();
+        running.start();
     });
-    QElapsedTimer running;
-    running.start();
-    // Long enough for the step, the paints after it and the storage layer's sync.
-    while (running.elapsed() < 300)
+    // Until a while after the step: the paints and the work it queued, and the storage
+    // layer's sync.
+    while (!running.isValid() || running.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     turn();
     return {longest, own};
