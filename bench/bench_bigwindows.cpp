@@ -22,8 +22,8 @@
 #include "storage/textfile.h"
 
 #include <QAbstractItemView>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -301,10 +301,8 @@ int main(int argc, char **argv)
     const qsizetype onlyAt = app.arguments().indexOf(QStringLiteral("--only"));
     const QString only = onlyAt > 0 ? app.arguments().value(onlyAt + 1) : QString();
     const QList<QPair<QString, std::function<void(BotApplication &, int)>>> cases = {
-        {QStringLiteral("contacts"), contactBook},
-        {QStringLiteral("send"), sendMessage},
-        {QStringLiteral("users"), userList},
-        {QStringLiteral("newuser"), newUser},
+        {QStringLiteral("contacts"), contactBook}, {QStringLiteral("send"), sendMessage},
+        {QStringLiteral("users"), userList},       {QStringLiteral("newuser"), newUser},
         {QStringLiteral("blacklist"), blacklist},
     };
     for (const int lines : {100, quick ? 2000 : 100000}) {

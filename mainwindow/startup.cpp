@@ -218,10 +218,9 @@ void StartupSequence::tellWithoutDisplay(const QString &boxText, const QString &
 void StartupSequence::noDistributionList()
 {
     if (m_headless) {
-        tellWithoutDisplay(
-            LoginForm::DistributionText,
-            QStringLiteral("Without a display the bot numbers page cannot be shown. ") +
-                SecondaryNumbersFormat.arg(ProgramFolder::path(DistributionList::FilePath)));
+        tellWithoutDisplay(LoginForm::DistributionText,
+                           QStringLiteral("Without a display the bot numbers page cannot be shown. ") +
+                               SecondaryNumbersFormat.arg(ProgramFolder::path(DistributionList::FilePath)));
         return;
     }
     // From the start-up, not from a click: the box must not hold the program up. The
@@ -303,8 +302,8 @@ bool StartupSequence::loadSettings(bool &reconnectOn)
     else if (m_headless && !settings.value(GeneralSettings::Key::ReConnect))
         // Nobody watches a bot without a display: unless its settings say otherwise, it
         // comes back by itself after the server dropped it or could not be reached.
-        m_state.reconnectInterval =
-            Settings::reconnectMinutes(QStringLiteral("1"), settings.value(GeneralSettings::Key::IntervalConnect));
+        m_state.reconnectInterval = Settings::reconnectMinutes(
+            QStringLiteral("1"), settings.value(GeneralSettings::Key::IntervalConnect));
     if (loaded->autoEnter)
         m_state.autoEnterOn = *loaded->autoEnter;
     if (m_state.autoEnterOn == 1 &&

@@ -48,7 +48,9 @@ void ContactItemsModel::reload()
 
 QString ContactItemsModel::itemText(QStringView line)
 {
-    const auto shown = [](QStringView field) { return field.first(std::min(field.size(), ShownChars)).toString(); };
+    const auto shown = [](QStringView field) {
+        return field.first(std::min(field.size(), ShownChars)).toString();
+    };
     const qsizetype nameEnd = line.indexOf(ListFile::Separator);
     const QStringView name = nameEnd < 0 ? line : line.first(nameEnd);
     QStringView number;

@@ -1,7 +1,7 @@
 #include "recordwindows/send_message_window.h"
 
-#include "records/contactitemsmodel.h"
 #include "platform/dialogs.h"
+#include "records/contactitemsmodel.h"
 #include "records/operatormessage.h"
 #include "windowkit/windowkit.h"
 

@@ -505,11 +505,11 @@ void IcqSession::Slot::failLogin(LoginFailure why, std::optional<quint16> errorC
     // The server the log-in had got to: the login server, or after the hand-over the
     // session server; with why it could not be reached.
     const SocketControl *reached = phase == LoginPhase::SigningOn ? work : login.socket;
-    const QString where = reached ? ConnectionLog::serverText(reached->host(), reached->port(),
-                                                              why == LoginFailure::NoConnection
-                                                                  ? reached->failureReason()
-                                                                  : QString())
-                                  : QString();
+    const QString where =
+        reached ? ConnectionLog::serverText(reached->host(), reached->port(),
+                                            why == LoginFailure::NoConnection ? reached->failureReason()
+                                                                              : QString())
+                : QString();
     close();
 
     QString line;

@@ -178,7 +178,8 @@ SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
     // The window shrinks no further than the whole tab column beside a sliver of the page,
     // as the other windows around it expect when they are cascaded or squeezed; its
     // height is the column's, and the page scrolls below that.
-    scroller->setMinimumHeight(std::max(m_tabColumn->minimumSizeHint().height(), scroller->minimumSizeHint().height()));
+    scroller->setMinimumHeight(
+        std::max(m_tabColumn->minimumSizeHint().height(), scroller->minimumSizeHint().height()));
 
     // The window's load: every page fills itself from its file, then the main page shows.
     for (SettingsPage *page : std::as_const(m_pages))

@@ -277,7 +277,8 @@ bool tst_MultiBotOnline::loggedStarting(const QString &start) const
     const QString prefix = DateTexts::dateText(now.date()) + QStringLiteral(" - ") +
                            DateTexts::timeText(now.time()) + QStringLiteral(" - ") + start;
     const QStringList lines = TextFile::readLines(ConnectionLog::filePath());
-    return std::any_of(lines.begin(), lines.end(), [&](const QString &line) { return line.startsWith(prefix); });
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const QString &line) { return line.startsWith(prefix); });
 }
 
 void tst_MultiBotOnline::allBotsSignOnInTurn()
@@ -772,8 +773,8 @@ void tst_MultiBotOnline::stalledLoginTriedAgain_data()
     QTest::addColumn<OscarServer::Fault>("fault");
     QTest::addColumn<QString>("uin");
     QTest::addColumn<QString>("event");
-    QTest::newRow("main: no login reply") << OscarServer::Fault::NoLoginReply << Bot
-                                          << "Вход номера 111111 прерван: сервер не ответил вовремя";
+    QTest::newRow("main: no login reply")
+        << OscarServer::Fault::NoLoginReply << Bot << "Вход номера 111111 прерван: сервер не ответил вовремя";
     QTest::newRow("main: silent session port") << OscarServer::Fault::SilentSession << Bot
                                                << "Вход номера 111111 прерван: сервер не ответил вовремя";
     QTest::newRow("main: session closed after the cookie")

@@ -187,7 +187,8 @@ void tst_Records::listedUserFoundInEveryFileForm_data()
     QTest::newRow("CR") << QByteArray("1\r2\r");
     QTest::newRow("no end after the last") << QByteArray("1\r\n2");
     QTest::newRow("an empty line between") << QByteArray("1\r\n\r\n2\r\n");
-    QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF" "1\r\n2\r\n");
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "1\r\n2\r\n");
 }
 
 // The user list as a hand or another program may have left it: a listed number is known

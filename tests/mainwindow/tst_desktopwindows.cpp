@@ -5,6 +5,7 @@
 #include "chatwindows/chat_window.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/side_windows.h"
+#include "connectionwindows/login_window.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/trayicon.h"
@@ -15,38 +16,37 @@
 #include "settingswindows/notepad_window.h"
 #include "settingswindows/settings_window.h"
 #include "settingswindows/tutorial_window.h"
-#include "connectionwindows/login_window.h"
-#include "windowkit/windowkit.h"
 #include "support/controls.h"
 #include "support/offlineprogram.h"
+#include "windowkit/windowkit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
-#include <QHeaderView>
-#include <QCheckBox>
-#include <QLabel>
-#include <QMenu>
-#include <QMenuBar>
-#include <QPointer>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QSet>
-#include <QStyleOptionButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionButton>
 #include <QStyleOptionTitleBar>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -603,7 +603,8 @@ void tst_DesktopWindows::captionsWhole()
             if (!label->isVisibleTo(window) || label->wordWrap() || label->text().isEmpty() ||
                 label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('<')))
                 continue;
-            const int need = label->fontMetrics().horizontalAdvance(label->text().section(QLatin1Char('\n'), 0, 0));
+            const int need =
+                label->fontMetrics().horizontalAdvance(label->text().section(QLatin1Char('\n'), 0, 0));
             QVERIFY2(label->contentsRect().width() >= need - label->indent() - 1,
                      qPrintable(QStringLiteral("\"%1\" (%2) shows %3 of its %4 pixels")
                                     .arg(label->text(), label->objectName())
@@ -618,7 +619,8 @@ void tst_DesktopWindows::settingsTabsInSight()
     // The settings window's column of pages stays in sight, whole, whichever part of a page
     // the operator scrolls to or goes to with the keyboard.
     startProgram();
-    auto *settings = qobject_cast<SettingsWindow *>(main().showWindow(QLatin1String(SettingsWindow::RosterKey)));
+    auto *settings =
+        qobject_cast<SettingsWindow *>(main().showWindow(QLatin1String(SettingsWindow::RosterKey)));
     QVERIFY(settings);
     QMdiSubWindow *frame = frameNamed(QLatin1String(SettingsWindow::RosterKey));
     QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frame), Timeout);
@@ -630,8 +632,9 @@ void tst_DesktopWindows::settingsTabsInSight()
              around = around->parentWidget()) {
             const QRect shown(column->mapTo(around, QPoint(0, 0)), column->size());
             QVERIFY2(shown.left() >= 0 && shown.right() < around->width(),
-                     qPrintable(describe(shown) + QStringLiteral(" in ") + QString::fromLatin1(around->metaObject()->className()) +
-                                QLatin1Char(' ') + describe(around->rect())));
+                     qPrintable(describe(shown) + QStringLiteral(" in ") +
+                                QString::fromLatin1(around->metaObject()->className()) + QLatin1Char(' ') +
+                                describe(around->rect())));
         }
     };
     columnInSight();
@@ -678,12 +681,13 @@ void tst_DesktopWindows::tabGoesThroughEveryControl()
         for (ClickLabel *link : window->findChildren<ClickLabel *>())
             wanted.append(link);
         for (QWidget *control : std::as_const(wanted)) {
-            if (!control->isVisibleTo(window) || !control->isEnabled() || qobject_cast<QHeaderView *>(control))
+            if (!control->isVisibleTo(window) || !control->isEnabled() ||
+                qobject_cast<QHeaderView *>(control))
                 continue;
-            QVERIFY2(visited.contains(control), qPrintable(QStringLiteral("Tab never reaches %1 (%2)")
-                                                               .arg(control->objectName(),
-                                                                    QString::fromLatin1(
-                                                                        control->metaObject()->className()))));
+            QVERIFY2(visited.contains(control),
+                     qPrintable(QStringLiteral("Tab never reaches %1 (%2)")
+                                    .arg(control->objectName(),
+                                         QString::fromLatin1(control->metaObject()->className()))));
         }
     });
 }
@@ -733,8 +737,8 @@ void tst_DesktopWindows::menusOpenFromTheKeyboard()
         const QString text = wanted->text();
         const QChar letter = text.at(text.indexOf(QLatin1Char('&')) + 1).toUpper();
         // Not by its ASCII table, which knows no Cyrillic letter.
-        QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key(letter.unicode()), QString(letter),
-                            Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key(letter.unicode()),
+                            QString(letter), Qt::AltModifier);
         QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key(letter.unicode()),
                             QString(letter), Qt::AltModifier);
     }

@@ -184,13 +184,12 @@ void tst_OwnBot::serverDownForAWhile()
     m_server->close();
     // Every number noticed, and the log says when it tries again; a try while the server
     // is away fails and says where and why.
-    QTRY_VERIFY_WITH_TIMEOUT(journalHas(QStringLiteral("Сервер разорвал соединение номера 100003")),
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(journalHas(QStringLiteral("Сервер разорвал соединение номера 100003")), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(journalHas(QStringLiteral("Номер 100001 войдёт заново в ")), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(
         journalHas(QStringLiteral("Вход номера 100001 прерван: нет соединения с сервером "
-                                              "(127.0.0.1:%1: соединение отвергнуто")
-                                   .arg(loginPort)),
+                                  "(127.0.0.1:%1: соединение отвергнуто")
+                       .arg(loginPort)),
         ComeBackTimeout);
 
     QVERIFY(m_server->listen(QHostAddress::LocalHost, loginPort, sessionPort));
@@ -209,7 +208,7 @@ void tst_OwnBot::serverUnreachableAtStart()
     QVERIFY(startBot());
     QTRY_VERIFY_WITH_TIMEOUT(
         journalHas(QStringLiteral("Вход номера 100001 прерван: нет соединения с сервером (127.0.0.1:%1")
-                                   .arg(loginPort)),
+                       .arg(loginPort)),
         Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(journalHas(QStringLiteral("Номер 100001 войдёт заново в ")), Timeout);
 
@@ -226,10 +225,8 @@ void tst_OwnBot::reconnectionSwitchedOffStaysOff()
     const quint16 loginPort = m_server->loginPort();
     const quint16 sessionPort = m_server->sessionPort();
     m_server->close();
-    QTRY_VERIFY_WITH_TIMEOUT(journalHas(QStringLiteral("Сервер разорвал соединение номера 100001")),
-                             Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(journalHas(QStringLiteral("Сервер разорвал соединение номера 100003")),
-                             Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(journalHas(QStringLiteral("Сервер разорвал соединение номера 100001")), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(journalHas(QStringLiteral("Сервер разорвал соединение номера 100003")), Timeout);
     // The drop is where a reconnecting bot says when it comes back; this one says nothing.
     QVERIFY2(!journalHas(QStringLiteral("войдёт заново")), qPrintable(m_journal));
     QVERIFY(m_server->listen(QHostAddress::LocalHost, loginPort, sessionPort));
