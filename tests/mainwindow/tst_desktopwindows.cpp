@@ -245,14 +245,8 @@ void tst_DesktopWindows::everyWindowReachable()
     // Every child window opened from the main window as it starts: inside the area, and
     // every button of it in sight or in a scroll area that brings it into sight.
     startProgram();
-    for (const QString &name : main().roster().names()) {
-        if (main().roster().placement(name) != WindowRoster::Placement::Child)
-            continue;
-        QWidget *window = main().showWindow(name);
-        QVERIFY2(window, qPrintable(name));
+    forEachChildWindow([this](const QString &name, QWidget *window) {
         QMdiSubWindow *frame = frameNamed(name);
-        if (!frame || frame->isHidden() || window->isHidden())
-            continue;
         QVERIFY2(area().contains(frame->geometry()),
                  qPrintable(QStringLiteral("%1 at %2 leaves the %3 area")
                                 .arg(name, describe(frame->geometry()), describe(area()))));
@@ -261,14 +255,10 @@ void tst_DesktopWindows::everyWindowReachable()
             if (!button->isVisibleTo(window))
                 continue;
             verifyReachable(button);
-            if (QTest::currentTestFailed()) {
-                qWarning("in %s", qPrintable(name));
+            if (QTest::currentTestFailed())
                 return;
-            }
         }
-        frame->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(name), Timeout);
-    }
+    });
 }
 
 void tst_DesktopWindows::frameComesBackFromTheTrayWhereItWas_data()
