@@ -195,7 +195,8 @@ void widenForScrollBar(QWidget *frame)
     const QRect area = areaOf(frame);
     if (area.isEmpty() || frame->isMaximized() || frame->isMinimized())
         return;
-    const QSize wanted = frame->sizeHint();
+    // A caption that wraps makes the least height more than the hint says.
+    const QSize wanted = frame->sizeHint().expandedTo(frame->minimumSizeHint());
     if (std::min(frame->height(), area.height()) >= wanted.height())
         return;
     const int scrollBar = frame->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, frame);

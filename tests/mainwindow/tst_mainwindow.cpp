@@ -316,7 +316,7 @@ void TestMainWindow::menuItems()
         QVERIFY(menu);
         QCOMPARE(action->menu(), menu);
         QCOMPARE(m_window->menu(name), menu);
-        QCOMPARE(menu->title(), caption);
+        QCOMPARE(QString(menu->title()).remove(QLatin1Char('&')), caption);
     } else {
         QCOMPARE(action->menu(), nullptr);
     }
