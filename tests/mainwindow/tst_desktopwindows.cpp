@@ -116,9 +116,6 @@ private slots:
     void keyboardInTheMainWindowAtStart();
 
 private:
-    // The child windows the roster opens, one after the other: check is called with each
-    // window shown and given the keyboard, and the window is closed after it.
-    void forEachChildWindow(const std::function<void(const QString &name, QWidget *window)> &check);
     // The program started as the operator starts it: the main window shown and given the
     // keyboard by the window manager.
     void startProgram();
@@ -245,20 +242,22 @@ void tst_DesktopWindows::everyWindowReachable()
     // Every child window opened from the main window as it starts: inside the area, and
     // every button of it in sight or in a scroll area that brings it into sight.
     startProgram();
-    forEachChildWindow([this](const QString &name, QWidget *window) {
-        QMdiSubWindow *frame = frameNamed(name);
-        QVERIFY2(area().contains(frame->geometry()),
-                 qPrintable(QStringLiteral("%1 at %2 leaves the %3 area")
-                                .arg(name, describe(frame->geometry()), describe(area()))));
-        // Every button: push buttons, check boxes, radio buttons alike.
-        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
-            if (!button->isVisibleTo(window))
-                continue;
-            verifyReachable(button);
-            if (QTest::currentTestFailed())
-                return;
-        }
-    });
+    forEachChildWindow(
+        [this](const QString &name, QWidget *window) {
+            QMdiSubWindow *frame = frameNamed(name);
+            QVERIFY2(area().contains(frame->geometry()),
+                     qPrintable(QStringLiteral("%1 at %2 leaves the %3 area")
+                                    .arg(name, describe(frame->geometry()), describe(area()))));
+            // Every button: push buttons, check boxes, radio buttons alike.
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+                if (!button->isVisibleTo(window))
+                    continue;
+                verifyReachable(button);
+                if (QTest::currentTestFailed())
+                    return;
+            }
+        },
+        true);
 }
 
 void tst_DesktopWindows::frameComesBackFromTheTrayWhereItWas_data()
@@ -516,29 +515,6 @@ void tst_DesktopWindows::cascadeKeepsEveryCaption()
     QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(stack.last()), Timeout);
 }
 
-void tst_DesktopWindows::forEachChildWindow(const std::function<void(const QString &, QWidget *)> &check)
-{
-    for (const QString &name : main().roster().names()) {
-        if (main().roster().placement(name) != WindowRoster::Placement::Child)
-            continue;
-        QWidget *window = main().showWindow(name);
-        QVERIFY2(window, qPrintable(name));
-        QMdiSubWindow *frame = frameNamed(name);
-        if (!frame || frame->isHidden() || window->isHidden())
-            continue;
-        QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frame), Timeout);
-        // The layouts the opening asked for, as the next paint would have them.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        check(name, window);
-        if (QTest::currentTestFailed()) {
-            qWarning("in %s", qPrintable(name));
-            return;
-        }
-        frame->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(name), Timeout);
-    }
-}
-
 // Where the caption of a button shows, and how wide its text is.
 static std::pair<int, int> captionRoom(QAbstractButton *button)
 {
@@ -566,42 +542,44 @@ void tst_DesktopWindows::captionsWhole()
     // Every caption of a button, a check box or an option button whole, and every label as
     // wide as its text where it does not wrap.
     startProgram();
-    forEachChildWindow([this](const QString &name, QWidget *window) {
-        // Sideways scrolling cuts captions: only a window as wide as the area has it, and
-        // never the chat window, whose buttons would scroll out of sight.
-        QMdiSubWindow *frame = frameNamed(name);
-        for (QScrollArea *scroller : window->findChildren<QScrollArea *>()) {
-            if (!scroller->isVisibleTo(window) || scroller->horizontalScrollBar()->maximum() == 0)
-                continue;
-            QVERIFY2(name != QLatin1String(ChatWindow::RosterKey) && frame->width() >= area().width() - 1,
-                     qPrintable(QStringLiteral("%1 (%2 wide in %3) scrolls %4 sideways")
-                                    .arg(scroller->objectName())
-                                    .arg(frame->width())
-                                    .arg(area().width())
-                                    .arg(scroller->horizontalScrollBar()->maximum())));
-        }
-        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
-            if (!button->isVisibleTo(window) || button->text().isEmpty())
-                continue;
-            const auto [room, need] = captionRoom(button);
-            QVERIFY2(room >= need, qPrintable(QStringLiteral("\"%1\" (%2) shows %3 of its %4 pixels")
-                                                  .arg(button->text(), button->objectName())
-                                                  .arg(room)
-                                                  .arg(need)));
-        }
-        for (QLabel *label : window->findChildren<QLabel *>()) {
-            if (!label->isVisibleTo(window) || label->wordWrap() || label->text().isEmpty() ||
-                label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('<')))
-                continue;
-            const int need =
-                label->fontMetrics().horizontalAdvance(label->text().section(QLatin1Char('\n'), 0, 0));
-            QVERIFY2(label->contentsRect().width() >= need - label->indent() - 1,
-                     qPrintable(QStringLiteral("\"%1\" (%2) shows %3 of its %4 pixels")
-                                    .arg(label->text(), label->objectName())
-                                    .arg(label->contentsRect().width())
-                                    .arg(need)));
-        }
-    });
+    forEachChildWindow(
+        [this](const QString &name, QWidget *window) {
+            // Sideways scrolling cuts captions: only a window as wide as the area has it, and
+            // never the chat window, whose buttons would scroll out of sight.
+            QMdiSubWindow *frame = frameNamed(name);
+            for (QScrollArea *scroller : window->findChildren<QScrollArea *>()) {
+                if (!scroller->isVisibleTo(window) || scroller->horizontalScrollBar()->maximum() == 0)
+                    continue;
+                QVERIFY2(name != QLatin1String(ChatWindow::RosterKey) && frame->width() >= area().width() - 1,
+                         qPrintable(QStringLiteral("%1 (%2 wide in %3) scrolls %4 sideways")
+                                        .arg(scroller->objectName())
+                                        .arg(frame->width())
+                                        .arg(area().width())
+                                        .arg(scroller->horizontalScrollBar()->maximum())));
+            }
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+                if (!button->isVisibleTo(window) || button->text().isEmpty())
+                    continue;
+                const auto [room, need] = captionRoom(button);
+                QVERIFY2(room >= need, qPrintable(QStringLiteral("\"%1\" (%2) shows %3 of its %4 pixels")
+                                                      .arg(button->text(), button->objectName())
+                                                      .arg(room)
+                                                      .arg(need)));
+            }
+            for (QLabel *label : window->findChildren<QLabel *>()) {
+                if (!label->isVisibleTo(window) || label->wordWrap() || label->text().isEmpty() ||
+                    label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('<')))
+                    continue;
+                const int need =
+                    label->fontMetrics().horizontalAdvance(label->text().section(QLatin1Char('\n'), 0, 0));
+                QVERIFY2(label->contentsRect().width() >= need - label->indent() - 1,
+                         qPrintable(QStringLiteral("\"%1\" (%2) shows %3 of its %4 pixels")
+                                        .arg(label->text(), label->objectName())
+                                        .arg(label->contentsRect().width())
+                                        .arg(need)));
+            }
+        },
+        true);
 }
 
 void tst_DesktopWindows::settingsTabsInSight()
@@ -644,42 +622,45 @@ void tst_DesktopWindows::tabGoesThroughEveryControl()
     // control once: never to the invisible area a scrolling body sits in, and to every
     // list and every link of the window.
     startProgram();
-    forEachChildWindow([](const QString &name, QWidget *window) {
-        QWidget *start = QApplication::focusWidget();
-        QVERIFY(start);
-        QVERIFY2(!qobject_cast<QScrollArea *>(start), qPrintable(start->objectName()));
-        QSet<QWidget *> visited{start};
-        QWidget *at = start;
-        for (int press = 0; press < 400; ++press) {
-            QTest::keyClick(at, Qt::Key_Tab);
-            QWidget *next = QApplication::focusWidget();
-            QVERIFY2(next && window->isAncestorOf(next),
-                     qPrintable(QStringLiteral("Tab left %1 from %2").arg(name, at->objectName())));
-            QVERIFY2(!qobject_cast<QScrollArea *>(next),
-                     qPrintable(QStringLiteral("Tab stops on the scroll area %1").arg(next->objectName())));
-            if (next == start)
-                break;
-            if (next == at && !qobject_cast<QAbstractItemView *>(at))
-                QFAIL(qPrintable(QStringLiteral("Tab stays in %1").arg(at->objectName())));
-            visited.insert(next);
-            at = next;
-        }
-        QCOMPARE(QApplication::focusWidget(), start);
-        QList<QWidget *> wanted;
-        for (QAbstractItemView *list : window->findChildren<QAbstractItemView *>())
-            wanted.append(list);
-        for (ClickLabel *link : window->findChildren<ClickLabel *>())
-            wanted.append(link);
-        for (QWidget *control : std::as_const(wanted)) {
-            if (!control->isVisibleTo(window) || !control->isEnabled() ||
-                qobject_cast<QHeaderView *>(control))
-                continue;
-            QVERIFY2(visited.contains(control),
-                     qPrintable(QStringLiteral("Tab never reaches %1 (%2)")
-                                    .arg(control->objectName(),
-                                         QString::fromLatin1(control->metaObject()->className()))));
-        }
-    });
+    forEachChildWindow(
+        [](const QString &name, QWidget *window) {
+            QWidget *start = QApplication::focusWidget();
+            QVERIFY(start);
+            QVERIFY2(!qobject_cast<QScrollArea *>(start), qPrintable(start->objectName()));
+            QSet<QWidget *> visited{start};
+            QWidget *at = start;
+            for (int press = 0; press < 400; ++press) {
+                QTest::keyClick(at, Qt::Key_Tab);
+                QWidget *next = QApplication::focusWidget();
+                QVERIFY2(next && window->isAncestorOf(next),
+                         qPrintable(QStringLiteral("Tab left %1 from %2").arg(name, at->objectName())));
+                QVERIFY2(
+                    !qobject_cast<QScrollArea *>(next),
+                    qPrintable(QStringLiteral("Tab stops on the scroll area %1").arg(next->objectName())));
+                if (next == start)
+                    break;
+                if (next == at && !qobject_cast<QAbstractItemView *>(at))
+                    QFAIL(qPrintable(QStringLiteral("Tab stays in %1").arg(at->objectName())));
+                visited.insert(next);
+                at = next;
+            }
+            QCOMPARE(QApplication::focusWidget(), start);
+            QList<QWidget *> wanted;
+            for (QAbstractItemView *list : window->findChildren<QAbstractItemView *>())
+                wanted.append(list);
+            for (ClickLabel *link : window->findChildren<ClickLabel *>())
+                wanted.append(link);
+            for (QWidget *control : std::as_const(wanted)) {
+                if (!control->isVisibleTo(window) || !control->isEnabled() ||
+                    qobject_cast<QHeaderView *>(control))
+                    continue;
+                QVERIFY2(visited.contains(control),
+                         qPrintable(QStringLiteral("Tab never reaches %1 (%2)")
+                                        .arg(control->objectName(),
+                                             QString::fromLatin1(control->metaObject()->className()))));
+            }
+        },
+        true);
 }
 
 void tst_DesktopWindows::escapeClosesTheHelpWindow()
