@@ -1,10 +1,10 @@
-// The contact book, user list and blacklist windows over files of 100 and of 100,000
-// lines: opening each window and each change the operator or the bot makes while it is
-// open. For each it prints the longest stretch the event loop was kept from other work
+// The contact book, send-message, user list and blacklist windows over files of 100 and
+// of 100,000 lines: opening each window and each change the operator or the bot makes
+// while it is open. For each it prints the longest stretch the event loop was kept from other work
 // (a 0 ms timer's longest gap), which is how long the bot stalls. Not a timed test: it
 // prints figures, and checks that each change reached the file and the list.
-// Arguments: --quick: 100 and 2,000 lines, for the smoke run; --only contacts, users or
-// blacklist: that window's cases alone.
+// Arguments: --quick: 100 and 2,000 lines, for the smoke run; --only contacts, send,
+// users, newuser or blacklist: that window's cases alone.
 #include "core/programfolder.h"
 #include "engine/answerengine.h"
 #include "files/userblacklist.h"
@@ -15,6 +15,7 @@
 #include "records/messagerecords.h"
 #include "recordwindows/blacklist_windows.h"
 #include "recordwindows/contactbook_window.h"
+#include "recordwindows/send_message_window.h"
 #include "recordwindows/user_list_window.h"
 #include "setupwrite.h"
 #include "storage/storage.h"
@@ -22,6 +23,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QLineEdit>
@@ -80,16 +82,17 @@ Turns longestTurn(const std::function<void()> &step)
     QObject::connect(&ticker, &QTimer::timeout, turn);
     gap.start();
     ticker.start();
+    QElapsedTimer running;
     QTimer::singleShot(0, [&] {
         QElapsedTimer timer;
         timer.start();
         step();
         own = timer.elapsed();
+        running.start();
     });
-    QElapsedTimer running;
-    running.start();
-    // Long enough for the step, the paints after it and the storage layer's sync.
-    while (running.elapsed() < 300)
+    // Until a while after the step: the paints and the work it queued, and the storage
+    // layer's sync.
+    while (!running.isValid() || running.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     turn();
     return {longest, own};
@@ -172,6 +175,45 @@ void contactBook(BotApplication &bot, int lines)
            }));
     if (list->model()->rowCount() != lines)
         fail("the deleted contact left the list");
+}
+
+void sendMessage(BotApplication &bot, int lines)
+{
+    writeFile(ContactBook::FilePath, contactLine, lines);
+    QWidget *window = nullptr;
+    report("send message", "open", lines, longestTurn([&] {
+               window = bot.mainWindow().showWindow(QLatin1String(SendMessageWindow::RosterKey));
+           }));
+    auto *box = control<QComboBox>(window, SendMessageWindow::Controls::RecipientBox);
+    if (box->count() != lines)
+        fail("the recipient box lists every contact");
+    report("send message", "drop the list down", lines, longestTurn([&] { box->showPopup(); }));
+    box->hidePopup();
+    box->setCurrentIndex(lines / 2);
+    if (!box->currentText().startsWith(QString::number(100000 + lines / 2) + QStringLiteral(" - Name")))
+        fail("a contact is chosen");
+}
+
+// The first message after a start comes from a number the user list does not hold yet,
+// while the user list window is open.
+void newUser(BotApplication &bot, int lines)
+{
+    writeFile(
+        Records::UsersPath, [](int i) { return QByteArray::number(100000 + i); }, lines);
+    QWidget *users = bot.mainWindow().showWindow(QLatin1String(UserListWindow::RosterKey));
+    auto *list = control<QAbstractItemView>(users, UserListWindow::Controls::UsersList);
+    if (list->model()->rowCount() != lines)
+        fail("the user list lists every number");
+    report("user list", "first message, a new number", lines, longestTurn([&] {
+               MessageState state;
+               state.senderUin = QStringLiteral("999999");
+               state.messageText = QStringLiteral("hi");
+               if (!recordStatistics(state))
+                   fail("a number not listed is new");
+               Q_EMIT bot.engine().userListChanged();
+           }));
+    if (list->model()->rowCount() != lines + 1)
+        fail("the new number is listed");
 }
 
 void userList(BotApplication &bot, int lines)
@@ -259,8 +301,8 @@ int main(int argc, char **argv)
     const qsizetype onlyAt = app.arguments().indexOf(QStringLiteral("--only"));
     const QString only = onlyAt > 0 ? app.arguments().value(onlyAt + 1) : QString();
     const QList<QPair<QString, std::function<void(BotApplication &, int)>>> cases = {
-        {QStringLiteral("contacts"), contactBook},
-        {QStringLiteral("users"), userList},
+        {QStringLiteral("contacts"), contactBook}, {QStringLiteral("send"), sendMessage},
+        {QStringLiteral("users"), userList},       {QStringLiteral("newuser"), newUser},
         {QStringLiteral("blacklist"), blacklist},
     };
     for (const int lines : {100, quick ? 2000 : 100000}) {

@@ -193,11 +193,13 @@ QWidget *ChatWindow::buildMembersPage()
     layout->addWidget(label(QStringLiteral("Сейчас в чате"), page, Controls::MembersLabel));
     layout->addWidget(m_membersList, 1);
     layout->addWidget(m_registrationsView, 1);
-    auto *row = new QHBoxLayout;
-    row->addWidget(m_banButton);
-    row->addWidget(m_kickButton);
-    row->addWidget(m_registrationsButton);
-    layout->addLayout(row);
+    // Two rows: side by side the three long captions would make the window scroll
+    // sideways on a small or scaled screen.
+    auto *rows = new QGridLayout;
+    rows->addWidget(m_banButton, 0, 0);
+    rows->addWidget(m_kickButton, 0, 1);
+    rows->addWidget(m_registrationsButton, 1, 0);
+    layout->addLayout(rows);
 
     connect(m_membersList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ChatWindow::updateMemberButtons);

@@ -3,6 +3,7 @@
 #include "connection/botpresence.h"
 #include "connection/loginform.h"
 #include "core/clock.h"
+#include "core/datetexts.h"
 #include "core/namedtimer.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
@@ -93,13 +94,16 @@ void ReconnectWatchdog::noteSessionLost(int slot, bool atOnce)
     markDown(slot);
     History &history = m_history[slot];
     history.minuteTick = !atOnce;
-    if (!atOnce)
+    if (!atOnce) {
+        logNextAttempt(slot, nextAttempt(slot));
         return;
+    }
     const QDateTime now = Clock::instance().now();
     const qint64 upSecs = history.signedOn.isValid() ? history.signedOn.secsTo(now) : -1;
     history.quickDrops = upSecs >= 0 && upSecs < QuickDropSecs ? history.quickDrops + 1 : 0;
     history.failures = 0;
     if (history.quickDrops == 0) {
+        logNextAttempt(slot, Clock::instance().now());
         // Not from inside the session's handler that noticed the loss.
         QMetaObject::invokeMethod(
             this, [this, slot] { retry({slot}); }, Qt::QueuedConnection);
@@ -135,10 +139,37 @@ void ReconnectWatchdog::backOff(int slot, int inRow, bool afterFailure)
     if (inRow >= 1 && inRow <= int(std::size(QuickDropWaitSecs))) {
         history.retryAt = Clock::instance().now().addSecs(QuickDropWaitSecs[inRow - 1]);
         armRetryTimer();
+        logNextAttempt(slot, nextAttempt(slot));
         return;
     }
     history.retryAt = QDateTime();
     history.minuteTick = true;
+    logNextAttempt(slot, nextAttempt(slot));
+}
+
+QDateTime ReconnectWatchdog::nextAttempt(int slot) const
+{
+    const History history = m_history.value(slot);
+    const QDateTime now = Clock::instance().now();
+    const int tickMs = m_perepodk.remainingMs();
+    const QDateTime tick = tickMs >= 0 ? now.addMSecs(tickMs) : QDateTime();
+    if (history.retryAt.isValid() && (!history.afterFailure || !tick.isValid() || history.retryAt < tick))
+        return history.retryAt;
+    return tick;
+}
+
+void ReconnectWatchdog::logNextAttempt(int slot, const QDateTime &at)
+{
+    if (!at.isValid())
+        return;
+    QString number = m_session.lastLoginAttempt(slot).number;
+    if (number.isEmpty())
+        number = slot == 1 ? probeNumber() : m_session.sessionUin(slot);
+    // The time is rounded up to the second, so the log never names one already gone.
+    const QString line =
+        ConnectionLog::NextAttemptText.arg(number, DateTexts::timeText(at.addMSecs(999).time()));
+    qCInfo(lcWatchdog).noquote() << "slot" << slot << line;
+    ConnectionLog::prepend(line);
 }
 
 bool ReconnectWatchdog::holdsBack(int slot) const

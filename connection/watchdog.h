@@ -138,6 +138,10 @@ private:
     // short waits, then the minute tick.
     void backOff(int slot, int inRow, bool afterFailure);
     void relogin(int slot);
+    // When the down slot logs in again: the end of its wait or the minute tick.
+    QDateTime nextAttempt(int slot) const;
+    // Says in the connection log and the journal when the slot logs in again.
+    void logNextAttempt(int slot, const QDateTime &at);
     std::optional<Credentials> storedLogin() const;
     // The stored auto-login of the main bot, the distribution list's line of another.
     std::optional<Credentials> filedLogin(int slot) const;

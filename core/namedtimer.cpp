@@ -55,6 +55,13 @@ bool NamedTimer::isRunning() const
     return m_enabled && m_interval > 0;
 }
 
+int NamedTimer::remainingMs() const
+{
+    if (!m_timer.isActive())
+        return -1;
+    return QAbstractEventDispatcher::instance()->remainingTime(m_timer.timerId());
+}
+
 void NamedTimer::setHandler(std::function<void()> handler)
 {
     m_handler = std::move(handler);

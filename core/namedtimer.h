@@ -46,6 +46,8 @@ public:
 
     // True while enabled with a positive interval, i.e. a tick is pending.
     bool isRunning() const;
+    // Milliseconds to the next tick; -1 when none is pending.
+    int remainingMs() const;
 
     // The one tick handler; later attachments replace earlier ones.
     void setHandler(std::function<void()> handler);

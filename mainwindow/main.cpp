@@ -18,6 +18,7 @@
 int main(int argc, char *argv[])
 {
     SystemClock::settleTimeZone();
+    ProgramStart::chooseOffscreenWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     // Every read and write of the program folder goes through this storage layer; what
     // it holds back is written when the application is about to quit.

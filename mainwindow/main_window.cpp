@@ -13,7 +13,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEvent>
+#include <QHash>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMdiArea>
@@ -208,6 +210,7 @@ QWidget *MainWindow::showWindow(const QString &name)
         if (!frame->testAttribute(Qt::WA_Resized))
             frame->resize(frame->sizeHint().boundedTo(m_mdiArea->viewport()->size()));
         WindowFit::widenForCaption(frame, m_mdiArea->viewport()->width());
+        WindowKit::widenForScrollBar(frame);
         // The area placed the frame at the size it had before it took its own: wholly
         // inside the area, whatever its size and wherever the area put it.
         WindowKit::keepInsideArea(frame);
@@ -279,9 +282,13 @@ void MainWindow::buildMenus()
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("menuBar"));
 
+    // The letters each menu has given out, the bar's under the empty name.
+    QHash<QString, QString> taken;
     for (const MainMenuEntry &entry : mainMenuEntries()) {
         const QString name = QString::fromLatin1(entry.name);
-        const QString caption = QString::fromUtf8(entry.caption);
+        QString caption = QString::fromUtf8(entry.caption);
+        if (entry.kind != MainMenuEntry::Separator)
+            caption = withMnemonic(caption, &taken[QString::fromLatin1(entry.parent ? entry.parent : "")]);
         QMenu *parentMenu = entry.parent ? m_menus.value(QString::fromLatin1(entry.parent)) : nullptr;
 
         QAction *action = nullptr;
@@ -317,6 +324,18 @@ void MainWindow::buildMenus()
         }
         m_actions.insert(name, action);
     }
+
+    // F10 opens the first menu, as on a desktop; the letters open each one with Alt.
+    auto *menuKey = new QAction(this);
+    menuKey->setObjectName(QStringLiteral("menuKey"));
+    menuKey->setShortcut(QKeySequence(Qt::Key_F10));
+    menuKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(menuKey);
+    connect(menuKey, &QAction::triggered, this, [bar] {
+        const QList<QAction *> menus = bar->actions();
+        if (!menus.isEmpty())
+            bar->setActiveAction(menus.first());
+    });
 
     connect(action(QStringLiteral("soft_kask")), &QAction::triggered, this, &MainWindow::cascadeInsideArea);
     if (m_windowListMenu)
@@ -385,6 +404,7 @@ void MainWindow::showEvent(QShowEvent *event)
             continue;
         frame->resize(frame->sizeHint().expandedTo(frame->size()).boundedTo(m_mdiArea->viewport()->size()));
         WindowFit::widenForCaption(frame, m_mdiArea->viewport()->width());
+        WindowKit::widenForScrollBar(frame);
         WindowKit::keepInsideArea(frame);
     }
 }

@@ -123,3 +123,28 @@ const QList<ToolbarEntry> &toolbarEntries()
     };
     return entries;
 }
+
+QString withMnemonic(const QString &caption, QString *taken)
+{
+    const auto free = [&](qsizetype i) {
+        const QChar c = caption.at(i);
+        return c.isLetter() && !taken->contains(c.toLower());
+    };
+    qsizetype pick = -1;
+    for (qsizetype i = 0; i < caption.size() && pick < 0; ++i) {
+        if (free(i) && (i == 0 || !caption.at(i - 1).isLetterOrNumber()))
+            pick = i;
+    }
+    for (qsizetype i = 0; i < caption.size() && pick < 0; ++i) {
+        if (free(i))
+            pick = i;
+    }
+    QString marked = caption;
+    marked.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    if (pick < 0)
+        return marked;
+    taken->append(caption.at(pick).toLower());
+    // Ampersands before the letter were doubled.
+    const qsizetype at = pick + caption.left(pick).count(QLatin1Char('&'));
+    return marked.insert(at, QLatin1Char('&'));
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <QList>
 
 // One row of the main window's menu tree, in display order. Top-level menus and
@@ -25,6 +27,11 @@ struct MainMenuEntry
 };
 
 const QList<MainMenuEntry> &mainMenuEntries();
+
+// The caption with a keyboard letter marked ("&"), as a desktop's menus have: the first
+// letter of a word not yet taken in the same menu, else any letter not taken; taken
+// collects the letters in lower case. The caption's words stay as they are.
+QString withMnemonic(const QString &caption, QString *taken);
 
 // One toolbar button: its key, tooltip, picture and the window it opens.
 struct ToolbarEntry

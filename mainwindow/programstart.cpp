@@ -1,5 +1,6 @@
 #include "mainwindow/programstart.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
@@ -27,6 +28,18 @@ Claim claimFolder(const QString &folder)
     else
         claim.refusal = QStringLiteral("Не удалось занять папку программы: ") + shown;
     return claim;
+}
+
+void chooseOffscreenWithoutDisplay(int argc, char **argv)
+{
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return;
+    for (int i = 1; i < argc; ++i) {
+        if (qstrcmp(argv[i], "-platform") == 0 || qstrcmp(argv[i], "--platform") == 0)
+            return;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
 }
 
 } // namespace ProgramStart

@@ -24,4 +24,9 @@ struct Claim
 // running Korvane holds. A lock left by a program that died is taken over.
 Claim claimFolder(const QString &folder);
 
+// Without a display to connect to, Qt's default platform aborts the program: a bot a
+// service manager starts has none, so it runs offscreen unless a platform was chosen.
+// Called before the application object is made; argv may name one with -platform.
+void chooseOffscreenWithoutDisplay(int argc, char **argv);
+
 } // namespace ProgramStart

@@ -66,6 +66,10 @@ const QStringList StartupSequence::DataFolders = {
 
 namespace {
 
+const QString SecondaryNumbersFormat =
+    QStringLiteral("Write the secondary numbers into %1, one line each: its slot (2 for the first, then 3, "
+                   "...), the number, its password and 0, separated by blanks; then start again.");
+
 bool holdsOne(const QString &text)
 {
     return VbValues::holdsNumber(text.trimmed(), 1);
@@ -135,6 +139,8 @@ StartupSequence::Outcome StartupSequence::run()
         noDistributionList();
         return m_headless ? Outcome::NeedsFolderAnswer : Outcome::NoDistributionList;
     }
+    if (m_headless && !usableDistributionList())
+        return Outcome::NeedsFolderAnswer;
     cleanUpAfterUncleanEnd();
     // An agreement file that cannot be read is neither accepted nor a first start.
     if (Agreement::isUnreadable()) {
@@ -212,13 +218,9 @@ void StartupSequence::tellWithoutDisplay(const QString &boxText, const QString &
 void StartupSequence::noDistributionList()
 {
     if (m_headless) {
-        tellWithoutDisplay(
-            LoginForm::DistributionText,
-            QStringLiteral("Without a display the bot numbers page cannot be shown. Write the "
-                           "secondary numbers into %1, one line each: its slot (2 for the first, "
-                           "then 3, ...), the number, its password and 0, separated by blanks; "
-                           "then start again.")
-                .arg(ProgramFolder::path(DistributionList::FilePath)));
+        tellWithoutDisplay(LoginForm::DistributionText,
+                           QStringLiteral("Without a display the bot numbers page cannot be shown. ") +
+                               SecondaryNumbersFormat.arg(ProgramFolder::path(DistributionList::FilePath)));
         return;
     }
     // From the start-up, not from a click: the box must not hold the program up. The
@@ -231,6 +233,23 @@ void StartupSequence::noDistributionList()
                                 showDistributionPage(self->m_window);
                                 self->m_window.showWindow(QLatin1String(LoginWindow::RosterKey));
                             });
+}
+
+bool StartupSequence::usableDistributionList()
+{
+    const DistributionList list = DistributionList::load();
+    if (list.fileState() != DistributionList::State::Listed)
+        return true; // unreadable: the storage layer has said so, the agreement check ends it
+    for (const QString &line : list.skipped())
+        std::fprintf(stderr, "korvane: %s: line left out: %s\n",
+                     qUtf8Printable(ProgramFolder::path(DistributionList::FilePath)), qUtf8Printable(line));
+    if (!list.entries().isEmpty())
+        return true;
+    // Without a secondary number the main one would answer every user itself, which no
+    // operator who wrote the list meant.
+    tellWithoutDisplay(QString(), SecondaryNumbersFormat.arg(ProgramFolder::path(DistributionList::FilePath))
+                                      .prepend(QStringLiteral("No line of the list can be used. ")));
+    return false;
 }
 
 void StartupSequence::unreadable(const QString &programPath)
@@ -280,6 +299,11 @@ bool StartupSequence::loadSettings(bool &reconnectOn)
     reconnectOn = settings.reconnectOn();
     if (reconnectOn)
         m_state.reconnectInterval = settings.reconnectMinutes();
+    else if (m_headless && !settings.value(GeneralSettings::Key::ReConnect))
+        // Nobody watches a bot without a display: unless its settings say otherwise, it
+        // comes back by itself after the server dropped it or could not be reached.
+        m_state.reconnectInterval = Settings::reconnectMinutes(
+            QStringLiteral("1"), settings.value(GeneralSettings::Key::IntervalConnect));
     if (loaded->autoEnter)
         m_state.autoEnterOn = *loaded->autoEnter;
     if (m_state.autoEnterOn == 1 &&

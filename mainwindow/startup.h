@@ -103,6 +103,9 @@ public:
 
 private:
     void noDistributionList();
+    // Without a display: false (and what to write printed) when no line of the list can
+    // be used; each line left out is printed.
+    bool usableDistributionList();
     void unreadable(const QString &programPath);
     // What a box would have said, and what to do instead, on standard error.
     static void tellWithoutDisplay(const QString &boxText, const QString &whatToDo);

@@ -14,7 +14,10 @@
 #include <QStringBuilder>
 #include <QStringList>
 
+#include <deque>
 #include <optional>
+#include <string_view>
+#include <unordered_set>
 
 bool Records::isUin(const QString &uin)
 {
@@ -107,7 +110,12 @@ struct Membership
     std::optional<TextFile::Stamp> stamp;
     bool loaded = false;
     bool stopped = false;
-    QSet<QString> members;
+    // The lines, as bytes: a number is ASCII in every code page a list file may have, so
+    // its lines are never decoded. The views point into the file's bytes as read (shared
+    // with the storage layer) and into the lines added since.
+    QByteArray bytes;
+    std::deque<QByteArray> added;
+    std::unordered_set<std::string_view> members;
 
     bool contains(const TextFile::Absolute &file, const QString &uin, bool stopAtEmpty)
     {
@@ -118,27 +126,64 @@ struct Membership
         }
         const std::optional<TextFile::Stamp> now = TextFile::knownStamp(*handle);
         if (!loaded || now != stamp) {
-            members.clear();
-            stopped = false;
-            const QStringList lines = TextFile::readLines(*handle);
-            for (const QString &line : lines) {
-                if (stopAtEmpty && line.isEmpty()) {
-                    stopped = true;
-                    break;
-                }
-                members.insert(line);
-            }
+            load(stopAtEmpty);
             stamp = now;
             // A stamp of this very moment could hide a second change: read next time too.
             loaded = !now || TextFile::provesContent(file, *now);
         }
-        return members.contains(uin);
+        const QByteArray key = uin.toLatin1();
+        return members.count(std::string_view(key.constData(), size_t(key.size()))) > 0;
+    }
+
+    void load(bool stopAtEmpty)
+    {
+        members.clear();
+        added.clear();
+        stopped = false;
+        bytes = TextFile::readBytes(*handle);
+        const auto take = [&](std::string_view line) {
+            if (stopAtEmpty && line.empty()) {
+                stopped = true;
+                return false;
+            }
+            members.insert(line);
+            return true;
+        };
+        if (bytes.contains('\0') || bytes.startsWith("\xEF\xBB\xBF")) {
+            // Wide text or a marked one: its lines as every reader decodes them.
+            bytes.clear();
+            for (const QString &line : TextFile::readLines(*handle)) {
+                added.push_back(line.toUtf8());
+                if (!take(std::string_view(added.back().constData(), size_t(added.back().size()))))
+                    return;
+            }
+            return;
+        }
+        // Lines end at CR, LF or CR LF, as splitLines() cuts them.
+        members.reserve(size_t(bytes.count('\n')) + 1);
+        const char *const begin = bytes.constData();
+        const qsizetype size = bytes.size();
+        qsizetype start = 0;
+        for (qsizetype at = 0; at < size; ++at) {
+            const char c = begin[at];
+            if (c != '\r' && c != '\n')
+                continue;
+            if (!take(std::string_view(begin + start, size_t(at - start))))
+                return;
+            if (c == '\r' && at + 1 < size && begin[at + 1] == '\n')
+                ++at;
+            start = at + 1;
+        }
+        if (start < size)
+            take(std::string_view(begin + start, size_t(size - start)));
     }
 
     void add(const QString &uin)
     {
-        if (!stopped)
-            members.insert(uin);
+        if (!stopped) {
+            added.push_back(uin.toLatin1());
+            members.insert(std::string_view(added.back().constData(), size_t(added.back().size())));
+        }
         stamp = TextFile::knownStamp(TextFile::Absolute{filePath});
         loaded = stamp && TextFile::provesContent(TextFile::Absolute{filePath}, *stamp);
     }

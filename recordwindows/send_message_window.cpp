@@ -1,7 +1,7 @@
 #include "recordwindows/send_message_window.h"
 
-#include "core/textrowsmodel.h"
 #include "platform/dialogs.h"
+#include "records/contactitemsmodel.h"
 #include "records/operatormessage.h"
 #include "windowkit/windowkit.h"
 
@@ -67,11 +67,10 @@ SendMessageWindow::SendMessageWindow(IcqSession &session, QWidget *parent)
     grid->addWidget(m_sentStatus, 7, 0, 1, 3);
     grid->setRowStretch(4, 1);
 
-    // A contact book of any length or line length opens at once: its items are laid out
-    // only when the list drops down, and the box is not sized to the longest one.
-    auto *contacts = new TextRowsModel({}, m_recipientBox);
-    contacts->setTexts(OperatorMessage::contactItems());
-    m_recipientBox->setModel(contacts);
+    // A contact book of any length or line length opens at once: its items are made
+    // from the file's bytes only when the list drops down, and the box is not sized to
+    // the longest one.
+    m_recipientBox->setModel(new ContactItemsModel(m_recipientBox));
     if (auto *list = qobject_cast<QListView *>(m_recipientBox->view()))
         list->setUniformItemSizes(true);
     m_recipientBox->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -122,7 +121,7 @@ QString SendMessageWindow::recipientText() const
     const QString typed = m_recipientBox->currentText();
     const int chosen = m_recipientBox->currentIndex();
     if (chosen >= 0 && typed == m_recipientBox->itemText(chosen))
-        return m_recipientBox->itemData(chosen, TextRowsModel::FullTextRole).toString();
+        return m_recipientBox->itemData(chosen, ContactItemsModel::FullTextRole).toString();
     return typed;
 }
 

@@ -24,6 +24,8 @@ inline const QString AnotherClientText =
 inline const QString UnmetRateText =
     QStringLiteral("Номер %1: сервер задал ограничение скорости, которого нельзя соблюсти (класс %2); номер "
                    "войдёт заново.");
+// When a bot that is down logs in again: %1 is the number, %2 the time.
+inline const QString NextAttemptText = QStringLiteral("Номер %1 войдёт заново в %2.");
 inline const QString ProbeLostText =
     QStringLiteral("Пробное сообщение номера %1 не вернулось: соединение считается потерянным.");
 
@@ -54,6 +56,11 @@ inline const QString StaleDroppedText =
 
 // The refusal line: the error code of the login reply as four hex digits.
 QString refusedLine(const QString &number, std::optional<quint16> errorCode);
+
+// "host:port", and ": reason" after it when there is one.
+QString serverText(const QString &host, int port, const QString &reason);
+// A log-in's line with the server it was cut at, before the line's closing period.
+QString withServer(const QString &line, const QString &server);
 
 // The day's log file, named by the clock's date.
 QString filePath();

@@ -541,6 +541,14 @@ void IcqSession::Slot::failLogin(LoginFailure why, std::optional<quint16> errorC
     if (!loginInProgress())
         return;
     const QString who = login.attempt.number;
+    // The server the log-in had got to: the login server, or after the hand-over the
+    // session server; with why it could not be reached.
+    const SocketControl *reached = phase == LoginPhase::SigningOn ? work : login.socket;
+    const QString where =
+        reached ? ConnectionLog::serverText(reached->host(), reached->port(),
+                                            why == LoginFailure::NoConnection ? reached->failureReason()
+                                                                              : QString())
+                : QString();
     close();
 
     QString line;
@@ -562,6 +570,7 @@ void IcqSession::Slot::failLogin(LoginFailure why, std::optional<quint16> errorC
         line = ConnectionLog::TimedOutText.arg(who);
         break;
     }
+    line = ConnectionLog::withServer(line, where);
     session->trace(line);
     qCInfo(lcSession).noquote() << "slot" << number << line;
     ConnectionLog::prepend(line);

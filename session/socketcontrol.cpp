@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -144,6 +145,23 @@ void retireNotifier(QSocketNotifier *&notifier, QObject *owner)
     n->deleteLater();
 }
 
+// Why a connection could not be made, as the connection log says it.
+QString connectErrorText(int error)
+{
+    switch (error) {
+    case ECONNREFUSED:
+        return QStringLiteral("соединение отвергнуто, сервер не слушает этот порт");
+    case ETIMEDOUT:
+        return QStringLiteral("сервер не ответил на соединение");
+    case EHOSTUNREACH:
+        return QStringLiteral("узел недоступен");
+    case ENETUNREACH:
+        return QStringLiteral("сеть недоступна");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
 } // namespace
 
 SocketControl::SocketControl(QObject *parent)
@@ -154,6 +172,7 @@ SocketControl::SocketControl(QObject *parent)
     m_connectTimer->setSingleShot(true);
     m_connectTimer->setInterval(ConnectTimeoutMs);
     connect(m_connectTimer, &QTimer::timeout, this, [this] {
+        m_failureReason = connectErrorText(ETIMEDOUT);
         releaseSocket();
         connectNext();
     });
@@ -220,14 +239,17 @@ void SocketControl::connectToHost(const QString &host, int port)
     retireDataSocket();
     m_peerClosed = false;
     m_connecting = true;
+    m_failureReason.clear();
 
     if (!isPort(port) || host.isEmpty()) {
+        m_failureReason = QStringLiteral("неверный адрес или порт");
         queueFailConnect();
         return;
     }
     QHostAddress address;
     if (address.setAddress(host)) {
         if (address.protocol() != QAbstractSocket::IPv4Protocol) {
+            m_failureReason = QStringLiteral("адрес не IPv4");
             queueFailConnect(); // IPv4 only
             return;
         }
@@ -247,6 +269,8 @@ void SocketControl::connectToHost(const QString &host, int port)
                     addresses.append(a.toIPv4Address());
             }
         }
+        if (addresses.isEmpty())
+            m_failureReason = QStringLiteral("имя не найдено (%1)").arg(info.errorString());
         startConnect(addresses);
     });
 }
@@ -263,8 +287,10 @@ void SocketControl::connectNext()
     while (!m_addresses.isEmpty()) {
         const quint32 ip = m_addresses.takeFirst();
         const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        if (fd < 0)
+        if (fd < 0) {
+            m_failureReason = connectErrorText(errno);
             break;
+        }
         setLowDelay(fd);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -274,6 +300,8 @@ void SocketControl::connectNext()
         do {
             result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address);
         } while (result != 0 && errno == EINTR);
+        if (result != 0 && errno != EINPROGRESS)
+            m_failureReason = connectErrorText(errno);
         if (result == 0 || errno == EINPROGRESS) {
             // The write notification tells when the connection is made or refused; the
             // result is never raised from inside connectToHost.
@@ -295,6 +323,7 @@ void SocketControl::onConnectDone()
     if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
         error = errno;
     if (error != 0) {
+        m_failureReason = connectErrorText(error);
         releaseSocket();
         connectNext();
         return;

@@ -59,6 +59,11 @@ public:
     QString localName() const;
     int state() const { return m_state; }
     QString remoteIp() const { return m_remoteIp; }
+    // Where the latest connectToHost went.
+    QString host() const { return m_host; }
+    int port() const { return m_port; }
+    // Why the latest connection could not be made, for the log; empty when it was made.
+    QString failureReason() const { return m_failureReason; }
 
     // The peer closed the connection (or it broke). closedByPeer is raised once for it,
     // after every byte that arrived before the close has gone out in dataArrived.
@@ -151,6 +156,7 @@ private:
     bool m_closeAnnounced = false;
     QString m_host;
     int m_port = 0;
+    QString m_failureReason;
     int m_alertMode = 0;
     int m_state = StateConnecting;
     QString m_remoteIp;

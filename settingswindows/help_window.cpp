@@ -2,6 +2,7 @@
 
 #include "settings/infotexts.h"
 
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -20,6 +21,17 @@ HelpWindow::HelpWindow(QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_helpText);
     loadHelp();
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent *event)
+{
+    // A window of its own: Escape closes it, as it closes the windows inside the main one.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void HelpWindow::loadHelp()

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QKeyEvent;
 class QPlainTextEdit;
 
 // "Помощь": the help file "\Помощь.txt" shown whole, in a window of its own. The file
@@ -23,6 +24,9 @@ public:
 
     // A page of the help text at once.
     QSize sizeHint() const override { return {640, 480}; }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     // Reads the help file into the window.

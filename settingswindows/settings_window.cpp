@@ -11,12 +11,14 @@
 #include "settingswindows/sounds_page.h"
 #include "windowkit/windowkit.h"
 
+#include <QAbstractButton>
 #include <QFocusEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -174,22 +176,57 @@ SettingsWindow::SettingsWindow(const PageFactory &pageFactory, QWidget *parent)
 
     auto *row = new QHBoxLayout(body);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(m_tabColumn);
     row->addWidget(m_pageArea, 1);
     scroller->setWidget(body);
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(scroller);
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(m_tabColumn);
+    layout->addWidget(scroller, 1);
+    m_bodyRow = row;
+    m_windowRow = layout;
+    m_tabsBeside = true;
     // The window shrinks no further than the whole tab column beside a sliver of the page,
     // as the other windows around it expect when they are cascaded or squeezed.
     const QSize tabsLeast = m_tabColumn->minimumSizeHint();
     const QSize scrollerLeast = scroller->minimumSizeHint();
-    scroller->setMinimumSize(tabsLeast.width() + row->spacing() + scrollerLeast.width(),
-                             std::max(tabsLeast.height(), scrollerLeast.height()));
+    const QMargins around = layout->contentsMargins();
+    setMinimumWidth(around.left() + tabsLeast.width() + layout->spacing() + scrollerLeast.width() +
+                    around.right());
+    scroller->setMinimumHeight(std::max(tabsLeast.height(), scrollerLeast.height()));
 
     // The window's load: every page fills itself from its file, then the main page shows.
     for (SettingsPage *page : std::as_const(m_pages))
         page->load();
     showOnlyPage(m_connectionPage);
+}
+
+void SettingsWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeTabColumn();
+}
+
+void SettingsWindow::placeTabColumn()
+{
+    // Beside the page the column's captions stay whole whichever part of the page is
+    // scrolled to; but where the page's share would be narrower than its widest control,
+    // the column scrolls with the page, so every control can still be brought into sight.
+    int widest = 0;
+    for (const SettingsPage *page : std::as_const(m_pages)) {
+        for (const QAbstractButton *button : page->findChildren<QAbstractButton *>())
+            widest = std::max(widest, button->minimumSizeHint().width());
+    }
+    const int margins = 2 * style()->pixelMetric(QStyle::PM_LayoutLeftMargin) +
+                        2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth) +
+                        style()->pixelMetric(QStyle::PM_ScrollBarExtent) + m_windowRow->spacing();
+    const bool beside =
+        width() >= m_tabColumn->minimumSizeHint().width() + widest + 2 * margins + m_windowRow->spacing();
+    if (beside == m_tabsBeside)
+        return;
+    m_tabsBeside = beside;
+    // Within one window a widget keeps its place in the keyboard's order when it moves.
+    (beside ? m_bodyRow : m_windowRow)->removeWidget(m_tabColumn);
+    (beside ? m_windowRow : m_bodyRow)->insertWidget(0, m_tabColumn);
+    m_tabColumn->show();
 }
 
 void SettingsWindow::showOnlyPage(QWidget *page)

@@ -1,5 +1,8 @@
 #pragma once
 
+class QBoxLayout;
+class QResizeEvent;
+
 #include "core/windowkeys.h"
 #include <QFrame>
 #include <QList>
@@ -90,7 +93,17 @@ signals:
     // A page's shown values changed (loaded, edited, reset).
     void pageChanged(SettingsPage *page);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
+    // The tab column beside the scrolling page where the page keeps room for its widest
+    // control; in a narrower window it scrolls with the page.
+    void placeTabColumn();
+
+    QBoxLayout *m_windowRow = nullptr; // the column (when beside) and the page's scroll area
+    QBoxLayout *m_bodyRow = nullptr;   // in the scroll area: the column (when scrolling) and the page
+    bool m_tabsBeside = false;
     QFrame *m_tabColumn = nullptr;          // "Picture1"
     SettingsTab *m_connectionTab = nullptr; // "nast1"
     SettingsTab *m_autoLoginTab = nullptr;  // "nast_a1"

@@ -6,11 +6,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace WindowKit {
@@ -41,6 +45,8 @@ public:
         setObjectName(name);
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
+        // The area itself is no control: Tab goes to the first control on its body.
+        setFocusPolicy(Qt::NoFocus);
     }
 
     // The body's own size, not QScrollArea's, which is capped at a few dozen characters.
@@ -119,8 +125,14 @@ void activateTopmost(QMdiArea *area, const QList<QPointer<QMdiSubWindow>> &stack
         frame->raise();
         topmost = frame;
     }
-    if (!topmost)
+    if (!topmost) {
+        // No window left: the keyboard goes to the main window, where the menus' keys work,
+        // not to a control of the window just hidden.
+        const QWidget *focus = QApplication::focusWidget();
+        if (!focus || !focus->isVisible())
+            area->setFocus(Qt::OtherFocusReason);
         return;
+    }
     if (topmost != area->currentSubWindow()) {
         area->setActiveSubWindow(topmost);
         return;
@@ -178,6 +190,21 @@ void keepInsideArea(QWidget *frame)
         frame->move(x, y);
 }
 
+void widenForScrollBar(QWidget *frame)
+{
+    const QRect area = areaOf(frame);
+    if (area.isEmpty() || frame->isMaximized() || frame->isMinimized())
+        return;
+    // A caption that wraps makes the least height more than the hint says.
+    const QSize wanted = frame->sizeHint().expandedTo(frame->minimumSizeHint());
+    if (std::min(frame->height(), area.height()) >= wanted.height())
+        return;
+    const int scrollBar = frame->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, frame);
+    const int width = std::min(area.width(), wanted.width() + scrollBar);
+    if (width > frame->width())
+        frame->resize(width, frame->height());
+}
+
 } // namespace WindowKit
 
 void WindowHost::hideWindow(const QString &name)
@@ -192,6 +219,38 @@ ClickLabel::ClickLabel(const QString &text, QWidget *parent)
     underlined.setUnderline(true);
     setFont(underlined);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void ClickLabel::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::KeypadModifier) {
+            event->accept();
+            Q_EMIT clicked();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+void ClickLabel::paintEvent(QPaintEvent *event)
+{
+    QLabel::paintEvent(event);
+    if (!hasFocus())
+        return;
+    // Where the keyboard is, as a button shows it.
+    QStylePainter painter(this);
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(backgroundRole());
+    painter.drawPrimitive(QStyle::PE_FrameFocusRect, option);
 }
 
 void ClickLabel::mouseReleaseEvent(QMouseEvent *event)

@@ -11,7 +11,9 @@ class QAbstractButton;
 class QLineEdit;
 class QMdiArea;
 class QMdiSubWindow;
+class QKeyEvent;
 class QMouseEvent;
+class QPaintEvent;
 class QScrollArea;
 
 // What every window repeats: its controls named, the frame it sits in, a label to click.
@@ -59,11 +61,15 @@ QRect areaOf(const QWidget *frame);
 // the area, so that it lies wholly inside; nothing for a maximized or minimized frame or
 // a window of its own.
 void keepInsideArea(QWidget *frame);
+// A frame that its area cuts in height, placed: its body scrolls up and down, and the
+// frame is widened by the scroll bar where the area has room, so that the body need not
+// scroll sideways too.
+void widenForScrollBar(QWidget *frame);
 
 } // namespace WindowKit
 
 // A label that acts as a link, underlined under a pointing hand: a left click released
-// on it emits clicked().
+// on it emits clicked(), and so do Space and Enter once Tab has brought the keyboard to it.
 class ClickLabel : public QLabel
 {
     Q_OBJECT
@@ -75,4 +81,6 @@ Q_SIGNALS:
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 };

@@ -40,6 +40,8 @@
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
@@ -131,6 +133,8 @@ private:
     bool showsDisconnected() const;
     bool showsOnline() const;
     bool logged(const QString &event) const;
+    // A line of now whose event starts so.
+    bool loggedStarting(const QString &start) const;
 
     std::unique_ptr<ProgramHome> m_dir;
     RecordingDialogs m_dialogs;
@@ -265,6 +269,16 @@ bool tst_MultiBotOnline::logged(const QString &event) const
     return TextFile::readLines(ConnectionLog::filePath())
         .contains(DateTexts::dateText(now.date()) + QStringLiteral(" - ") + DateTexts::timeText(now.time()) +
                   QStringLiteral(" - ") + event);
+}
+
+bool tst_MultiBotOnline::loggedStarting(const QString &start) const
+{
+    const QDateTime now = m_clock.now();
+    const QString prefix = DateTexts::dateText(now.date()) + QStringLiteral(" - ") +
+                           DateTexts::timeText(now.time()) + QStringLiteral(" - ") + start;
+    const QStringList lines = TextFile::readLines(ConnectionLog::filePath());
+    return std::any_of(lines.begin(), lines.end(),
+                       [&](const QString &line) { return line.startsWith(prefix); });
 }
 
 void tst_MultiBotOnline::allBotsSignOnInTurn()
@@ -759,18 +773,18 @@ void tst_MultiBotOnline::stalledLoginTriedAgain_data()
     QTest::addColumn<OscarServer::Fault>("fault");
     QTest::addColumn<QString>("uin");
     QTest::addColumn<QString>("event");
-    QTest::newRow("main: no login reply") << OscarServer::Fault::NoLoginReply << Bot
-                                          << "Вход номера 111111 прерван: сервер не ответил вовремя.";
+    QTest::newRow("main: no login reply")
+        << OscarServer::Fault::NoLoginReply << Bot << "Вход номера 111111 прерван: сервер не ответил вовремя";
     QTest::newRow("main: silent session port") << OscarServer::Fault::SilentSession << Bot
-                                               << "Вход номера 111111 прерван: сервер не ответил вовремя.";
+                                               << "Вход номера 111111 прерван: сервер не ответил вовремя";
     QTest::newRow("main: session closed after the cookie")
         << OscarServer::Fault::CloseAfterCookie << Bot
-        << "Вход номера 111111 прерван: сервер закрыл соединение.";
+        << "Вход номера 111111 прерван: сервер закрыл соединение";
     QTest::newRow("secondary: no login reply") << OscarServer::Fault::NoLoginReply << First
-                                               << "Вход номера 222222 прерван: сервер не ответил вовремя.";
+                                               << "Вход номера 222222 прерван: сервер не ответил вовремя";
     QTest::newRow("secondary: session closed after the cookie")
         << OscarServer::Fault::CloseAfterCookie << First
-        << "Вход номера 222222 прерван: сервер закрыл соединение.";
+        << "Вход номера 222222 прерван: сервер закрыл соединение";
 }
 
 void tst_MultiBotOnline::stalledLoginTriedAgain()
@@ -797,7 +811,9 @@ void tst_MultiBotOnline::stalledLoginTriedAgain()
     }
     QTRY_VERIFY_WITH_TIMEOUT(!failed.isEmpty(), Timeout);
     QCOMPARE(failed.first().first().toInt(), slot);
-    QVERIFY(logged(event));
+    // The line names the server, and the next line when the bot tries again.
+    QVERIFY(loggedStarting(event + QStringLiteral(" (127.0.0.1:")));
+    QVERIFY(loggedStarting(QStringLiteral("Номер %1 войдёт заново в ").arg(uin)));
     NamedTimer *perepodk = TestTimers::named(m_window->timers(), QStringLiteral("perepodk"));
     QTRY_VERIFY_WITH_TIMEOUT(perepodk->isEnabled(), Timeout);
     QCOMPARE(m_multiBot->watchdog().slotsDown(), QList<int>{slot});

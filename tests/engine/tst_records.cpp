@@ -46,6 +46,8 @@ private slots:
 
     void statisticsOfADay();
     void newUserReported();
+    void listedUserFoundInEveryFileForm_data();
+    void listedUserFoundInEveryFileForm();
     void hintsScanStopsAtEmptyLine();
     void newDayNewFolder();
     void messageLogNewestFirst();
@@ -175,6 +177,30 @@ void tst_Records::newUserReported()
     QCOMPARE(TextFile::readAll(Records::UsersPath), QStringLiteral("1\r\n2\r\n"));
     QVERIFY(recordStatistics(message(QStringLiteral("3"))));
     QCOMPARE(TextFile::readAll(Records::UsersPath), QStringLiteral("1\r\n2\r\n3\r\n"));
+}
+
+void tst_Records::listedUserFoundInEveryFileForm_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("CR LF") << QByteArray("1\r\n2\r\n");
+    QTest::newRow("LF") << QByteArray("1\n2\n");
+    QTest::newRow("CR") << QByteArray("1\r2\r");
+    QTest::newRow("no end after the last") << QByteArray("1\r\n2");
+    QTest::newRow("an empty line between") << QByteArray("1\r\n\r\n2\r\n");
+    QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF"
+                                                       "1\r\n2\r\n");
+}
+
+// The user list as a hand or another program may have left it: a listed number is known
+// in every form the readers take, and an unlisted one is new.
+void tst_Records::listedUserFoundInEveryFileForm()
+{
+    QFETCH(QByteArray, bytes);
+    mustWrite(TextFile::writeBytes(Records::UsersPath, bytes));
+    QVERIFY(!recordStatistics(message(QStringLiteral("2"))));
+    QVERIFY(!recordStatistics(message(QStringLiteral("1"))));
+    QVERIFY(recordStatistics(message(QStringLiteral("3"))));
+    QVERIFY(!recordStatistics(message(QStringLiteral("3"))));
 }
 
 void tst_Records::hintsScanStopsAtEmptyLine()

@@ -2,8 +2,10 @@
 // window manager, which frames, places and focuses the main window as on the operator's
 // machine (run_wm_test.sh starts both; CTest runs this at several screen sizes and
 // scales). Without the display or the manager the cases skip and say why.
+#include "chatwindows/chat_window.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/side_windows.h"
+#include "connectionwindows/login_window.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/trayicon.h"
@@ -16,22 +18,35 @@
 #include "settingswindows/tutorial_window.h"
 #include "support/controls.h"
 #include "support/offlineprogram.h"
+#include "windowkit/windowkit.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
 #include <QStandardPaths>
 #include <QStyle>
 #include <QStyleHints>
+#include <QStyleOptionButton>
 #include <QStyleOptionTitleBar>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -39,6 +54,7 @@
 #include <QtDebug>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -91,6 +107,13 @@ private slots:
     void keyboardGoesToTheWindowThatLooksActive_data();
     void keyboardGoesToTheWindowThatLooksActive();
     void cascadeKeepsEveryCaption();
+    void captionsWhole();
+    void settingsTabsInSight();
+    void tabGoesThroughEveryControl();
+    void escapeClosesTheHelpWindow();
+    void menusOpenFromTheKeyboard_data();
+    void menusOpenFromTheKeyboard();
+    void keyboardInTheMainWindowAtStart();
 
 private:
     // The program started as the operator starts it: the main window shown and given the
@@ -219,30 +242,22 @@ void tst_DesktopWindows::everyWindowReachable()
     // Every child window opened from the main window as it starts: inside the area, and
     // every button of it in sight or in a scroll area that brings it into sight.
     startProgram();
-    for (const QString &name : main().roster().names()) {
-        if (main().roster().placement(name) != WindowRoster::Placement::Child)
-            continue;
-        QWidget *window = main().showWindow(name);
-        QVERIFY2(window, qPrintable(name));
-        QMdiSubWindow *frame = frameNamed(name);
-        if (!frame || frame->isHidden() || window->isHidden())
-            continue;
-        QVERIFY2(area().contains(frame->geometry()),
-                 qPrintable(QStringLiteral("%1 at %2 leaves the %3 area")
-                                .arg(name, describe(frame->geometry()), describe(area()))));
-        // Every button: push buttons, check boxes, radio buttons alike.
-        for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
-            if (!button->isVisibleTo(window))
-                continue;
-            verifyReachable(button);
-            if (QTest::currentTestFailed()) {
-                qWarning("in %s", qPrintable(name));
-                return;
+    forEachChildWindow(
+        [this](const QString &name, QWidget *window) {
+            QMdiSubWindow *frame = frameNamed(name);
+            QVERIFY2(area().contains(frame->geometry()),
+                     qPrintable(QStringLiteral("%1 at %2 leaves the %3 area")
+                                    .arg(name, describe(frame->geometry()), describe(area()))));
+            // Every button: push buttons, check boxes, radio buttons alike.
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+                if (!button->isVisibleTo(window))
+                    continue;
+                verifyReachable(button);
+                if (QTest::currentTestFailed())
+                    return;
             }
-        }
-        frame->close();
-        QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(name), Timeout);
-    }
+        },
+        true);
 }
 
 void tst_DesktopWindows::frameComesBackFromTheTrayWhereItWas_data()
@@ -498,6 +513,230 @@ void tst_DesktopWindows::cascadeKeepsEveryCaption()
     }
     QVERIFY(main().isActiveWindow());
     QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(stack.last()), Timeout);
+}
+
+// Where the caption of a button shows, and how wide its text is.
+static std::pair<int, int> captionRoom(QAbstractButton *button)
+{
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.text = button->text();
+    option.icon = button->icon();
+    option.iconSize = button->iconSize();
+    if (qobject_cast<QCheckBox *>(button))
+        contents = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<QRadioButton *>(button))
+        contents = QStyle::SE_RadioButtonContents;
+    else if (!qobject_cast<QPushButton *>(button))
+        return {1, 0};
+    const int room = button->style()->subElementRect(contents, &option, button).width();
+    int need = button->fontMetrics().horizontalAdvance(QString(button->text()).remove(QLatin1Char('&')));
+    if (!button->icon().isNull())
+        need += button->iconSize().width() + 4;
+    return {room, need};
+}
+
+void tst_DesktopWindows::captionsWhole()
+{
+    // Every caption of a button, a check box or an option button whole, and every label as
+    // wide as its text where it does not wrap.
+    startProgram();
+    forEachChildWindow(
+        [this](const QString &name, QWidget *window) {
+            // Sideways scrolling cuts captions: only a window as wide as the area has it, and
+            // never the chat window, whose buttons would scroll out of sight.
+            QMdiSubWindow *frame = frameNamed(name);
+            for (QScrollArea *scroller : window->findChildren<QScrollArea *>()) {
+                if (!scroller->isVisibleTo(window) || scroller->horizontalScrollBar()->maximum() == 0)
+                    continue;
+                QVERIFY2(name != QLatin1String(ChatWindow::RosterKey) && frame->width() >= area().width() - 1,
+                         qPrintable(QStringLiteral("%1 (%2 wide in %3) scrolls %4 sideways")
+                                        .arg(scroller->objectName())
+                                        .arg(frame->width())
+                                        .arg(area().width())
+                                        .arg(scroller->horizontalScrollBar()->maximum())));
+            }
+            for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+                if (!button->isVisibleTo(window) || button->text().isEmpty())
+                    continue;
+                const auto [room, need] = captionRoom(button);
+                QVERIFY2(room >= need, qPrintable(QStringLiteral("\"%1\" (%2) shows %3 of its %4 pixels")
+                                                      .arg(button->text(), button->objectName())
+                                                      .arg(room)
+                                                      .arg(need)));
+            }
+            for (QLabel *label : window->findChildren<QLabel *>()) {
+                if (!label->isVisibleTo(window) || label->wordWrap() || label->text().isEmpty() ||
+                    label->textFormat() == Qt::RichText || label->text().contains(QLatin1Char('<')))
+                    continue;
+                const int need =
+                    label->fontMetrics().horizontalAdvance(label->text().section(QLatin1Char('\n'), 0, 0));
+                QVERIFY2(label->contentsRect().width() >= need - label->indent() - 1,
+                         qPrintable(QStringLiteral("\"%1\" (%2) shows %3 of its %4 pixels")
+                                        .arg(label->text(), label->objectName())
+                                        .arg(label->contentsRect().width())
+                                        .arg(need)));
+            }
+        },
+        true);
+}
+
+void tst_DesktopWindows::settingsTabsInSight()
+{
+    // The settings window's column of pages stays in sight, whole, whichever part of a page
+    // the operator scrolls to or goes to with the keyboard.
+    startProgram();
+    auto *settings =
+        qobject_cast<SettingsWindow *>(main().showWindow(QLatin1String(SettingsWindow::RosterKey)));
+    QVERIFY(settings);
+    QMdiSubWindow *frame = frameNamed(QLatin1String(SettingsWindow::RosterKey));
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frame), Timeout);
+    auto *column = settings->findChild<QWidget *>(QLatin1String(SettingsWindow::Controls::TabColumn));
+    QVERIFY(column);
+    const auto columnInSight = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget *around = column->parentWidget(); around != settings->parentWidget();
+             around = around->parentWidget()) {
+            const QRect shown(column->mapTo(around, QPoint(0, 0)), column->size());
+            QVERIFY2(shown.left() >= 0 && shown.right() < around->width(),
+                     qPrintable(describe(shown) + QStringLiteral(" in ") +
+                                QString::fromLatin1(around->metaObject()->className()) + QLatin1Char(' ') +
+                                describe(around->rect())));
+        }
+    };
+    columnInSight();
+    for (QScrollArea *scroller : settings->findChildren<QScrollArea *>()) {
+        scroller->horizontalScrollBar()->setValue(scroller->horizontalScrollBar()->maximum());
+        columnInSight();
+    }
+    for (int press = 0; press < 60 && !QTest::currentTestFailed(); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        columnInSight();
+    }
+}
+
+void tst_DesktopWindows::tabGoesThroughEveryControl()
+{
+    // From the control that has the keyboard as a window opens, Tab goes round every
+    // control once: never to the invisible area a scrolling body sits in, and to every
+    // list and every link of the window.
+    startProgram();
+    forEachChildWindow(
+        [](const QString &name, QWidget *window) {
+            QWidget *start = QApplication::focusWidget();
+            QVERIFY(start);
+            QVERIFY2(!qobject_cast<QScrollArea *>(start), qPrintable(start->objectName()));
+            QSet<QWidget *> visited{start};
+            QWidget *at = start;
+            for (int press = 0; press < 400; ++press) {
+                QTest::keyClick(at, Qt::Key_Tab);
+                QWidget *next = QApplication::focusWidget();
+                QVERIFY2(next && window->isAncestorOf(next),
+                         qPrintable(QStringLiteral("Tab left %1 from %2").arg(name, at->objectName())));
+                QVERIFY2(
+                    !qobject_cast<QScrollArea *>(next),
+                    qPrintable(QStringLiteral("Tab stops on the scroll area %1").arg(next->objectName())));
+                if (next == start)
+                    break;
+                if (next == at && !qobject_cast<QAbstractItemView *>(at))
+                    QFAIL(qPrintable(QStringLiteral("Tab stays in %1").arg(at->objectName())));
+                visited.insert(next);
+                at = next;
+            }
+            QCOMPARE(QApplication::focusWidget(), start);
+            QList<QWidget *> wanted;
+            for (QAbstractItemView *list : window->findChildren<QAbstractItemView *>())
+                wanted.append(list);
+            for (ClickLabel *link : window->findChildren<ClickLabel *>())
+                wanted.append(link);
+            for (QWidget *control : std::as_const(wanted)) {
+                if (!control->isVisibleTo(window) || !control->isEnabled() ||
+                    qobject_cast<QHeaderView *>(control))
+                    continue;
+                QVERIFY2(visited.contains(control),
+                         qPrintable(QStringLiteral("Tab never reaches %1 (%2)")
+                                        .arg(control->objectName(),
+                                             QString::fromLatin1(control->metaObject()->className()))));
+            }
+        },
+        true);
+}
+
+void tst_DesktopWindows::escapeClosesTheHelpWindow()
+{
+    startProgram();
+    main().action(QStringLiteral("help_m"))->trigger();
+    QPointer<QWidget> help = main().findWindow(QLatin1String(HelpWindow::RosterKey));
+    QVERIFY(help);
+    QVERIFY(QTest::qWaitForWindowActive(help, Timeout));
+    pressKey(Qt::Key_Escape, "Escape");
+    QTRY_VERIFY_WITH_TIMEOUT(!help || !help->isVisible(), Timeout);
+}
+
+void tst_DesktopWindows::menusOpenFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("F10") << QStringLiteral("F10");
+    QTest::newRow("Alt and a letter") << QStringLiteral("Alt");
+}
+
+void tst_DesktopWindows::menusOpenFromTheKeyboard()
+{
+    QFETCH(QString, how);
+    startProgram();
+    QMenuBar *bar = main().menuBar();
+    // Each menu of the bar has a letter of its own, its caption's words kept.
+    QSet<QChar> letters;
+    for (QAction *menu : bar->actions()) {
+        const QString text = menu->text();
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(text));
+        const QChar letter = text.at(at + 1).toLower();
+        QVERIFY2(!letters.contains(letter), qPrintable(text));
+        letters.insert(letter);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() && main().isAncestorOf(QApplication::focusWidget()),
+                             Timeout);
+    QAction *first = bar->actions().first();
+    QAction *wanted = first;
+    if (how == QLatin1String("F10")) {
+        pressKey(Qt::Key_F10, "F10");
+    } else {
+        // The Settings menu, by its letter, as a Russian keyboard sends it.
+        wanted = main().action(QStringLiteral("nstrs_m"));
+        const QString text = wanted->text();
+        const QChar letter = text.at(text.indexOf(QLatin1Char('&')) + 1).toUpper();
+        // Not by its ASCII table, which knows no Cyrillic letter.
+        QTest::sendKeyEvent(QTest::Press, QApplication::focusWidget(), Qt::Key(letter.unicode()),
+                            QString(letter), Qt::AltModifier);
+        QTest::sendKeyEvent(QTest::Release, QApplication::focusWidget(), Qt::Key(letter.unicode()),
+                            QString(letter), Qt::AltModifier);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activePopupWidget(), Timeout);
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QCOMPARE(menu->menuAction(), wanted);
+    menu->close();
+}
+
+void tst_DesktopWindows::keyboardInTheMainWindowAtStart()
+{
+    // The program as it starts with an automatic log-in: the log-in window goes once the
+    // numbers are in, and the keyboard stays with the main window, where the menus' keys
+    // work, not in the hidden window.
+    startProgram();
+    QMdiSubWindow *login = frameNamed(QLatin1String(LoginWindow::RosterKey));
+    QVERIFY(login);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(login), Timeout);
+    main().hideWindow(QLatin1String(LoginWindow::RosterKey));
+    QTRY_VERIFY_WITH_TIMEOUT(login->isHidden(), Timeout);
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus);
+    QVERIFY2(focus->isVisible() && main().isAncestorOf(focus), qPrintable(focus->objectName()));
+    pressKey(Qt::Key_F10, "F10");
+    QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QMenu *>(QApplication::activePopupWidget()), Timeout);
+    QApplication::activePopupWidget()->close();
 }
 
 QTEST_MAIN(tst_DesktopWindows)

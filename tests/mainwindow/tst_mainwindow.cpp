@@ -308,13 +308,15 @@ void TestMainWindow::menuItems()
     QCOMPARE(int(holder->actions().indexOf(action)), position);
 
     QCOMPARE(action->isSeparator(), kind == Separator);
-    QCOMPARE(action->text(), caption);
+    // The caption as the table has it, with a keyboard letter marked.
+    QCOMPARE(QString(action->text()).remove(QLatin1Char('&')), caption);
+    QCOMPARE(action->text().count(QLatin1Char('&')), kind != Separator ? 1 : 0);
     if (kind == Menu) {
         QMenu *menu = m_window->findChild<QMenu *>(name);
         QVERIFY(menu);
         QCOMPARE(action->menu(), menu);
         QCOMPARE(m_window->menu(name), menu);
-        QCOMPARE(menu->title(), caption);
+        QCOMPARE(QString(menu->title()).remove(QLatin1Char('&')), caption);
     } else {
         QCOMPARE(action->menu(), nullptr);
     }

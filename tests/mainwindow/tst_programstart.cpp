@@ -27,6 +27,8 @@ private slots:
     void headlessStartSaysWhatIsMissing_data();
     void headlessStartSaysWhatIsMissing();
     void autoLoginScriptLinesAreReadBack();
+    void startWithoutDisplayDoesNotAbort_data();
+    void startWithoutDisplayDoesNotAbort();
 
 private:
     static QStringList folderContents(const QString &folder);
@@ -184,6 +186,9 @@ void tst_ProgramStart::headlessStartSaysWhatIsMissing_data()
     QTest::addColumn<QString>("named");
     QTest::newRow("an empty folder") << QStringList() << QStringLiteral("Распределение.txt");
     QTest::newRow("no agreement") << QStringList{QStringLiteral("list")} << QStringLiteral("Разрешение.txt");
+    QTest::newRow("a list whose only line has no password")
+        << QStringList{QStringLiteral("bad list"), QStringLiteral("agreement")}
+        << QStringLiteral("line left out: 2 100002");
     QTest::newRow("no automatic log-in")
         << QStringList{QStringLiteral("list"), QStringLiteral("agreement")} << QStringLiteral("AutoEnter=1");
 }
@@ -196,6 +201,8 @@ void tst_ProgramStart::headlessStartSaysWhatIsMissing()
     QTemporaryDir home;
     if (present.contains(QLatin1String("list")))
         writeFile(home.path(), QStringLiteral("Настройки/Распределение.txt"), "2 100002 secret 0\r\n");
+    if (present.contains(QLatin1String("bad list")))
+        writeFile(home.path(), QStringLiteral("Настройки/Распределение.txt"), "2 100002\r\n");
     if (present.contains(QLatin1String("agreement")))
         writeFile(home.path(), QStringLiteral("Разрешение.txt"), "1\r\n");
 
@@ -238,6 +245,45 @@ void tst_ProgramStart::autoLoginScriptLinesAreReadBack()
         QVERIFY(autoLoginLines(bad, &exitCode).isEmpty());
         QCOMPARE(exitCode, 1);
     }
+}
+
+void tst_ProgramStart::startWithoutDisplayDoesNotAbort_data()
+{
+    QTest::addColumn<bool>("folderExists");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("named");
+    QTest::newRow("missing folder") << false << 1 << QStringLiteral("Папка программы не найдена");
+    QTest::newRow("empty folder") << true << 2 << QStringLiteral("Распределение.txt");
+}
+
+// A service manager starts the bot with no display and no platform chosen: the program
+// picks the offscreen one itself instead of aborting, and says what it needs.
+void tst_ProgramStart::startWithoutDisplayDoesNotAbort()
+{
+    QFETCH(bool, folderExists);
+    QFETCH(int, status);
+    QFETCH(QString, named);
+    QTemporaryDir parent;
+    const QString home = parent.filePath(QStringLiteral("бот"));
+    if (folderExists)
+        QVERIFY(QDir().mkpath(home));
+
+    // Nothing but the sanitizers' options, which say nothing of a display.
+    QProcessEnvironment environment;
+    const QProcessEnvironment system = QProcessEnvironment::systemEnvironment();
+    for (const QString &name : system.keys()) {
+        if (name.endsWith(QLatin1String("SAN_OPTIONS")))
+            environment.insert(name, system.value(name));
+    }
+    QProcess start;
+    start.setProcessEnvironment(environment);
+    start.start(program(), {QStringLiteral("--home"), home});
+    QVERIFY(start.waitForFinished(60000));
+    const QString said = QString::fromUtf8(start.readAllStandardError());
+    QCOMPARE(start.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(start.exitCode() == status, qPrintable(said));
+    QVERIFY2(said.contains(named), qPrintable(said));
+    QCOMPARE(QFileInfo::exists(home), folderExists);
 }
 
 QTEST_GUILESS_MAIN(tst_ProgramStart)

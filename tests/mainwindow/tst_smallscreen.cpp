@@ -215,14 +215,8 @@ void tst_SmallScreen::everyWindowReachableMaximized()
     main().showMaximized();
     QVERIFY(QTest::qWaitForWindowExposed(&main()));
     QTRY_VERIFY_WITH_TIMEOUT(area().width() > 600, Timeout);
-    for (const QString &name : main().roster().names()) {
-        if (main().roster().placement(name) != WindowRoster::Placement::Child)
-            continue;
-        QWidget *window = main().showWindow(name);
-        QVERIFY2(window, qPrintable(name));
+    forEachChildWindow([this](const QString &name, QWidget *window) {
         QMdiSubWindow *frame = frameNamed(name);
-        if (!frame || frame->isHidden() || window->isHidden())
-            continue;
         for (const bool maximized : {false, true}) {
             if (maximized) {
                 frame->showMaximized();
@@ -238,13 +232,13 @@ void tst_SmallScreen::everyWindowReachableMaximized()
                     continue;
                 verifyReachable(button);
                 if (QTest::currentTestFailed()) {
-                    qWarning("in %s%s", qPrintable(name), maximized ? " maximized" : "");
+                    if (maximized)
+                        qWarning("maximized");
                     return;
                 }
             }
         }
-        frame->close();
-    }
+    });
 }
 
 void tst_SmallScreen::namedButtonsReachable_data()

@@ -1,17 +1,38 @@
 // A message written by hand: the recipient box, the subject, and the copies that follow
 // one per tick, all from the main bot, over the local OSCAR server.
 #include "core/textrowsmodel.h"
+#include "records/contactitemsmodel.h"
 #include "records/operatormessage.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 #include "support/onlinebot.h"
 #include "support/programhome.h"
 
+#include <QAbstractItemModelTester>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <memory>
+
+namespace {
+
+// The items as the send-message window's recipient box lists them, whole.
+QStringList modelItems()
+{
+    ContactItemsModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QStringList items;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex index = model.index(row, 0);
+        items.append(model.data(index, ContactItemsModel::FullTextRole).toString());
+        if (model.data(index).toString() != TextRowsModel::shownText(items.last()))
+            return {};
+    }
+    return items;
+}
+
+} // namespace
 
 class tst_OperatorMessage : public QObject
 {
@@ -93,6 +114,11 @@ void tst_OperatorMessage::contactItems()
                                "Вася Пупкин:^:12345:^:+7:^:a@b:^:20:^:завод:^:дом\r\n\r\n"
                                "Петя:^:777:^::^::^::^::^:\r\n"));
     QCOMPARE(OperatorMessage::contactItems(), QStringList({"12345 - Вася Пупкин", "777 - Петя"}));
+    QCOMPARE(modelItems(), OperatorMessage::contactItems());
+    // A book written on Linux, with bare line feeds, lists the same.
+    QVERIFY(TextFile::writeAll("\\Списки пользователей\\Контакты.txt",
+                               "Вася Пупкин:^:12345:^:+7:^:a@b:^:20:^:завод:^:дом\n\nПетя:^:777\n"));
+    QCOMPARE(modelItems(), QStringList({"12345 - Вася Пупкин", "777 - Петя"}));
 }
 
 void tst_OperatorMessage::contactItemsOfAHugeLineAreCut()
@@ -109,6 +135,10 @@ void tst_OperatorMessage::contactItemsOfAHugeLineAreCut()
     for (const QString &item : items)
         QVERIFY(item.size() <= 2 * TextRowsModel::MaxShownChars + 3);
     QCOMPARE(OperatorMessage::recipientOf(items.at(0)), "12345");
+    const QStringList listed = modelItems();
+    QCOMPARE(listed.size(), 2);
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(TextRowsModel::shownText(listed.at(i)), TextRowsModel::shownText(items.at(i)));
 }
 
 void tst_OperatorMessage::sendsTheMessageAndItsCopies_data()

@@ -250,7 +250,9 @@ void tst_IcqOnline::refusedLoginShowsOneBoxAndIsLogged()
     QTRY_COMPARE_WITH_TIMEOUT(failed.size(), 1, Timeout);
     QCOMPARE(failed.first().at(0).toInt(), 1);
     QCOMPARE(failed.first().at(1).value<IcqSession::LoginFailure>(), IcqSession::LoginFailure::Refused);
-    QCOMPARE(lastLogEvent(), QStringLiteral("Сервер отказал во входе номеру 111111, код ошибки: 0005."));
+    QCOMPARE(lastLogEvent(),
+             QStringLiteral("Сервер отказал во входе номеру 111111, код ошибки: 0005 (127.0.0.1:%1).")
+                 .arg(m_server->loginPort()));
     // The bot hangs up itself, whatever the server does.
     QTRY_COMPARE_WITH_TIMEOUT(m_server->loginConnections(), 0, Timeout);
     QCOMPARE(m_session->slot(1).phase, IcqSession::LoginPhase::Idle);
@@ -337,18 +339,23 @@ void tst_IcqOnline::stalledLoginGivenUp_data()
     QTest::addColumn<IcqSession::LoginFailure>("failure");
     QTest::addColumn<QString>("logged");
     QTest::addColumn<int>("boxes");
-    QTest::newRow("no login reply") << "no login reply" << IcqSession::LoginFailure::TimedOut
-                                    << "Вход номера 111111 прерван: сервер не ответил вовремя." << 0;
+    QTest::newRow("no login reply")
+        << "no login reply" << IcqSession::LoginFailure::TimedOut
+        << "Вход номера 111111 прерван: сервер не ответил вовремя (127.0.0.1:LOGIN)." << 0;
     QTest::newRow("login server hangs up")
         << "hang up" << IcqSession::LoginFailure::LoginClosed
-        << "Вход номера 111111 прерван: сервер входа закрыл соединение без ответа." << 0;
-    QTest::newRow("silent session port") << "silent session" << IcqSession::LoginFailure::TimedOut
-                                         << "Вход номера 111111 прерван: сервер не ответил вовремя." << 0;
+        << "Вход номера 111111 прерван: сервер входа закрыл соединение без ответа (127.0.0.1:LOGIN)." << 0;
+    QTest::newRow("silent session port")
+        << "silent session" << IcqSession::LoginFailure::TimedOut
+        << "Вход номера 111111 прерван: сервер не ответил вовремя (127.0.0.1:SESSION)." << 0;
     QTest::newRow("session closed after the cookie")
         << "close after cookie" << IcqSession::LoginFailure::SessionClosed
-        << "Вход номера 111111 прерван: сервер закрыл соединение." << 0;
-    QTest::newRow("no login server") << "no server" << IcqSession::LoginFailure::NoConnection
-                                     << "Вход номера 111111 прерван: нет соединения с сервером." << 1;
+        << "Вход номера 111111 прерван: сервер закрыл соединение (127.0.0.1:SESSION)." << 0;
+    QTest::newRow("no login server")
+        << "no server" << IcqSession::LoginFailure::NoConnection
+        << "Вход номера 111111 прерван: нет соединения с сервером (127.0.0.1:LOGIN: "
+           "соединение отвергнуто, сервер не слушает этот порт)."
+        << 1;
 }
 
 void tst_IcqOnline::stalledLoginGivenUp()
@@ -359,6 +366,9 @@ void tst_IcqOnline::stalledLoginGivenUp()
     QFETCH(int, boxes);
     const quint16 loginPort = m_server->loginPort();
     const quint16 sessionPort = m_server->sessionPort();
+    // The line names the server the log-in got to.
+    logged.replace(QLatin1String("LOGIN"), QString::number(loginPort))
+        .replace(QLatin1String("SESSION"), QString::number(sessionPort));
     if (fault == QLatin1String("no login reply")) {
         m_server->setFault(OscarServer::Fault::NoLoginReply, Bot);
     } else if (fault == QLatin1String("hang up")) {

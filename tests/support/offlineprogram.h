@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMdiArea>
@@ -25,6 +26,7 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 class OfflineProgram : public QObject
@@ -68,6 +70,36 @@ protected:
                      qPrintable(QStringLiteral("%1 at %2 leaves the %3 area")
                                     .arg(frame->widget()->objectName(), describe(frame->geometry()),
                                          describe(area()))));
+        }
+    }
+
+    // The child windows the roster opens, one after the other: check is called with each
+    // window shown (withKeyboard: once it has the keyboard) and its layouts done, and the
+    // window is closed after it. A failure says in which window.
+    void forEachChildWindow(const std::function<void(const QString &name, QWidget *window)> &check,
+                            bool withKeyboard = false)
+    {
+        for (const QString &name : main().roster().names()) {
+            if (main().roster().placement(name) != WindowRoster::Placement::Child)
+                continue;
+            QWidget *window = main().showWindow(name);
+            QVERIFY2(window, qPrintable(name));
+            QMdiSubWindow *frame = frameNamed(name);
+            if (!frame || frame->isHidden() || window->isHidden())
+                continue;
+            if (withKeyboard) {
+                QTRY_VERIFY_WITH_TIMEOUT(
+                    QApplication::focusWidget() && frame->isAncestorOf(QApplication::focusWidget()), 20000);
+            }
+            // The layouts the opening asked for, as the next paint would have them.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            check(name, window);
+            if (QTest::currentTestFailed()) {
+                qWarning("in %s", qPrintable(name));
+                return;
+            }
+            frame->close();
+            QTRY_VERIFY_WITH_TIMEOUT(!main().findWindow(name), 20000);
         }
     }
 
