@@ -542,6 +542,8 @@ void BM_WaitingAnswers(benchmark::State &state)
                     message.slot = 1;
                     engine.processMessage(message);
                 }
+                // The answers of a round fall due together.
+                timer1.tick();
             }
             malloc_trim(0);
             const qint64 grown = heapInUse() - before;

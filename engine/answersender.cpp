@@ -40,25 +40,26 @@ void AnswerSender::queueAnswer(int slot, const QString &toUin, const QString &te
 {
     if (intervalMs <= 0)
         intervalMs = DefaultIntervalMs;
-    if (m_textSend) {
-        // One queue from here to the wire: the outbox holds the text and keeps its delays.
-        if (!m_textSend(text, TextHandOver{slot, toUin, toUin, intervalMs, intervalMs, true}))
-            return;
-        Q_EMIT partSent(slot, toUin, text);
+    // An answer no outbox would take is not kept either.
+    if (text.size() > MaxWaitingCharactersPerUser)
         return;
-    }
     const QPair<int, QString> key(slot, toUin);
-    int &waiting = m_unstarted[key];
-    for (qsizetype i = 0; waiting >= MaxWaitingPerUser && i < m_queue.size(); ++i) {
+    Unstarted &waiting = m_unstarted[key];
+    for (qsizetype i = 0; (waiting.texts >= MaxWaitingPerUser ||
+                           waiting.characters + text.size() > MaxWaitingCharactersPerUser) &&
+                          i < m_queue.size();
+         ++i) {
         const Pending &answer = m_queue.at(i);
         if (answer.slot == slot && answer.toUin == toUin && answer.partNo == 0) {
+            --waiting.texts;
+            waiting.characters -= answer.text.size();
             m_queue.removeAt(i--);
-            --waiting;
         }
     }
     const qint64 now = m_clock();
     m_queue.append({slot, toUin, text, 0, 0, intervalMs, now + intervalMs});
-    ++waiting;
+    ++waiting.texts;
+    waiting.characters += text.size();
     // A timer already counting down to an earlier answer keeps its countdown; only an
     // answer due sooner needs the queue looked over.
     if (m_timer.isEnabled() && m_armedForMs >= 0 && m_armedForMs <= now + intervalMs)
@@ -128,8 +129,19 @@ void AnswerSender::sendDueAnswers()
         if (first) {
             // It starts going out: no longer among the recipient's unstarted answers.
             const auto unstarted = m_unstarted.find(key);
-            if (unstarted != m_unstarted.end() && --unstarted.value() <= 0)
-                m_unstarted.erase(unstarted);
+            if (unstarted != m_unstarted.end()) {
+                unstarted->characters -= answer.text.size();
+                if (--unstarted->texts <= 0)
+                    m_unstarted.erase(unstarted);
+            }
+        }
+        if (m_textSend) {
+            // Due: handed over once, whole. The outbox cuts its parts as they leave, each
+            // a delay after the one before, and keeps the user's answers in their order.
+            m_textSend(answer.text,
+                       TextHandOver{answer.slot, answer.toUin, answer.toUin, 0, answer.intervalMs, true});
+            Q_EMIT partSent(answer.slot, answer.toUin, answer.text);
+            continue;
         }
         const qsizetype left = answer.text.size() - answer.sent;
         if (left > PartLength) {

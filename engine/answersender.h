@@ -36,9 +36,10 @@ using TextSendFunction = std::function<bool(const QString &text, const TextHandO
 // that asked and goes out after its own delay (the human imitation of the settings, or
 // 500 ms), a long one in parts of at most PartLength characters, one part a delay, so a
 // second user writing meanwhile gets his own answer at his own time and a user's answers
-// keep their order. With a text sender (the bot's outbox) the answer is handed over at
-// once, whole, and the outbox keeps the delays; without one, Timer1 counts down to the
-// earliest answer due and each tick sends the parts due through the plain send function.
+// keep their order. Timer1 counts down to the earliest answer due. With a text sender (the
+// bot's outbox) a due answer is handed over once, whole, and the outbox keeps the delay
+// between its parts; without one, each tick sends the parts due through the plain send
+// function.
 class AnswerSender : public QObject
 {
     Q_OBJECT
@@ -53,6 +54,9 @@ public:
     // writes faster than the timer sends loses his oldest waiting answers, not memory.
     // A burst of a hundred messages from one user is still answered whole.
     static constexpr int MaxWaitingPerUser = 1000;
+    // Characters of them: what one user may have waiting in the outbox, the largest
+    // downloaded answer.
+    static constexpr qsizetype MaxWaitingCharactersPerUser = Outbox::MaxCharactersPerCause;
 
     // Attaches itself as the tick handler of answerTimer (not owned; must outlive this).
     AnswerSender(NamedTimer &answerTimer, SendFunction send, QObject *parent = nullptr);
@@ -63,7 +67,7 @@ public:
     // stream of messages cannot starve it.
     void queueAnswer(int slot, const QString &toUin, const QString &text, int intervalMs);
 
-    // Answers go to the text sender when set, whole, at once.
+    // Due answers go to the text sender when set, whole.
     void setTextSender(TextSendFunction textSend) { m_textSend = std::move(textSend); }
     const TextSendFunction &textSender() const { return m_textSend; }
     // The messages a text goes out in: parts of PartLength characters, the first opened and
@@ -109,5 +113,10 @@ private:
     TextSendFunction m_textSend;
     QList<Pending> m_queue;
     // Per recipient, the answers of m_queue that have not started going out.
-    QHash<QPair<int, QString>, int> m_unstarted;
+    struct Unstarted
+    {
+        int texts = 0;
+        qsizetype characters = 0;
+    };
+    QHash<QPair<int, QString>, Unstarted> m_unstarted;
 };

@@ -263,9 +263,9 @@ void tst_AnswerSender::partsTellTheirPlace_data()
 
 void tst_AnswerSender::partsTellTheirPlace()
 {
-    // Through a text sender the answer is handed over once, whole, at once, with its
-    // delays, its cause (the asker) and its order; nothing waits in the sender and the
-    // timer stays off. The parts it is cut into are those of parts().
+    // Through a text sender the answer is handed over once, whole, when due, with the delay
+    // between its parts, its cause (the asker) and its order; none of it goes through the
+    // plain send. The parts it is cut into are those of parts().
     QFETCH(int, length);
     QFETCH(QStringList, messages);
     NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
@@ -284,6 +284,10 @@ void tst_AnswerSender::partsTellTheirPlace()
         return true;
     });
     sender.queueAnswer(3, QStringLiteral("42"), QString(length, QLatin1Char('a')), 700);
+    QCOMPARE(sender.pendingCount(), 1);
+    QVERIFY(timer.isEnabled());
+    QVERIFY(texts.isEmpty());
+    timer.tick();
     QCOMPARE(sender.pendingCount(), 0);
     QVERIFY(!timer.isEnabled());
     QVERIFY(whole.isEmpty());
@@ -291,7 +295,7 @@ void tst_AnswerSender::partsTellTheirPlace()
     QCOMPARE(texts, QStringList{QString(length, QLatin1Char('a'))});
     QCOMPARE(handed.size(), 1);
     QCOMPARE(handed.first().cause, QStringLiteral("42"));
-    QCOMPARE(handed.first().delayMs, 700);
+    QCOMPARE(handed.first().delayMs, 0);
     QCOMPARE(handed.first().intervalMs, 700);
     QVERIFY(handed.first().sequenced);
     QCOMPARE(AnswerSender::cutIntoParts(QString(length, QLatin1Char('a'))), messages);
