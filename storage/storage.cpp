@@ -21,7 +21,6 @@
 
 namespace {
 
-std::unique_ptr<Storage> g_defaultStorage;
 Storage *g_installedStorage = nullptr;
 // The marks of writes a reply may tell of (Storage::writtenMark()), and who hears of them.
 quint64 g_writtenMark = 0;
@@ -35,6 +34,8 @@ quint64 g_everybodyMark = 0;
 // The marks of the turns whose round the disk refused, the latest few.
 constexpr qsizetype MaxNotKept = 1024;
 QList<quint64> g_notKept;
+// After the state above: a default instance destroyed at exit still finds it in place.
+std::unique_ptr<Storage> g_defaultStorage;
 using DurableListeners = std::vector<std::pair<QPointer<QObject>, std::function<void()>>>;
 // Never destroyed: a default instance destroyed at exit still tells them.
 DurableListeners &durableListeners()
