@@ -47,6 +47,7 @@ std::unique_ptr<EngineParts> installEngine(TimerRegistry &timers, IcqSession &se
     parts->engine = std::make_unique<AnswerEngine>(*parts->answerTimer, send);
     parts->engine->setCopySender(sendCopy);
     parts->engine->answerSender().setTextSender(sendText);
+    parts->engine->answerSender().setBudget(session.outboxBudget());
     parts->engine->setCopyTextSender(sendCopyText);
 
     EngineStages engineStages;

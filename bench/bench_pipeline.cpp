@@ -524,6 +524,10 @@ void BM_WaitingAnswers(benchmark::State &state)
             qint64 refused = 0;
             NamedTimer timer1(QString::fromLatin1(AnswerSender::TimerName));
             AnswerEngine engine(timer1, [](int, const QString &, const QString &) { return true; });
+            // A round's answers fall due a second later.
+            qint64 clockMs = 0;
+            engine.answerSender().setClock([&clockMs] { return clockMs; });
+            engine.answerSender().setBudget(budget);
             engine.answerSender().setTextSender([&](const QString &text, const TextHandOver &how) {
                 Outbox::Spacing spacing;
                 spacing.notBeforeMs = how.delayMs;
@@ -542,7 +546,7 @@ void BM_WaitingAnswers(benchmark::State &state)
                     message.slot = 1;
                     engine.processMessage(message);
                 }
-                // The answers of a round fall due together.
+                clockMs += 1000;
                 timer1.tick();
             }
             malloc_trim(0);

@@ -29,8 +29,25 @@ void AnswerSender::setClock(SteadyClock clock)
         m_clock = std::move(clock);
 }
 
+void AnswerSender::setBudget(std::shared_ptr<OutboxBudget> budget)
+{
+    for (const Pending &answer : std::as_const(m_queue)) {
+        release(answer.text);
+        if (budget)
+            budget->hold(answer.text);
+    }
+    m_budget = std::move(budget);
+}
+
+void AnswerSender::release(const QString &text)
+{
+    if (m_budget)
+        m_budget->release(text);
+}
+
 AnswerSender::~AnswerSender()
 {
+    setBudget({});
     // The timer outlives us; it must not tick into a destroyed sender.
     m_timer.setEnabled(false);
     m_timer.setHandler({});
@@ -53,9 +70,19 @@ void AnswerSender::queueAnswer(int slot, const QString &toUin, const QString &te
         if (answer.slot == slot && answer.toUin == toUin && answer.partNo == 0) {
             --waiting.texts;
             waiting.characters -= answer.text.size();
+            release(answer.text);
             m_queue.removeAt(i--);
         }
     }
+    // What waits here counts with what waits in the outboxes: past their bound together
+    // the answer is not kept.
+    if (m_budget && !m_budget->fits(text)) {
+        if (waiting.texts <= 0)
+            m_unstarted.remove(key);
+        return;
+    }
+    if (m_budget)
+        m_budget->hold(text);
     const qint64 now = m_clock();
     m_queue.append({slot, toUin, text, 0, 0, intervalMs, now + intervalMs});
     ++waiting.texts;
@@ -140,6 +167,7 @@ void AnswerSender::sendDueAnswers()
             // a delay after the one before, and keeps the user's answers in their order.
             m_textSend(answer.text,
                        TextHandOver{answer.slot, answer.toUin, answer.toUin, 0, answer.intervalMs, true});
+            release(answer.text);
             Q_EMIT partSent(answer.slot, answer.toUin, answer.text);
             continue;
         }
@@ -155,6 +183,7 @@ void AnswerSender::sendDueAnswers()
             rest.append(answer);
         } else {
             txt = answer.partNo == 0 ? answer.text : answer.text.mid(answer.sent) + LastPartTail;
+            release(answer.text);
         }
         if (m_send)
             m_send(answer.slot, txt, answer.toUin);

@@ -9,6 +9,7 @@
 #include "session/outbox.h"
 
 #include <functional>
+#include <memory>
 
 class NamedTimer;
 
@@ -67,6 +68,9 @@ public:
     // stream of messages cannot starve it.
     void queueAnswer(int slot, const QString &toUin, const QString &text, int intervalMs);
 
+    // The bound of what waits to go out, shared with the outboxes: an answer waiting for
+    // its delay counts in it, and one past it is not kept.
+    void setBudget(std::shared_ptr<OutboxBudget> budget);
     // Due answers go to the text sender when set, whole.
     void setTextSender(TextSendFunction textSend) { m_textSend = std::move(textSend); }
     const TextSendFunction &textSender() const { return m_textSend; }
@@ -105,12 +109,14 @@ private:
     };
 
     void arm(qint64 now);
+    void release(const QString &text);
 
     NamedTimer &m_timer;
     SteadyClock m_clock;
     qint64 m_armedForMs = -1; // the due time the running timer counts down to
     SendFunction m_send;
     TextSendFunction m_textSend;
+    std::shared_ptr<OutboxBudget> m_budget;
     QList<Pending> m_queue;
     // Per recipient, the answers of m_queue that have not started going out.
     struct Unstarted

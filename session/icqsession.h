@@ -174,6 +174,9 @@ public:
     // Texts a stop kept, back in the slot's outbox: they go once the slot has signed on,
     // unless they have waited longer than Outbox::MaxAgeMs by then.
     void restoreWaiting(int slot, const QList<Outbox::Saved> &texts);
+    // The bound of what waits to go out on every slot together, for those that keep texts
+    // on their way to the outbox.
+    std::shared_ptr<OutboxBudget> outboxBudget() const { return m_outboxBudget; }
     // Withdraws what the chat made that waits for toUin on every slot (a member who left).
     void withdrawQueued(const QString &toUin);
     // Messages queued while a write a reply may tell of is not durable yet wait for it
