@@ -155,10 +155,7 @@ quint64 Outbox::add(Kind kind, Form form, const QString &toUin, const QString &t
     }
     const QString cause = causeOf(source, toUin);
     Lane &l = lane(kind);
-    const auto existing = l.byRecipient.constFind(toUin);
-    if (!admits(kind, existing == l.byRecipient.cend() ? nullptr : &existing.value(), toUin, cause,
-                to - from) ||
-        !m_budget->fits(text))
+    if (!admits(kind, toUin, cause, to - from) || !m_budget->fits(text))
         return 0;
     Line line;
     line.body = Piece(m_budget.get(), text, from, to);
@@ -190,17 +187,13 @@ quint64 Outbox::add(Kind kind, Form form, const QString &toUin, const QString &t
     return id;
 }
 
-bool Outbox::admits(Kind kind, const Queue *queue, const QString &toUin, const QString &cause,
-                    qsizetype characters) const
+bool Outbox::admits(Kind kind, const QString &toUin, const QString &cause, qsizetype characters)
 {
     // A delivery's line too long to wait loses its end instead, and a copy or a mailing
     // alone always waits: the bulk bound drops the oldest before it.
     if (kind != Kind::Reply)
         return true;
-    if (characters > (cause == toUin ? MaxCharactersPerCause : MaxReplyCharacters / 4))
-        return false;
-    Q_UNUSED(queue);
-    return true;
+    return characters <= (cause == toUin ? MaxCharactersPerCause : MaxReplyCharacters / 4);
 }
 
 Outbox::Queue &Outbox::queueFor(Lane &lane, const QString &toUin)

@@ -319,8 +319,8 @@ private:
     Lane &lane(Kind kind) { return kind == Kind::Reply ? m_replies : m_bulk; }
     const Lane &lane(Kind kind) const { return kind == Kind::Reply ? m_replies : m_bulk; }
     Queue &queueFor(Lane &lane, const QString &toUin);
-    bool admits(Kind kind, const Queue *queue, const QString &toUin, const QString &cause,
-                qsizetype characters) const;
+    // Whether a text of these characters may wait at all: one that alone passes a bound may not.
+    static bool admits(Kind kind, const QString &toUin, const QString &cause, qsizetype characters);
     void enqueue(Kind kind, Lane &lane, const QString &toUin, Entry entry);
     void keepWithinBounds(Kind kind, Queue &queue, const QString &toUin, const QString &cause);
     // Drops the oldest unstarted text (or delivery line) of cause; false when none waits.

@@ -266,7 +266,6 @@ void tst_TextCauses::shortQuestionAnsweredBesideThreeFloods()
         m_program.say(asker, QStringLiteral("привет"));
         QTRY_VERIFY_WITH_TIMEOUT(answers() > before, 4 * AnsweredWithinMs);
         waits.append(waited.elapsed());
-        QTest::qWait(1000);
     }
     std::sort(waits.begin(), waits.end());
     QVERIFY2(waits.last() <= AnsweredWithinMs, qPrintable(QString::number(waits.last())));
