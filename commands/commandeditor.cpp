@@ -155,7 +155,8 @@ Result addCommand(const QString &group, const QString &name, const QString &body
     if (!textToEdit(group, path, result))
         return result;
     CommandBase::EditFound found = CommandBase::EditFound::Done;
-    return edited(CommandBase::addCommandRecord(group, name, body, encodable, &found), found, path);
+    const TextFile::Result written = CommandBase::addCommandRecord(group, name, body, encodable, &found);
+    return edited(written, found, path);
 }
 
 Result changeCommand(const QString &group, const QString &name, const QString &body)
@@ -167,7 +168,8 @@ Result changeCommand(const QString &group, const QString &name, const QString &b
     if (!textToEdit(group, path, result))
         return result;
     CommandBase::EditFound found = CommandBase::EditFound::Done;
-    return edited(CommandBase::changeCommandRecord(group, name, body, encodable, &found), found, path);
+    const TextFile::Result written = CommandBase::changeCommandRecord(group, name, body, encodable, &found);
+    return edited(written, found, path);
 }
 
 Result deleteCommand(const QString &group, const QString &name)
@@ -177,7 +179,8 @@ Result deleteCommand(const QString &group, const QString &name)
     if (!textToEdit(group, path, result))
         return result;
     CommandBase::EditFound found = CommandBase::EditFound::Done;
-    return edited(CommandBase::deleteCommandRecord(group, name, {}, &found), found, path);
+    const TextFile::Result written = CommandBase::deleteCommandRecord(group, name, {}, &found);
+    return edited(written, found, path);
 }
 
 CommandOptions loadOptions()
