@@ -217,8 +217,10 @@ void Outbox::enqueue(Kind kind, Lane &lane, const QString &toUin, Entry entry)
     Queue &queue = queueFor(lane, toUin);
     queue.characters += entry.characters;
     const QString cause = entry.cause;
-    for (const Line &line : std::as_const(entry.lines))
-        countIn(queue, line);
+    for (const Line &line : std::as_const(entry.lines)) {
+        if (!line.started)
+            countIn(queue, line);
+    }
     if (entry.shape == Shape::Merged && !queue.entries.empty() &&
         queue.entries.back().shape == Shape::Merged) {
         // The recipient's waiting delivery takes the new lines: one message waits, not one
@@ -407,17 +409,29 @@ std::optional<Outbox::Message> Outbox::take(const MayGo &mayGo, qint64 nowMs)
     return std::nullopt;
 }
 
-qsizetype Outbox::nextEntry(const Queue &queue, qint64 nowMs)
+template<typename Visit> void Outbox::forEachFree(const Queue &queue, Visit &&visit)
 {
+    // One recipient's sequenced texts keep their order: only the first of them may be due.
     bool sequencedAhead = false;
     for (qsizetype i = 0; i < qsizetype(queue.entries.size()); ++i) {
         const Entry &entry = queue.entries.at(i);
         const bool behind = entry.spacing.sequenced && sequencedAhead;
         sequencedAhead = sequencedAhead || entry.spacing.sequenced;
-        if (!behind && entry.spacing.notBeforeMs <= nowMs)
-            return i;
+        if (!behind && visit(i, entry))
+            return;
     }
-    return -1;
+}
+
+qsizetype Outbox::nextEntry(const Queue &queue, qint64 nowMs)
+{
+    qsizetype next = -1;
+    forEachFree(queue, [&](qsizetype i, const Entry &entry) {
+        if (entry.spacing.notBeforeMs > nowMs)
+            return false;
+        next = i;
+        return true;
+    });
+    return next;
 }
 
 qint64 Outbox::nextDueMs() const
@@ -427,13 +441,11 @@ qint64 Outbox::nextDueMs() const
         if (l->timed == 0)
             continue;
         for (const Queue &queue : l->byRecipient) {
-            bool sequencedAhead = false;
-            for (const Entry &entry : queue.entries) {
-                const bool behind = entry.spacing.sequenced && sequencedAhead;
-                sequencedAhead = sequencedAhead || entry.spacing.sequenced;
-                if (!behind && (next < 0 || entry.spacing.notBeforeMs < next))
+            forEachFree(queue, [&](qsizetype, const Entry &entry) {
+                if (next < 0 || entry.spacing.notBeforeMs < next)
                     next = entry.spacing.notBeforeMs;
-            }
+                return false;
+            });
         }
     }
     return next;
@@ -811,10 +823,7 @@ void Outbox::restore(const Saved &saved, qint64 nowMs)
     entry.markedLength = std::max(saved.markedLength, saved.text.size());
     entry.partsGone = saved.partsGone;
     entry.lines.push_back(std::move(line));
-    Queue &queue = queueFor(l, saved.toUin);
-    queue.characters += entry.characters;
-    queue.entries.push_back(std::move(entry));
-    refresh(queue.entries.back());
+    enqueue(saved.kind, l, saved.toUin, std::move(entry));
 }
 
 qsizetype Outbox::withdraw(const QString &toUin)

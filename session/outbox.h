@@ -327,6 +327,7 @@ private:
     bool dropOldest(Lane &lane, Queue &queue, const QString &cause);
     Taken takeFrom(Kind kind, Lane &lane, const MayGo &mayGo, qint64 nowMs, std::optional<Message> *message);
     // The entry of the queue that may go next at nowMs; -1 none.
+    template<typename Visit> static void forEachFree(const Queue &queue, Visit &&visit);
     static qsizetype nextEntry(const Queue &queue, qint64 nowMs);
     // Cuts the entry's next part; true when the entry has nothing left.
     QString cutPart(Queue &queue, Entry &entry, qint64 nowMs, bool *done);
