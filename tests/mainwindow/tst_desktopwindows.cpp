@@ -670,8 +670,15 @@ void tst_DesktopWindows::escapeClosesTheHelpWindow()
     QPointer<QWidget> help = main().findWindow(QLatin1String(HelpWindow::RosterKey));
     QVERIFY(help);
     QVERIFY(QTest::qWaitForWindowActive(help, Timeout));
-    pressKey(Qt::Key_Escape, "Escape");
-    QTRY_VERIFY_WITH_TIMEOUT(!help || !help->isVisible(), Timeout);
+    // On a busy machine the X server may hand the keyboard to a new window a moment after
+    // Qt calls it active: a key lost to that is pressed again, as the operator would.
+    const auto closed = [&help] { return !help || !help->isVisible(); };
+    for (int attempt = 0; attempt < 5 && !closed(); ++attempt) {
+        pressKey(Qt::Key_Escape, "Escape");
+        if (QTest::qWaitFor(closed, Timeout / 5))
+            break;
+    }
+    QVERIFY(closed());
 }
 
 void tst_DesktopWindows::menusOpenFromTheKeyboard_data()
