@@ -135,6 +135,9 @@ namespace {
 // the common group's after it.
 constexpr std::string_view CommonAnswerStage = "common answer";
 constexpr std::string_view UnknownCommandStage = "unknown command";
+// The chat's two stages, as a chat that lends them names them.
+constexpr std::string_view ChatModerationStage = "chat moderation";
+constexpr std::string_view ChatStage = "chat";
 } // namespace
 
 // The engine's part of the chain, in its order. Each stage sees the message's own state.
@@ -151,7 +154,8 @@ const AnswerEngine::StageRow AnswerEngine::s_stages[] = {
     {"currency", nullptr, &EngineStages::handleCurrencyRequest},
     {"admin contact", nullptr, &EngineStages::handleAdminContact},
     {"notepad", nullptr, &EngineStages::handleNotepad},
-    {"chat", &AnswerEngine::stageChat},
+    {ChatModerationStage, &AnswerEngine::stageChatModeration},
+    {ChatStage, &AnswerEngine::stageChat},
     {"redirect", &AnswerEngine::stageRedirect},
     {"sound", nullptr, &EngineStages::playEventSound},
     {"statistics", &AnswerEngine::stageStatistics},
@@ -181,6 +185,29 @@ AnswerEngine::~AnswerEngine()
     // Downloads must not call back into a half-destroyed engine; a destroyed get reports nothing.
     for (auto &[id, deferred] : m_deferred)
         delete std::exchange(deferred.download, nullptr);
+}
+
+void AnswerEngine::setStages(const EngineStages &stages)
+{
+    m_stages = stages;
+    m_chatModeration = nullptr;
+    m_chat = stages.handleChatMessage;
+    const StageChain *parts = m_chat ? m_chat->chain() : nullptr;
+    if (!parts)
+        return;
+    MessageStage *moderation = nullptr;
+    MessageStage *chat = nullptr;
+    for (const StageChain::Entry &entry : parts->entries()) {
+        if (entry.name == ChatModerationStage)
+            moderation = entry.stage;
+        else if (entry.name == ChatStage)
+            chat = entry.stage;
+    }
+    // Stages of other names would be left out: such a chat stands as one stage.
+    if (moderation && chat && parts->entries().size() == 2) {
+        m_chatModeration = moderation;
+        m_chat = chat;
+    }
 }
 
 StageOutcome AnswerEngine::runPlace(MessageStage *EngineStages::*place, MessageState &state)
@@ -243,9 +270,19 @@ StageOutcome AnswerEngine::stageAutoResponder(MessageState &state)
     return StageOutcome::Stop;
 }
 
+StageOutcome AnswerEngine::stageChatModeration(MessageState &state)
+{
+    if (!m_chatModeration)
+        return StageOutcome::Continue;
+    const StageOutcome outcome = m_chatModeration->run(state);
+    // The outcome says whether moderation took the message; its flag is only lowered.
+    state.messageHandled = false;
+    return outcome;
+}
+
 StageOutcome AnswerEngine::stageChat(MessageState &state)
 {
-    const StageOutcome outcome = runPlace(&EngineStages::handleChatMessage, state);
+    const StageOutcome outcome = m_chat ? m_chat->run(state) : StageOutcome::Continue;
     // The outcome says whether the chat took the message; its own flag is only lowered.
     state.messageHandled = false;
     return outcome;
@@ -405,8 +442,8 @@ StageOutcome AnswerEngine::stageAnswerTimer(MessageState &state)
 
 // --- answer kinds --------------------------------------------------------------------
 
-std::optional<QString> AnswerEngine::answerFromBody(const MessageState &state, const QString &body, Source source,
-                                                    const QString &group, const QString &name)
+std::optional<QString> AnswerEngine::answerFromBody(const MessageState &state, const QString &body,
+                                                    Source source, const QString &group, const QString &name)
 {
     switch (CommandBase::kindOf(body)) {
     case CommandBase::AnswerKind::Text:
@@ -486,8 +523,8 @@ void AnswerEngine::startDownload(const MessageState &state, Source source, const
     if (refuseDeferred(state, source))
         return;
     const quint64 id = m_nextDeferredId++;
-    m_deferred.emplace(
-        id, Deferred{state, m_options, source, nullptr, url, QDeadlineTimer(m_downloadTimeoutMs)});
+    m_deferred.emplace(id,
+                       Deferred{state, m_options, source, nullptr, url, QDeadlineTimer(m_downloadTimeoutMs)});
     tryDownload(id);
 }
 

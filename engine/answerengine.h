@@ -38,7 +38,8 @@ struct EngineStages
     MessageStage *handleAdminContact = nullptr;
     MessageStage *handleNotepad = nullptr;
     // Stop when the chat took the message (the chat's messageHandled is lowered after it,
-    // and is no report of its own); may leave an answer in replyText.
+    // and is no report of its own); may leave an answer in replyText. A chat that lends
+    // its stages "chat moderation" and "chat" (chain()) stands in the chain as them.
     MessageStage *handleChatMessage = nullptr;
     MessageStage *playEventSound = nullptr;
     MessageStage *showMessagePopup = nullptr;
@@ -82,7 +83,7 @@ public:
     AnswerEngine(NamedTimer &answerTimer, SendFunction send, QObject *parent = nullptr);
     ~AnswerEngine() override;
 
-    void setStages(const EngineStages &stages) { m_stages = stages; }
+    void setStages(const EngineStages &stages);
     // Copies of users' messages for somebody else (the redirect) wait behind the replies;
     // unset, they go the way of the replies.
     void setCopySender(SendFunction send) { m_sendCopy = std::move(send); }
@@ -146,6 +147,7 @@ private:
     StageOutcome stageClearReply(MessageState &state);
     StageOutcome stageMirror(MessageState &state);
     StageOutcome stageAutoResponder(MessageState &state);
+    StageOutcome stageChatModeration(MessageState &state);
     StageOutcome stageChat(MessageState &state);
     StageOutcome stageRedirect(MessageState &state);
     StageOutcome stageStatistics(MessageState &state);
@@ -183,6 +185,10 @@ private:
     TextSendFunction m_sendCopyText;
     AnswerSender m_sender;
     EngineStages m_stages;
+    // The chat's place as the chain's two stages; without stages of its own the chat is
+    // all in the second.
+    MessageStage *m_chatModeration = nullptr;
+    MessageStage *m_chat = nullptr;
     std::vector<std::unique_ptr<Step>> m_steps;
     StageChain m_chain;
     // The command base options of the message under way: the options stage reads them,

@@ -46,7 +46,8 @@ StageOutcome StageChain::runFrom(qsizetype index, MessageState &state) const
             return outcome;
         case StageOutcome::Kind::SendNow:
         case StageOutcome::Kind::ResumeAt: {
-            const qsizetype next = indexOf(outcome.kind() == StageOutcome::Kind::SendNow ? HandOver : outcome.stage());
+            const qsizetype next =
+                indexOf(outcome.kind() == StageOutcome::Kind::SendNow ? HandOver : outcome.stage());
             // Without a stage to go on at, the message ends where it is.
             if (next <= index)
                 return outcome;

@@ -18,7 +18,10 @@ public:
     static const StageOutcome Stop;
     static const StageOutcome SendNow;
     // The stages between this one and the one named are skipped.
-    static constexpr StageOutcome resumeAt(std::string_view stage) { return StageOutcome(Kind::ResumeAt, stage); }
+    static constexpr StageOutcome resumeAt(std::string_view stage)
+    {
+        return StageOutcome(Kind::ResumeAt, stage);
+    }
 
     constexpr StageOutcome() = default;
     constexpr Kind kind() const { return m_kind; }

@@ -114,12 +114,14 @@ void tst_MessageIntake::chainStopsAtFirstOutcome()
 void tst_MessageIntake::wholeRoadIsOneChain()
 {
     const QStringList road{
-        "own numbers",    "empty text",     "first checks",  "ban check",          "distribution",
-        "message log",    "power commands", "additional answers", "clear reply",   "anti-spam",
-        "mirror",         "auto-responder", "vote",          "weather",            "quotations",
-        "currency",       "admin contact",  "notepad",       "chat",               "redirect",
-        "sound",          "statistics",     "command base options", "popup",       "group answer",
-        "common answer",  "unknown command", "signature",    "answer timer",
+        "own numbers",   "empty text",   "first checks",    "ban check",
+        "distribution",  "message log",  "power commands",  "additional answers",
+        "clear reply",   "anti-spam",    "mirror",          "auto-responder",
+        "vote",          "weather",      "quotations",      "currency",
+        "admin contact", "notepad",      "chat moderation", "chat",
+        "redirect",      "sound",        "statistics",      "command base options",
+        "popup",         "group answer", "common answer",   "unknown command",
+        "signature",     "answer timer",
     };
     NamedTimer answerTimer(QStringLiteral("Timer1"));
     AnswerEngine engine(answerTimer, {});

@@ -31,7 +31,8 @@ namespace {
 struct Recorder
 {
     QStringList ran;
-    FunctionStage a{note("a")}, b{note("b")}, c{note("c")}, d{note("d")}, e{note("e")}, handOver{note("hand-over")};
+    FunctionStage a{note("a")}, b{note("b")}, c{note("c")}, d{note("d")}, e{note("e")},
+        handOver{note("hand-over")};
     StageChain chain;
 
     Recorder()
@@ -67,17 +68,18 @@ void tst_StageChain::outcomes_data()
     QTest::newRow("stop") << stopped << QStringList{"a", "b"} << stopped;
     QTest::newRow("send now") << StageOutcome::SendNow << QStringList{"a", "b", "hand-over", "e"}
                               << StageOutcome::Continue;
-    QTest::newRow("resume ahead") << StageOutcome::resumeAt("d") << QStringList{"a", "b", "d", "hand-over", "e"}
-                                  << StageOutcome::Continue;
+    QTest::newRow("resume ahead") << StageOutcome::resumeAt("d")
+                                  << QStringList{"a", "b", "d", "hand-over", "e"} << StageOutcome::Continue;
     QTest::newRow("resume at an empty place")
-        << StageOutcome::resumeAt("empty") << QStringList{"a", "b", "d", "hand-over", "e"} << StageOutcome::Continue;
+        << StageOutcome::resumeAt("empty") << QStringList{"a", "b", "d", "hand-over", "e"}
+        << StageOutcome::Continue;
     // A jump back or to no stage would run stages twice or nowhere: the message ends.
     QTest::newRow("resume behind") << StageOutcome::resumeAt("a") << QStringList{"a", "b"}
                                    << StageOutcome::resumeAt("a");
-    QTest::newRow("resume at itself") << StageOutcome::resumeAt("b") << QStringList{"a", "b"}
-                                      << StageOutcome::resumeAt("b");
-    QTest::newRow("resume at no stage") << StageOutcome::resumeAt("z") << QStringList{"a", "b"}
-                                        << StageOutcome::resumeAt("z");
+    QTest::newRow("resume at itself")
+        << StageOutcome::resumeAt("b") << QStringList{"a", "b"} << StageOutcome::resumeAt("b");
+    QTest::newRow("resume at no stage")
+        << StageOutcome::resumeAt("z") << QStringList{"a", "b"} << StageOutcome::resumeAt("z");
 }
 
 void tst_StageChain::outcomes()
