@@ -34,8 +34,8 @@ StageOutcome StageChain::resume(std::string_view name, MessageState &state) cons
 
 StageOutcome StageChain::runFrom(qsizetype index, MessageState &state) const
 {
-    const auto size = qsizetype(m_entries.size());
-    while (index < size) {
+    // The size is read at every step: a stage may have its owner set the places anew.
+    while (index < qsizetype(m_entries.size())) {
         MessageStage *stage = m_entries[size_t(index)].stage;
         const StageOutcome outcome = stage ? stage->run(state) : StageOutcome::Continue;
         switch (outcome.kind()) {

@@ -23,6 +23,7 @@ private slots:
     void outcomes();
     void resumesAtANamedStage();
     void splicesAnotherChain();
+    void clearedByAStage();
 };
 
 namespace {
@@ -120,6 +121,21 @@ void tst_StageChain::splicesAnotherChain()
     outer.run(state);
     // The hand-over of the stages lent is the whole chain's.
     QCOMPARE(inner.ran, (QStringList{"first", "hand-over", "e"}));
+}
+
+// The owner may set the places anew from inside a stage (a message that ends the program):
+// what the chain holds then is what runs, and a cleared chain runs nothing more.
+void tst_StageChain::clearedByAStage()
+{
+    Recorder recorder;
+    recorder.b.setFunction([&recorder](MessageState &) {
+        recorder.ran.append(QStringLiteral("b"));
+        recorder.chain.clear();
+        return StageOutcome::Continue;
+    });
+    MessageState state;
+    QCOMPARE(recorder.chain.run(state), StageOutcome::Continue);
+    QCOMPARE(recorder.ran, (QStringList{"a", "b"}));
 }
 
 QTEST_GUILESS_MAIN(tst_StageChain)
