@@ -123,7 +123,7 @@ void tst_MessageIntake::wholeRoadIsOneChain()
         "popup",         "group answer", "common answer",   "unknown command",
         "signature",     "answer timer",
     };
-    NamedTimer answerTimer(QLatin1String(AnswerSender::TimerName));
+    NamedTimer answerTimer{QLatin1String(AnswerSender::TimerName)};
     AnswerEngine engine(answerTimer, {});
     FirstChecks firstChecks(*m_session, *m_intake);
     FunctionStage distribute;
