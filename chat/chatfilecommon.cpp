@@ -1,5 +1,6 @@
 #include "chat/chatfilecommon.h"
 
+#include "core/cp1251.h"
 #include "session/incomingreader.h"
 
 #include <QRegularExpression>
@@ -7,6 +8,14 @@
 void ChatFiles::reportSkipped(const QString &path, qsizetype index, QStringView line, const QString &why)
 {
     TextFile::reportSkippedLine(path, int(index + 1), line, why);
+}
+
+QString ChatFiles::storedForm(const QString &text)
+{
+    QString stored = Cp1251::canEncode(text) ? text : Cp1251::decode(Cp1251::encode(text));
+    while (stored.endsWith(QLatin1Char(' ')))
+        stored.chop(1);
+    return stored;
 }
 
 QString ChatFiles::uinOf(const QString &line)

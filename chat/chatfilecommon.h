@@ -38,6 +38,9 @@ inline const QString Dash = QStringLiteral(" - ");
 
 // The text before the line's first blank; empty when it has none.
 QString uinOf(const QString &line);
+// A text (a nick) as the files give it back: what Windows-1251 keeps of it, without
+// blanks at its end.
+QString storedForm(const QString &text);
 // Non-empty lines of a file.
 QStringList filledLines(const QString &path);
 // Writes the lines, or deletes the file when there are none.

@@ -1,7 +1,6 @@
 #include "chat/chatinvisiblefile.h"
 
 #include "chat/chatfilecommon.h"
-#include "chat/chatreference.h"
 #include "storage/textfile.h"
 
 QSet<QString> InvisibleList::uins()
@@ -12,22 +11,6 @@ QSet<QString> InvisibleList::uins()
 bool InvisibleList::contains(const QString &uin)
 {
     return uins().contains(uin);
-}
-
-QSet<QString> InvisibleList::hiddenUins()
-{
-    QSet<QString> hidden = uins();
-    hidden.removeIf([](const QString &uin) {
-        return !ChatStaff::holds(uin, ChatStaff::Administrator) &&
-               !ChatStaff::holds(uin, ChatStaff::Moderator);
-    });
-    return hidden;
-}
-
-bool InvisibleList::isHidden(const QString &uin)
-{
-    return (ChatStaff::holds(uin, ChatStaff::Administrator) || ChatStaff::holds(uin, ChatStaff::Moderator)) &&
-           contains(uin);
 }
 
 bool InvisibleList::add(const QString &uin)
@@ -68,11 +51,4 @@ bool InvisibleList::removeAll(const QSet<QString> &uins)
         },
         TextFile::Option::KeepsLines);
     return written || !removing;
-}
-
-bool InvisibleList::removeRoleless()
-{
-    QSet<QString> listed = uins();
-    listed.subtract(hiddenUins());
-    return removeAll(listed);
 }

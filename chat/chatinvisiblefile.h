@@ -16,7 +16,8 @@ public:
     static bool contains(const QString &uin);
     // The members the chat hides: listed, and administrator or moderator now. Hiding is
     // a right of those roles, so a line left behind when a role ended, in the chat window,
-    // the staff file or by a command, hides nobody.
+    // the staff file or by a command, hides nobody. (These three join the file and the
+    // roles: chat/chathiding.cpp.)
     static QSet<QString> hiddenUins();
     static bool isHidden(const QString &uin);
     [[nodiscard]] static bool add(const QString &uin);

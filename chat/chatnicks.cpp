@@ -1,5 +1,6 @@
 #include "chat/chatnicks.h"
 
+#include "chat/chatfilecommon.h"
 #include "chat/chatmembersfile.h"
 #include "chat/chatregistrationsfile.h"
 #include "chat/chatroomqueuefile.h"
@@ -10,10 +11,7 @@
 
 QString ChatNicks::storedForm(const QString &nick)
 {
-    QString stored = Cp1251::canEncode(nick) ? nick : Cp1251::decode(Cp1251::encode(nick));
-    while (stored.endsWith(QLatin1Char(' ')))
-        stored.chop(1);
-    return stored;
+    return ChatFiles::storedForm(nick);
 }
 
 QString ChatNicks::refusal(const QString &nick)

@@ -1,7 +1,6 @@
 #include "chat/chatregistrationsfile.h"
 
 #include "chat/chatfilecommon.h"
-#include "chat/chatnicks.h"
 #include "storage/textfile.h"
 
 #include <algorithm>
@@ -69,7 +68,7 @@ RegistrationTable &registrationTable()
             table.laterOfNick.insert(registration->nick, at);
         else
             table.firstOfNick.insert(registration->nick, at);
-        const QString stored = ChatNicks::storedForm(registration->nick);
+        const QString stored = ChatFiles::storedForm(registration->nick);
         const auto holder = table.holderOfStored.constFind(stored);
         if (holder == table.holderOfStored.constEnd())
             table.holderOfStored.insert(stored, registration->uin);

@@ -33,7 +33,7 @@ public:
     // Every registration of the nick, in file order.
     static QList<Registration> allByNick(const QString &nick);
     // Whether a number other than uin registered a nick that the files store as
-    // storedNick (ChatNicks::storedForm).
+    // storedNick (ChatFiles::storedForm).
     static bool storedNickHeldByAnother(const QString &storedNick, const QString &uin);
     // Number -> the nick of its first registration.
     static QHash<QString, QString> firstNicks();

@@ -14,7 +14,12 @@ ChatService::ChatService(TimerRegistry &timers, SendFunction send, QObject *pare
     , m_commands(m_delivery, m_membership, *this)
     , m_autoMessages(m_delivery, m_membership)
     , m_reconnectNotice(m_delivery)
+    , m_moderationStage(
+          [this](MessageState &state) { return takenByModeration(state).value_or(StageOutcome::Continue); })
+    , m_ownStage([this](MessageState &state) { return handleUnmoderated(state); })
 {
+    m_stages.append("chat moderation", &m_moderationStage);
+    m_stages.append("chat", &m_ownStage);
     m_delivery.timer().setHandler([this] { deliverRoomQueues(); });
     m_autoMessages.timer().setHandler([this] { sendAutoMessages(); });
     m_reconnectNotice.timer().setHandler([this] { sendReconnectNotice(); });
@@ -46,6 +51,11 @@ StageOutcome ChatService::handleChatMessage(MessageState &state)
 {
     if (const std::optional<StageOutcome> taken = takenByModeration(state))
         return *taken;
+    return handleUnmoderated(state);
+}
+
+StageOutcome ChatService::handleUnmoderated(MessageState &state)
+{
     if (!ChatSwitch::isOn())
         return StageOutcome::Continue;
 

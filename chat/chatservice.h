@@ -9,6 +9,7 @@
 #include "chat/chatroomsfile.h"
 #include "chat/chattexts.h" // the chat's texts, for everyone who quotes them
 #include "pipeline/messagestage.h"
+#include "pipeline/stagechain.h"
 
 #include <QString>
 #include <QStringList>
@@ -62,9 +63,13 @@ public:
     // --- the answer engine's chat stage ----------------------------------------------
     // Stop (with messageHandled set) when the chat took the message; Continue when the
     // engine goes on with it, the history command's answer then stands in replyText.
+    // Moderation's first try, then the chat's own.
     StageOutcome handleChatMessage(MessageState &state);
     // As the engine's stage.
     StageOutcome run(MessageState &state) override { return handleChatMessage(state); }
+    // The same as two stages the engine's chain takes in its place: "chat moderation"
+    // (moderation's first try) and "chat" (the chat's own).
+    const StageChain *chain() const override { return &m_stages; }
 
     // Chat moderation's command stage, tried before anything else (and once more on a
     // member's shortened text). Null takes nothing. It takes a message by returning
@@ -146,6 +151,8 @@ public:
 private:
     // The moderation stage's outcome when it took the message.
     std::optional<StageOutcome> takenByModeration(MessageState &state);
+    // What the chat does with a message moderation did not take.
+    StageOutcome handleUnmoderated(MessageState &state);
 
     MessageStage *m_moderation = nullptr;
     ChatDelivery m_delivery;
@@ -153,4 +160,7 @@ private:
     ChatMemberCommands m_commands;
     ChatAutoMessages m_autoMessages;
     ChatReconnectNotice m_reconnectNotice;
+    FunctionStage m_moderationStage;
+    FunctionStage m_ownStage;
+    StageChain m_stages;
 };

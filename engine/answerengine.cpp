@@ -112,27 +112,60 @@ QStringList splitPieces(QString pool, const QString &separator)
 
 } // namespace
 
-// The pipeline, in its order. Each stage sees the message's own state.
-const AnswerEngine::NamedStage AnswerEngine::s_stages[] = {
+// A row of the table as a stage of the chain.
+class AnswerEngine::Step final : public MessageStage
+{
+public:
+    Step(AnswerEngine &engine, const StageRow &row)
+        : m_engine(engine)
+        , m_row(row)
+    {}
+    StageOutcome run(MessageState &state) override
+    {
+        return m_row.fn ? (m_engine.*m_row.fn)(state) : m_engine.runPlace(m_row.place, state);
+    }
+
+private:
+    AnswerEngine &m_engine;
+    const StageRow &m_row;
+};
+
+namespace {
+// Where a deferred answer resumes: a group's answer before the common group's lookup,
+// the common group's after it.
+constexpr std::string_view CommonAnswerStage = "common answer";
+constexpr std::string_view UnknownCommandStage = "unknown command";
+// The chat's two stages, as a chat that lends them names them.
+constexpr std::string_view ChatModerationStage = "chat moderation";
+constexpr std::string_view ChatStage = "chat";
+} // namespace
+
+// The engine's part of the chain, in its order. Each stage sees the message's own state.
+const AnswerEngine::StageRow AnswerEngine::s_stages[] = {
     {"power commands", &AnswerEngine::stagePowerCommands},
-    {"additional answers", &AnswerEngine::stageAddAnswer},
+    {"additional answers", nullptr, &EngineStages::addAnswerVariant},
     {"clear reply", &AnswerEngine::stageClearReply},
-    {"anti-spam", &AnswerEngine::stageAntiSpam},
+    {"anti-spam", nullptr, &EngineStages::checkAntiSpam},
     {"mirror", &AnswerEngine::stageMirror},
     {"auto-responder", &AnswerEngine::stageAutoResponder},
-    {"vote", &AnswerEngine::stageVote},
-    {"services", &AnswerEngine::stageServices},
-    {"chat", &AnswerEngine::stageChat},
+    {"vote", nullptr, &EngineStages::handleVote},
+    {"weather", nullptr, &EngineStages::handleWeatherRequest},
+    {"quotations", nullptr, &EngineStages::handleQuotationRequest},
+    {"currency", nullptr, &EngineStages::handleCurrencyRequest},
+    {"admin contact", nullptr, &EngineStages::handleAdminContact},
+    {"notepad", nullptr, &EngineStages::handleNotepad},
+    {ChatModerationStage, &AnswerEngine::stageChatModeration},
+    {ChatStage, &AnswerEngine::stageChat},
     {"redirect", &AnswerEngine::stageRedirect},
-    {"sound", &AnswerEngine::stageSound},
+    {"sound", nullptr, &EngineStages::playEventSound},
     {"statistics", &AnswerEngine::stageStatistics},
     {"command base options", &AnswerEngine::stageOptions},
-    {"popup", &AnswerEngine::stagePopup},
+    {"popup", nullptr, &EngineStages::showMessagePopup},
     {"group answer", &AnswerEngine::stageGroupAnswer},
-    {"common answer", &AnswerEngine::stageCommonAnswer},
-    {"unknown command", &AnswerEngine::stageUnknownCommand},
+    {CommonAnswerStage, &AnswerEngine::stageCommonAnswer},
+    {UnknownCommandStage, &AnswerEngine::stageUnknownCommand},
     {"signature", &AnswerEngine::stageSignature},
-    {"answer timer", &AnswerEngine::stageAnswerTimer},
+    {StageChain::HandOver, &AnswerEngine::stageAnswerTimer},
 };
 
 AnswerEngine::AnswerEngine(NamedTimer &answerTimer, SendFunction send, QObject *parent)
@@ -140,7 +173,12 @@ AnswerEngine::AnswerEngine(NamedTimer &answerTimer, SendFunction send, QObject *
     , m_send(std::move(send))
     , m_sender(answerTimer, m_send)
     , m_network(new QNetworkAccessManager(this))
-{}
+{
+    for (const StageRow &row : s_stages) {
+        m_steps.push_back(std::make_unique<Step>(*this, row));
+        m_chain.append(row.name, m_steps.back().get());
+    }
+}
 
 AnswerEngine::~AnswerEngine()
 {
@@ -149,33 +187,32 @@ AnswerEngine::~AnswerEngine()
         delete std::exchange(deferred.download, nullptr);
 }
 
-void AnswerEngine::processMessage(MessageState &state)
+void AnswerEngine::setStages(const EngineStages &stages)
 {
-    Run run{state, CommandOptions{}};
-    runStages(run, &AnswerEngine::stagePowerCommands);
-}
-
-void AnswerEngine::runStages(Run &run, StageFn from)
-{
-    const NamedStage *stage = std::begin(s_stages);
-    while (stage != std::end(s_stages) && stage->fn != from)
-        ++stage;
-    KORVANE_ASSERT(stage != std::end(s_stages), return );
-    for (; stage != std::end(s_stages); ++stage) {
-        switch ((this->*stage->fn)(run)) {
-        case StageOutcome::Continue:
-            break;
-        case StageOutcome::Stop:
-            return;
-        case StageOutcome::SendNow:
-            stageAnswerTimer(run);
-            return;
-        }
+    m_stages = stages;
+    m_chatModeration = nullptr;
+    m_chat = stages.handleChatMessage;
+    const StageChain *parts = m_chat ? m_chat->chain() : nullptr;
+    if (!parts)
+        return;
+    MessageStage *moderation = nullptr;
+    MessageStage *chat = nullptr;
+    for (const StageChain::Entry &entry : parts->entries()) {
+        if (entry.name == ChatModerationStage)
+            moderation = entry.stage;
+        else if (entry.name == ChatStage)
+            chat = entry.stage;
+    }
+    // Stages of other names would be left out: such a chat stands as one stage.
+    if (moderation && chat && parts->entries().size() == 2) {
+        m_chatModeration = moderation;
+        m_chat = chat;
     }
 }
 
-StageOutcome AnswerEngine::runStage(MessageStage *stage, MessageState &state)
+StageOutcome AnswerEngine::runPlace(MessageStage *EngineStages::*place, MessageState &state)
 {
+    MessageStage *stage = m_stages.*place;
     return stage ? stage->run(state) : StageOutcome::Continue;
 }
 
@@ -185,9 +222,8 @@ void AnswerEngine::sendDirect(const MessageState &state, const QString &txt, con
         m_send(state.slot, txt, toUin);
 }
 
-StageOutcome AnswerEngine::stagePowerCommands(Run &run)
+StageOutcome AnswerEngine::stagePowerCommands(MessageState &state)
 {
-    const MessageState &state = run.state;
     const qsizetype colon = state.messageText.indexOf(QLatin1Char(':'));
     const QString word = colon < 0 ? state.messageText : state.messageText.left(colon);
     int kind = 0;
@@ -209,35 +245,24 @@ StageOutcome AnswerEngine::stagePowerCommands(Run &run)
     return StageOutcome::Stop;
 }
 
-StageOutcome AnswerEngine::stageAddAnswer(Run &run)
+StageOutcome AnswerEngine::stageClearReply(MessageState &state)
 {
-    return runStage(m_stages.addAnswerVariant, run.state);
-}
-
-StageOutcome AnswerEngine::stageClearReply(Run &run)
-{
-    run.state.replyText.clear();
+    state.replyText.clear();
     return StageOutcome::Continue;
 }
 
-StageOutcome AnswerEngine::stageAntiSpam(Run &run)
-{
-    return runStage(m_stages.checkAntiSpam, run.state);
-}
-
-StageOutcome AnswerEngine::stageMirror(Run &run)
+StageOutcome AnswerEngine::stageMirror(MessageState &state)
 {
     if (!modeIs(m_botMode, 3))
         return StageOutcome::Continue;
-    sendDirect(run.state, run.state.messageText, run.state.senderUin);
+    sendDirect(state, state.messageText, state.senderUin);
     return StageOutcome::Stop;
 }
 
-StageOutcome AnswerEngine::stageAutoResponder(Run &run)
+StageOutcome AnswerEngine::stageAutoResponder(MessageState &state)
 {
     if (!modeIs(m_botMode, 2))
         return StageOutcome::Continue;
-    MessageState &state = run.state;
     state.replyText = joinFromLine(TextFile::readLines(AutoResponderPath), 1);
     // The file's text may be of any length: it goes in the answer sender's parts.
     ServiceText::send(ServiceText::Sender(m_send, m_sender.textSender()), state, state.replyText,
@@ -245,33 +270,25 @@ StageOutcome AnswerEngine::stageAutoResponder(Run &run)
     return StageOutcome::Stop;
 }
 
-StageOutcome AnswerEngine::stageVote(Run &run)
+StageOutcome AnswerEngine::stageChatModeration(MessageState &state)
 {
-    return runStage(m_stages.handleVote, run.state);
-}
-
-StageOutcome AnswerEngine::stageServices(Run &run)
-{
-    MessageStage *services[] = {m_stages.handleWeatherRequest, m_stages.handleQuotationRequest,
-                                m_stages.handleCurrencyRequest, m_stages.handleAdminContact,
-                                m_stages.handleNotepad};
-    for (MessageStage *service : services) {
-        const StageOutcome outcome = runStage(service, run.state);
-        if (outcome != StageOutcome::Continue)
-            return outcome;
-    }
-    return StageOutcome::Continue;
-}
-
-StageOutcome AnswerEngine::stageChat(Run &run)
-{
-    const StageOutcome outcome = runStage(m_stages.handleChatMessage, run.state);
-    // The outcome says whether the chat took the message; its own flag is only lowered.
-    run.state.messageHandled = false;
+    if (!m_chatModeration)
+        return StageOutcome::Continue;
+    const StageOutcome outcome = m_chatModeration->run(state);
+    // The outcome says whether moderation took the message; its flag is only lowered.
+    state.messageHandled = false;
     return outcome;
 }
 
-StageOutcome AnswerEngine::stageRedirect(Run &run)
+StageOutcome AnswerEngine::stageChat(MessageState &state)
+{
+    const StageOutcome outcome = m_chat ? m_chat->run(state) : StageOutcome::Continue;
+    // The outcome says whether the chat took the message; its own flag is only lowered.
+    state.messageHandled = false;
+    return outcome;
+}
+
+StageOutcome AnswerEngine::stageRedirect(MessageState &state)
 {
     const RedirectFile::Contents redirect = RedirectFile::read();
     if (!redirect.redirects())
@@ -287,7 +304,6 @@ StageOutcome AnswerEngine::stageRedirect(Run &run)
         }
         return StageOutcome::Continue;
     }
-    const MessageState &state = run.state;
     // The header makes a message of the longest length longer than one may be: in parts.
     // One text however many parts: the part that says who wrote never goes missing.
     AnswerSender::sendInParts(m_sendCopy ? m_sendCopy : m_send, m_sendCopyText, state.slot,
@@ -298,24 +314,19 @@ StageOutcome AnswerEngine::stageRedirect(Run &run)
     return redirect.forwardOnly() ? StageOutcome::Stop : StageOutcome::Continue;
 }
 
-StageOutcome AnswerEngine::stageSound(Run &run)
+StageOutcome AnswerEngine::stageStatistics(MessageState &state)
 {
-    return runStage(m_stages.playEventSound, run.state);
-}
-
-StageOutcome AnswerEngine::stageStatistics(Run &run)
-{
-    if (recordStatistics(run.state))
+    if (recordStatistics(state))
         Q_EMIT userListChanged();
     return StageOutcome::Continue;
 }
 
-StageOutcome AnswerEngine::stageOptions(Run &run)
+StageOutcome AnswerEngine::stageOptions(MessageState &state)
 {
-    run.options = CommandOptions::load();
-    if (!run.options.trim)
+    m_options = CommandOptions::load();
+    if (!m_options.trim)
         return StageOutcome::Continue;
-    QString &text = run.state.messageText;
+    QString &text = state.messageText;
     const qsizetype lineBreak = text.indexOf(CrLf);
     if (lineBreak >= 0)
         text.truncate(lineBreak);
@@ -324,16 +335,10 @@ StageOutcome AnswerEngine::stageOptions(Run &run)
     return StageOutcome::Continue;
 }
 
-StageOutcome AnswerEngine::stagePopup(Run &run)
+StageOutcome AnswerEngine::stageGroupAnswer(MessageState &state)
 {
-    return runStage(m_stages.showMessagePopup, run.state);
-}
-
-StageOutcome AnswerEngine::stageGroupAnswer(Run &run)
-{
-    MessageState &state = run.state;
     const QString group = GroupNumbers::groupOf(state.senderUin);
-    if (run.options.upperCase)
+    if (m_options.upperCase)
         state.messageText = VbValues::upperCase(state.messageText);
     if (group.isEmpty() || group == CommandBase::CommonGroup)
         return StageOutcome::Continue;
@@ -342,7 +347,7 @@ StageOutcome AnswerEngine::stageGroupAnswer(Run &run)
         return StageOutcome::Continue;
     const QString text = TextFile::readAll(path);
     const std::optional<CommandBase::RecordSpan> span =
-        CommandBase::find(text, state.messageText, run.options.upperCase);
+        CommandBase::find(text, state.messageText, m_options.upperCase);
     if (!span)
         return StageOutcome::Continue;
     const std::optional<QString> body = CommandBase::bodyOf(text, *span);
@@ -350,7 +355,7 @@ StageOutcome AnswerEngine::stageGroupAnswer(Run &run)
         state.replyText = BotInformation::answer();
         return StageOutcome::SendNow;
     }
-    const std::optional<QString> answer = answerFromBody(run, *body, Source::Group, group, span->name);
+    const std::optional<QString> answer = answerFromBody(state, *body, Source::Group, group, span->name);
     if (!answer)
         return StageOutcome::Stop;
     if (!answer->isEmpty())
@@ -358,10 +363,9 @@ StageOutcome AnswerEngine::stageGroupAnswer(Run &run)
     return StageOutcome::Continue;
 }
 
-StageOutcome AnswerEngine::stageCommonAnswer(Run &run)
+StageOutcome AnswerEngine::stageCommonAnswer(MessageState &state)
 {
-    MessageState &state = run.state;
-    if (!run.options.joint && !state.replyText.isEmpty())
+    if (!m_options.joint && !state.replyText.isEmpty())
         return StageOutcome::Continue;
     const QString text = CommandBase::commonGroupText();
     if (text.isEmpty())
@@ -378,14 +382,14 @@ StageOutcome AnswerEngine::stageCommonAnswer(Run &run)
 
     QString common;
     if (const std::optional<CommandBase::RecordSpan> span =
-            CommandBase::find(text, state.messageText, run.options.upperCase)) {
+            CommandBase::find(text, state.messageText, m_options.upperCase)) {
         const std::optional<QString> answer = answerFromBody(
-            run, CommandBase::bodyOf(text, *span), Source::Common, CommandBase::CommonGroup, span->name);
+            state, CommandBase::bodyOf(text, *span), Source::Common, CommandBase::CommonGroup, span->name);
         if (!answer)
             return StageOutcome::Stop;
         common = *answer;
     }
-    combine(state, common, run.options.joint);
+    combine(state, common, m_options.joint);
     return StageOutcome::Continue;
 }
 
@@ -397,9 +401,8 @@ void AnswerEngine::combine(MessageState &state, const QString &commonAnswer, boo
         state.replyText += CrLf + CrLf + CommonSeparator + CrLf + CrLf + commonAnswer;
 }
 
-StageOutcome AnswerEngine::stageUnknownCommand(Run &run)
+StageOutcome AnswerEngine::stageUnknownCommand(MessageState &state)
 {
-    MessageState &state = run.state;
     if (!state.replyText.isEmpty())
         return StageOutcome::Continue;
     state.replyText = UnknownCommand::replyText();
@@ -408,7 +411,7 @@ StageOutcome AnswerEngine::stageUnknownCommand(Run &run)
     return StageOutcome::Continue;
 }
 
-StageOutcome AnswerEngine::stageSignature(Run &run)
+StageOutcome AnswerEngine::stageSignature(MessageState &state)
 {
     const SignatureFile::Contents signatures = SignatureFile::read();
     if (!signatures.on)
@@ -416,7 +419,7 @@ StageOutcome AnswerEngine::stageSignature(Run &run)
     const QString signature = Random::instance().pick(signatures.signatures.mid(0, MaxPieces));
     if (signature.isEmpty())
         return StageOutcome::Continue;
-    run.state.replyText = SignatureFile::withSignature(run.state.replyText, signatures.separator, signature);
+    state.replyText = SignatureFile::withSignature(state.replyText, signatures.separator, signature);
     return StageOutcome::Continue;
 }
 
@@ -430,9 +433,8 @@ int AnswerEngine::answerInterval() const
     return Settings::read().answerDelayMs();
 }
 
-StageOutcome AnswerEngine::stageAnswerTimer(Run &run)
+StageOutcome AnswerEngine::stageAnswerTimer(MessageState &state)
 {
-    const MessageState &state = run.state;
     m_sender.queueAnswer(state.slot, state.senderUin, state.replyText, answerInterval());
     Q_EMIT answerQueued(state.slot, state.senderUin, state.replyText);
     return StageOutcome::Stop;
@@ -440,8 +442,8 @@ StageOutcome AnswerEngine::stageAnswerTimer(Run &run)
 
 // --- answer kinds --------------------------------------------------------------------
 
-std::optional<QString> AnswerEngine::answerFromBody(Run &run, const QString &body, Source source,
-                                                    const QString &group, const QString &name)
+std::optional<QString> AnswerEngine::answerFromBody(const MessageState &state, const QString &body,
+                                                    Source source, const QString &group, const QString &name)
 {
     switch (CommandBase::kindOf(body)) {
     case CommandBase::AnswerKind::Text:
@@ -451,10 +453,10 @@ std::optional<QString> AnswerEngine::answerFromBody(Run &run, const QString &bod
     case CommandBase::AnswerKind::Random:
         return randomAnswer(body, CommandBase::addedAnswersPath(group, name));
     case CommandBase::AnswerKind::Download:
-        startDownload(run, source, CommandBase::bodyLine(body, 2));
+        startDownload(state, source, CommandBase::bodyLine(body, 2));
         return std::nullopt;
     case CommandBase::AnswerKind::Program:
-        startProgram(run, source, body);
+        startProgram(state, source, body);
         return std::nullopt;
     }
     return body;
@@ -498,9 +500,8 @@ QString AnswerEngine::randomAnswer(const QString &body, const QString &addedPath
     return picks.join(CrLf);
 }
 
-bool AnswerEngine::refuseDeferred(const Run &run, Source source)
+bool AnswerEngine::refuseDeferred(const MessageState &state, Source source)
 {
-    const MessageState &state = run.state;
     int total = 0;
     int mine = 0;
     for (const auto &[id, deferred] : m_deferred) {
@@ -513,17 +514,17 @@ bool AnswerEngine::refuseDeferred(const Run &run, Source source)
     // A few downloads or programs per user, and a bounded number in all: a user repeating
     // such a command gets the empty answer at once instead of piling up work.
     QTimer::singleShot(
-        0, this, [this, state, options = run.options, source] { resume(state, options, source, QString()); });
+        0, this, [this, state, options = m_options, source] { resume(state, options, source, QString()); });
     return true;
 }
 
-void AnswerEngine::startDownload(const Run &run, Source source, const QString &url)
+void AnswerEngine::startDownload(const MessageState &state, Source source, const QString &url)
 {
-    if (refuseDeferred(run, source))
+    if (refuseDeferred(state, source))
         return;
     const quint64 id = m_nextDeferredId++;
-    m_deferred.emplace(
-        id, Deferred{run.state, run.options, source, nullptr, url, QDeadlineTimer(m_downloadTimeoutMs)});
+    m_deferred.emplace(id,
+                       Deferred{state, m_options, source, nullptr, url, QDeadlineTimer(m_downloadTimeoutMs)});
     tryDownload(id);
 }
 
@@ -598,9 +599,9 @@ void AnswerEngine::finishDownload(quint64 id, const QByteArray &bytes, const QBy
     resume(std::move(deferred.state), deferred.options, deferred.source, answer);
 }
 
-void AnswerEngine::startProgram(const Run &run, Source source, const QString &body)
+void AnswerEngine::startProgram(const MessageState &state, Source source, const QString &body)
 {
-    if (refuseDeferred(run, source))
+    if (refuseDeferred(state, source))
         return;
     QStringList arguments = QProcess::splitCommand(CommandBase::bodyLine(body, 2));
     qint32 waitSecs = 0;
@@ -631,7 +632,7 @@ void AnswerEngine::startProgram(const Run &run, Source source, const QString &bo
     }
 
     const quint64 id = m_nextDeferredId++;
-    m_deferred.emplace(id, Deferred{run.state, run.options, source, nullptr, {}, {}});
+    m_deferred.emplace(id, Deferred{state, m_options, source, nullptr, {}, {}});
     QTimer::singleShot(waitSecs * 1000, this, [this, id, outputFile] {
         const auto it = m_deferred.find(id);
         KORVANE_ASSERT(it != m_deferred.end(), return );
@@ -661,13 +662,13 @@ void AnswerEngine::reportProgramFailure(const QString &program, const QString &c
 void AnswerEngine::resume(MessageState state, CommandOptions options, Source source, const QString &answer)
 {
     // The resumed answer goes on with the options its message's run read.
-    Run run{state, options};
+    m_options = options;
     if (source == Source::Group) {
         state.replyText = answer;
-        runStages(run, &AnswerEngine::stageCommonAnswer);
+        m_chain.resume(CommonAnswerStage, state);
     } else {
         // The group's answer, if the run had one, stays in front of the common answer.
         combine(state, answer, options.joint);
-        runStages(run, &AnswerEngine::stageUnknownCommand);
+        m_chain.resume(UnknownCommandStage, state);
     }
 }

@@ -3,6 +3,7 @@
 #include "commands/commandsettings.h"
 #include "engine/answersender.h"
 #include "pipeline/messagestage.h"
+#include "pipeline/stagechain.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
@@ -12,7 +13,10 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 class NamedTimer;
 class HttpGet;
@@ -34,7 +38,8 @@ struct EngineStages
     MessageStage *handleAdminContact = nullptr;
     MessageStage *handleNotepad = nullptr;
     // Stop when the chat took the message (the chat's messageHandled is lowered after it,
-    // and is no report of its own); may leave an answer in replyText.
+    // and is no report of its own); may leave an answer in replyText. A chat that lends
+    // its stages "chat moderation" and "chat" (chain()) stands in the chain as them.
     MessageStage *handleChatMessage = nullptr;
     MessageStage *playEventSound = nullptr;
     MessageStage *showMessagePopup = nullptr;
@@ -43,7 +48,8 @@ struct EngineStages
 // The answer engine: turns one incoming message into an answer, stage by stage, over the
 // message's own MessageState. Answers go to the AnswerSender (Timer1); direct replies
 // and forwards go out through the send function at once. As a stage it is the intake's
-// last: the message ends there.
+// last: it lends the intake's chain its own stages (chain()), so the whole road is one
+// list, and the message ends there.
 class AnswerEngine : public QObject, public MessageStage
 {
     Q_OBJECT
@@ -77,7 +83,7 @@ public:
     AnswerEngine(NamedTimer &answerTimer, SendFunction send, QObject *parent = nullptr);
     ~AnswerEngine() override;
 
-    void setStages(const EngineStages &stages) { m_stages = stages; }
+    void setStages(const EngineStages &stages);
     // Copies of users' messages for somebody else (the redirect) wait behind the replies;
     // unset, they go the way of the replies.
     void setCopySender(SendFunction send) { m_sendCopy = std::move(send); }
@@ -92,12 +98,13 @@ public:
     // Runs the pipeline on the message. senderUin and messageText must be set. The bans
     // are checked before, by the intake (addEngineStages), ahead of the
     // distribution and the message log.
-    void processMessage(MessageState &state);
+    void processMessage(MessageState &state) { m_chain.run(state); }
     StageOutcome run(MessageState &state) override
     {
         processMessage(state);
         return StageOutcome::Stop;
     }
+    const StageChain *chain() const override { return &m_chain; }
 
     // Hands a text to the answer timer for the user and slot that asked, with the
     // answer delay the operator set (for answers that arrive later, such as feeds).
@@ -113,17 +120,15 @@ Q_SIGNALS:
     void userListChanged();
 
 private:
-    struct Run
+    using StageFn = StageOutcome (AnswerEngine::*)(MessageState &);
+    // One row of the engine's part of the chain: its own step, or a place of EngineStages.
+    struct StageRow
     {
-        MessageState &state;
-        CommandOptions options;
+        std::string_view name;
+        StageFn fn = nullptr;
+        MessageStage *EngineStages::*place = nullptr;
     };
-    using StageFn = StageOutcome (AnswerEngine::*)(Run &);
-    struct NamedStage
-    {
-        const char *name;
-        StageFn fn;
-    };
+    class Step;
     enum class Source { Group, Common };
     struct Deferred
     {
@@ -136,41 +141,34 @@ private:
         QDeadlineTimer giveUp;
     };
 
-    // Runs the stages from the one with fn on, to the end or the first stop.
-    void runStages(Run &run, StageFn from);
-    StageOutcome runStage(MessageStage *stage, MessageState &state);
+    StageOutcome runPlace(MessageStage *EngineStages::*place, MessageState &state);
 
-    StageOutcome stagePowerCommands(Run &run);
-    StageOutcome stageAddAnswer(Run &run);
-    StageOutcome stageClearReply(Run &run);
-    StageOutcome stageAntiSpam(Run &run);
-    StageOutcome stageMirror(Run &run);
-    StageOutcome stageAutoResponder(Run &run);
-    StageOutcome stageVote(Run &run);
-    StageOutcome stageServices(Run &run);
-    StageOutcome stageChat(Run &run);
-    StageOutcome stageRedirect(Run &run);
-    StageOutcome stageSound(Run &run);
-    StageOutcome stageStatistics(Run &run);
-    StageOutcome stageOptions(Run &run);
-    StageOutcome stagePopup(Run &run);
-    StageOutcome stageGroupAnswer(Run &run);
-    StageOutcome stageCommonAnswer(Run &run);
-    StageOutcome stageUnknownCommand(Run &run);
-    StageOutcome stageSignature(Run &run);
-    StageOutcome stageAnswerTimer(Run &run);
+    StageOutcome stagePowerCommands(MessageState &state);
+    StageOutcome stageClearReply(MessageState &state);
+    StageOutcome stageMirror(MessageState &state);
+    StageOutcome stageAutoResponder(MessageState &state);
+    StageOutcome stageChatModeration(MessageState &state);
+    StageOutcome stageChat(MessageState &state);
+    StageOutcome stageRedirect(MessageState &state);
+    StageOutcome stageStatistics(MessageState &state);
+    StageOutcome stageOptions(MessageState &state);
+    StageOutcome stageGroupAnswer(MessageState &state);
+    StageOutcome stageCommonAnswer(MessageState &state);
+    StageOutcome stageUnknownCommand(MessageState &state);
+    StageOutcome stageSignature(MessageState &state);
+    StageOutcome stageAnswerTimer(MessageState &state);
 
     // The answer of a record body; nullopt when a deferred answer was started.
     // name: the record's own name; group: its group, whose users' additions to a random
     // answer join the record's answers.
-    std::optional<QString> answerFromBody(Run &run, const QString &body, Source source, const QString &group,
-                                          const QString &name);
+    std::optional<QString> answerFromBody(const MessageState &state, const QString &body, Source source,
+                                          const QString &group, const QString &name);
     QString randomAnswer(const QString &body, const QString &addedPath);
     // True (and the empty answer follows) when the user already waits for enough
     // deferred answers or too many are under way.
-    bool refuseDeferred(const Run &run, Source source);
-    void startDownload(const Run &run, Source source, const QString &url);
-    void startProgram(const Run &run, Source source, const QString &body);
+    bool refuseDeferred(const MessageState &state, Source source);
+    void startDownload(const MessageState &state, Source source, const QString &url);
+    void startProgram(const MessageState &state, Source source, const QString &body);
     void reportProgramFailure(const QString &program, const QString &commandLine, const QString &why);
     void resume(MessageState state, CommandOptions options, Source source, const QString &answer);
     void combine(MessageState &state, const QString &commonAnswer, bool joint);
@@ -180,13 +178,23 @@ private:
     int answerInterval() const;
     void sendDirect(const MessageState &state, const QString &txt, const QString &toUin);
 
-    static const NamedStage s_stages[];
+    static const StageRow s_stages[];
 
     SendFunction m_send;
     SendFunction m_sendCopy;
     TextSendFunction m_sendCopyText;
     AnswerSender m_sender;
     EngineStages m_stages;
+    // The chat's place as the chain's two stages; without stages of its own the chat is
+    // all in the second.
+    MessageStage *m_chatModeration = nullptr;
+    MessageStage *m_chat = nullptr;
+    std::vector<std::unique_ptr<Step>> m_steps;
+    StageChain m_chain;
+    // The command base options of the message under way: the options stage reads them,
+    // a deferred answer brings back its message's before it resumes. One message runs
+    // down the chain at a time.
+    CommandOptions m_options;
     QString m_botMode;
     int m_downloadTimeoutMs = DownloadTimeoutMs;
     int m_downloadRetryMs = DownloadRetryMs;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pipeline/messagestage.h"
+#include "pipeline/stagechain.h"
 
 #include <QMetaObject>
 #include <QSet>
@@ -11,21 +12,22 @@
 class IcqSession;
 struct IncomingMessage;
 
-// The places of the intake's chain, in the order a message meets them. The chain stops
-// at the first outcome other than Continue; an empty place lets the message go on. The
-// stages are not owned: whoever sets them keeps them alive, or clears them first.
+// The places the intake's owner fills in the chain, in the order a message meets them;
+// an empty place lets the message go on. The stages are not owned: whoever sets them
+// keeps them alive, or clears them first.
 struct IntakeStages
 {
     // The checks every message meets first, before the ban check (FirstChecks).
-    // SendNow: the intake sends replyText to the sender, and nothing else happens.
+    // SendNow: replyText goes to the sender at once, and nothing else happens.
     MessageStage *firstChecks = nullptr;
-    // Stop when the sender is banned: the intake sends him the ban text left in
-    // replyText, and nothing else happens to the message.
+    // Stop when the sender is banned: the ban text left in replyText goes to him at
+    // once, and nothing else happens to the message.
     MessageStage *checkBans = nullptr;
     // Stop when the distribution answered the message itself.
     MessageStage *distribute = nullptr;
     MessageStage *logMessage = nullptr;
-    // The answer engine: the message ends there.
+    // The answer engine: the message ends there. A stage that is a chain of its own
+    // lends the intake its stages, which then stand in the chain in its place.
     MessageStage *processMessage = nullptr;
 };
 
@@ -40,9 +42,11 @@ struct OwnNumberBook
 };
 
 // The start of a message's road above the protocol: takes each message the session
-// hands on, drops what nobody answers (the bot's own numbers, empty texts), notes the
-// watchdog's probe, and runs the stages in their order. Replies of the chain itself
-// (first checks, the ban text) go out through the session on the message's slot.
+// hands on and runs it down the one chain of stages, from its own first checks to the
+// answer's hand-over: the bot's own numbers and empty texts dropped (the watchdog's probe
+// noted), the first checks, the ban check, then the places its owner set (IntakeStages),
+// the engine's stages among them. The replies of the first checks and the ban text go
+// out through the session on the message's slot at once, from their own stages.
 class MessageIntake
 {
 public:
@@ -53,8 +57,10 @@ public:
     MessageIntake &operator=(const MessageIntake &) = delete;
 
     void setOwnNumbers(OwnNumberBook book) { m_ownNumberBook = std::move(book); }
-    void setStages(const IntakeStages &stages) { m_stages = stages; }
+    void setStages(const IntakeStages &stages);
     const IntakeStages &stages() const { return m_stages; }
+    // The whole road in its order, as the places set make it.
+    const StageChain &chain() const { return m_chain; }
 
     // Set when the reconnect watchdog's probe text came back; the watchdog clears it.
     bool probeReturned() const { return m_probeReturned; }
@@ -68,6 +74,10 @@ public:
 private:
     // A number the session logs in with is one of the bot's own from now on.
     void noteLogin(const QString &number);
+    // The intake's own stages.
+    StageOutcome dropOwnNumber(MessageState &state);
+    StageOutcome runFirstChecks(MessageState &state);
+    StageOutcome runBanCheck(MessageState &state);
 
     IcqSession &m_session;
     IntakeStages m_stages;
@@ -78,4 +88,9 @@ private:
     QSet<QString> m_ownNumbers;
     bool m_probeReturned = false;
     int m_ownMessagesDropped = 0;
+    FunctionStage m_ownNumbersStage;
+    FunctionStage m_emptyTextStage;
+    FunctionStage m_firstChecksStage;
+    FunctionStage m_banCheckStage;
+    StageChain m_chain;
 };

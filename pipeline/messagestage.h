@@ -6,15 +6,20 @@
 #include <functional>
 #include <utility>
 
+class StageChain;
+
 // One stage of a message's road: the intake's places (first checks, ban check,
 // distribution, message log, the engine) and the engine's own stages (services, chat,
-// votes…) all take a message this way, so the road reads as a list of implementations.
+// votes…) all take a message this way, and stand in one StageChain.
 class MessageStage
 {
 public:
     virtual ~MessageStage() = default;
     // Looks at the message, may change it or answer it, and says whether it goes on.
     virtual StageOutcome run(MessageState &state) = 0;
+    // A stage that is itself a chain (the answer engine) lends its stages to a chain it is
+    // put in, which runs them in its place; null for a single stage.
+    virtual const StageChain *chain() const { return nullptr; }
 };
 
 // A stage made of one function, where a single callback is all a place needs (a test's

@@ -71,6 +71,8 @@ private slots:
     void chatTakesTheMessage_data();
     void chatTakesTheMessage();
     void chatAnswerTakesPartInTheLookup();
+    void chatLendsItsStages_data();
+    void chatLendsItsStages();
     void quotationsSkipTheSignature();
     void powerCommands_data();
     void powerCommands();
@@ -645,6 +647,67 @@ void tst_AnswerEngine::chatTakesTheMessage()
     QCOMPARE(TextFile::folderExists(QStringLiteral("\\Статистика")), !taken);
     if (taken)
         QCOMPARE(f->engine->answerSender().pendingCount(), 0);
+}
+
+void tst_AnswerEngine::chatLendsItsStages_data()
+{
+    QTest::addColumn<QStringList>("lent");     // the names of the chat's own stages
+    QTest::addColumn<bool>("moderationTakes"); // its first stage stops the message
+    QTest::addColumn<QStringList>("ran");
+    const QStringList both{"chat moderation", "chat"};
+    QTest::newRow("both stages") << both << false << QStringList{"vote", "moderation", "chat", "sound"};
+    // A message moderation took goes nowhere further, and its flag is lowered all the same.
+    QTest::newRow("moderation takes it") << both << true << QStringList{"vote", "moderation"};
+    QTest::newRow("stages of other names") << QStringList{"chat moderation", "chat", "more"} << false
+                                           << QStringList{"vote", "whole chat", "sound"};
+    QTest::newRow("no stages") << QStringList{} << false << QStringList{"vote", "whole chat", "sound"};
+}
+
+// A chat that lends its stages stands in the engine's chain as them, between the vote and
+// the sound; any other stands there whole.
+void tst_AnswerEngine::chatLendsItsStages()
+{
+    QFETCH(QStringList, lent);
+    QFETCH(bool, moderationTakes);
+    QFETCH(QStringList, ran);
+
+    QStringList order;
+    auto noting = [&order](const char *name, StageOutcome outcome = StageOutcome::Continue) {
+        return [&order, name, outcome](MessageState &state) {
+            order.append(QString::fromLatin1(name));
+            state.messageHandled = outcome == StageOutcome::Stop;
+            return outcome;
+        };
+    };
+    FunctionStage vote(noting("vote")), sound(noting("sound"));
+    FunctionStage moderation(
+        noting("moderation", moderationTakes ? StageOutcome::Stop : StageOutcome::Continue));
+    FunctionStage own(noting("chat")), more(noting("more"));
+    struct Chat final : MessageStage
+    {
+        FunctionStage whole;
+        StageChain parts;
+        StageOutcome run(MessageState &state) override { return whole.run(state); }
+        const StageChain *chain() const override { return parts.entries().empty() ? nullptr : &parts; }
+    } chat;
+    chat.whole.setFunction(noting("whole chat"));
+    const std::pair<std::string_view, MessageStage *> known[] = {
+        {"chat moderation", &moderation}, {"chat", &own}, {"more", &more}};
+    for (const QString &name : lent) {
+        for (const auto &[knownName, stage] : known) {
+            if (name.toStdString() == knownName)
+                chat.parts.append(knownName, stage);
+        }
+    }
+    EngineStages stages;
+    stages.handleVote = &vote;
+    stages.handleChatMessage = &chat;
+    stages.playEventSound = &sound;
+    f->engine->setStages(stages);
+    MessageState state = f->message(User, QStringLiteral("привет, чат"));
+    f->engine->processMessage(state);
+    QCOMPARE(order, ran);
+    QVERIFY(!state.messageHandled);
 }
 
 void tst_AnswerEngine::chatAnswerTakesPartInTheLookup()

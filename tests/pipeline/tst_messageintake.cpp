@@ -4,6 +4,9 @@
 #include "session/scriptedsession.h"
 
 #include "core/cp1251.h"
+#include "core/namedtimer.h"
+#include "engine/answerengine.h"
+#include "engine/intakestages.h"
 #include "pipeline/firstchecks.h"
 #include "pipeline/messageintake.h"
 #include "platform/recordingdialogs.h"
@@ -44,6 +47,7 @@ private slots:
 
     void chainStopsAtFirstOutcome_data();
     void chainStopsAtFirstOutcome();
+    void wholeRoadIsOneChain();
     void ownNumbersNotedAndForgotten();
     void sessionHandsMessagesOn();
 
@@ -103,6 +107,33 @@ void tst_MessageIntake::chainStopsAtFirstOutcome()
     m_intake->receive(IncomingMessage{2, QStringLiteral("4242"), QStringLiteral("help")});
     QCOMPARE(met, ran);
     m_intake->setStages({});
+}
+
+// The road from the intake's first check to the answer's hand-over, as the program fills
+// its places: one list, in this order.
+void tst_MessageIntake::wholeRoadIsOneChain()
+{
+    const QStringList road{
+        "own numbers",   "empty text",   "first checks",    "ban check",
+        "distribution",  "message log",  "power commands",  "additional answers",
+        "clear reply",   "anti-spam",    "mirror",          "auto-responder",
+        "vote",          "weather",      "quotations",      "currency",
+        "admin contact", "notepad",      "chat moderation", "chat",
+        "redirect",      "sound",        "statistics",      "command base options",
+        "popup",         "group answer", "common answer",   "unknown command",
+        "signature",     "answer timer",
+    };
+    NamedTimer answerTimer{QLatin1String(AnswerSender::TimerName)};
+    AnswerEngine engine(answerTimer, {});
+    FirstChecks firstChecks(*m_session, *m_intake);
+    FunctionStage distribute;
+    IntakeStages stages{.firstChecks = &firstChecks, .distribute = &distribute};
+    addEngineStages(stages, engine);
+    m_intake->setStages(stages);
+    QCOMPARE(m_intake->chain().names(), road);
+    // Every stage is there, the places left empty too.
+    m_intake->setStages({});
+    QCOMPARE(m_intake->chain().names(), (road.first(6) << "answer engine"));
 }
 
 // The numbers the session logs in with are the bot's own until the intake goes; their
