@@ -127,6 +127,7 @@ StageOutcome ChatMembership::join(MessageState &state)
     if (ChatMemberList::find(uin))
         return refuse(ChatTexts::AlreadyInChatText);
     const QString nick = registration->nick;
+    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText);
     if (!addToCommonRoom(uin, nick))
         return refuse(ChatTexts::SaveFailedText);
     queueJoinNotice(uin, nick, RoomNumber::Common,
@@ -158,6 +159,7 @@ StageOutcome ChatMembership::changeRoom(MessageState &state, const ChatMember &m
     const QString oldRoom = member.room;
     // The member list says where a member is; his line in the new room's file comes
     // first, so a failed write leaves him where he was.
+    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText);
     if (!RoomMembers::add(room, uin, nick))
         return refuse(ChatTexts::SaveFailedText);
     if (!ChatMemberList::setRoom(uin, room)) {

@@ -565,6 +565,8 @@ bool BotDistribution::distribute(MessageState &state)
         if (entry.count >= UsersPerBot || !m_isSignedOn(entry.index))
             continue;
         const int slot = entry.index;
+        // Told by the main bot, as any failed assignment, should the disk not keep it.
+        TextFile::insteadIfNotKept(NotAssignedText, uin, 1);
         // The count and the line change together or not at all: the count first (its
         // rewrite needs the most room), then the line, which else takes the count back.
         // Only a written assignment is announced.

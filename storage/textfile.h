@@ -319,10 +319,11 @@ bool exists(const Absolute &file);
 // for); a reply waits for its recipient's (see Storage::WriterScope).
 using WriterScope = Storage::WriterScope;
 // What a reply sent in the present scope says instead should the disk refuse to keep the
-// scope's writes (the failure text the writer has for them).
-inline void insteadIfNotKept(const QString &text)
+// scope's writes (the failure text the writer has for them); to and slot, when given, who
+// hears it instead of the reply's recipient and on which bot (see Storage::insteadIfNotKept()).
+inline void insteadIfNotKept(const QString &text, const QString &to = {}, int slot = 0)
 {
-    Storage::insteadIfNotKept(text);
+    Storage::insteadIfNotKept(text, to, slot);
 }
 bool folderExists(const QString &programPath);
 

@@ -131,6 +131,7 @@ private slots:
     void unsyncedRewriteIsUndoneAtStart();
     void connectionLogKeepsItsShape();
     void refusedSyncKeepsNothingBack();
+    void refusedAppendIsWrittenAgain();
     void eachWriterHasItsOwnMark();
     void journalStaysShortWhileARewriteWaits();
     void sharedDescriptorSyncedBeforeItCloses_data();
@@ -509,6 +510,45 @@ void tst_SyncOffLoop::refusedSyncKeepsNothingBack()
     Leftovers::recover(m_home->path());
     QCOMPARE(onDisk(path(Notes)), QByteArray("new\r\n"));
     QCOMPARE(onDisk(path(other)), QByteArray("new\r\n"));
+}
+
+// An appended record whose sync the disk refuses is written again over its own bytes from
+// memory and synced by a later round; the operator hears of the file once.
+void tst_SyncOffLoop::refusedAppendIsWrittenAgain()
+{
+    Storage &storage = Storage::instance();
+    const QString votes = QStringLiteral("\\Подпрограммы\\Голоса.txt");
+    QVERIFY(TextFile::appendLine(votes, QStringLiteral("first")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QStringList reported;
+    Storage::setReporter([&](StorageProblem problem, const QString &file, const QString &) {
+        if (problem == StorageProblem::Sync)
+            reported.append(file);
+    });
+    QMutex lock;
+    int refusals = 1;
+    int syncs = 0;
+    FileIo::setSyncFaultForTest([&](const QString &file) {
+        const QMutexLocker held(&lock);
+        if (QFileInfo(file) != QFileInfo(path(votes)))
+            return 0;
+        ++syncs;
+        return refusals-- > 0 ? EIO : 0;
+    });
+    const quint64 before = Storage::writtenMark();
+    QVERIFY(TextFile::appendLine(votes, QStringLiteral("second")));
+    const quint64 mark = Storage::writtenMark();
+    QVERIFY(mark > before);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && Storage::durableMark() > mark, 30000);
+    FileIo::setSyncFaultForTest(nullptr);
+    Storage::setReporter(nullptr);
+    QVERIFY(Storage::notKept(mark));
+    QCOMPARE(reported, QStringList{path(votes)});
+    {
+        const QMutexLocker held(&lock);
+        QCOMPARE(syncs, 2);
+    }
+    QCOMPARE(onDisk(path(votes)), QByteArray("first\r\nsecond\r\n"));
 }
 
 // A reply waits for the writes made for its recipient, and for those made for everybody
