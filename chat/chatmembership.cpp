@@ -71,6 +71,19 @@ void ChatMembership::queueJoinNotice(const QString &uin, const QString &nick, co
 
 // --- a stranger's commands -------------------------------------------------------------
 
+bool ChatMembership::takeBack(bool listed, const QByteArray &listBefore)
+{
+    // Over the version the registration left: an operator's edit since stays, and the
+    // registration then stays too.
+    const TextFile::Absolute file{TextFile::filePath(RegistrationList::FilePath)};
+    const Storage::Read now = TextFile::readBytesVersion(file);
+    if (now.state == TextFile::ReadState::Unreadable)
+        return false;
+    const TextFile::VersionResult written =
+        listed ? TextFile::rewriteBytesFrom(file, listBefore, now.version) : TextFile::removeFrom(file, now.version);
+    return written.ok;
+}
+
 StageOutcome ChatMembership::registerNick(MessageState &state, const QString &nickArgument)
 {
     const QString uin = state.senderUin;
@@ -97,8 +110,7 @@ StageOutcome ChatMembership::registerNick(MessageState &state, const QString &ni
     if (!RegistrationList::add(Registration{uin, nick}))
         return refuse(ChatTexts::SaveFailedText);
     if (!addToCommonRoom(uin, nick)) {
-        const bool restored = listed ? bool(TextFile::writeBytes(RegistrationList::FilePath, listBefore))
-                                     : TextFile::remove(RegistrationList::FilePath);
+        const bool restored = takeBack(listed, listBefore);
         // Not taken back: registered, and "!chat" lets him in later.
         if (!restored)
             ChatStatistics::addChatStatistic(ChatStatistics::Registrations, 1);

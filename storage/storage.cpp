@@ -420,6 +420,11 @@ QString Storage::insteadText()
     return g_instead;
 }
 
+bool Storage::inWriterScope()
+{
+    return !g_writer.isEmpty();
+}
+
 QString Storage::insteadRecipient()
 {
     return g_insteadTo;

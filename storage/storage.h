@@ -337,6 +337,8 @@ public:
     // given, hears it in place of the reply's recipient (a ban announced to the banned is
     // a failure told to the one who banned), on slot when given (else the reply's).
     static void insteadIfNotKept(const QString &text, const QString &to = {}, int slot = 0);
+    // Whether a WriterScope lives now (a message is being handled).
+    static bool inWriterScope();
     // The present scope's such text, its recipient and slot; empty (0) outside one, or
     // where none was given.
     static QString insteadText();

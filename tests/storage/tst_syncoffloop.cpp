@@ -600,9 +600,11 @@ void tst_SyncOffLoop::journalStaysShortWhileARewriteWaits()
         QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= mark, 30000);
         longest = std::max(longest, QFileInfo(journal).size());
     }
+    // Looked at while the disk still refuses: a round under way may make it durable the
+    // moment it stops.
+    QVERIFY(onDisk(journal).contains(QFile::encodeName(path(Notes)).toHex()));
     FileIo::setSyncFaultForTest(nullptr);
     QVERIFY2(longest > 0 && longest < 384 * 1024, qPrintable(QString::number(longest)));
-    QVERIFY(onDisk(journal).contains(QFile::encodeName(path(Notes)).toHex()));
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && journalLines() == 0, 30000);
     Storage::setReporter(nullptr);
 }
