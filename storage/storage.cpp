@@ -317,6 +317,9 @@ void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure, cons
 
 void Storage::writeAgain(const TurnWrites &writes, bool atTick)
 {
+    // Nobody's: the replies that told of them have gone (with their failure texts), and no
+    // other reply waits for these rounds.
+    const WriterScope nobody(QStringLiteral("\x01written again"));
     // What the disk may have dropped is written again from memory and synced by the next
     // round; its kept version stays until then. A file changed since is let be. One the
     // disk went on refusing is tried again at the ticks, not at once round after round.

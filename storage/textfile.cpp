@@ -14,10 +14,12 @@ namespace TextFile {
 
 namespace {
 
-// The files whose records the bot changes while the operator may edit them by hand,
-// under the program folder ('*': one name of a file or folder, not "." or "..").
+// Whether the unchecked rewrite refuses them outside a message's handling too.
 bool g_refuseHandEdits = false;
 
+// The files whose records the bot changes while the operator may edit them by hand,
+// under the program folder ('*': one name of a file or folder, not "." or ".."; '!': not
+// such a file, before the patterns that would take it).
 const QStringList &handEditedPatterns()
 {
     static const QStringList patterns = {
@@ -41,19 +43,13 @@ const QStringList &handEditedPatterns()
         QStringLiteral("Подпрограммы/Чат/Игнор/*.txt"),
         QStringLiteral("Подпрограммы/Инвиз.txt"),
         QStringLiteral("Подпрограммы/Кик.txt"),
+        // Files of the command base's folder that only their windows write (the whole text).
+        QStringLiteral("!Команды/Настройки.txt"),
+        QStringLiteral("!Команды/Подпись.txt"),
+        QStringLiteral("!Команды/Ответ на неизвестную команду.txt"),
+        QStringLiteral("!Команды/Добавочные.txt"),
     };
     return patterns;
-}
-// Files of the command base's folder that only their windows write (the window's whole text).
-const QStringList &windowFilesOfCommands()
-{
-    static const QStringList names = {
-        QStringLiteral("Команды/Настройки.txt"),
-        QStringLiteral("Команды/Подпись.txt"),
-        QStringLiteral("Команды/Ответ на неизвестную команду.txt"),
-        QStringLiteral("Команды/Добавочные.txt"),
-    };
-    return names;
 }
 
 bool matches(QStringView pattern, QStringView name)
@@ -101,11 +97,12 @@ bool isHandEdited(const QString &path)
     if (root.isEmpty() || !file.startsWith(root + QLatin1Char('/')))
         return false;
     const QString name = file.mid(root.size() + 1);
-    for (const QString &window : windowFilesOfCommands()) {
-        if (window.compare(name, Qt::CaseInsensitive) == 0)
+    const QStringList &patterns = handEditedPatterns();
+    for (const QString &pattern : patterns) {
+        if (pattern.startsWith(QLatin1Char('!')) && matches(QStringView(pattern).mid(1), name))
             return false;
     }
-    for (const QString &pattern : handEditedPatterns()) {
+    for (const QString &pattern : patterns) {
         if (matches(pattern, name))
             return true;
     }

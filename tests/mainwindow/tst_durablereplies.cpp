@@ -13,6 +13,7 @@
 #include "engine/notepad.h"
 #include "engine/vote.h"
 #include "files/chatbanlist.h"
+#include "files/distributionlist.h"
 #include "files/notepadfiles.h"
 #include "files/votefile.h"
 #include "moderation/chatmoderation.h"
@@ -83,6 +84,10 @@ void tst_DurableReplies::initTestCase()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(TextFile::writeLines(ChatStaff::FilePath, {ChatStaff::Administrator + QLatin1Char(':') + Admin}));
+    // Room on the secondary bots for every user of the tables.
+    QVERIFY(TextFile::writeLines(DistributionList::FilePath,
+                                 {QStringLiteral("2 %1 first 0").arg(ChatProgram::First),
+                                  QStringLiteral("3 %1 second 0").arg(ChatProgram::Second)}));
     QVERIFY(VoteFile::write(QStringLiteral("Какой цвет?"), {QStringLiteral("Red"), QStringLiteral("blue")}));
     QVERIFY(NotepadFiles::setOn(true));
     m_program.start();
