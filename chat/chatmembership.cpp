@@ -79,8 +79,8 @@ bool ChatMembership::takeBack(bool listed, const QByteArray &listBefore)
     const Storage::Read now = TextFile::readBytesVersion(file);
     if (now.state == TextFile::ReadState::Unreadable)
         return false;
-    const TextFile::VersionResult written =
-        listed ? TextFile::rewriteBytesFrom(file, listBefore, now.version) : TextFile::removeFrom(file, now.version);
+    const TextFile::VersionResult written = listed ? TextFile::rewriteBytesFrom(file, listBefore, now.version)
+                                                   : TextFile::removeFrom(file, now.version);
     return written.ok;
 }
 

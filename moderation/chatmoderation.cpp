@@ -152,7 +152,8 @@ void ChatModeration::reply(const MessageState &state, const QString &text)
 
 void ChatModeration::insteadIfNotKept(const MessageState &state)
 {
-    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText, state.senderUin, state.slot > 0 ? state.slot : MainSlot);
+    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText, state.senderUin,
+                               state.slot > 0 ? state.slot : MainSlot);
 }
 
 bool ChatModeration::memberLeaves(const QString &uin)

@@ -273,10 +273,10 @@ void Storage::submitTurn()
         return;
     m_turnQueued = false;
     const quint64 mark = m_turnMark;
-    m_worker.submit(std::exchange(m_turn, {}), [this, mark, writes = std::exchange(m_turnWrites, {})](
-                                                   bool ok, const QString &failure) {
-        afterTurnRound(mark, ok, failure, writes);
-    });
+    m_worker.submit(std::exchange(m_turn, {}),
+                    [this, mark, writes = std::exchange(m_turnWrites, {})](bool ok, const QString &failure) {
+                        afterTurnRound(mark, ok, failure, writes);
+                    });
 }
 
 void Storage::keepTurnAppend(const QString &path, const Stamp &before, const std::optional<Stamp> &after,
@@ -360,7 +360,8 @@ void Storage::writeAgain(const TurnWrites &writes, bool atTick)
             later(m_retryLater.appends, std::move(waiting));
             continue;
         }
-        const int fd = ::open(FileIo::nativePath(appended.path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd =
+            ::open(FileIo::nativePath(appended.path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             continue;
         struct stat st

@@ -116,7 +116,8 @@ namespace {
 template<typename Write> Result rewriteAt(const QString &path, Options options, Write write)
 {
     if ((g_refuseHandEdits || Storage::inWriterScope()) && isHandEdited(path))
-        return {false, QStringLiteral("%1 is edited by hand: rewritten only over the version read").arg(path)};
+        return {false,
+                QStringLiteral("%1 is edited by hand: rewritten only over the version read").arg(path)};
     Storage &storage = Storage::instance();
     std::optional<Storage::Stamp> before;
     if (options.testFlag(Option::KeepsLines))

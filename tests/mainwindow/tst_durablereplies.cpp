@@ -4,10 +4,10 @@
 // for a new file its folder too, before the reply is sent.
 #include "chat/chatinvisiblefile.h"
 #include "chat/chatreference.h"
-#include "chat/chatroomsfile.h"
-#include "chat/chattexts.h"
 #include "chat/chatregistrationsfile.h"
+#include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
+#include "chat/chattexts.h"
 #include "connection/distribution.h"
 #include "core/cp1251.h"
 #include "engine/notepad.h"
@@ -249,8 +249,9 @@ void tst_DurableReplies::refusedSyncSaysTheFailureText_data()
                           << QString() << VoteFile::VotersPath << Vote::ThanksText << Vote::NotSavedText
                           << QString();
     QTest::newRow("registration") << QStringLiteral("710015") << QStringList() << QStringLiteral("!рег Гоша")
-                                  << QString() << RegistrationList::FilePath << ChatTexts::RegisteredLines.first()
-                                  << ChatTexts::SaveFailedText << QString();
+                                  << QString() << RegistrationList::FilePath
+                                  << ChatTexts::RegisteredLines.first() << ChatTexts::SaveFailedText
+                                  << QString();
     QTest::newRow("assignment") << QStringLiteral("710016") << QStringList() << QString() << QString()
                                 << BotDistribution::AssignmentFile << BotDistribution::AssignedText
                                 << BotDistribution::NotAssignedText << QString();

@@ -766,7 +766,8 @@ void TestTextFile::uncheckedRewriteRefusesHandEditedFiles_data()
     QTest::newRow("general settings") << QStringLiteral("\\Настройки\\Общие.txt") << false;
     QTest::newRow("a marker") << QStringLiteral("\\Выход.txt") << false;
     QTest::newRow("a note") << QStringLiteral("\\Блокноты\\7001.txt") << false;
-    QTest::newRow("a room folder's deeper file") << QStringLiteral("\\Подпрограммы\\Комнаты\\a\\b.txt") << false;
+    QTest::newRow("a room folder's deeper file")
+        << QStringLiteral("\\Подпрограммы\\Комнаты\\a\\b.txt") << false;
 }
 
 // A file whose records the bot changes while the operator may edit it is never rewritten
