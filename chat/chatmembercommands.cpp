@@ -132,6 +132,8 @@ StageOutcome ChatMemberCommands::ignore(MessageState &state, const QString &nick
         m_delivery.reply(state, ChatTexts::NoSuchMemberText);
         return takeMessage(state);
     }
+    // Not told it is done where the disk refuses to keep it.
+    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText);
     if (on) {
         m_delivery.reply(state, IgnoreList::add(state.senderUin, target->uin) ? ChatTexts::IgnoredText
                                                                               : ChatTexts::SaveFailedText);

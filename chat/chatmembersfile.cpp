@@ -127,7 +127,15 @@ bool ChatMemberList::write(const QList<ChatMember> &members)
     QStringList lines;
     for (const ChatMember &member : members)
         lines.append(member.line());
-    return ChatFiles::rewriteOrRemove(FilePath, lines);
+    // The operator may edit the list while the bot runs: written over the version read.
+    const TextFile::Result written = TextFile::updateLines(
+        FilePath,
+        [&lines](QStringList &all) {
+            all = lines;
+            return true;
+        },
+        TextFile::Option::RemovedWhenEmpty);
+    return written.ok || (lines.isEmpty() && !TextFile::exists(FilePath));
 }
 
 bool ChatMemberList::clear()

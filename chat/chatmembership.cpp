@@ -71,6 +71,19 @@ void ChatMembership::queueJoinNotice(const QString &uin, const QString &nick, co
 
 // --- a stranger's commands -------------------------------------------------------------
 
+bool ChatMembership::takeBack(bool listed, const QByteArray &listBefore)
+{
+    // Over the version the registration left: an operator's edit since stays, and the
+    // registration then stays too.
+    const TextFile::Absolute file{TextFile::filePath(RegistrationList::FilePath)};
+    const Storage::Read now = TextFile::readBytesVersion(file);
+    if (now.state == TextFile::ReadState::Unreadable)
+        return false;
+    const TextFile::VersionResult written = listed ? TextFile::rewriteBytesFrom(file, listBefore, now.version)
+                                                   : TextFile::removeFrom(file, now.version);
+    return written.ok;
+}
+
 StageOutcome ChatMembership::registerNick(MessageState &state, const QString &nickArgument)
 {
     const QString uin = state.senderUin;
@@ -97,8 +110,7 @@ StageOutcome ChatMembership::registerNick(MessageState &state, const QString &ni
     if (!RegistrationList::add(Registration{uin, nick}))
         return refuse(ChatTexts::SaveFailedText);
     if (!addToCommonRoom(uin, nick)) {
-        const bool restored = listed ? bool(TextFile::writeBytes(RegistrationList::FilePath, listBefore))
-                                     : TextFile::remove(RegistrationList::FilePath);
+        const bool restored = takeBack(listed, listBefore);
         // Not taken back: registered, and "!chat" lets him in later.
         if (!restored)
             ChatStatistics::addChatStatistic(ChatStatistics::Registrations, 1);
@@ -127,6 +139,7 @@ StageOutcome ChatMembership::join(MessageState &state)
     if (ChatMemberList::find(uin))
         return refuse(ChatTexts::AlreadyInChatText);
     const QString nick = registration->nick;
+    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText);
     if (!addToCommonRoom(uin, nick))
         return refuse(ChatTexts::SaveFailedText);
     queueJoinNotice(uin, nick, RoomNumber::Common,
@@ -158,6 +171,7 @@ StageOutcome ChatMembership::changeRoom(MessageState &state, const ChatMember &m
     const QString oldRoom = member.room;
     // The member list says where a member is; his line in the new room's file comes
     // first, so a failed write leaves him where he was.
+    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText);
     if (!RoomMembers::add(room, uin, nick))
         return refuse(ChatTexts::SaveFailedText);
     if (!ChatMemberList::setRoom(uin, room)) {

@@ -52,6 +52,9 @@ public:
     QString chatState() const { return m_chatState; }
 
 private:
+    // A registration that could not put its member in the chat is taken back: the list as
+    // it was before (listBefore; none when it was not there).
+    static bool takeBack(bool listed, const QByteArray &listBefore);
     // Into the member list and the common room's file, out of any other room's file;
     // false when the member list was not written.
     static bool addToCommonRoom(const QString &uin, const QString &nick);

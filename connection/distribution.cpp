@@ -76,13 +76,14 @@ QString activityLine(const QString &uin, const QDateTime &at)
     return uin % QLatin1Char(' ') % DateTexts::dateTimeText(at.isValid() ? at : Clock::instance().now());
 }
 
-// Writes the lines, or deletes the file when none are left.
-void rewriteOrRemove(const QString &path, const QStringList &lines, TextFile::Options options = {})
+// Drops the lines drop says yes to, over the version read (the operator may edit the
+// file meanwhile), or deletes the file when none are left.
+void dropLines(const QString &path, const std::function<bool(const QString &line)> &drop)
 {
-    if (lines.isEmpty())
-        TextFile::remove(path);
-    else
-        (void)TextFile::writeLines(path, lines, options); // skipped on failure, as every step here
+    // Skipped on failure, as every step here.
+    (void)TextFile::updateLines(
+        path, [&drop](QStringList &lines) { return lines.removeIf(drop) > 0; },
+        TextFile::Option::KeepsLines | TextFile::Option::RemovedWhenEmpty);
 }
 
 // Where each line of a file of exactly these lines (joined by CR LF, one byte a
@@ -565,6 +566,8 @@ bool BotDistribution::distribute(MessageState &state)
         if (entry.count >= UsersPerBot || !m_isSignedOn(entry.index))
             continue;
         const int slot = entry.index;
+        // Told by the main bot, as any failed assignment, should the disk not keep it.
+        TextFile::insteadIfNotKept(NotAssignedText, uin, 1);
         // The count and the line change together or not at all: the count first (its
         // rewrite needs the most room), then the line, which else takes the count back.
         // Only a written assignment is announced.
@@ -611,11 +614,7 @@ void BotDistribution::unassign(int slot, const QString &uin)
     // The waiting refreshes go first, so the file is the whole list.
     if (m_activity->pending)
         TextFile::flushPending(TextFile::Absolute{m_activity->path});
-    QStringList activity = TextFile::readLines(ActivityFile);
-    const qsizetype before = activity.size();
-    activity.removeIf([&uin](const QString &line) { return firstFieldIs(line, uin); });
-    if (activity.size() != before)
-        rewriteOrRemove(ActivityFile, activity);
+    dropLines(ActivityFile, [&uin](const QString &line) { return firstFieldIs(line, uin); });
 }
 
 bool BotDistribution::appendActivity(const QString &uin, const QDateTime &at)
@@ -667,7 +666,7 @@ void BotDistribution::releaseIdle()
     now.setTime(QTime(now.time().hour(), now.time().minute()));
     const QDateTime cutOff = now.addSecs(-IdleMinutes * 60);
 
-    QStringList kept;
+    QSet<QString> released;
     int undated = 0;
     for (const QString &line : lines) {
         if (line.isEmpty())
@@ -676,19 +675,19 @@ void BotDistribution::releaseIdle()
         const std::optional<QDateTime> seen = DateTexts::parseDateTime(line.mid(uin.size() + 1));
         if (seen) {
             const QDateTime seenMinute(seen->date(), QTime(seen->time().hour(), seen->time().minute()));
-            if (seenMinute > cutOff) {
-                kept.append(line);
+            if (seenMinute > cutOff)
                 continue;
-            }
         } else {
             ++undated;
         }
+        released.insert(line);
         release(uin);
     }
     if (undated > 0)
         qCInfo(lcDistribution).noquote()
             << undated << "activity line(s) without a date and time; users released";
-    rewriteOrRemove(ActivityFile, kept);
+    dropLines(ActivityFile,
+              [&released](const QString &line) { return line.isEmpty() || released.contains(line); });
 }
 
 void BotDistribution::release(const QString &uin)

@@ -59,7 +59,12 @@ BotApplication::BotApplication(QObject *parent)
     // A reply that says a write is done leaves once the write is on the disk; it waits for
     // the writes made for its recipient only (and those made for everybody).
     m_session->setDurableGate({&Storage::writtenMark, &Storage::durableMark, &Storage::writtenMarkFor,
-                               &Storage::insteadText, &Storage::notKept});
+                               [] {
+                                   return DurableHold::Instead{Storage::insteadText(),
+                                                               Storage::insteadRecipient(),
+                                                               Storage::insteadSlot()};
+                               },
+                               &Storage::notKept});
     Storage::onDurable(m_session.get(), [session = m_session.get()] { session->releaseDurable(); });
 
     // The session's error boxes: the login server's refusal and its connections' own.

@@ -9,6 +9,7 @@
 #include "mainwindow/programstart.h"
 #include "platform/dialogs.h"
 #include "storage/storage.h"
+#include "storage/textfile.h"
 
 #include <QApplication>
 #include <QLockFile>
@@ -43,6 +44,8 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The running bot never rewrites a file the operator edits unchecked, whatever asks.
+    TextFile::refuseUncheckedHandEdits(true);
     BotApplication bot;
     // A termination signal ends the run the way the exit menu item does.
     ExitSignals exitSignals;

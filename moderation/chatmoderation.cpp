@@ -150,6 +150,12 @@ void ChatModeration::reply(const MessageState &state, const QString &text)
     send(state.slot > 0 ? state.slot : MainSlot, text, state.senderUin);
 }
 
+void ChatModeration::insteadIfNotKept(const MessageState &state)
+{
+    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText, state.senderUin,
+                               state.slot > 0 ? state.slot : MainSlot);
+}
+
 bool ChatModeration::memberLeaves(const QString &uin)
 {
     if (m_chat)
@@ -188,6 +194,7 @@ StageOutcome ChatModeration::deleteRoom(MessageState &state, const QString &argu
         return takeMessage(state);
     // A room the list does not hold is gone already; one that stays listed is not.
     if (RoomList::find(number)) {
+        TextFile::insteadIfNotKept(ChatTexts::SaveFailedText);
         const bool removed = m_chat ? m_chat->removeRoom(number) : RoomList::remove(number);
         if (!removed) {
             reply(state, ChatTexts::SaveFailedText);
@@ -212,6 +219,7 @@ StageOutcome ChatModeration::createRoom(MessageState &state, const QString &argu
         return takeMessage(state);
     }
     const Room room{number, name};
+    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText);
     const bool added = m_chat ? m_chat->addRoom(room) : RoomList::add(room);
     if (!added) {
         reply(state, ChatTexts::SaveFailedText);
@@ -249,6 +257,9 @@ ChatModeration::BanOutcome ChatModeration::banChatMember(MessageState &state, co
     // Nobody hears of a ban that the list does not hold: the storage layer reports the
     // failure to the operator, the staff member hears it did not work.
     const ChatBanList::Entry ban{banField(target->nick), target->uin, until, banField(reason)};
+    // The banned hears of it once the list keeps it; should the disk not, the one who
+    // banned hears that it failed, and the banned nothing.
+    insteadIfNotKept(state);
     if (!ChatBanList::add(ban)) {
         reply(state, ChatTexts::SaveFailedText);
         takeMessage(state);
@@ -365,6 +376,7 @@ StageOutcome ChatModeration::unban(MessageState &state, const QString &arguments
         return takeMessage(state);
     }
     QList<ChatBanList::Entry> removed;
+    insteadIfNotKept(state);
     if (!ChatBanList::removeNick(nick, &removed)) {
         reply(state, ChatTexts::SaveFailedText);
         return takeMessage(state);
@@ -465,6 +477,7 @@ StageOutcome ChatModeration::rename(MessageState &state, const QString &argument
         return takeMessage(state);
     }
     bool renamed = false;
+    insteadIfNotKept(state);
     if (m_chat) {
         renamed = m_chat->renameMember(target->uin, newNick);
     } else {
@@ -492,6 +505,7 @@ StageOutcome ChatModeration::invisibleOff(MessageState &state)
         reply(state, NotInvisibleText);
         return takeMessage(state);
     }
+    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText);
     reply(state, InvisibleList::remove(state.senderUin) ? InvisibleOffText : ChatTexts::SaveFailedText);
     return takeMessage(state);
 }
@@ -508,6 +522,7 @@ StageOutcome ChatModeration::invisibleOn(MessageState &state)
         reply(state, AlreadyInvisibleText);
         return takeMessage(state);
     }
+    TextFile::insteadIfNotKept(ChatTexts::SaveFailedText);
     reply(state, InvisibleList::add(state.senderUin) ? InvisibleOnText : ChatTexts::SaveFailedText);
     return takeMessage(state);
 }

@@ -105,6 +105,9 @@ public:
 
 private:
     void reply(const MessageState &state, const QString &text);
+    // A notice to another that a record of this message's is kept (a ban, an unban, a
+    // rename): should the disk refuse to keep it, the sender hears the failure instead.
+    static void insteadIfNotKept(const MessageState &state);
     void send(int slot, const QString &text, const QString &toUin);
     // Out of the member list and his room's file; false when the member list kept him.
     bool memberLeaves(const QString &uin);

@@ -68,7 +68,17 @@ int WarningFile::addWarning(const QString &nick, bool *wasEmpty)
     if (wasEmpty)
         *wasEmpty = text.isEmpty();
     if (text.isEmpty()) {
-        return TextFile::writeLines(FilePath, {QString(), format(nick, 1)}) ? 1 : 0;
+        // Over the version read, as every change of this file: a warning the operator wrote
+        // meanwhile is counted below instead.
+        bool first = false;
+        const TextFile::Result written = TextFile::updateLines(FilePath, [&](QStringList &lines) {
+            first = lines.isEmpty();
+            if (first)
+                lines = {QString(), format(nick, 1)};
+            return first;
+        });
+        if (first)
+            return written ? 1 : 0;
     }
     // Over the version read: a warning counted or a line edited meanwhile stays.
     int newCount = 0;

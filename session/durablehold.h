@@ -18,6 +18,13 @@
 class DurableHold
 {
 public:
+    // A failure text, and who hears it on which slot (empty, 0: the message's own).
+    struct Instead
+    {
+        QString text;
+        QString to;
+        int slot = 0;
+    };
     struct Gate
     {
         std::function<quint64()> written;
@@ -25,11 +32,11 @@ public:
         std::function<quint64(const QString &recipient)> writtenFor;
         // The failure text of the writes a message passed now tells of, and whether the
         // writes at a mark were refused by the disk: such a message goes as its otherwise.
-        std::function<QString()> instead;
+        std::function<Instead()> instead;
         std::function<bool(quint64 mark)> notKept;
     };
     // What a message passed now would say should its writes not be kept (see Gate).
-    QString insteadText() const { return m_gate.instead ? m_gate.instead() : QString(); }
+    Instead instead() const { return m_gate.instead ? m_gate.instead() : Instead{}; }
 
     // Without a gate nothing is held.
     void setGate(Gate gate) { m_gate = std::move(gate); }

@@ -789,10 +789,17 @@ void IcqSession::Slot::queue(const QString &text, const QString &toUIN, Outbox::
             sendPaced();
     };
     // A reply whose writes the disk refuses says the failure text its writer gave.
-    const QString instead = session->m_durableHold.insteadText();
+    // Told to another (the one who asked for what the reply announces), it goes as a
+    // message of its own.
+    const DurableHold::Instead instead = session->m_durableHold.instead();
     std::function<void()> otherwise;
-    if (!instead.isEmpty())
-        otherwise = [enqueue, instead, source] { enqueue(instead, 0, -1, source); };
+    if (!instead.text.isEmpty() && instead.to.isEmpty() && instead.slot == 0)
+        otherwise = [enqueue, text = instead.text, source] { enqueue(text, 0, -1, source); };
+    else if (!instead.text.isEmpty())
+        otherwise = [owner = session, instead, slot = instead.slot ? instead.slot : number,
+                     to = instead.to.isEmpty() ? toUIN : instead.to] {
+            owner->sendMessageOn(slot, instead.text, to);
+        };
     session->m_durableHold.pass(
         toUIN, [enqueue, text, from, length, source] { enqueue(text, from, length, source); },
         std::move(otherwise));

@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // The façade's instance, the turn's round and the marks a reply waits for, the
@@ -29,6 +31,8 @@ quint64 g_durableMark = 0;
 // not durable yet by whose they are; empty: everybody's.
 QString g_writer;
 QString g_instead;
+QString g_insteadTo;
+int g_insteadSlot = 0;
 QHash<QString, quint64> g_writerMarks;
 quint64 g_everybodyMark = 0;
 // The marks of the turns whose round the disk refused, the latest few.
@@ -270,12 +274,32 @@ void Storage::submitTurn()
     m_turnQueued = false;
     const quint64 mark = m_turnMark;
     m_worker.submit(std::exchange(m_turn, {}),
-                    [this, mark, rewrites = std::exchange(m_turnRewrites, {})](
-                        bool ok, const QString &failure) { afterTurnRound(mark, ok, failure, rewrites); });
+                    [this, mark, writes = std::exchange(m_turnWrites, {})](bool ok, const QString &failure) {
+                        afterTurnRound(mark, ok, failure, writes);
+                    });
 }
 
-void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure,
-                             const QList<TurnRewrite> &rewrites)
+void Storage::keepTurnAppend(const QString &path, const Stamp &before, const std::optional<Stamp> &after,
+                             const QByteArray &bytes)
+{
+    if (!after || before.inode == 0 || after->device != before.device || after->inode != before.inode ||
+        m_turnWrites.appendBytes + bytes.size() > MaxTurnAppendBytes)
+        return;
+    m_turnWrites.appendBytes += bytes.size();
+    m_turnWrites.appends.append({path, *after, before.size, bytes});
+}
+
+void Storage::countAttempt(const QString &path, int attempt)
+{
+    for (auto it = m_turnWrites.rewrites.rbegin(); it != m_turnWrites.rewrites.rend(); ++it) {
+        if (it->path == path) {
+            it->attempt = attempt;
+            return;
+        }
+    }
+}
+
+void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure, const TurnWrites &writes)
 {
     // The replies held for it say their failure texts instead, where they have one; the
     // operator hears that the disk refused, once a file.
@@ -286,19 +310,84 @@ void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure,
     }
     if (!ok && !m_closing) {
         reportFailedRound(failure);
-        // What the disk may have dropped is written again from memory and synced by the
-        // next round; its kept version stays until then. A file changed since is let be.
-        for (const TurnRewrite &rewrite : rewrites) {
-            const std::optional<Stamp> now = stampOf(rewrite.path);
-            if (!now || now->device != rewrite.written.device || now->inode != rewrite.written.inode ||
-                now->size != rewrite.written.size || now->mtimeNs != rewrite.written.mtimeNs)
-                continue;
-            const std::optional<Stamp> from = now;
-            (void)rewriteNow(rewrite.path, rewrite.bytes, &from, rewrite.ownerOnly, {}, {},
-                             m_watch.watchFolderOf(rewrite.path));
-        }
+        writeAgain(writes, false);
     }
     markDurable(mark);
+}
+
+void Storage::writeAgain(const TurnWrites &writes, bool atTick)
+{
+    // Nobody's: the replies that told of them have gone (with their failure texts), and no
+    // other reply waits for these rounds.
+    const WriterScope nobody(QStringLiteral("\x01written again"));
+    // What the disk may have dropped is written again from memory and synced by the next
+    // round; its kept version stays until then. A file changed since is let be. One the
+    // disk went on refusing is tried again at the ticks, not at once round after round.
+    const auto unchanged = [](const std::optional<Stamp> &now, const Stamp &written) {
+        return now && now->device == written.device && now->inode == written.inode &&
+               now->size == written.size && now->mtimeNs == written.mtimeNs;
+    };
+    const auto later = [this](auto &list, auto write) {
+        if (m_retryLater.rewrites.size() + m_retryLater.appends.size() >= MaxRetriedWrites)
+            return;
+        write.attempt = MaxWriteAttempts - 1;
+        list.append(std::move(write));
+        ensureTimer();
+    };
+    for (const TurnRewrite &rewrite : writes.rewrites) {
+        const std::optional<Stamp> now = stampOf(rewrite.path);
+        if (!unchanged(now, rewrite.written))
+            continue;
+        if (!atTick && rewrite.attempt + 1 >= MaxWriteAttempts) {
+            later(m_retryLater.rewrites, rewrite);
+            continue;
+        }
+        const std::optional<Stamp> from = now;
+        if (rewriteNow(rewrite.path, rewrite.bytes, &from, rewrite.ownerOnly, {}, {},
+                       m_watch.watchFolderOf(rewrite.path)))
+            countAttempt(rewrite.path, rewrite.attempt + 1);
+    }
+    // An appended record goes again over its own bytes, in place: the file is exactly as
+    // the append left it, so nothing of anyone else's is touched.
+    for (const TurnAppend &appended : writes.appends) {
+        // A stamp given without a look is the one a look finds while nothing else wrote.
+        const Stamp expected = onDisk(appended.path, appended.written);
+        if (!unchanged(stampOf(appended.path), expected))
+            continue;
+        if (!atTick && appended.attempt + 1 >= MaxWriteAttempts) {
+            TurnAppend waiting = appended;
+            waiting.written = expected;
+            later(m_retryLater.appends, std::move(waiting));
+            continue;
+        }
+        const int fd =
+            ::open(FileIo::nativePath(appended.path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat st
+        {
+        };
+        if (::fstat(fd, &st) != 0 || !unchanged(FileStamp::fromStat(st), expected) ||
+            !FileIo::writeAllAt(fd, appended.bytes.constData(), appended.bytes.size(), appended.offset) ||
+            ::fstat(fd, &st) != 0) {
+            ::close(fd);
+            continue;
+        }
+        invalidate(appended.path);
+        const Stamp written = FileStamp::fromStat(st);
+        toRound(fd, {}, &written, appended.bytes.size());
+        ::close(fd);
+        if (m_turnQueued)
+            m_turnWrites.appends.append(
+                {appended.path, written, appended.offset, appended.bytes, appended.attempt + 1});
+    }
+}
+
+void Storage::writeAgainLater()
+{
+    if (m_retryLater.rewrites.isEmpty() && m_retryLater.appends.isEmpty())
+        return;
+    writeAgain(std::exchange(m_retryLater, {}), true);
 }
 
 quint64 Storage::writtenMark()
@@ -309,23 +398,45 @@ quint64 Storage::writtenMark()
 Storage::WriterScope::WriterScope(const QString &key)
     : m_previous(std::exchange(g_writer, key))
     , m_previousInstead(std::exchange(g_instead, QString()))
+    , m_previousTo(std::exchange(g_insteadTo, QString()))
+    , m_previousSlot(std::exchange(g_insteadSlot, 0))
 {}
 
 Storage::WriterScope::~WriterScope()
 {
     g_writer = std::move(m_previous);
     g_instead = std::move(m_previousInstead);
+    g_insteadTo = std::move(m_previousTo);
+    g_insteadSlot = m_previousSlot;
 }
 
-void Storage::insteadIfNotKept(const QString &text)
+void Storage::insteadIfNotKept(const QString &text, const QString &to, int slot)
 {
-    if (!g_writer.isEmpty())
-        g_instead = text;
+    if (g_writer.isEmpty())
+        return;
+    g_instead = text;
+    g_insteadTo = to;
+    g_insteadSlot = slot;
 }
 
 QString Storage::insteadText()
 {
     return g_instead;
+}
+
+bool Storage::inWriterScope()
+{
+    return !g_writer.isEmpty();
+}
+
+QString Storage::insteadRecipient()
+{
+    return g_insteadTo;
+}
+
+int Storage::insteadSlot()
+{
+    return g_insteadSlot;
 }
 
 bool Storage::notKept(quint64 mark)

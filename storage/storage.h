@@ -329,12 +329,21 @@ public:
     private:
         QString m_previous;
         QString m_previousInstead;
+        QString m_previousTo;
+        int m_previousSlot = 0;
     };
     // Within a WriterScope: what a reply sent in it says instead should the disk refuse to
-    // keep the scope's writes (the failure text the feature has for that write).
-    static void insteadIfNotKept(const QString &text);
-    // The present scope's such text; empty outside one, or where none was given.
+    // keep the scope's writes (the failure text the feature has for that write). to, when
+    // given, hears it in place of the reply's recipient (a ban announced to the banned is
+    // a failure told to the one who banned), on slot when given (else the reply's).
+    static void insteadIfNotKept(const QString &text, const QString &to = {}, int slot = 0);
+    // Whether a WriterScope lives now (a message is being handled).
+    static bool inWriterScope();
+    // The present scope's such text, its recipient and slot; empty (0) outside one, or
+    // where none was given.
     static QString insteadText();
+    static QString insteadRecipient();
+    static int insteadSlot();
     // Whether the disk refused the round of the writes at mark (a reply held for it says
     // its failure text instead).
     static bool notKept(quint64 mark);
@@ -514,10 +523,42 @@ private:
         Stamp written;
         QByteArray bytes;
         bool ownerOnly = false;
+        int attempt = 0; // rounds the disk refused it so far
     };
-    // A turn's round has run: the replies that wait for it go; a rewrite whose sync the
-    // disk refused is written again, unless another hand changed its file since.
-    void afterTurnRound(quint64 mark, bool ok, const QString &failure, const QList<TurnRewrite> &rewrites);
+    // The same for an append: its bytes, written again at their offset.
+    struct TurnAppend
+    {
+        QString path;
+        Stamp written; // the file just after it
+        qint64 offset = 0;
+        QByteArray bytes;
+        int attempt = 0;
+    };
+    struct TurnWrites
+    {
+        QList<TurnRewrite> rewrites;
+        QList<TurnAppend> appends;
+        qint64 appendBytes = 0;
+    };
+    // A write refused this many rounds in a row is not tried again: its kept version waits
+    // for a later write of the file, and the operator has been told.
+    static constexpr int MaxWriteAttempts = 4;
+    // Appended bytes a turn keeps for writing again, at most (a longer append is not).
+    static constexpr qint64 MaxTurnAppendBytes = 1024 * 1024;
+    // A turn's round has run: the replies that wait for it go; a write whose sync the disk
+    // refused is written again from memory, unless another hand changed its file since.
+    void afterTurnRound(quint64 mark, bool ok, const QString &failure, const TurnWrites &writes);
+    // Writes the rewrites and appends of writes again (see afterTurnRound()); atTick: those
+    // the disk went on refusing, at their tick.
+    void writeAgain(const TurnWrites &writes, bool atTick);
+    // The tick's turn of the writes the disk went on refusing.
+    void writeAgainLater();
+    static constexpr qsizetype MaxRetriedWrites = 256;
+    // An append of the present turn, kept for afterTurnRound().
+    void keepTurnAppend(const QString &path, const Stamp &before, const std::optional<Stamp> &after,
+                        const QByteArray &bytes);
+    // The rewrite of the present turn to path just made is its writeAttempt'th.
+    void countAttempt(const QString &path, int attempt);
     // A checked rewrite whose file another program changed just before the rename: the
     // change made over the version read goes onto the new one where it can (an append
     // after it), else it is reported.
@@ -615,7 +656,9 @@ private:
     SyncRound m_nextTick;
     // The present turn's round: writes a reply may tell of (see writtenMark()).
     SyncRound m_turn;
-    QList<TurnRewrite> m_turnRewrites;
+    TurnWrites m_turnWrites;
+    // Writes the disk refused MaxWriteAttempts rounds in a row: tried again at each tick.
+    TurnWrites m_retryLater;
     bool m_turnQueued = false;
     quint64 m_turnMark = 0;
     SyncWorker m_worker;

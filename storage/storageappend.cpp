@@ -120,6 +120,8 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     if (journalled) {
         // Durable through its journal at the tick.
     } else if (kept && before.inode != 0) {
+        if (pieces.onePiece && !m_staging && m_recordWork == 0)
+            keepTurnAppend(path, before, after, pieces.first);
         SyncRound part;
         part.add(kept, before.device, before.inode, pieces.size);
         for (const QString &name : std::as_const(newNames))

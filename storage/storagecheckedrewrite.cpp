@@ -166,7 +166,7 @@ Storage::Written Storage::rewriteNow(const QString &path, const QByteArray &byte
     m_watch.expectOwn(watch, path, IN_MOVED_TO);
     rewritten(path, bytes, written, watch, ownerOnly);
     if (written && !m_staging && m_recordWork == 0)
-        m_turnRewrites.append({path, *written, bytes, ownerOnly});
+        m_turnWrites.rewrites.append({path, *written, bytes, ownerOnly});
     later.addFolderOf(path);
     for (const QString &folder : std::as_const(newNames))
         later.addFolderOf(folder);

@@ -92,6 +92,7 @@ void Storage::tick()
     if (m_flushing || m_tickInFlight)
         return;
     ++m_ticks;
+    writeAgainLater();
     // Yesterday's day files and the like: closed once they stop growing.
     m_openAppends.closeIdle(m_ticks, 60);
     m_openPatches.closeIdle(m_ticks, 60);
@@ -323,7 +324,7 @@ Storage::Entry *Storage::stagedView(const QString &path)
 bool Storage::hasPendingWork() const
 {
     return !m_replaced.isEmpty() || !m_nextTick.isEmpty() || m_tickInFlight || !m_staged.empty() ||
-           recordsWait();
+           !m_retryLater.rewrites.isEmpty() || !m_retryLater.appends.isEmpty() || recordsWait();
 }
 
 bool Storage::recordsWait() const

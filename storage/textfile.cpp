@@ -14,6 +14,65 @@ namespace TextFile {
 
 namespace {
 
+// Whether the unchecked rewrite refuses them outside a message's handling too.
+bool g_refuseHandEdits = false;
+
+// The files whose records the bot changes while the operator may edit them by hand,
+// under the program folder ('*': one name of a file or folder, not "." or ".."; '!': not
+// such a file, before the patterns that would take it).
+const QStringList &handEditedPatterns()
+{
+    static const QStringList patterns = {
+        QStringLiteral("Настройки/Распределение_online.txt"),
+        QStringLiteral("Настройки/Таймер_активности.txt"),
+        QStringLiteral("Списки пользователей/Черный список.txt"),
+        QStringLiteral("Списки пользователей/Контакты.txt"),
+        QStringLiteral("видимый список.txt"),
+        QStringLiteral("Группы/Номера.txt"),
+        QStringLiteral("Группы/Все группы.txt"),
+        QStringLiteral("Команды.txt"),
+        QStringLiteral("Команды/*.txt"),
+        QStringLiteral("Подпрограммы/Голосующие.txt"),
+        QStringLiteral("Подпрограммы/Авторассылка.txt"),
+        QStringLiteral("Подпрограммы/Черный список.txt"),
+        QStringLiteral("Подпрограммы/Чат_администрация.txt"),
+        QStringLiteral("Подпрограммы/Список_чата.txt"),
+        QStringLiteral("Подпрограммы/Список_регистраций.txt"),
+        QStringLiteral("Подпрограммы/Комнаты.txt"),
+        QStringLiteral("Подпрограммы/Комнаты/*.txt"),
+        QStringLiteral("Подпрограммы/Чат/Игнор/*.txt"),
+        QStringLiteral("Подпрограммы/Инвиз.txt"),
+        QStringLiteral("Подпрограммы/Кик.txt"),
+        // Files of the command base's folder that only their windows write (the whole text).
+        QStringLiteral("!Команды/Настройки.txt"),
+        QStringLiteral("!Команды/Подпись.txt"),
+        QStringLiteral("!Команды/Ответ на неизвестную команду.txt"),
+        QStringLiteral("!Команды/Добавочные.txt"),
+    };
+    return patterns;
+}
+
+bool matches(QStringView pattern, QStringView name)
+{
+    const QList<QStringView> parts = pattern.split(u'/');
+    const QList<QStringView> names = name.split(u'/');
+    if (parts.size() != names.size())
+        return false;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringView part = parts.at(i);
+        const QStringView one = names.at(i);
+        if (part.startsWith(u'*')) {
+            const QStringView tail = part.mid(1);
+            if (one == u"." || one == u".." || one.size() <= tail.size() ||
+                !one.endsWith(tail, Qt::CaseInsensitive))
+                return false;
+        } else if (part.compare(one, Qt::CaseInsensitive) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QByteArray readBytesAt(const QString &path)
 {
     return Storage::instance().bytes(path);
@@ -24,9 +83,41 @@ QString readAllAt(const QString &path)
     return Storage::instance().text(path);
 }
 
+} // namespace
+
+void refuseUncheckedHandEdits(bool on)
+{
+    g_refuseHandEdits = on;
+}
+
+bool isHandEdited(const QString &path)
+{
+    const QString root = QDir::cleanPath(ProgramFolder::path(QString()));
+    const QString file = QDir::cleanPath(path);
+    if (root.isEmpty() || !file.startsWith(root + QLatin1Char('/')))
+        return false;
+    const QString name = file.mid(root.size() + 1);
+    const QStringList &patterns = handEditedPatterns();
+    for (const QString &pattern : patterns) {
+        if (pattern.startsWith(QLatin1Char('!')) && matches(QStringView(pattern).mid(1), name))
+            return false;
+    }
+    for (const QString &pattern : patterns) {
+        if (matches(pattern, name))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
 // A rewrite through write(); KeepsLines carries a bad-line report to the new version.
+// A file the operator edits by hand is not rewritten unchecked: his edit would be lost.
 template<typename Write> Result rewriteAt(const QString &path, Options options, Write write)
 {
+    if ((g_refuseHandEdits || Storage::inWriterScope()) && isHandEdited(path))
+        return {false,
+                QStringLiteral("%1 is edited by hand: rewritten only over the version read").arg(path)};
     Storage &storage = Storage::instance();
     std::optional<Storage::Stamp> before;
     if (options.testFlag(Option::KeepsLines))

@@ -163,6 +163,15 @@ private:
 // Every writer creates the missing parent folders first (mkpath). A rewrite is atomic
 // (QSaveFile): when it fails the old file stays as it was.
 
+// These unchecked rewrites are for files nothing but their one writer changes (a window's
+// whole text, the program's markers and counters): a file whose records the bot changes
+// while the operator may edit it by hand (isHandEdited()) is refused, with the reason, and
+// written only through updateLines()/updateText() or the version calls below.
+// They are refused while a message is handled (a WriterScope), and everywhere once the
+// program turns this on (a test writes its fixtures as the operator would, by hand).
+bool isHandEdited(const QString &filePath);
+void refuseUncheckedHandEdits(bool on);
+
 // Replaces the file with text encoded as Windows-1251 (no line end is added). A file
 // that was read as UTF-8 stays UTF-8 when text holds a character 1251 lacks.
 Result writeAll(const QString &programPath, const QString &text, Options options = {});
@@ -319,10 +328,11 @@ bool exists(const Absolute &file);
 // for); a reply waits for its recipient's (see Storage::WriterScope).
 using WriterScope = Storage::WriterScope;
 // What a reply sent in the present scope says instead should the disk refuse to keep the
-// scope's writes (the failure text the writer has for them).
-inline void insteadIfNotKept(const QString &text)
+// scope's writes (the failure text the writer has for them); to and slot, when given, who
+// hears it instead of the reply's recipient and on which bot (see Storage::insteadIfNotKept()).
+inline void insteadIfNotKept(const QString &text, const QString &to = {}, int slot = 0)
 {
-    Storage::insteadIfNotKept(text);
+    Storage::insteadIfNotKept(text, to, slot);
 }
 bool folderExists(const QString &programPath);
 

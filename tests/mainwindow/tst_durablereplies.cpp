@@ -2,14 +2,18 @@
 // the server only after that write is durable. The storage layer's file calls are
 // recorded beside what the server receives: each record the step wrote is synced, and
 // for a new file its folder too, before the reply is sent.
+#include "chat/chatinvisiblefile.h"
 #include "chat/chatreference.h"
 #include "chat/chatregistrationsfile.h"
+#include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
+#include "chat/chattexts.h"
 #include "connection/distribution.h"
 #include "core/cp1251.h"
 #include "engine/notepad.h"
 #include "engine/vote.h"
 #include "files/chatbanlist.h"
+#include "files/distributionlist.h"
 #include "files/notepadfiles.h"
 #include "files/votefile.h"
 #include "moderation/chatmoderation.h"
@@ -80,6 +84,10 @@ void tst_DurableReplies::initTestCase()
     if (QTest::currentTestFailed())
         return;
     QVERIFY(TextFile::writeLines(ChatStaff::FilePath, {ChatStaff::Administrator + QLatin1Char(':') + Admin}));
+    // Room on the secondary bots for every user of the tables.
+    QVERIFY(TextFile::writeLines(DistributionList::FilePath,
+                                 {QStringLiteral("2 %1 first 0").arg(ChatProgram::First),
+                                  QStringLiteral("3 %1 second 0").arg(ChatProgram::Second)}));
     QVERIFY(VoteFile::write(QStringLiteral("Какой цвет?"), {QStringLiteral("Red"), QStringLiteral("blue")}));
     QVERIFY(NotepadFiles::setOn(true));
     m_program.start();
@@ -226,36 +234,61 @@ void tst_DurableReplies::replyLeavesAfterItsRecordIsDurable()
 void tst_DurableReplies::refusedSyncSaysTheFailureText_data()
 {
     QTest::addColumn<QString>("user");
-    QTest::addColumn<QStringList>("before");
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("record"); // the file whose sync the disk refuses once
-    QTest::addColumn<QString>("done");   // the reply that must not come
-    QTest::addColumn<QString>("failed"); // the one that comes instead
+    QTest::addColumn<QStringList>("before"); // what the user says first ("@...": the administrator)
+    QTest::addColumn<QString>("text");       // the step ("": his first message, an assignment)
+    QTest::addColumn<QString>("speaker");    // who takes the step ("": the user)
+    QTest::addColumn<QString>("record");     // the file whose sync the disk refuses once
+    QTest::addColumn<QString>("done");       // the reply that must not come, to the user
+    QTest::addColumn<QString>("failed");     // the one that comes instead
+    QTest::addColumn<QString>("toldFailed"); // who hears it ("": the user)
     const QString noteUser = QStringLiteral("710013");
     QTest::newRow("note") << noteUser << QStringList() << QStringLiteral("!блокнот_запись\r\nкупить соль")
-                          << NotepadFiles::notePath(noteUser) << Notepad::CreatedText
-                          << Notepad::NotSavedText;
+                          << QString() << NotepadFiles::notePath(noteUser) << Notepad::CreatedText
+                          << Notepad::NotSavedText << QString();
     QTest::newRow("vote") << QStringLiteral("710014") << QStringList{Vote::AskWord} << QStringLiteral("BLUE")
-                          << VoteFile::VotersPath << Vote::ThanksText << Vote::NotSavedText;
+                          << QString() << VoteFile::VotersPath << Vote::ThanksText << Vote::NotSavedText
+                          << QString();
     QTest::newRow("registration") << QStringLiteral("710015") << QStringList() << QStringLiteral("!рег Гоша")
-                                  << RegistrationList::FilePath << ChatTexts::RegisteredLines.first()
-                                  << ChatTexts::SaveFailedText;
+                                  << QString() << RegistrationList::FilePath
+                                  << ChatTexts::RegisteredLines.first() << ChatTexts::SaveFailedText
+                                  << QString();
+    QTest::newRow("assignment") << QStringLiteral("710016") << QStringList() << QString() << QString()
+                                << BotDistribution::AssignmentFile << BotDistribution::AssignedText
+                                << BotDistribution::NotAssignedText << QString();
+    QTest::newRow("chat ban") << QStringLiteral("710017") << QStringList{QStringLiteral("!рег Петя")}
+                              << QStringLiteral("!БАН Петя 30 флуд") << Admin << ChatBanList::FilePath
+                              << ChatModeration::BannedText << ChatTexts::SaveFailedText << Admin;
+    QTest::newRow("unban") << QStringLiteral("710018")
+                           << QStringList{QStringLiteral("!рег Федя"), QStringLiteral("@!БАН Федя 30 флуд")}
+                           << QStringLiteral("!УБАН Федя") << Admin << ChatBanList::FilePath
+                           << ChatModeration::UnbannedText << ChatTexts::SaveFailedText << Admin;
+    QTest::newRow("room created") << Admin << QStringList() << QStringLiteral("!CRROOM 7 Кухня") << QString()
+                                  << RoomList::FilePath << ChatModeration::RoomCreatedText
+                                  << ChatTexts::SaveFailedText << QString();
+    QTest::newRow("invisibility") << Admin << QStringList() << QStringLiteral("!INVIZ ON") << QString()
+                                  << InvisibleList::FilePath << ChatModeration::InvisibleOnText
+                                  << ChatTexts::SaveFailedText << QString();
 }
 
 // One sync the disk refuses (a flaky card): the reply that would say "done" is the step's
-// failure text instead.
+// failure text instead, told to whoever asked for the step.
 void tst_DurableReplies::refusedSyncSaysTheFailureText()
 {
     QFETCH(QString, user);
     QFETCH(QStringList, before);
     QFETCH(QString, text);
+    QFETCH(QString, speaker);
     QFETCH(QString, record);
     QFETCH(QString, done);
     QFETCH(QString, failed);
-    meet(user);
+    QFETCH(QString, toldFailed);
+    const bool assignment = text.isEmpty();
+    if (!assignment && user != Admin)
+        meet(user);
     for (const QString &line : std::as_const(before)) {
         const qsizetype from = events().size();
-        say(user, line);
+        const bool byAdmin = line.startsWith(QLatin1Char('@'));
+        say(byAdmin ? Admin : user, byAdmin ? line.mid(1) : line);
         QTRY_VERIFY_WITH_TIMEOUT(events().size() > from && got(user, QString(), from), Timeout);
     }
     const QFileInfo refused(TextFile::filePath(record));
@@ -270,9 +303,14 @@ void tst_DurableReplies::refusedSyncSaysTheFailureText()
         return 0;
     });
     const qsizetype from = events().size();
-    say(user, text);
-    QTRY_VERIFY_WITH_TIMEOUT(got(user, failed, from), Timeout);
+    if (assignment)
+        QVERIFY(m_program.server().injectText(user, ChatProgram::Bot, QStringLiteral("привет")));
+    else
+        say(speaker.isEmpty() ? user : speaker, text);
+    const QString told = toldFailed.isEmpty() ? user : toldFailed;
+    QTRY_VERIFY_WITH_TIMEOUT(got(told, failed, from), Timeout);
     FileIo::setSyncFaultForTest(nullptr);
+    QCOMPARE(refusals, 0);
     QVERIFY(!got(user, done, from));
 }
 

@@ -128,7 +128,8 @@ void tst_DurableHold::refusedWritesSayOtherwise()
     quint64 durable = 0;
     DurableHold hold;
     hold.setGate({[&] { return written; }, [&] { return durable; }, [&](const QString &) { return written; },
-                  [] { return QStringLiteral("failed"); }, [](quint64 mark) { return mark == 1; }});
+                  [] { return DurableHold::Instead{QStringLiteral("failed")}; },
+                  [](quint64 mark) { return mark == 1; }});
     QStringList sent;
     written = 1;
     hold.pass(

@@ -131,6 +131,7 @@ private slots:
     void unsyncedRewriteIsUndoneAtStart();
     void connectionLogKeepsItsShape();
     void refusedSyncKeepsNothingBack();
+    void refusedAppendIsWrittenAgain();
     void eachWriterHasItsOwnMark();
     void journalStaysShortWhileARewriteWaits();
     void sharedDescriptorSyncedBeforeItCloses_data();
@@ -511,6 +512,45 @@ void tst_SyncOffLoop::refusedSyncKeepsNothingBack()
     QCOMPARE(onDisk(path(other)), QByteArray("new\r\n"));
 }
 
+// An appended record whose sync the disk refuses is written again over its own bytes from
+// memory and synced by a later round; the operator hears of the file once.
+void tst_SyncOffLoop::refusedAppendIsWrittenAgain()
+{
+    Storage &storage = Storage::instance();
+    const QString votes = QStringLiteral("\\Подпрограммы\\Голоса.txt");
+    QVERIFY(TextFile::appendLine(votes, QStringLiteral("first")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QStringList reported;
+    Storage::setReporter([&](StorageProblem problem, const QString &file, const QString &) {
+        if (problem == StorageProblem::Sync)
+            reported.append(file);
+    });
+    QMutex lock;
+    int refusals = 1;
+    int syncs = 0;
+    FileIo::setSyncFaultForTest([&](const QString &file) {
+        const QMutexLocker held(&lock);
+        if (QFileInfo(file) != QFileInfo(path(votes)))
+            return 0;
+        ++syncs;
+        return refusals-- > 0 ? EIO : 0;
+    });
+    const quint64 before = Storage::writtenMark();
+    QVERIFY(TextFile::appendLine(votes, QStringLiteral("second")));
+    const quint64 mark = Storage::writtenMark();
+    QVERIFY(mark > before);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && Storage::durableMark() > mark, 30000);
+    FileIo::setSyncFaultForTest(nullptr);
+    Storage::setReporter(nullptr);
+    QVERIFY(Storage::notKept(mark));
+    QCOMPARE(reported, QStringList{path(votes)});
+    {
+        const QMutexLocker held(&lock);
+        QCOMPARE(syncs, 2);
+    }
+    QCOMPARE(onDisk(path(votes)), QByteArray("first\r\nsecond\r\n"));
+}
+
 // A reply waits for the writes made for its recipient, and for those made for everybody
 // (a window's), not for another user's.
 void tst_SyncOffLoop::eachWriterHasItsOwnMark()
@@ -560,9 +600,11 @@ void tst_SyncOffLoop::journalStaysShortWhileARewriteWaits()
         QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= mark, 30000);
         longest = std::max(longest, QFileInfo(journal).size());
     }
+    // Looked at while the disk still refuses: a round under way may make it durable the
+    // moment it stops.
+    QVERIFY(onDisk(journal).contains(QFile::encodeName(path(Notes)).toHex()));
     FileIo::setSyncFaultForTest(nullptr);
     QVERIFY2(longest > 0 && longest < 384 * 1024, qPrintable(QString::number(longest)));
-    QVERIFY(onDisk(journal).contains(QFile::encodeName(path(Notes)).toHex()));
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && journalLines() == 0, 30000);
     Storage::setReporter(nullptr);
 }

@@ -76,6 +76,8 @@ private Q_SLOTS:
     void removeMatchingLeavesFolders();
     void existsAndFolders();
     void absolutePaths();
+    void uncheckedRewriteRefusesHandEditedFiles_data();
+    void uncheckedRewriteRefusesHandEditedFiles();
 
 private:
     std::unique_ptr<ProgramHome> m_home;
@@ -90,6 +92,7 @@ void TestTextFile::init()
 
 void TestTextFile::cleanup()
 {
+    TextFile::refuseUncheckedHandEdits(false);
     ProgramFolder::setHome(QString());
     m_home.reset();
 }
@@ -745,6 +748,62 @@ void TestTextFile::absolutePaths()
     QVERIFY(!TextFile::exists(file));
     // Nothing went into the program folder.
     QCOMPARE(QDir(home()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+}
+
+void TestTextFile::uncheckedRewriteRefusesHandEditedFiles_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("handEdited");
+    QTest::newRow("registrations") << QStringLiteral("\\Подпрограммы\\Список_регистраций.txt") << true;
+    QTest::newRow("chat members") << QStringLiteral("Подпрограммы\\Список_чата.txt") << true;
+    QTest::newRow("a room's members") << QStringLiteral("\\Подпрограммы\\Комнаты\\3.txt") << true;
+    QTest::newRow("an ignore list") << QStringLiteral("\\Подпрограммы\\Чат\\Игнор\\7001.txt") << true;
+    QTest::newRow("activity") << QStringLiteral("\\Настройки\\Таймер_активности.txt") << true;
+    QTest::newRow("a command group") << QStringLiteral("\\Команды\\Общая.txt") << true;
+    QTest::newRow("the command base") << QStringLiteral("\\Команды.txt") << true;
+    QTest::newRow("another case") << QStringLiteral("\\подпрограммы\\кик.txt") << true;
+    QTest::newRow("command options") << QStringLiteral("\\Команды\\Настройки.txt") << false;
+    QTest::newRow("general settings") << QStringLiteral("\\Настройки\\Общие.txt") << false;
+    QTest::newRow("a marker") << QStringLiteral("\\Выход.txt") << false;
+    QTest::newRow("a note") << QStringLiteral("\\Блокноты\\7001.txt") << false;
+    QTest::newRow("a room folder's deeper file")
+        << QStringLiteral("\\Подпрограммы\\Комнаты\\a\\b.txt") << false;
+}
+
+// A file whose records the bot changes while the operator may edit it is never rewritten
+// unchecked (his edit would be lost): the unchecked call refuses it, however it is named,
+// and leaves it as it is; the checked rewrite writes it.
+void TestTextFile::uncheckedRewriteRefusesHandEditedFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, handEdited);
+    QVERIFY(TextFile::append(file, QStringLiteral("his\r\n")));
+    const QByteArray before = FileProbe::bytes(TextFile::filePath(file));
+    QCOMPARE(TextFile::isHandEdited(TextFile::filePath(file)), handEdited);
+    {
+        // While a message is handled, always.
+        const TextFile::WriterScope scope(QStringLiteral("7001"));
+        QCOMPARE(bool(TextFile::writeLines(file, {QStringLiteral("mine")})), !handEdited);
+        QCOMPARE(FileProbe::bytes(TextFile::filePath(file)), handEdited ? before : QByteArray("mine\r\n"));
+    }
+    TextFile::refuseUncheckedHandEdits(true);
+    const TextFile::Result lines = TextFile::writeLines(file, {QStringLiteral("mine")});
+    QCOMPARE(lines.ok, !handEdited);
+    if (handEdited) {
+        QVERIFY(!lines.error.isEmpty());
+        QVERIFY(!TextFile::writeAll(file, QStringLiteral("mine\r\n")));
+        QVERIFY(!TextFile::writeBytes(file, "mine\r\n"));
+        QVERIFY(!TextFile::writeBytes(TextFile::Absolute{TextFile::filePath(file)}, "mine\r\n"));
+        QCOMPARE(FileProbe::bytes(TextFile::filePath(file)), before);
+        QVERIFY(TextFile::updateLines(file, [](QStringList &all) {
+            all.append(QStringLiteral("mine"));
+            return true;
+        }));
+        QCOMPARE(FileProbe::bytes(TextFile::filePath(file)), QByteArray("his\r\nmine\r\n"));
+    } else {
+        QCOMPARE(FileProbe::bytes(TextFile::filePath(file)), QByteArray("mine\r\n"));
+    }
+    TextFile::refuseUncheckedHandEdits(false);
 }
 
 QTEST_GUILESS_MAIN(TestTextFile)
