@@ -61,6 +61,9 @@ void writeFile(const QString &programPath, const std::function<QByteArray(int)> 
             break;
         QThread::msleep(5);
     }
+    // Nor what the layer kept of its own write of it: the file is read from disk, as at a
+    // start.
+    Storage::instance().invalidate(TextFile::filePath(programPath));
 }
 
 // The longest turn while a step ran, and the step's own turn.

@@ -46,6 +46,7 @@ private slots:
     void patchedInPlaceKeepsItsLines_data();
     void patchedInPlaceKeepsItsLines();
     void patchedOverOtherBytesLooksAgain();
+    void editAfterOwnPatchSeesAnotherProgramsEdit();
 
 private:
     QByteArray fileBytes() const { return FileProbe::bytes(m_home->filePath(List)); }
@@ -266,6 +267,35 @@ void tst_LineSplice::patchedOverOtherBytesLooksAgain()
         QCOMPARE(linesOf(patched), linesOf(LineSplice::File(other)));
     }
     QCOMPARE(linesOf(file.patched(QByteArray("1:^:A\r\n2:^:B\r\n"))), (QStringList{"1:^:A", "2:^:B"}));
+}
+
+void tst_LineSplice::editAfterOwnPatchSeesAnotherProgramsEdit()
+{
+    // The version the program's own patch left is not read again while it stands; once
+    // another program has written the file (as long, at once), the next edit plans over
+    // what that program wrote.
+    QVERIFY(TextFile::writeAll(List, QStringLiteral("1:^:a\r\n2:^:b\r\n")));
+    const auto replaceSecond = [](const QByteArray &by) {
+        return LineSplice::edit(
+            List, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+                const LineSplice::Range range = *file.line(1);
+                return QList<LineSplice::Splice>{{range.start, range.end, by}};
+            });
+    };
+    QCOMPARE(replaceSecond("2:^:B"), LineSplice::Outcome::Written);
+    QCOMPARE(replaceSecond("2:^:C"), LineSplice::Outcome::Written);
+    QCOMPARE(fileBytes(), QByteArray("1:^:a\r\n2:^:C\r\n"));
+    QVERIFY(FileProbe::writeBytes(m_home->filePath(List), "9:^:z\r\n8:^:y\r\n"));
+    QStringList seen;
+    const LineSplice::Outcome edited =
+        LineSplice::edit(List, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+            seen = linesOf(file);
+            const LineSplice::Range range = *file.line(0);
+            return QList<LineSplice::Splice>{{range.start, range.end, "7:^:x"}};
+        });
+    QCOMPARE(edited, LineSplice::Outcome::Written);
+    QCOMPARE(seen, (QStringList{"9:^:z", "8:^:y"}));
+    QCOMPARE(fileBytes(), QByteArray("7:^:x\r\n8:^:y\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_LineSplice)
