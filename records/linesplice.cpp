@@ -23,10 +23,6 @@ struct Known
 {
     quint64 generation = 0;
     QHash<QString, File> files;
-    // The version of the file on disk that the one held is, where the layer's own write
-    // proved it (see remember() in editOnce()): a change made while that version stands
-    // need not read the file again.
-    QHash<QString, Storage::Stamp> proven;
 };
 
 Known &known()
@@ -109,7 +105,6 @@ File File::of(const QString &programPath)
         if (bytes.isSharedWith(before) ||
             (bytes.constData() == before.constData() && bytes.size() == before.size()))
             return *at;
-        known().proven.remove(path);
         if (bytes.size() == before.size() && QByteArrayView(bytes) == before) {
             // The same bytes read again (after a patch): nothing to look through.
             File same = *at;
@@ -130,9 +125,7 @@ File File::of(const QString &programPath)
 
 void File::remember(const QString &programPath, const File &file)
 {
-    const QString path = TextFile::filePath(programPath);
-    known().files.insert(path, file);
-    known().proven.remove(path);
+    known().files.insert(TextFile::filePath(programPath), file);
 }
 
 qsizetype File::lineCount() const
@@ -249,52 +242,16 @@ bool File::keepsLineEnds(const QList<Splice> &splices) const
 
 namespace {
 
-// The file as this program's own write left it, when the version on disk is still that
-// one: nothing to read. (A layer that distrusts a version it wrote a moment ago reads the
-// whole file again; the stamp, proven when it was written, says as much as those bytes.)
-std::optional<std::pair<File, Storage::Stamp>> ownVersion(const TextFile::Absolute &path)
-{
-    const Known &state = known();
-    const auto proven = state.proven.constFind(path.path);
-    const auto held = state.files.constFind(path.path);
-    if (proven == state.proven.cend() || held == state.files.cend())
-        return std::nullopt;
-    const std::optional<Storage::Stamp> now = TextFile::knownStamp(path);
-    if (!now || *now != *proven)
-        return std::nullopt;
-    return std::pair{*held, *now};
-}
-
-// After a patch of this program: the layer holds the file as written, and the version it
-// has on disk; the two are taken together when that version proves its content.
-void rememberOwnVersion(const QString &programPath, const TextFile::Absolute &path, const File &written)
-{
-    File::remember(programPath, written);
-    const Storage::Read read = TextFile::readBytesVersion(path);
-    const bool same =
-        read.bytes.isSharedWith(written.bytes()) || (read.bytes.constData() == written.bytes().constData() &&
-                                                     read.bytes.size() == written.bytes().size());
-    if (same && read.version && TextFile::provesContent(path, *read.version))
-        known().proven.insert(path.path, *read.version);
-}
-
 // One try of edit(): nullopt when the file changed since the read.
 std::optional<Outcome> editOnce(const QString &programPath, const TextFile::Absolute &path,
                                 const std::function<std::optional<QList<Splice>>(const File &)> &plan,
-                                Options options, bool readAgain)
+                                Options options)
 {
-    std::optional<Storage::Stamp> version;
-    File file;
-    if (auto own = readAgain ? std::nullopt : ownVersion(path)) {
-        file = std::move(own->first);
-        version = own->second;
-    } else {
-        const Storage::Read read = TextFile::readBytesVersion(path);
-        if (read.state == Storage::ReadState::Unreadable)
-            return Outcome::NotPlain;
-        version = read.version;
-        file = File::of(programPath);
-    }
+    const Storage::Read read = TextFile::readBytesVersion(path);
+    const std::optional<Storage::Stamp> &version = read.version;
+    if (read.state == Storage::ReadState::Unreadable)
+        return Outcome::NotPlain;
+    File file = File::of(programPath);
     if (!file.isPlain() || (options.testFlag(Option::DropsEmptyLines) && file.hasEmptyLines()))
         return Outcome::NotPlain;
     std::optional<QList<Splice>> planned = plan(file);
@@ -314,8 +271,10 @@ std::optional<Outcome> editOnce(const QString &programPath, const TextFile::Abso
             // holds now take the place of the ones read, and the line ends stay where
             // they were found.
             const QByteArray now = TextFile::readBytes(path);
-            rememberOwnVersion(programPath, path,
-                               file.keepsLineEnds(splices) ? file.patched(now) : file.spliced(splices));
+            if (file.keepsLineEnds(splices))
+                File::remember(programPath, file.patched(now));
+            else
+                File::remember(programPath, file.spliced(splices));
             return Outcome::Written;
         }
         if (patched.outcome == AtomicWrite::Outcome::Failed)
@@ -329,9 +288,6 @@ std::optional<Outcome> editOnce(const QString &programPath, const TextFile::Abso
                                                 ? TextFile::removeFrom(path, version)
                                                 : TextFile::rewriteBytesFrom(path, after.bytes(), version);
     if (written.ok) {
-        // The version a rewrite leaves is not asked for: the layer reads a file it has
-        // just renamed into place again at the next look, and this edit need not wait
-        // for that.
         File::remember(programPath, after);
         return Outcome::Written;
     }
@@ -347,16 +303,8 @@ Outcome edit(const QString &programPath,
 {
     const TextFile::Absolute file{TextFile::filePath(programPath)};
     const auto gaveUp = [](const QString &) { return Outcome::Failed; };
-    // A try that found the file changed reads it again.
-    bool readAgain = false;
     return StaleRetry::untilSettled(
-        file.path,
-        [&] {
-            const std::optional<Outcome> outcome = editOnce(programPath, file, plan, options, readAgain);
-            readAgain = true;
-            return outcome;
-        },
-        gaveUp);
+        file.path, [&] { return editOnce(programPath, file, plan, options); }, gaveUp);
 }
 
 } // namespace LineSplice
