@@ -271,9 +271,9 @@ void tst_LineSplice::patchedOverOtherBytesLooksAgain()
 
 void tst_LineSplice::editAfterOwnPatchSeesAnotherProgramsEdit()
 {
-    // The version the program's own patch left is not read again while it stands; once
-    // another program has written the file (as long, at once), the next edit plans over
-    // what that program wrote.
+    // After the program's own patches, another program writes the file (as long, at
+    // once): the next edit plans over what that program wrote, not over the line ends
+    // kept from the patches.
     QVERIFY(TextFile::writeAll(List, QStringLiteral("1:^:a\r\n2:^:b\r\n")));
     const auto replaceSecond = [](const QByteArray &by) {
         return LineSplice::edit(
