@@ -20,6 +20,7 @@
 #include "setupwrite.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
+#include "threadcpu.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -60,6 +61,9 @@ void writeFile(const QString &programPath, const std::function<QByteArray(int)> 
             break;
         QThread::msleep(5);
     }
+    // Nor what the layer kept of its own write of it: the file is read from disk, as at a
+    // start.
+    Storage::instance().invalidate(TextFile::filePath(programPath));
 }
 
 // The longest turn while a step ran, and the step's own turn.
@@ -67,6 +71,7 @@ struct Turns
 {
     qint64 longestMs = 0;
     qint64 stepMs = 0;
+    qint64 stepCpuMs = 0;
 };
 
 // Runs step in an event-loop turn of its own and the loop a while after it; the longest
@@ -75,6 +80,7 @@ Turns longestTurn(const std::function<void()> &step)
 {
     qint64 longest = 0;
     qint64 own = 0;
+    qint64 cpu = 0;
     QElapsedTimer gap;
     const auto turn = [&] { longest = std::max(longest, gap.restart()); };
     QTimer ticker;
@@ -86,8 +92,10 @@ Turns longestTurn(const std::function<void()> &step)
     QTimer::singleShot(0, [&] {
         QElapsedTimer timer;
         timer.start();
+        const qint64 cpuBefore = threadCpuMs();
         step();
         own = timer.elapsed();
+        cpu = threadCpuMs() - cpuBefore;
         running.start();
     });
     // Until a while after the step: the paints and the work it queued, and the storage
@@ -95,7 +103,7 @@ Turns longestTurn(const std::function<void()> &step)
     while (!running.isValid() || running.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     turn();
-    return {longest, own};
+    return {longest, own, cpu};
 }
 
 template<typename T> T *control(QWidget *window, const char *name)
@@ -123,8 +131,9 @@ void pickRow(QAbstractItemView *view, int row)
 
 void report(const char *window, const char *step, int lines, const Turns &turns)
 {
-    std::printf("%-14s %-32s %7d lines  longest_turn_ms %4lld  (the step's own %lld)\n", window, step, lines,
-                static_cast<long long>(turns.longestMs), static_cast<long long>(turns.stepMs));
+    std::printf("%-14s %-32s %7d lines  longest_turn_ms %4lld  (the step's own %lld, on the CPU %lld)\n",
+                window, step, lines, static_cast<long long>(turns.longestMs),
+                static_cast<long long>(turns.stepMs), static_cast<long long>(turns.stepCpuMs));
     std::fflush(stdout);
 }
 

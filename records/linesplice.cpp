@@ -213,6 +213,33 @@ File File::spliced(QList<Splice> splices) const
     return result;
 }
 
+File File::patched(const QByteArray &bytes) const
+{
+    // Only when the line feeds are exactly where they were (the bytes could be another
+    // version by now); else looked for afresh.
+    const bool same = bytes.size() == m_bytes.size() &&
+                      std::count(bytes.cbegin(), bytes.cend(), '\n') == qsizetype(m_lineFeeds.size()) &&
+                      std::all_of(m_lineFeeds.cbegin(), m_lineFeeds.cend(),
+                                  [&bytes](qsizetype at) { return bytes.at(at) == '\n'; });
+    if (!same)
+        return File(bytes);
+    File result;
+    result.m_bytes = bytes;
+    result.m_lineFeeds = m_lineFeeds;
+    result.settle(0, 0);
+    return result;
+}
+
+bool File::keepsLineEnds(const QList<Splice> &splices) const
+{
+    const auto hasLineEnd = [](QByteArrayView bytes) { return bytes.contains('\n') || bytes.contains('\r'); };
+    return std::all_of(splices.cbegin(), splices.cend(), [&](const Splice &splice) {
+        return splice.from >= m_base && splice.from <= splice.to && splice.to <= m_bytes.size() &&
+               splice.to - splice.from == splice.bytes.size() && !hasLineEnd(splice.bytes) &&
+               !hasLineEnd(QByteArrayView(m_bytes).sliced(splice.from, splice.to - splice.from));
+    });
+}
+
 namespace {
 
 // One try of edit(): nullopt when the file changed since the read.
@@ -224,35 +251,38 @@ std::optional<Outcome> editOnce(const QString &programPath, const TextFile::Abso
     const std::optional<Storage::Stamp> &version = read.version;
     if (read.state == Storage::ReadState::Unreadable)
         return Outcome::NotPlain;
-    File after;
-    bool patch = false;
-    QList<Splice> splices;
-    {
-        const File file = File::of(programPath);
-        if (!file.isPlain() || (options.testFlag(Option::DropsEmptyLines) && file.hasEmptyLines()))
-            return Outcome::NotPlain;
-        std::optional<QList<Splice>> planned = plan(file);
-        if (!planned)
-            return Outcome::Unchanged;
-        splices = std::move(*planned);
-        patch = version && std::all_of(splices.cbegin(), splices.cend(), [](const Splice &splice) {
-                    return splice.to - splice.from == splice.bytes.size();
-                });
-        after = file.spliced(splices);
-    }
+    File file = File::of(programPath);
+    if (!file.isPlain() || (options.testFlag(Option::DropsEmptyLines) && file.hasEmptyLines()))
+        return Outcome::NotPlain;
+    std::optional<QList<Splice>> planned = plan(file);
+    if (!planned)
+        return Outcome::Unchanged;
+    const QList<Splice> splices = std::move(*planned);
+    const bool patch = version && std::all_of(splices.cbegin(), splices.cend(), [](const Splice &splice) {
+                           return splice.to - splice.from == splice.bytes.size();
+                       });
     if (patch) {
         QList<Storage::Piece> pieces;
         for (const Splice &splice : std::as_const(splices))
             pieces.append({splice.from, splice.bytes});
         const Storage::Patched patched = TextFile::patch(path, *version, pieces);
         if (patched.outcome == AtomicWrite::Outcome::Written) {
-            File::remember(programPath, after);
+            // A long file is not copied once more for a line or two: the bytes the layer
+            // holds now take the place of the ones read, and the line ends stay where
+            // they were found.
+            const QByteArray now = TextFile::readBytes(path);
+            if (file.keepsLineEnds(splices))
+                File::remember(programPath, file.patched(now));
+            else
+                File::remember(programPath, file.spliced(splices));
             return Outcome::Written;
         }
         if (patched.outcome == AtomicWrite::Outcome::Failed)
             return Outcome::Failed;
         return std::nullopt;
     }
+    const File after = file.spliced(splices);
+    file = File(); // its bytes not held through the rewrite
     const bool empty = after.bytes().isEmpty() || after.bytes() == Bom;
     const TextFile::VersionResult written = empty && options.testFlag(Option::RemovedWhenEmpty)
                                                 ? TextFile::removeFrom(path, version)

@@ -71,6 +71,13 @@ public:
 
     // This file with splices made (each within the file, none overlapping).
     File spliced(QList<Splice> splices) const;
+    // This file as bytes that are its own with pieces of the same length written over
+    // lines' texts: its line ends are taken over when they are all still there and no
+    // other, else looked for afresh.
+    File patched(const QByteArray &bytes) const;
+    // Whether splices only write over lines' texts with as many bytes, so that patched()
+    // may stand for spliced().
+    bool keepsLineEnds(const QList<Splice> &splices) const;
 
 private:
     // bytes begin with before's bytes: only the rest is looked through.

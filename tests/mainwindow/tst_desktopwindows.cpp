@@ -8,14 +8,19 @@
 #include "connectionwindows/login_window.h"
 #include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/mainmenu.h"
 #include "mainwindow/trayicon.h"
 #include "mainwindow/windowfit.h"
+#include "recordwindows/send_message_window.h"
+#include "settings/supportcontacts.h"
 #include "settingswindows/about_window.h"
 #include "settingswindows/antispam_window.h"
 #include "settingswindows/help_window.h"
 #include "settingswindows/notepad_window.h"
 #include "settingswindows/settings_window.h"
+#include "settingswindows/support_window.h"
 #include "settingswindows/tutorial_window.h"
+#include "storage/generalsettings.h"
 #include "support/controls.h"
 #include "support/offlineprogram.h"
 #include "windowkit/windowkit.h"
@@ -29,8 +34,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -111,6 +118,9 @@ private slots:
     void settingsTabsInSight();
     void tabGoesThroughEveryControl();
     void escapeClosesTheHelpWindow();
+    void supportTopicsFromTheKeyboard_data();
+    void supportTopicsFromTheKeyboard();
+    void menuCaptionsKeptWithALetterEach();
     void menusOpenFromTheKeyboard_data();
     void menusOpenFromTheKeyboard();
     void keyboardInTheMainWindowAtStart();
@@ -679,6 +689,80 @@ void tst_DesktopWindows::escapeClosesTheHelpWindow()
             break;
     }
     QVERIFY(closed());
+}
+
+void tst_DesktopWindows::supportTopicsFromTheKeyboard_data()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("subject");
+    QTest::newRow("bug") << QString::fromLatin1(SupportWindow::Controls::BugTopicLink)
+                         << QStringLiteral("Найдена ошибка");
+    QTest::newRow("grammar") << QString::fromLatin1(SupportWindow::Controls::GrammarTopicLink)
+                             << QStringLiteral("Найдена грамматическая ошибка");
+    QTest::newRow("question") << QString::fromLatin1(SupportWindow::Controls::QuestionTopicLink)
+                              << QStringLiteral("Вопросы по программе");
+    QTest::newRow("suggestion") << QString::fromLatin1(SupportWindow::Controls::SuggestionTopicLink)
+                                << QStringLiteral("Предложение по программе");
+}
+
+void tst_DesktopWindows::supportTopicsFromTheKeyboard()
+{
+    // Each topic of the support window reached by Tab and chosen by Enter, as a click on it
+    // does: the send-message window comes with the topic's subject.
+    QFETCH(QString, link);
+    QFETCH(QString, subject);
+    QVERIFY(Addresses::setValues({{SupportContacts::SupportUin, QStringLiteral("123456")}}));
+    startProgram();
+    main().action(QStringLiteral("tech_m"))->trigger();
+    QMdiSubWindow *frame = frameNamed(QLatin1String(SupportWindow::RosterKey));
+    QVERIFY(frame);
+    QTRY_VERIFY_WITH_TIMEOUT(hasKeyboard(frame), Timeout);
+    auto *topic = frame->widget()->findChild<QWidget *>(link);
+    QVERIFY(topic);
+    for (int press = 0; press < 20 && QApplication::focusWidget() != topic; ++press) {
+        QWidget *before = QApplication::focusWidget();
+        pressKey(Qt::Key_Tab, "Tab");
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() != before, Timeout);
+    }
+    QCOMPARE(QApplication::focusWidget(), topic);
+    pressKey(Qt::Key_Return, "Return");
+    QTRY_VERIFY_WITH_TIMEOUT(main().findWindow(QLatin1String(SendMessageWindow::RosterKey)), Timeout);
+    QWidget *send = main().findWindow(QLatin1String(SendMessageWindow::RosterKey));
+    QTRY_VERIFY_WITH_TIMEOUT(send->isVisible(), Timeout);
+    auto *subjectBox = send->findChild<QLineEdit *>(QLatin1String(SendMessageWindow::Controls::SubjectBox));
+    QVERIFY(subjectBox);
+    QCOMPARE(subjectBox->text(), subject);
+}
+
+void tst_DesktopWindows::menuCaptionsKeptWithALetterEach()
+{
+    // A letter marked in every caption of the menus, none twice in one menu, and the
+    // captions' words as they were.
+    startProgram();
+    const QStringList bar = {QStringLiteral("Коннект"), QStringLiteral("Настройки"),
+                             QStringLiteral("Сервис"),  QStringLiteral("Подпрограммы"),
+                             QStringLiteral("Команды"), QStringLiteral("О программе"),
+                             QStringLiteral("В трей")};
+    const auto shown = [](const QAction *action) { return QString(action->text()).remove(QLatin1Char('&')); };
+    QStringList onBar;
+    for (const QAction *menu : main().menuBar()->actions())
+        onBar.append(shown(menu));
+    QCOMPARE(onBar, bar);
+    QHash<QString, QSet<QChar>> letters;
+    for (const MainMenuEntry &entry : mainMenuEntries()) {
+        if (entry.kind == MainMenuEntry::Separator)
+            continue;
+        const QAction *action = main().action(QString::fromLatin1(entry.name));
+        QVERIFY2(action, entry.name);
+        QCOMPARE(shown(action), QString::fromUtf8(entry.caption));
+        const QString text = action->text();
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        QVERIFY2(at >= 0 && at + 1 < text.size() && text.at(at + 1).isLetter(), qPrintable(text));
+        QSet<QChar> &taken = letters[QString::fromLatin1(entry.parent ? entry.parent : "")];
+        const QChar letter = text.at(at + 1).toLower();
+        QVERIFY2(!taken.contains(letter), qPrintable(text));
+        taken.insert(letter);
+    }
 }
 
 void tst_DesktopWindows::menusOpenFromTheKeyboard_data()

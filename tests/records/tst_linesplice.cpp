@@ -43,6 +43,10 @@ private slots:
     void editOverAnEditMadeMeanwhile_data();
     void editOverAnEditMadeMeanwhile();
     void notPlainIsLeftAlone();
+    void patchedInPlaceKeepsItsLines_data();
+    void patchedInPlaceKeepsItsLines();
+    void patchedOverOtherBytesLooksAgain();
+    void editAfterOwnPatchSeesAnotherProgramsEdit();
 
 private:
     QByteArray fileBytes() const { return FileProbe::bytes(m_home->filePath(List)); }
@@ -213,6 +217,85 @@ void tst_LineSplice::notPlainIsLeftAlone()
                  List, [](const LineSplice::File &) { return std::optional<QList<LineSplice::Splice>>(); },
                  LineSplice::Option::DropsEmptyLines),
              LineSplice::Outcome::NotPlain);
+}
+
+void tst_LineSplice::patchedInPlaceKeepsItsLines_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("replacement");
+    QTest::newRow("letters") << QByteArray("2:^:b") << QByteArray("2:^:B");
+    QTest::newRow("1251 letters") << QByteArray("2:^:\xcf\xe5") << QByteArray("2:^:\xc2\xe0");
+    // As long, but a line end moved: the lines are looked for afresh.
+    QTest::newRow("a line end in it") << QByteArray("2:^:bbb") << QByteArray("2:\r\nbbb");
+}
+
+void tst_LineSplice::patchedInPlaceKeepsItsLines()
+{
+    // A change of one line's text written in place: the file as the next edit finds it
+    // has its lines where a fresh look at the bytes on disk finds them.
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, replacement);
+    const QByteArray before = "1:^:a\r\n" + line + "\r\n\r\n3:^:c\r\nlast";
+    QVERIFY(FileProbe::writeBytes(m_home->filePath(List), before));
+    Storage::instance().checkForChanges();
+    QCOMPARE(LineSplice::File::of(List).lineCount(), 5);
+    const LineSplice::Outcome edited =
+        LineSplice::edit(List, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+            const LineSplice::Range range = *file.line(1);
+            return QList<LineSplice::Splice>{{range.start, range.end, replacement}};
+        });
+    QCOMPARE(edited, LineSplice::Outcome::Written);
+    QByteArray after = before;
+    after.replace(line, replacement);
+    QCOMPARE(fileBytes(), after);
+    const LineSplice::File known = LineSplice::File::of(List);
+    const LineSplice::File fresh(after);
+    QCOMPARE(known.bytes(), after);
+    QCOMPARE(known.lineCount(), fresh.lineCount());
+    QCOMPARE(linesOf(known), linesOf(fresh));
+    QCOMPARE(known.hasEmptyLines(), fresh.hasEmptyLines());
+    QCOMPARE(known.isPlain(), fresh.isPlain());
+}
+
+void tst_LineSplice::patchedOverOtherBytesLooksAgain()
+{
+    // Bytes of another version than the one patched (a line end moved, one more): their
+    // lines are where they stand, not where the patched file had them.
+    const LineSplice::File file(QByteArray("1:^:a\r\n2:^:b\r\n"));
+    for (const QByteArray &other : {QByteArray("1:^:\r\na2:^:b\r\n"), QByteArray("1\r\n:a\r\n2:^:b\r\n")}) {
+        const LineSplice::File patched = file.patched(other);
+        QCOMPARE(linesOf(patched), linesOf(LineSplice::File(other)));
+    }
+    QCOMPARE(linesOf(file.patched(QByteArray("1:^:A\r\n2:^:B\r\n"))), (QStringList{"1:^:A", "2:^:B"}));
+}
+
+void tst_LineSplice::editAfterOwnPatchSeesAnotherProgramsEdit()
+{
+    // After the program's own patches, another program writes the file (as long, at
+    // once): the next edit plans over what that program wrote, not over the line ends
+    // kept from the patches.
+    QVERIFY(TextFile::writeAll(List, QStringLiteral("1:^:a\r\n2:^:b\r\n")));
+    const auto replaceSecond = [](const QByteArray &by) {
+        return LineSplice::edit(
+            List, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+                const LineSplice::Range range = *file.line(1);
+                return QList<LineSplice::Splice>{{range.start, range.end, by}};
+            });
+    };
+    QCOMPARE(replaceSecond("2:^:B"), LineSplice::Outcome::Written);
+    QCOMPARE(replaceSecond("2:^:C"), LineSplice::Outcome::Written);
+    QCOMPARE(fileBytes(), QByteArray("1:^:a\r\n2:^:C\r\n"));
+    QVERIFY(FileProbe::writeBytes(m_home->filePath(List), "9:^:z\r\n8:^:y\r\n"));
+    QStringList seen;
+    const LineSplice::Outcome edited =
+        LineSplice::edit(List, [&](const LineSplice::File &file) -> std::optional<QList<LineSplice::Splice>> {
+            seen = linesOf(file);
+            const LineSplice::Range range = *file.line(0);
+            return QList<LineSplice::Splice>{{range.start, range.end, "7:^:x"}};
+        });
+    QCOMPARE(edited, LineSplice::Outcome::Written);
+    QCOMPARE(seen, (QStringList{"9:^:z", "8:^:y"}));
+    QCOMPARE(fileBytes(), QByteArray("7:^:x\r\n8:^:y\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_LineSplice)
