@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/timescale.h"
 #include "platform/sound.h"
 
 #include <QObject>
@@ -31,7 +32,7 @@ public:
     static bool isPlayableWav(const QString &path);
 
     // Longest a sound may take, in milliseconds (five minutes unless set).
-    void setTimeLimit(int milliseconds) { m_limit.setInterval(milliseconds); }
+    void setTimeLimit(int milliseconds) { m_limit.setInterval(TimeScale::machineMs(milliseconds)); }
 
 signals:
     // The current sound finished, failed, was cut off or ran out of time.
