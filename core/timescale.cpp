@@ -18,7 +18,7 @@ struct Anchor
 {
     double factor = 1;
     qint64 machineNs = 0;
-    qint64 programSteadyMs = 0;
+    qint64 programSteadyNs = 0;
     qint64 programWallMs = 0;
 };
 
@@ -34,9 +34,20 @@ qint64 machineSteadyNs()
     return started.nsecsElapsed();
 }
 
-qint64 sinceAnchorMs(const Anchor &anchor, qint64 machineNs)
+qint64 sinceAnchorNs(const Anchor &anchor, qint64 machineNs)
 {
-    return qint64(std::floor(double(machineNs - anchor.machineNs) * anchor.factor / 1e6));
+    return qint64(std::floor(double(machineNs - anchor.machineNs) * anchor.factor));
+}
+
+qint64 steadyNsAt(const Anchor &anchor, qint64 machineNs)
+{
+    return anchor.programSteadyNs + sinceAnchorNs(anchor, machineNs);
+}
+
+qint64 wallMsAt(const Anchor &anchor, qint64 machineNs)
+{
+    // From the steady clock's whole milliseconds, so the two never drift apart.
+    return anchor.programWallMs + steadyNsAt(anchor, machineNs) / 1000000 - anchor.programSteadyNs / 1000000;
 }
 
 void changeFactor(double factor)
@@ -52,11 +63,10 @@ void changeFactor(double factor)
     next->factor = factor;
     next->machineNs = machineSteadyNs();
     if (old) {
-        const qint64 since = sinceAnchorMs(*old, next->machineNs);
-        next->programSteadyMs = old->programSteadyMs + since;
-        next->programWallMs = old->programWallMs + since;
+        next->programSteadyNs = steadyNsAt(*old, next->machineNs);
+        next->programWallMs = wallMsAt(*old, next->machineNs);
     } else {
-        next->programSteadyMs = next->machineNs / 1000000;
+        next->programSteadyNs = next->machineNs;
         next->programWallMs = QDateTime::currentMSecsSinceEpoch();
     }
     g_anchor.store(next.get());
@@ -101,7 +111,8 @@ int machineMs(qint64 programMs)
 {
     const Anchor *current = anchor();
     if (!current || programMs <= 0)
-        return int(programMs);
+        return int(
+            std::clamp<qint64>(programMs, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
     const double machine = std::ceil(double(programMs) / current->factor);
     return int(std::clamp(machine, 1.0, double(std::numeric_limits<int>::max())));
 }
@@ -121,12 +132,17 @@ qint64 programMs(qint64 machineMs)
     return qint64(std::llround(double(machineMs) * current->factor));
 }
 
-qint64 steadyMs()
+qint64 steadyNs()
 {
     const Anchor *current = anchor();
     if (!current)
-        return machineSteadyNs() / 1000000;
-    return current->programSteadyMs + sinceAnchorMs(*current, machineSteadyNs());
+        return machineSteadyNs();
+    return steadyNsAt(*current, machineSteadyNs());
+}
+
+qint64 steadyMs()
+{
+    return steadyNs() / 1000000;
 }
 
 qint64 msecsSinceEpoch()
@@ -134,7 +150,7 @@ qint64 msecsSinceEpoch()
     const Anchor *current = anchor();
     if (!current)
         return QDateTime::currentMSecsSinceEpoch();
-    return current->programWallMs + sinceAnchorMs(*current, machineSteadyNs());
+    return wallMsAt(*current, machineSteadyNs());
 }
 
 } // namespace TimeScale

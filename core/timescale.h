@@ -29,8 +29,9 @@ std::chrono::milliseconds machine(std::chrono::milliseconds programSpan);
 // A span a machine timer counted, in program time.
 qint64 programMs(qint64 machineMs);
 
-// Milliseconds of the program's clock that never steps, from an arbitrary start.
+// The program's clock that never steps, from an arbitrary start.
 qint64 steadyMs();
+qint64 steadyNs();
 // The program's wall time, milliseconds since the epoch (UTC).
 qint64 msecsSinceEpoch();
 
@@ -40,17 +41,17 @@ qint64 msecsSinceEpoch();
 class ScaledElapsedTimer
 {
 public:
-    void start() { m_started = TimeScale::steadyMs(); }
+    void start() { m_started = TimeScale::steadyNs(); }
     qint64 restart()
     {
-        const qint64 now = TimeScale::steadyMs();
-        const qint64 passed = now - m_started;
+        const qint64 now = TimeScale::steadyNs();
+        const qint64 passed = (now - m_started) / 1000000;
         m_started = now;
         return passed;
     }
     void invalidate() { m_started = Invalid; }
     bool isValid() const { return m_started != Invalid; }
-    qint64 elapsed() const { return TimeScale::steadyMs() - m_started; }
+    qint64 elapsed() const { return (TimeScale::steadyNs() - m_started) / 1000000; }
     bool hasExpired(qint64 timeout) const { return timeout >= 0 && elapsed() > timeout; }
 
 private:

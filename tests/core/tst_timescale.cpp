@@ -50,11 +50,23 @@ void TestTimeScale::unscaledIsTheMachinesTime()
         QCOMPARE(TimeScale::programMs(ms), ms);
     }
     QCOMPARE(TimeScale::machine(std::chrono::seconds(45)), std::chrono::milliseconds(45000));
+    // Spans beyond a timer's int are held to it, as the callers held them.
+    QCOMPARE(TimeScale::machineMs(qint64(std::numeric_limits<int>::max()) + 5),
+             std::numeric_limits<int>::max());
+    // The elapsed timer reads as QElapsedTimer does.
+    QElapsedTimer machine;
+    ScaledElapsedTimer program;
+    machine.start();
+    program.start();
+    QTRY_VERIFY_WITH_TIMEOUT(program.elapsed() >= 20, Timeout);
+    const qint64 before = machine.elapsed();
+    const qint64 read = program.elapsed();
+    QVERIFY(read <= machine.elapsed() + 1 && read + 1 >= before);
     // The wall clock is the machine's own, read the same way.
-    const qint64 before = QDateTime::currentMSecsSinceEpoch();
-    const qint64 program = SystemClock().msecsSinceEpoch();
-    const qint64 after = QDateTime::currentMSecsSinceEpoch();
-    QVERIFY(before <= program && program <= after);
+    const qint64 wallBefore = QDateTime::currentMSecsSinceEpoch();
+    const qint64 wall = SystemClock().msecsSinceEpoch();
+    const qint64 wallAfter = QDateTime::currentMSecsSinceEpoch();
+    QVERIFY(wallBefore <= wall && wall <= wallAfter);
     // Setting 1 leaves it so.
     TimeScale::setFactor(1);
     QVERIFY(!TimeScale::isScaled());
