@@ -1,8 +1,8 @@
 #include "core/clock.h"
 #include "core/namedtimer.h"
 #include "core/timescale.h"
+#include "support/namedtimers.h"
 
-#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
@@ -11,14 +11,7 @@ namespace {
 
 constexpr int Timeout = 60000;
 
-QList<int> registeredIntervals(QObject *object)
-{
-    QList<int> intervals;
-    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(object);
-    for (const auto &info : timers)
-        intervals.append(info.interval);
-    return intervals;
-}
+using TestTimers::registeredIntervals;
 
 } // namespace
 
