@@ -1,5 +1,4 @@
 #include "desktop/soundeffectplayer.h"
-#include "core/timescale.h"
 
 #include <QAudioDevice>
 #include <QDebug>
@@ -16,7 +15,7 @@ SoundEffectPlayer::SoundEffectPlayer(QObject *parent)
     : QObject(parent)
 {
     m_limit.setSingleShot(true);
-    m_limit.setInterval(TimeScale::machineMs(5 * 60 * 1000));
+    m_limit.setInterval(5 * 60 * 1000);
     connect(&m_limit, &QTimer::timeout, this, [this] {
         if (m_effect)
             qDebug().noquote() << "sound cut off after" << m_limit.interval()

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/timescale.h"
 #include "platform/sound.h"
 
 #include <QObject>
@@ -32,7 +31,7 @@ public:
     static bool isPlayableWav(const QString &path);
 
     // Longest a sound may take, in milliseconds (five minutes unless set).
-    void setTimeLimit(int milliseconds) { m_limit.setInterval(TimeScale::machineMs(milliseconds)); }
+    void setTimeLimit(int milliseconds) { m_limit.setInterval(milliseconds); }
 
 signals:
     // The current sound finished, failed, was cut off or ran out of time.

@@ -10,6 +10,8 @@
 namespace {
 
 constexpr int Timeout = 60000;
+// Timer names as the windows' timers have them; any name does.
+static constexpr char AnyTimer[] = "Timer1";
 
 using TestTimers::registeredIntervals;
 
@@ -159,7 +161,7 @@ void TestTimeScale::changingTheFactorNeverStepsBack()
 void TestTimeScale::namedTimerCountsProgramTime()
 {
     TimeScale::setFactor(50);
-    NamedTimer timer(QStringLiteral("Timer1"), 5000);
+    NamedTimer timer(AnyTimer, 5000);
     QSignalSpy ticked(&timer, &NamedTimer::ticked);
     timer.setEnabled(true);
     // The machine's timer counts a fiftieth; the timer itself speaks program time.
@@ -174,7 +176,7 @@ void TestTimeScale::namedTimerCountsProgramTime()
 void TestTimeScale::dueTimeNeverEarlyInProgramTime()
 {
     TimeScale::setFactor(25);
-    NamedTimer timer(QStringLiteral("Timer1"));
+    NamedTimer timer{QString::fromLatin1(AnyTimer)};
     timer.setCountsToDueTime(true);
     ScaledElapsedTimer since;
     QList<qint64> at;
