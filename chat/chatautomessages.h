@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/namedtimer.h"
+#include "core/timescale.h"
 #include "storage/filestamp.h"
 
 #include <QElapsedTimer>
@@ -82,5 +83,5 @@ private:
 
     QHash<QString, Feed> m_feeds;
     QStringList m_feedOrder;
-    QElapsedTimer m_clock;
+    ScaledElapsedTimer m_clock;
 };

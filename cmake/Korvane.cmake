@@ -50,7 +50,8 @@ function(korvane_unity target)
     endif()
 endfunction()
 
-# korvane_add_test(tst_flap SOURCES tst_flap.cpp LIBS Korvane::Session [TIMEOUT 120] [ONLINE|UNIT])
+# korvane_add_test(tst_flap SOURCES tst_flap.cpp LIBS Korvane::Session [TIMEOUT 120] [ONLINE|UNIT]
+#                  [TIME_SCALE n])
 # One Qt Test executable, registered in CTest, run offscreen. Tests find their
 # fixtures through KORVANE_TEST_DATA (the folder's data/ directory) and the shared
 # helpers of tests/support/ as "support/..." (Korvane::TestSupport; a test that includes
@@ -60,8 +61,11 @@ endfunction()
 # links Korvane::OnlineTestSupport is online unless it says UNIT (it takes only the
 # offline parts: the main window fixture, the own numbers, an incoming message); any
 # other test that starts a server says ONLINE.
+# TIME_SCALE runs the bot and the local server it starts n times faster than real time
+# (KORVANE_TIME_SCALE, core/timescale.h): for a test that waits on the rate class or the
+# bot's own timers. korvane_add_real_speed_run() keeps some of its cases at real speed.
 function(korvane_add_test name)
-    cmake_parse_arguments(ARG "ONLINE;UNIT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "ONLINE;UNIT" "TIMEOUT;TIME_SCALE" "SOURCES;LIBS" ${ARGN})
     if(ARG_ONLINE AND ARG_UNIT)
         message(FATAL_ERROR "${name}: ONLINE or UNIT, not both")
     endif()
@@ -88,4 +92,23 @@ function(korvane_add_test name)
         TIMEOUT ${ARG_TIMEOUT}
         LABELS ${label}
         ENVIRONMENT "${KORVANE_TEST_ENVIRONMENT}")
+    if(ARG_TIME_SCALE)
+        set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT "KORVANE_TIME_SCALE=${ARG_TIME_SCALE}")
+    endif()
+endfunction()
+
+# korvane_add_real_speed_run(tst_ratelevels "levelBelowTheLimitLosesNoMessage:warned to 1000"
+#                            [TIMEOUT 300])
+# The named cases of a test that runs on a faster clock, run again on the machine's own
+# time as the CTest entry <name>_realspeed: the same program and assertions at scale 1.
+function(korvane_add_real_speed_run name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    add_test(NAME ${name}_realspeed COMMAND ${name} ${ARG_UNPARSED_ARGUMENTS})
+    set_tests_properties(${name}_realspeed PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        LABELS online
+        ENVIRONMENT "${KORVANE_TEST_ENVIRONMENT};KORVANE_TIME_SCALE=1")
 endfunction()

@@ -2,6 +2,7 @@
 
 #include "connection/botpresence.h"
 #include "core/namedtimer.h"
+#include "core/timescale.h"
 #include "files/distributionlist.h"
 
 #include <QLoggingCategory>
@@ -15,7 +16,7 @@ SecondaryLogin::SecondaryLogin(TimerRegistry &timers, const BotPresence &presenc
     , m_owner(owner)
 {
     m_timeout.setSingleShot(true);
-    m_timeout.setInterval(SignOnTimeoutMs);
+    m_timeout.setInterval(TimeScale::machineMs(SignOnTimeoutMs));
     connect(&m_timeout, &QTimer::timeout, this, &SecondaryLogin::onTimeout);
     timers.add(m_rasperd);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/namedtimer.h"
+#include "core/timescale.h"
 
 #include <QList>
 #include <QObject>
@@ -59,7 +60,7 @@ public:
     int listReadCount() const { return m_count; }
     // The slot whose log-in is awaited, 0 when none.
     int pendingSlot() const { return m_pendingSlot; }
-    void setSignOnTimeout(int ms) { m_timeout.setInterval(ms); }
+    void setSignOnTimeout(int ms) { m_timeout.setInterval(TimeScale::machineMs(ms)); }
     // Whether the wait for the awaited bot's sign-on is counting.
     bool signOnTimeoutPending() const { return m_timeout.isActive(); }
 

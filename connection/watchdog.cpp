@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/datetexts.h"
 #include "core/namedtimer.h"
+#include "core/timescale.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "pipeline/firstchecks.h"
@@ -126,7 +127,7 @@ void ReconnectWatchdog::comeBack(int slot)
     const qint64 upSecs = history.signedOn.isValid() ? history.signedOn.secsTo(Clock::instance().now()) : -1;
     history.quickDrops = upSecs >= 0 && upSecs < QuickDropSecs ? history.quickDrops + 1 : 0;
     const int waitSecs = std::min(MaxComeBackSecs, QuickDropWaitSecs[0] << std::min(history.quickDrops, 6));
-    QTimer::singleShot(std::chrono::seconds(waitSecs), this, [this, slot] {
+    QTimer::singleShot(TimeScale::machine(std::chrono::seconds(waitSecs)), this, [this, slot] {
         if (!m_suspended && !m_presence.isSignedOn(slot) && !m_presence.isLoggingIn(slot))
             relogin(slot);
     });
@@ -219,7 +220,7 @@ void ReconnectWatchdog::armRetryTimer()
         return;
     }
     const qint64 ms = Clock::instance().now().msecsTo(next);
-    m_retryTimer->start(int(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
+    m_retryTimer->start(TimeScale::machineMs(std::clamp<qint64>(ms, 0, std::numeric_limits<int>::max())));
 }
 
 void ReconnectWatchdog::retry(const QList<int> &bots)

@@ -1,6 +1,7 @@
 #include "core/clock.h"
 
-#include <QElapsedTimer>
+#include "core/timescale.h"
+
 #include <QFileInfo>
 
 namespace {
@@ -20,22 +21,19 @@ void Clock::setInstance(Clock *clock)
 
 QDateTime SystemClock::now() const
 {
-    return QDateTime::currentDateTime();
+    if (!TimeScale::isScaled())
+        return QDateTime::currentDateTime();
+    return QDateTime::fromMSecsSinceEpoch(TimeScale::msecsSinceEpoch());
 }
 
 qint64 SystemClock::msecsSinceEpoch() const
 {
-    return QDateTime::currentMSecsSinceEpoch();
+    return TimeScale::msecsSinceEpoch();
 }
 
 qint64 SystemClock::steadyMs() const
 {
-    static const QElapsedTimer started = [] {
-        QElapsedTimer timer;
-        timer.start();
-        return timer;
-    }();
-    return started.elapsed();
+    return TimeScale::steadyMs();
 }
 
 void SystemClock::settleTimeZone()

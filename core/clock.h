@@ -27,7 +27,7 @@ public:
     static void setInstance(Clock *clock);
 };
 
-// QDateTime::currentDateTime().
+// QDateTime::currentDateTime(), on the program's time scale (core/timescale.h).
 class SystemClock : public Clock
 {
 public:

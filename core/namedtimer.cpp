@@ -1,5 +1,7 @@
 #include "core/namedtimer.h"
 
+#include "core/timescale.h"
+
 #include <QAbstractEventDispatcher>
 #include <QPointer>
 #include <QTimerEvent>
@@ -40,14 +42,19 @@ void NamedTimer::setCountsToDueTime(bool on)
         const int remaining =
             std::max(1, QAbstractEventDispatcher::instance()->remainingTime(m_timer.timerId()));
         m_deadline = QDeadlineTimer(remaining, Qt::PreciseTimer);
-        m_rearmed = remaining != m_interval;
+        m_rearmed = remaining != machineInterval();
         m_timer.start(remaining, timerType(), this);
     }
 }
 
 Qt::TimerType NamedTimer::timerType() const
 {
-    return !m_dueTime && ticksOnWholeSeconds(m_interval) ? Qt::VeryCoarseTimer : Qt::PreciseTimer;
+    return !m_dueTime && ticksOnWholeSeconds(machineInterval()) ? Qt::VeryCoarseTimer : Qt::PreciseTimer;
+}
+
+int NamedTimer::machineInterval() const
+{
+    return TimeScale::machineMs(m_interval);
 }
 
 bool NamedTimer::isRunning() const
@@ -59,7 +66,7 @@ int NamedTimer::remainingMs() const
 {
     if (!m_timer.isActive())
         return -1;
-    return QAbstractEventDispatcher::instance()->remainingTime(m_timer.timerId());
+    return int(TimeScale::programMs(QAbstractEventDispatcher::instance()->remainingTime(m_timer.timerId())));
 }
 
 void NamedTimer::setHandler(std::function<void()> handler)
@@ -96,9 +103,9 @@ void NamedTimer::timerEvent(QTimerEvent *event)
             }
             if (m_rearmed) {
                 m_rearmed = false;
-                m_timer.start(m_interval, Qt::PreciseTimer, this);
+                m_timer.start(machineInterval(), Qt::PreciseTimer, this);
             }
-            m_deadline += m_interval;
+            m_deadline += machineInterval();
         }
         tick();
         return;
@@ -112,8 +119,8 @@ void NamedTimer::restart()
     if (!isRunning())
         return;
     m_rearmed = false;
-    m_deadline = QDeadlineTimer(m_interval, Qt::PreciseTimer);
-    m_timer.start(m_interval, timerType(), this);
+    m_deadline = QDeadlineTimer(machineInterval(), Qt::PreciseTimer);
+    m_timer.start(machineInterval(), timerType(), this);
 }
 
 TimerRegistry::TimerRegistry(QObject *parent)

@@ -46,7 +46,7 @@ public:
 
     // True while enabled with a positive interval, i.e. a tick is pending.
     bool isRunning() const;
-    // Milliseconds to the next tick; -1 when none is pending.
+    // Milliseconds of program time to the next tick; -1 when none is pending.
     int remainingMs() const;
 
     // The one tick handler; later attachments replace earlier ones.
@@ -64,6 +64,8 @@ protected:
 private:
     void restart();
     Qt::TimerType timerType() const;
+    // The interval as the machine's timer counts it (core/timescale.h).
+    int machineInterval() const;
 
     QString m_name;
     int m_interval = 0;

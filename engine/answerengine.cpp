@@ -7,6 +7,7 @@
 #include "core/programfolder.h"
 #include "core/random.h"
 #include "core/softassert.h"
+#include "core/timescale.h"
 #include "core/vbvalues.h"
 #include "engine/httpget.h"
 #include "engine/servicetext.h"
@@ -523,8 +524,8 @@ void AnswerEngine::startDownload(const MessageState &state, Source source, const
     if (refuseDeferred(state, source))
         return;
     const quint64 id = m_nextDeferredId++;
-    m_deferred.emplace(id,
-                       Deferred{state, m_options, source, nullptr, url, QDeadlineTimer(m_downloadTimeoutMs)});
+    m_deferred.emplace(id, Deferred{state, m_options, source, nullptr, url,
+                                    QDeadlineTimer(TimeScale::machineMs(m_downloadTimeoutMs))});
     tryDownload(id);
 }
 
@@ -580,8 +581,9 @@ void AnswerEngine::finishDownload(quint64 id, const QByteArray &bytes, const QBy
     const auto it = m_deferred.find(id);
     KORVANE_ASSERT(it != m_deferred.end(), return );
     it->second.download = nullptr; // deletes itself
-    if (bytes.isEmpty() && !hopeless && it->second.giveUp.remainingTime() > m_downloadRetryMs) {
-        QTimer::singleShot(m_downloadRetryMs, this, [this, id] {
+    if (bytes.isEmpty() && !hopeless &&
+        TimeScale::programMs(it->second.giveUp.remainingTime()) > m_downloadRetryMs) {
+        QTimer::singleShot(TimeScale::machineMs(m_downloadRetryMs), this, [this, id] {
             if (m_deferred.count(id))
                 tryDownload(id);
         });
@@ -633,7 +635,7 @@ void AnswerEngine::startProgram(const MessageState &state, Source source, const 
 
     const quint64 id = m_nextDeferredId++;
     m_deferred.emplace(id, Deferred{state, m_options, source, nullptr, {}, {}});
-    QTimer::singleShot(waitSecs * 1000, this, [this, id, outputFile] {
+    QTimer::singleShot(TimeScale::machineMs(waitSecs * 1000LL), this, [this, id, outputFile] {
         const auto it = m_deferred.find(id);
         KORVANE_ASSERT(it != m_deferred.end(), return );
         Deferred deferred = std::move(it->second);

@@ -1,6 +1,7 @@
 #include "engine/answersender.h"
 
 #include "core/namedtimer.h"
+#include "core/timescale.h"
 
 #include <QElapsedTimer>
 #include <QSet>
@@ -15,7 +16,7 @@ AnswerSender::AnswerSender(NamedTimer &answerTimer, SendFunction send, QObject *
     , m_timer(answerTimer)
     , m_send(std::move(send))
 {
-    auto started = std::make_shared<QElapsedTimer>();
+    auto started = std::make_shared<ScaledElapsedTimer>();
     started->start();
     m_clock = [started] { return started->elapsed(); };
     // The timer counts down to an answer's due time, never a periodic tick.

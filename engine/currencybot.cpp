@@ -2,6 +2,7 @@
 
 #include "core/cp1251.h"
 #include "core/linetexts.h"
+#include "core/timescale.h"
 #include "core/vbvalues.h"
 
 #include <QTcpSocket>
@@ -13,7 +14,7 @@ CurrencyBot::CurrencyBot(const WebContext &context, QObject *parent)
     , m_context(context)
 {
     m_quiet.setSingleShot(true);
-    m_quiet.setInterval(QuietMs);
+    m_quiet.setInterval(TimeScale::machineMs(QuietMs));
     m_deadline.setSingleShot(true);
     connect(&m_quiet, &QTimer::timeout, this, &CurrencyBot::finish);
     connect(&m_deadline, &QTimer::timeout, this, &CurrencyBot::finish);
@@ -124,7 +125,7 @@ void CurrencyBot::start(const QString &host, quint16 port)
     // before sending anything is answered at once.
     connect(socket, &QTcpSocket::disconnected, this, &CurrencyBot::finish);
     connect(socket, &QTcpSocket::errorOccurred, this, [this] { finish(); });
-    m_deadline.start(m_context.timeoutMs);
+    m_deadline.start(TimeScale::machineMs(m_context.timeoutMs));
     socket->connectToHost(host, port);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/timescale.h"
 #include "engine/answerengine.h"
 #include "engine/webcommon.h"
 #include "files/subbotswitch.h"
@@ -53,7 +54,7 @@ public:
     // it does not hold the rates where they are expected.
     static std::optional<QString> ratesText(const QString &reply);
 
-    void setQuietInterval(int ms) { m_quiet.setInterval(ms); }
+    void setQuietInterval(int ms) { m_quiet.setInterval(TimeScale::machineMs(ms)); }
     // Users waiting for the running fetch.
     int waiting() const { return int(m_requesters.size()); }
 

@@ -1,6 +1,7 @@
 #include "engine/httpget.h"
 
 #include "core/softassert.h"
+#include "core/timescale.h"
 #include "engine/webaddresses.h"
 
 #include <QHostAddress>
@@ -93,7 +94,7 @@ void HttpGet::start()
 
     send(m_url);
     const qint64 queueWait = qint64(qMax(0, m_limits.timeoutMs)) * QueueWaitFactor;
-    m_queueLimit.start(int(qMin<qint64>(queueWait, std::numeric_limits<int>::max())));
+    m_queueLimit.start(TimeScale::machineMs(queueWait));
 }
 
 void HttpGet::send(const QUrl &url)
@@ -130,7 +131,7 @@ void HttpGet::startClock()
     if (m_done || m_deadline.isActive())
         return;
     m_queueLimit.stop();
-    m_deadline.start(qMax(0, m_limits.timeoutMs));
+    m_deadline.start(TimeScale::machineMs(qMax(0, m_limits.timeoutMs)));
 }
 
 bool HttpGet::followRedirect()

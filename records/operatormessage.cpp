@@ -1,5 +1,6 @@
 #include "records/operatormessage.h"
 
+#include "core/timescale.h"
 #include "records/contactitemsmodel.h"
 #include "session/icqsession.h"
 #include "storage/listfile.h"
@@ -13,7 +14,7 @@ OperatorMessage::OperatorMessage(IcqSession &session, QObject *parent)
     : QObject(parent)
     , m_session(session)
 {
-    m_timer.setInterval(CopyIntervalMs);
+    m_timer.setInterval(TimeScale::machineMs(CopyIntervalMs));
     connect(&m_timer, &QTimer::timeout, this, &OperatorMessage::sendNextCopy);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/cp1251.h"
 #include "core/softassert.h"
+#include "core/timescale.h"
 #include "session/connectionlog.h"
 #include "session/incomingreader.h"
 #include "session/loginexchange.h"
@@ -177,7 +178,7 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
         s.login.deadline->setSingleShot(true);
         connect(s.login.deadline, &QTimer::timeout, this, [this, slot] { loginDeadlinePassed(slot); });
     }
-    s.login.deadline->start(std::max(1, m_loginTimeoutMs));
+    s.login.deadline->start(TimeScale::machineMs(std::max(1, m_loginTimeoutMs)));
 
     s.loginConnection();
     s.login.open(server.host, server.port);
@@ -742,8 +743,8 @@ void IcqSession::Slot::sendPaced()
     // holds back does not spend it.
     if (pass.waitMs > 0 && phase == LoginPhase::SigningOn && loginDeadlinePending()) {
         const qint64 want = pass.waitMs + std::max(1, owner->m_loginTimeoutMs);
-        if (login.deadline->remainingTime() < want)
-            login.deadline->start(int(std::min<qint64>(want, std::numeric_limits<int>::max())));
+        if (TimeScale::programMs(login.deadline->remainingTime()) < want)
+            login.deadline->start(TimeScale::machineMs(want));
     }
     if (!pass.bytes.isEmpty() && !work->sendData(pass.bytes)) {
         // Nothing left: the messages keep their places, the sequence and the pace their

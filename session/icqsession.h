@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/timescale.h"
 #include "session/credentials.h"
 #include "session/durablehold.h"
 #include "session/framereader.h"
@@ -323,7 +324,7 @@ private:
     QList<int> m_heldSlots;
     SnacTable m_snacs;
     // The pacers' clock.
-    QElapsedTimer m_paceClock;
+    ScaledElapsedTimer m_paceClock;
 
     int m_loginTimeoutMs = DefaultLoginTimeoutMs;
     qint32 m_mainUin = 0;

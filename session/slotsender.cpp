@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/cp1251.h"
+#include "core/timescale.h"
 #include "session/connectionlog.h"
 #include "session/messagesender.h"
 #include "session/packetreader.h"
@@ -331,7 +332,7 @@ void SlotSender::armPace(QObject *owner, const std::function<void()> &fire, qint
         m_paceTimer->setTimerType(Qt::PreciseTimer);
         QObject::connect(m_paceTimer, &QTimer::timeout, owner, fire);
     }
-    const int ms = int(std::min<qint64>(waitMs, std::numeric_limits<int>::max()));
+    const int ms = TimeScale::machineMs(waitMs);
     if (!m_paceTimer->isActive() || m_paceTimer->remainingTime() > ms)
         m_paceTimer->start(ms);
 }

@@ -1,6 +1,7 @@
 #include "session/socketcontrol.h"
 
 #include "core/eventloopturn.h"
+#include "core/timescale.h"
 
 #include <QHostAddress>
 #include <QHostInfo>
@@ -97,7 +98,7 @@ public:
         , m_writable(new QSocketNotifier(fd, QSocketNotifier::Write, this))
     {
         connect(m_writable, &QSocketNotifier::activated, this, &Lingering::sendRest);
-        QTimer::singleShot(FlushTimeoutMs, this, &Lingering::finish);
+        QTimer::singleShot(TimeScale::machineMs(FlushTimeoutMs), this, &Lingering::finish);
     }
 
     ~Lingering() override
@@ -170,7 +171,7 @@ SocketControl::SocketControl(QObject *parent)
     , m_connectTimer(new QTimer(this))
 {
     m_connectTimer->setSingleShot(true);
-    m_connectTimer->setInterval(ConnectTimeoutMs);
+    m_connectTimer->setInterval(TimeScale::machineMs(ConnectTimeoutMs));
     connect(m_connectTimer, &QTimer::timeout, this, [this] {
         m_failureReason = connectErrorText(ETIMEDOUT);
         releaseSocket();

@@ -20,15 +20,7 @@ static constexpr char PeriodicTimer[] = "Timer2";
 static constexpr char FirstTimer[] = "Timer4";
 static constexpr char SecondTimer[] = "Timer5";
 
-// The intervals Qt has registered for a timer object (empty when it does not run).
-QList<int> registeredIntervals(QObject *object)
-{
-    QList<int> intervals;
-    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(object);
-    for (const auto &info : timers)
-        intervals.append(info.interval);
-    return intervals;
-}
+using TestTimers::registeredIntervals;
 
 } // namespace
 

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int Timeout = ChatProgram::Timeout;
 // Long enough for a backlog to drain at one message every 2 s.
-constexpr int DrainMs = 600000;
+constexpr int DrainMs = 300000;
 
 QString user(int n)
 {

@@ -6,6 +6,7 @@
 #include "chat/chatroomsfile.h"
 #include "chat/chattexts.h"
 #include "core/linetexts.h"
+#include "core/timescale.h"
 #include "files/automessages.h"
 #include "files/distributionlist.h"
 #include "pipeline/firstchecks.h"
@@ -26,7 +27,8 @@ namespace {
 constexpr int Timeout = ChatProgram::Timeout;
 // What the issue of a fair outbox promises a user whose bot is busy with others.
 constexpr int AnsweredWithinMs = 10000;
-// Long enough for a backlog to drain at one message every 2 s.
+// Long enough for a backlog to drain at one message every 2 s (of the program's time; the
+// drains wait on the machine's, so they hold at any speed).
 constexpr int DrainMs = 240000;
 const QString CommonGroup = QStringLiteral("\\Команды\\Общая.txt");
 
@@ -60,6 +62,9 @@ private:
         return bot == ChatProgram::First ? 2 : bot == ChatProgram::Second ? 3 : 1;
     }
     void serverHeldNobody();
+    // uin says text, and answered() comes true within AnsweredWithinMs of the program's
+    // time; the wait itself has a generous bound of its own.
+    void answeredInTime(const QString &uin, const QString &text, const std::function<bool()> &answered);
 
     ChatProgram m_program;
 };
@@ -91,6 +96,17 @@ void tst_FairSending::serverHeldNobody()
         QVERIFY(m_program.bot().session().isSignedOn(slot));
 }
 
+void tst_FairSending::answeredInTime(const QString &uin, const QString &text,
+                                     const std::function<bool()> &answered)
+{
+    ScaledElapsedTimer asked;
+    asked.start();
+    m_program.say(uin, text);
+    QTRY_VERIFY_WITH_TIMEOUT(answered(), 4 * AnsweredWithinMs);
+    const qint64 waited = asked.elapsed();
+    QVERIFY2(waited <= AnsweredWithinMs, qPrintable(QString::number(waited)));
+}
+
 void tst_FairSending::floodHoldsNobodyElse()
 {
     constexpr int Flood = 150;
@@ -107,8 +123,9 @@ void tst_FairSending::floodHoldsNobodyElse()
         m_program.say(flooder, QStringLiteral("вопрос %1").arg(i));
     // The flood's answers are due and going; then another user of the same bot writes.
     QTRY_VERIFY_WITH_TIMEOUT(m_program.got(flooder, QStringLiteral("ответ 1")), Timeout);
-    m_program.say(other, QStringLiteral("привет"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(other, QStringLiteral("Здравствуй!")), AnsweredWithinMs);
+    answeredInTime(other, QStringLiteral("привет"),
+                   [&] { return m_program.got(other, QStringLiteral("Здравствуй!")); });
+    QVERIFY(!QTest::currentTestFailed());
 
     // Every answer of the flood that the bound kept arrives, in order, the newest last.
     const int slot = slotOf(flooder);
@@ -150,10 +167,12 @@ void tst_FairSending::busyChatHoldsNobodyElse()
     QTRY_VERIFY_WITH_TIMEOUT(writer.written >= Lines / 2, Timeout);
 
     // Meanwhile a user outside the chat asks the same bot.
-    m_program.say(outsider, QStringLiteral("привет"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(outsider, QStringLiteral("Здравствуй!")), AnsweredWithinMs);
-    m_program.say(outsider, FirstChecks::VersionQuestion);
-    QTRY_VERIFY_WITH_TIMEOUT(m_program.got(outsider, FirstChecks::VersionAnswer), AnsweredWithinMs);
+    answeredInTime(outsider, QStringLiteral("привет"),
+                   [&] { return m_program.got(outsider, QStringLiteral("Здравствуй!")); });
+    QVERIFY(!QTest::currentTestFailed());
+    answeredInTime(outsider, FirstChecks::VersionQuestion,
+                   [&] { return m_program.got(outsider, FirstChecks::VersionAnswer); });
+    QVERIFY(!QTest::currentTestFailed());
 
     // Every member hears every line once, in order.
     QTRY_COMPARE_WITH_TIMEOUT(writer.written, Lines, Timeout * 3);
@@ -197,8 +216,9 @@ void tst_FairSending::hugeAutoMessageHoldsNobody()
     for (int round = 0; round < 3; ++round) {
         for (const QString &outsider : {firstOutsider, secondOutsider}) {
             const qsizetype before = m_program.received(outsider).size();
-            m_program.say(outsider, QStringLiteral("привет"));
-            QTRY_VERIFY_WITH_TIMEOUT(m_program.received(outsider).size() > before, AnsweredWithinMs);
+            answeredInTime(outsider, QStringLiteral("привет"),
+                           [&] { return m_program.received(outsider).size() > before; });
+            QVERIFY(!QTest::currentTestFailed());
             QCOMPARE(m_program.received(outsider).constLast(), QStringLiteral("Здравствуй!"));
         }
     }

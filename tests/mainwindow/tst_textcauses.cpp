@@ -5,6 +5,7 @@
 // reconnection is off. The program runs whole, with the chat on, over the local OSCAR server.
 #include "connection/savedoutbox.h"
 #include "core/linetexts.h"
+#include "core/timescale.h"
 #include "engine/answersender.h"
 #include "files/notepadfiles.h"
 #include "session/connectionlog.h"
@@ -16,7 +17,6 @@
 #include "support/mustwrite.h"
 #include "support/onlinebot.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -261,7 +261,7 @@ void tst_TextCauses::shortQuestionAnsweredBesideThreeFloods()
             return m_program.received(asker).count(QStringLiteral("Здравствуй!"));
         };
         const qsizetype before = answers();
-        QElapsedTimer waited;
+        ScaledElapsedTimer waited;
         waited.start();
         m_program.say(asker, QStringLiteral("привет"));
         QTRY_VERIFY_WITH_TIMEOUT(answers() > before, 4 * AnsweredWithinMs);

@@ -9,6 +9,7 @@
 #include "chat/chattexts.h"
 #include "core/linetexts.h"
 #include "core/namedtimer.h"
+#include "core/timescale.h"
 #include "engine/answersender.h"
 #include "files/redirectfile.h"
 #include "session/connectionlog.h"
@@ -19,7 +20,6 @@
 #include "support/mustwrite.h"
 #include "support/onlinebot.h"
 
-#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -358,11 +358,16 @@ void tst_WholeTexts::oneUserLeavesTheBurstToOthers()
         say(flooder, QStringLiteral("вопрос %1").arg(i));
     // His answers go as the answer timer hands them over; well into them the others ask.
     QTRY_VERIFY_WITH_TIMEOUT(received(flooder).size() >= 30, DrainMs);
+    ScaledElapsedTimer asked;
+    asked.start();
     for (int n = 1; n <= Others; ++n)
         say(user(n), QStringLiteral("привет"));
-    // A shared burst leaves everybody else answered within 10 s.
+    // A shared burst leaves everybody else answered within 10 s of the program's time.
+    constexpr int AnsweredWithinMs = 10000;
     for (int n = 1; n <= Others; ++n)
-        QTRY_VERIFY_WITH_TIMEOUT(received(user(n)).contains(QStringLiteral("Здравствуй!")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(received(user(n)).contains(QStringLiteral("Здравствуй!")),
+                                 4 * AnsweredWithinMs);
+    QVERIFY2(asked.elapsed() <= AnsweredWithinMs, qPrintable(QString::number(asked.elapsed())));
     serverHeldNobody();
 }
 

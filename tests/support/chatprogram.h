@@ -187,7 +187,8 @@ public:
         QVERIFY(m_server->injectText(uin, botOf(uin), text));
     }
 
-    // The lines "строка 1" to "строка <count>" go to the chat one every 1.5 s, line n
+    // The lines "строка 1" to "строка <count>" go to the chat one every 1.5 s of the
+    // program's time, line n
     // from writerOf(n); written counts them.
     struct LineWriter
     {
@@ -196,7 +197,7 @@ public:
     };
     void startLines(LineWriter &writer, int count, const std::function<QString(int)> &writerOf)
     {
-        writer.timer.setInterval(1500);
+        writer.timer.setInterval(TimeScale::machineMs(1500));
         QObject::connect(&writer.timer, &QTimer::timeout, &writer.timer, [this, &writer, count, writerOf] {
             ++writer.written;
             say(writerOf(writer.written), QStringLiteral("строка %1").arg(writer.written));

@@ -2,6 +2,8 @@
 
 #include "core/namedtimer.h"
 
+#include <QAbstractEventDispatcher>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -28,6 +30,16 @@ inline bool attach(const TimerRegistry &timers, const QString &name, std::functi
         return false;
     timer->setHandler(std::move(handler));
     return true;
+}
+
+// The intervals Qt has registered for a timer object (empty when it does not run).
+inline QList<int> registeredIntervals(QObject *object)
+{
+    QList<int> intervals;
+    const auto timers = QAbstractEventDispatcher::instance()->registeredTimers(object);
+    for (const auto &info : timers)
+        intervals.append(info.interval);
+    return intervals;
 }
 
 } // namespace TestTimers

@@ -1,12 +1,14 @@
 #include "rawclient.h"
 
 #include "core/cp1251.h"
+#include "core/timescale.h"
 #include "session/databytes.h"
 #include "session/packetreader.h"
 #include "tools/peer/oscarpeer.h"
 #include "tools/server/oscarserver.h"
 #include "tools/wire/icbm.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
@@ -120,6 +122,7 @@ private slots:
     void messagesBothWays();
     void messageToOfflineNumber();
     void rateLimitEnforced();
+    void rateLevelRecoversOnTheProgramsTime();
     void injectedMessages_data();
     void injectedMessages();
     void sessionEndedByServer_data();
@@ -523,6 +526,31 @@ void TestOscarServer::rateLimitEnforced()
     QVERIFY(m_server->isOnline(Bob));
     QVERIFY(bob.sendText(Alice, QStringLiteral("ещё")));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->messagesSentBy(Bob).size(), 1, Timeout);
+}
+
+void TestOscarServer::rateLevelRecoversOnTheProgramsTime()
+{
+    // From a level of 1000 the real class climbs above its limit of 1500 after 41 s of
+    // quiet: on a clock forty times as fast, about a second of the machine's.
+    m_server->setRateLimit(RateLimit{});
+    OscarPeer alice;
+    OscarPeer bob;
+    QVERIFY(signOn(alice, Alice, AlicePassword));
+    QVERIFY(signOn(bob, Bob, BobPassword));
+    TimeScale::setFactor(40);
+    const auto machineTimeAgain = qScopeGuard([] { TimeScale::setFactor(1); });
+    QVERIFY(m_server->setRateLevel(Alice, 1000, 0));
+    QVERIFY(alice.sendText(Bob, QStringLiteral("сразу")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->rateRefusals(), 1, Timeout);
+    QVERIFY(m_server->messagesSentBy(Alice).isEmpty());
+
+    QVERIFY(m_server->setRateLevel(Alice, 1000, 0));
+    ScaledElapsedTimer quiet;
+    quiet.start();
+    QTRY_VERIFY_WITH_TIMEOUT(quiet.hasExpired(45000), 120000);
+    QVERIFY(alice.sendText(Bob, QStringLiteral("после паузы")));
+    QTRY_COMPARE_WITH_TIMEOUT(m_server->messagesSentBy(Alice).size(), 1, Timeout);
+    QCOMPARE(m_server->rateRefusals(), 1);
 }
 
 void TestOscarServer::messageToOfflineNumber()

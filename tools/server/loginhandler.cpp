@@ -1,5 +1,6 @@
 #include "tools/server/loginhandler.h"
 
+#include "core/timescale.h"
 #include "session/databytes.h"
 #include "session/packetreader.h"
 #include "tools/server/serverstate.h"
@@ -36,7 +37,7 @@ LoginHandler::LoginHandler(QTcpSocket *socket, ServerState *state, QObject *pare
 
     // A client that neither logs in nor leaves after its answer is dropped.
     m_idleTimeout.setSingleShot(true);
-    m_idleTimeout.setInterval(m_state->settings.unauthenticatedTimeoutMs);
+    m_idleTimeout.setInterval(TimeScale::machineMs(m_state->settings.unauthenticatedTimeoutMs));
     connect(&m_idleTimeout, &QTimer::timeout, m_link, &OscarLink::abort);
     m_idleTimeout.start();
 

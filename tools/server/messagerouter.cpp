@@ -1,5 +1,6 @@
 #include "tools/server/messagerouter.h"
 
+#include "core/timescale.h"
 #include "tools/server/serverstate.h"
 #include "tools/server/sessionhandler.h"
 
@@ -81,6 +82,6 @@ bool MessageRouter::deliver(const QString &from, const QString &to, IcbmText mes
     // plain online status and the present moment.
     const SessionHandler *sender = m_sessions.value(from);
     const quint32 status = sender ? sender->status().value_or(0) : 0;
-    const qint64 signOnTime = sender ? sender->signOnTime() : QDateTime::currentSecsSinceEpoch();
+    const qint64 signOnTime = sender ? sender->signOnTime() : TimeScale::msecsSinceEpoch() / 1000;
     return recipient->deliverMessage(message, status, signOnTime);
 }

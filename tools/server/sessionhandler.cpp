@@ -1,5 +1,6 @@
 #include "tools/server/sessionhandler.h"
 
+#include "core/timescale.h"
 #include "session/databytes.h"
 #include "session/packetreader.h"
 #include "tools/server/messagerouter.h"
@@ -26,7 +27,7 @@ quint32 requestIdOf(const FlapFrame &frame)
 
 qint64 now()
 {
-    return QDateTime::currentSecsSinceEpoch();
+    return TimeScale::msecsSinceEpoch() / 1000;
 }
 
 } // namespace
@@ -69,7 +70,7 @@ SessionHandler::SessionHandler(QTcpSocket *socket, ServerState *state, MessageRo
     });
 
     m_cookieTimeout.setSingleShot(true);
-    m_cookieTimeout.setInterval(m_state->settings.unauthenticatedTimeoutMs);
+    m_cookieTimeout.setInterval(TimeScale::machineMs(m_state->settings.unauthenticatedTimeoutMs));
     connect(&m_cookieTimeout, &QTimer::timeout, this, [this] {
         qCInfo(lcOscarServer) << "session connection without a cookie timed out";
         m_link->abort();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/timescale.h"
 #include "session/packetreader.h"
 #include "tools/wire/icbm.h"
 
@@ -98,5 +99,5 @@ private:
     bool m_rateAlert = false;
     qint64 m_rateLevel = 0;
     qint64 m_rateLastMs = 0;
-    QElapsedTimer m_rateClock;
+    ScaledElapsedTimer m_rateClock;
 };
