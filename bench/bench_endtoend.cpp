@@ -578,14 +578,28 @@ int runRealClass(std::vector<User> &users, const OscarServer &server, bool stric
 
 bool logInUsers(std::vector<User> &users, quint16 port)
 {
+    int failures = 0;
+    QString firstFailure;
     for (User &user : users) {
+        QObject::connect(user.peer.get(), &OscarPeer::failed, [&](const QString &reason) {
+            if (failures++ == 0)
+                firstFailure = reason;
+        });
         user.peer->logIn(QStringLiteral("127.0.0.1"), port, user.peer->objectName(), Password);
     }
-    return runUntil(
+    const bool online = runUntil(
         [&users] {
             return std::all_of(users.begin(), users.end(), [](const User &u) { return u.peer->isOnline(); });
         },
         60000);
+    for (User &user : users)
+        QObject::disconnect(user.peer.get(), &OscarPeer::failed, nullptr, nullptr);
+    if (!online)
+        std::fprintf(stderr, "%lld of %lld users online; %d log-ins failed (%s)\n",
+                     qint64(std::count_if(users.begin(), users.end(),
+                                          [](const User &u) { return u.peer->isOnline(); })),
+                     qint64(users.size()), failures, qPrintable(firstFailure));
+    return online;
 }
 
 } // namespace
@@ -1209,7 +1223,8 @@ int main(int argc, char **argv)
     QElapsedTimer loginClock;
     loginClock.start();
     if (!logInUsers(users, port) || !runUntil([&echo] { return echo.isOnline(); }, 10000)) {
-        std::fprintf(stderr, "users could not log in\n");
+        std::fprintf(stderr, "users could not log in (the server took %d connections, %d log-ins)\n",
+                     server.loginConnectionsAccepted(), server.loginAttempts());
         return 2;
     }
     std::printf("%d users logged in in %.1f s\n", userCount, double(loginClock.elapsed()) / 1000.0);
