@@ -912,6 +912,14 @@ Cost countedPaced(std::vector<User> &users, qint64 total, double rate, qint64 pi
 void runPaceRows(std::vector<User> &users, std::vector<PaceRow> &rows, Figures PaceRow::*figures,
                  Cost PaceRow::*cost, qint64 pid, int numbers, bool perf)
 {
+    // What the start left to do (its files' syncs, the users' first lines) is not the
+    // pace's: first a second without a wake-up, for half a minute at most.
+    for (int second = 0; !rows.empty() && second < 30; ++second) {
+        const ProcessCounters before = processCounters(pid);
+        runUntil([] { return false; }, 1000);
+        if (processCounters(pid).wakeups == before.wakeups)
+            break;
+    }
     for (PaceRow &row : rows)
         row.*cost = countedPaced(users, row.messages, row.perNumber * numbers, pid, perf, &(row.*figures));
 }
@@ -1118,6 +1126,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("no-qt-loop-floor"), QStringLiteral("skip the qt loop floor's runs")});
     parser.addOption(
         {QStringLiteral("strace"), QStringLiteral("count the system calls by name over one more burst")});
+    parser.addOption({QStringLiteral("idle-strace"),
+                      QStringLiteral("trace the bot's calls by time over its idle seconds (strace)")});
     parser.addOption({QStringLiteral("no-perf"), QStringLiteral("skip the burst counted by perf stat")});
     parser.addOption({QStringLiteral("strict"), QStringLiteral("fail on a lost or misdirected answer")});
     parser.addOption({QStringLiteral("code-lines"),
@@ -1420,11 +1430,33 @@ int main(int argc, char **argv)
                     botIdle.start(pid, perfOn);
                     if (floorRuns)
                         floorIdle.start(floorPid, perfOn);
+                    // What wakes the idle bot, call by call, with the time of each.
+                    QTemporaryDir idleTraceDir;
+                    QProcess idleTrace;
+                    const QString idleTraceFile = idleTraceDir.filePath(QStringLiteral("idle.txt"));
+                    if (parser.isSet(QStringLiteral("idle-strace"))) {
+                        idleTrace.start(QStringLiteral("strace"),
+                                        {QStringLiteral("-f"), QStringLiteral("-tt"), QStringLiteral("-o"),
+                                         idleTraceFile, QStringLiteral("-p"), QString::number(pid)});
+                        idleTrace.waitForStarted(10000);
+                    }
                     QElapsedTimer idle;
                     idle.start();
                     runUntil([] { return false; }, IdleMs);
                     const double seconds = double(std::max<qint64>(1, idle.elapsed())) / 1000.0;
                     scenario.botIdle = botIdle.finish(seconds);
+                    if (idleTrace.state() == QProcess::Running) {
+                        ::kill(pid_t(idleTrace.processId()), SIGINT);
+                        idleTrace.waitForFinished(15000);
+                        QFile trace(idleTraceFile);
+                        if (trace.open(QIODevice::ReadOnly)) {
+                            const QList<QByteArray> lines = trace.readAll().split('\n');
+                            std::printf("strace -f -tt over the idle seconds after the bursts of %d: %lld lines\n",
+                                        scenario.burst, qint64(lines.size()));
+                            for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 60); ++i)
+                                std::printf("  %s\n", lines.at(i).left(160).constData());
+                        }
+                    }
                     if (floorRuns)
                         scenario.floor.idle = floorIdle.finish(seconds);
                 }
