@@ -912,9 +912,13 @@ Cost countedPaced(std::vector<User> &users, qint64 total, double rate, qint64 pi
 void runPaceRows(std::vector<User> &users, std::vector<PaceRow> &rows, Figures PaceRow::*figures,
                  Cost PaceRow::*cost, qint64 pid, int numbers, bool perf)
 {
-    // What the start left to do (its files' syncs, the users' first lines) is not the
-    // pace's: first a second without a wake-up, for half a minute at most.
-    for (int second = 0; !rows.empty() && second < 30; ++second) {
+    if (rows.empty())
+        return;
+    // A user's first message to his number (his first lines of the day, the files that
+    // come with them) is not the pace's: each writes one first, uncounted. Then what that
+    // and the start left to do settles: a second without a wake-up, half a minute at most.
+    (void)runBurst(users, 1, Answer);
+    for (int second = 0; second < 30; ++second) {
         const ProcessCounters before = processCounters(pid);
         runUntil([] { return false; }, 1000);
         if (processCounters(pid).wakeups == before.wakeups)
