@@ -44,9 +44,23 @@
 //
 //   bench_endtoend [--bots 9] [--users 90] [--bursts 10,100] [--korvane PATH] [--strace]
 //                  [--no-perf] [--strict] [--paced-share 0.25] [--paced-rate n]
-//                  [--paced-messages n] [--real-class] [--floor PATH] [--no-floor]
+//                  [--paced-messages n] [--real-pace 0.5,1] [--real-pace-seconds 20]
+//                  [--real-class [--room]] [--floor PATH] [--no-floor]
 //                  [--qt-floor PATH] [--no-qt-floor] [--qt-loop-floor PATH] [--no-qt-loop-floor]
-//                  [--code-lines DIR]
+//                  [--code-lines DIR] [--idle-strace]
+//
+// First, at a real number's pace (--real-pace: messages a second a number, as a real server
+// lets a number answer about one message every 2 s), each peer answers the users' messages
+// for --real-pace-seconds, after each user's first message to his number and a quiet
+// second; it prints CPU, wake-ups, calls of all kinds and device syncs (fdatasync, fsync,
+// sync_file_range, by perf stat) a message, the bot's against each floor's. 0 skips them.
+// Users log in all at once (a thousand and a hundred numbers take seconds: --bots 100
+// --users 1000); the times of the log-ins and hand-overs are printed. --idle-strace prints
+// what the bot's threads call, by time, over its idle seconds (strace).
+//
+// With --room beside --real-class every user is a member of the one room, nobody floods
+// or asks, and it prints each line's wait until the last member had it
+// (--bots 50 --users 500: a room of 500 on 50 numbers).
 //
 // With --real-class the server holds the bots to the rate class ICQ servers hold ordinary
 // messages to (a burst of about 85, then about one message every 2 s per number), the chat
