@@ -168,7 +168,8 @@ int main(int argc, char **argv)
             (void)poll(&p, 1, 1);
             cpu.push_back(threadCpuNs() - before);
         }
-        std::printf("a sleep of 1 ms in poll() and its wake-up: %.1f us of the thread's CPU\n", median(cpu) / 1e3);
+        std::printf("a sleep of 1 ms in poll() and its wake-up: %.1f us of the thread's CPU\n",
+                    median(cpu) / 1e3);
         close(fds[0]);
         close(fds[1]);
     }

@@ -904,7 +904,8 @@ struct PaceRow
 // Runs total messages at rate a second with the process's CPU time, wake-ups and calls
 // counted (with perf, every call and the device syncs too); into figures, and the cost a
 // message.
-Cost countedPaced(std::vector<User> &users, qint64 total, double rate, qint64 pid, bool perf, Figures *figures)
+Cost countedPaced(std::vector<User> &users, qint64 total, double rate, qint64 pid, bool perf,
+                  Figures *figures)
 {
     SyscallCount count;
     const bool counting = perf && count.start(pid);
@@ -1279,11 +1280,11 @@ int main(int argc, char **argv)
     QTemporaryDir floorDir;
     QProcess floor;
     const bool floorRuns = !realClass && !parser.isSet(QStringLiteral("no-floor"));
-    std::vector<QtFloorRun> qtFloors{{"qt floor", QStringLiteral("qt-floor"), QStringLiteral("qtfloor.log"),
-                                      &Scenario::qtFloor, &PaceRow::qtFloor, &PaceRow::qtFloorCost, false, -1},
-                                     {"qt loop floor", QStringLiteral("qt-loop-floor"),
-                                      QStringLiteral("qtloopfloor.log"), &Scenario::qtLoopFloor, &PaceRow::qtLoopFloor,
-                                      &PaceRow::qtLoopFloorCost, false, -1}};
+    std::vector<QtFloorRun> qtFloors{
+        {"qt floor", QStringLiteral("qt-floor"), QStringLiteral("qtfloor.log"), &Scenario::qtFloor,
+         &PaceRow::qtFloor, &PaceRow::qtFloorCost, false, -1},
+        {"qt loop floor", QStringLiteral("qt-loop-floor"), QStringLiteral("qtloopfloor.log"),
+         &Scenario::qtLoopFloor, &PaceRow::qtLoopFloor, &PaceRow::qtLoopFloorCost, false, -1}};
     for (QtFloorRun &qt : qtFloors) {
         const QString path = parser.value(qt.option);
         qt.runs = floorRuns && !parser.isSet(QStringLiteral("no-") + qt.option);
@@ -1324,9 +1325,8 @@ int main(int argc, char **argv)
                 return 2;
             }
             const qint64 qtFloorPid = qtFloor.processId();
-            qt.perfBurstCalls =
-                runFloor(users, scenarios, qt.figures, qtFloorPid, bots, pacedTotal, perfCounts, qtCode, paceRows,
-                         qt.paceFigures, qt.paceCost);
+            qt.perfBurstCalls = runFloor(users, scenarios, qt.figures, qtFloorPid, bots, pacedTotal,
+                                         perfCounts, qtCode, paceRows, qt.paceFigures, qt.paceCost);
             if (pacedRate > 0) {
                 const Cost idle = floorIdleCost(qtFloorPid, perfCounts);
                 for (Scenario &scenario : scenarios)
@@ -1397,7 +1397,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Korvane's bots did not all log in\n");
         exitCode = 2;
     } else {
-        std::printf("korvane's %d numbers logged in in %.1f s\n", bots + 1, double(botsClock.elapsed()) / 1000.0);
+        std::printf("korvane's %d numbers logged in in %.1f s\n", bots + 1,
+                    double(botsClock.elapsed()) / 1000.0);
         botsClock.restart();
         // Each user is handed over to a secondary bot, which greets him.
         for (User &user : users) {
@@ -1469,8 +1470,9 @@ int main(int argc, char **argv)
                         QFile trace(idleTraceFile);
                         if (trace.open(QIODevice::ReadOnly)) {
                             const QList<QByteArray> lines = trace.readAll().split('\n');
-                            std::printf("strace -f -tt over the idle seconds after the bursts of %d: %lld lines\n",
-                                        scenario.burst, qint64(lines.size()));
+                            std::printf(
+                                "strace -f -tt over the idle seconds after the bursts of %d: %lld lines\n",
+                                scenario.burst, qint64(lines.size()));
                             for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 60); ++i)
                                 std::printf("  %s\n", lines.at(i).left(160).constData());
                         }
@@ -1500,9 +1502,10 @@ int main(int argc, char **argv)
                         bots, userCount, AnswerDelayMs,
                         floorRuns ? (qtFloorRuns ? ", the qt floors and the floor" : " and the floor") : "");
             for (const PaceRow &row : paceRows) {
-                std::printf("at a real number's pace, %.1f messages a second a number (%.1f/s over %d numbers), "
-                            "%lld messages:\n",
-                            row.perNumber, row.perNumber * bots, bots, row.messages);
+                std::printf(
+                    "at a real number's pace, %.1f messages a second a number (%.1f/s over %d numbers), "
+                    "%lld messages:\n",
+                    row.perNumber, row.perNumber * bots, bots, row.messages);
                 printFigures("korvane", row.bot);
                 if (floorRuns)
                     printFigures("floor", row.floor);

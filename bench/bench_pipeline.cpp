@@ -397,7 +397,8 @@ void BM_BigFilesInTurn(benchmark::State &state)
 // straight to the folder before the storage layer looks at it, without a sync: a fixture.
 void writeDayFiles(const QList<MessageState> &messages)
 {
-    const QString day = Records::StatisticsFolder + QLatin1Char('\\') + DateTexts::dateText(Clock::instance().today());
+    const QString day =
+        Records::StatisticsFolder + QLatin1Char('\\') + DateTexts::dateText(Clock::instance().today());
     Bench::must(QDir().mkpath(TextFile::filePath(day)), "the day's statistics folder");
     QByteArray numbers;
     for (const MessageState &message : messages) {
@@ -410,7 +411,8 @@ void writeDayFiles(const QList<MessageState> &messages)
     }
     const auto write = [](const QString &path, const QByteArray &bytes) {
         QFile file(TextFile::filePath(path));
-        Bench::must(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(), "a statistics file");
+        Bench::must(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
+                    "a statistics file");
     };
     write(Records::UsersPath, numbers);
     write(day + QStringLiteral("\\Хинты.txt"), numbers);
