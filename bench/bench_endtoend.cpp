@@ -44,9 +44,23 @@
 //
 //   bench_endtoend [--bots 9] [--users 90] [--bursts 10,100] [--korvane PATH] [--strace]
 //                  [--no-perf] [--strict] [--paced-share 0.25] [--paced-rate n]
-//                  [--paced-messages n] [--real-class] [--floor PATH] [--no-floor]
+//                  [--paced-messages n] [--real-pace 0.5,1] [--real-pace-seconds 20]
+//                  [--real-class [--room]] [--floor PATH] [--no-floor]
 //                  [--qt-floor PATH] [--no-qt-floor] [--qt-loop-floor PATH] [--no-qt-loop-floor]
-//                  [--code-lines DIR]
+//                  [--code-lines DIR] [--idle-strace]
+//
+// First, at a real number's pace (--real-pace: messages a second a number, as a real server
+// lets a number answer about one message every 2 s), each peer answers the users' messages
+// for --real-pace-seconds, after each user's first message to his number and a quiet
+// second; it prints CPU, wake-ups, calls of all kinds and device syncs (fdatasync, fsync,
+// sync_file_range, by perf stat) a message, the bot's against each floor's. 0 skips them.
+// Users log in all at once (a thousand and a hundred numbers take seconds: --bots 100
+// --users 1000); the times of the log-ins and hand-overs are printed. --idle-strace prints
+// what the bot's threads call, by time, over its idle seconds (strace).
+//
+// With --room beside --real-class every user is a member of the one room, nobody floods
+// or asks, and it prints each line's wait until the last member had it
+// (--bots 50 --users 500: a room of 500 on 50 numbers).
 //
 // With --real-class the server holds the bots to the rate class ICQ servers hold ordinary
 // messages to (a burst of about 85, then about one message every 2 s per number), the chat
@@ -381,14 +395,16 @@ bool turnChatOn()
 
 // Under the real class: on every secondary bot a flood, a busy chat and users who ask in
 // between. Returns the process exit code.
-int runRealClass(std::vector<User> &users, const OscarServer &server, bool strict)
+// With room, every user is a member of the one room and nobody floods or asks: a room as
+// big as the users, the wait until its last member has each line.
+int runRealClass(std::vector<User> &users, const OscarServer &server, bool strict, bool room)
 {
-    constexpr int Flood = 150;
-    constexpr int Lines = 20;
+    const int Flood = room ? 0 : 150;
+    const int Lines = room ? 5 : 20;
     constexpr int LineGapMs = 1500;
     constexpr int AskGapMs = 10000;
-    constexpr int Asks = 3;
-    constexpr int Members = 6;
+    const int Asks = room ? 0 : 3;
+    const int Members = room ? int(users.size()) : 6;
     const QString Registered = QStringLiteral("Благодарю за регистрацию");
     QElapsedTimer clock;
     clock.start();
@@ -403,7 +419,9 @@ int runRealClass(std::vector<User> &users, const OscarServer &server, bool stric
     QList<User *> askers;
     for (const QList<User *> &group : std::as_const(byBot)) {
         for (qsizetype i = 0; i < group.size(); ++i) {
-            if (i == 0)
+            if (room)
+                members.append(group.at(i));
+            else if (i == 0)
                 flooders.append(group.at(i));
             else if (i <= Members)
                 members.append(group.at(i));
@@ -411,20 +429,26 @@ int runRealClass(std::vector<User> &users, const OscarServer &server, bool stric
                 askers.append(group.at(i));
         }
         // One room for all: one member writes, everybody hears each line once.
-        if (group.size() > 1 && writers.isEmpty())
-            writers.append(group.at(1));
+        if (group.size() > (room ? 0 : 1) && writers.isEmpty())
+            writers.append(group.at(room ? 0 : 1));
     }
     QHash<User *, QStringList> received;
+    // When each member first had each line, and when each line was written.
+    QHash<User *, QHash<int, qint64>> lineAt;
+    QList<qint64> lineSent;
+    static const QRegularExpression linePattern(QStringLiteral("строка (\\d+)\\b"));
     for (User &user : users) {
         QObject::disconnect(user.peer.get(), &OscarPeer::messageReceived, nullptr, nullptr);
         User *u = &user;
         QObject::connect(user.peer.get(), &OscarPeer::messageReceived,
-                         [u, &received, &clock](const QString &from, const QString &text) {
+                         [u, &received, &clock, &lineAt](const QString &from, const QString &text) {
                              if (from != u->bot) {
                                  ++u->foreign;
                                  return;
                              }
                              received[u].append(text);
+                             for (const QRegularExpressionMatch &match : linePattern.globalMatch(text))
+                                 lineAt[u].insert(match.captured(1).toInt(), clock.elapsed());
                              if (text == Answer && u->answeredAt.size() < u->sentAt.size())
                                  u->answeredAt.append(clock.elapsed());
                          });
@@ -456,6 +480,7 @@ int runRealClass(std::vector<User> &users, const OscarServer &server, bool stric
     writing.setInterval(LineGapMs);
     QObject::connect(&writing, &QTimer::timeout, [&] {
         ++lines;
+        lineSent.append(clock.elapsed());
         for (User *writer : std::as_const(writers))
             writer->peer->sendText(writer->bot, QStringLiteral("строка %1").arg(lines));
         if (lines == Lines)
@@ -493,9 +518,8 @@ int runRealClass(std::vector<User> &users, const OscarServer &server, bool stric
     const qint64 chatEnd = clock.elapsed();
     const auto linesOf = [&](User *member) {
         QList<int> got;
-        static const QRegularExpression pattern(QStringLiteral("строка (\\d+)\\b"));
         for (const QString &text : received.value(member)) {
-            for (const QRegularExpressionMatch &match : pattern.globalMatch(text))
+            for (const QRegularExpressionMatch &match : linePattern.globalMatch(text))
                 got.append(match.captured(1).toInt());
         }
         return got;
@@ -544,6 +568,21 @@ int runRealClass(std::vector<User> &users, const OscarServer &server, bool stric
         "replies)\n",
         missed, twice, qint64(members.size()), double(clock.elapsed() - chatEnd) / 1000.0, floodAnswers,
         qint64(flooders.size()) * Flood);
+    // Each line's wait until the last member had it; a member who never had it counts as
+    // the end of the run.
+    QList<qint64> lastMember;
+    for (int line = 1; line <= lineSent.size(); ++line) {
+        qint64 last = 0;
+        for (User *member : std::as_const(members))
+            last = std::max(last, lineAt.value(member).value(line, clock.elapsed()) - lineSent.at(line - 1));
+        lastMember.append(last);
+    }
+    if (!lastMember.isEmpty()) {
+        std::printf("  the wait until the last of %lld members had a line, ms:", qint64(members.size()));
+        for (const qint64 wait : std::as_const(lastMember))
+            std::printf(" %lld", wait);
+        std::printf(" (the longest %lld)\n", *std::max_element(lastMember.cbegin(), lastMember.cend()));
+    }
     std::printf("  the server: %d SNACs refused, %d sessions closed, %d warnings\n", server.rateRefusals(),
                 server.rateDisconnects(), server.rateWarnings());
     const bool sound = waits.answered == expected && waits.misdirected == 0 && missed == 0 && twice == 0 &&
@@ -553,14 +592,28 @@ int runRealClass(std::vector<User> &users, const OscarServer &server, bool stric
 
 bool logInUsers(std::vector<User> &users, quint16 port)
 {
+    int failures = 0;
+    QString firstFailure;
     for (User &user : users) {
+        QObject::connect(user.peer.get(), &OscarPeer::failed, [&](const QString &reason) {
+            if (failures++ == 0)
+                firstFailure = reason;
+        });
         user.peer->logIn(QStringLiteral("127.0.0.1"), port, user.peer->objectName(), Password);
     }
-    return runUntil(
+    const bool online = runUntil(
         [&users] {
             return std::all_of(users.begin(), users.end(), [](const User &u) { return u.peer->isOnline(); });
         },
         60000);
+    for (User &user : users)
+        QObject::disconnect(user.peer.get(), &OscarPeer::failed, nullptr, nullptr);
+    if (!online)
+        std::fprintf(stderr, "%lld of %lld users online; %d log-ins failed (%s)\n",
+                     qint64(std::count_if(users.begin(), users.end(),
+                                          [](const User &u) { return u.peer->isOnline(); })),
+                     qint64(users.size()), failures, qPrintable(firstFailure));
+    return online;
 }
 
 } // namespace
@@ -589,8 +642,11 @@ public:
         if (!m_dir.isValid())
             return false;
         m_perf.setProcessChannelMode(QProcess::MergedChannels);
+        // Every call, and the device syncs among them.
         m_perf.start(QStringLiteral("perf"),
-                     {QStringLiteral("stat"), QStringLiteral("-e"), QStringLiteral("raw_syscalls:sys_enter"),
+                     {QStringLiteral("stat"), QStringLiteral("-e"),
+                      QStringLiteral("raw_syscalls:sys_enter,syscalls:sys_enter_fdatasync,"
+                                     "syscalls:sys_enter_fsync,syscalls:sys_enter_sync_file_range"),
                       QStringLiteral("-x,"), QStringLiteral("-o"), out(), QStringLiteral("-p"),
                       QString::number(pid)});
         if (!m_perf.waitForStarted(10000))
@@ -615,24 +671,38 @@ public:
         QFile summary(out());
         if (!summary.open(QIODevice::ReadOnly))
             return -1;
+        qint64 calls = -1;
+        m_syncs = -1;
         for (const QByteArray &line : summary.readAll().split('\n')) {
             const QList<QByteArray> fields = line.split(',');
-            if (fields.size() < 3 || fields.at(2) != "raw_syscalls:sys_enter")
+            if (fields.size() < 3)
                 continue;
-            if (fields.at(0) == "<not counted>")
-                return NotCounted;
             bool ok = false;
-            const qint64 calls = fields.at(0).toLongLong(&ok);
-            return ok ? calls : -1;
+            const qint64 count = fields.at(0).toLongLong(&ok);
+            if (fields.at(2) == "raw_syscalls:sys_enter") {
+                if (fields.at(0) == "<not counted>")
+                    calls = NotCounted;
+                else
+                    calls = ok ? count : -1;
+            } else if (fields.at(2).startsWith("syscalls:sys_enter_") && ok) {
+                m_syncs = std::max<qint64>(m_syncs, 0) + count;
+            }
         }
-        return -1;
+        if (calls == NotCounted)
+            m_syncs = 0;
+        return calls;
     }
+
+    // The device syncs (fdatasync, fsync, sync_file_range) among the calls stop() counted;
+    // -1 when perf could not count them.
+    qint64 syncs() const { return m_syncs; }
 
 private:
     QString out() const { return m_dir.filePath(QStringLiteral("perf.txt")); }
 
     QTemporaryDir m_dir;
     QProcess m_perf;
+    qint64 m_syncs = -1;
 };
 
 // Runs one more burst with perf stat counting every system call the process enters (stat,
@@ -711,6 +781,7 @@ struct Cost
     double wakeups = 0;
     double syscalls = 0;     // read- and write-like, from /proc/<pid>/io
     double allSyscalls = -1; // every kind, as perf stat counted them; -1 without perf
+    double syncs = -1;       // device syncs (fdatasync, fsync, sync_file_range); -1 without perf
 };
 
 Cost costOf(const ProcessCounters &before, const ProcessCounters &after, double units)
@@ -736,6 +807,8 @@ void printCost(const Cost &c)
                 c.syscalls);
     if (c.allSyscalls >= 0)
         std::printf(", %.1f calls of all kinds (perf stat)", c.allSyscalls);
+    if (c.syncs >= 0)
+        std::printf(", %.3f device syncs", c.syncs);
 }
 
 // The bot's cost over a floor's, item by item.
@@ -811,6 +884,65 @@ struct Scenario
     FloorFigures qtLoopFloor;
 };
 
+// A row at a real number's pace: each number (a secondary bot, or a floor's number) is
+// written perNumber messages a second, as a real server lets it answer; every peer runs
+// the same messages, and what each spent a message is counted as for the paced run.
+struct PaceRow
+{
+    double perNumber = 0;
+    qint64 messages = 0;
+    Figures bot;
+    Cost botCost;
+    Figures floor;
+    Cost floorCost;
+    Figures qtFloor;
+    Cost qtFloorCost;
+    Figures qtLoopFloor;
+    Cost qtLoopFloorCost;
+};
+
+// Runs total messages at rate a second with the process's CPU time, wake-ups and calls
+// counted (with perf, every call and the device syncs too); into figures, and the cost a
+// message.
+Cost countedPaced(std::vector<User> &users, qint64 total, double rate, qint64 pid, bool perf,
+                  Figures *figures)
+{
+    SyscallCount count;
+    const bool counting = perf && count.start(pid);
+    const ProcessCounters before = processCounters(pid);
+    *figures = runPaced(users, total, rate, Answer);
+    const ProcessCounters after = processCounters(pid);
+    const qint64 calls = counting ? count.stop() : -1;
+    const double answered = double(std::max<qint64>(1, figures->answered));
+    Cost cost = costOf(before, after, answered);
+    if (calls >= 0)
+        cost.allSyscalls = double(calls) / answered;
+    if (calls >= 0 && count.syncs() >= 0)
+        cost.syncs = double(count.syncs()) / answered;
+    return cost;
+}
+
+// The rows at a real pace for one peer, on numbers numbers: into each row's figures and
+// cost of that peer.
+void runPaceRows(std::vector<User> &users, std::vector<PaceRow> &rows, Figures PaceRow::*figures,
+                 Cost PaceRow::*cost, qint64 pid, int numbers, bool perf)
+{
+    if (rows.empty())
+        return;
+    // A user's first message to his number (his first lines of the day, the files that
+    // come with them) is not the pace's: each writes one first, uncounted. Then what that
+    // and the start left to do settles: a second without a wake-up, half a minute at most.
+    (void)runBurst(users, 1, Answer);
+    for (int second = 0; second < 30; ++second) {
+        const ProcessCounters before = processCounters(pid);
+        runUntil([] { return false; }, 1000);
+        if (processCounters(pid).wakeups == before.wakeups)
+            break;
+    }
+    for (PaceRow &row : rows)
+        row.*cost = countedPaced(users, row.messages, row.perNumber * numbers, pid, perf, &(row.*figures));
+}
+
 // A floor on Qt run before the floor, on its numbers: whether it runs, and what it counted.
 struct QtFloorRun
 {
@@ -818,6 +950,8 @@ struct QtFloorRun
     QString option; // the path's option; "no-" before it skips the floor
     QString log;
     FloorFigures Scenario::*figures;
+    Figures PaceRow::*paceFigures;
+    Cost PaceRow::*paceCost;
     bool runs = false;
     double perfBurstCalls = -1;
 };
@@ -860,10 +994,14 @@ void printCode(const char *name, const std::optional<CodeFootprint::Figures> &co
 // counted by perf stat, as the bot's is: its calls per answer, else -1.
 double runFloor(std::vector<User> &users, std::vector<Scenario> &scenarios, FloorFigures Scenario::*which,
                 qint64 pid, int bots, const std::function<qint64(const Scenario &)> &pacedTotal, bool perf,
-                const CodeCount &code)
+                const CodeCount &code, std::vector<PaceRow> &paceRows, Figures PaceRow::*paceFigures,
+                Cost PaceRow::*paceCost)
 {
     for (size_t i = 0; i < users.size(); ++i)
         users[i].bot = floorUin(2 + int(i % size_t(bots)));
+    // The real pace first, before any burst has left work behind.
+    if (!code.on())
+        runPaceRows(users, paceRows, paceFigures, paceCost, pid, bots, perf);
     for (Scenario &scenario : scenarios) {
         FloorFigures &floor = scenario.*which;
         const ProcessCounters before = processCounters(pid);
@@ -884,6 +1022,8 @@ double runFloor(std::vector<User> &users, std::vector<Scenario> &scenarios, Floo
         floor.pacedCost = costOf(pacedBefore, pacedAfter, double(floor.paced.answered));
         if (calls >= 0)
             floor.pacedCost.allSyscalls = double(calls) / double(std::max<qint64>(1, floor.paced.answered));
+        if (calls >= 0 && count.syncs() >= 0)
+            floor.pacedCost.syncs = double(count.syncs()) / double(std::max<qint64>(1, floor.paced.answered));
     }
     Figures counted;
     return perf ? perfBurst(users, scenarios.front().burst, pid, &counted) : -1;
@@ -1005,6 +1145,8 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("no-qt-loop-floor"), QStringLiteral("skip the qt loop floor's runs")});
     parser.addOption(
         {QStringLiteral("strace"), QStringLiteral("count the system calls by name over one more burst")});
+    parser.addOption({QStringLiteral("idle-strace"),
+                      QStringLiteral("trace the bot's calls by time over its idle seconds (strace)")});
     parser.addOption({QStringLiteral("no-perf"), QStringLiteral("skip the burst counted by perf stat")});
     parser.addOption({QStringLiteral("strict"), QStringLiteral("fail on a lost or misdirected answer")});
     parser.addOption({QStringLiteral("code-lines"),
@@ -1014,6 +1156,9 @@ int main(int argc, char **argv)
     parser.addOption({QStringLiteral("real-class"),
                       QStringLiteral("hold the bots to the real rate class and run a flood and a busy chat "
                                      "instead of the bursts")});
+    parser.addOption({QStringLiteral("room"),
+                      QStringLiteral("with --real-class: every user a member of the one room, no flood, no "
+                                     "askers")});
     parser.addOption({QStringLiteral("paced-share"),
                       QStringLiteral("the paced run's rate as a share of the echo's burst rate (0 skips it)"),
                       QStringLiteral("share"), QStringLiteral("0.25")});
@@ -1021,6 +1166,12 @@ int main(int argc, char **argv)
         {QStringLiteral("paced-rate"),
          QStringLiteral("the paced run's rate in messages a second, instead of a share of the echo's"),
          QStringLiteral("n")});
+    parser.addOption({QStringLiteral("real-pace"),
+                      QStringLiteral("rows at a real number's pace, messages a second a number, run first "
+                                     "(0 skips them)"),
+                      QStringLiteral("r,r"), QStringLiteral("0.5,1")});
+    parser.addOption({QStringLiteral("real-pace-seconds"), QStringLiteral("how long each real-pace row runs"),
+                      QStringLiteral("s"), QStringLiteral("20")});
     parser.addOption({QStringLiteral("paced-messages"),
                       QStringLiteral("the paced run's messages in all (default: as many as the burst's)"),
                       QStringLiteral("n")});
@@ -1051,6 +1202,18 @@ int main(int argc, char **argv)
     if (scenarios.empty()) {
         std::fprintf(stderr, "no burst size given\n");
         return 2;
+    }
+    std::vector<PaceRow> paceRows;
+    if (!parser.isSet(QStringLiteral("real-class")) && !parser.isSet(QStringLiteral("code-lines"))) {
+        const double seconds = std::max(0.0, parser.value(QStringLiteral("real-pace-seconds")).toDouble());
+        for (const QString &rate :
+             parser.value(QStringLiteral("real-pace")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            PaceRow row;
+            row.perNumber = rate.toDouble();
+            row.messages = qint64(row.perNumber * bots * seconds + 0.5);
+            if (row.perNumber > 0 && row.messages > 0)
+                paceRows.push_back(row);
+        }
     }
     // A secondary bot serves ten users at most.
     if (userCount > 10 * bots) {
@@ -1086,10 +1249,14 @@ int main(int argc, char **argv)
         user.peer->setObjectName(userUin(i));
         users.push_back(std::move(user));
     }
+    QElapsedTimer loginClock;
+    loginClock.start();
     if (!logInUsers(users, port) || !runUntil([&echo] { return echo.isOnline(); }, 10000)) {
-        std::fprintf(stderr, "users could not log in\n");
+        std::fprintf(stderr, "users could not log in (the server took %d connections, %d log-ins)\n",
+                     server.loginConnectionsAccepted(), server.loginAttempts());
         return 2;
     }
+    std::printf("%d users logged in in %.1f s\n", userCount, double(loginClock.elapsed()) / 1000.0);
     for (User &user : users)
         user.bot = EchoUin;
     const double pacedShare = parser.value(QStringLiteral("paced-share")).toDouble();
@@ -1113,10 +1280,11 @@ int main(int argc, char **argv)
     QTemporaryDir floorDir;
     QProcess floor;
     const bool floorRuns = !realClass && !parser.isSet(QStringLiteral("no-floor"));
-    std::vector<QtFloorRun> qtFloors{{"qt floor", QStringLiteral("qt-floor"), QStringLiteral("qtfloor.log"),
-                                      &Scenario::qtFloor, false, -1},
-                                     {"qt loop floor", QStringLiteral("qt-loop-floor"),
-                                      QStringLiteral("qtloopfloor.log"), &Scenario::qtLoopFloor, false, -1}};
+    std::vector<QtFloorRun> qtFloors{
+        {"qt floor", QStringLiteral("qt-floor"), QStringLiteral("qtfloor.log"), &Scenario::qtFloor,
+         &PaceRow::qtFloor, &PaceRow::qtFloorCost, false, -1},
+        {"qt loop floor", QStringLiteral("qt-loop-floor"), QStringLiteral("qtloopfloor.log"),
+         &Scenario::qtLoopFloor, &PaceRow::qtLoopFloor, &PaceRow::qtLoopFloorCost, false, -1}};
     for (QtFloorRun &qt : qtFloors) {
         const QString path = parser.value(qt.option);
         qt.runs = floorRuns && !parser.isSet(QStringLiteral("no-") + qt.option);
@@ -1157,8 +1325,8 @@ int main(int argc, char **argv)
                 return 2;
             }
             const qint64 qtFloorPid = qtFloor.processId();
-            qt.perfBurstCalls =
-                runFloor(users, scenarios, qt.figures, qtFloorPid, bots, pacedTotal, perfCounts, qtCode);
+            qt.perfBurstCalls = runFloor(users, scenarios, qt.figures, qtFloorPid, bots, pacedTotal,
+                                         perfCounts, qtCode, paceRows, qt.paceFigures, qt.paceCost);
             if (pacedRate > 0) {
                 const Cost idle = floorIdleCost(qtFloorPid, perfCounts);
                 for (Scenario &scenario : scenarios)
@@ -1177,8 +1345,9 @@ int main(int argc, char **argv)
             return 2;
         }
         floorPid = floor.processId();
-        floorPerfBurstCalls = runFloor(users, scenarios, &Scenario::floor, floorPid, bots, pacedTotal,
-                                       perfCounts, codeCount(QStringLiteral("floor")));
+        floorPerfBurstCalls =
+            runFloor(users, scenarios, &Scenario::floor, floorPid, bots, pacedTotal, perfCounts,
+                     codeCount(QStringLiteral("floor")), paceRows, &PaceRow::floor, &PaceRow::floorCost);
     }
     // Only the bots sign on from here on: the users and the echo stay unlimited.
     if (realClass)
@@ -1211,6 +1380,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const qint64 pid = korvane.processId();
+    QElapsedTimer botsClock;
+    botsClock.start();
     const bool online = runUntil(
         [&] {
             if (!server.isOnline(MainBot))
@@ -1226,6 +1397,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Korvane's bots did not all log in\n");
         exitCode = 2;
     } else {
+        std::printf("korvane's %d numbers logged in in %.1f s\n", bots + 1,
+                    double(botsClock.elapsed()) / 1000.0);
+        botsClock.restart();
         // Each user is handed over to a secondary bot, which greets him.
         for (User &user : users) {
             user.bot.clear();
@@ -1243,13 +1417,19 @@ int main(int argc, char **argv)
                 return std::all_of(users.begin(), users.end(),
                                    [](const User &u) { return !u.bot.isEmpty(); });
             },
-            60000);
+            300000);
+        if (assigned)
+            std::printf("%d users were given their bots in %.1f s\n", userCount,
+                        double(botsClock.elapsed()) / 1000.0);
         if (!assigned) {
             std::fprintf(stderr, "not every user was given a bot\n");
             exitCode = 2;
         } else if (realClass) {
-            exitCode = runRealClass(users, server, parser.isSet(QStringLiteral("strict")));
+            exitCode = runRealClass(users, server, parser.isSet(QStringLiteral("strict")),
+                                    parser.isSet(QStringLiteral("room")));
         } else {
+            runPaceRows(users, paceRows, &PaceRow::bot, &PaceRow::botCost, pid, bots,
+                        !parser.isSet(QStringLiteral("no-perf")));
             for (Scenario &scenario : scenarios) {
                 const ProcessCounters before = processCounters(pid);
                 scenario.bot = runBurst(users, scenario.burst, Answer);
@@ -1269,11 +1449,34 @@ int main(int argc, char **argv)
                     botIdle.start(pid, perfOn);
                     if (floorRuns)
                         floorIdle.start(floorPid, perfOn);
+                    // What wakes the idle bot, call by call, with the time of each.
+                    QTemporaryDir idleTraceDir;
+                    QProcess idleTrace;
+                    const QString idleTraceFile = idleTraceDir.filePath(QStringLiteral("idle.txt"));
+                    if (parser.isSet(QStringLiteral("idle-strace"))) {
+                        idleTrace.start(QStringLiteral("strace"),
+                                        {QStringLiteral("-f"), QStringLiteral("-tt"), QStringLiteral("-o"),
+                                         idleTraceFile, QStringLiteral("-p"), QString::number(pid)});
+                        idleTrace.waitForStarted(10000);
+                    }
                     QElapsedTimer idle;
                     idle.start();
                     runUntil([] { return false; }, IdleMs);
                     const double seconds = double(std::max<qint64>(1, idle.elapsed())) / 1000.0;
                     scenario.botIdle = botIdle.finish(seconds);
+                    if (idleTrace.state() == QProcess::Running) {
+                        ::kill(pid_t(idleTrace.processId()), SIGINT);
+                        idleTrace.waitForFinished(15000);
+                        QFile trace(idleTraceFile);
+                        if (trace.open(QIODevice::ReadOnly)) {
+                            const QList<QByteArray> lines = trace.readAll().split('\n');
+                            std::printf(
+                                "strace -f -tt over the idle seconds after the bursts of %d: %lld lines\n",
+                                scenario.burst, qint64(lines.size()));
+                            for (qsizetype i = 0; i < std::min<qsizetype>(lines.size(), 60); ++i)
+                                std::printf("  %s\n", lines.at(i).left(160).constData());
+                        }
+                    }
                     if (floorRuns)
                         scenario.floor.idle = floorIdle.finish(seconds);
                 }
@@ -1290,12 +1493,36 @@ int main(int argc, char **argv)
                 scenario.botPaced = costOf(pacedBefore, pacedAfter, paced);
                 if (allCalls >= 0)
                     scenario.botPaced.allSyscalls = double(allCalls) / paced;
+                if (allCalls >= 0 && perf.syncs() >= 0)
+                    scenario.botPaced.syncs = double(perf.syncs()) / paced;
             }
             const long rss = peakRssKiB(pid);
             std::printf("%d secondary bots, %d users, answer delay %d ms; the echo%s ran first through the "
                         "same server\n",
                         bots, userCount, AnswerDelayMs,
                         floorRuns ? (qtFloorRuns ? ", the qt floors and the floor" : " and the floor") : "");
+            for (const PaceRow &row : paceRows) {
+                std::printf(
+                    "at a real number's pace, %.1f messages a second a number (%.1f/s over %d numbers), "
+                    "%lld messages:\n",
+                    row.perNumber, row.perNumber * bots, bots, row.messages);
+                printFigures("korvane", row.bot);
+                if (floorRuns)
+                    printFigures("floor", row.floor);
+                for (const QtFloorRun &qt : qtFloors) {
+                    if (qt.runs)
+                        printFigures(qt.name, row.*qt.paceFigures);
+                }
+                const bool unsound = row.bot.lost() != 0 || row.bot.misdirected != 0;
+                if (parser.isSet(QStringLiteral("strict")) && unsound)
+                    exitCode = 1;
+                printCosts("real pace, a message", row.botCost,
+                           floorRuns ? std::optional<Cost>(row.floorCost) : std::nullopt);
+                for (const QtFloorRun &qt : qtFloors) {
+                    if (qt.runs)
+                        printQtFloorCosts(qt.name, "real pace, a message", row.botCost, row.*qt.paceCost);
+                }
+            }
             for (const Scenario &scenario : scenarios) {
                 const Figures &bot = scenario.bot;
                 std::printf(

@@ -31,6 +31,7 @@
 #include "storage/textfile.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -391,6 +392,33 @@ void BM_BigFilesInTurn(benchmark::State &state)
     state.counters["peak_rss_KiB"] = double(peakRssKiB());
 }
 
+// Each sender's statistics of the day as his one message before left them (his day file,
+// the users since start-up, the day's distinct numbers and its request counter), written
+// straight to the folder before the storage layer looks at it, without a sync: a fixture.
+void writeDayFiles(const QList<MessageState> &messages)
+{
+    const QString day =
+        Records::StatisticsFolder + QLatin1Char('\\') + DateTexts::dateText(Clock::instance().today());
+    Bench::must(QDir().mkpath(TextFile::filePath(day)), "the day's statistics folder");
+    QByteArray numbers;
+    for (const MessageState &message : messages) {
+        const QByteArray uin = message.senderUin.toLatin1();
+        numbers += uin + "\r\n";
+        QFile file(TextFile::filePath(day + QLatin1Char('\\') + message.senderUin + QStringLiteral(".txt")));
+        Bench::must(file.open(QIODevice::WriteOnly) &&
+                        file.write(Cp1251::encode(Records::logLine(message)) + "\r\n") > 0,
+                    "a day file");
+    }
+    const auto write = [](const QString &path, const QByteArray &bytes) {
+        QFile file(TextFile::filePath(path));
+        Bench::must(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size(),
+                    "a statistics file");
+    };
+    write(Records::UsersPath, numbers);
+    write(day + QStringLiteral("\\Хинты.txt"), numbers);
+    write(day + QStringLiteral("\\Обращения.txt"), " " + QByteArray::number(messages.size()) + " \r\n");
+}
+
 // Argument: distinct users, ten to a secondary bot, each with his assignment and activity
 // line. A hundred of them write between two runs of the once-a-second batch, each to his
 // own bot: the distribution's check, his activity refresh and his statistics; the batch
@@ -426,9 +454,13 @@ void BM_Batch(benchmark::State &state)
         }
     };
     // Each has written once before: his day's files are there, as for every message but
-    // a user's first of the day.
-    for (int i = 0; i < users; ++i)
-        message();
+    // a user's first of the day. Written here as a fixture in one go: through the bot, the
+    // first message of each user creates and syncs his day file, which took the 100,000
+    // users' set-up half an hour of device flushes.
+    writeDayFiles(messages);
+    for (MessageState &each : messages)
+        (void)distribution.distribute(each); // a referral is counted by the callback
+    runBatch();
     for (auto _ : state)
         message();
     Storage::instance().flushAll();

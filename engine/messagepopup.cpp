@@ -3,6 +3,10 @@
 #include "core/namedtimer.h"
 #include "storage/generalsettings.h"
 
+namespace {
+quint64 popupWork = 0;
+} // namespace
+
 MessagePopup::MessagePopup(NamedTimer &timer2, PopupView *view)
     : m_timer2(&timer2)
     , m_view(view)
@@ -30,6 +34,9 @@ std::optional<MessagePopup::Settings> MessagePopup::settings()
 
 void MessagePopup::showMessagePopup(const MessageState &state)
 {
+    if (m_headless)
+        return;
+    ++popupWork;
     const std::optional<Settings> popup = settings();
     if (!popup)
         return;
@@ -51,4 +58,16 @@ void MessagePopup::hidePopup()
         m_view->hidePopup();
     if (m_timer2)
         m_timer2->setEnabled(false);
+}
+
+void MessagePopup::setHeadless(bool on)
+{
+    m_headless = on;
+    if (on)
+        hidePopup();
+}
+
+quint64 MessagePopup::workCount()
+{
+    return popupWork;
 }

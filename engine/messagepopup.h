@@ -50,7 +50,15 @@ public:
     void showMessagePopup(const MessageState &state);
     void hidePopup();
 
+    // Without a screen nobody sees the popup: showMessagePopup() then does nothing (no
+    // settings read, no window touched, Timer2 never armed), and a popup up is hidden.
+    void setHeadless(bool on);
+    bool isHeadless() const { return m_headless; }
+    // How often showMessagePopup() did its work in this process; tests read it.
+    static quint64 workCount();
+
 private:
     QPointer<NamedTimer> m_timer2;
     PopupView *m_view;
+    bool m_headless = false;
 };

@@ -41,6 +41,7 @@ public:
         : m_popup(m_timer2, view)
     {}
     NamedTimer &timer2() { return m_timer2; }
+    MessagePopup &popup() { return m_popup; }
     StageOutcome run(MessageState &state) override
     {
         m_popup.showMessagePopup(state);
@@ -99,6 +100,12 @@ void BuiltInServices::install(EngineStages &stages)
     stages.playEventSound = &m_parts->sound;
     if (m_parts->popup)
         stages.showMessagePopup = m_parts->popup.get();
+}
+
+void BuiltInServices::setHeadless(bool on)
+{
+    if (m_parts->popup)
+        m_parts->popup->popup().setHeadless(on);
 }
 
 std::unique_ptr<BuiltInServices> installServiceStages(EngineStages &stages, ServiceContext &context)

@@ -41,6 +41,9 @@ public:
     // only with a timer registry); other places are left as they are.
     void install(EngineStages &stages);
 
+    // Without a screen: the popup stage does nothing (MessagePopup::setHeadless()).
+    void setHeadless(bool on);
+
 private:
     struct Parts;
     std::unique_ptr<Parts> m_parts;

@@ -13,6 +13,7 @@
 #include "connectionwindows/install.h"
 #include "connectionwindows/login_window.h"
 #include "engine/answerengine.h"
+#include "engine/services.h"
 #include "enginewindows/message_popup_window.h"
 #include "files/ownnumbers.h"
 #include "mainwindow/exitsequence.h"
@@ -177,6 +178,8 @@ void BotApplication::setHeadless(bool on)
 {
     m_headless = on;
     m_startup->setHeadless(on);
+    // Nobody sees a popup without a screen: its work would run for every message.
+    m_engine->services->setHeadless(on);
 }
 
 StartupSequence::Outcome BotApplication::run()

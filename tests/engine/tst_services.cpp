@@ -12,6 +12,7 @@
 #include "engine/messagepopup.h"
 #include "engine/notepad.h"
 #include "engine/remoteshutdown.h"
+#include "engine/services.h"
 #include "engine/vote.h"
 #include "files/adminfile.h"
 #include "platform/recordingdialogs.h"
@@ -22,6 +23,7 @@
 #include "storage/storage.h"
 #include "support/hostiletexts.h"
 #include "support/installed.h"
+#include "support/namedtimers.h"
 #include "support/programhome.h"
 
 #include <QDir>
@@ -99,6 +101,8 @@ private slots:
     void popup_data();
     void popup();
     void popupLatestMessageRestartsTime();
+    void popupWorksOnlyWithAScreen_data();
+    void popupWorksOnlyWithAScreen();
     void shutdownRefused();
     void shutdownNotSentSaysWhy();
 
@@ -821,6 +825,54 @@ void tst_Services::popupLatestMessageRestartsTime()
     QVERIFY(clock.elapsed() >= 390);
     QVERIFY(!view.visible);
     QCOMPARE(ticks.size(), 1);
+}
+
+// The installed popup stage on a bot with a screen and on one without: without, none of
+// its work runs for a message (no settings read, no window, Timer2 stays off), and a
+// popup already up is hidden.
+void tst_Services::popupWorksOnlyWithAScreen_data()
+{
+    QTest::addColumn<bool>("headless");
+    QTest::newRow("with a screen") << false;
+    QTest::newRow("headless") << true;
+}
+
+void tst_Services::popupWorksOnlyWithAScreen()
+{
+    QFETCH(bool, headless);
+    mustWrite(TextFile::writeAll(GeneralSettings::FilePath,
+                                 QStringLiteral("Message=1\r\nMessageUP=0\r\nMessageTime=5000\r\n")));
+    TimerRegistry timers;
+    auto *view = new FakePopup;
+    std::unique_ptr<PopupView> owned(view);
+    ServiceContext context;
+    context.send = [](int, const QString &, const QString &) { return true; };
+    context.timers = &timers;
+    context.popup = view;
+    EngineStages stages;
+    const std::unique_ptr<BuiltInServices> services = installServiceStages(stages, context);
+    QVERIFY(stages.showMessagePopup);
+    NamedTimer *timer2 = TestTimers::named(timers, QString::fromLatin1(MessagePopup::TimerName));
+    QVERIFY(timer2);
+
+    MessageState state;
+    state.senderUin = User;
+    state.messageText = QStringLiteral("привет");
+    // A popup up when the screen goes is hidden.
+    QCOMPARE(stages.showMessagePopup->run(state), StageOutcome::Continue);
+    QVERIFY(view->visible);
+    services->setHeadless(headless);
+    QCOMPARE(view->visible, !headless);
+    QCOMPARE(timer2->isEnabled(), !headless);
+
+    view->lines.clear();
+    const quint64 before = MessagePopup::workCount();
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(stages.showMessagePopup->run(state), StageOutcome::Continue);
+    QCOMPARE(MessagePopup::workCount() - before, headless ? 0U : 3U);
+    QCOMPARE(view->visible, !headless);
+    QCOMPARE(view->lines.isEmpty(), headless);
+    QCOMPARE(timer2->isEnabled(), !headless);
 }
 
 // --- shutdown --------------------------------------------------------------------------

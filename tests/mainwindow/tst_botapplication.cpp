@@ -41,6 +41,7 @@ private slots:
     void cleanup();
     void loginWindowLogsTheBotIn();
     void emptyDistributionListOpensSettings();
+    void userIsAnsweredFromTheCommandBase_data();
     void userIsAnsweredFromTheCommandBase();
     void toTrayItemTakesTheWindowAway();
     void timers_data();
@@ -167,8 +168,17 @@ void tst_BotApplication::emptyDistributionListOpensSettings()
     QCOMPARE(m_server->loginAttempts(), 0);
 }
 
+// With a screen and without one: headless, no popup work runs for a message.
+void tst_BotApplication::userIsAnsweredFromTheCommandBase_data()
+{
+    QTest::addColumn<bool>("headless");
+    QTest::newRow("with a screen") << false;
+    QTest::newRow("headless") << true;
+}
+
 void tst_BotApplication::userIsAnsweredFromTheCommandBase()
 {
+    QFETCH(bool, headless);
     const QString secondary = QStringLiteral("222222");
     const QString user = QStringLiteral("424242");
     m_server->addAccount(secondary, "secret");
@@ -179,7 +189,9 @@ void tst_BotApplication::userIsAnsweredFromTheCommandBase()
                                QStringLiteral("Команда: привет\r\nДействие: Здравствуй!\r\n====\r\n")));
 
     BotApplication bot;
+    bot.setHeadless(headless);
     TestTimers::named(bot.mainWindow().timers(), QStringLiteral("rasperd"))->setInterval(50);
+    const quint64 popupWork = MessagePopup::workCount();
     bot.start();
     typeLogin(bot.mainWindow());
     QTRY_VERIFY_WITH_TIMEOUT(m_server->isOnline(Bot), Timeout);
@@ -199,6 +211,13 @@ void tst_BotApplication::userIsAnsweredFromTheCommandBase()
     QTRY_VERIFY_WITH_TIMEOUT(!received.isEmpty(), Timeout);
     QCOMPARE(received.first().at(0).toString(), secondary);
     QCOMPARE(received.first().at(1).toString(), QStringLiteral("Здравствуй!"));
+    if (headless) {
+        QCOMPARE(MessagePopup::workCount(), popupWork);
+        QVERIFY(!TestTimers::named(bot.mainWindow().timers(), QString::fromLatin1(MessagePopup::TimerName))
+                     ->isEnabled());
+    } else {
+        QVERIFY(MessagePopup::workCount() > popupWork);
+    }
 }
 
 void tst_BotApplication::toTrayItemTakesTheWindowAway()

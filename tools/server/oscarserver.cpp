@@ -63,6 +63,11 @@ bool OscarServer::listen(const QHostAddress &address, quint16 loginPort, quint16
     close();
     m_loginListener = new QTcpServer(this);
     m_sessionListener = new QTcpServer(this);
+    // A thousand clients connecting at once: with the default backlog of 50 the kernel
+    // drops the handshakes beyond it and those clients wait on a connection never accepted.
+    constexpr int Backlog = 4096;
+    m_loginListener->setListenBacklogSize(Backlog);
+    m_sessionListener->setListenBacklogSize(Backlog);
     if (!m_loginListener->listen(address, loginPort)) {
         m_error = QStringLiteral("login port: %1").arg(m_loginListener->errorString());
     } else if (!m_sessionListener->listen(address, sessionPort)) {
