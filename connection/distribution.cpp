@@ -658,6 +658,9 @@ void BotDistribution::refreshActivity(const QString &uin, const QDateTime &at)
 
 void BotDistribution::releaseIdle()
 {
+    // The waiting refreshes go first: the release reads and rewrites the whole list.
+    if (m_activity->pending)
+        TextFile::flushPending(TextFile::Absolute{m_activity->path});
     const QStringList lines = TextFile::readLines(ActivityFile);
     if (lines.isEmpty())
         return;

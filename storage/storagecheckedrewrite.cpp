@@ -341,8 +341,18 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
 Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &given)
 {
     runDeferred(path);
+    // Made over a staged rewrite's view: that rewrite never reaches the disk, and the file
+    // goes if it is still the version the rewrite was made over.
+    std::optional<Stamp> view = given;
+    if (Staged *prior = findStaged(path); prior && given && *given == prior->viewStamp) {
+        view = prior->base;
+        prior->file->cancel();
+        if (prior->settled)
+            prior->settled(AtomicWrite::Outcome::Written);
+        m_staged.remove_if([prior](const Staged &one) { return &one == prior; });
+    }
     takeLateWrites(path, false);
-    const std::optional<Stamp> from = given && given->isOwn() ? onDisk(path, *given) : given;
+    const std::optional<Stamp> from = view && view->isOwn() ? onDisk(path, *view) : view;
     if (stampOf(path) != from) {
         invalidate(path);
         return {false, true, {}};

@@ -52,6 +52,7 @@ private slots:
     void editBeforeTheRenameIsKept();
     void timerStopsWhenIdle();
     void appendsOnlyRoundWakesNobody();
+    void removalAfterARewriteInTheTick();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -178,6 +179,35 @@ void tst_StorageTick::readerInTheTickSeesTheNewFile()
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
     QCOMPARE(onDisk(path(first)), QByteArray("new\r\n"));
     QCOMPARE(onDisk(path(second)), QByteArray("new\r\n"));
+}
+
+// A removal asked for in the tick after a rewrite of the same file in that tick is made
+// over what the rewrite left: the file goes, and the removal is not taken for another
+// program's edit.
+void tst_StorageTick::removalAfterARewriteInTheTick()
+{
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    const QString list = QStringLiteral("\\Статистика\\активные.txt");
+    QVERIFY(TextFile::writeAll(list, QStringLiteral("a\r\nb\r\n")));
+    const TextFile::Options options = TextFile::Option::KeepsLines | TextFile::Option::RemovedWhenEmpty;
+    TextFile::Result rewritten;
+    TextFile::Result removed;
+    storage.defer(path(list), [&] {
+        rewritten = TextFile::updateLines(
+            list, [](QStringList &lines) { return lines.removeAll(QStringLiteral("a")) > 0; }, options);
+        removed = TextFile::updateLines(
+            list,
+            [](QStringList &lines) {
+                lines.clear();
+                return true;
+            },
+            options);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    QVERIFY2(rewritten, qPrintable(rewritten.error));
+    QVERIFY2(removed, qPrintable(removed.error));
+    QVERIFY(!QFile::exists(path(list)));
 }
 
 void tst_StorageTick::checkedRewriteJoinsTheSync_data()
