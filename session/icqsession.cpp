@@ -221,12 +221,7 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
     s.phase = LoginPhase::LoggingIn;
     m_currentLoginSlot = slot;
 
-    if (!s.login.deadline) {
-        s.login.deadline = new QTimer(this);
-        s.login.deadline->setSingleShot(true);
-        connect(s.login.deadline, &QTimer::timeout, this, [this, slot] { loginDeadlinePassed(slot); });
-    }
-    s.login.deadline->start(std::max(1, m_loginTimeoutMs));
+    s.startLoginDeadline();
 
     s.loginConnection();
     s.login.open(server.host, server.port);
@@ -234,10 +229,8 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
 
 void IcqSession::loginDeadlinePassed(int slot)
 {
-    if (SessionSlot *s = findSlot(slot)) {
-        s->stopLoginDeadline();
-        s->failLogin(LoginFailure::TimedOut);
-    }
+    if (SessionSlot *s = findSlot(slot))
+        s->loginDeadlinePassed();
 }
 
 void IcqSession::startLogin(int slot, const QString &numberText, const QString &host, quint16 port)

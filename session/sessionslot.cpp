@@ -26,28 +26,41 @@ void SessionSlot::attach(Context *context, int slotNumber, std::shared_ptr<Outbo
     m_context = context;
     number = slotNumber;
     signOn.setLink(signOnLink());
+    login.setLink(loginLink());
     sender.outbox().setBudget(std::move(budget));
 }
 
 // --- a slot: its connections -------------------------------------------------------
 
+LoginConnection::Link SessionSlot::loginLink()
+{
+    LoginConnection::Link link;
+    link.slot = number;
+    link.note = [this](const QString &line) { m_context->trace(line); };
+    link.bytesCame = [this] { m_context->loginBytes(number); };
+    link.alert = [context = m_context](const QString &title, const QString &text, const QString &key) {
+        context->alert(title, text, key);
+    };
+    link.refused = [this](std::optional<quint16> errorCode) { onLoginRefused(errorCode); };
+    link.handedOver = [this](const QByteArray &cookie, const QString &host, quint16 port) {
+        handOver(cookie, host, port);
+    };
+    link.ended = [this](LoginConnection::End end) {
+        onLoginConnectionEnded(end == LoginConnection::End::NoConnection ? LoginFailure::NoConnection
+                                                                         : LoginFailure::LoginClosed);
+    };
+    link.deadlinePassed = [this] { loginDeadlinePassed(); };
+    return link;
+}
+
 SocketControl *SessionSlot::loginConnection()
 {
-    SocketControl *&net = login.socket;
-    if (!net) {
-        net = new SocketControl(m_context->owner());
-        QObject::connect(net, &SocketControl::alert, m_context->owner(),
-                         [context = m_context](const QString &title, const QString &text, const QString &key) {
-                             context->alert(title, text, key);
-                         });
-        QObject::connect(net, &SocketControl::dataArrived, m_context->owner(),
-                         [this](const QByteArray &data) { onLoginData(data); });
-        QObject::connect(net, &SocketControl::connectFailed, m_context->owner(),
-                         [this] { onLoginConnectionEnded(LoginFailure::NoConnection); });
-        QObject::connect(net, &SocketControl::closedByPeer, m_context->owner(),
-                         [this] { onLoginConnectionEnded(LoginFailure::LoginClosed); });
-    }
-    return net;
+    return login.connection(m_context->owner());
+}
+
+void SessionSlot::startLoginDeadline()
+{
+    login.startDeadline(m_context->owner(), m_context->loginTimeoutMs());
 }
 
 SocketControl *SessionSlot::sessionConnection()
@@ -73,13 +86,12 @@ SocketControl *SessionSlot::sessionConnection()
 
 bool SessionSlot::loginDeadlinePending() const
 {
-    return login.deadline && login.deadline->isActive();
+    return login.deadlinePending();
 }
 
 void SessionSlot::stopLoginDeadline()
 {
-    if (login.deadline)
-        login.deadline->stop();
+    login.stopDeadline();
 }
 
 void SessionSlot::close()
@@ -104,48 +116,6 @@ void SessionSlot::resetSession()
 }
 
 // --- a slot: the login leg ---------------------------------------------------------
-
-void SessionSlot::onLoginData(const QByteArray &data)
-{
-    m_context->loginBytes(number);
-    m_context->trace(QStringLiteral("SERVER SEND: LEN - %1").arg(data.size()));
-    bool desynced = false;
-    const QList<QByteArray> read = login.feed(data, &desynced);
-    if (desynced)
-        m_context->trace(
-            QStringLiteral("login connection %1 lost the frame marker; damaged bytes dropped").arg(number));
-    for (const QByteArray &bytes : read) {
-        // A hand-over closes this connection; whatever followed the reply is of no use.
-        if (!login.pending())
-            break;
-        handleLoginFrame(FlapFrame::read(bytes));
-    }
-}
-
-void SessionSlot::handleLoginFrame(const FlapFrame &frame)
-{
-    LoginExchange::Reply reply;
-    switch (login.handle(frame, &reply)) {
-    case LoginConnection::Step::None:
-        return;
-    case LoginConnection::Step::OtherNumber:
-        m_context->trace(QStringLiteral("login reply for another number ignored"));
-        return;
-    case LoginConnection::Step::Refused:
-        login.attemptRefused = true;
-        m_context->alert(RefusedTitle, RefusedText, QStringLiteral("login-refused"));
-        m_context->loginRefused(number);
-        // We close the login connection ourselves: some servers leave it open.
-        failLogin(LoginFailure::Refused, reply.errorCode);
-        return;
-    case LoginConnection::Step::NoHandOver:
-        m_context->trace(QStringLiteral("login reply without session address or cookie ignored"));
-        return;
-    case LoginConnection::Step::HandOver:
-        handOver(reply.cookie, reply.host, reply.port);
-        return;
-    }
-}
 
 void SessionSlot::handOver(const QByteArray &cookie, const QString &host, quint16 port)
 {
@@ -173,6 +143,20 @@ void SessionSlot::onLoginConnectionEnded(LoginFailure why)
     if (phase != LoginPhase::LoggingIn || !login.pending())
         return;
     failLogin(why);
+}
+
+void SessionSlot::onLoginRefused(std::optional<quint16> errorCode)
+{
+    m_context->alert(RefusedTitle, RefusedText, QStringLiteral("login-refused"));
+    m_context->loginRefused(number);
+    // We close the login connection ourselves: some servers leave it open.
+    failLogin(LoginFailure::Refused, errorCode);
+}
+
+void SessionSlot::loginDeadlinePassed()
+{
+    stopLoginDeadline();
+    failLogin(LoginFailure::TimedOut);
 }
 
 void SessionSlot::onSessionConnectionEnded(LoginFailure why)

@@ -146,9 +146,15 @@ public:
     void close();
     void resetSession();
 
+    // The log-in time-out starts counting.
+    void startLoginDeadline();
+    // The log-in time-out ran out: the log-in is given up.
+    void loginDeadlinePassed();
+
     // --- the login leg
-    void onLoginData(const QByteArray &data);
-    void handleLoginFrame(const FlapFrame &frame);
+    // What its login connection asks of it.
+    LoginConnection::Link loginLink();
+    void onLoginRefused(std::optional<quint16> errorCode);
     void handOver(const QByteArray &cookie, const QString &host, quint16 port);
     void onLoginConnectionEnded(LoginFailure why);
     void onSessionConnectionEnded(LoginFailure why);
