@@ -158,7 +158,7 @@ SessionSlot &IcqSession::slotAt(int slot)
 QString IcqSession::sessionUin(int slot) const
 {
     const SessionSlot *s = findSlot(slot);
-    return s ? s->workUin : QString();
+    return s ? s->sessionUin : QString();
 }
 
 QList<int> IcqSession::slotNumbers() const
@@ -214,7 +214,7 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
     m_mainPassword = credentials.password;
     // A number this program logs in with is one of its own from now on.
     emit loginStarted(credentials.number);
-    s.netUin = credentials.number;
+    s.loginUin = credentials.number;
     s.login.attempt = credentials;
     s.login.attemptRefused = false;
     s.login.begin(m_mainUin, credentials.number, credentials.password);
@@ -253,8 +253,8 @@ void IcqSession::closeAll()
 void IcqSession::releaseSlot(int slot)
 {
     if (SessionSlot *s = findSlot(slot)) {
-        s->netUin.clear();
-        s->workUin.clear();
+        s->loginUin.clear();
+        s->sessionUin.clear();
     }
 }
 
@@ -312,24 +312,24 @@ const RatePacer *IcqSession::ratePacer(int slot) const
     return s ? &s->sender.pacer() : nullptr;
 }
 
-bool IcqSession::sendMessageOn(int slot, const QString &txt, const QString &toUIN, Outbox::Kind kind)
+bool IcqSession::sendMessageOn(int slot, const QString &txt, const QString &toUin, Outbox::Kind kind)
 {
-    return queueOn(slot, txt, toUIN, kind, Outbox::Form::Whole, 0, -1);
+    return queueOn(slot, txt, toUin, kind, Outbox::Form::Whole, 0, -1);
 }
 
-bool IcqSession::sendPartsOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+bool IcqSession::sendPartsOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                              Outbox::Form form, qsizetype from, qsizetype length)
 {
-    return queueOn(slot, text, toUIN, kind, form, from, length);
+    return queueOn(slot, text, toUin, kind, form, from, length);
 }
 
-bool IcqSession::sendLineOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+bool IcqSession::sendLineOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                             Outbox::Form form, const Outbox::Source &source, qsizetype from, qsizetype length)
 {
-    return queueOn(slot, text, toUIN, kind, form, from, length, source);
+    return queueOn(slot, text, toUin, kind, form, from, length, source);
 }
 
-bool IcqSession::sendTextOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+bool IcqSession::sendTextOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                             const Outbox::Source &source, const TextPace &pace)
 {
     Outbox::Spacing spacing;
@@ -337,7 +337,7 @@ bool IcqSession::sendTextOn(int slot, const QString &text, const QString &toUIN,
     spacing.sequenced = pace.sequenced;
     if (pace.delayMs > 0 || spacing.intervalMs > 0 || spacing.sequenced)
         spacing.notBeforeMs = std::max<qint64>(1, m_paceClock.elapsed() + std::max<qint64>(0, pace.delayMs));
-    return queueOn(slot, text, toUIN, kind, Outbox::Form::Marked, 0, -1, source, spacing);
+    return queueOn(slot, text, toUin, kind, Outbox::Form::Marked, 0, -1, source, spacing);
 }
 
 QList<QPair<int, QList<Outbox::Saved>>> IcqSession::waitingTexts() const
@@ -372,25 +372,25 @@ void IcqSession::withdrawQueued(const QString &toUin)
     }
 }
 
-bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+bool IcqSession::queueOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                          Outbox::Form form, qsizetype from, qsizetype length, const Outbox::Source &source,
                          const Outbox::Spacing &spacing)
 {
     SessionSlot *s = findSlot(slot);
-    if (!s || !s->work) {
+    if (!s || !s->sessionSocket) {
         trace(QStringLiteral("slot %1 has no session connection; nothing sent").arg(slot));
         return false;
     }
     // Whole messages are checked now, so the caller hears of one that can never go; parts
     // always fit.
     const qsizetype size = form == Outbox::Form::Whole ? (length < 0 ? text.size() - from : length) : 0;
-    const QString refusal = MessageSender::refusal(Cp1251::encode(toUIN).size(), size);
+    const QString refusal = MessageSender::refusal(Cp1251::encode(toUin).size(), size);
     if (!refusal.isEmpty()) {
-        trace(QStringLiteral("message to %1 not sent: %2").arg(toUIN, refusal));
-        qCWarning(lcSession).noquote() << "message to" << toUIN << "not sent:" << refusal;
+        trace(QStringLiteral("message to %1 not sent: %2").arg(toUin, refusal));
+        qCWarning(lcSession).noquote() << "message to" << toUin << "not sent:" << refusal;
         return false;
     }
-    s->queue(text, toUIN, kind, form, from, length, source, spacing);
+    s->queue(text, toUin, kind, form, from, length, source, spacing);
     return true;
 }
 

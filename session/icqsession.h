@@ -120,26 +120,26 @@ public:
     void dispatchFrame(int slot, QByteArrayView frame);
 
     // --- sending -------------------------------------------------------------------
-    // Queues txt for toUIN in the slot's outbox, as one message; it is written to the
+    // Queues txt for toUin in the slot's outbox, as one message; it is written to the
     // session connection when its turn comes and the server's rate class lets it go (see
     // Outbox for the order). False, with a trace, when the frame could not be built or the
     // slot never had a session connection. What waits stays across a reconnect and leaves
     // after the sign-on, unless it waited longer than Outbox::MaxAgeMs.
-    bool sendMessageOn(int slot, const QString &txt, const QString &toUIN,
+    bool sendMessageOn(int slot, const QString &txt, const QString &toUin,
                        Outbox::Kind kind = Outbox::Kind::Reply);
     // The same for text[from, from + length) (length -1: to its end), cut into messages of
     // at most Outbox::PartLength characters as it leaves; a Merged text joins the
     // recipient's waiting delivery. The text is shared, not copied.
-    bool sendPartsOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+    bool sendPartsOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                      Outbox::Form form = Outbox::Form::InParts, qsizetype from = 0, qsizetype length = -1);
     // The same with who the text is from: a writer's texts are bounded apart from the
     // recipient's own, and the lead starts every part the text is cut into.
-    bool sendLineOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
+    bool sendLineOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form,
                     const Outbox::Source &source, qsizetype from = 0, qsizetype length = -1);
     using TextPace = SessionTextPace;
     // A text given whole, cut into marked parts as it leaves (Outbox::Form::Marked); it
     // waits and is bounded as one text, and source names its cause.
-    bool sendTextOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+    bool sendTextOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                     const Outbox::Source &source, const TextPace &pace = {});
     // What waits in each slot's outbox, by slot, as far as each text has gone (a stop keeps it).
     QList<QPair<int, QList<Outbox::Saved>>> waitingTexts() const;
@@ -204,7 +204,7 @@ private:
     const SessionSlot *findSlot(int slot) const;
     SessionSlot &slotAt(int slot);
     void dispatch(int slot, const FlapFrame &frame);
-    bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
+    bool queueOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form,
                  qsizetype from, qsizetype length, const Outbox::Source &source = {},
                  const Outbox::Spacing &spacing = {});
     // SNAC 4,7: reads the message and hands it on as messageReceived() (messagehandoff.cpp).

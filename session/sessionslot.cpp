@@ -65,23 +65,23 @@ void SessionSlot::startLoginDeadline()
 
 SocketControl *SessionSlot::sessionConnection()
 {
-    if (!work) {
-        work = new SocketControl(m_context->owner());
-        frames.socket = work;
+    if (!sessionSocket) {
+        sessionSocket = new SocketControl(m_context->owner());
+        frames.socket = sessionSocket;
         const int slot = number;
-        QObject::connect(work, &SocketControl::alert, m_context->owner(),
+        QObject::connect(sessionSocket, &SocketControl::alert, m_context->owner(),
                          [context = m_context](const QString &title, const QString &text, const QString &key) {
                              context->alert(title, text, key);
                          });
         QObject::connect(
-            work, &SocketControl::dataArrived, m_context->owner(),
+            sessionSocket, &SocketControl::dataArrived, m_context->owner(),
             [context = m_context, slot](const QByteArray &data) { context->sessionBytes(slot, data); });
-        QObject::connect(work, &SocketControl::connectFailed, m_context->owner(),
+        QObject::connect(sessionSocket, &SocketControl::connectFailed, m_context->owner(),
                          [this] { onSessionConnectionEnded(LoginFailure::NoConnection); });
-        QObject::connect(work, &SocketControl::closedByPeer, m_context->owner(),
+        QObject::connect(sessionSocket, &SocketControl::closedByPeer, m_context->owner(),
                          [this] { onSessionConnectionEnded(LoginFailure::SessionClosed); });
     }
-    return work;
+    return sessionSocket;
 }
 
 bool SessionSlot::loginDeadlinePending() const
@@ -99,8 +99,8 @@ void SessionSlot::close()
     phase = LoginPhase::Idle;
     stopLoginDeadline();
     login.close();
-    if (work) {
-        work->closeConnection();
+    if (sessionSocket) {
+        sessionSocket->closeConnection();
         resetSession();
     }
 }
@@ -126,7 +126,7 @@ void SessionSlot::handOver(const QByteArray &cookie, const QString &host, quint1
     m_context->trace(QStringLiteral("Autorization complite"));
 
     // The bot keeps its slot: the session connection is the login's own slot's.
-    workUin = netUin;
+    sessionUin = loginUin;
     phase = LoginPhase::SigningOn;
     SocketControl *connection = sessionConnection();
     connection->closeConnection();
@@ -183,7 +183,7 @@ void SessionSlot::failLogin(LoginFailure why, std::optional<quint16> errorCode)
     const QString who = login.attempt.number;
     // The server the log-in had got to: the login server, or after the hand-over the
     // session server; with why it could not be reached.
-    const SocketControl *reached = phase == LoginPhase::SigningOn ? work : login.socket;
+    const SocketControl *reached = phase == LoginPhase::SigningOn ? sessionSocket : login.socket;
     const QString where =
         reached ? ConnectionLog::serverText(reached->host(), reached->port(),
                                             why == LoginFailure::NoConnection ? reached->failureReason()
@@ -221,7 +221,7 @@ void SessionSlot::endSession(SessionEnd how)
 {
     if (phase != LoginPhase::SignedOn)
         return;
-    const QString who = workUin;
+    const QString who = sessionUin;
     close();
 
     QString line;
@@ -304,7 +304,7 @@ void SessionSlot::releaseMessages()
 {
     sender.setHoldMessages(false);
     if (const int dropped = sender.outbox().dropOlderThanMaxAge(SlotSender::ageNowMs()); dropped > 0) {
-        const QString line = ConnectionLog::StaleDroppedText.arg(workUin).arg(dropped);
+        const QString line = ConnectionLog::StaleDroppedText.arg(sessionUin).arg(dropped);
         m_context->trace(line);
         ConnectionLog::prepend(line);
     }
@@ -333,7 +333,7 @@ qint32 SessionSlot::takeSequence()
 
 bool SessionSlot::sendFrame(quint8 channel, const QByteArray &payload)
 {
-    if (!work) {
+    if (!sessionSocket) {
         m_context->trace(QStringLiteral("slot %1 has no session connection; nothing sent").arg(number));
         return false;
     }
@@ -351,7 +351,7 @@ void SessionSlot::sendPaced()
     // While a sign-on step builds its frames they wait, so the step's frames go together.
     if (m_context->holdsWrites(number))
         return;
-    if (!work)
+    if (!sessionSocket)
         return;
     // Everything this pass lets go is numbered and paced frame by frame, gathered, and
     // written in one call; it counts as sent once the connection has taken it.
@@ -359,7 +359,7 @@ void SessionSlot::sendPaced()
     const qint32 nextSequence = m_context->nextSequence();
     Context *const owner = m_context;
     SlotSender::Pass pass = sender.take(
-        owner->paceNowMs(), work->canSend(), phase == LoginPhase::SignedOn,
+        owner->paceNowMs(), sessionSocket->canSend(), phase == LoginPhase::SignedOn,
         [this](quint8 channel, const QByteArray &payload) {
             return PacketWriter::flap(channel, quint16(takeSequence()), payload);
         },
@@ -374,7 +374,7 @@ void SessionSlot::sendPaced()
         if (login.deadline->remainingTime() < want)
             login.deadline->start(int(std::min<qint64>(want, std::numeric_limits<int>::max())));
     }
-    if (!pass.bytes.isEmpty() && !work->sendData(pass.bytes)) {
+    if (!pass.bytes.isEmpty() && !sessionSocket->sendData(pass.bytes)) {
         // Nothing left: the messages keep their places, the sequence and the pace their
         // state, and they wait for the next sign-on.
         sequence = slotSequence;
@@ -387,7 +387,7 @@ void SessionSlot::sendPaced()
         owner->messageWritten(number, message.toUin);
 }
 
-void SessionSlot::queue(const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
+void SessionSlot::queue(const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form,
                              qsizetype from, qsizetype length, const Outbox::Source &source,
                              const Outbox::Spacing &spacing)
 {
@@ -398,13 +398,13 @@ void SessionSlot::queue(const QString &text, const QString &toUIN, Outbox::Kind 
                                    [owner = m_context](const QString &line) { owner->trace(line); });
             });
     // Written now or once the writes it may tell of are durable, its age counted from now.
-    const auto enqueue = [this, kind, form, toUIN, spacing,
+    const auto enqueue = [this, kind, form, toUin, spacing,
                           at = SlotSender::ageNowMs()](const QString &text, qsizetype from, qsizetype length,
                                                        const Outbox::Source &source) {
-        if (!work)
+        if (!sessionSocket)
             return;
-        if (sender.outbox().add(kind, form, toUIN, text, at, from, length, source, spacing) == 0) {
-            sender.tellRefused(noteNumber(), toUIN, source.cause.isEmpty() ? toUIN : source.cause,
+        if (sender.outbox().add(kind, form, toUin, text, at, from, length, source, spacing) == 0) {
+            sender.tellRefused(noteNumber(), toUin, source.cause.isEmpty() ? toUin : source.cause,
                                m_context->paceNowMs(),
                                [owner = m_context](const QString &line) { owner->trace(line); });
             return;
@@ -423,7 +423,7 @@ void SessionSlot::queue(const QString &text, const QString &toUIN, Outbox::Kind 
     if (!instead.isEmpty())
         otherwise = [enqueue, instead, source] { enqueue(instead, 0, -1, source); };
     m_context->durableHold().pass(
-        toUIN, [enqueue, text, from, length, source] { enqueue(text, from, length, source); },
+        toUin, [enqueue, text, from, length, source] { enqueue(text, from, length, source); },
         std::move(otherwise));
 }
 

@@ -116,11 +116,11 @@ public:
 
     int number = 0;
     // The number whose log-in runs or ran on the login connection; empty = free.
-    QString netUin;
+    QString loginUin;
     // The number handed over to the session connection; empty = free.
-    QString workUin;
+    QString sessionUin;
     // The session connection, nullptr until first used (the login connection is login's).
-    SocketControl *work = nullptr;
+    SocketControl *sessionSocket = nullptr;
     // The sequence number of the next session frame; 0 before the first hello.
     qint32 sequence = 0;
     // When the sign-on asked for the rate classes, on the pace clock; -1 not asked.
@@ -132,7 +132,7 @@ public:
     SlotSender sender;
 
     // The number its notes name: its session's, else its log-in's.
-    QString noteNumber() const { return workUin.isEmpty() ? netUin : workUin; }
+    QString noteNumber() const { return sessionUin.isEmpty() ? loginUin : sessionUin; }
     bool loginInProgress() const { return phase == LoginPhase::LoggingIn || phase == LoginPhase::SigningOn; }
     // What its sign-on asks of it.
     SignOn::Link signOnLink();
@@ -169,7 +169,7 @@ public:
     bool sendFrame(quint8 channel, const QByteArray &payload);
     // Writes what may go now, in the outbox's order; the pace timer waits for the rest.
     void sendPaced();
-    void queue(const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form, qsizetype from,
+    void queue(const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form, qsizetype from,
                qsizetype length, const Outbox::Source &source, const Outbox::Spacing &spacing);
     bool readRateClasses(QByteArrayView data);
     void onRateChange(const SnacView &snac);
