@@ -9,7 +9,6 @@
 #include "session/packetreader.h"
 #include "session/socketcontrol.h"
 #include "session/statuschange.h"
-#include "storage/textfile.h"
 
 #include <QLoggingCategory>
 #include <QMetaMethod>
@@ -85,7 +84,10 @@ public:
     void signedOn(int slot) override { emit m_session.signedOn(slot); }
     void sessionLost(int slot, SessionEnd how) override { emit m_session.sessionLost(slot, how); }
     void loginFailed(int slot, LoginFailure why) override { emit m_session.loginFailed(slot, why); }
-    void messageWritten(int slot, const QString &toUin) override { emit m_session.messageWritten(slot, toUin); }
+    void messageWritten(int slot, const QString &toUin) override
+    {
+        emit m_session.messageWritten(slot, toUin);
+    }
 
 private:
     IcqSession &m_session;
@@ -420,4 +422,3 @@ void IcqSession::trace(const QString &txt)
     qCDebug(lcSession).noquote() << txt;
     emit traced(txt);
 }
-

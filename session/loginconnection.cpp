@@ -15,7 +15,8 @@ SocketControl *LoginConnection::connection(QObject *owner)
                          [this](const QString &title, const QString &text, const QString &key) {
                              m_link.alert(title, text, key);
                          });
-        QObject::connect(net, &SocketControl::dataArrived, owner, [this](const QByteArray &data) { onData(data); });
+        QObject::connect(net, &SocketControl::dataArrived, owner,
+                         [this](const QByteArray &data) { onData(data); });
         QObject::connect(net, &SocketControl::connectFailed, owner, [this] { onEnded(End::NoConnection); });
         QObject::connect(net, &SocketControl::closedByPeer, owner, [this] { onEnded(End::Closed); });
     }
@@ -29,8 +30,8 @@ void LoginConnection::onData(const QByteArray &data)
     bool desynced = false;
     const QList<QByteArray> read = feed(data, &desynced);
     if (desynced)
-        m_link.note(
-            QStringLiteral("login connection %1 lost the frame marker; damaged bytes dropped").arg(m_link.slot));
+        m_link.note(QStringLiteral("login connection %1 lost the frame marker; damaged bytes dropped")
+                        .arg(m_link.slot));
     for (const QByteArray &bytes : read) {
         // A hand-over closes this connection; whatever followed the reply is of no use.
         if (!pending())

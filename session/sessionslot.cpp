@@ -70,9 +70,8 @@ SocketControl *SessionSlot::sessionConnection()
         frames.socket = sessionSocket;
         const int slot = number;
         QObject::connect(sessionSocket, &SocketControl::alert, m_context->owner(),
-                         [context = m_context](const QString &title, const QString &text, const QString &key) {
-                             context->alert(title, text, key);
-                         });
+                         [context = m_context](const QString &title, const QString &text,
+                                               const QString &key) { context->alert(title, text, key); });
         QObject::connect(
             sessionSocket, &SocketControl::dataArrived, m_context->owner(),
             [context = m_context, slot](const QByteArray &data) { context->sessionBytes(slot, data); });
@@ -279,9 +278,7 @@ SignOn::Link SessionSlot::signOnLink()
         if (!login.attempt.isEmpty())
             login.lastGood = login.attempt;
     };
-    link.postLoginActions = [this] {
-        m_context->postLogin(number);
-    };
+    link.postLoginActions = [this] { m_context->postLogin(number); };
     link.loggedInUin = [this] { return login.uin(); };
     link.waitingMayGo = [this] { releaseMessages(); };
     link.ranToEnd = [this] { m_context->signedOn(number); };
@@ -388,8 +385,8 @@ void SessionSlot::sendPaced()
 }
 
 void SessionSlot::queue(const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form,
-                             qsizetype from, qsizetype length, const Outbox::Source &source,
-                             const Outbox::Spacing &spacing)
+                        qsizetype from, qsizetype length, const Outbox::Source &source,
+                        const Outbox::Spacing &spacing)
 {
     if (!sender.outbox().hasDropReport())
         sender.outbox().setDropReport(

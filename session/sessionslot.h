@@ -169,8 +169,9 @@ public:
     bool sendFrame(quint8 channel, const QByteArray &payload);
     // Writes what may go now, in the outbox's order; the pace timer waits for the rest.
     void sendPaced();
-    void queue(const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form, qsizetype from,
-               qsizetype length, const Outbox::Source &source, const Outbox::Spacing &spacing);
+    void queue(const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form,
+               qsizetype from, qsizetype length, const Outbox::Source &source,
+               const Outbox::Spacing &spacing);
     bool readRateClasses(QByteArrayView data);
     void onRateChange(const SnacView &snac);
     // A class of the server no client can keep to: the log says so and the slot is
