@@ -2,7 +2,6 @@
 
 #include "core/cp1251.h"
 #include "core/softassert.h"
-#include "core/timescale.h"
 #include "session/connectionlog.h"
 #include "session/incomingreader.h"
 #include "session/loginexchange.h"
@@ -10,7 +9,6 @@
 #include "session/packetreader.h"
 #include "session/socketcontrol.h"
 #include "session/statuschange.h"
-#include "storage/textfile.h"
 
 #include <QLoggingCategory>
 #include <QMetaMethod>
@@ -24,11 +22,6 @@ Q_LOGGING_CATEGORY(lcSession, "korvane.session", QtInfoMsg)
 
 namespace {
 
-const QString RefusedTitle = QStringLiteral("Ошибка ввода логина или пароля");
-const QString RefusedText =
-    QStringLiteral("Ошибка подключения. Она могла возникнуть из-за того, что Вы не правильно "
-                   "ввели логин или пароль, либо превышен лимит подключений к серверу.");
-
 QString hexNumber(int n)
 {
     return QString::number(n, 16).toUpper();
@@ -41,8 +34,72 @@ bool isSlot(int slot)
 
 } // namespace
 
+class IcqSession::SlotContext final : public SessionSlot::Context
+{
+public:
+    explicit SlotContext(IcqSession &session)
+        : m_session(session)
+    {}
+
+    QObject *owner() override { return &m_session; }
+    void trace(const QString &line) override { m_session.trace(line); }
+    bool holdsWrites(int slot) override
+    {
+        if (m_session.m_holdingWrites <= 0)
+            return false;
+        if (!m_session.m_heldSlots.contains(slot))
+            m_session.m_heldSlots.append(slot);
+        return true;
+    }
+    void holdWrites() override { ++m_session.m_holdingWrites; }
+    void letWritesGo() override
+    {
+        if (--m_session.m_holdingWrites > 0)
+            return;
+        for (const int held : std::exchange(m_session.m_heldSlots, {})) {
+            if (SessionSlot *s = m_session.findSlot(held))
+                s->sendPaced();
+        }
+    }
+    qint32 &nextSequence() override { return m_session.m_nextSequence; }
+    qint64 paceNowMs() const override { return m_session.m_paceClock.elapsed(); }
+    int loginTimeoutMs() const override { return m_session.m_loginTimeoutMs; }
+    DurableHold &durableHold() override { return m_session.m_durableHold; }
+    void sendMessageOn(int slot, const QString &text, const QString &toUin) override
+    {
+        m_session.sendMessageOn(slot, text, toUin);
+    }
+    void postLogin(int slot) override
+    {
+        if (m_session.m_postLogin)
+            m_session.m_postLogin(slot);
+    }
+    void sessionBytes(int slot, const QByteArray &data) override { m_session.m_drain.arrived(slot, data); }
+    bool framesWaiting(int slot) override { return m_session.m_drain.closedWithFramesWaiting(slot); }
+
+    void loginBytes(int slot) override { m_session.m_currentLoginSlot = slot; }
+    void alert(const QString &title, const QString &text, const QString &key) override
+    {
+        emit m_session.alert(title, text, key);
+    }
+    void loginRefused(int slot) override { emit m_session.loginRefused(slot); }
+    void handOverRead(const HandOver &handOver) override { m_session.m_handOver = handOver; }
+    void handedOver(int slot) override { emit m_session.handedOver(slot); }
+    void signedOn(int slot) override { emit m_session.signedOn(slot); }
+    void sessionLost(int slot, SessionEnd how) override { emit m_session.sessionLost(slot, how); }
+    void loginFailed(int slot, LoginFailure why) override { emit m_session.loginFailed(slot, why); }
+    void messageWritten(int slot, const QString &toUin) override
+    {
+        emit m_session.messageWritten(slot, toUin);
+    }
+
+private:
+    IcqSession &m_session;
+};
+
 IcqSession::IcqSession(QObject *parent)
     : QObject(parent)
+    , m_slotContext(std::make_unique<SlotContext>(*this))
     , m_drain(
           this, [this](int slot, const QByteArray &frame) { dispatch(slot, FlapFrame::read(frame)); },
           [this](int slot) { slotAt(slot).onSessionConnectionEnded(LoginFailure::SessionClosed); },
@@ -57,12 +114,12 @@ IcqSession::IcqSession(QObject *parent)
     m_snacs.add(0x0001, 0x0003, [this](int slot, const SnacView &) { slotAt(slot).signOn.onServerReady(); });
     // The versions' answer asks for the rate classes: their answer times the round trip.
     m_snacs.add(0x0001, 0x0018, [this](int slot, const SnacView &) {
-        Slot &s = slotAt(slot);
+        SessionSlot &s = slotAt(slot);
         s.ratesAskedMs = m_paceClock.elapsed();
         s.signOn.onVersions();
     });
     m_snacs.add(0x0001, 0x0007, [this](int slot, const SnacView &snac) {
-        Slot &s = slotAt(slot);
+        SessionSlot &s = slotAt(slot);
         if (s.ratesAskedMs >= 0)
             s.sender.noteRoundTrip(m_paceClock.elapsed() - std::exchange(s.ratesAskedMs, -1));
         s.signOn.onRateInfo(snac.data());
@@ -84,24 +141,21 @@ IcqSession::~IcqSession() = default;
 
 // --- slots -------------------------------------------------------------------------
 
-IcqSession::Slot *IcqSession::findSlot(int slot)
+SessionSlot *IcqSession::findSlot(int slot)
 {
     return m_slots.find(slot);
 }
 
-const IcqSession::Slot *IcqSession::findSlot(int slot) const
+const SessionSlot *IcqSession::findSlot(int slot) const
 {
     return m_slots.find(slot);
 }
 
-IcqSession::Slot &IcqSession::slotAt(int slot)
+SessionSlot &IcqSession::slotAt(int slot)
 {
-    Slot &s = m_slots.at(slot);
-    if (!s.session) {
-        s.session = this;
-        s.number = slot;
-        s.signOn.setLink(s.signOnLink());
-        s.sender.outbox().setBudget(m_outboxBudget);
+    SessionSlot &s = m_slots.at(slot);
+    if (!s.attached()) {
+        s.attach(m_slotContext.get(), slot, m_outboxBudget);
         m_drain.add(slot, s.frames);
     }
     return s;
@@ -109,8 +163,8 @@ IcqSession::Slot &IcqSession::slotAt(int slot)
 
 QString IcqSession::sessionUin(int slot) const
 {
-    const Slot *s = findSlot(slot);
-    return s ? s->workUin : QString();
+    const SessionSlot *s = findSlot(slot);
+    return s ? s->sessionUin : QString();
 }
 
 QList<int> IcqSession::slotNumbers() const
@@ -118,47 +172,47 @@ QList<int> IcqSession::slotNumbers() const
     return m_slots.numbers();
 }
 
-const IcqSession::Slot &IcqSession::slot(int slot) const
+const SessionSlot &IcqSession::slot(int slot) const
 {
-    static const Slot idle;
-    const Slot *s = findSlot(slot);
+    static const SessionSlot idle;
+    const SessionSlot *s = findSlot(slot);
     return s ? *s : idle;
 }
 
 bool IcqSession::isSignedOn(int slot) const
 {
-    const Slot *s = findSlot(slot);
+    const SessionSlot *s = findSlot(slot);
     return s && s->phase == LoginPhase::SignedOn;
 }
 
 bool IcqSession::loginInProgress(int slot) const
 {
-    const Slot *s = findSlot(slot);
+    const SessionSlot *s = findSlot(slot);
     return s && s->loginInProgress();
 }
 
 std::optional<Credentials> IcqSession::lastSuccessfulLogin(int slot) const
 {
-    const Slot *s = findSlot(slot);
+    const SessionSlot *s = findSlot(slot);
     return s ? s->login.lastGood : std::nullopt;
 }
 
 Credentials IcqSession::lastLoginAttempt(int slot) const
 {
-    const Slot *s = findSlot(slot);
+    const SessionSlot *s = findSlot(slot);
     return s ? s->login.attempt : Credentials{};
 }
 
 bool IcqSession::lastLoginRefused(int slot) const
 {
-    const Slot *s = findSlot(slot);
+    const SessionSlot *s = findSlot(slot);
     return s && s->login.attemptRefused;
 }
 
 void IcqSession::startLogin(int slot, const Credentials &credentials, const ServerAddress &server)
 {
     KORVANE_ASSERT(isSlot(slot), return );
-    Slot &s = slotAt(slot);
+    SessionSlot &s = slotAt(slot);
     // The bot being logged in; a number that is not one leaves mainUin as it was, and the
     // server's reply then names no number we wait for.
     if (const std::optional<qint32> uin = credentials.uin())
@@ -166,19 +220,14 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
     m_mainPassword = credentials.password;
     // A number this program logs in with is one of its own from now on.
     emit loginStarted(credentials.number);
-    s.netUin = credentials.number;
+    s.loginUin = credentials.number;
     s.login.attempt = credentials;
     s.login.attemptRefused = false;
     s.login.begin(m_mainUin, credentials.number, credentials.password);
     s.phase = LoginPhase::LoggingIn;
     m_currentLoginSlot = slot;
 
-    if (!s.login.deadline) {
-        s.login.deadline = new QTimer(this);
-        s.login.deadline->setSingleShot(true);
-        connect(s.login.deadline, &QTimer::timeout, this, [this, slot] { loginDeadlinePassed(slot); });
-    }
-    s.login.deadline->start(TimeScale::machineMs(std::max(1, m_loginTimeoutMs)));
+    s.startLoginDeadline();
 
     s.loginConnection();
     s.login.open(server.host, server.port);
@@ -186,10 +235,8 @@ void IcqSession::startLogin(int slot, const Credentials &credentials, const Serv
 
 void IcqSession::loginDeadlinePassed(int slot)
 {
-    if (Slot *s = findSlot(slot)) {
-        s->stopLoginDeadline();
-        s->failLogin(LoginFailure::TimedOut);
-    }
+    if (SessionSlot *s = findSlot(slot))
+        s->loginDeadlinePassed();
 }
 
 void IcqSession::startLogin(int slot, const QString &numberText, const QString &host, quint16 port)
@@ -199,7 +246,7 @@ void IcqSession::startLogin(int slot, const QString &numberText, const QString &
 
 void IcqSession::closeSlot(int slot)
 {
-    if (Slot *s = findSlot(slot))
+    if (SessionSlot *s = findSlot(slot))
         s->close();
 }
 
@@ -211,9 +258,9 @@ void IcqSession::closeAll()
 
 void IcqSession::releaseSlot(int slot)
 {
-    if (Slot *s = findSlot(slot)) {
-        s->netUin.clear();
-        s->workUin.clear();
+    if (SessionSlot *s = findSlot(slot)) {
+        s->loginUin.clear();
+        s->sessionUin.clear();
     }
 }
 
@@ -235,7 +282,7 @@ void IcqSession::dispatch(int slot, const FlapFrame &frame)
     case ChannelSignOff:
         // The server ends the session: the slot is closed and its loss reported.
         trace(QStringLiteral("ERROR"));
-        if (Slot *s = findSlot(slot))
+        if (SessionSlot *s = findSlot(slot))
             s->onSignOffFrame(frame);
         return;
     case ChannelSignOn:
@@ -255,40 +302,40 @@ void IcqSession::dispatch(int slot, const FlapFrame &frame)
 
 qsizetype IcqSession::waitingFor(int slot, Outbox::Kind kind, const QString &toUin) const
 {
-    const Slot *s = findSlot(slot);
+    const SessionSlot *s = findSlot(slot);
     return s ? s->sender.outbox().waitingFor(kind, toUin) : 0;
 }
 
 bool IcqSession::probeWaiting(int slot) const
 {
-    const Slot *s = findSlot(slot);
+    const SessionSlot *s = findSlot(slot);
     return s && s->sender.outbox().hasProbe();
 }
 
 const RatePacer *IcqSession::ratePacer(int slot) const
 {
-    const Slot *s = findSlot(slot);
+    const SessionSlot *s = findSlot(slot);
     return s ? &s->sender.pacer() : nullptr;
 }
 
-bool IcqSession::sendMessageOn(int slot, const QString &txt, const QString &toUIN, Outbox::Kind kind)
+bool IcqSession::sendMessageOn(int slot, const QString &txt, const QString &toUin, Outbox::Kind kind)
 {
-    return queueOn(slot, txt, toUIN, kind, Outbox::Form::Whole, 0, -1);
+    return queueOn(slot, txt, toUin, kind, Outbox::Form::Whole, 0, -1);
 }
 
-bool IcqSession::sendPartsOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+bool IcqSession::sendPartsOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                              Outbox::Form form, qsizetype from, qsizetype length)
 {
-    return queueOn(slot, text, toUIN, kind, form, from, length);
+    return queueOn(slot, text, toUin, kind, form, from, length);
 }
 
-bool IcqSession::sendLineOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+bool IcqSession::sendLineOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                             Outbox::Form form, const Outbox::Source &source, qsizetype from, qsizetype length)
 {
-    return queueOn(slot, text, toUIN, kind, form, from, length, source);
+    return queueOn(slot, text, toUin, kind, form, from, length, source);
 }
 
-bool IcqSession::sendTextOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+bool IcqSession::sendTextOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                             const Outbox::Source &source, const TextPace &pace)
 {
     Outbox::Spacing spacing;
@@ -296,7 +343,7 @@ bool IcqSession::sendTextOn(int slot, const QString &text, const QString &toUIN,
     spacing.sequenced = pace.sequenced;
     if (pace.delayMs > 0 || spacing.intervalMs > 0 || spacing.sequenced)
         spacing.notBeforeMs = std::max<qint64>(1, m_paceClock.elapsed() + std::max<qint64>(0, pace.delayMs));
-    return queueOn(slot, text, toUIN, kind, Outbox::Form::Marked, 0, -1, source, spacing);
+    return queueOn(slot, text, toUin, kind, Outbox::Form::Marked, 0, -1, source, spacing);
 }
 
 QList<QPair<int, QList<Outbox::Saved>>> IcqSession::waitingTexts() const
@@ -304,7 +351,7 @@ QList<QPair<int, QList<Outbox::Saved>>> IcqSession::waitingTexts() const
     QList<QPair<int, QList<Outbox::Saved>>> waiting;
     const qint64 now = SlotSender::ageNowMs();
     for (const int slot : slotNumbers()) {
-        if (const Slot *s = findSlot(slot)) {
+        if (const SessionSlot *s = findSlot(slot)) {
             QList<Outbox::Saved> texts = s->sender.outbox().waitingTexts(now);
             if (!texts.isEmpty())
                 waiting.append({slot, std::move(texts)});
@@ -317,7 +364,7 @@ void IcqSession::restoreWaiting(int slot, const QList<Outbox::Saved> &texts)
 {
     if (slot < 1 || texts.isEmpty())
         return;
-    Slot &s = slotAt(slot);
+    SessionSlot &s = slotAt(slot);
     const qint64 now = SlotSender::ageNowMs();
     for (const Outbox::Saved &text : texts)
         s.sender.outbox().restore(text, now);
@@ -326,30 +373,30 @@ void IcqSession::restoreWaiting(int slot, const QList<Outbox::Saved> &texts)
 void IcqSession::withdrawQueued(const QString &toUin)
 {
     for (const int slot : slotNumbers()) {
-        if (Slot *s = findSlot(slot))
+        if (SessionSlot *s = findSlot(slot))
             s->sender.outbox().withdraw(toUin);
     }
 }
 
-bool IcqSession::queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+bool IcqSession::queueOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                          Outbox::Form form, qsizetype from, qsizetype length, const Outbox::Source &source,
                          const Outbox::Spacing &spacing)
 {
-    Slot *s = findSlot(slot);
-    if (!s || !s->work) {
+    SessionSlot *s = findSlot(slot);
+    if (!s || !s->sessionSocket) {
         trace(QStringLiteral("slot %1 has no session connection; nothing sent").arg(slot));
         return false;
     }
     // Whole messages are checked now, so the caller hears of one that can never go; parts
     // always fit.
     const qsizetype size = form == Outbox::Form::Whole ? (length < 0 ? text.size() - from : length) : 0;
-    const QString refusal = MessageSender::refusal(Cp1251::encode(toUIN).size(), size);
+    const QString refusal = MessageSender::refusal(Cp1251::encode(toUin).size(), size);
     if (!refusal.isEmpty()) {
-        trace(QStringLiteral("message to %1 not sent: %2").arg(toUIN, refusal));
-        qCWarning(lcSession).noquote() << "message to" << toUIN << "not sent:" << refusal;
+        trace(QStringLiteral("message to %1 not sent: %2").arg(toUin, refusal));
+        qCWarning(lcSession).noquote() << "message to" << toUin << "not sent:" << refusal;
         return false;
     }
-    s->queue(text, toUIN, kind, form, from, length, source, spacing);
+    s->queue(text, toUin, kind, form, from, length, source, spacing);
     return true;
 }
 
@@ -360,7 +407,7 @@ void IcqSession::setOnlineStatus(int status)
         return;
     // Every slot that has been through a session hello, also one whose connection is gone.
     for (const int slot : slotNumbers()) {
-        Slot *s = findSlot(slot);
+        SessionSlot *s = findSlot(slot);
         if (!s || s->sequence == 0 || s->signOn.awaitingHello())
             continue;
         if (s->sendFrame(ChannelSnac, *payload))
@@ -378,480 +425,4 @@ void IcqSession::trace(const QString &txt)
 {
     qCDebug(lcSession).noquote() << txt;
     emit traced(txt);
-}
-
-// --- a slot: its connections -------------------------------------------------------
-
-SocketControl *IcqSession::Slot::loginConnection()
-{
-    SocketControl *&net = login.socket;
-    if (!net) {
-        net = new SocketControl(session);
-        QObject::connect(net, &SocketControl::alert, session, &IcqSession::alert);
-        QObject::connect(net, &SocketControl::dataArrived, session,
-                         [this](const QByteArray &data) { onLoginData(data); });
-        QObject::connect(net, &SocketControl::connectFailed, session,
-                         [this] { onLoginConnectionEnded(LoginFailure::NoConnection); });
-        QObject::connect(net, &SocketControl::closedByPeer, session,
-                         [this] { onLoginConnectionEnded(LoginFailure::LoginClosed); });
-    }
-    return net;
-}
-
-SocketControl *IcqSession::Slot::sessionConnection()
-{
-    if (!work) {
-        work = new SocketControl(session);
-        frames.socket = work;
-        const int slot = number;
-        QObject::connect(work, &SocketControl::alert, session, &IcqSession::alert);
-        QObject::connect(
-            work, &SocketControl::dataArrived, session,
-            [drain = &session->m_drain, slot](const QByteArray &data) { drain->arrived(slot, data); });
-        QObject::connect(work, &SocketControl::connectFailed, session,
-                         [this] { onSessionConnectionEnded(LoginFailure::NoConnection); });
-        QObject::connect(work, &SocketControl::closedByPeer, session,
-                         [this] { onSessionConnectionEnded(LoginFailure::SessionClosed); });
-    }
-    return work;
-}
-
-bool IcqSession::Slot::loginDeadlinePending() const
-{
-    return login.deadline && login.deadline->isActive();
-}
-
-void IcqSession::Slot::stopLoginDeadline()
-{
-    if (login.deadline)
-        login.deadline->stop();
-}
-
-void IcqSession::Slot::close()
-{
-    phase = LoginPhase::Idle;
-    stopLoginDeadline();
-    login.close();
-    if (work) {
-        work->closeConnection();
-        resetSession();
-    }
-}
-
-void IcqSession::Slot::resetSession()
-{
-    frames.reset();
-    signOn.reset();
-    // A new connection's server announces its own classes; frames for the old one are void.
-    // The messages wait for the next sign-on.
-    sender.resetConnection();
-    sender.stopPace();
-}
-
-// --- a slot: the login leg ---------------------------------------------------------
-
-void IcqSession::Slot::onLoginData(const QByteArray &data)
-{
-    session->m_currentLoginSlot = number;
-    session->trace(QStringLiteral("SERVER SEND: LEN - %1").arg(data.size()));
-    bool desynced = false;
-    const QList<QByteArray> read = login.feed(data, &desynced);
-    if (desynced)
-        session->trace(
-            QStringLiteral("login connection %1 lost the frame marker; damaged bytes dropped").arg(number));
-    for (const QByteArray &bytes : read) {
-        // A hand-over closes this connection; whatever followed the reply is of no use.
-        if (!login.pending())
-            break;
-        handleLoginFrame(FlapFrame::read(bytes));
-    }
-}
-
-void IcqSession::Slot::handleLoginFrame(const FlapFrame &frame)
-{
-    LoginExchange::Reply reply;
-    switch (login.handle(frame, &reply)) {
-    case LoginConnection::Step::None:
-        return;
-    case LoginConnection::Step::OtherNumber:
-        session->trace(QStringLiteral("login reply for another number ignored"));
-        return;
-    case LoginConnection::Step::Refused:
-        login.attemptRefused = true;
-        emit session->alert(RefusedTitle, RefusedText, QStringLiteral("login-refused"));
-        emit session->loginRefused(number);
-        // We close the login connection ourselves: some servers leave it open.
-        failLogin(LoginFailure::Refused, reply.errorCode);
-        return;
-    case LoginConnection::Step::NoHandOver:
-        session->trace(QStringLiteral("login reply without session address or cookie ignored"));
-        return;
-    case LoginConnection::Step::HandOver:
-        handOver(reply.cookie, reply.host, reply.port);
-        return;
-    }
-}
-
-void IcqSession::Slot::handOver(const QByteArray &cookie, const QString &host, quint16 port)
-{
-    session->m_handOver = HandOver{cookie, host, port};
-
-    // Goodbye on the login connection, which then closes (queued bytes still go out).
-    login.finish();
-    session->trace(QStringLiteral("Autorization complite"));
-
-    // The bot keeps its slot: the session connection is the login's own slot's.
-    workUin = netUin;
-    phase = LoginPhase::SigningOn;
-    SocketControl *connection = sessionConnection();
-    connection->closeConnection();
-    resetSession();
-    signOn.start(cookie);
-    connection->connectToHost(host, port);
-    emit session->handedOver(number);
-}
-
-void IcqSession::Slot::onLoginConnectionEnded(LoginFailure why)
-{
-    // After the hand-over or a refusal we closed it ourselves; only a log-in still
-    // waiting for its reply is cut by this.
-    if (phase != LoginPhase::LoggingIn || !login.pending())
-        return;
-    failLogin(why);
-}
-
-void IcqSession::Slot::onSessionConnectionEnded(LoginFailure why)
-{
-    // What the server sent before it closed (a sign-off frame, say) is handled first.
-    if (why == LoginFailure::SessionClosed && session->m_drain.closedWithFramesWaiting(number))
-        return;
-    switch (phase) {
-    case LoginPhase::SigningOn:
-        failLogin(why);
-        break;
-    case LoginPhase::SignedOn:
-        endSession(SessionEnd::ServerClosed);
-        break;
-    default:
-        break;
-    }
-}
-
-void IcqSession::Slot::failLogin(LoginFailure why, std::optional<quint16> errorCode)
-{
-    if (!loginInProgress())
-        return;
-    const QString who = login.attempt.number;
-    // The server the log-in had got to: the login server, or after the hand-over the
-    // session server; with why it could not be reached.
-    const SocketControl *reached = phase == LoginPhase::SigningOn ? work : login.socket;
-    const QString where =
-        reached ? ConnectionLog::serverText(reached->host(), reached->port(),
-                                            why == LoginFailure::NoConnection ? reached->failureReason()
-                                                                              : QString())
-                : QString();
-    close();
-
-    QString line;
-    switch (why) {
-    case LoginFailure::NoConnection:
-        line = ConnectionLog::NoConnectionText.arg(who);
-        break;
-    case LoginFailure::LoginClosed:
-        line = ConnectionLog::LoginClosedText.arg(who);
-        break;
-    case LoginFailure::Refused:
-        line = ConnectionLog::refusedLine(who, errorCode);
-        break;
-    case LoginFailure::SessionClosed:
-    case LoginFailure::SignedOff:
-        line = ConnectionLog::SignOnCutText.arg(who);
-        break;
-    case LoginFailure::TimedOut:
-        line = ConnectionLog::TimedOutText.arg(who);
-        break;
-    }
-    line = ConnectionLog::withServer(line, where);
-    session->trace(line);
-    qCInfo(lcSession).noquote() << "slot" << number << line;
-    ConnectionLog::prepend(line);
-    emit session->loginFailed(number, why);
-}
-
-void IcqSession::Slot::endSession(SessionEnd how)
-{
-    if (phase != LoginPhase::SignedOn)
-        return;
-    const QString who = workUin;
-    close();
-
-    QString line;
-    switch (how) {
-    case SessionEnd::ServerClosed:
-        line = ConnectionLog::SessionClosedText.arg(who);
-        break;
-    case SessionEnd::SignedOff:
-        line = ConnectionLog::SignedOffText.arg(who);
-        break;
-    case SessionEnd::AnotherClient:
-        line = ConnectionLog::AnotherClientText.arg(who);
-        break;
-    case SessionEnd::BotClosed:
-        break;
-    }
-    session->trace(line);
-    qCInfo(lcSession).noquote() << "slot" << number << line;
-    ConnectionLog::prepend(line);
-    emit session->sessionLost(number, how);
-}
-
-void IcqSession::Slot::onSignOffFrame(const FlapFrame &frame)
-{
-    // TLV 9 (the reason) 1: the number logged in from another client.
-    SessionEnd how = SessionEnd::SignedOff;
-    for (const TLVEntry &tlv : frame.tlvs()) {
-        if (tlv.type == 0x0009 && tlv.value.size() == 2 && tlv.value.at(0) == 0 && tlv.value.at(1) == 1)
-            how = SessionEnd::AnotherClient;
-    }
-    if (phase == LoginPhase::SignedOn)
-        endSession(how);
-    else
-        failLogin(LoginFailure::SignedOff);
-}
-
-// --- a slot: its sign-on -----------------------------------------------------------
-
-SignOn::Link IcqSession::Slot::signOnLink()
-{
-    SignOn::Link link;
-    link.queueFrame = [this](quint8 channel, const QByteArray &payload, const QString &traceLine) {
-        sendFrame(channel, payload);
-        if (!traceLine.isEmpty())
-            session->trace(traceLine);
-    };
-    link.note = [this](const QString &line) { session->trace(line); };
-    link.holdFrames = [owner = session] { ++owner->m_holdingWrites; };
-    link.letFramesGo = [owner = session] {
-        if (--owner->m_holdingWrites > 0)
-            return;
-        for (const int held : std::exchange(owner->m_heldSlots, {})) {
-            if (Slot *s = owner->findSlot(held))
-                s->sendPaced();
-        }
-    };
-    link.helloCame = [this] { sequence = number * SequenceStep; };
-    link.rateClassesCame = [this](QByteArrayView data) { return readRateClasses(data); };
-    link.reachedSignedOn = [this] {
-        phase = LoginPhase::SignedOn;
-        stopLoginDeadline();
-        if (!login.attempt.isEmpty())
-            login.lastGood = login.attempt;
-    };
-    link.postLoginActions = [this] {
-        if (session->m_postLogin)
-            session->m_postLogin(number);
-    };
-    link.loggedInUin = [this] { return login.uin(); };
-    link.waitingMayGo = [this] { releaseMessages(); };
-    link.ranToEnd = [this] { emit session->signedOn(number); };
-    return link;
-}
-
-bool IcqSession::Slot::readRateClasses(QByteArrayView data)
-{
-    if (const std::optional<RatePacer::Announcement> announcement = RatePacer::parseRateInfo(data))
-        sender.pacer().announce(*announcement, session->m_paceClock.elapsed());
-    else
-        session->trace(QStringLiteral("rate classes unreadable; sending unpaced"));
-    if (giveUpOnRates())
-        return false;
-    sender.boundOutbox();
-    return true;
-}
-
-void IcqSession::Slot::releaseMessages()
-{
-    sender.setHoldMessages(false);
-    if (const int dropped = sender.outbox().dropOlderThanMaxAge(SlotSender::ageNowMs()); dropped > 0) {
-        const QString line = ConnectionLog::StaleDroppedText.arg(workUin).arg(dropped);
-        session->trace(line);
-        ConnectionLog::prepend(line);
-    }
-    sendPaced();
-}
-
-// --- a slot: the sending side ------------------------------------------------------
-
-int IcqSession::Slot::pacedFrames() const
-{
-    return int(std::min<qsizetype>(sender.outbox().frameCount() + sender.outbox().messageCount(),
-                                   std::numeric_limits<int>::max()));
-}
-
-qint32 IcqSession::Slot::takeSequence()
-{
-    // A slot without a hello yet goes on from the last number built on any slot.
-    qint32 &next = session->m_nextSequence;
-    if (sequence != 0)
-        next = sequence;
-    const qint32 taken = next;
-    next = taken < std::numeric_limits<qint32>::max() ? taken + 1 : 1;
-    sequence = next;
-    return taken;
-}
-
-bool IcqSession::Slot::sendFrame(quint8 channel, const QByteArray &payload)
-{
-    if (!work) {
-        session->trace(QStringLiteral("slot %1 has no session connection; nothing sent").arg(number));
-        return false;
-    }
-    if (payload.size() > 0xFFFF) {
-        session->trace(QStringLiteral("frame longer than 65535 bytes; nothing sent"));
-        return false;
-    }
-    sender.outbox().addFrame(channel, payload);
-    sendPaced();
-    return true;
-}
-
-void IcqSession::Slot::sendPaced()
-{
-    // While a sign-on step builds its frames they wait, so the step's frames go together.
-    if (session->m_holdingWrites > 0) {
-        if (!session->m_heldSlots.contains(number))
-            session->m_heldSlots.append(number);
-        return;
-    }
-    if (!work)
-        return;
-    // Everything this pass lets go is numbered and paced frame by frame, gathered, and
-    // written in one call; it counts as sent once the connection has taken it.
-    const qint32 slotSequence = sequence;
-    const qint32 nextSequence = session->m_nextSequence;
-    IcqSession *const owner = session;
-    SlotSender::Pass pass = sender.take(
-        owner->m_paceClock.elapsed(), work->canSend(), phase == LoginPhase::SignedOn,
-        [this](quint8 channel, const QByteArray &payload) {
-            return PacketWriter::flap(channel, quint16(takeSequence()), payload);
-        },
-        [owner](const QString &line) { owner->trace(line); });
-    if (pass.waitMs >= 0)
-        sender.armPace(
-            owner, [this] { sendPaced(); }, pass.waitMs);
-    // The log-in time-out is the server's to keep: a sign-on frame the server's own class
-    // holds back does not spend it.
-    if (pass.waitMs > 0 && phase == LoginPhase::SigningOn && loginDeadlinePending()) {
-        const qint64 want = pass.waitMs + std::max(1, owner->m_loginTimeoutMs);
-        if (TimeScale::programMs(login.deadline->remainingTime()) < want)
-            login.deadline->start(TimeScale::machineMs(want));
-    }
-    if (!pass.bytes.isEmpty() && !work->sendData(pass.bytes)) {
-        // Nothing left: the messages keep their places, the sequence and the pace their
-        // state, and they wait for the next sign-on.
-        sequence = slotSequence;
-        owner->m_nextSequence = nextSequence;
-        sender.undo(pass);
-        pass.messages.clear();
-    }
-    sender.tellBacklog(noteNumber(), [owner](const QString &line) { owner->trace(line); });
-    for (const Outbox::Message &message : std::as_const(pass.messages))
-        emit owner->messageWritten(number, message.toUin);
-}
-
-void IcqSession::Slot::queue(const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
-                             qsizetype from, qsizetype length, const Outbox::Source &source,
-                             const Outbox::Spacing &spacing)
-{
-    if (!sender.outbox().hasDropReport())
-        sender.outbox().setDropReport(
-            [this](Outbox::Kind, const QString &to, const QString &cause, qsizetype dropped) {
-                sender.tellDropped(noteNumber(), to, cause, dropped, session->m_paceClock.elapsed(),
-                                   [owner = session](const QString &line) { owner->trace(line); });
-            });
-    // Written now or once the writes it may tell of are durable, its age counted from now.
-    const auto enqueue = [this, kind, form, toUIN, spacing,
-                          at = SlotSender::ageNowMs()](const QString &text, qsizetype from, qsizetype length,
-                                                       const Outbox::Source &source) {
-        if (!work)
-            return;
-        if (sender.outbox().add(kind, form, toUIN, text, at, from, length, source, spacing) == 0) {
-            sender.tellRefused(noteNumber(), toUIN, source.cause.isEmpty() ? toUIN : source.cause,
-                               session->m_paceClock.elapsed(),
-                               [owner = session](const QString &line) { owner->trace(line); });
-            return;
-        }
-        // A delivery's lines of one turn (a tick's notices and lines) make one message: they
-        // go out once the turn is over. Anything else goes as soon as the pace lets it.
-        if (form == Outbox::Form::Merged)
-            sender.armPace(
-                session, [this] { sendPaced(); }, 0);
-        else
-            sendPaced();
-    };
-    // A reply whose writes the disk refuses says the failure text its writer gave.
-    // Told to another (the one who asked for what the reply announces), it goes as a
-    // message of its own.
-    const DurableHold::Instead instead = session->m_durableHold.instead();
-    std::function<void()> otherwise;
-    if (!instead.text.isEmpty() && instead.to.isEmpty() && instead.slot == 0)
-        otherwise = [enqueue, text = instead.text, source] { enqueue(text, 0, -1, source); };
-    else if (!instead.text.isEmpty())
-        otherwise = [owner = session, instead, slot = instead.slot ? instead.slot : number,
-                     to = instead.to.isEmpty() ? toUIN : instead.to] {
-            owner->sendMessageOn(slot, instead.text, to);
-        };
-    session->m_durableHold.pass(
-        toUIN, [enqueue, text, from, length, source] { enqueue(text, from, length, source); },
-        std::move(otherwise));
-}
-
-// --- a slot: the server's rate changes ----------------------------------------------
-
-void IcqSession::Slot::onRateChange(const SnacView &snac)
-{
-    // The server's own count of a class is the one that matters.
-    if (const std::optional<RateClass> rate = RatePacer::parseRateChange(snac.data())) {
-        sender.pacer().update(*rate, session->m_paceClock.elapsed());
-        if (giveUpOnRates())
-            return;
-        sender.boundOutbox();
-        // The pace is worked out anew from the level the server gave.
-        sender.stopPace();
-        sendPaced();
-    }
-}
-
-bool IcqSession::Slot::giveUpOnRates()
-{
-    const std::optional<RateClass> unmet = sender.pacer().unmetClass();
-    if (!unmet)
-        return false;
-    // Nothing could go on such a connection, the watchdog's probe neither: the number
-    // logs in again, and the log says why.
-    const LoginPhase was = phase;
-    const QString line = ConnectionLog::UnmetRateText.arg(noteNumber()).arg(unmet->id);
-    close();
-    session->trace(line);
-    qCInfo(lcSession).noquote() << "slot" << number << line;
-    ConnectionLog::prepend(line);
-    if (was == LoginPhase::SignedOn)
-        emit session->sessionLost(number, SessionEnd::BotClosed);
-    else
-        emit session->loginFailed(number, LoginFailure::SignedOff);
-    return true;
-}
-
-void IcqSession::Slot::onMessageError(const SnacView &snac)
-{
-    // Code 2: the server refused the message for its rate; it is not lost but sent again.
-    constexpr quint16 RateExceeded = 0x0002;
-    PacketReader r = snac.reader();
-    const quint16 code = r.u16();
-    if (r.failed() || code != RateExceeded)
-        return;
-    if (!sender.refused(snac.requestId(), 0x0004, 0x0006, session->m_paceClock.elapsed()))
-        return;
-    session->trace(QStringLiteral("message refused for the rate; it waits to go again"));
-    sendPaced();
 }

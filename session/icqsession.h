@@ -10,6 +10,7 @@
 #include "session/packetreader.h"
 #include "session/ratepacer.h"
 #include "session/sessiondrain.h"
+#include "session/sessionslot.h"
 #include "session/signon.h"
 #include "session/slotsender.h"
 #include "session/slottable.h"
@@ -27,7 +28,7 @@
 class SocketControl;
 
 // The ICQ session of every bot: the slot table and the dispatch. It outlives the login
-// window: closing that window drops no bot. Each Slot holds its parts, the login leg
+// window: closing that window drops no bot. Each SessionSlot holds its parts, the login leg
 // (LoginConnection), the sign-on (SignOn), the session connection's frames (SessionFrames)
 // and the sender with its pace (SlotSender), and ties them together; the session's
 // SessionDrain hands every connection's frames to the dispatch a few per turn, SnacTable
@@ -53,36 +54,13 @@ class IcqSession : public QObject
 public:
     // One slot per line the distribution list may have (DistributionList::MaxSlot).
     static constexpr int MaxSlot = 32400;
-    static constexpr qint32 SequenceStep = 12171;
+    static constexpr qint32 SequenceStep = SessionSlot::SequenceStep;
     // How long a log-in may take from opening the login connection to its sign-on.
     static constexpr int DefaultLoginTimeoutMs = 30000;
 
-    // Where a slot's log-in stands.
-    enum class LoginPhase {
-        Idle,      // nothing open: never logged in, closed by us, failed or lost
-        LoggingIn, // on the login connection
-        SigningOn, // handed over, the session's sign-on is running
-        SignedOn,  // the session is up
-    };
-    Q_ENUM(LoginPhase)
-    // How the server ended a signed-on session.
-    enum class SessionEnd {
-        ServerClosed,  // the session connection closed or broke
-        SignedOff,     // a channel-4 frame
-        AnotherClient, // a channel-4 frame: the number logged in elsewhere
-        BotClosed,     // the bot closed it itself (a rate class no client can keep): it logs in again
-    };
-    Q_ENUM(SessionEnd)
-    // Why a log-in was given up before its sign-on.
-    enum class LoginFailure {
-        NoConnection,  // the login or session server could not be reached
-        LoginClosed,   // the login server closed without an answer
-        Refused,       // the login server refused
-        SessionClosed, // the session server closed during the sign-on
-        SignedOff,     // the session server sent a channel-4 frame during the sign-on
-        TimedOut,      // no sign-on within the log-in time-out
-    };
-    Q_ENUM(LoginFailure)
+    using LoginPhase = SessionSlot::LoginPhase;
+    using SessionEnd = SessionSlot::SessionEnd;
+    using LoginFailure = SessionSlot::LoginFailure;
 
     explicit IcqSession(QObject *parent = nullptr);
     ~IcqSession() override;
@@ -95,20 +73,14 @@ public:
     int currentLoginSlot() const { return m_currentLoginSlot; }
     // 0 until setOnlineStatus has reached a signed-on bot in this run.
     int currentStatus() const { return m_currentStatus; }
-    // The latest login reply that handed a bot over: its cookie and session server.
-    struct HandOver
-    {
-        QByteArray cookie;
-        QString host;
-        quint16 port = 0;
-    };
+    // The latest login reply that handed a bot over.
+    using HandOver = SessionSlot::HandOver;
     const HandOver &lastHandOver() const { return m_handOver; }
 
     // --- slots ---------------------------------------------------------------------
-    class Slot;
-    // The slot's record as it stands (see Slot); a slot never used reads as an idle one
+    // The slot's record as it stands (see SessionSlot); a slot never used reads as an idle one
     // with no numbers and no connections.
-    const Slot &slot(int slot) const;
+    const SessionSlot &slot(int slot) const;
     // The number handed over to the slot's session connection; empty = free.
     QString sessionUin(int slot) const;
     // The sequence number the next frame of a slot without a hello of its own takes.
@@ -149,26 +121,26 @@ public:
     void dispatchFrame(int slot, QByteArrayView frame);
 
     // --- sending -------------------------------------------------------------------
-    // Queues txt for toUIN in the slot's outbox, as one message; it is written to the
+    // Queues txt for toUin in the slot's outbox, as one message; it is written to the
     // session connection when its turn comes and the server's rate class lets it go (see
     // Outbox for the order). False, with a trace, when the frame could not be built or the
     // slot never had a session connection. What waits stays across a reconnect and leaves
     // after the sign-on, unless it waited longer than Outbox::MaxAgeMs.
-    bool sendMessageOn(int slot, const QString &txt, const QString &toUIN,
+    bool sendMessageOn(int slot, const QString &txt, const QString &toUin,
                        Outbox::Kind kind = Outbox::Kind::Reply);
     // The same for text[from, from + length) (length -1: to its end), cut into messages of
     // at most Outbox::PartLength characters as it leaves; a Merged text joins the
     // recipient's waiting delivery. The text is shared, not copied.
-    bool sendPartsOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+    bool sendPartsOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                      Outbox::Form form = Outbox::Form::InParts, qsizetype from = 0, qsizetype length = -1);
     // The same with who the text is from: a writer's texts are bounded apart from the
     // recipient's own, and the lead starts every part the text is cut into.
-    bool sendLineOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
+    bool sendLineOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form,
                     const Outbox::Source &source, qsizetype from = 0, qsizetype length = -1);
     using TextPace = SessionTextPace;
     // A text given whole, cut into marked parts as it leaves (Outbox::Form::Marked); it
     // waits and is bounded as one text, and source names its cause.
-    bool sendTextOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind,
+    bool sendTextOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind,
                     const Outbox::Source &source, const TextPace &pace = {});
     // What waits in each slot's outbox, by slot, as far as each text has gone (a stop keeps it).
     QList<QPair<int, QList<Outbox::Saved>>> waitingTexts() const;
@@ -203,83 +175,6 @@ public:
     // Runs once per sign-on, between the set-status request and client-ready.
     void setPostLoginHook(std::function<void(int slot)> hook) { m_postLogin = std::move(hook); }
 
-    // One slot: its numbers, where its log-in stands, and its parts, the login leg
-    // (LoginConnection), the sign-on (SignOn), the session connection's frames
-    // (SessionFrames, handled by the session's SessionDrain) and the sender with its pace
-    // (SlotSender). It ties them together; the session finds it by number.
-    class Slot
-    {
-    public:
-        // Frames and messages not written yet.
-        int pacedFrames() const;
-
-        IcqSession *session = nullptr;
-        int number = 0;
-        // The number whose log-in runs or ran on the login connection; empty = free.
-        QString netUin;
-        // The number handed over to the session connection; empty = free.
-        QString workUin;
-        // The session connection, nullptr until first used (the login connection is login's).
-        SocketControl *work = nullptr;
-        // The sequence number of the next session frame; 0 before the first hello.
-        qint32 sequence = 0;
-        // When the sign-on asked for the rate classes, on the pace clock; -1 not asked.
-        qint64 ratesAskedMs = -1;
-        LoginPhase phase = LoginPhase::Idle;
-        LoginConnection login;
-        SignOn signOn;
-        SessionFrames frames;
-        SlotSender sender;
-
-        // The number its notes name: its session's, else its log-in's.
-        QString noteNumber() const { return workUin.isEmpty() ? netUin : workUin; }
-        bool loginInProgress() const
-        {
-            return phase == LoginPhase::LoggingIn || phase == LoginPhase::SigningOn;
-        }
-        // What its sign-on asks of it.
-        SignOn::Link signOnLink();
-        // The connections, made on first use.
-        SocketControl *loginConnection();
-        SocketControl *sessionConnection();
-        // Whether the log-in time-out is counting.
-        bool loginDeadlinePending() const;
-        void stopLoginDeadline();
-        // Closes both connections; nothing is reported.
-        void close();
-        void resetSession();
-
-        // --- the login leg
-        void onLoginData(const QByteArray &data);
-        void handleLoginFrame(const FlapFrame &frame);
-        void handOver(const QByteArray &cookie, const QString &host, quint16 port);
-        void onLoginConnectionEnded(LoginFailure why);
-        void onSessionConnectionEnded(LoginFailure why);
-        // Gives up the log-in: closes it, writes the connection log, loginFailed.
-        void failLogin(LoginFailure why, std::optional<quint16> errorCode = std::nullopt);
-        // The server ended the signed-on session: closes it, writes the connection log, sessionLost.
-        void endSession(SessionEnd how);
-        void onSignOffFrame(const FlapFrame &frame);
-
-        // --- the sending side
-        qint32 takeSequence();
-        bool sendFrame(quint8 channel, const QByteArray &payload);
-        // Writes what may go now, in the outbox's order; the pace timer waits for the rest.
-        void sendPaced();
-        void queue(const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
-                   qsizetype from, qsizetype length, const Outbox::Source &source,
-                   const Outbox::Spacing &spacing);
-        bool readRateClasses(QByteArrayView data);
-        void onRateChange(const SnacView &snac);
-        // A class of the server no client can keep to: the log says so and the slot is
-        // closed, to log in again; true when it was.
-        bool giveUpOnRates();
-        // SNAC 4,1: a message the server did not take.
-        void onMessageError(const SnacView &snac);
-        // The sign-on's last frames are queued: what waited for it may go.
-        void releaseMessages();
-    };
-
 signals:
     void traced(const QString &line);
     // An incoming text message, read and checked; the session does nothing more with it.
@@ -303,17 +198,22 @@ signals:
     void messageWritten(int slot, const QString &toUin);
 
 private:
-    Slot *findSlot(int slot);
-    const Slot *findSlot(int slot) const;
-    Slot &slotAt(int slot);
+    // What the slots ask of the session.
+    class SlotContext;
+
+    SessionSlot *findSlot(int slot);
+    const SessionSlot *findSlot(int slot) const;
+    SessionSlot &slotAt(int slot);
     void dispatch(int slot, const FlapFrame &frame);
-    bool queueOn(int slot, const QString &text, const QString &toUIN, Outbox::Kind kind, Outbox::Form form,
+    bool queueOn(int slot, const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form,
                  qsizetype from, qsizetype length, const Outbox::Source &source = {},
                  const Outbox::Spacing &spacing = {});
     // SNAC 4,7: reads the message and hands it on as messageReceived() (messagehandoff.cpp).
     void readMessage(int slot, const SnacView &snac);
 
-    SlotTable<Slot> m_slots;
+    // Before the slots, which hold it.
+    std::unique_ptr<SlotContext> m_slotContext;
+    SlotTable<SessionSlot> m_slots;
     DurableHold m_durableHold;
     // What every slot's outbox holds, together.
     std::shared_ptr<OutboxBudget> m_outboxBudget = std::make_shared<OutboxBudget>();

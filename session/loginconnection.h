@@ -8,18 +8,45 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
+class QObject;
 class SocketControl;
 class QTimer;
 
 // One slot's login connection and the log-in it carries: the login packet once the
-// server says hello, then the server's reply. Its frames are numbered on from
-// LoginExchange::LoginSequence. The session makes the socket, takes its signals and
-// acts on what a reply asks.
+// server says hello, then the server's reply, and the log-in time-out. Its frames are
+// numbered on from LoginExchange::LoginSequence. It makes the socket, takes its signals
+// and reads what arrives; what a reply asks of the slot (a refusal, a hand-over) and
+// the connection's end it reports through its Link.
 class LoginConnection
 {
 public:
+    // How the connection ended while the log-in waited for its reply.
+    enum class End {
+        NoConnection, // the login server could not be reached
+        Closed,       // the login server closed without an answer
+    };
+    // What the log-in reports to its slot.
+    struct Link
+    {
+        // The slot number its trace lines name.
+        int slot = 0;
+        std::function<void(const QString &line)> note;
+        // Bytes of the login server's arrived.
+        std::function<void()> bytesCame;
+        // The connection's own error box (SocketControl::alert).
+        std::function<void(const QString &title, const QString &text, const QString &key)> alert;
+        // The server refused the log-in, which waits no more.
+        std::function<void(std::optional<quint16> errorCode)> refused;
+        // The reply hands the log-in over to the session server it names.
+        std::function<void(const QByteArray &cookie, const QString &host, quint16 port)> handedOver;
+        std::function<void(End end)> ended;
+        // The log-in time-out ran out.
+        std::function<void()> deadlinePassed;
+    };
+
     // What a frame from the login server asks of the session.
     enum class Step {
         None,        // nothing: the hello (answered here with the login packet), another channel
@@ -39,6 +66,18 @@ public:
     Credentials attempt;
     bool attemptRefused = false;
     std::optional<Credentials> lastGood;
+
+    void setLink(Link link) { m_link = std::move(link); }
+    // The socket, made on first use, owned by owner.
+    SocketControl *connection(QObject *owner);
+    // What arrived on the socket: each whole frame is handled until the log-in waits no more.
+    void onData(const QByteArray &data);
+    // One frame from the login server, and what it asks of the slot.
+    void handleFrame(const FlapFrame &frame);
+    // The log-in time-out counts ms from now; the timer is made on first use, owned by owner.
+    void startDeadline(QObject *owner, int ms);
+    bool deadlinePending() const;
+    void stopDeadline();
 
     // Fixes the log-in the connection carries: it waits for its reply from now on.
     void begin(qint32 uin, const QString &number, const QString &password);
@@ -61,6 +100,10 @@ public:
 private:
     // Every frame carries the number after the previous one's.
     void send(quint8 channel, const QByteArray &data);
+    // The socket closed or could not connect: only a log-in still waiting is cut by it.
+    void onEnded(End end);
+
+    Link m_link;
 
     FrameReader m_frames;
     bool m_pending = false;

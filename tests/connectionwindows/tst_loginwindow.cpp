@@ -189,7 +189,7 @@ void tst_LoginWindow::badNumber()
     QCOMPARE(m_dialogs->shown[0].text, QStringLiteral("Введён не правильный формат ICQ номера"));
     QVERIFY(control<QPushButton>(window, LoginWindow::Controls::LoginButton)->isEnabled());
     QCOMPARE(session.slot(1).login.socket, nullptr);
-    QCOMPARE(session.slot(1).netUin, QString());
+    QCOMPARE(session.slot(1).loginUin, QString());
 }
 
 void tst_LoginWindow::passwordLength_data()
@@ -292,9 +292,9 @@ void tst_LoginWindow::fixedSlots()
     // A secondary number typed into the box logs in on its own slot.
     LoginWindow window(session);
     typeAndClick(window, QStringLiteral("333333"), QStringLiteral("pw3"));
-    QCOMPARE(session.slot(3).netUin, QStringLiteral("333333"));
+    QCOMPARE(session.slot(3).loginUin, QStringLiteral("333333"));
     QCOMPARE(session.currentLoginSlot(), 3);
-    QCOMPARE(session.slot(1).netUin, QString());
+    QCOMPARE(session.slot(1).loginUin, QString());
 }
 
 void tst_LoginWindow::rememberedLogin_data()

@@ -385,7 +385,7 @@ void tst_Startup::undecodableStoredNumberLeavesLoginUsable()
     QCOMPARE(bot.run(), StartupSequence::Outcome::Completed);
     QCOMPARE(bot.state().autoEnterOn, quint8(1));
     QCOMPARE(bot.startup().autoLoginSlot(), 0);
-    QVERIFY(bot.session().slot(1).netUin.isEmpty());
+    QVERIFY(bot.session().slot(1).loginUin.isEmpty());
     QWidget *login = bot.mainWindow().findWindow(QLatin1String(LoginWindow::RosterKey));
     QVERIFY(login);
     QVERIFY(login->findChild<QPushButton *>(QLatin1String(LoginWindow::Controls::LoginButton))->isEnabled());

@@ -553,7 +553,7 @@ void tst_IcqOnline::silentlyClosedSessionLeavesNoBox()
     QSignalSpy closed(m_server.get(), &OscarServer::sessionClosed);
     QVERIFY(m_server->closeSessionSilently(Bot));
     QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, Timeout);
-    QTRY_VERIFY_WITH_TIMEOUT(m_session->slot(1).work->peerClosed(), Timeout);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->slot(1).sessionSocket->peerClosed(), Timeout);
 
     // Nothing is shown and the bot keeps its slot; sending on the dead slot is harmless.
     QVERIFY(m_dialogs->shown.isEmpty());
@@ -576,8 +576,8 @@ void tst_IcqOnline::nothingGoesOutBeforeTheSessionHello()
     m_session->setLoginTimeout(10 * 60 * 1000);
     LoginForm form(*m_session);
     QCOMPARE(form.submit(Bot, QString::fromLatin1(BotPassword), false), LoginForm::Outcome::Started);
-    QTRY_VERIFY_WITH_TIMEOUT(m_session->slot(1).work &&
-                                 m_session->slot(1).work->state() == SocketControl::StateConnected,
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->slot(1).sessionSocket &&
+                                 m_session->slot(1).sessionSocket->state() == SocketControl::StateConnected,
                              Timeout);
     const qint32 before = m_session->slot(1).sequence;
     QVERIFY(m_session->sendMessageOn(1, QStringLiteral("too early"), User));

@@ -138,7 +138,7 @@ void tst_IcqSession::loginLegHandsOver()
                               (login + QByteArray::fromHex("2A0407D10000")).toHex(' '), Timeout);
     QTRY_VERIFY_WITH_TIMEOUT(m_login->closedByBot(0), Timeout);
 
-    QCOMPARE(m_session->slot(1).netUin, QStringLiteral("123456789"));
+    QCOMPARE(m_session->slot(1).loginUin, QStringLiteral("123456789"));
     QCOMPARE(m_session->sessionUin(1), QStringLiteral("123456789"));
     QCOMPARE(m_session->lastHandOver().cookie, QByteArray("COOKIE-123456789"));
     QCOMPARE(m_session->lastHandOver().port, m_bos->port());
@@ -286,9 +286,9 @@ void tst_IcqSession::reloginKeepsSlot()
     QCOMPARE(m_session->slot(3).sequence, 3 * 12171 + 2);
 
     // The same bot again: same slot, same connection objects, sequence restarted at the hello.
-    SocketControl *const work = m_session->slot(3).work;
+    SocketControl *const work = m_session->slot(3).sessionSocket;
     const int second = loginLeg(3, "333");
-    QCOMPARE(m_session->slot(3).work, work);
+    QCOMPARE(m_session->slot(3).sessionSocket, work);
     QCOMPARE(m_session->slotNumbers(), QList<int>{3});
     sessionHello(second);
     QCOMPARE(m_bos->frames(second).first().sequence(), 3 * 12171);
@@ -298,7 +298,7 @@ void tst_IcqSession::reloginKeepsSlot()
 void tst_IcqSession::handlerWaitsForWholeFrames()
 {
     const int bos = loginLeg(1, "1");
-    QSignalSpy reads(m_session->slot(1).work, &SocketControl::dataArrived);
+    QSignalSpy reads(m_session->slot(1).sessionSocket, &SocketControl::dataArrived);
     const QString log = ProgramFolder::path(QStringLiteral("WORK.log"));
 
     // Half a frame is neither dispatched nor logged.
@@ -465,7 +465,7 @@ void tst_IcqSession::signOnStepLeavesInOneCall()
     sessionHello(bos);
     writeAndWait(bos, serverSnac(1, 3), 2);
     writeAndWait(bos, serverSnac(1, 0x18), 3);
-    const int own = m_session->slot(1).work->socketDescriptor();
+    const int own = m_session->slot(1).sessionSocket->socketDescriptor();
     QVERIFY(own >= 0);
     // The rate classes' answer is six frames: handed to the system in one call.
     g_outputCalls = 0;
@@ -743,7 +743,7 @@ void tst_IcqSession::loneMessageTakesTwoTurns()
     QList<quint64> handledTurns;
     QList<quint64> writtenTurns;
     for (const int slot : {1, 2})
-        connect(m_session->slot(slot).work, &SocketControl::dataArrived, &counter,
+        connect(m_session->slot(slot).sessionSocket, &SocketControl::dataArrived, &counter,
                 [&] { readTurns.append(turn); });
     connect(m_session.get(), &IcqSession::traced, &counter, [&](const QString &line) {
         if (line != QLatin1String("<== SNAC 4, 7"))
