@@ -94,7 +94,7 @@ void tst_ServicesOnline::init()
 
     // The wiring the main window does.
     EngineStages engineStages;
-    ServiceContext context{m_engine->send, &m_sound, &m_power, m_timers.get(), m_popup.get(), {}};
+    ServiceContext context{m_engine->send, &m_sound, &m_power, m_timers.get(), m_popup.get(), {}, {}, {}};
     m_services = installServiceStages(engineStages, context);
     m_engine->engine.setStages(engineStages);
     m_engine->wire(*m_online->bot);

@@ -41,7 +41,7 @@ void tst_DurableHold::heldUntilDurableInOrder()
     quint64 written = 0;
     quint64 durable = 0;
     DurableHold hold;
-    hold.setGate({[&] { return written; }, [&] { return durable; }});
+    hold.setGate({[&] { return written; }, [&] { return durable; }, {}, {}, {}});
     QString sent;
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const QString &step = steps.at(i);
@@ -97,8 +97,11 @@ void tst_DurableHold::eachRecipientWaitsForHisOwn()
     quint64 everybody = 0;
     QHash<QString, quint64> marks;
     DurableHold hold;
-    hold.setGate({[&] { return written; }, [&] { return durable; },
-                  [&](const QString &recipient) { return std::max(everybody, marks.value(recipient)); }});
+    hold.setGate({[&] { return written; },
+                  [&] { return durable; },
+                  [&](const QString &recipient) { return std::max(everybody, marks.value(recipient)); },
+                  {},
+                  {}});
     QString sent;
     for (qsizetype i = 0; i < steps.size(); ++i) {
         const QString &step = steps.at(i);
@@ -128,7 +131,9 @@ void tst_DurableHold::refusedWritesSayOtherwise()
     quint64 durable = 0;
     DurableHold hold;
     hold.setGate({[&] { return written; }, [&] { return durable; }, [&](const QString &) { return written; },
-                  [] { return DurableHold::Instead{QStringLiteral("failed")}; },
+                  [] {
+                      return DurableHold::Instead{QStringLiteral("failed"), {}, 0};
+                  },
                   [](quint64 mark) { return mark == 1; }});
     QStringList sent;
     written = 1;

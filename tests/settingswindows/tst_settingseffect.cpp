@@ -84,7 +84,7 @@ void TestSettingsEffect::startEngine()
 {
     m_engine = std::make_unique<BotEngine>(*m_bot);
     EngineStages engineStages;
-    ServiceContext context{m_engine->send, nullptr, &m_power, nullptr, nullptr, {}};
+    ServiceContext context{m_engine->send, nullptr, &m_power, nullptr, nullptr, {}, {}, {}};
     m_services = installServiceStages(engineStages, context);
     m_engine->engine.setStages(engineStages);
     m_engine->wire(*m_bot, BotEngine::FirstChecks::Off);
