@@ -149,6 +149,11 @@ void tst_TextCauses::sessionTheBotEndedComesBack()
 
 void tst_TextCauses::levelLoweredSilentlyCostsAFewRefusals()
 {
+    // How many go before the first refusal is back is the machine's round trip against the
+    // bot's gap between passes: a rule of real time, checked on the real clock in its own
+    // entry.
+    if (TimeScale::factor() != 1)
+        QSKIP("checked on the real clock");
     constexpr int Questions = 20;
     QString base;
     for (int i = 1; i <= Questions; ++i)
