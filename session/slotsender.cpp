@@ -145,6 +145,14 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
                 break;
             }
         }
+        if (m_pacer.isActive()) {
+            // A few messages at most before the server has had a round trip to refuse
+            // them, counted over passes: answers handed over one at a time go a pass each.
+            if (const qint64 wait = inFlightWaitMs(nowMs); wait > 0) {
+                pass.waitMs = wait;
+                break;
+            }
+        }
         Outbox::MayGo mayGo;
         if (m_pacer.isActive() && spendIntervalMs() > 0) {
             if (m_burst < 0)
@@ -192,6 +200,14 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
         }
     }
     return pass;
+}
+
+qint64 SlotSender::inFlightWaitMs(qint64 nowMs) const
+{
+    if (qsizetype(m_sent.size()) < MessagesAhead)
+        return 0;
+    const qint64 sentMs = m_sent[m_sent.size() - MessagesAhead].sentMs;
+    return std::max<qint64>(0, sentMs + aheadGapMs() - nowMs);
 }
 
 void SlotSender::undo(const Pass &pass)

@@ -102,6 +102,8 @@ public:
     void stopPace();
     // How long the server took to answer a request of the sign-on.
     void noteRoundTrip(qint64 ms) { m_roundTripMs = std::max<qint64>(0, ms); }
+    // How long until fewer than MessagesAhead messages were written within the gap.
+    qint64 inFlightWaitMs(qint64 nowMs) const;
     qint64 aheadGapMs() const { return std::clamp<qint64>(2 * m_roundTripMs, MinAheadGapMs, MaxAheadGapMs); }
 
     // The time messages age by: the program's steady clock (a test moves it), in ms.

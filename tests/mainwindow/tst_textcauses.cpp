@@ -169,11 +169,11 @@ void tst_TextCauses::levelLoweredSilentlyCostsAFewRefusals()
         m_program.say(asker, QStringLiteral("вопрос %1").arg(i));
     QTRY_COMPARE_WITH_TIMEOUT(numbered(m_program.received(asker), QStringLiteral("ответ")).size(), Questions,
                               DrainMs);
-    // The refusals are the only way the bot learns of the level. How many come before it
-    // keeps to it follows the machine's timing (without the sanitizers 14-18 of the twenty,
-    // with them 4-10): told, not bounded; each refused answer still comes, once, in order.
+    // A few went before the first refusal came back, however fast the answers were handed
+    // over; then the bot kept to the level.
     QVERIFY(m_program.server().rateRefusals() > 0);
-    qInfo("%d refusals", m_program.server().rateRefusals());
+    QVERIFY2(m_program.server().rateRefusals() <= SlotSender::MessagesAhead,
+             qPrintable(QString::number(m_program.server().rateRefusals())));
     QCOMPARE(m_program.server().rateDisconnects(), 0);
     QList<int> all;
     for (int i = 1; i <= Questions; ++i)

@@ -68,6 +68,7 @@ private slots:
     void agesFollowTheSteadyClock();
     void waitingTextsComeBackWhereTheyStood();
     void oneRecipientTakesAShareOfTheBurst();
+    void fewAheadAcrossPasses();
     void staleRepliesDroppedWhileConnected();
     void ownBacklogDoesNotAge();
 };
@@ -791,13 +792,14 @@ void tst_Outbox::oneRecipientTakesAShareOfTheBurst()
     QVERIFY2(flooder >= 2 && flooder <= Flood / 3, qPrintable(QString::number(flooder)));
     QVERIFY(pass.waitMs > 0);
     // Nine others come a moment later: the burst he left serves them at once, in the
-    // passes a few messages each that follow one another within a round trip or two.
+    // passes a few messages each that follow one another within a round trip or two (the
+    // first waits for the round trip of what he had written).
     for (int n = 1; n <= 9; ++n)
         sender.outbox().add(Kind::Reply, Form::Whole, QString::number(200 + n), QStringLiteral("b"),
                             SlotSender::ageNowMs());
     QStringList served;
     qint64 now = 10;
-    for (int passes = 0; passes < 2; ++passes) {
+    for (int passes = 0; passes < 3; ++passes) {
         pass = sender.take(now, true, true, frame, trace);
         for (const Outbox::Message &message : std::as_const(pass.messages))
             served.append(message.toUin);
@@ -807,6 +809,34 @@ void tst_Outbox::oneRecipientTakesAShareOfTheBurst()
     }
     for (int n = 1; n <= 9; ++n)
         QVERIFY2(served.contains(QString::number(200 + n)), qPrintable(served.join(QLatin1Char(' '))));
+}
+
+// Answers handed over one at a time go a pass each: still no more than a few go before
+// the server has had a round trip to refuse them, and the rest once it has.
+void tst_Outbox::fewAheadAcrossPasses()
+{
+    SlotSender sender;
+    RatePacer::Announcement real;
+    real.classes.append(RateClass{1, 80, 2500, 2000, 1500, 800, 6000, 6000});
+    real.classOf.insert(0x00040006, 1);
+    sender.pacer().announce(real, 0);
+    sender.boundOutbox();
+    sender.setHoldMessages(false);
+    const SlotSender::Frame frame = [](quint8, const QByteArray &payload) { return payload; };
+    const SlotSender::Trace trace = [](const QString &) {};
+    int written = 0;
+    qint64 waitMs = 0;
+    for (int i = 0; i < 3 * SlotSender::MessagesAhead; ++i) {
+        sender.outbox().add(Kind::Reply, Form::Whole, QString::number(100 + i), QStringLiteral("a"),
+                            SlotSender::ageNowMs());
+        const SlotSender::Pass pass = sender.take(5, true, true, frame, trace);
+        written += int(pass.messages.size());
+        waitMs = pass.waitMs;
+    }
+    QCOMPARE(written, SlotSender::MessagesAhead);
+    QVERIFY(waitMs > 0 && waitMs <= sender.aheadGapMs());
+    const SlotSender::Pass later = sender.take(5 + sender.aheadGapMs(), true, true, frame, trace);
+    QVERIFY(!later.messages.isEmpty());
 }
 
 void tst_Outbox::staleRepliesDroppedWhileConnected()
