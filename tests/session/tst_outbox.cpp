@@ -32,6 +32,17 @@ QString lines(int count, int length, QChar letter = QLatin1Char('x'))
     return list.join(CrLf);
 }
 
+// A sender on a real server's message class, its messages free to go.
+void onTheRealClass(SlotSender &sender)
+{
+    RatePacer::Announcement real;
+    real.classes.append(RateClass{1, 80, 2500, 2000, 1500, 800, 6000, 6000});
+    real.classOf.insert(0x00040006, 1);
+    sender.pacer().announce(real, 0);
+    sender.boundOutbox();
+    sender.setHoldMessages(false);
+}
+
 } // namespace
 
 class tst_Outbox : public QObject
@@ -775,12 +786,7 @@ void tst_Outbox::agesFollowTheSteadyClock()
 void tst_Outbox::oneRecipientTakesAShareOfTheBurst()
 {
     SlotSender sender;
-    RatePacer::Announcement real;
-    real.classes.append(RateClass{1, 80, 2500, 2000, 1500, 800, 6000, 6000});
-    real.classOf.insert(0x00040006, 1);
-    sender.pacer().announce(real, 0);
-    sender.boundOutbox();
-    sender.setHoldMessages(false);
+    onTheRealClass(sender);
     const SlotSender::Frame frame = [](quint8, const QByteArray &payload) { return payload; };
     const SlotSender::Trace trace = [](const QString &) {};
     constexpr int Flood = 80;
@@ -816,12 +822,7 @@ void tst_Outbox::oneRecipientTakesAShareOfTheBurst()
 void tst_Outbox::fewAheadAcrossPasses()
 {
     SlotSender sender;
-    RatePacer::Announcement real;
-    real.classes.append(RateClass{1, 80, 2500, 2000, 1500, 800, 6000, 6000});
-    real.classOf.insert(0x00040006, 1);
-    sender.pacer().announce(real, 0);
-    sender.boundOutbox();
-    sender.setHoldMessages(false);
+    onTheRealClass(sender);
     const SlotSender::Frame frame = [](quint8, const QByteArray &payload) { return payload; };
     const SlotSender::Trace trace = [](const QString &) {};
     int written = 0;
