@@ -140,15 +140,12 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
                 break;
         }
         if (m_pacer.isActive()) {
-            if (const qint64 wait = m_pacer.waitMs(MessageFamily, MessageSubtype, nowMs); wait > 0) {
-                pass.waitMs = wait;
-                break;
-            }
-        }
-        if (m_pacer.isActive()) {
             // A few messages at most before the server has had a round trip to refuse
             // them, counted over passes: answers handed over one at a time go a pass each.
-            if (const qint64 wait = inFlightWaitMs(nowMs); wait > 0) {
+            qint64 wait = inFlightWaitMs(nowMs);
+            if (wait <= 0)
+                wait = m_pacer.waitMs(MessageFamily, MessageSubtype, nowMs);
+            if (wait > 0) {
                 pass.waitMs = wait;
                 break;
             }
@@ -193,11 +190,6 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
         add(ChannelSnac, payload.data);
         m_sent.push_back(Sent{requestId, nowMs, order, *message});
         pass.messages.append(*message);
-        if (m_pacer.isActive() && pass.messages.size() >= MessagesAhead && m_outbox.hasMessages()) {
-            // The server has its say before more go.
-            pass.waitMs = aheadGapMs();
-            break;
-        }
     }
     return pass;
 }

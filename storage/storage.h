@@ -564,6 +564,10 @@ private:
     // after it), else it is reported.
     void mergeStale(const Staged &staged);
     Staged *findStaged(const QString &path);
+    // A staged rewrite a later write of its file takes the place of: it never reaches the
+    // disk, and its writer is told it is done (its bytes are in what replaces it, or
+    // overwritten by it).
+    void supersedeStaged(Staged *staged);
     // A reader's view of a staged rewrite of path (its new bytes); nullptr when none.
     Entry *stagedView(const QString &path);
     bool isStaged(const QString &path) { return findStaged(path) != nullptr; }

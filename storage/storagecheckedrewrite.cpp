@@ -346,10 +346,7 @@ Storage::Written Storage::removeOver(const QString &path, const std::optional<St
     std::optional<Stamp> view = given;
     if (Staged *prior = findStaged(path); prior && given && *given == prior->viewStamp) {
         view = prior->base;
-        prior->file->cancel();
-        if (prior->settled)
-            prior->settled(AtomicWrite::Outcome::Written);
-        m_staged.remove_if([prior](const Staged &one) { return &one == prior; });
+        supersedeStaged(prior);
     }
     takeLateWrites(path, false);
     const std::optional<Stamp> from = view && view->isOwn() ? onDisk(path, *view) : view;

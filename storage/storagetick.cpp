@@ -206,10 +206,7 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
         staged.base = prior->base;
         staged.baseBytes = prior->baseBytes;
         // Its bytes are in the new one (made over its view) or overwritten by it.
-        prior->file->cancel();
-        if (prior->settled)
-            prior->settled(AtomicWrite::Outcome::Written);
-        m_staged.remove_if([prior](const Staged &one) { return &one == prior; });
+        supersedeStaged(prior);
     } else {
         staged.base = from ? *from : stampOf(path);
         if (const Entry *held = m_cache.find(path);
@@ -230,6 +227,14 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
     m_fresh.advance(path);
     ensureTimer();
     return {true, false, {}};
+}
+
+void Storage::supersedeStaged(Staged *staged)
+{
+    staged->file->cancel();
+    if (staged->settled)
+        staged->settled(AtomicWrite::Outcome::Written);
+    m_staged.remove_if([staged](const Staged &one) { return &one == staged; });
 }
 
 void Storage::commitStaged(Staged &staged, bool synced)
