@@ -46,10 +46,20 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     // A staged rewrite of the same path is replaced by a staged one, else put in place
     // first.
     const bool staging = (m_staging || m_recordWork > 0) && QCoreApplication::instance();
+    // Read through the staged view: made over the version the staged file goes over. One
+    // made outside the tick takes the staged one's place at once (its bytes hold it): put
+    // in place, the staged one would only be found newer than what was read.
+    std::optional<Stamp> overPrior;
+    if (!staging) {
+        runDeferred(path);
+        if (Staged *prior = findStaged(path);
+            prior && from && *from == std::optional<Stamp>(prior->viewStamp)) {
+            overPrior = prior->base;
+            supersedeStaged(prior);
+        }
+    }
     settleBeforeRewrite(path, staging);
     Staged *prior = staging ? findStaged(path) : nullptr;
-    // Read through the staged view: made over the version the staged file goes over.
-    std::optional<Stamp> overPrior;
     if (from && prior && *from == std::optional<Stamp>(prior->viewStamp))
         overPrior = prior->base;
     if (overPrior)

@@ -291,6 +291,11 @@ void tst_WholeTexts::reconnectKeepsYoungLines()
 
 void tst_WholeTexts::oneWriterHoldsNoOtherLine()
 {
+    // Which part is on the wire when the line comes is a matter of the server's own
+    // timing: on a faster clock a busy machine's delay is a pass's worth of it, and a
+    // refused part goes again ahead of the line. Checked on the real clock in its own entry.
+    if (TimeScale::factor() != 1)
+        QSKIP("checked on the real clock");
     const QStringList uins = startProgram(3);
     QVERIFY(!QTest::currentTestFailed());
     const QString flooder = uins.at(0);

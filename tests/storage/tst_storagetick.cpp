@@ -53,6 +53,8 @@ private slots:
     void timerStopsWhenIdle();
     void appendsOnlyRoundWakesNobody();
     void removalAfterARewriteInTheTick();
+    void rewriteOutsideTheTickOverAStagedOne_data();
+    void rewriteOutsideTheTickOverAStagedOne();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -208,6 +210,60 @@ void tst_StorageTick::removalAfterARewriteInTheTick()
     QVERIFY2(rewritten, qPrintable(rewritten.error));
     QVERIFY2(removed, qPrintable(removed.error));
     QVERIFY(!QFile::exists(path(list)));
+}
+
+void tst_StorageTick::rewriteOutsideTheTickOverAStagedOne_data()
+{
+    QTest::addColumn<bool>("empties"); // the change leaves no line: the file goes
+    QTest::newRow("a line dropped") << false;
+    QTest::newRow("every line dropped") << true;
+}
+
+// A deferred record's rewrite is staged when a reader runs it; a rewrite asked for outside
+// the tick, made over what that reader was given, goes in its place at once. (A record
+// whose rewrite is let go asks again: every try of the outer rewrite used to stage it
+// anew and find the disk behind it, and it gave up.)
+void tst_StorageTick::rewriteOutsideTheTickOverAStagedOne()
+{
+    QFETCH(bool, empties);
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    const QString list = QStringLiteral("\\Настройки\\активные.txt");
+    QVERIFY(TextFile::writeAll(list, QStringLiteral("a\r\nb\r\n")));
+    std::optional<Storage::Stamp> version;
+    Storage::ReadState state = Storage::ReadState::Missing;
+    QCOMPARE(storage.lines(path(list), &state, &version).size(), 2);
+    int staged = 0;
+    std::optional<AtomicWrite::Outcome> settled;
+    std::function<void()> record;
+    record = [&] {
+        ++staged;
+        (void)storage.rewriteTextOver(path(list), QStringLiteral("a\r\nb\r\nc\r\n"), version, false,
+                                      [&](AtomicWrite::Outcome outcome) {
+                                          settled = outcome;
+                                          if (outcome == AtomicWrite::Outcome::Stale)
+                                              storage.defer(path(list), record);
+                                      });
+    };
+    storage.defer(path(list), record);
+    const TextFile::Result result = TextFile::updateLines(
+        list,
+        [empties](QStringList &lines) {
+            return empties ? (lines.clear(), true) : lines.removeAll(QStringLiteral("a")) > 0;
+        },
+        TextFile::Option::KeepsLines | TextFile::Option::RemovedWhenEmpty);
+    QVERIFY2(result, qPrintable(result.error));
+    QCOMPARE(staged, 1);
+    QCOMPARE(settled, std::optional(AtomicWrite::Outcome::Written));
+    if (empties)
+        QVERIFY(!QFile::exists(path(list)));
+    else
+        QCOMPARE(onDisk(path(list)), QByteArray("b\r\nc\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    if (empties)
+        QVERIFY(!QFile::exists(path(list)));
+    else
+        QCOMPARE(onDisk(path(list)), QByteArray("b\r\nc\r\n"));
 }
 
 void tst_StorageTick::checkedRewriteJoinsTheSync_data()
