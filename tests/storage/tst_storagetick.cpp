@@ -287,6 +287,10 @@ void tst_StorageTick::checkedRewriteJoinsTheSync()
     Storage::ReadState state = Storage::ReadState::Missing;
     std::optional<Storage::Stamp> version;
     QCOMPARE(storage.lines(path(checked), &state, &version), QStringList{QStringLiteral("old")});
+    // The rounds and ticks are counted from when the first write's own are over.
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark() && !storage.isTicking(), 30000);
+    const quint64 roundsBefore = storage.roundsRun();
+    const quint64 ticksBefore = storage.tickCount();
     std::optional<AtomicWrite::Outcome> settled;
     bool accepted = false;
     // The deferred records run in no set order: the edit follows the rewrite in one of them.
@@ -304,8 +308,6 @@ void tst_StorageTick::checkedRewriteJoinsTheSync()
     });
     storage.defer(path(other), [&] { QVERIFY(TextFile::writeAll(other, QStringLiteral("1\r\n"))); });
     QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
-    const quint64 roundsBefore = storage.roundsRun();
-    const quint64 ticksBefore = storage.tickCount();
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
     QVERIFY(accepted);
     QVERIFY(settled);
