@@ -711,7 +711,11 @@ void tst_MultiBotOnline::droppedMainBotShownOfflineAndBack()
     QTRY_VERIFY_WITH_TIMEOUT(showsDisconnected(), Timeout);
     QVERIFY(logged(event));
     QCoreApplication::processEvents(); // an at-once retry starts now
-    QCOMPARE(m_session->loginInProgress(1), atOnce);
+    // With the server gone, the refusal of that retry may be back already.
+    if (how == QLatin1String("server gone"))
+        QVERIFY(m_session->loginInProgress(1) || !failed.isEmpty());
+    else
+        QCOMPARE(m_session->loginInProgress(1), atOnce);
     QVERIFY(TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->isEnabled());
     if (atOnce) {
         // That retry finds no server, or stalls at the login server and runs out of
