@@ -11,6 +11,7 @@
 #include "pipeline/firstchecks.h"
 #include "pipeline/messageintake.h"
 #include "platform/dialogs.h"
+#include "files/connectionlogfile.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "storage/generalsettings.h"
@@ -170,7 +171,7 @@ void ReconnectWatchdog::logNextAttempt(int slot, const QDateTime &at)
     const QString line =
         ConnectionLog::NextAttemptText.arg(number, DateTexts::timeText(at.addMSecs(999).time()));
     qCInfo(lcWatchdog).noquote() << "slot" << slot << line;
-    ConnectionLog::prepend(line);
+    ConnectionLogFile::prepend(line);
 }
 
 bool ReconnectWatchdog::holdsBack(int slot) const
@@ -297,7 +298,7 @@ void ReconnectWatchdog::checkProbe()
     if (m_presence.isLoggingIn(1))
         return;
     const QString number = m_session.sessionUin(1).isEmpty() ? probeNumber() : m_session.sessionUin(1);
-    ConnectionLog::prepend(ConnectionLog::ProbeLostText.arg(number));
+    ConnectionLogFile::prepend(ConnectionLog::ProbeLostText.arg(number));
     m_session.closeSlot(1);
     m_session.releaseSlot(1);
     emit connectionLost();

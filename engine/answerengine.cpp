@@ -17,7 +17,7 @@
 #include "files/redirectfile.h"
 #include "files/signaturefile.h"
 #include "records/messagerecords.h"
-#include "session/connectionlog.h"
+#include "files/connectionlogfile.h"
 #include "storage/generalsettings.h"
 #include "storage/textfile.h"
 
@@ -658,7 +658,7 @@ void AnswerEngine::reportProgramFailure(const QString &program, const QString &c
         QStringLiteral("(^[A-Za-z]:[\\\\/])|(\\.(exe|com|bat|cmd)$)"),
         QRegularExpression::CaseInsensitiveOption);
     const QString reason = windowsProgram.match(program).hasMatch() ? ProgramForWindowsText : why;
-    (void)ConnectionLog::prepend(ProgramFailedText.arg(commandLine, reason));
+    (void)ConnectionLogFile::prepend(ProgramFailedText.arg(commandLine, reason));
 }
 
 void AnswerEngine::resume(MessageState state, CommandOptions options, Source source, const QString &answer)

@@ -25,7 +25,7 @@
 #include "recordwindows/send_message_window.h"
 #include "recordwindows/statistics_windows.h"
 #include "recordwindows/user_list_window.h"
-#include "session/hexlog.h"
+#include "files/hexlog.h"
 #include "session/icqsession.h"
 #include "settings/autoopensettings.h"
 #include "settings/tutorial.h"

@@ -1,6 +1,7 @@
 // Chat moderation over its files with a recording send: the until texts and their
 // expiry, the warning file, the ban line's fields, the timed ban's arguments, rooms and
 // the order of the dispatcher's tests.
+#include "connection/sessionfiles.h"
 #include "chat/chatinvisiblefile.h"
 #include "chat/chatmembersfile.h"
 #include "chat/chatrecords.h"
@@ -70,6 +71,7 @@ private:
     StageOutcome say(const QString &uin, const QString &text);
     QStringList replies();
 
+    SessionFiles m_sessionFiles;
     std::unique_ptr<ProgramHome> m_dir;
     FixedClock m_clock;
     std::unique_ptr<ChatModeration> m_moderation;
@@ -654,7 +656,7 @@ void tst_ModerationFiles::startLiftsEndedBans()
 
     TimerRegistry timers;
     ChatService chat(timers, [](int, const QString &, const QString &) { return true; });
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const std::unique_ptr<ModerationParts> parts = installModeration(timers, chat, session);
     QVERIFY(!ChatBanList::isBanned(QStringLiteral("11")));
     QVERIFY(ChatBanList::isBanned(QStringLiteral("12")));

@@ -2,6 +2,7 @@
 // sign-on on the local OSCAR server sends it.
 #include "peoplewindowsfixture.h"
 #include "recordwindows/visiblelist_window.h"
+#include "files/visiblelistfile.h"
 #include "session/signon.h"
 #include "support/controls.h"
 #include "support/onlinebot.h"
@@ -23,7 +24,7 @@ private slots:
     void theSignOnSendsTheList();
 
 private:
-    static inline const QString File = SignOn::VisibleListPath;
+    static inline const QString File = VisibleListFile::Path;
 };
 
 void tst_VisibleListWindow::opensFromTheMenuWithEveryLine()
