@@ -153,18 +153,20 @@ void tst_SessionDrain::framesReadGoToTheRecords_data()
 {
     QTest::addColumn<QList<QByteArray>>("chunks");
     QTest::addColumn<QList<QByteArray>>("entries");
-    QTest::newRow("one frame") << QList<QByteArray>{frame(1)} << QList<QByteArray>{frame(1)};
+    QTest::addColumn<int>("handled");
+    QTest::newRow("one frame") << QList<QByteArray>{frame(1)} << QList<QByteArray>{frame(1)} << 1;
     QTest::newRow("a chunk of frames, one entry")
-        << QList<QByteArray>{frames(1, 3)} << QList<QByteArray>{frames(1, 3)};
+        << QList<QByteArray>{frames(1, 3)} << QList<QByteArray>{frames(1, 3)} << 3;
     QTest::newRow("a frame split, logged once whole")
         << QList<QByteArray>{frame(1).left(4), frame(1).mid(4) + frame(2).left(2), frame(2).mid(2)}
-        << QList<QByteArray>{frame(1), frame(2)};
+        << QList<QByteArray>{frame(1), frame(2)} << 2;
 }
 
 void tst_SessionDrain::framesReadGoToTheRecords()
 {
     QFETCH(QList<QByteArray>, chunks);
     QFETCH(QList<QByteArray>, entries);
+    QFETCH(int, handled);
     RecordingRecords records;
     m_drain->setRecords(&records);
     SessionFrames one;
@@ -172,7 +174,7 @@ void tst_SessionDrain::framesReadGoToTheRecords()
     for (const QByteArray &chunk : chunks)
         m_drain->arrived(1, chunk);
     QCOMPARE(records.received, entries);
-    QCOMPARE(m_handled.size(), entries.size());
+    QCOMPARE(m_handled.size(), handled);
     QVERIFY(records.events.isEmpty());
 }
 
