@@ -1,9 +1,9 @@
 #include "connection/postlogin.h"
 
 #include "core/namedtimer.h"
+#include "files/connectionlogfile.h"
 #include "files/startupsound.h"
 #include "platform/sound.h"
-#include "files/connectionlogfile.h"
 #include "session/connectionlog.h"
 #include "storage/generalsettings.h"
 

@@ -113,6 +113,7 @@ SavedOutbox::Restored SavedOutbox::restore(IcqSession &session)
     for (const auto &[slot, texts] : std::as_const(bySlot))
         session.restoreWaiting(slot, texts);
     if (restored.kept > 0 || restored.tooOld > 0)
-        ConnectionLogFile::prepend(ConnectionLog::WaitingRestoredText.arg(restored.kept).arg(restored.tooOld));
+        ConnectionLogFile::prepend(
+            ConnectionLog::WaitingRestoredText.arg(restored.kept).arg(restored.tooOld));
     return restored;
 }

@@ -12,12 +12,12 @@
 #include "engine/httpget.h"
 #include "engine/servicetext.h"
 #include "files/adminfile.h"
+#include "files/connectionlogfile.h"
 #include "files/groupnumbers.h"
 #include "files/ownnumbers.h"
 #include "files/redirectfile.h"
 #include "files/signaturefile.h"
 #include "records/messagerecords.h"
-#include "files/connectionlogfile.h"
 #include "storage/generalsettings.h"
 #include "storage/textfile.h"
 

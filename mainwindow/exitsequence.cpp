@@ -1,9 +1,9 @@
 #include "mainwindow/exitsequence.h"
 
 #include "core/namedtimer.h"
+#include "files/connectionlogfile.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/startup.h"
-#include "files/connectionlogfile.h"
 #include "session/icqsession.h"
 #include "storage/generalsettings.h"
 #include "storage/textfile.h"

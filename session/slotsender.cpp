@@ -5,8 +5,8 @@
 #include "core/timescale.h"
 #include "session/connectionlog.h"
 #include "session/messagesender.h"
-#include "session/sessionrecords.h"
 #include "session/packetreader.h"
+#include "session/sessionrecords.h"
 
 #include <QTimer>
 #include <QtEndian>

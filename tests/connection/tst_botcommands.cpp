@@ -1,8 +1,8 @@
 // The status, bot-mode and connection commands without windows and without a server:
 // what they write and what they ask their view to show. Every test runs in a fresh
 // program folder.
-#include "connection/sessionfiles.h"
 #include "connection/connectioncommands.h"
+#include "connection/sessionfiles.h"
 #include "connection/statuscommands.h"
 #include "core/namedtimer.h"
 #include "platform/recordingdialogs.h"

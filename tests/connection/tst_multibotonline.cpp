@@ -1,7 +1,6 @@
 // The main bot and two secondary bots on the local OSCAR server, over TCP: the log-in
 // chain, the users' distribution over the bots, the watchdog, the connect, disconnect,
 // status and mode items and the saved status. Every test runs in a fresh program folder.
-#include "connection/sessionfiles.h"
 #include "chat/chatdelivery.h"
 #include "connection/botpresence.h"
 #include "connection/connectioncommands.h"
@@ -10,6 +9,7 @@
 #include "connection/postlogin.h"
 #include "connection/savedstatus.h"
 #include "connection/secondarylogin.h"
+#include "connection/sessionfiles.h"
 #include "connection/statuscommands.h"
 #include "connection/watchdog.h"
 #include "connectionwindows/login_window.h"
@@ -19,6 +19,7 @@
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "core/vbvalues.h"
+#include "files/connectionlogfile.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "mainwindow/botapplication.h"
@@ -28,7 +29,6 @@
 #include "pipeline/messageintake.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingsound.h"
-#include "files/connectionlogfile.h"
 #include "session/icqsession.h"
 #include "storage/generalsettings.h"
 #include "storage/storage.h"

@@ -1,13 +1,13 @@
 // What follows each sign-on, and the saved status it arms, without a server. Every test
 // runs in a fresh program folder.
-#include "connection/sessionfiles.h"
 #include "connection/postlogin.h"
 #include "connection/savedstatus.h"
+#include "connection/sessionfiles.h"
 #include "core/clock.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
-#include "platform/recordingsound.h"
 #include "files/connectionlogfile.h"
+#include "platform/recordingsound.h"
 #include "session/icqsession.h"
 #include "storage/generalsettings.h"
 #include "storage/textfile.h"

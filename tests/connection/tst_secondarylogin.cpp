@@ -1,9 +1,9 @@
 // The log-in chain of the secondary bots without a server: which line each tick takes,
 // the end of the list, a log-in that never signs on, and the re-logins after a fresh
 // sign-on of the main bot. Every test runs in a fresh program folder.
-#include "connection/sessionfiles.h"
 #include "connection/botpresence.h"
 #include "connection/secondarylogin.h"
+#include "connection/sessionfiles.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "files/distributionlist.h"

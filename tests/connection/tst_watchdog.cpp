@@ -1,7 +1,7 @@
 // The reconnect watchdog without a server: when it probes, and what a lost probe leads
 // to under each setting. Every test runs in a fresh program folder.
-#include "connection/sessionfiles.h"
 #include "connection/botpresence.h"
+#include "connection/sessionfiles.h"
 #include "connection/watchdog.h"
 #include "core/clock.h"
 #include "core/cp1251.h"

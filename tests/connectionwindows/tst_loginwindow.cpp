@@ -1,7 +1,7 @@
 // The login window "Вход" and its logic: controls, the distribution-list guard, the
 // number and password checks, the remembered login, the login server and the slot.
-#include "connection/sessionfiles.h"
 #include "connection/loginform.h"
+#include "connection/sessionfiles.h"
 #include "connectionwindows/login_window.h"
 #include "core/programfolder.h"
 #include "files/distributionlist.h"

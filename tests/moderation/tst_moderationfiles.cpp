@@ -1,7 +1,6 @@
 // Chat moderation over its files with a recording send: the until texts and their
 // expiry, the warning file, the ban line's fields, the timed ban's arguments, rooms and
 // the order of the dispatcher's tests.
-#include "connection/sessionfiles.h"
 #include "chat/chatinvisiblefile.h"
 #include "chat/chatmembersfile.h"
 #include "chat/chatrecords.h"
@@ -10,6 +9,7 @@
 #include "chat/chatroommembersfile.h"
 #include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
+#include "connection/sessionfiles.h"
 #include "core/clock.h"
 #include "core/namedtimer.h"
 #include "files/chatbanlist.h"

@@ -1,6 +1,6 @@
 // The visible list file as the operator edits it and as the sign-on reads it.
-#include "records/visiblelist.h"
 #include "files/visiblelistfile.h"
+#include "records/visiblelist.h"
 #include "session/signon.h"
 #include "storage/textfile.h"
 #include "support/filemode.h"

@@ -1,8 +1,8 @@
 // The visible list window through its controls, and the list it writes as the bot's
 // sign-on on the local OSCAR server sends it.
+#include "files/visiblelistfile.h"
 #include "peoplewindowsfixture.h"
 #include "recordwindows/visiblelist_window.h"
-#include "files/visiblelistfile.h"
 #include "session/signon.h"
 #include "support/controls.h"
 #include "support/onlinebot.h"
