@@ -45,10 +45,12 @@ SCOPES = {"PRIVATE", "PUBLIC", "INTERFACE"}
 # above them all.
 LAYERS = [
     ("base", ["korvane_core", "korvane_platform"]),
+    # Under the storage layer: the session is the protocol only, and a link of it to
+    # the files runs up (its records go through SessionRecords, made in connection/).
+    ("protocol", ["korvane_session"]),
     ("storage", ["korvane_storage"]),
     ("text files", ["korvane_textfiles"]),
     ("data", ["korvane_files"]),
-    ("protocol", ["korvane_session"]),
     ("pipeline", ["korvane_pipeline"]),
     ("connection", ["korvane_connection"]),
     ("file logic", ["korvane_commands", "korvane_settings", "korvane_records", "korvane_chat",
