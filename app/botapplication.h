@@ -1,6 +1,6 @@
 #pragma once
 
-#include "mainwindow/startup.h"
+#include "app/startup.h"
 
 #include <QObject>
 

@@ -1,8 +1,8 @@
-#include "mainwindow/exitsequence.h"
+#include "app/exitsequence.h"
 
+#include "app/startup.h"
 #include "core/namedtimer.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/startup.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "storage/generalsettings.h"

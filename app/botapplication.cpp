@@ -1,5 +1,6 @@
-#include "mainwindow/botapplication.h"
+#include "app/botapplication.h"
 
+#include "app/exitsequence.h"
 #include "assembly/engineassembly.h"
 #include "chat/chatservice.h"
 #include "chat/install.h"
@@ -16,7 +17,6 @@
 #include "engine/services.h"
 #include "enginewindows/message_popup_window.h"
 #include "files/ownnumbers.h"
-#include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
 #include "mainwindow/webmenus.h"
