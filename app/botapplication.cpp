@@ -31,6 +31,7 @@
 #include "storage/storage.h"
 #include "windowkit/windowkit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 BotApplication::BotApplication(QObject *parent)
