@@ -61,7 +61,8 @@ LAYERS = [
     ("windows", ["korvane_windowkit", "korvane_connectionwindows", "korvane_settingswindows",
                  "korvane_commandwindows", "korvane_chatwindows", "korvane_recordwindows",
                  "korvane_enginewindows"]),
-    ("program", ["korvane_mainwindow_ui", "korvane_desktop", "korvane_registrar",
+    ("main window", ["korvane_mainwindow_ui"]),
+    ("program", ["korvane_app", "korvane_desktop", "korvane_registrar",
                  "korvane_oscarwire", "korvane_oscarserver", "korvane_oscarpeer"]),
 ]
 

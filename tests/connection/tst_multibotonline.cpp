@@ -1,6 +1,7 @@
 // The main bot and two secondary bots on the local OSCAR server, over TCP: the log-in
 // chain, the users' distribution over the bots, the watchdog, the connect, disconnect,
 // status and mode items and the saved status. Every test runs in a fresh program folder.
+#include "app/botapplication.h"
 #include "chat/chatdelivery.h"
 #include "connection/botpresence.h"
 #include "connection/connectioncommands.h"
@@ -22,7 +23,6 @@
 #include "files/connectionlogfile.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
 #include "pipeline/firstchecks.h"

@@ -1,9 +1,10 @@
-#include "mainwindow/exitsequence.h"
+#include "app/exitsequence.h"
 
+#include "app/startup.h"
 #include "core/namedtimer.h"
 #include "files/connectionlogfile.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/startup.h"
+#include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "storage/generalsettings.h"
 #include "storage/textfile.h"

@@ -1,5 +1,6 @@
-#include "mainwindow/botapplication.h"
+#include "app/botapplication.h"
 
+#include "app/exitsequence.h"
 #include "assembly/engineassembly.h"
 #include "chat/chatservice.h"
 #include "chat/install.h"
@@ -17,7 +18,6 @@
 #include "enginewindows/message_popup_window.h"
 #include "files/connectionlogfile.h"
 #include "files/ownnumbers.h"
-#include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
 #include "mainwindow/webmenus.h"
@@ -31,6 +31,7 @@
 #include "storage/storage.h"
 #include "windowkit/windowkit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 BotApplication::BotApplication(QObject *parent)

@@ -1,5 +1,6 @@
-#include "mainwindow/startup.h"
+#include "app/startup.h"
 
+#include "app/settingsload.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/group_windows.h"
 #include "connection/autologin.h"
@@ -17,7 +18,6 @@
 #include "files/storedlogin.h"
 #include "files/userblacklist.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/settingsload.h"
 #include "platform/dialogs.h"
 #include "platform/sound.h"
 #include "records/messagerecords.h"

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/startup.h"
 #include "connection/sessionfiles.h"
-#include "mainwindow/startup.h"
 
 #include <QObject>
 
