@@ -110,6 +110,8 @@ private slots:
     void rewrittenFileTakesNoRecordBack();
     void unwritableJournalSyncsTheFiles();
     void anotherRunsJournalWaitsForTheStart();
+    void unannouncedLinesShareFewSyncs_data();
+    void unannouncedLinesShareFewSyncs();
 
 private:
     QString file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
@@ -478,6 +480,56 @@ void tst_AppendJournal::anotherRunsJournalWaitsForTheStart()
     Leftovers::recover(m_home->path());
     QCOMPARE(onDisk(file(QStringLiteral("a.txt"))), QByteArray("lost\r\n"));
     QCOMPARE(onDisk(file(QStringLiteral("b.txt"))), QByteArray("line\r\n"));
+}
+
+void tst_AppendJournal::unannouncedLinesShareFewSyncs_data()
+{
+    QTest::addColumn<int>("users"); // distinct day files, a line each a tick
+    QTest::addColumn<bool>("announced"); // a write a reply waits for comes at the end
+    QTest::newRow("one user") << 1 << false;
+    QTest::newRow("many users") << 200 << false;
+    QTest::newRow("many users, then an announced write") << 200 << true;
+}
+
+void tst_AppendJournal::unannouncedLinesShareFewSyncs()
+{
+    // Lines nobody is told of, a tick's worth at a time: no sync of their own each tick,
+    // none for each file, however many users wrote; an announced write takes them along.
+    QFETCH(int, users);
+    QFETCH(bool, announced);
+    Storage &storage = Storage::instance();
+    storage.setJournalFolder(m_home->path());
+    storage.setTickInterval(20);
+    for (int user = 0; user < users; ++user)
+        putOnDisk(file(QStringLiteral("%1.txt").arg(100000 + user)), "");
+    const quint64 syncsBefore = FileIo::syncCount();
+    constexpr int Ticks = 10; // fewer than the periods lines may wait
+    int lines = 0;
+    for (int tick = 0; tick < Ticks; ++tick) {
+        const quint64 ticks = storage.tickCount();
+        for (int user = 0; user < users; ++user, ++lines)
+            storage.appendLater(file(QStringLiteral("%1.txt").arg(100000 + user)),
+                                QStringLiteral("line %1\r\n").arg(tick), true);
+        QTRY_VERIFY_WITH_TIMEOUT(storage.tickCount() > ticks, 30000);
+    }
+    QCOMPARE(FileIo::syncCount() - syncsBefore, quint64(0));
+    if (announced) {
+        SyncLog log;
+        QString error;
+        QVERIFY(storage.append(m_home->filePath(QStringLiteral("vote.txt")), "yes\r\n", true, &error));
+        QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.synced().contains(QLatin1StringView(AppendJournal::FileName)), 30000);
+        QVERIFY(log.synced().contains(QStringLiteral("vote.txt")));
+    }
+    // Waited for, they are synced once: the journal, and each file only at the checkpoint
+    // the bot falling quiet brings.
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 60000);
+    const quint64 syncs = FileIo::syncCount() - syncsBefore;
+    QVERIFY2(syncs <= quint64(users + 4 + (announced ? 2 : 0)), // the folders of new names too
+             qPrintable(QStringLiteral("%1 syncs for %2 lines").arg(syncs).arg(lines)));
+    for (int user = 0; user < users; ++user)
+        QVERIFY(onDisk(file(QStringLiteral("%1.txt").arg(100000 + user))).endsWith("line 9\r\n"));
+    QVERIFY(!QFile::exists(AppendJournal::pathIn(m_home->path())));
 }
 
 QTEST_GUILESS_MAIN(tst_AppendJournal)

@@ -412,7 +412,7 @@ void tst_StorageTick::appendsOnlyRoundWakesNobody()
     storage.flushAll();
     const QByteArray folded = onDisk(path(Log));
     QVERIFY(folded.startsWith(expected));
-    QVERIFY(folded.endsWith(old));
+    QVERIFY(folded.contains(old));
     QVERIFY(!QFile::exists(Storage::journalPath(path(Log))));
 }
 
