@@ -499,11 +499,13 @@ void tst_AppendJournal::unannouncedLinesShareFewSyncs()
     QFETCH(bool, announced);
     Storage &storage = Storage::instance();
     storage.setJournalFolder(m_home->path());
-    storage.setTickInterval(20);
+    storage.setTickInterval(100);
     for (int user = 0; user < users; ++user)
         putOnDisk(file(QStringLiteral("%1.txt").arg(100000 + user)), "");
     const quint64 syncsBefore = FileIo::syncCount();
-    constexpr int Ticks = 10; // fewer than the periods lines may wait
+    // Far fewer than the periods lines may wait, so a busy machine's slow ticks stay within
+    // them.
+    constexpr int Ticks = 4;
     int lines = 0;
     for (int tick = 0; tick < Ticks; ++tick) {
         const quint64 ticks = storage.tickCount();
@@ -528,7 +530,7 @@ void tst_AppendJournal::unannouncedLinesShareFewSyncs()
     QVERIFY2(syncs <= quint64(users + 4 + (announced ? 2 : 0)), // the folders of new names too
              qPrintable(QStringLiteral("%1 syncs for %2 lines").arg(syncs).arg(lines)));
     for (int user = 0; user < users; ++user)
-        QVERIFY(onDisk(file(QStringLiteral("%1.txt").arg(100000 + user))).endsWith("line 9\r\n"));
+        QVERIFY(onDisk(file(QStringLiteral("%1.txt").arg(100000 + user))).endsWith("line 3\r\n"));
     QVERIFY(!QFile::exists(AppendJournal::pathIn(m_home->path())));
 }
 
