@@ -499,7 +499,7 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
     const bool paidFor = m_recordsHeld >= RecordsPerFileSync * m_held.size();
     const bool waiting = checkpointWaits();
     bool due = !waiting && (m_forceCheckpoint ||
-                            (!m_held.isEmpty() && (m_pending.isEmpty() || (m_heldTicks + 1 >= MaxHeldTicks && paidFor) ||
+                            (!m_held.isEmpty() && ((paidFor && (m_pending.isEmpty() || m_heldTicks + 1 >= MaxHeldTicks)) ||
                                                    m_size + m_pending.size() > MaxJournalBytes)));
     if (!due && (!m_pending.isEmpty() || m_unsynced)) {
         if (m_pending.isEmpty() || write(m_pending, failure)) {

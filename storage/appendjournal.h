@@ -16,12 +16,13 @@
 // program folder: the day's per-user records, the hex log, the day's request counter,
 // the activity list): each second's appends and patches are framed into
 // "<folder>/.appends.journal" and that one file is synced, instead of each file written.
-// The files themselves are synced at a checkpoint: once their records have waited
-// MaxHeldTicks ticks and are at least RecordsPerFileSync a file held (a sync of a file is
-// paid for by many of its records, however many users wrote), once the journal reaches
-// MaxJournalBytes, at the first tick that brings no record (the bot falls quiet), and at
-// the exit; after it the journal is emptied (removed when nothing more waits). No second
-// checkpoint starts while one waits for its round. A record is one of
+// The files themselves are synced at a checkpoint, once their records are at least
+// RecordsPerFileSync a file held (a file's sync is paid for by many of its records,
+// however many users wrote) and have waited MaxHeldTicks ticks or the bot falls quiet
+// (a tick brings no record); else once the journal reaches MaxJournalBytes, and at the
+// exit. After it the journal is emptied (removed when nothing more waits): it exists only
+// while records wait for their files' syncs. Records held wait for no tick of their own,
+// and no second checkpoint starts while one waits for its round. A record is one of
 //   "+" <offset> " " <name length> " " <bytes length> " " <checksum, hex> LF <name> <bytes>
 //   "*" <offset> " " <name length> " " <bytes length> " " <checksum, hex> LF <name> <old> <new>
 //   "-" <name length> " " <checksum, hex> LF <name>
@@ -109,13 +110,12 @@ public:
     // Records to write or files to sync: a tick is wanted.
     bool waits() const
     {
-        return !m_pending.isEmpty() || m_unsynced || (!m_held.isEmpty() && !checkpointWaits()) ||
-               m_forceCheckpoint;
+        return !m_pending.isEmpty() || m_unsynced || m_forceCheckpoint;
     }
     // A checkpoint's files wait for their round (its end is afterRound()).
     bool checkpointWaits() const { return m_checkpointAt >= 0; }
     // Nothing held, nothing open: the owner may let it go.
-    bool idle() const { return !waits() && m_fd < 0 && m_inRound.isEmpty(); }
+    bool idle() const { return !waits() && m_fd < 0 && m_held.isEmpty() && m_inRound.isEmpty(); }
 
 private:
     // An append's ('+') or a patch's ('*') record; old is empty for an append.
