@@ -498,9 +498,11 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
     // most files hold a record or two, and their syncs wait for the journal to fill.
     const bool paidFor = m_recordsHeld >= RecordsPerFileSync * m_held.size();
     const bool waiting = checkpointWaits();
-    bool due = !waiting && (m_forceCheckpoint ||
-                            (!m_held.isEmpty() && ((paidFor && (m_pending.isEmpty() || m_heldTicks + 1 >= MaxHeldTicks)) ||
-                                                   m_size + m_pending.size() > MaxJournalBytes)));
+    bool due =
+        !waiting &&
+        (m_forceCheckpoint ||
+         (!m_held.isEmpty() && ((paidFor && (m_pending.isEmpty() || m_heldTicks + 1 >= MaxHeldTicks)) ||
+                                m_size + m_pending.size() > MaxJournalBytes)));
     if (!due && (!m_pending.isEmpty() || m_unsynced)) {
         if (m_pending.isEmpty() || write(m_pending, failure)) {
             round.add(m_shared, m_device, m_inode, m_pending.size());

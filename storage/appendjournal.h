@@ -108,10 +108,7 @@ public:
     void checkpoint(SyncRound &round);
     void afterRound(bool synced);
     // Records to write or files to sync: a tick is wanted.
-    bool waits() const
-    {
-        return !m_pending.isEmpty() || m_unsynced || m_forceCheckpoint;
-    }
+    bool waits() const { return !m_pending.isEmpty() || m_unsynced || m_forceCheckpoint; }
     // A checkpoint's files wait for their round (its end is afterRound()).
     bool checkpointWaits() const { return m_checkpointAt >= 0; }
     // Nothing held, nothing open: the owner may let it go.

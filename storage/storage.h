@@ -708,4 +708,6 @@ private:
     void submitLazy();
     void afterLazyRound(bool synced, const QString &failure);
     void armLazyWake();
+    // A one-shot wake-up of the tick in ms (made on first use).
+    void startWake(QTimer *&wake, qint64 ms);
 };

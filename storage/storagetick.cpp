@@ -19,7 +19,8 @@ namespace {
 
 qint64 steadyMs()
 {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
 
@@ -221,8 +222,7 @@ qint64 Storage::lazyWaitMs() const
 
 bool Storage::holdOrJoinLazy()
 {
-    const bool mayWait =
-        m_syncingAll == 0 && !m_closing && QCoreApplication::instance() && roundMayWait();
+    const bool mayWait = m_syncingAll == 0 && !m_closing && QCoreApplication::instance() && roundMayWait();
     if (mayWait && !m_nextTick.isEmpty()) {
         if (m_lazy.isEmpty())
             m_lazySinceMs = steadyMs();
@@ -284,13 +284,18 @@ void Storage::armLazyWake()
     const qint64 wait = lazyWaitMs();
     if (wait < 0 || (m_timer && m_timer->isActive()))
         return;
-    if (!m_lazyWake) {
-        m_lazyWake = new QTimer(this);
-        m_lazyWake->setSingleShot(true);
-        m_lazyWake->setTimerType(Qt::CoarseTimer);
-        connect(m_lazyWake, &QTimer::timeout, this, &Storage::ensureTimer);
+    startWake(m_lazyWake, wait);
+}
+
+void Storage::startWake(QTimer *&wake, qint64 ms)
+{
+    if (!wake) {
+        wake = new QTimer(this);
+        wake->setSingleShot(true);
+        wake->setTimerType(Qt::CoarseTimer);
+        connect(wake, &QTimer::timeout, this, &Storage::ensureTimer);
     }
-    m_lazyWake->start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
+    wake->start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }
 
 Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
@@ -486,13 +491,7 @@ void Storage::wakeForFolds()
             m_foldWake->stop();
         return;
     }
-    if (!m_foldWake) {
-        m_foldWake = new QTimer(this);
-        m_foldWake->setSingleShot(true);
-        m_foldWake->setTimerType(Qt::CoarseTimer);
-        connect(m_foldWake, &QTimer::timeout, this, &Storage::ensureTimer);
-    }
-    m_foldWake->start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
+    startWake(m_foldWake, wait);
 }
 
 bool Storage::isTicking() const

@@ -297,7 +297,7 @@ void tst_AppendJournal::lostPatchIsMadeAgain()
 
 void tst_AppendJournal::tickSyncsTheJournalNotTheFiles_data()
 {
-    QTest::addColumn<int>("lines"); // each user's, one a tick
+    QTest::addColumn<int>("lines");    // each user's, one a tick
     QTest::addColumn<bool>("paidFor"); // enough a file for its own sync when the bot falls quiet
     QTest::newRow("a line each") << 1 << false;
     QTest::newRow("many lines each") << int(AppendJournal::RecordsPerFileSync) << true;
@@ -312,12 +312,10 @@ void tst_AppendJournal::tickSyncsTheJournalNotTheFiles()
     const QStringList users = {QStringLiteral("100001.txt"), QStringLiteral("100002.txt"),
                                QStringLiteral("100003.txt")};
     SyncLog log;
-    QByteArray written;
     for (int line = 0; line < lines; ++line) {
         const quint64 ticks = storage.tickCount();
         for (const QString &user : users)
             storage.appendLater(file(user), user + QStringLiteral(" пишет\r\n"), true);
-        written += Storage::encodeForRewrite(QStringLiteral(" пишет\r\n"), Storage::Encoding::Cp1251);
         QTRY_VERIFY_WITH_TIMEOUT(storage.tickCount() > ticks, 30000);
     }
     // The ticks' appends are durable through the journal alone.
@@ -339,7 +337,8 @@ void tst_AppendJournal::tickSyncsTheJournalNotTheFiles()
         QVERIFY2(synced.indexOf(user) > journalSynced, qPrintable(synced.join(QLatin1Char(' '))));
         QByteArray expected;
         for (int line = 0; line < lines; ++line)
-            expected += Storage::encodeForRewrite(user + QStringLiteral(" пишет\r\n"), Storage::Encoding::Cp1251);
+            expected +=
+                Storage::encodeForRewrite(user + QStringLiteral(" пишет\r\n"), Storage::Encoding::Cp1251);
         QCOMPARE(onDisk(file(user)), expected);
     }
 }
@@ -514,7 +513,7 @@ void tst_AppendJournal::anotherRunsJournalWaitsForTheStart()
 
 void tst_AppendJournal::unannouncedLinesShareFewSyncs_data()
 {
-    QTest::addColumn<int>("users"); // distinct day files, a line each a tick
+    QTest::addColumn<int>("users");      // distinct day files, a line each a tick
     QTest::addColumn<bool>("announced"); // a write a reply waits for comes at the end
     QTest::newRow("one user") << 1 << false;
     QTest::newRow("many users") << 200 << false;
