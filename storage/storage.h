@@ -710,4 +710,11 @@ private:
     void armLazyWake();
     // A one-shot wake-up of the tick in ms (made on first use).
     void startWake(QTimer *&wake, qint64 ms);
+
+public:
+    // Whether the once-a-tick timer itself runs, apart from the one-shot wake-ups for a fold
+    // or a waiting round (tests).
+    bool tickTimerRuns() const;
+
+private:
 };

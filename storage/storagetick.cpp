@@ -494,6 +494,11 @@ void Storage::wakeForFolds()
     startWake(m_foldWake, wait);
 }
 
+bool Storage::tickTimerRuns() const
+{
+    return m_timer && m_timer->isActive();
+}
+
 bool Storage::isTicking() const
 {
     return (m_timer && m_timer->isActive()) || (m_foldWake && m_foldWake->isActive()) ||

@@ -54,6 +54,7 @@ private slots:
     void editBeforeTheRenameIsKept();
     void timerStopsWhenIdle();
     void appendsOnlyRoundWakesNobody();
+    void burstLeavesOneWakeForItsSyncs();
     void removalAfterARewriteInTheTick();
     void rewriteOutsideTheTickOverAStagedOne_data();
     void rewriteOutsideTheTickOverAStagedOne();
@@ -414,6 +415,28 @@ void tst_StorageTick::appendsOnlyRoundWakesNobody()
     QVERIFY(folded.startsWith(expected));
     QVERIFY(folded.contains(old));
     QVERIFY(!QFile::exists(Storage::journalPath(path(Log))));
+}
+
+void tst_StorageTick::burstLeavesOneWakeForItsSyncs()
+{
+    // Lines nobody waits for: once the burst's records are written, the tick stops and
+    // one wake-up waits for their round, which then runs without waking the loop.
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(100);
+    const quint64 rounds = storage.roundsRun();
+    const quint64 answers = storage.roundAnswers();
+    for (int i = 0; i < 50; ++i)
+        storage.appendLater(path(QStringLiteral("\\Статистика\\%1.txt").arg(i % 5)),
+                            QStringLiteral("line\r\n"), true);
+    QVERIFY(storage.tickTimerRuns());
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.tickTimerRuns(), 30000);
+    // Far within the 30 tick periods the round may wait, unless the machine is very busy.
+    if (storage.roundsRun() == rounds)
+        QVERIFY(storage.isTicking());
+    QTRY_VERIFY_WITH_TIMEOUT(storage.roundsRun() > rounds && !storage.isTicking(), 60000);
+    QCOMPARE(storage.roundAnswers(), answers);
+    QVERIFY(!storage.tickTimerRuns());
+    QCOMPARE(onDisk(path(QStringLiteral("\\Статистика\\0.txt"))), QByteArray("line\r\n").repeated(10));
 }
 
 QTEST_GUILESS_MAIN(tst_StorageTick)
