@@ -683,4 +683,38 @@ private:
     int m_tickMs = 1000;
     bool m_flushing = false;
     quint64 m_generation = 0;
+
+    // --- syncs nobody waits for ---------------------------------------------------------
+    // A tick's round that only makes unannounced lines durable (records, the message log's
+    // journal, the append journal) waits here instead of running: it joins the round of
+    // the next write a reply waits for, or the next tick's round that must run, else it runs
+    // once LazyTicks tick periods have passed since its first part, and at the exit. A
+    // killed bot loses none of those lines (the page cache has them); a power cut at most
+    // that much.
+    static constexpr int LazyTicks = 30;
+    SyncRound m_lazy;
+    qint64 m_lazySinceMs = -1;
+    QTimer *m_lazyWake = nullptr;
+    // Whether the round m_nextTick holds may wait (nothing in it waits for its end).
+    bool roundMayWait() const;
+    qint64 lazyWaitMs() const;
+    // Holds the tick's round back when it may wait (true: nothing to submit now); else
+    // what waited joins it.
+    bool holdOrJoinLazy();
+    // Stops the timer when nothing waits for a tick, arming the wake-ups still due.
+    void stopWhenIdle();
+    int m_syncingAll = 0;
+    // What waited goes to the worker now, beside a round a reply waits for.
+    void submitLazy();
+    void afterLazyRound(bool synced, const QString &failure);
+    void armLazyWake();
+    // A one-shot wake-up of the tick in ms (made on first use).
+    void startWake(QTimer *&wake, qint64 ms);
+
+public:
+    // Whether the once-a-tick timer itself runs, apart from the one-shot wake-ups for a fold
+    // or a waiting round (tests).
+    bool tickTimerRuns() const;
+
+private:
 };
