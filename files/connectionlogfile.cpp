@@ -10,17 +10,25 @@ namespace ConnectionLogFile {
 
 using ReadState = Storage::ReadState;
 
+namespace {
+
+QString filePathOn(const QDate &day)
+{
+    return QStringLiteral("\\Логи\\") + DateTexts::dateText(day) + QStringLiteral(".txt");
+}
+
+} // namespace
+
 QString filePath()
 {
-    return QStringLiteral("\\Логи\\") + DateTexts::dateText(Clock::instance().today()) +
-           QStringLiteral(".txt");
+    return filePathOn(Clock::instance().today());
 }
 
 bool prepend(const QString &event)
 {
+    // The line's date and the file's from one reading of the clock.
     const QDateTime now = Clock::instance().now();
-    const QString path =
-        QStringLiteral("\\Логи\\") + DateTexts::dateText(now.date()) + QStringLiteral(".txt");
+    const QString path = filePathOn(now.date());
     TextFile::ensureFolder(QStringLiteral("\\Логи"));
     const QString line = DateTexts::dateText(now.date()) + QStringLiteral(" - ") +
                          DateTexts::timeText(now.time()) + QStringLiteral(" - ") + event;

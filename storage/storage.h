@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -363,6 +364,9 @@ public:
     // Whether the background timer runs, or waits to fold a journal: only while something
     // waits for it (tests).
     bool isTicking() const;
+    // Whether the once-a-tick timer itself runs, apart from the one-shot wake-ups for a fold
+    // or a waiting round (tests).
+    bool tickTimerRuns() const;
     // Ticks run so far (tests).
     quint64 tickCount() const { return m_ticks; }
     // System calls the read path has made (stat, open, read, watch): tests and benchmarks
@@ -564,6 +568,12 @@ private:
     // after it), else it is reported.
     void mergeStale(const Staged &staged);
     Staged *findStaged(const QString &path);
+    // Whether version is the view of staged a reader was given (a rewrite made from it
+    // goes over what staged goes over).
+    static bool readFromView(const Staged *staged, const std::optional<Stamp> *version)
+    {
+        return staged && version && *version == std::optional<Stamp>(staged->viewStamp);
+    }
     // A staged rewrite a later write of its file takes the place of: it never reaches the
     // disk, and its writer is told it is done (its bytes are in what replaces it, or
     // overwritten by it).
@@ -693,7 +703,7 @@ private:
     // that much.
     static constexpr int LazyTicks = 30;
     SyncRound m_lazy;
-    qint64 m_lazySinceMs = -1;
+    QElapsedTimer m_lazySince; // since the first part waited; invalid when none waits
     QTimer *m_lazyWake = nullptr;
     // Whether the round m_nextTick holds may wait (nothing in it waits for its end).
     bool roundMayWait() const;
@@ -710,11 +720,4 @@ private:
     void armLazyWake();
     // A one-shot wake-up of the tick in ms (made on first use).
     void startWake(QTimer *&wake, qint64 ms);
-
-public:
-    // Whether the once-a-tick timer itself runs, apart from the one-shot wake-ups for a fold
-    // or a waiting round (tests).
-    bool tickTimerRuns() const;
-
-private:
 };

@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-#include <chrono>
 #include <limits>
 
 #include <sys/inotify.h>
@@ -14,17 +13,6 @@
 // The deferred records and the background tick: once a second, only while something
 // waits for it, the second's records are written in one batch, the rewrites among them
 // staged beside their files until the tick's round has made them durable.
-
-namespace {
-
-qint64 steadyMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-} // namespace
 
 void Storage::appendLater(const QString &path, const QString &text, bool ownerOnly)
 {
@@ -216,8 +204,7 @@ qint64 Storage::lazyWaitMs() const
 {
     if (m_lazy.isEmpty())
         return -1;
-    const qint64 due = m_lazySinceMs + qint64(LazyTicks) * m_tickMs;
-    return std::max<qint64>(0, due - steadyMs());
+    return std::max<qint64>(0, qint64(LazyTicks) * m_tickMs - m_lazySince.elapsed());
 }
 
 bool Storage::holdOrJoinLazy()
@@ -225,7 +212,7 @@ bool Storage::holdOrJoinLazy()
     const bool mayWait = m_syncingAll == 0 && !m_closing && QCoreApplication::instance() && roundMayWait();
     if (mayWait && !m_nextTick.isEmpty()) {
         if (m_lazy.isEmpty())
-            m_lazySinceMs = steadyMs();
+            m_lazySince.start();
         m_lazy.absorb(std::exchange(m_nextTick, {}));
     }
     if (m_lazy.isEmpty())
@@ -247,7 +234,7 @@ bool Storage::holdOrJoinLazy()
     // The parts that waited first, in the order they were written.
     m_lazy.absorb(std::exchange(m_nextTick, {}));
     m_nextTick = std::exchange(m_lazy, {});
-    m_lazySinceMs = -1;
+    m_lazySince.invalidate();
     if (m_lazyWake)
         m_lazyWake->stop();
     return false;
@@ -257,7 +244,7 @@ void Storage::submitLazy()
 {
     if (m_lazy.isEmpty() || m_closing)
         return;
-    m_lazySinceMs = -1;
+    m_lazySince.invalidate();
     if (m_lazyWake)
         m_lazyWake->stop();
     // Beside the turn's round, which wakes the loop: this one only if it fails.
