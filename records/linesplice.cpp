@@ -62,7 +62,7 @@ void File::scanFrom(qsizetype from)
         m_lineFeeds.push_back(at);
 }
 
-void File::settle(qsizetype from, size_t firstFeed)
+void File::settle(qsizetype from, qsizetype firstFeed)
 {
     // As TextEncoding::of() decides, with the library's vector scans.
     const QByteArrayView view(m_bytes);
@@ -82,9 +82,9 @@ void File::settle(qsizetype from, size_t firstFeed)
          at < end && (at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)))) != nullptr;
          ++at)
         ++m_carriageReturns;
-    qsizetype start = firstFeed == 0 ? m_base : m_lineFeeds[firstFeed - 1] + 1;
-    for (size_t feed = firstFeed; feed < m_lineFeeds.size(); ++feed) {
-        const qsizetype at = m_lineFeeds[feed];
+    qsizetype start = firstFeed == 0 ? m_base : m_lineFeeds.at(firstFeed - 1) + 1;
+    for (qsizetype feed = firstFeed; feed < m_lineFeeds.size(); ++feed) {
+        const qsizetype at = m_lineFeeds.at(feed);
         if (at - 1 < m_base || m_bytes.at(at - 1) != '\r')
             m_feedsAfterReturns = false;
         else if (at - 1 == start)
@@ -138,12 +138,12 @@ std::optional<Range> File::line(qsizetype index) const
 {
     if (index < 0 || index > qsizetype(m_lineFeeds.size()))
         return std::nullopt;
-    const qsizetype start = index == 0 ? m_base : m_lineFeeds[size_t(index - 1)] + 1;
+    const qsizetype start = index == 0 ? m_base : m_lineFeeds.at(index - 1) + 1;
     if (start >= m_bytes.size())
         return std::nullopt;
     if (index == qsizetype(m_lineFeeds.size()))
         return Range{start, m_bytes.size(), m_bytes.size()};
-    const qsizetype lf = m_lineFeeds[size_t(index)];
+    const qsizetype lf = m_lineFeeds.at(index);
     return Range{start, std::max(start, lf - 1), lf + 1};
 }
 
@@ -190,17 +190,17 @@ File File::spliced(QList<Splice> splices) const
     result.m_bytes.reserve(m_bytes.size());
     result.m_lineFeeds.reserve(m_lineFeeds.size());
     qsizetype at = 0;
-    size_t feed = 0;
+    qsizetype feed = 0;
     // The bytes kept from..to, and their line feeds moved to where they now stand.
     const auto keep = [&](qsizetype to) {
         const qsizetype shift = result.m_bytes.size() - at;
-        for (; feed < m_lineFeeds.size() && m_lineFeeds[feed] < to; ++feed)
-            result.m_lineFeeds.push_back(m_lineFeeds[feed] + shift);
+        for (; feed < m_lineFeeds.size() && m_lineFeeds.at(feed) < to; ++feed)
+            result.m_lineFeeds.push_back(m_lineFeeds.at(feed) + shift);
         result.m_bytes.append(QByteArrayView(m_bytes).sliced(at, to - at));
     };
     for (const Splice &splice : std::as_const(splices)) {
         keep(splice.from);
-        while (feed < m_lineFeeds.size() && m_lineFeeds[feed] < splice.to)
+        while (feed < m_lineFeeds.size() && m_lineFeeds.at(feed) < splice.to)
             ++feed;
         const qsizetype inserted = result.m_bytes.size();
         result.m_bytes.append(splice.bytes);

@@ -9,7 +9,6 @@
 
 #include <functional>
 #include <optional>
-#include <vector>
 
 // A change of a few lines of a long list file made on its bytes: the lines found are cut
 // out or replaced where they stand, every other byte is copied as it was, and nothing
@@ -85,13 +84,14 @@ private:
     void scanFrom(qsizetype from);
     // Takes in the bytes from `from` on and the line feeds from `firstFeed` on; what came
     // before was taken in already.
-    void settle(qsizetype from, size_t firstFeed);
+    void settle(qsizetype from, qsizetype firstFeed);
 
     QByteArray m_bytes;
     FileEncoding m_encoding = FileEncoding::Cp1251;
     qsizetype m_base = 0; // after a BOM
     bool m_plain = true;
-    std::vector<qsizetype> m_lineFeeds; // where each LF stands
+    // Where each LF stands; shared between copies of a file until one of them changes.
+    QList<qsizetype> m_lineFeeds;
     qsizetype m_emptyLines = 0;
     qsizetype m_carriageReturns = 0;
     bool m_feedsAfterReturns = true; // every LF follows a CR

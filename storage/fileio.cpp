@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -93,6 +94,19 @@ int openFile(const char *native, int flags, mode_t mode)
     return withDescriptor([&] { return ::open(native, flags, mode); });
 }
 
+void adviseLarge(char *data, qsizetype size)
+{
+    // Pages of 2 MiB where the kernel has them: a file of megabytes read into fresh memory
+    // faults once per huge page instead of once per 4 KiB, and so does its first scan.
+    constexpr quintptr Huge = 2 * 1024 * 1024;
+    if (size < qsizetype(2 * Huge))
+        return;
+    const quintptr start = (quintptr(data) + Huge - 1) & ~(Huge - 1);
+    const quintptr end = (quintptr(data) + quintptr(size)) & ~(Huge - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void *>(start), end - start, MADV_HUGEPAGE);
+}
+
 bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out)
 {
     const int fd = openFile(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -100,6 +114,7 @@ bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out)
         return false;
     out.clear();
     out.reserve(qsizetype(sizeHint) + 1);
+    adviseLarge(out.data(), out.capacity());
     char buffer[65536];
     for (;;) {
         if (out.size() < out.capacity()) {
@@ -137,6 +152,31 @@ bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out)
     }
     ::close(fd);
     return true;
+}
+
+bool holdsExactly(const QByteArray &native, QByteArrayView bytes)
+{
+    const int fd = openFile(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    // Through one small buffer: no memory of the file's size is taken, or touched.
+    char buffer[65536];
+    qsizetype at = 0;
+    bool same = true;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0 || (got > 0 && (got > bytes.size() - at || std::memcmp(buffer, bytes.data() + at, size_t(got)) != 0))) {
+            same = false;
+            break;
+        }
+        if (got == 0)
+            break;
+        at += got;
+    }
+    ::close(fd);
+    return same && at == bytes.size();
 }
 
 bool preadAll(int fd, char *data, qint64 size, qint64 offset)

@@ -36,6 +36,12 @@ void setDescriptorRelief(std::function<bool()> relief);
 
 // Reads a regular file whole; false with errno set when it cannot be opened or read.
 bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out);
+// Whether the file holds exactly bytes, read through a small buffer; false when it cannot
+// be read.
+bool holdsExactly(const QByteArray &native, QByteArrayView bytes);
+// Asks for huge pages under a buffer of megabytes not touched yet (a hint; nothing when
+// smaller or when the kernel gives none).
+void adviseLarge(char *data, qsizetype size);
 // Reads exactly size bytes at offset; false on an error or an early end.
 bool preadAll(int fd, char *data, qint64 size, qint64 offset);
 // The encoding of an open file of the given size without reading a large one whole: a

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <malloc.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -96,6 +97,21 @@ bool StorageParts::removalRefused(const QString &path)
 
 // --- the instance ---------------------------------------------------------------------
 
+void Storage::keepLargeBuffers()
+{
+    // A file of megabytes is read, patched and grown as one buffer, again and again. Left
+    // to its defaults the allocator maps each such buffer afresh and gives it back when
+    // freed, and every 4 KiB page of a fresh mapping costs a fault at its first touch
+    // (tens of ms for a list of 100,000 lines on a virtual machine). Taken from the heap and
+    // kept there once freed, the next one reuses pages already mapped.
+    static const bool tuned = [] {
+        mallopt(M_MMAP_THRESHOLD, LargeBufferHeap / 2);
+        mallopt(M_TRIM_THRESHOLD, LargeBufferHeap);
+        return true;
+    }();
+    Q_UNUSED(tuned);
+}
+
 Storage::Storage()
     : m_watch(
           [this](const QString &path) {
@@ -119,6 +135,7 @@ Storage::Storage()
         m_openAppends.unstamp(path);
         m_openPatches.close(path);
     });
+    keepLargeBuffers();
     static quint64 instances = 0;
     m_generation = ++instances;
     // At the descriptor limit the kept ones are given back, and the open is tried again.

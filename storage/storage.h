@@ -694,6 +694,12 @@ private:
     bool m_flushing = false;
     quint64 m_generation = 0;
 
+    // --- large buffers -----------------------------------------------------------------
+    // Freed memory the heap keeps for the next large file's bytes instead of giving it
+    // back; buffers under half of it come from the heap rather than a mapping of their own.
+    static constexpr int LargeBufferHeap = 64 * 1024 * 1024;
+    static void keepLargeBuffers();
+
     // --- syncs nobody waits for ---------------------------------------------------------
     // A tick's round that only makes unannounced lines durable (records, the message log's
     // journal, the append journal) waits here instead of running: it joins the round of

@@ -174,6 +174,24 @@ Storage::Found Storage::lookupFile(const QString &path)
             m_watch.depend(watch, path);
         return {cached, ReadState::Readable};
     }
+    // The version held, only too recent when it was stored to be taken at its stamp's word
+    // (the layer's own write just before, a file read right after a change): compared with
+    // the file instead of read again into memory of its size, which a long list pays for.
+    if (cached && !cached->transient && cached->stamp == stamp && cached->bytes.size() == stamp.size) {
+        m_readCalls += 3;
+        if (FileIo::holdsExactly(native, cached->bytes)) {
+            m_cache.touch(*cached);
+            cached->suspect = false;
+            cached->racy = stamp.isRecent();
+            cached->checkedTurn = m_watch.currentTurn();
+            cached->watch = watch;
+            if (watch >= 0)
+                m_watch.depend(watch, path);
+            m_watch.remember(path, watch, true, stamp);
+            resolved(Problem::Read, path);
+            return {cached, ReadState::Readable};
+        }
+    }
     return readIn(path, native, stamp, watch);
 }
 

@@ -67,6 +67,8 @@ private slots:
     void rewriteOverAnAppendedVersion();
     void lostNotificationsLookAgain();
     void refusedAppendLeavesAnotherWritersBytes();
+    void ownWriteNotReadAgain_data();
+    void ownWriteNotReadAgain();
 
 private:
     QString m_folder;
@@ -264,6 +266,46 @@ void tst_WatchedWrites::rewriteOverAnAppendedVersion()
     QCOMPARE(written.stale, appendedSince);
     QCOMPARE(onDisk(file), expected);
     QCOMPARE(storage.bytes(file), expected == "<missing>" ? QByteArray() : expected);
+}
+
+void tst_WatchedWrites::ownWriteNotReadAgain_data()
+{
+    QTest::addColumn<bool>("patch");   // else a rewrite over the version read
+    QTest::addColumn<bool>("another"); // another program then writes as many bytes
+    QTest::newRow("own patch, then read") << true << false;
+    QTest::newRow("own rewrite, then read") << false << false;
+    QTest::newRow("own patch, another program's write, then read") << true << true;
+    QTest::newRow("own rewrite, another program's write, then read") << false << true;
+}
+
+void tst_WatchedWrites::ownWriteNotReadAgain()
+{
+    // The layer's own write, and the news of it, leave the bytes it holds as they are: a long
+    // list is not read into memory again. Another program's write after it, even within the
+    // same timestamp tick and of the same length, is read.
+    QFETCH(bool, patch);
+    QFETCH(bool, another);
+    Storage &storage = Storage::instance();
+    const QString file = m_folder + QStringLiteral("/list.txt");
+    putOnDisk(file, listOf(400));
+    const std::optional<Storage::Stamp> version = storage.read(file).version;
+    QVERIFY(version);
+    const QByteArray written = withPieces(listOf(400), {{0, "2"}});
+    if (patch)
+        QCOMPARE(int(storage.patch(file, *version, {{0, "2"}}).outcome), int(AtomicWrite::Outcome::Written));
+    else
+        QVERIFY(storage.rewriteOver(file, written, version, false).ok);
+    const QByteArray held = storage.bytes(file);
+    QCOMPARE(held, written);
+    const QByteArray theirs = withPieces(listOf(400), {{0, "3"}});
+    if (another)
+        putOnDisk(file, theirs);
+    // Every write synced and its descriptors closed: all the news of them is out.
+    storage.flushAll();
+    storage.checkForChanges();
+    const QByteArray now = storage.bytes(file);
+    QCOMPARE(now, another ? theirs : written);
+    QCOMPARE(now.isSharedWith(held), !another);
 }
 
 void tst_WatchedWrites::lostNotificationsLookAgain()
