@@ -167,7 +167,8 @@ bool holdsExactly(const QByteArray &native, QByteArrayView bytes)
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got < 0 || (got > 0 && (got > bytes.size() - at || std::memcmp(buffer, bytes.data() + at, size_t(got)) != 0))) {
+        if (got < 0 || (got > 0 && (got > bytes.size() - at ||
+                                    std::memcmp(buffer, bytes.data() + at, size_t(got)) != 0))) {
             same = false;
             break;
         }

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <csignal>
-#include <malloc.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
