@@ -14,10 +14,12 @@
 #include <QStringBuilder>
 #include <QStringList>
 
+#include <algorithm>
 #include <deque>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 bool Records::isUin(const QString &uin)
 {
@@ -100,6 +102,83 @@ std::optional<double> Records::requestCounter(const QString &programPath)
 
 namespace {
 
+// The lines of a file's bytes as one table of where each begins: no allocation per line,
+// where a node per line cost a list of 100,000 numbers tens of ms at its first look. A
+// line ends at CR, LF or the end of the bytes.
+class LineTable
+{
+public:
+    void clear()
+    {
+        m_bytes = {};
+        m_slots.clear();
+        m_used = 0;
+    }
+    // Before any insert: the bytes the lines stand in, and about how many there are.
+    void start(std::string_view bytes, size_t lines)
+    {
+        m_bytes = bytes;
+        size_t size = 16;
+        while (size < 2 * lines)
+            size *= 2;
+        m_slots.assign(size, Free);
+        m_used = 0;
+    }
+    void insert(size_t start, size_t length)
+    {
+        if (start >= Free)
+            return; // beyond 4 GiB: no list file is read that large
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        place(quint32(start), m_bytes.substr(start, length));
+        ++m_used;
+    }
+    bool contains(std::string_view line) const
+    {
+        if (m_slots.empty())
+            return false;
+        for (size_t at = slotOf(line); m_slots[at] != Free; at = (at + 1) & (m_slots.size() - 1)) {
+            const size_t start = m_slots[at];
+            if (m_bytes.substr(start, line.size()) != line)
+                continue;
+            const size_t end = start + line.size();
+            if (end == m_bytes.size() || m_bytes[end] == '\r' || m_bytes[end] == '\n')
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static constexpr quint32 Free = 0xFFFFFFFF;
+    void place(quint32 start, std::string_view line)
+    {
+        size_t at = slotOf(line);
+        while (m_slots[at] != Free)
+            at = (at + 1) & (m_slots.size() - 1);
+        m_slots[at] = start;
+    }
+    // Twice the slots, each line placed again (its end found anew).
+    void grow()
+    {
+        std::vector<quint32> old(std::max<size_t>(16, m_slots.size() * 2), Free);
+        old.swap(m_slots);
+        for (const quint32 start : old) {
+            if (start == Free)
+                continue;
+            const size_t end = m_bytes.find_first_of("\r\n", start);
+            place(start, m_bytes.substr(start, (end == std::string_view::npos ? m_bytes.size() : end) - start));
+        }
+    }
+    size_t slotOf(std::string_view line) const
+    {
+        return std::hash<std::string_view>()(line) & (m_slots.size() - 1);
+    }
+
+    std::string_view m_bytes;
+    std::vector<quint32> m_slots; // where each line begins; Free: an empty slot
+    size_t m_used = 0;
+};
+
 // A list file's numbers kept in memory and read again only when the file changed on
 // disk (a hand edit, the exit sequence deleting it). stopAtEmpty: only the lines before
 // the first empty line count, as the day's list of numbers is scanned.
@@ -115,7 +194,8 @@ struct Membership
     // with the storage layer) and into the lines added since.
     QByteArray bytes;
     std::deque<QByteArray> added;
-    std::unordered_set<std::string_view> members;
+    LineTable lines;                                // the lines of bytes
+    std::unordered_set<std::string_view> members; // the lines added, or decoded
 
     bool contains(const TextFile::Absolute &file, const QString &uin, bool stopAtEmpty)
     {
@@ -132,12 +212,14 @@ struct Membership
             loaded = !now || TextFile::provesContent(file, *now);
         }
         const QByteArray key = uin.toLatin1();
-        return members.count(std::string_view(key.constData(), size_t(key.size()))) > 0;
+        const std::string_view view(key.constData(), size_t(key.size()));
+        return lines.contains(view) || members.count(view) > 0;
     }
 
     void load(bool stopAtEmpty)
     {
         members.clear();
+        lines.clear();
         added.clear();
         stopped = false;
         bytes = TextFile::readBytes(*handle);
@@ -160,22 +242,31 @@ struct Membership
             return;
         }
         // Lines end at CR, LF or CR LF, as splitLines() cuts them.
-        members.reserve(size_t(bytes.count('\n')) + 1);
         const char *const begin = bytes.constData();
         const qsizetype size = bytes.size();
+        // As many lines as line feeds, about: a table too small grows.
+        lines.start(std::string_view(begin, size_t(size)), size_t(bytes.count('\n')) + 1);
+        const auto takeAt = [&](qsizetype start, qsizetype end) {
+            if (stopAtEmpty && start == end) {
+                stopped = true;
+                return false;
+            }
+            lines.insert(size_t(start), size_t(end - start));
+            return true;
+        };
         qsizetype start = 0;
         for (qsizetype at = 0; at < size; ++at) {
             const char c = begin[at];
             if (c != '\r' && c != '\n')
                 continue;
-            if (!take(std::string_view(begin + start, size_t(at - start))))
+            if (!takeAt(start, at))
                 return;
             if (c == '\r' && at + 1 < size && begin[at + 1] == '\n')
                 ++at;
             start = at + 1;
         }
         if (start < size)
-            take(std::string_view(begin + start, size_t(size - start)));
+            takeAt(start, size);
     }
 
     void add(const QString &uin)

@@ -189,6 +189,11 @@ void tst_Records::listedUserFoundInEveryFileForm_data()
     QTest::newRow("an empty line between") << QByteArray("1\r\n\r\n2\r\n");
     QTest::newRow("UTF-8 with its mark") << QByteArray("\xEF\xBB\xBF"
                                                        "1\r\n2\r\n");
+    QTest::newRow("numbers with 3 in them") << QByteArray("13\r\n31\r\n303\r\n1\r\n2\r\n");
+    QByteArray many = "1\r";
+    for (int n = 100; n < 400; ++n)
+        many += QByteArray::number(n) + '\r';
+    QTest::newRow("hundreds of lines ended by CR alone") << many + "2";
 }
 
 // The user list as a hand or another program may have left it: a listed number is known
