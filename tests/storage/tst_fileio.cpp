@@ -12,6 +12,8 @@ class tst_FileIo : public QObject
 private slots:
     void largeFileSniffedByItsEnds_data();
     void largeFileSniffedByItsEnds();
+    void heldBytesComparedWithTheFile_data();
+    void heldBytesComparedWithTheFile();
 };
 
 namespace {
@@ -49,6 +51,39 @@ void tst_FileIo::largeFileSniffedByItsEnds()
     QVERIFY(file.flush());
     QCOMPARE(int(FileIo::sniffEncoding(int(file.handle()), bytes.size())), encoding);
     QCOMPARE(int(FileIo::sniffEncoding(int(file.handle()), 0)), int(FileEncoding::Cp1251));
+}
+
+void tst_FileIo::heldBytesComparedWithTheFile_data()
+{
+    QTest::addColumn<QByteArray>("onDisk");
+    QTest::addColumn<QByteArray>("held");
+    QTest::addColumn<bool>("same");
+    // Over several reads of the small buffer, and a difference in the last of them.
+    const QByteArray large = QByteArray("0123456789").repeated(20'000);
+    QByteArray lastChanged = large;
+    lastChanged[lastChanged.size() - 1] = 'x';
+    QTest::newRow("the same") << large << large << true;
+    QTest::newRow("one byte changed at the end") << large << lastChanged << false;
+    QTest::newRow("the file longer") << large + "\r\n" << large << false;
+    QTest::newRow("the file shorter") << large.first(large.size() - 1) << large << false;
+    QTest::newRow("both empty") << QByteArray() << QByteArray() << true;
+    QTest::newRow("no file") << QByteArray("<none>") << QByteArray() << false;
+}
+
+void tst_FileIo::heldBytesComparedWithTheFile()
+{
+    QFETCH(QByteArray, onDisk);
+    QFETCH(QByteArray, held);
+    QFETCH(bool, same);
+    QTemporaryFile file;
+    QVERIFY(file.open());
+    QString path = file.fileName();
+    if (onDisk == "<none>")
+        path += QStringLiteral(".missing");
+    else
+        QCOMPARE(file.write(onDisk), onDisk.size());
+    file.flush();
+    QCOMPARE(FileIo::holdsExactly(FileIo::nativePath(path), held), same);
 }
 
 QTEST_GUILESS_MAIN(tst_FileIo)
