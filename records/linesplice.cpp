@@ -62,7 +62,7 @@ void File::scanFrom(qsizetype from)
         m_lineFeeds.push_back(at);
 }
 
-void File::settle(qsizetype from, qsizetype firstFeed)
+bool File::settleEncoding()
 {
     // As TextEncoding::of() decides, with the library's vector scans.
     const QByteArrayView view(m_bytes);
@@ -74,9 +74,15 @@ void File::settle(qsizetype from, qsizetype firstFeed)
     m_base = m_encoding == FileEncoding::Utf8Bom ? Bom.size() : 0;
     // Wide text has NULs; most files have none, which memchr() tells at memory speed.
     // (An empty file has no bytes to scan, and no pointer memchr() may be given.)
-    const bool wide = !view.isEmpty() && std::memchr(view.data(), 0, size_t(view.size()))
-                          ? TextEncoding::isWide(view)
-                          : view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF");
+    return !view.isEmpty() && std::memchr(view.data(), 0, size_t(view.size()))
+               ? TextEncoding::isWide(view)
+               : view.startsWith("\xFF\xFE") || view.startsWith("\xFE\xFF");
+}
+
+void File::settle(qsizetype from, qsizetype firstFeed)
+{
+    const bool wide = settleEncoding();
+    const QByteArrayView view(m_bytes);
     // Every LF ends a CR LF (below) and every CR stands in one: as many CRs as LFs.
     for (const char *at = view.data() + from, *end = view.data() + view.size();
          at < end && (at = static_cast<const char *>(std::memchr(at, '\r', size_t(end - at)))) != nullptr;
@@ -213,20 +219,32 @@ File File::spliced(QList<Splice> splices) const
     return result;
 }
 
-File File::patched(const QByteArray &bytes) const
+File File::patched(const QByteArray &bytes, const QList<Splice> &splices) const
 {
-    // Only when the line feeds are exactly where they were (the bytes could be another
-    // version by now); else looked for afresh.
-    const bool same = bytes.size() == m_bytes.size() &&
-                      std::count(bytes.cbegin(), bytes.cend(), '\n') == qsizetype(m_lineFeeds.size()) &&
-                      std::all_of(m_lineFeeds.cbegin(), m_lineFeeds.cend(),
-                                  [&bytes](qsizetype at) { return bytes.at(at) == '\n'; });
-    if (!same)
+    if (bytes.size() != m_bytes.size() || !keepsLineEnds(splices))
         return File(bytes);
-    File result;
+    QList<Splice> sorted = splices;
+    std::sort(sorted.begin(), sorted.end(), [](const Splice &a, const Splice &b) { return a.from < b.from; });
+    const QByteArrayView now(bytes);
+    const QByteArrayView was(m_bytes);
+    const auto hasLineEnd = [](QByteArrayView part) { return part.contains('\n') || part.contains('\r'); };
+    qsizetype at = 0;
+    for (const Splice &splice : std::as_const(sorted)) {
+        if (splice.from < at || now.sliced(at, splice.from - at) != was.sliced(at, splice.from - at) ||
+            hasLineEnd(now.sliced(splice.from, splice.to - splice.from)))
+            return File(bytes);
+        at = splice.to;
+    }
+    if (now.sliced(at) != was.sliced(at))
+        return File(bytes);
+    // Every line end where it was: only what the splices' bytes may change is settled again.
+    File result = *this;
     result.m_bytes = bytes;
-    result.m_lineFeeds = m_lineFeeds;
-    result.settle(0, 0);
+    const bool wide = result.settleEncoding();
+    if (result.m_base != m_base)
+        return File(bytes);
+    result.m_plain =
+        !wide && result.m_feedsAfterReturns && result.m_carriageReturns == qsizetype(result.m_lineFeeds.size());
     return result;
 }
 
@@ -272,7 +290,7 @@ std::optional<Outcome> editOnce(const QString &programPath, const TextFile::Abso
             // they were found.
             const QByteArray now = TextFile::readBytes(path);
             if (file.keepsLineEnds(splices))
-                File::remember(programPath, file.patched(now));
+                File::remember(programPath, file.patched(now, splices));
             else
                 File::remember(programPath, file.spliced(splices));
             return Outcome::Written;

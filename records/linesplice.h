@@ -70,10 +70,11 @@ public:
 
     // This file with splices made (each within the file, none overlapping).
     File spliced(QList<Splice> splices) const;
-    // This file as bytes that are its own with pieces of the same length written over
-    // lines' texts: its line ends are taken over when they are all still there and no
-    // other, else looked for afresh.
-    File patched(const QByteArray &bytes) const;
+    // This file as bytes that are its own with splices (as keepsLineEnds() allows) written
+    // over lines' texts: its line ends are taken over when every other byte is as it was
+    // and the splices' bytes hold none, else looked for afresh (the bytes could be another
+    // version by now).
+    File patched(const QByteArray &bytes, const QList<Splice> &splices) const;
     // Whether splices only write over lines' texts with as many bytes, so that patched()
     // may stand for spliced().
     bool keepsLineEnds(const QList<Splice> &splices) const;
@@ -85,6 +86,8 @@ private:
     // Takes in the bytes from `from` on and the line feeds from `firstFeed` on; what came
     // before was taken in already.
     void settle(qsizetype from, qsizetype firstFeed);
+    // The encoding and where the text begins; true when the text is wide.
+    bool settleEncoding();
 
     QByteArray m_bytes;
     FileEncoding m_encoding = FileEncoding::Cp1251;

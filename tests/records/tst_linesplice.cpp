@@ -259,14 +259,24 @@ void tst_LineSplice::patchedInPlaceKeepsItsLines()
 
 void tst_LineSplice::patchedOverOtherBytesLooksAgain()
 {
-    // Bytes of another version than the one patched (a line end moved, one more): their
-    // lines are where they stand, not where the patched file had them.
+    // Bytes of another version than the one patched (a line end moved, one more, one
+    // written where a text was to be): their lines are where they stand, not where the
+    // patched file had them.
     const LineSplice::File file(QByteArray("1:^:a\r\n2:^:b\r\n"));
-    for (const QByteArray &other : {QByteArray("1:^:\r\na2:^:b\r\n"), QByteArray("1\r\n:a\r\n2:^:b\r\n")}) {
-        const LineSplice::File patched = file.patched(other);
+    const QList<LineSplice::Splice> splices{{4, 5, "A"}, {11, 12, "B"}};
+    QVERIFY(file.keepsLineEnds(splices));
+    for (const QByteArray &other : {QByteArray("1:^:\r\na2:^:b\r\n"), QByteArray("1\r\n:a\r\n2:^:b\r\n"),
+                                    QByteArray("1:^:\n\r\n2:^:B\r\n"), QByteArray("1:^:A\r\n2:^:B\r\n\r\n")}) {
+        const LineSplice::File patched = file.patched(other, splices);
         QCOMPARE(linesOf(patched), linesOf(LineSplice::File(other)));
+        QCOMPARE(patched.lineCount(), LineSplice::File(other).lineCount());
     }
-    QCOMPARE(linesOf(file.patched(QByteArray("1:^:A\r\n2:^:B\r\n"))), (QStringList{"1:^:A", "2:^:B"}));
+    const LineSplice::File patched = file.patched(QByteArray("1:^:A\r\n2:^:B\r\n"), splices);
+    QCOMPARE(linesOf(patched), (QStringList{"1:^:A", "2:^:B"}));
+    QVERIFY(patched.isPlain());
+    // A text no longer plain ASCII: its encoding is taken again.
+    const LineSplice::File utf8 = file.patched(QByteArray("1:^:\xD0\r\n2:^:\xB6\r\n"), {{4, 5, "\xD0"}, {11, 12, "\xB6"}});
+    QCOMPARE(linesOf(utf8), linesOf(LineSplice::File(QByteArray("1:^:\xD0\r\n2:^:\xB6\r\n"))));
 }
 
 void tst_LineSplice::editAfterOwnPatchSeesAnotherProgramsEdit()
