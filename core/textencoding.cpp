@@ -5,6 +5,8 @@
 
 #include <QHash>
 
+#include <cstring>
+
 namespace TextEncoding {
 
 // Russian text in Windows-1251 almost never passes: its small letters are lead bytes
@@ -16,6 +18,14 @@ bool isMultiByteUtf8(QByteArrayView bytes)
     bool multiByte = false;
     qsizetype i = 0;
     while (i < n) {
+        // Runs of ASCII, most of a list file, eight bytes at a time.
+        for (quint64 word = 0; i + 8 <= n; i += 8) {
+            std::memcpy(&word, p + i, sizeof word);
+            if (word & 0x8080808080808080ULL)
+                break;
+        }
+        if (i >= n)
+            break;
         const unsigned char c = p[i];
         if (c < 0x80) {
             ++i;

@@ -243,8 +243,8 @@ File File::patched(const QByteArray &bytes, const QList<Splice> &splices) const
     const bool wide = result.settleEncoding();
     if (result.m_base != m_base)
         return File(bytes);
-    result.m_plain =
-        !wide && result.m_feedsAfterReturns && result.m_carriageReturns == qsizetype(result.m_lineFeeds.size());
+    result.m_plain = !wide && result.m_feedsAfterReturns &&
+                     result.m_carriageReturns == qsizetype(result.m_lineFeeds.size());
     return result;
 }
 

@@ -166,7 +166,8 @@ private:
             if (start == Free)
                 continue;
             const size_t end = m_bytes.find_first_of("\r\n", start);
-            place(start, m_bytes.substr(start, (end == std::string_view::npos ? m_bytes.size() : end) - start));
+            place(start,
+                  m_bytes.substr(start, (end == std::string_view::npos ? m_bytes.size() : end) - start));
         }
     }
     size_t slotOf(std::string_view line) const
@@ -194,7 +195,7 @@ struct Membership
     // with the storage layer) and into the lines added since.
     QByteArray bytes;
     std::deque<QByteArray> added;
-    LineTable lines;                                // the lines of bytes
+    LineTable lines;                              // the lines of bytes
     std::unordered_set<std::string_view> members; // the lines added, or decoded
 
     bool contains(const TextFile::Absolute &file, const QString &uin, bool stopAtEmpty)

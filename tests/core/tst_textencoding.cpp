@@ -37,6 +37,16 @@ void tst_TextEncoding::encodingOfBytes_data()
     QTest::newRow("beyond U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << int(FileEncoding::Cp1251);
     QTest::newRow("cut sequence") << QByteArray("ok \xD0") << int(FileEncoding::Cp1251);
     QTest::newRow("four bytes") << QByteArray("\xF0\x9F\x98\x80") << int(FileEncoding::Utf8);
+    // Long runs of ASCII around the letters, ending off and on an eight-byte step.
+    QTest::newRow("ascii, 64 bytes") << QByteArray(64, 'a') << int(FileEncoding::Cp1251);
+    QTest::newRow("UTF-8 after 13 ASCII bytes")
+        << QByteArray(13, 'a') + Russian.toUtf8() + QByteArray(21, 'b') << int(FileEncoding::Utf8);
+    QTest::newRow("1251 after 40 ASCII bytes")
+        << QByteArray(40, 'a') + Cp1251::encode(Russian) << int(FileEncoding::Cp1251);
+    QTest::newRow("cut sequence after 31 ASCII bytes")
+        << QByteArray(31, 'a') + "\xD0" << int(FileEncoding::Cp1251);
+    QTest::newRow("UTF-8, then a 1251 byte far on")
+        << Russian.toUtf8() + QByteArray(100, 'a') + "\xC0" << int(FileEncoding::Cp1251);
 }
 
 void tst_TextEncoding::encodingOfBytes()

@@ -265,8 +265,9 @@ void tst_LineSplice::patchedOverOtherBytesLooksAgain()
     const LineSplice::File file(QByteArray("1:^:a\r\n2:^:b\r\n"));
     const QList<LineSplice::Splice> splices{{4, 5, "A"}, {11, 12, "B"}};
     QVERIFY(file.keepsLineEnds(splices));
-    for (const QByteArray &other : {QByteArray("1:^:\r\na2:^:b\r\n"), QByteArray("1\r\n:a\r\n2:^:b\r\n"),
-                                    QByteArray("1:^:\n\r\n2:^:B\r\n"), QByteArray("1:^:A\r\n2:^:B\r\n\r\n")}) {
+    for (const QByteArray &other :
+         {QByteArray("1:^:\r\na2:^:b\r\n"), QByteArray("1\r\n:a\r\n2:^:b\r\n"),
+          QByteArray("1:^:\n\r\n2:^:B\r\n"), QByteArray("1:^:A\r\n2:^:B\r\n\r\n")}) {
         const LineSplice::File patched = file.patched(other, splices);
         QCOMPARE(linesOf(patched), linesOf(LineSplice::File(other)));
         QCOMPARE(patched.lineCount(), LineSplice::File(other).lineCount());
@@ -275,7 +276,8 @@ void tst_LineSplice::patchedOverOtherBytesLooksAgain()
     QCOMPARE(linesOf(patched), (QStringList{"1:^:A", "2:^:B"}));
     QVERIFY(patched.isPlain());
     // A text no longer plain ASCII: its encoding is taken again.
-    const LineSplice::File utf8 = file.patched(QByteArray("1:^:\xD0\r\n2:^:\xB6\r\n"), {{4, 5, "\xD0"}, {11, 12, "\xB6"}});
+    const LineSplice::File utf8 =
+        file.patched(QByteArray("1:^:\xD0\r\n2:^:\xB6\r\n"), {{4, 5, "\xD0"}, {11, 12, "\xB6"}});
     QCOMPARE(linesOf(utf8), linesOf(LineSplice::File(QByteArray("1:^:\xD0\r\n2:^:\xB6\r\n"))));
 }
 
