@@ -9,6 +9,7 @@
 #include "storage/atomicwrite.h"
 #include "storage/textfile.h"
 
+#include <QVarLengthArray>
 #include <QHash>
 #include <QSet>
 #include <QStringBuilder>
@@ -131,7 +132,12 @@ struct Membership
             // A stamp of this very moment could hide a second change: read next time too.
             loaded = !now || TextFile::provesContent(file, *now);
         }
-        const QByteArray key = uin.toLatin1();
+        // The number as a list's line holds it, without a heap copy for each message.
+        QVarLengthArray<char, 32> key(uin.size());
+        for (qsizetype i = 0; i < uin.size(); ++i) {
+            const char16_t c = uin.at(i).unicode();
+            key[i] = c < 0x100 ? char(c) : '?';
+        }
         return members.count(std::string_view(key.constData(), size_t(key.size()))) > 0;
     }
 

@@ -114,6 +114,53 @@ void Outbox::refresh(Entry &entry)
     entry.estimatedParts = parts;
 }
 
+Outbox::Waiting &Outbox::CauseCounts::operator[](const QString &cause)
+{
+    for (auto &[known, waiting] : m_few) {
+        if (known == cause)
+            return waiting;
+    }
+    if (!m_many.isEmpty() || m_few.size() >= SmallCauses) {
+        // Many causes: the hash holds them all.
+        for (auto &[known, waiting] : m_few)
+            m_many.insert(known, waiting);
+        m_few.clear();
+        return m_many[cause];
+    }
+    m_few.append({cause, Waiting{}});
+    return m_few.last().second;
+}
+
+Outbox::Waiting Outbox::CauseCounts::value(const QString &cause) const
+{
+    for (const auto &[known, waiting] : m_few) {
+        if (known == cause)
+            return waiting;
+    }
+    return m_many.value(cause);
+}
+
+void Outbox::CauseCounts::countOut(const QString &cause, qsizetype characters)
+{
+    for (qsizetype i = 0; i < m_few.size(); ++i) {
+        Waiting &waiting = m_few[i].second;
+        if (m_few.at(i).first != cause)
+            continue;
+        --waiting.texts;
+        waiting.characters -= characters;
+        if (waiting.texts <= 0)
+            m_few.remove(i);
+        return;
+    }
+    const auto it = m_many.find(cause);
+    if (it == m_many.end())
+        return;
+    --it->texts;
+    it->characters -= characters;
+    if (it->texts <= 0)
+        m_many.erase(it);
+}
+
 void Outbox::countIn(Queue &queue, const Line &line)
 {
     Waiting &waiting = queue.byCause[line.cause];
@@ -125,13 +172,7 @@ void Outbox::countIn(Queue &queue, const Line &line)
 
 void Outbox::countOut(Queue &queue, const Line &line)
 {
-    const auto it = queue.byCause.find(line.cause);
-    if (it != queue.byCause.end()) {
-        --it->texts;
-        it->characters -= line.body.size();
-        if (it->texts <= 0)
-            queue.byCause.erase(it);
-    }
+    queue.byCause.countOut(line.cause, line.body.size());
     --queue.unstarted.texts;
     queue.unstarted.characters -= line.body.size();
 }
@@ -289,15 +330,15 @@ void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin, con
                                             const std::function<bool(const QString &)> &counted) {
         QString most;
         qsizetype mostWaiting = -1;
-        for (auto it = queue.byCause.cbegin(); it != queue.byCause.cend(); ++it) {
-            if (!counted(it.key()))
-                continue;
-            const qsizetype waiting = byCharacters ? it->characters : it->texts;
-            if (waiting > mostWaiting || (waiting == mostWaiting && it.key() == pusher)) {
-                most = it.key();
+        queue.byCause.forEach([&](const QString &cause, const Waiting &counts) {
+            if (!counted(cause))
+                return;
+            const qsizetype waiting = byCharacters ? counts.characters : counts.texts;
+            if (waiting > mostWaiting || (waiting == mostWaiting && cause == pusher)) {
+                most = cause;
                 mostWaiting = waiting;
             }
-        }
+        });
         return most;
     };
     const auto drop = [&](const QString &cause) {
