@@ -239,18 +239,24 @@ bool Outbox::admits(Kind kind, const QString &toUin, const QString &cause, qsize
 
 Outbox::Queue &Outbox::queueFor(Lane &lane, const QString &toUin)
 {
-    auto it = lane.byRecipient.find(toUin);
-    if (it == lane.byRecipient.end()) {
-        it = lane.byRecipient.insert(toUin, Queue{});
-        // Before everybody served since he was. The turn is in the order of the last
-        // sends, so the place is found by halves.
-        const quint64 served = lane.lastServed.value(toUin);
-        const auto at = std::upper_bound(
-            lane.turn.begin(), lane.turn.end(), served,
-            [&lane](quint64 mine, const QString &other) { return mine < lane.lastServed.value(other); });
-        lane.turn.insert(at, toUin);
+    // One look-up whether the queue is new or not.
+    const qsizetype before = lane.byRecipient.size();
+    Queue &queue = lane.byRecipient[toUin];
+    if (lane.byRecipient.size() == before)
+        return queue;
+    if (lane.turn.empty()) {
+        // Nobody else waits: no place to look for.
+        lane.turn.push_back(toUin);
+        return queue;
     }
-    return it.value();
+    // Before everybody served since he was. The turn is in the order of the last
+    // sends, so the place is found by halves.
+    const quint64 served = lane.lastServed.value(toUin);
+    const auto at = std::upper_bound(
+        lane.turn.begin(), lane.turn.end(), served,
+        [&lane](quint64 mine, const QString &other) { return mine < lane.lastServed.value(other); });
+    lane.turn.insert(at, toUin);
+    return queue;
 }
 
 void Outbox::enqueue(Kind kind, Lane &lane, const QString &toUin, Entry entry)
@@ -497,12 +503,15 @@ Outbox::Taken Outbox::takeFrom(Kind kind, Lane &lane, const MayGo &mayGo, qint64
 {
     auto pos = lane.turn.begin();
     qsizetype index = 0;
+    // The queue of the recipient found, when it was looked up on the way.
+    auto it = lane.byRecipient.end();
     for (; pos != lane.turn.end(); ++pos) {
         if (mayGo && !mayGo(*pos))
             continue;
         if (lane.timed == 0)
             break;
-        index = nextEntry(lane.byRecipient[*pos], nowMs);
+        it = lane.byRecipient.find(*pos);
+        index = it == lane.byRecipient.end() ? -1 : nextEntry(it.value(), nowMs);
         if (index >= 0)
             break;
     }
@@ -510,7 +519,8 @@ Outbox::Taken Outbox::takeFrom(Kind kind, Lane &lane, const MayGo &mayGo, qint64
         return Taken::Refused;
     const QString toUin = *pos;
     lane.turn.erase(pos);
-    auto it = lane.byRecipient.find(toUin);
+    if (lane.timed == 0)
+        it = lane.byRecipient.find(toUin);
     Queue &queue = it.value();
     const auto at = queue.entries.begin() + index;
     Entry &entry = *at;
@@ -560,7 +570,7 @@ QString Outbox::cutPart(Queue &queue, Entry &entry, qint64 nowMs, bool *done)
 {
     if (entry.shape == Shape::Whole) {
         const Line line = std::move(entry.lines.front());
-        entry.lines.pop_front();
+        entry.lines.remove(0);
         if (!line.started)
             countOut(queue, line);
         entry.characters -= line.size();
@@ -593,7 +603,7 @@ QString Outbox::cutPart(Queue &queue, Entry &entry, qint64 nowMs, bool *done)
         if (*done) {
             if (inParts)
                 part += LastPartTail;
-            entry.lines.pop_front();
+            entry.lines.remove(0);
         } else if (entry.spacing.intervalMs > 0 && nowMs != AnyTime) {
             entry.spacing.notBeforeMs = nowMs + entry.spacing.intervalMs;
         }

@@ -273,8 +273,9 @@ private:
         // A merged delivery's causes are its lines'.
         QString cause;
         bool chat = false;
-        // QList, not std::deque: an empty deque allocates, and every message makes one.
-        QList<Line> lines;
+        // Not std::deque (an empty one allocates) nor a QList (its one line would): a text
+        // is one line, held in place; a delivery's many lines move to the heap.
+        QVarLengthArray<Line, 1> lines;
         qsizetype characters = 0;
         qsizetype estimatedParts = 1;
         bool started = false;
