@@ -9,11 +9,11 @@
 #include "storage/atomicwrite.h"
 #include "storage/textfile.h"
 
-#include <QVarLengthArray>
 #include <QHash>
 #include <QSet>
 #include <QStringBuilder>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <deque>
 #include <optional>
