@@ -73,7 +73,9 @@ bool assigns(QStringView line, int slot, QStringView uin)
 // At the message's arrival when there is one: the clock is read once a message.
 QString activityLine(const QString &uin, const QDateTime &at)
 {
-    return uin % QLatin1Char(' ') % DateTexts::dateTimeText(at.isValid() ? at : Clock::instance().now());
+    const QDateTime when = at.isValid() ? at : Clock::instance().now();
+    return uin % QLatin1Char(' ') % DateTexts::dateText(when.date()) % QLatin1Char(' ') %
+           DateTexts::timeText(when.time());
 }
 
 // Drops the lines drop says yes to, over the version read (the operator may edit the

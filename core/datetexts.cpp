@@ -1,5 +1,7 @@
 #include "core/datetexts.h"
 
+#include <QStringBuilder>
+
 namespace DateTexts {
 
 namespace {
@@ -78,7 +80,8 @@ QString dateTimeText(const QDateTime &dateTime)
 {
     if (!dateTime.isValid())
         return {};
-    return dateText(dateTime.date()) + QLatin1Char(' ') + timeText(dateTime.time());
+    // Built in one allocation: the activity list and the records write it for every message.
+    return dateText(dateTime.date()) % QLatin1Char(' ') % timeText(dateTime.time());
 }
 
 std::optional<QDate> parseDate(const QString &text)

@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 Random *g_random = nullptr;
@@ -27,16 +28,30 @@ void Random::setInstance(Random *random)
     g_random = random;
 }
 
+namespace {
+// The global generator takes a lock for every number; a message's cookie asks for eight.
+// Each thread draws from its own, seeded once from the system's.
+QRandomGenerator &threadGenerator()
+{
+    thread_local QRandomGenerator generator = [] {
+        std::array<quint32, 8> seed{};
+        QRandomGenerator::system()->fillRange(seed.data(), qsizetype(seed.size()));
+        return QRandomGenerator(seed.data(), qsizetype(seed.size()));
+    }();
+    return generator;
+}
+} // namespace
+
 int SystemRandom::bounded(int n)
 {
     if (n < 1)
         return 0;
-    return QRandomGenerator::global()->bounded(n);
+    return threadGenerator().bounded(n);
 }
 
 double SystemRandom::unit()
 {
-    return QRandomGenerator::global()->generateDouble();
+    return threadGenerator().generateDouble();
 }
 
 int ScriptedRandom::bounded(int n)

@@ -431,7 +431,10 @@ void AnswerEngine::queueAnswer(int slot, const QString &toUin, const QString &te
 
 int AnswerEngine::answerInterval() const
 {
-    return Settings::read().answerDelayMs();
+    // Asked for every answer: worked out once a version of the settings.
+    const Settings settings = Settings::read();
+    thread_local TextFile::PerVersion<QString, int> interval;
+    return interval.of(settings.text(), [&settings](const QString &) { return settings.answerDelayMs(); });
 }
 
 StageOutcome AnswerEngine::stageAnswerTimer(MessageState &state)

@@ -6,6 +6,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 
 #include <memory>
 #include <optional>
@@ -21,20 +23,27 @@ constexpr qsizetype MaxWaiting = 256 * 1024;
 
 // Writes the entry of bytes at the end of out: its text is ASCII, so it goes in as bytes,
 // formatted in place.
+// Each byte's text ("4F "), with a fourth byte the next write covers.
+constexpr std::array<std::array<char, 4>, 256> ByteTexts = [] {
+    constexpr char digits[] = "0123456789ABCDEF";
+    std::array<std::array<char, 4>, 256> texts{};
+    for (int b = 0; b < 256; ++b)
+        texts[size_t(b)] = {digits[b >> 4], digits[b & 0x0F], ' ', '\0'};
+    return texts;
+}();
+
 void appendEntry(QByteArray &out, QByteArrayView bytes)
 {
-    static constexpr char digits[] = "0123456789ABCDEF";
     const qsizetype head = qsizetype(sizeof Head) - 1;
     const qsizetype tail = qsizetype(sizeof Tail) - 1;
+    static_assert(sizeof Tail - 1 >= 1, "a byte's fourth character lands on the tail");
     const qsizetype at = out.size();
     out.resize(at + head + 3 * bytes.size() + tail);
     char *to = out.data() + at;
     to = std::copy_n(Head, head, to);
     for (const char c : bytes) {
-        const auto b = quint8(c);
-        *to++ = digits[b >> 4];
-        *to++ = digits[b & 0x0F];
-        *to++ = ' ';
+        std::memcpy(to, ByteTexts[quint8(c)].data(), 4);
+        to += 3;
     }
     std::copy_n(Tail, tail, to);
 }

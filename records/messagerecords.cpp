@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QStringBuilder>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <deque>
@@ -212,7 +213,12 @@ struct Membership
             // A stamp of this very moment could hide a second change: read next time too.
             loaded = !now || TextFile::provesContent(file, *now);
         }
-        const QByteArray key = uin.toLatin1();
+        // The number as a list's line holds it, without a heap copy for each message.
+        QVarLengthArray<char, 32> key(uin.size());
+        for (qsizetype i = 0; i < uin.size(); ++i) {
+            const char16_t c = uin.at(i).unicode();
+            key[i] = c < 0x100 ? char(c) : '?';
+        }
         const std::string_view view(key.constData(), size_t(key.size()));
         return lines.contains(view) || members.count(view) > 0;
     }

@@ -114,6 +114,53 @@ void Outbox::refresh(Entry &entry)
     entry.estimatedParts = parts;
 }
 
+Outbox::Waiting &Outbox::CauseCounts::operator[](const QString &cause)
+{
+    for (auto &[known, waiting] : m_few) {
+        if (known == cause)
+            return waiting;
+    }
+    if (!m_many.isEmpty() || m_few.size() >= SmallCauses) {
+        // Many causes: the hash holds them all.
+        for (auto &[known, waiting] : m_few)
+            m_many.insert(known, waiting);
+        m_few.clear();
+        return m_many[cause];
+    }
+    m_few.append({cause, Waiting{}});
+    return m_few.last().second;
+}
+
+Outbox::Waiting Outbox::CauseCounts::value(const QString &cause) const
+{
+    for (const auto &[known, waiting] : m_few) {
+        if (known == cause)
+            return waiting;
+    }
+    return m_many.value(cause);
+}
+
+void Outbox::CauseCounts::countOut(const QString &cause, qsizetype characters)
+{
+    for (qsizetype i = 0; i < m_few.size(); ++i) {
+        Waiting &waiting = m_few[i].second;
+        if (m_few.at(i).first != cause)
+            continue;
+        --waiting.texts;
+        waiting.characters -= characters;
+        if (waiting.texts <= 0)
+            m_few.remove(i);
+        return;
+    }
+    const auto it = m_many.find(cause);
+    if (it == m_many.end())
+        return;
+    --it->texts;
+    it->characters -= characters;
+    if (it->texts <= 0)
+        m_many.erase(it);
+}
+
 void Outbox::countIn(Queue &queue, const Line &line)
 {
     Waiting &waiting = queue.byCause[line.cause];
@@ -125,13 +172,7 @@ void Outbox::countIn(Queue &queue, const Line &line)
 
 void Outbox::countOut(Queue &queue, const Line &line)
 {
-    const auto it = queue.byCause.find(line.cause);
-    if (it != queue.byCause.end()) {
-        --it->texts;
-        it->characters -= line.body.size();
-        if (it->texts <= 0)
-            queue.byCause.erase(it);
-    }
+    queue.byCause.countOut(line.cause, line.body.size());
     --queue.unstarted.texts;
     queue.unstarted.characters -= line.body.size();
 }
@@ -198,18 +239,24 @@ bool Outbox::admits(Kind kind, const QString &toUin, const QString &cause, qsize
 
 Outbox::Queue &Outbox::queueFor(Lane &lane, const QString &toUin)
 {
-    auto it = lane.byRecipient.find(toUin);
-    if (it == lane.byRecipient.end()) {
-        it = lane.byRecipient.insert(toUin, Queue{});
-        // Before everybody served since he was. The turn is in the order of the last
-        // sends, so the place is found by halves.
-        const quint64 served = lane.lastServed.value(toUin);
-        const auto at = std::upper_bound(
-            lane.turn.begin(), lane.turn.end(), served,
-            [&lane](quint64 mine, const QString &other) { return mine < lane.lastServed.value(other); });
-        lane.turn.insert(at, toUin);
+    // One look-up whether the queue is new or not.
+    const qsizetype before = lane.byRecipient.size();
+    Queue &queue = lane.byRecipient[toUin];
+    if (lane.byRecipient.size() == before)
+        return queue;
+    if (lane.turn.empty()) {
+        // Nobody else waits: no place to look for.
+        lane.turn.push_back(toUin);
+        return queue;
     }
-    return it.value();
+    // Before everybody served since he was. The turn is in the order of the last
+    // sends, so the place is found by halves.
+    const quint64 served = lane.lastServed.value(toUin);
+    const auto at = std::upper_bound(
+        lane.turn.begin(), lane.turn.end(), served,
+        [&lane](quint64 mine, const QString &other) { return mine < lane.lastServed.value(other); });
+    lane.turn.insert(at, toUin);
+    return queue;
 }
 
 void Outbox::enqueue(Kind kind, Lane &lane, const QString &toUin, Entry entry)
@@ -289,15 +336,15 @@ void Outbox::keepWithinBounds(Kind kind, Queue &queue, const QString &toUin, con
                                             const std::function<bool(const QString &)> &counted) {
         QString most;
         qsizetype mostWaiting = -1;
-        for (auto it = queue.byCause.cbegin(); it != queue.byCause.cend(); ++it) {
-            if (!counted(it.key()))
-                continue;
-            const qsizetype waiting = byCharacters ? it->characters : it->texts;
-            if (waiting > mostWaiting || (waiting == mostWaiting && it.key() == pusher)) {
-                most = it.key();
+        queue.byCause.forEach([&](const QString &cause, const Waiting &counts) {
+            if (!counted(cause))
+                return;
+            const qsizetype waiting = byCharacters ? counts.characters : counts.texts;
+            if (waiting > mostWaiting || (waiting == mostWaiting && cause == pusher)) {
+                most = cause;
                 mostWaiting = waiting;
             }
-        }
+        });
         return most;
     };
     const auto drop = [&](const QString &cause) {
@@ -456,12 +503,15 @@ Outbox::Taken Outbox::takeFrom(Kind kind, Lane &lane, const MayGo &mayGo, qint64
 {
     auto pos = lane.turn.begin();
     qsizetype index = 0;
+    // The queue of the recipient found, when it was looked up on the way.
+    auto it = lane.byRecipient.end();
     for (; pos != lane.turn.end(); ++pos) {
         if (mayGo && !mayGo(*pos))
             continue;
         if (lane.timed == 0)
             break;
-        index = nextEntry(lane.byRecipient[*pos], nowMs);
+        it = lane.byRecipient.find(*pos);
+        index = it == lane.byRecipient.end() ? -1 : nextEntry(it.value(), nowMs);
         if (index >= 0)
             break;
     }
@@ -469,7 +519,8 @@ Outbox::Taken Outbox::takeFrom(Kind kind, Lane &lane, const MayGo &mayGo, qint64
         return Taken::Refused;
     const QString toUin = *pos;
     lane.turn.erase(pos);
-    auto it = lane.byRecipient.find(toUin);
+    if (lane.timed == 0)
+        it = lane.byRecipient.find(toUin);
     Queue &queue = it.value();
     const auto at = queue.entries.begin() + index;
     Entry &entry = *at;
@@ -519,7 +570,7 @@ QString Outbox::cutPart(Queue &queue, Entry &entry, qint64 nowMs, bool *done)
 {
     if (entry.shape == Shape::Whole) {
         const Line line = std::move(entry.lines.front());
-        entry.lines.pop_front();
+        entry.lines.remove(0);
         if (!line.started)
             countOut(queue, line);
         entry.characters -= line.size();
@@ -552,7 +603,7 @@ QString Outbox::cutPart(Queue &queue, Entry &entry, qint64 nowMs, bool *done)
         if (*done) {
             if (inParts)
                 part += LastPartTail;
-            entry.lines.pop_front();
+            entry.lines.remove(0);
         } else if (entry.spacing.intervalMs > 0 && nowMs != AnyTime) {
             entry.spacing.notBeforeMs = nowMs + entry.spacing.intervalMs;
         }

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <deque>
@@ -272,8 +273,9 @@ private:
         // A merged delivery's causes are its lines'.
         QString cause;
         bool chat = false;
-        // QList, not std::deque: an empty deque allocates, and every message makes one.
-        QList<Line> lines;
+        // Not std::deque (an empty one allocates) nor a QList (its one line would): a text
+        // is one line, held in place; a delivery's many lines move to the heap.
+        QVarLengthArray<Line, 1> lines;
         qsizetype characters = 0;
         qsizetype estimatedParts = 1;
         bool started = false;
@@ -289,8 +291,33 @@ private:
     // A cause's texts waiting for a recipient that have not started going out.
     struct Waiting
     {
+        // Declared, so the type is whole before the class is (for the small array below).
+        constexpr Waiting() noexcept {}
         qsizetype texts = 0;
         qsizetype characters = 0;
+    };
+    // Waiting texts by cause. A recipient's queue mostly holds one cause or a few: they are
+    // kept in place, so a queue made and emptied for each message allocates nothing for
+    // them; past SmallCauses they move to a hash, as a room's many writers may need.
+    class CauseCounts
+    {
+    public:
+        Waiting &operator[](const QString &cause);
+        Waiting value(const QString &cause) const;
+        // Takes a text of characters off cause; a cause with none left is forgotten.
+        void countOut(const QString &cause, qsizetype characters);
+        template<typename Visit> void forEach(Visit &&visit) const
+        {
+            for (const auto &[cause, waiting] : m_few)
+                visit(cause, waiting);
+            for (auto it = m_many.cbegin(); it != m_many.cend(); ++it)
+                visit(it.key(), it.value());
+        }
+
+    private:
+        static constexpr qsizetype SmallCauses = 8;
+        QVarLengthArray<std::pair<QString, Waiting>, 1> m_few;
+        QHash<QString, Waiting> m_many;
     };
     struct Queue
     {
@@ -300,7 +327,7 @@ private:
         // that moved between two checks is its recipient's own backlog, not stale.
         quint64 taken = 0;
         quint64 takenAtCheck = 0;
-        QHash<QString, Waiting> byCause;
+        CauseCounts byCause;
         Waiting unstarted;
     };
     struct Lane
