@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -27,6 +28,7 @@ constexpr qint64 SniffTail = 64 * 1024;
 std::atomic<quint64> g_looks{0};
 std::atomic<quint64> g_writes{0};
 std::atomic<quint64> g_writesAt{0};
+std::atomic<quint64> g_readsAt{0};
 
 } // namespace
 
@@ -142,6 +144,7 @@ bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out)
 bool preadAll(int fd, char *data, qint64 size, qint64 offset)
 {
     while (size > 0) {
+        g_readsAt.fetch_add(1, std::memory_order_relaxed);
         const ssize_t got = ::pread(fd, data, size_t(size), offset);
         if (got < 0 && errno == EINTR)
             continue;
@@ -207,6 +210,15 @@ int statPath(const QByteArray &native, struct stat &st)
     return ::stat(native.constData(), &st);
 }
 
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 quint64 lookCount()
 {
     return g_looks.load(std::memory_order_relaxed);
@@ -220,6 +232,11 @@ quint64 writeCount()
 quint64 writeAtCount()
 {
     return g_writesAt.load(std::memory_order_relaxed);
+}
+
+quint64 readAtCount()
+{
+    return g_readsAt.load(std::memory_order_relaxed);
 }
 
 bool makeParent(const QString &path, QString *error, QStringList *created)
