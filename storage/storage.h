@@ -359,6 +359,8 @@ public:
     quint64 roundsRun() const { return m_worker.roundsRun(); }
     // Times a round's end woke the event loop (tests and benchmarks).
     quint64 roundAnswers() const { return m_worker.answers(); }
+    // The sync worker sleeps with no time-out, nothing queued (tests).
+    bool syncWorkerWaits() const { return m_worker.waitsForWork(); }
 
     // The period of the background timer (tests shorten it).
     void setTickInterval(int ms);
