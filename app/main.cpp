@@ -8,6 +8,7 @@
 #include "mainwindow/main_window.h"
 #include "mainwindow/pictures.h"
 #include "platform/dialogs.h"
+#include "storage/fileio.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 
@@ -21,6 +22,7 @@ int main(int argc, char *argv[])
     SystemClock::settleTimeZone();
     ProgramStart::chooseOffscreenWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
+    FileIo::raiseDescriptorLimit();
     // Every read and write of the program folder goes through this storage layer; what
     // it holds back is written when the application is about to quit.
     Storage storage;

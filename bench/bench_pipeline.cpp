@@ -27,6 +27,7 @@
 #include "records/messagerecords.h"
 #include "session/outbox.h"
 #include "setupwrite.h"
+#include "storage/fileio.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <optional>
 #include <vector>
 
@@ -463,8 +465,17 @@ void BM_Batch(benchmark::State &state)
     for (MessageState &each : messages)
         (void)distribution.distribute(each); // a referral is counted by the callback
     runBatch();
+    // The main thread's own CPU beside the process's (the sync worker's included there).
+    const auto threadCpuNs = [] {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    };
+    const qint64 mainBefore = threadCpuNs();
     for (auto _ : state)
         message();
+    const qint64 mainCpu = threadCpuNs() - mainBefore;
+    state.counters["main_us"] = double(mainCpu) / 1e3 / double(std::max<qint64>(state.iterations(), 1));
     Storage::instance().flushAll();
     Storage::discard();
     Clock::setInstance(nullptr);
@@ -650,6 +661,7 @@ int main(int argc, char **argv)
     // As the program does at start.
     SystemClock::settleTimeZone();
     QCoreApplication app(argc, argv);
+    FileIo::raiseDescriptorLimit();
     // By default each case runs long enough for the message log to be folded in the
     // background during the run; --benchmark_min_time overrides it (the smoke test).
     std::vector<char *> args(argv, argv + argc);

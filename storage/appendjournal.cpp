@@ -487,7 +487,8 @@ bool AppendJournal::drop(QStringView fileName, QString *failure)
         if (held.fileName == fileName)
             held.dropped = true;
     }
-    m_forceCheckpoint = true;
+    // Only its own descriptor is synced at the next tick (dropped ones go to every round):
+    // the other files' records still stand in the journal and wait for their checkpoint.
     return true;
 }
 
@@ -518,6 +519,7 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
             m_pending.clear();
             m_unsynced = false;
             ++m_heldTicks;
+            droppedToRound(round);
             return true;
         }
         // Not in the journal: the files themselves are synced by this round, or by the
@@ -530,8 +532,28 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
         m_newNames.clear();   // synced with their files below
         m_identified.clear(); // the identities went with the records
         toRound(round);
+    } else {
+        droppedToRound(round);
     }
     return ok;
+}
+
+void AppendJournal::droppedToRound(SyncRound &round)
+{
+    // A file the layer wrote anew or removed: its records no longer stand, so what was
+    // appended to it is kept by its own sync, now.
+    for (auto it = m_held.begin(); it != m_held.end();) {
+        if (!it->dropped) {
+            ++it;
+            continue;
+        }
+        if (it->fd)
+            round.add(it->fd, it->device, it->inode);
+        else
+            round.addPath(m_folder + QLatin1Char('/') + it->fileName, it->device, it->inode);
+        m_droppedInRound.append(*it);
+        it = m_held.erase(it);
+    }
 }
 
 void AppendJournal::checkpoint(SyncRound &round)
@@ -566,6 +588,12 @@ void AppendJournal::toRound(SyncRound &round)
 
 void AppendJournal::afterRound(bool synced)
 {
+    // Dropped files the round did not make durable: tried again with the next.
+    if (!synced) {
+        for (const Held &held : std::as_const(m_droppedInRound))
+            m_held.insert({held.device, held.inode}, held);
+    }
+    m_droppedInRound.clear();
     if (m_checkpointAt < 0) {
         // The journal's records may not be durable: the files are, at the next tick.
         if (!synced && !m_held.isEmpty())

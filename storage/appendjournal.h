@@ -112,7 +112,10 @@ public:
     // A checkpoint's files wait for their round (its end is afterRound()).
     bool checkpointWaits() const { return m_checkpointAt >= 0; }
     // Nothing held, nothing open: the owner may let it go.
-    bool idle() const { return !waits() && m_fd < 0 && m_held.isEmpty() && m_inRound.isEmpty(); }
+    bool idle() const
+    {
+        return !waits() && m_fd < 0 && m_held.isEmpty() && m_inRound.isEmpty() && m_droppedInRound.isEmpty();
+    }
 
 private:
     // An append's ('+') or a patch's ('*') record; old is empty for an append.
@@ -130,6 +133,7 @@ private:
     bool open(QString *failure);
     bool write(const QByteArray &bytes, QString *failure);
     void toRound(SyncRound &round);
+    void droppedToRound(SyncRound &round);
     void closeAndRemove();
 
     QString m_folder;
@@ -147,6 +151,7 @@ private:
     // Files whose identity the journal holds (see "@").
     QSet<std::pair<quint64, quint64>> m_identified;
     QList<Held> m_inRound;
+    QList<Held> m_droppedInRound; // dropped files synced by the round under way
     int m_heldTicks = 0;
     qint64 m_recordsHeld = 0; // records since the last checkpoint
     bool m_forceCheckpoint = false;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <mutex>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -28,6 +29,7 @@ constexpr qint64 SniffTail = 64 * 1024;
 std::atomic<quint64> g_looks{0};
 std::atomic<quint64> g_writes{0};
 std::atomic<quint64> g_writesAt{0};
+std::atomic<quint64> g_readsAt{0};
 
 } // namespace
 
@@ -183,6 +185,7 @@ bool holdsExactly(const QByteArray &native, QByteArrayView bytes)
 bool preadAll(int fd, char *data, qint64 size, qint64 offset)
 {
     while (size > 0) {
+        g_readsAt.fetch_add(1, std::memory_order_relaxed);
         const ssize_t got = ::pread(fd, data, size_t(size), offset);
         if (got < 0 && errno == EINTR)
             continue;
@@ -248,6 +251,15 @@ int statPath(const QByteArray &native, struct stat &st)
     return ::stat(native.constData(), &st);
 }
 
+void raiseDescriptorLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
+        return;
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 quint64 lookCount()
 {
     return g_looks.load(std::memory_order_relaxed);
@@ -261,6 +273,11 @@ quint64 writeCount()
 quint64 writeAtCount()
 {
     return g_writesAt.load(std::memory_order_relaxed);
+}
+
+quint64 readAtCount()
+{
+    return g_readsAt.load(std::memory_order_relaxed);
 }
 
 bool makeParent(const QString &path, QString *error, QStringList *created)

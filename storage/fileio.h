@@ -33,6 +33,10 @@ int openFile(const char *native, int flags, mode_t mode = 0);
 int withDescriptor(const std::function<int()> &make);
 // What gives kept descriptors back: true when it gave any. nullptr: none.
 void setDescriptorRelief(std::function<bool()> relief);
+// Raises the process's soft descriptor limit to its hard one, as a server does at start:
+// the layer keeps a descriptor open for each file appended to again and again (each
+// sender's day file), a share of the limit. Nothing in the program uses select().
+void raiseDescriptorLimit();
 
 // Reads a regular file whole; false with errno set when it cannot be opened or read.
 bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out);
@@ -86,10 +90,11 @@ using CallRecorder = std::function<void(Call call, const QString &path)>;
 // nullptr ends the recording.
 void setCallRecorder(CallRecorder recorder);
 
-// Looks at files (stat, fstat), writes and writes at an offset made through the calls
-// above since the process started (tests and benchmarks).
+// Looks at files (stat, fstat), writes, writes and reads at an offset made through the
+// calls above since the process started (tests and benchmarks).
 quint64 lookCount();
 quint64 writeCount();
 quint64 writeAtCount();
+quint64 readAtCount();
 
 } // namespace FileIo

@@ -175,7 +175,11 @@ void FolderWatch::expectOwn(int watch, const QString &path, quint32 mask)
 {
     if (watch < 0 || m_inotify < 0)
         return;
-    constexpr qsizetype MaxExpected = 1024;
+    // As many as the kernel queues by default (max_queued_events): the first day files of
+    // thousands of senders made in one turn are all the program's own news, not another's
+    // change that would close their kept descriptors. They come in order: each is met at
+    // the front.
+    constexpr qsizetype MaxExpected = 16384;
     if (m_own.size() >= MaxExpected)
         m_own.removeFirst();
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));

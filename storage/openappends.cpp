@@ -36,12 +36,16 @@ void OpenAppends::keep(const QString &path, SharedFd fd, bool ownerOnly, quint64
 {
     auto it = m_held.find(path);
     if (it == m_held.end()) {
-        const int most = cap();
-        while (!m_held.isEmpty() && m_held.size() >= most)
+        if (m_cap == 0)
+            m_cap = cap();
+        while (!m_byUse.empty() && m_held.size() >= m_cap)
             closeLeastRecent();
         it = m_held.insert(path, Held{});
+    } else {
+        m_byUse.erase(it->use);
     }
     *it = Held{std::move(fd), stamp, ownerOnly, tick, ++m_uses};
+    m_byUse.emplace(m_uses, path);
 }
 
 void OpenAppends::restamp(const QString &path, const FileStamp &from, const FileStamp &to)
@@ -62,12 +66,11 @@ void OpenAppends::unstamp(const QString &path)
 
 void OpenAppends::closeLeastRecent()
 {
-    auto oldest = m_held.begin();
-    for (auto it = m_held.begin(); it != m_held.end(); ++it) {
-        if (it->use < oldest->use)
-            oldest = it;
-    }
-    m_held.erase(oldest);
+    if (m_byUse.empty())
+        return;
+    const auto oldest = m_byUse.begin();
+    m_held.remove(oldest->second);
+    m_byUse.erase(oldest);
 }
 
 void OpenAppends::close(const QString &path)
@@ -75,22 +78,28 @@ void OpenAppends::close(const QString &path)
     if (m_held.isEmpty())
         return;
     // A lent descriptor is its borrower's: it comes back through keep(), or goes.
-    if (auto it = m_held.find(path); it != m_held.end() && it->fd)
+    if (auto it = m_held.find(path); it != m_held.end() && it->fd) {
+        m_byUse.erase(it->use);
         m_held.erase(it);
+    }
 }
 
 void OpenAppends::closeAll()
 {
     m_held.clear();
+    m_byUse.clear();
+    m_cap = 0;
 }
 
 void OpenAppends::closeIdle(quint64 tick, quint64 idleTicks)
 {
     for (auto it = m_held.begin(); it != m_held.end();) {
         // An entry whose descriptor never came back (a failed append) goes too.
-        if (!it->fd || tick - it->tick > idleTicks)
+        if (!it->fd || tick - it->tick > idleTicks) {
+            m_byUse.erase(it->use);
             it = m_held.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <map>
 #include <optional>
 
 // Descriptors of the files the program appends to again and again (a sender's statistics
@@ -23,10 +24,11 @@
 class OpenAppends
 {
 public:
-    static constexpr int MaxOpen = 128;
-    // How many each keeper keeps: MaxOpen, but the two of the layer (appends, patches)
-    // together at most a quarter of the process's descriptor limit (RLIMIT_NOFILE), so a
-    // container's or a service's low limit leaves the rest for reads and rewrites.
+    static constexpr int MaxOpen = 65536;
+    // How many each keeper keeps: the two of the layer (appends, patches) together at most
+    // a quarter of the process's descriptor limit (RLIMIT_NOFILE), so a container's or a
+    // service's low limit leaves the rest for reads and rewrites; a server's (its soft
+    // limit raised to the hard one at start) keeps one for each of thousands of senders.
     static int cap();
 
     OpenAppends() = default;
@@ -56,6 +58,8 @@ public:
     // writes to it, but its stamp is looked at again before the next append.
     void unstamp(const QString &path);
     void close(const QString &path);
+    // Lets everything go; the cap is taken again at the next keep (the limit may have
+    // changed: a relief at the limit comes here).
     void closeAll();
     bool isEmpty() const { return m_held.isEmpty(); }
     // Closes the descriptors not written since more than idleTicks ticks before tick.
@@ -73,5 +77,9 @@ private:
         quint64 use = 0;
     };
     QHash<QString, Held> m_held;
+    // The held paths by their last use, the least recent first: found without a look
+    // through thousands.
+    std::map<quint64, QString> m_byUse;
     quint64 m_uses = 0;
+    int m_cap = 0; // cap() as last taken: a system call, not one an append
 };

@@ -25,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class AppendFile;
@@ -358,6 +359,8 @@ public:
     quint64 roundsRun() const { return m_worker.roundsRun(); }
     // Times a round's end woke the event loop (tests and benchmarks).
     quint64 roundAnswers() const { return m_worker.answers(); }
+    // The sync worker sleeps with no time-out, nothing queued (tests).
+    bool syncWorkerWaits() const { return m_worker.waitsForWork(); }
 
     // The period of the background timer (tests shorten it).
     void setTickInterval(int ms);
@@ -663,7 +666,12 @@ private:
     // fits is no recovery, only a file that became smaller (rotated, cut) is.
     QHash<QString, qint64> m_sizeLimitAt;
     QHash<QString, Stamp> m_convertedLogged;
-    QHash<QString, Appended> m_appended;
+    // What the layer's last append left in each file, by the file (device, inode): a day
+    // file closed since its line (more senders than descriptors kept) is appended to
+    // again without reading how it ends. Looked up by the stamp of the file as opened.
+    using FileId = std::pair<quint64, quint64>;
+    static constexpr qsizetype MaxAppendedFiles = qsizetype(1) << 17;
+    QHash<FileId, Appended> m_appended;
     QList<Replaced> m_replaced;
     // The next tick's round: its staged files, the journals' appends, the deferred
     // records' appends and the names the last tick's renames made.

@@ -17,9 +17,6 @@ namespace {
 
 // Characters encoded and written at a time by a long append.
 constexpr qsizetype AppendPiece = 64 * 1024;
-// Appends remembered per path (what the layer's own last append left there): the files
-// appended to again and again, not one per user who ever wrote.
-constexpr qsizetype MaxAppendedPaths = 4096;
 
 } // namespace
 
@@ -224,7 +221,7 @@ Storage::AppendTail Storage::appendTail(const QString &path, AppendFile &file)
     if (before.size <= 0)
         return tail;
     // Else what the layer's own last append to it left, when nothing changed it since.
-    const auto appended = known ? m_appended.cend() : m_appended.constFind(path);
+    const auto appended = known ? m_appended.cend() : m_appended.constFind({before.device, before.inode});
     if (appended != m_appended.cend() && appended->stamp == before) {
         tail.last = appended->last;
         tail.encoding = appended->encoding;
@@ -278,10 +275,10 @@ void Storage::appended(const QString &path, const Stamp &before, const std::opti
     if (after) {
         // The lines before the appended ones are as they were.
         m_reports.carryBadLine(path, before, *after);
-        if (m_appended.size() >= MaxAppendedPaths)
+        if (m_appended.size() >= MaxAppendedFiles)
             m_appended.clear();
         // Appended text that did not need the file's encoding leaves it as it was.
-        m_appended.insert(path, Appended{*after, tail.encoding, pieces.last});
+        m_appended.insert({after->device, after->inode}, Appended{*after, tail.encoding, pieces.last});
     }
     // The layer's own write: what it holds follows without reading the file again.
     Entry *known = tail.known;

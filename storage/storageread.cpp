@@ -263,7 +263,7 @@ void Storage::restamp(const QString &path, const Stamp &from, const Stamp &to)
         entry->stamp = to;
         entry->racy = to.isRecent();
     }
-    if (auto it = m_appended.find(path); it != m_appended.end() && it->stamp == from)
+    if (auto it = m_appended.find({from.device, from.inode}); it != m_appended.end() && it->stamp == from)
         it->stamp = to;
     if (const FolderWatch::Known *known = m_watch.known(path); known && known->isFile && known->stamp == from)
         m_watch.remember(path, m_watch.watchFolderOf(path), true, to);

@@ -327,7 +327,9 @@ void SyncWorker::run()
 {
     std::unique_lock<std::mutex> lock(m_lock);
     for (;;) {
+        m_waitsForWork = m_queue.empty() && !m_stop;
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
+        m_waitsForWork = false;
         if (m_queue.empty())
             return; // stopping: every round submitted has run
         // Every round waiting now is run as one (group commit): a file or folder many of

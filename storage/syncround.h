@@ -153,6 +153,8 @@ public:
     quint64 roundsRun() const { return m_rounds.load(); }
     // Times the thread woke the owner's event loop (tests and benchmarks).
     quint64 answers() const { return m_answers.load(); }
+    // The thread sleeps until a round comes, with no time-out to wake it (tests).
+    bool waitsForWork() const { return m_waitsForWork.load(); }
 
 private:
     struct Job
@@ -176,5 +178,6 @@ private:
     bool m_delivering = false;
     std::atomic<quint64> m_rounds{0};
     std::atomic<quint64> m_answers{0};
+    std::atomic<bool> m_waitsForWork{false};
     std::thread m_thread;
 };

@@ -515,9 +515,13 @@ void tst_AppendJournal::unannouncedLinesShareFewSyncs_data()
 {
     QTest::addColumn<int>("users");      // distinct day files, a line each a tick
     QTest::addColumn<bool>("announced"); // a write a reply waits for comes at the end
-    QTest::newRow("one user") << 1 << false;
-    QTest::newRow("many users") << 200 << false;
-    QTest::newRow("many users, then an announced write") << 200 << true;
+    QTest::addColumn<bool>("created");   // the users' first lines of the day make their files
+    QTest::addColumn<bool>("rewritten"); // then one of the files is written anew by a record
+    QTest::newRow("one user") << 1 << false << false << false;
+    QTest::newRow("many users") << 200 << false << false << false;
+    QTest::newRow("many users, then an announced write") << 200 << true << false << false;
+    QTest::newRow("many new users") << 200 << false << true << false;
+    QTest::newRow("many new users, then one's file written anew") << 200 << false << true << true;
 }
 
 void tst_AppendJournal::unannouncedLinesShareFewSyncs()
@@ -526,10 +530,12 @@ void tst_AppendJournal::unannouncedLinesShareFewSyncs()
     // none for each file, however many users wrote; an announced write takes them along.
     QFETCH(int, users);
     QFETCH(bool, announced);
+    QFETCH(bool, created);
+    QFETCH(bool, rewritten);
     Storage &storage = Storage::instance();
     storage.setJournalFolder(m_home->path());
     storage.setTickInterval(100);
-    for (int user = 0; user < users; ++user)
+    for (int user = 0; !created && user < users; ++user)
         putOnDisk(file(QStringLiteral("%1.txt").arg(100000 + user)), "");
     const quint64 syncsBefore = FileIo::syncCount();
     // Far fewer than the periods lines may wait, so a busy machine's slow ticks stay within
@@ -552,17 +558,26 @@ void tst_AppendJournal::unannouncedLinesShareFewSyncs()
         QTRY_VERIFY_WITH_TIMEOUT(log.synced().contains(QLatin1StringView(AppendJournal::FileName)), 30000);
         QVERIFY(log.synced().contains(QStringLiteral("vote.txt")));
     }
+    // A record that writes one of the files anew (a counter that gains a digit): that
+    // file, and the old one's lines, are synced; the other users' files wait as before.
+    const QString first = file(QStringLiteral("%1.txt").arg(100000));
+    if (rewritten)
+        storage.defer(first, [&] { QVERIFY(storage.rewrite(first, "cleared\r\n", true, nullptr)); });
     // Waited for, they are synced through the journal, once.
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 60000);
     const quint64 syncs = FileIo::syncCount() - syncsBefore;
-    // The journal, the folders of new names and the announced write: none a user.
-    QVERIFY2(syncs <= quint64(3 + (announced ? 2 : 0)),
+    // The journal, the folders of new names (the day's folder among them for new files),
+    // the announced write and its folder, the file written anew, its folder and the old
+    // file's lines: none a user.
+    QVERIFY2(syncs <= quint64(3 + (created ? 1 : 0) + (announced ? 2 : 0) + (rewritten ? 3 : 0)),
              qPrintable(QStringLiteral("%1 syncs for %2 lines").arg(syncs).arg(lines)));
     // The files' own syncs wait for many more lines, or the exit.
     QVERIFY(QFile::exists(AppendJournal::pathIn(m_home->path())));
     storage.flushAll();
-    for (int user = 0; user < users; ++user)
+    for (int user = rewritten ? 1 : 0; user < users; ++user)
         QVERIFY(onDisk(file(QStringLiteral("%1.txt").arg(100000 + user))).endsWith("line 3\r\n"));
+    if (rewritten)
+        QCOMPARE(onDisk(first), QByteArray("cleared\r\n"));
     QVERIFY(!QFile::exists(AppendJournal::pathIn(m_home->path())));
 }
 

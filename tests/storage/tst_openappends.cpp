@@ -60,6 +60,8 @@ private slots:
     void anotherProgramsChangeIsSeen();
     void renamedAwayAfterTheWatchTold();
     void leastRecentlyUsedClosed();
+    void notKeptAppendedWithoutReads();
+    void keptForThousandsWithinTheLimit();
     void closedAtTheExit();
     void closedOnceNoLongerWritten();
     void letGoWhileItsSyncWaits();
@@ -162,6 +164,76 @@ void tst_OpenAppends::leastRecentlyUsedClosed()
     QCOMPARE(openDescriptorsOf(fileOf(cap)), 1);
     QVERIFY(storage.append(fileOf(0), "more\r\n", false, nullptr));
     QCOMPARE(onDisk(fileOf(0)), QByteArray("line\r\nmore\r\n"));
+}
+
+// Many more senders than descriptors kept (a day's thousands): a day file closed since
+// its last line is opened again, but how it ends and its encoding are still known from
+// that line.
+void tst_OpenAppends::notKeptAppendedWithoutReads()
+{
+    Storage &storage = Storage::instance();
+    const QString folder = QFileInfo(m_file).path();
+    const auto fileOf = [&](int n) { return folder + QStringLiteral("/%1.txt").arg(n); };
+    const int files = 5000;
+    const QString utf8 = fileOf(files);
+    QVERIFY(QDir().mkpath(folder));
+    putOnDisk(utf8, QStringLiteral("привет\r\n").toUtf8());
+    QVERIFY(storage.appendText(utf8, QStringLiteral("один"), false, nullptr, true));
+    const QString unended = fileOf(files + 1);
+    QVERIFY(storage.append(unended, "part", false, nullptr));
+    for (int n = 0; n < files; ++n)
+        QVERIFY(storage.append(fileOf(n), "line\r\n", false, nullptr));
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(utf8), 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(unended), 0, 10000);
+    storage.checkForChanges();
+    const quint64 reads = FileIo::readAtCount();
+    QVERIFY(storage.appendText(utf8, QStringLiteral("два"), false, nullptr, true));
+    QVERIFY(storage.append(unended, "line\r\n", false, nullptr));
+    for (int n = 0; n < files; ++n)
+        QVERIFY(storage.append(fileOf(n), "more\r\n", false, nullptr));
+    QCOMPARE(FileIo::readAtCount() - reads, quint64(0));
+    QCOMPARE(onDisk(utf8), QStringLiteral("привет\r\nодин\r\nдва\r\n").toUtf8());
+    QCOMPARE(onDisk(unended), QByteArray("part\r\nline\r\n"));
+    for (int n = 0; n < files; ++n)
+        QCOMPARE(onDisk(fileOf(n)), QByteArray("line\r\nmore\r\n"));
+}
+
+// A server's limit (the soft one raised to the hard one at start) keeps a descriptor for
+// each of thousands of senders: a sender's next line costs its write, no open and no look.
+void tst_OpenAppends::keptForThousandsWithinTheLimit()
+{
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max < 4096)
+        QSKIP("the hard descriptor limit is too low here");
+    rlimit low = before;
+    low.rlim_cur = 1024;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    FileIo::raiseDescriptorLimit();
+    rlimit raised{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &raised), 0);
+    QCOMPARE(raised.rlim_cur, before.rlim_max);
+    constexpr int Files = 400;
+    QVERIFY(OpenAppends::cap() >= Files);
+    {
+        Storage &storage = Storage::instance();
+        const QString folder = QFileInfo(m_file).path();
+        const auto fileOf = [&](int n) { return folder + QStringLiteral("/%1.txt").arg(n); };
+        for (int n = 0; n < Files; ++n)
+            QVERIFY(storage.append(fileOf(n), "line\r\n", true, nullptr));
+        storage.checkForChanges();
+        const quint64 looks = FileIo::lookCount();
+        const quint64 reads = FileIo::readAtCount();
+        for (int n = 0; n < Files; ++n)
+            QVERIFY(storage.append(fileOf(n), "more\r\n", true, nullptr));
+        QCOMPARE(FileIo::lookCount() - looks, quint64(0));
+        QCOMPARE(FileIo::readAtCount() - reads, quint64(0));
+        QTRY_COMPARE_WITH_TIMEOUT(openDescriptorsOf(fileOf(0)), 1, 10000);
+        for (int n = 0; n < Files; ++n)
+            QCOMPARE(onDisk(fileOf(n)), QByteArray("line\r\nmore\r\n"));
+    }
+    Storage::discard();
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &before), 0);
 }
 
 void tst_OpenAppends::closedAtTheExit()

@@ -438,6 +438,9 @@ void tst_StorageTick::burstLeavesOneWakeForItsSyncs()
     QTRY_VERIFY_WITH_TIMEOUT(storage.roundsRun() > rounds && !storage.isTicking(), 60000);
     QCOMPARE(storage.roundAnswers(), answers);
     QVERIFY(!storage.tickTimerRuns());
+    // Idle: no timer runs, and the sync worker sleeps until the next round comes.
+    QTRY_VERIFY_WITH_TIMEOUT(storage.syncWorkerWaits(), 30000);
+    QVERIFY(!storage.isTicking());
     QCOMPARE(onDisk(path(QStringLiteral("\\Статистика\\0.txt"))), QByteArray("line\r\n").repeated(10));
 }
 
