@@ -18,6 +18,7 @@
 #include "files/redirectfile.h"
 #include "files/signaturefile.h"
 #include "records/messagerecords.h"
+#include "storage/fileio.h"
 #include "storage/generalsettings.h"
 #include "storage/textfile.h"
 
@@ -624,6 +625,7 @@ void AnswerEngine::startProgram(const MessageState &state, Source source, const 
         process->setWorkingDirectory(ProgramFolder::home());
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->setStandardOutputFile(QProcess::nullDevice());
+        process->setChildProcessModifier([] { FileIo::restoreDescriptorLimitInChild(); });
         connect(process, &QProcess::finished, process, &QObject::deleteLater);
         const QString commandLine = CommandBase::bodyLine(body, 2);
         connect(process, &QProcess::errorOccurred, this,

@@ -251,12 +251,32 @@ int statPath(const QByteArray &native, struct stat &st)
     return ::stat(native.constData(), &st);
 }
 
+namespace {
+// The soft limit the program was started with, once raised (0: not raised).
+std::atomic<rlim_t> g_startSoftLimit{0};
+} // namespace
+
 void raiseDescriptorLimit()
 {
     rlimit limit{};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == limit.rlim_max)
         return;
+    const rlim_t started = limit.rlim_cur;
     limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) == 0 && started > 0)
+        g_startSoftLimit.store(started, std::memory_order_relaxed);
+}
+
+void restoreDescriptorLimitInChild()
+{
+    // Between fork and exec: system calls only.
+    const rlim_t started = g_startSoftLimit.load(std::memory_order_relaxed);
+    if (started == 0)
+        return;
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return;
+    limit.rlim_cur = started;
     ::setrlimit(RLIMIT_NOFILE, &limit);
 }
 

@@ -37,6 +37,10 @@ void setDescriptorRelief(std::function<bool()> relief);
 // the layer keeps a descriptor open for each file appended to again and again (each
 // sender's day file), a share of the limit. Nothing in the program uses select().
 void raiseDescriptorLimit();
+// Gives a program the bot starts the soft limit the bot itself was started with: a program
+// may use select(), which a descriptor numbered past 1024 breaks. Called in the child,
+// between fork and exec.
+void restoreDescriptorLimitInChild();
 
 // Reads a regular file whole; false with errno set when it cannot be opened or read.
 bool readWhole(const QByteArray &native, qint64 sizeHint, QByteArray &out);

@@ -10,14 +10,18 @@
 #include "engine/intakestages.h"
 #include "files/connectionlogfile.h"
 #include "records/messagerecords.h"
+#include "storage/fileio.h"
 #include "storage/generalsettings.h"
 #include "storage/storage.h"
 #include "support/filemode.h"
 #include "support/hostiletexts.h"
 #include "support/httpserver.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -80,6 +84,7 @@ private slots:
     void programAnswer_data();
     void programAnswer();
     void programWithBlanksInItsQuotedPathRuns();
+    void programKeepsTheStartingDescriptorLimit();
     void programThatCannotStartIsToldOnce();
     void downloadAnswer();
     void failedDownloadGivesTheEmptyAnswerPath_data();
@@ -827,6 +832,39 @@ void tst_AnswerEngine::programWithBlanksInItsQuotedPathRuns()
     f->process(User, QStringLiteral("прог"));
     QVERIFY(queued.wait(30000));
     QCOMPARE(f->drainAnswers(), (QList<SentMessage>{{1, QStringLiteral("ответ программы"), User}}));
+}
+
+// The bot raises its own descriptor limit for the day files it keeps open; a program it
+// starts for an answer gets the limit the bot was started with.
+void tst_AnswerEngine::programKeepsTheStartingDescriptorLimit()
+{
+    rlimit before{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    if (before.rlim_max != RLIM_INFINITY && before.rlim_max <= 256)
+        QSKIP("the hard descriptor limit leaves nothing to raise");
+    rlimit lowered = before;
+    lowered.rlim_cur = 256;
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &before); });
+    FileIo::raiseDescriptorLimit();
+    rlimit raised{};
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &raised), 0);
+    QCOMPARE(raised.rlim_cur, before.rlim_max);
+
+    const QString script = ProgramFolder::path(QStringLiteral("\\limit.sh"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/sh\nulimit -n >\"$1\"\n");
+    file.close();
+    QVERIFY(file.setPermissions(file.permissions() | QFileDevice::ExeOwner));
+    mustWrite(TextFile::writeAll(Common, rec("прог", "'Ответ из файла, генерирующегося программой'\r\n"
+                                                     "./limit.sh вывод.txt\r\n1\r\nвывод.txt")));
+    QSignalSpy queued(f->engine.get(), &AnswerEngine::answerQueued);
+    f->process(User, QStringLiteral("прог"));
+    QVERIFY(queued.wait(30000));
+    const QList<SentMessage> answers = f->drainAnswers();
+    QCOMPARE(answers.size(), 1);
+    QCOMPARE(answers.first().txt.trimmed(), QStringLiteral("256"));
 }
 
 // A program that cannot run here (a Windows program named by the command base) gives the
