@@ -1,5 +1,6 @@
 #include "storage/storage.h"
 
+#include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/newestfirstjournal.h"
 #include "storage/ownerpermissions.h"
@@ -149,6 +150,10 @@ Storage::~Storage()
     if (m_turnQueued)
         submitTurn();
     m_worker.finish();
+    for (const WorkerJob &job : m_onWorker) {
+        if (job->state.load() == WorkerRewrite::Placed && job->replacedFd >= 0)
+            ::close(job->replacedFd);
+    }
     for (const Replaced &replaced : std::as_const(m_replaced))
         ::close(replaced.fd);
     if (g_installedStorage == this)
@@ -274,8 +279,23 @@ void Storage::submitTurn()
     m_turnQueued = false;
     const quint64 mark = m_turnMark;
     m_worker.submit(std::exchange(m_turn, {}),
-                    [this, mark, writes = std::exchange(m_turnWrites, {})](bool ok, const QString &failure) {
-                        afterTurnRound(mark, ok, failure, writes);
+                    [this, mark, writes = std::exchange(m_turnWrites, {}),
+                     jobs = std::exchange(m_turnJobs, {})](bool ok, const QString &failure) mutable {
+                        // The rewrites the worker made for this turn first: a refused one fails
+                        // the turn's replies; a placed one is written again should the sync fail.
+                        QString why = failure;
+                        for (const WorkerJob &job : jobs) {
+                            if (m_closing)
+                                break;
+                            if (!applyWorkerRewrite(job)) {
+                                if (ok)
+                                    why = job->path + QStringLiteral(": ") + job->reason;
+                                ok = false;
+                            } else if (!ok && job->outcome == AtomicWrite::Outcome::Written && job->placed) {
+                                writes.rewrites.append({job->path, *job->placed, job->bytes, job->ownerOnly});
+                            }
+                        }
+                        afterTurnRound(mark, ok, why, writes);
                     });
 }
 

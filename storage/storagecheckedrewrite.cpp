@@ -46,6 +46,23 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     // A staged rewrite of the same path is replaced by a staged one, else put in place
     // first.
     const bool staging = (m_staging || m_recordWork > 0) && QCoreApplication::instance();
+    // A turn's rewrite in a running event loop is made on the sync worker: the loop keeps
+    // its bytes for readers until the worker has put it in place.
+    const bool onWorker = !staging && rewritesOnWorker();
+    // Made over a rewrite still under way on the worker (its view, or no version at all):
+    // goes after it there. Any other first has those in place.
+    WorkerJob overJob;
+    std::optional<Stamp> settledFrom;
+    if (!m_onWorker.empty()) {
+        if (WorkerJob pending = latestOnWorker(path);
+            pending && onWorker && (!from || *from == std::optional<Stamp>(pending->viewStamp))) {
+            overJob = std::move(pending);
+        } else if (pending) {
+            settledFrom = settledVersion(path, from ? *from : std::nullopt);
+            if (from)
+                from = &settledFrom;
+        }
+    }
     // Read through the staged view: made over the version the staged file goes over. One
     // made outside the tick takes the staged one's place at once (its bytes hold it): put
     // in place, the staged one would only be found newer than what was read.
@@ -77,10 +94,11 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
         looked = onDisk(path, **from);
         from = &looked;
     }
-    if (from && stampOf(path) != *from)
+    if (!overJob && from && stampOf(path) != *from)
         return changedSinceRead(path);
-    if (prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
-              : holdsAlready(path, bytes, ownerOnly)) {
+    if (overJob ? overJob->bytes == bytes && overJob->ownerOnly == ownerOnly
+        : prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
+                : holdsAlready(path, bytes, ownerOnly)) {
         if (settled)
             settled(AtomicWrite::Outcome::Written);
         return {true, false, {}};
@@ -96,13 +114,21 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
         const Written staged = stage(path, bytes, from, ownerOnly, settled, newFolders, watch);
         return staged.ok ? staged : failed(Problem::Write, path, staged.error);
     }
+    if (onWorker)
+        return rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch, std::move(overJob));
     return rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch);
 }
 
 void Storage::settleBeforeRewrite(const QString &path, bool staging)
 {
     if (!staging) {
-        flushPending(path);
+        // As flushPending(path), but a rewrite under way on the worker stays there: this
+        // one follows it.
+        runDeferred(path);
+        settleStaged(path);
+        if (auto it = m_journals.find(path);
+            it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
+            it->second->fold();
     } else {
         runDeferred(path);
         if (auto it = m_journals.find(path);
@@ -222,6 +248,7 @@ Storage::Written Storage::rewriteTextOver(const QString &path, const QString &te
 Storage::Patched Storage::patch(const QString &path, const Stamp &given, const QList<Piece> &pieces)
 {
     using Outcome = AtomicWrite::Outcome;
+    settleOnWorker(path);
     settleStaged(path);
     // The watch's news taken in first: another program's change closes the descriptor
     // kept for the file, so one still kept is the file as the last patch left it.
@@ -348,9 +375,10 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
     return {Outcome::Written, after};
 }
 
-Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &given)
+Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &read)
 {
     runDeferred(path);
+    const std::optional<Stamp> given = settledVersion(path, read);
     // Made over a staged rewrite's view: that rewrite never reaches the disk, and the file
     // goes if it is still the version the rewrite was made over.
     std::optional<Stamp> view = given;

@@ -32,6 +32,7 @@ void Storage::defer(const QString &path, std::function<void()> flush)
 void Storage::flushPending(const QString &path)
 {
     runDeferred(path);
+    settleOnWorker(path);
     settleStaged(path);
     if (!m_journals.empty()) {
         auto it = m_journals.find(path);
@@ -310,6 +311,15 @@ Storage::Staged *Storage::findStaged(const QString &path)
 
 Storage::Entry *Storage::stagedView(const QString &path)
 {
+    if (const WorkerJob job = m_onWorker.empty() ? nullptr : latestOnWorker(path)) {
+        if (!job->view) {
+            job->view = std::make_unique<Entry>();
+            job->view->bytes = job->bytes;
+            job->view->stamp = job->viewStamp;
+            job->view->racy = true;
+        }
+        return job->view.get();
+    }
     if (m_staged.empty())
         return nullptr;
     Staged *staged = findStaged(path);

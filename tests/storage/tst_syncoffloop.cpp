@@ -17,10 +17,12 @@
 #include "filesondisk.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMutex>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -61,10 +63,27 @@ public:
     {
         QStringList found;
         for (const SyncCall &call : calls()) {
-            if (call.onLoop)
+            if (call.onLoop && (call.call == FileIo::Call::SyncData || call.call == FileIo::Call::SyncFolder))
                 found << QStringLiteral("%1 %2").arg(call.call == FileIo::Call::SyncData ? "data" : "folder",
                                                      call.path);
         }
+        return found;
+    }
+    // The names made, files created and journal records written on the loop's thread.
+    QStringList namesOnLoop() const
+    {
+        QStringList found;
+        for (const SyncCall &call : calls()) {
+            if (call.onLoop && call.call != FileIo::Call::SyncData && call.call != FileIo::Call::SyncFolder)
+                found << QStringLiteral("%1 %2").arg(int(call.call)).arg(call.path);
+        }
+        return found;
+    }
+    int count(FileIo::Call kind) const
+    {
+        int found = 0;
+        for (const SyncCall &call : calls())
+            found += call.call == kind ? 1 : 0;
         return found;
     }
     bool synced(FileIo::Call kind, const QString &path) const
@@ -127,6 +146,8 @@ private slots:
     void noSyncOnTheLoop();
     void replyWaitsForDataAndName_data();
     void replyWaitsForDataAndName();
+    void rewriteMakesNoNameOnTheLoop_data();
+    void rewriteMakesNoNameOnTheLoop();
     void unsyncedRewriteIsUndoneAtStart_data();
     void unsyncedRewriteIsUndoneAtStart();
     void connectionLogKeepsItsShape();
@@ -290,7 +311,7 @@ void tst_SyncOffLoop::replyWaitsForDataAndName()
     bool data = false;
     bool folder = false;
     for (const SyncCall &call : std::as_const(atDurable)) {
-        QVERIFY(!call.onLoop);
+        QVERIFY(!call.onLoop || (call.call != FileIo::Call::SyncData && call.call != FileIo::Call::SyncFolder));
         if (call.call == FileIo::Call::SyncData && call.path.startsWith(path(Notes)))
             data = true;
         if (call.call == FileIo::Call::SyncFolder &&
@@ -301,6 +322,65 @@ void tst_SyncOffLoop::replyWaitsForDataAndName()
     QVERIFY(folder);
     QCOMPARE(onDisk(path(Notes)), QByteArray("new\r\n"));
     QCOMPARE(keptVersions(QFileInfo(path(Notes)).absolutePath()), QStringList());
+}
+
+void tst_SyncOffLoop::rewriteMakesNoNameOnTheLoop_data()
+{
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<int>("rewrites"); // in one turn, each over the last
+    QTest::newRow("new file") << false << false << 1;
+    QTest::newRow("over a file") << true << false << 1;
+    QTest::newRow("checked, new file") << false << true << 1;
+    QTest::newRow("checked, over a file") << true << true << 1;
+    QTest::newRow("three in a turn") << true << false << 3;
+    QTest::newRow("three checked in a turn") << true << true << 3;
+}
+
+void tst_SyncOffLoop::rewriteMakesNoNameOnTheLoop()
+{
+    QFETCH(bool, existed);
+    QFETCH(bool, checked);
+    QFETCH(int, rewrites);
+    Storage &storage = Storage::instance();
+    if (existed)
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+
+    const SyncCalls calls;
+    QByteArray expected;
+    // In a turn of a running event loop, as the bot's handlers write.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        for (int i = 0; i < rewrites; ++i) {
+            const QString line = QStringLiteral("new %1").arg(i);
+            if (checked)
+                QVERIFY(TextFile::updateLines(Notes, [&line](QStringList &lines) {
+                    lines.append(line);
+                    return true;
+                }));
+            else
+                QVERIFY(TextFile::writeAll(Notes, line + QStringLiteral("\r\n")));
+            expected = checked ? expected + line.toLatin1() + "\r\n" : line.toLatin1() + "\r\n";
+            // The writer and every reader through the layer see it at once.
+            QCOMPARE(TextFile::readAll(Notes).toLatin1(),
+                     (checked && existed ? QByteArray("old\r\n") : QByteArray()) + expected);
+        }
+        loop.quit();
+    });
+    loop.exec();
+    if (checked && existed)
+        expected.prepend("old\r\n");
+    QVERIFY(Storage::durableMark() < Storage::writtenMark());
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    // Another program finds the new file once the round has run.
+    QCOMPARE(onDisk(path(Notes)), expected);
+    QCOMPARE(TextFile::readAll(Notes).toLatin1(), expected);
+    QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
+    QVERIFY(calls.count(FileIo::Call::Rename) >= 1);
+    QVERIFY(calls.count(FileIo::Call::MakeTemp) >= 1);
+    QCOMPARE(keptVersions(QFileInfo(path(Notes)).absolutePath()), QStringList());
+    QCOMPARE(journalLines(), 0);
 }
 
 void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart_data()

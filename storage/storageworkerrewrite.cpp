@@ -1,0 +1,232 @@
+#include "storage/atomicwrite.h"
+#include "storage/fileio.h"
+#include "storage/storage.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QThread>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+// The rewrites a turn of the event loop makes, written and renamed on the sync worker:
+// the loop never waits on the disk's journal for a name, a new file or a link, and reads
+// the new bytes from the view it keeps until the worker's outcome comes back.
+
+bool Storage::rewritesOnWorker() const
+{
+    // Outside a running event loop (a tool, the start before it, a test's own calls) the
+    // caller may count on the file being in place when the call returns.
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && !m_closing && !m_staging && m_recordWork == 0 && QThread::currentThread() == app->thread() &&
+           QThread::currentThread()->loopLevel() > 0;
+}
+
+Storage::Stamp Storage::nextViewStamp(const std::optional<Stamp> &base, qint64 size)
+{
+    // Told apart from every version on disk (no file has a negative change time).
+    static qint64 views = 0;
+    Stamp view = base.value_or(Stamp{});
+    view.size = size;
+    view.ctimeNs = -++views;
+    return view;
+}
+
+Storage::WorkerJob Storage::latestOnWorker(const QString &path) const
+{
+    for (auto it = m_onWorker.rbegin(); it != m_onWorker.rend(); ++it) {
+        if ((*it)->path == path)
+            return *it;
+    }
+    return nullptr;
+}
+
+std::optional<Storage::Stamp> Storage::settledVersion(const QString &path, const std::optional<Stamp> &given)
+{
+    const WorkerJob job = m_onWorker.empty() ? nullptr : latestOnWorker(path);
+    if (!job)
+        return given;
+    settleOnWorker(path);
+    if (!given || *given != job->viewStamp)
+        return given;
+    if (job->outcome == AtomicWrite::Outcome::Written && job->placed)
+        return job->placed;
+    Stamp none;
+    none.size = -2;
+    none.ctimeNs = -1;
+    return none;
+}
+
+Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray &bytes,
+                                          const std::optional<Stamp> *from, bool ownerOnly, const Settled &settled,
+                                          const QStringList &newNames, int watch, WorkerJob after)
+{
+    auto job = std::make_shared<WorkerRewrite>();
+    job->path = path;
+    job->bytes = bytes;
+    job->ownerOnly = ownerOnly;
+    job->watch = watch;
+    job->settled = settled;
+    if (after) {
+        // Over the view of one still under way: what a merge puts the change onto is
+        // what that one was made over.
+        job->from = after->from;
+        job->base = after->base;
+        job->baseBytes = after->baseBytes;
+        int queued = WorkerRewrite::Queued;
+        if (after->state.compare_exchange_strong(queued, WorkerRewrite::Cancelled)) {
+            // Not begun: it never reaches the disk; its bytes are in this one.
+            job->after = after->after;
+            after->applied = true;
+            m_onWorker.remove(after);
+            if (after->settled)
+                after->settled(AtomicWrite::Outcome::Written);
+        } else {
+            job->after = std::move(after);
+        }
+        if (!from)
+            job->from.reset(); // unchecked: whatever is there goes
+    } else {
+        if (from)
+            job->from = *from;
+        job->base = from ? *from : stampOf(path);
+        if (const Entry *held = m_cache.find(path); from && held && *from == std::optional<Stamp>(held->stamp))
+            job->baseBytes = held->bytes;
+        else if (from && !*from)
+            job->baseBytes = QByteArray();
+    }
+    job->viewStamp = nextViewStamp(job->base, bytes.size());
+    m_onWorker.push_back(job);
+    m_turnJobs.push_back(job);
+    m_fresh.advance(path);
+    m_watch.expectOwn(watch, path, IN_MOVED_TO);
+    SyncRound part;
+    part.beforeData([job](SyncRound &round) {
+        int queued = WorkerRewrite::Queued;
+        if (job->state.compare_exchange_strong(queued, WorkerRewrite::Running))
+            place(*job, round);
+    });
+    part.addFolderOf(path);
+    for (const QString &folder : newNames)
+        part.addFolderOf(folder);
+    toRound(std::move(part));
+    return {true, false, {}};
+}
+
+void Storage::place(WorkerRewrite &job, SyncRound &round)
+{
+    std::optional<std::optional<Stamp>> from = job.from;
+    AtomicWrite::Outcome outcome = AtomicWrite::Outcome::Stale;
+    std::optional<Stamp> written;
+    QString reason;
+    int replacedFd = -1;
+    // Placed before this one began: its outcome is read once its thread let go of it.
+    const WorkerRewrite *before = job.after.get();
+    bool overBefore = true;
+    if (before && from) {
+        std::unique_lock<std::mutex> lock(job.after->lock);
+        overBefore = before->outcome == AtomicWrite::Outcome::Written && before->placed;
+        if (overBefore)
+            from = before->placed;
+    }
+    if (overBefore) {
+        outcome = from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
+                                                &replacedFd, &round)
+                       : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
+    }
+    std::optional<Stamp> placed;
+    if (outcome == AtomicWrite::Outcome::Written && written) {
+        const std::optional<Stamp> now = stampOf(job.path);
+        if (now && now->inode == written->inode && now->device == written->device)
+            placed = now;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(job.lock);
+        job.outcome = outcome;
+        job.written = written;
+        job.placed = placed;
+        job.reason = reason;
+        job.replacedFd = replacedFd;
+        job.state = WorkerRewrite::Placed;
+    }
+    job.placedSignal.notify_all();
+}
+
+void Storage::settleOnWorker(const QString &path)
+{
+    if (m_onWorker.empty())
+        return;
+    std::vector<WorkerJob> jobs;
+    for (const WorkerJob &job : m_onWorker) {
+        if (job->path == path)
+            jobs.push_back(job);
+    }
+    for (const WorkerJob &job : jobs) {
+        int queued = WorkerRewrite::Queued;
+        if (job->state.compare_exchange_strong(queued, WorkerRewrite::Running)) {
+            // Not begun on the worker: made here, its sync joining this turn's round.
+            SyncRound later;
+            place(*job, later);
+            later.addFolderOf(job->path);
+            toRound(std::move(later));
+        } else {
+            // Under way on the worker: the writer of another kind waits for its rename.
+            std::unique_lock<std::mutex> lock(job->lock);
+            job->placedSignal.wait(lock, [&job] { return job->state.load() == WorkerRewrite::Placed; });
+        }
+        applyWorkerRewrite(job);
+    }
+}
+
+bool Storage::applyWorkerRewrite(const WorkerJob &job)
+{
+    if (job->applied)
+        return true;
+    job->applied = true;
+    m_onWorker.remove(job);
+    AtomicWrite::Outcome outcome;
+    {
+        const std::lock_guard<std::mutex> lock(job->lock);
+        outcome = job->outcome;
+    }
+    m_fresh.advance(job->path);
+    const bool later = latestOnWorker(job->path) != nullptr;
+    if (job->replacedFd >= 0) {
+        const qint64 size = job->from && *job->from ? (*job->from)->size : 0;
+        watchReplaced(job->path, job->replacedFd, size);
+    }
+    bool ok = true;
+    switch (outcome) {
+    case AtomicWrite::Outcome::Written:
+        m_watch.expectOwn(job->watch, job->path, IN_MOVED_TO);
+        if (!later)
+            rewritten(job->path, job->bytes, job->placed, job->watch, job->ownerOnly);
+        if (const std::optional<Stamp> now = job->placed; now && !later)
+            m_reports.carryBadLine(job->path, job->viewStamp, *now);
+        break;
+    case AtomicWrite::Outcome::Stale: {
+        invalidate(job->path);
+        if (!job->settled && job->baseBytes) {
+            Staged staged;
+            staged.path = job->path;
+            staged.bytes = job->bytes;
+            staged.ownerOnly = job->ownerOnly;
+            staged.baseBytes = job->baseBytes;
+            mergeStale(staged);
+        } else if (!job->settled) {
+            report(Problem::Write, job->path,
+                   QStringLiteral("%1 changed while the program's change to it was written: not written")
+                       .arg(job->path));
+        }
+        break;
+    }
+    case AtomicWrite::Outcome::Failed:
+        invalidate(job->path);
+        report(Problem::Write, job->path, job->reason);
+        ok = false;
+        break;
+    }
+    if (job->settled)
+        job->settled(outcome);
+    return ok;
+}
