@@ -652,6 +652,10 @@ private:
         AtomicWrite::Outcome outcome{};
         std::optional<Stamp> written; // the new file, as it was written
         std::optional<Stamp> placed;  // the same under its name, after the rename
+        // What it was made over in the end: the version it went over, and its bytes (an
+        // earlier one's that took the place, else what that one was made over).
+        std::optional<std::optional<Stamp>> usedFrom;
+        std::optional<QByteArray> usedBase;
         QString reason;
         int replacedFd = -1;
         bool applied = false; // the loop took its outcome in

@@ -452,12 +452,15 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
         const bool nameless =
             !done &&
             (st.st_nlink == 0 || (st.st_nlink == 1 && AtomicWrite::isKeptVersion(st.st_dev, st.st_ino)));
+        const int fd = replaced.fd;
         if (nameless && now.size > replaced.size) {
             QByteArray late(now.size - replaced.size, Qt::Uninitialized);
             if (FileIo::preadAll(replaced.fd, late.data(), late.size(), replaced.size)) {
                 const QString target = replaced.path;
                 QString error;
-                // The file that took its place keeps its permissions.
+                // The file that took its place keeps its permissions. The append puts a
+                // rewrite under way in place first, which may watch a file of its own:
+                // the list is looked up again after it.
                 (void)append(target, late, false, &error);
             }
             done = true;
@@ -469,7 +472,12 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
             continue;
         }
         // Its last close frees a file no name leads to: on the sync worker.
-        m_nextTick.closeAfter(m_replaced.at(i).fd);
+        const auto it = std::find_if(m_replaced.begin(), m_replaced.end(),
+                                     [fd](const Replaced &one) { return one.fd == fd; });
+        if (it == m_replaced.end())
+            continue;
+        i = it - m_replaced.begin();
+        m_nextTick.closeAfter(fd);
         m_replaced.removeAt(i);
     }
 }

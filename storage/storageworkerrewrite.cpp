@@ -116,29 +116,37 @@ Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray 
 void Storage::place(WorkerRewrite &job, SyncRound &round)
 {
     std::optional<std::optional<Stamp>> from = job.from;
+    std::optional<QByteArray> base = job.baseBytes;
     AtomicWrite::Outcome outcome = AtomicWrite::Outcome::Stale;
     std::optional<Stamp> written;
     QString reason;
     int replacedFd = -1;
-    // Placed before this one began: its outcome is read once its thread let go of it.
-    const WorkerRewrite *before = job.after.get();
-    bool overBefore = true;
-    if (before && from) {
-        std::unique_lock<std::mutex> lock(job.after->lock);
-        overBefore = before->outcome == AtomicWrite::Outcome::Written && before->placed;
-        if (overBefore)
+    // Made over an earlier one's view: over what that one put in place, else over what
+    // it was made over (its bytes are in this one's).
+    if (const WorkerRewrite *before = job.after.get(); before && from) {
+        const std::lock_guard<std::mutex> lock(job.after->lock);
+        if (before->outcome == AtomicWrite::Outcome::Written && before->placed) {
             from = before->placed;
+            base = before->bytes;
+        } else {
+            from = before->usedFrom;
+            base = before->usedBase;
+        }
     }
-    if (overBefore) {
-        outcome = from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
-                                                &replacedFd, &round)
-                       : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
-    }
+    outcome = from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
+                                            &replacedFd, &round)
+                   : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
+    // The new file under its name (the rename changed its change time). Found changed
+    // already (an append through a descriptor opened after the rename), it is told apart
+    // from what is there, so nothing made over it goes over the other program's bytes.
     std::optional<Stamp> placed;
     if (outcome == AtomicWrite::Outcome::Written && written) {
         const std::optional<Stamp> now = stampOf(job.path);
-        if (now && now->inode == written->inode && now->device == written->device)
+        if (now && now->inode == written->inode && now->device == written->device) {
             placed = now;
+            if (now->size != written->size || now->mtimeNs != written->mtimeNs)
+                placed->size = -2;
+        }
     }
     {
         const std::lock_guard<std::mutex> lock(job.lock);
@@ -147,6 +155,8 @@ void Storage::place(WorkerRewrite &job, SyncRound &round)
         job.placed = placed;
         job.reason = reason;
         job.replacedFd = replacedFd;
+        job.usedFrom = from;
+        job.usedBase = base;
         job.state = WorkerRewrite::Placed;
     }
     job.placedSignal.notify_all();
@@ -192,28 +202,37 @@ bool Storage::applyWorkerRewrite(const WorkerJob &job)
     m_fresh.advance(job->path);
     const bool later = latestOnWorker(job->path) != nullptr;
     if (job->replacedFd >= 0) {
-        const qint64 size = job->from && *job->from ? (*job->from)->size : 0;
+        const qint64 size = job->usedFrom && *job->usedFrom ? (*job->usedFrom)->size : 0;
         watchReplaced(job->path, job->replacedFd, size);
     }
     bool ok = true;
     switch (outcome) {
     case AtomicWrite::Outcome::Written:
         m_watch.expectOwn(job->watch, job->path, IN_MOVED_TO);
-        if (!later)
+        // Held as these bytes only while the file is still exactly as the worker left it.
+        if (!later && job->placed && stampOf(job->path) == job->placed)
             rewritten(job->path, job->bytes, job->placed, job->watch, job->ownerOnly);
+        else {
+            resolved(Problem::Write, job->path);
+            invalidate(job->path);
+        }
         if (const std::optional<Stamp> now = job->placed; now && !later)
             m_reports.carryBadLine(job->path, job->viewStamp, *now);
         break;
     case AtomicWrite::Outcome::Stale: {
         invalidate(job->path);
-        if (!job->settled && job->baseBytes) {
+        // A later rewrite of the file under way holds this one's bytes and goes over the
+        // same version: it merges the other program's edit, or takes the place.
+        if (job->settled || later)
+            break;
+        if (job->usedBase) {
             Staged staged;
             staged.path = job->path;
             staged.bytes = job->bytes;
             staged.ownerOnly = job->ownerOnly;
-            staged.baseBytes = job->baseBytes;
+            staged.baseBytes = job->usedBase;
             mergeStale(staged);
-        } else if (!job->settled) {
+        } else {
             report(Problem::Write, job->path,
                    QStringLiteral("%1 changed while the program's change to it was written: not written")
                        .arg(job->path));
