@@ -3,10 +3,10 @@
 #include "core/programfolder.h"
 #include "storage/fileio.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QCoreApplication>
 #include <QSet>
 #include <QThread>
 

@@ -18,8 +18,8 @@ bool Storage::rewritesOnWorker() const
     // Outside a running event loop (a tool, the start before it, a test's own calls) the
     // caller may count on the file being in place when the call returns.
     const QCoreApplication *app = QCoreApplication::instance();
-    return app && !m_closing && !m_staging && m_recordWork == 0 && QThread::currentThread() == app->thread() &&
-           QThread::currentThread()->loopLevel() > 0;
+    return app && !m_closing && !m_staging && m_recordWork == 0 &&
+           QThread::currentThread() == app->thread() && QThread::currentThread()->loopLevel() > 0;
 }
 
 Storage::Stamp Storage::nextViewStamp(const std::optional<Stamp> &base, qint64 size)
@@ -58,8 +58,9 @@ std::optional<Storage::Stamp> Storage::settledVersion(const QString &path, const
 }
 
 Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray &bytes,
-                                          const std::optional<Stamp> *from, bool ownerOnly, const Settled &settled,
-                                          const QStringList &newNames, int watch, WorkerJob after)
+                                          const std::optional<Stamp> *from, bool ownerOnly,
+                                          const Settled &settled, const QStringList &newNames, int watch,
+                                          WorkerJob after)
 {
     auto job = std::make_shared<WorkerRewrite>();
     job->path = path;
@@ -90,7 +91,8 @@ Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray 
         if (from)
             job->from = *from;
         job->base = from ? *from : stampOf(path);
-        if (const Entry *held = m_cache.find(path); from && held && *from == std::optional<Stamp>(held->stamp))
+        if (const Entry *held = m_cache.find(path);
+            from && held && *from == std::optional<Stamp>(held->stamp))
             job->baseBytes = held->bytes;
         else if (from && !*from)
             job->baseBytes = QByteArray();
@@ -133,9 +135,10 @@ void Storage::place(WorkerRewrite &job, SyncRound &round)
             base = before->usedBase;
         }
     }
-    outcome = from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
-                                            &replacedFd, &round)
-                   : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
+    outcome =
+        from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
+                                      &replacedFd, &round)
+             : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
     // The new file under its name (the rename changed its change time). Found changed
     // already (an append through a descriptor opened after the rename), it is told apart
     // from what is there, so nothing made over it goes over the other program's bytes.

@@ -275,6 +275,8 @@ void tst_ChatFiles::registrationsKeepTheOperatorsEdits()
             loop.quit();
         });
         loop.exec();
+        // The operator's program sees the bot's rewrite once the sync worker has put it in place.
+        QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= Storage::writtenMark(), 20000);
         if (edits)
             expected.append(operatorLine);
         expected.append(uin + QStringLiteral(" - nick") + uin);

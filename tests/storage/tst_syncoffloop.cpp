@@ -311,7 +311,8 @@ void tst_SyncOffLoop::replyWaitsForDataAndName()
     bool data = false;
     bool folder = false;
     for (const SyncCall &call : std::as_const(atDurable)) {
-        QVERIFY(!call.onLoop || (call.call != FileIo::Call::SyncData && call.call != FileIo::Call::SyncFolder));
+        QVERIFY(!call.onLoop ||
+                (call.call != FileIo::Call::SyncData && call.call != FileIo::Call::SyncFolder));
         if (call.call == FileIo::Call::SyncData && call.path.startsWith(path(Notes)))
             data = true;
         if (call.call == FileIo::Call::SyncFolder &&
