@@ -50,13 +50,18 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     // its bytes for readers until the worker has put it in place.
     const bool onWorker = !staging && rewritesOnWorker();
     // Made over a rewrite still under way on the worker (its view, or no version at all):
-    // goes after it there. Any other first has those in place.
+    // goes after it there. Outside a turn (the tick, no running loop) those are put in
+    // place first.
     WorkerJob overJob;
     std::optional<Stamp> settledFrom;
     if (!m_onWorker.empty()) {
         if (WorkerJob pending = latestOnWorker(path);
             pending && onWorker && (!from || *from == std::optional<Stamp>(pending->viewStamp))) {
             overJob = std::move(pending);
+        } else if (pending && onWorker && from) {
+            // Made from a version older than what the layer holds: read again (the view),
+            // rather than wait here for the worker.
+            return changedSinceRead(path);
         } else if (pending) {
             settledFrom = settledVersion(path, from ? *from : std::nullopt);
             if (from)
