@@ -14,6 +14,7 @@
 #include "storage/textfile.h"
 #include "support/programhome.h"
 
+#include "diskedits.h"
 #include "filesondisk.h"
 
 #include <QDir>
@@ -148,6 +149,8 @@ private slots:
     void replyWaitsForDataAndName();
     void rewriteMakesNoNameOnTheLoop_data();
     void rewriteMakesNoNameOnTheLoop();
+    void otherWritesFollowARewriteUnderWay_data();
+    void otherWritesFollowARewriteUnderWay();
     void unsyncedRewriteIsUndoneAtStart_data();
     void unsyncedRewriteIsUndoneAtStart();
     void connectionLogKeepsItsShape();
@@ -350,9 +353,10 @@ void tst_SyncOffLoop::rewriteMakesNoNameOnTheLoop()
 
     const SyncCalls calls;
     QByteArray expected;
-    // In a turn of a running event loop, as the bot's handlers write.
+    // In a turn of a running event loop, as the bot's handlers write, for one user.
     QEventLoop loop;
     QTimer::singleShot(0, &loop, [&] {
+        const Storage::WriterScope writer(QStringLiteral("111"));
         for (int i = 0; i < rewrites; ++i) {
             const QString line = QStringLiteral("new %1").arg(i);
             if (checked)
@@ -372,7 +376,9 @@ void tst_SyncOffLoop::rewriteMakesNoNameOnTheLoop()
     loop.exec();
     if (checked && existed)
         expected.prepend("old\r\n");
-    QVERIFY(Storage::durableMark() < Storage::writtenMark());
+    // His reply waits for the worker's round; another user's does not.
+    QVERIFY(Storage::durableMark() < Storage::writtenMarkFor(QStringLiteral("111")));
+    QVERIFY(Storage::writtenMarkFor(QStringLiteral("222")) <= Storage::durableMark());
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
     // Another program finds the new file once the round has run.
     QCOMPARE(onDisk(path(Notes)), expected);
@@ -380,6 +386,55 @@ void tst_SyncOffLoop::rewriteMakesNoNameOnTheLoop()
     QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
     QVERIFY(calls.count(FileIo::Call::Rename) >= 1);
     QVERIFY(calls.count(FileIo::Call::MakeTemp) >= 1);
+    QCOMPARE(keptVersions(QFileInfo(path(Notes)).absolutePath()), QStringList());
+    QCOMPARE(journalLines(), 0);
+}
+
+void tst_SyncOffLoop::otherWritesFollowARewriteUnderWay_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("sameTurn"); // else the next turn, its round maybe running
+    QTest::addColumn<QByteArray>("expected");
+    for (const bool sameTurn : {true, false}) {
+        const char *when = sameTurn ? "same turn" : "next turn";
+        QTest::addRow("append, %s", when) << "append" << sameTurn << QByteArray("a\r\nb\r\n");
+        QTest::addRow("removal, %s", when) << "remove" << sameTurn << QByteArray("<missing>");
+        QTest::addRow("checked rewrite, %s", when) << "update" << sameTurn << QByteArray("a\r\nc\r\n");
+    }
+}
+
+// An append, a removal or a rewrite of a file whose rewrite is under way on the sync
+// worker comes after it, whether the worker has begun it or not.
+void tst_SyncOffLoop::otherWritesFollowARewriteUnderWay()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, sameTurn);
+    QFETCH(QByteArray, expected);
+    Storage &storage = Storage::instance();
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    const auto second = [&] {
+        if (then == QLatin1String("append"))
+            QVERIFY(TextFile::appendLine(Notes, QStringLiteral("b")));
+        else if (then == QLatin1String("remove"))
+            QVERIFY(TextFile::remove(Notes));
+        else
+            QVERIFY(TextFile::updateLines(Notes, [](QStringList &lines) {
+                lines.append(QStringLiteral("c"));
+                return true;
+            }));
+    };
+    DiskEdits::inLoop([&] {
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("a\r\n")));
+        if (sameTurn)
+            second();
+    });
+    if (!sameTurn)
+        DiskEdits::inLoop(second);
+    const QByteArray layer = TextFile::exists(Notes) ? TextFile::readBytes(Notes) : QByteArray("<missing>");
+    QCOMPARE(layer, expected);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QCOMPARE(onDisk(path(Notes)), expected);
     QCOMPARE(keptVersions(QFileInfo(path(Notes)).absolutePath()), QStringList());
     QCOMPARE(journalLines(), 0);
 }
