@@ -283,19 +283,16 @@ void Storage::submitTurn()
                      jobs = std::exchange(m_turnJobs, {})](bool ok, const QString &failure) mutable {
                         // The rewrites the worker made for this turn first: a refused one fails
                         // the turn's replies; a placed one is written again should the sync fail.
-                        QString why = failure;
+                        const bool synced = ok;
                         for (const WorkerJob &job : jobs) {
                             if (m_closing)
                                 break;
-                            if (!applyWorkerRewrite(job)) {
-                                if (ok)
-                                    why = job->path + QStringLiteral(": ") + job->reason;
-                                ok = false;
-                            } else if (!ok && job->outcome == AtomicWrite::Outcome::Written && job->placed) {
+                            if (!applyWorkerRewrite(job))
+                                ok = false; // reported as a write that failed
+                            else if (!synced && job->outcome == AtomicWrite::Outcome::Written && job->placed)
                                 writes.rewrites.append({job->path, *job->placed, job->bytes, job->ownerOnly});
-                            }
                         }
-                        afterTurnRound(mark, ok, why, writes);
+                        afterTurnRound(mark, ok, failure, writes);
                     });
 }
 
@@ -329,7 +326,9 @@ void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure, cons
         g_notKept.append(mark);
     }
     if (!ok && !m_closing) {
-        reportFailedRound(failure);
+        // Empty: a write of the round failed and was reported as such, its syncs did not.
+        if (!failure.isEmpty())
+            reportFailedRound(failure);
         writeAgain(writes, false);
     }
     markDurable(mark);

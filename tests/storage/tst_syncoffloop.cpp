@@ -29,6 +29,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -151,6 +152,7 @@ private slots:
     void rewriteMakesNoNameOnTheLoop();
     void otherWritesFollowARewriteUnderWay_data();
     void otherWritesFollowARewriteUnderWay();
+    void refusedRewriteOnWorkerIsNotKept();
     void unsyncedRewriteIsUndoneAtStart_data();
     void unsyncedRewriteIsUndoneAtStart();
     void connectionLogKeepsItsShape();
@@ -437,6 +439,40 @@ void tst_SyncOffLoop::otherWritesFollowARewriteUnderWay()
     QCOMPARE(onDisk(path(Notes)), expected);
     QCOMPARE(keptVersions(QFileInfo(path(Notes)).absolutePath()), QStringList());
     QCOMPARE(journalLines(), 0);
+}
+
+// The disk refuses the new file the worker writes (a file-size limit, as a full disk):
+// the reply held for it is told the write was not kept, and the file stays as it was.
+void tst_SyncOffLoop::refusedRewriteOnWorkerIsNotKept()
+{
+    Storage &storage = Storage::instance();
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QStringList refused;
+    Storage::setReporter([&refused](Storage::Problem problem, const QString &file, const QString &) {
+        if (problem == Storage::Problem::Write)
+            refused.append(file);
+    });
+    rlimit old{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    quint64 mark = 0;
+    DiskEdits::inLoop([&] {
+        const Storage::WriterScope writer(QStringLiteral("111"));
+        QVERIFY(TextFile::writeAll(Notes, QString(4096, QLatin1Char('x'))));
+        mark = Storage::writtenMarkFor(QStringLiteral("111"));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= mark, 30000);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    Storage::setReporter({});
+    QVERIFY(Storage::notKept(mark));
+    QCOMPARE(refused, QStringList{path(Notes)});
+    QCOMPARE(onDisk(path(Notes)), QByteArray("old\r\n"));
+    QCOMPARE(TextFile::readAll(Notes), QStringLiteral("old\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QCOMPARE(keptVersions(QFileInfo(path(Notes)).absolutePath()), QStringList());
 }
 
 void tst_SyncOffLoop::unsyncedRewriteIsUndoneAtStart_data()
