@@ -4,12 +4,12 @@
 // (a 0 ms timer's longest gap), which is what delays the bot's sign-on. Not a timed
 // test: it prints figures. Argument --quick: smaller files, for the smoke run; --only
 // NAME: only that window's cases.
+#include "app/botapplication.h"
 #include "chat/chatroomsfile.h"
 #include "chatwindows/chat_window.h"
 #include "core/programfolder.h"
 #include "files/chatbanlist.h"
 #include "files/userblacklist.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "records/automailing.h"

@@ -5,10 +5,10 @@
 // prints figures, and checks that each change reached the file and the list.
 // Arguments: --quick: 100 and 2,000 lines, for the smoke run; --only contacts, send,
 // users, newuser or blacklist: that window's cases alone.
+#include "app/botapplication.h"
 #include "core/programfolder.h"
 #include "engine/answerengine.h"
 #include "files/userblacklist.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "records/contactbook.h"

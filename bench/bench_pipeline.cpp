@@ -405,7 +405,9 @@ void writeDayFiles(const QList<MessageState> &messages)
         const QByteArray uin = message.senderUin.toLatin1();
         numbers += uin + "\r\n";
         QFile file(TextFile::filePath(day + QLatin1Char('\\') + message.senderUin + QStringLiteral(".txt")));
+        // Owner-only, as the bot leaves them: no permission change at his next line.
         Bench::must(file.open(QIODevice::WriteOnly) &&
+                        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
                         file.write(Cp1251::encode(Records::logLine(message)) + "\r\n") > 0,
                     "a day file");
     }

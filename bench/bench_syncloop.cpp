@@ -15,7 +15,7 @@
 //   bench_syncloop [--seconds N] [--writer-mib M] [--quick]
 //   bench_syncloop --writer <file> <mib>     (the second process, started by the first)
 #include "core/programfolder.h"
-#include "session/connectionlog.h"
+#include "files/connectionlogfile.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 
@@ -127,7 +127,7 @@ void writeForReply(int n)
                                     QStringLiteral("13.12.2026 - 12:00:00 - 424242 : %1\r\n").arg(n).toUtf8(),
                                     true);
     if (n % 25 == 0)
-        ConnectionLog::prepend(QStringLiteral("Номер %1: событие.").arg(n));
+        ConnectionLogFile::prepend(QStringLiteral("Номер %1: событие.").arg(n));
 }
 
 // Replies at intervalMs for seconds, measuring every turn.

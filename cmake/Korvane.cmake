@@ -50,24 +50,34 @@ function(korvane_unity target)
     endif()
 endfunction()
 
-# korvane_add_test(tst_flap SOURCES tst_flap.cpp LIBS Korvane::Session [TIMEOUT 120] [ONLINE|UNIT]
-#                  [TIME_SCALE n])
+# korvane_add_test(tst_flap SOURCES tst_flap.cpp LIBS Korvane::Session [TIMEOUT 120]
+#                  [ONLINE|UNIT|WINDOWS|PROGRAM] [TIME_SCALE n])
 # One Qt Test executable, registered in CTest, run offscreen. Tests find their
 # fixtures through KORVANE_TEST_DATA (the folder's data/ directory) and the shared
 # helpers of tests/support/ as "support/..." (Korvane::TestSupport; a test that includes
 # an online helper names Korvane::OnlineTestSupport in its LIBS).
-# Every test carries the CTest label "online" (it runs against the local OSCAR server or
-# a local web server) or "unit", so `ctest -L unit` is the quick inner loop. A test that
+# Every test carries one CTest label, "online" (it runs against the local OSCAR server or
+# a local web server), "windows", "program" or "unit", so `ctest -L unit` is the quick
+# inner loop. A test that
 # links Korvane::OnlineTestSupport is online unless it says UNIT (it takes only the
 # offline parts: the main window fixture, the own numbers, an incoming message); any
-# other test that starts a server says ONLINE.
+# other test that starts a server says ONLINE. A test that opens the program's windows one
+# after another on the whole program says WINDOWS (label "windows"), one that starts the
+# korvane program as a process of its own says PROGRAM (label "program"): neither is a
+# unit test, and both stay out of the quick loop.
 # TIME_SCALE runs the bot and the local server it starts n times faster than real time
 # (KORVANE_TIME_SCALE, core/timescale.h): for a test that waits on the rate class or the
 # bot's own timers. korvane_add_real_speed_run() keeps some of its cases at real speed.
 function(korvane_add_test name)
-    cmake_parse_arguments(ARG "ONLINE;UNIT" "TIMEOUT;TIME_SCALE" "SOURCES;LIBS" ${ARGN})
-    if(ARG_ONLINE AND ARG_UNIT)
-        message(FATAL_ERROR "${name}: ONLINE or UNIT, not both")
+    cmake_parse_arguments(ARG "ONLINE;UNIT;WINDOWS;PROGRAM" "TIMEOUT;TIME_SCALE" "SOURCES;LIBS" ${ARGN})
+    set(kinds 0)
+    foreach(kind IN ITEMS ONLINE UNIT WINDOWS PROGRAM)
+        if(ARG_${kind})
+            math(EXPR kinds "${kinds} + 1")
+        endif()
+    endforeach()
+    if(kinds GREATER 1)
+        message(FATAL_ERROR "${name}: one of ONLINE, UNIT, WINDOWS and PROGRAM")
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 120)
@@ -83,7 +93,11 @@ function(korvane_add_test name)
         KORVANE_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/data"
         KORVANE_BINARY_DIR="${CMAKE_BINARY_DIR}")
     add_test(NAME ${name} COMMAND ${name})
-    if(ARG_ONLINE OR ("Korvane::OnlineTestSupport" IN_LIST ARG_LIBS AND NOT ARG_UNIT))
+    if(ARG_WINDOWS)
+        set(label windows)
+    elseif(ARG_PROGRAM)
+        set(label program)
+    elseif(ARG_ONLINE OR ("Korvane::OnlineTestSupport" IN_LIST ARG_LIBS AND NOT ARG_UNIT))
         set(label online)
     else()
         set(label unit)

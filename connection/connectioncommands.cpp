@@ -1,6 +1,7 @@
 #include "connection/connectioncommands.h"
 
 #include "core/namedtimer.h"
+#include "files/connectionlogfile.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "storage/textfile.h"
@@ -23,7 +24,7 @@ void ConnectionCommands::disconnectBots()
         m_chatDelivery->setEnabled(false);
     TextFile::remove(ChatMemberList);
     emit chatMembersCleared();
-    ConnectionLog::prepend(ConnectionLog::LogOffText);
+    ConnectionLogFile::prepend(ConnectionLog::LogOffText);
     showDisconnected();
 }
 

@@ -1,6 +1,7 @@
 #include "connection/postlogin.h"
 
 #include "core/namedtimer.h"
+#include "files/connectionlogfile.h"
 #include "files/startupsound.h"
 #include "platform/sound.h"
 #include "session/connectionlog.h"
@@ -35,7 +36,7 @@ void PostLoginActions::run(int slot)
         m_view.showConnected();
     // The next secondary bot's log-in follows shortly.
     enable(m_timers.nextLogin, 100);
-    ConnectionLog::prepend(ConnectionLog::LogInText);
+    ConnectionLogFile::prepend(ConnectionLog::LogInText);
     playStartupSound();
     if (online)
         m_view.setStatusText(OnlineText);

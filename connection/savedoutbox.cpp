@@ -1,6 +1,7 @@
 #include "connection/savedoutbox.h"
 
 #include "core/clock.h"
+#include "files/connectionlogfile.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "storage/textfile.h"
@@ -52,10 +53,10 @@ int SavedOutbox::save(const IcqSession &session)
     if (lines.isEmpty())
         return 0;
     if (!TextFile::writeLines(FilePath, lines)) {
-        ConnectionLog::prepend(ConnectionLog::WaitingNotKeptText.arg(lines.size()));
+        ConnectionLogFile::prepend(ConnectionLog::WaitingNotKeptText.arg(lines.size()));
         return 0;
     }
-    ConnectionLog::prepend(ConnectionLog::WaitingKeptText.arg(lines.size()));
+    ConnectionLogFile::prepend(ConnectionLog::WaitingKeptText.arg(lines.size()));
     return int(lines.size());
 }
 
@@ -112,6 +113,7 @@ SavedOutbox::Restored SavedOutbox::restore(IcqSession &session)
     for (const auto &[slot, texts] : std::as_const(bySlot))
         session.restoreWaiting(slot, texts);
     if (restored.kept > 0 || restored.tooOld > 0)
-        ConnectionLog::prepend(ConnectionLog::WaitingRestoredText.arg(restored.kept).arg(restored.tooOld));
+        ConnectionLogFile::prepend(
+            ConnectionLog::WaitingRestoredText.arg(restored.kept).arg(restored.tooOld));
     return restored;
 }

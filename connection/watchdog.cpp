@@ -6,6 +6,7 @@
 #include "core/datetexts.h"
 #include "core/namedtimer.h"
 #include "core/timescale.h"
+#include "files/connectionlogfile.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "pipeline/firstchecks.h"
@@ -170,7 +171,7 @@ void ReconnectWatchdog::logNextAttempt(int slot, const QDateTime &at)
     const QString line =
         ConnectionLog::NextAttemptText.arg(number, DateTexts::timeText(at.addMSecs(999).time()));
     qCInfo(lcWatchdog).noquote() << "slot" << slot << line;
-    ConnectionLog::prepend(line);
+    ConnectionLogFile::prepend(line);
 }
 
 bool ReconnectWatchdog::holdsBack(int slot) const
@@ -297,7 +298,7 @@ void ReconnectWatchdog::checkProbe()
     if (m_presence.isLoggingIn(1))
         return;
     const QString number = m_session.sessionUin(1).isEmpty() ? probeNumber() : m_session.sessionUin(1);
-    ConnectionLog::prepend(ConnectionLog::ProbeLostText.arg(number));
+    ConnectionLogFile::prepend(ConnectionLog::ProbeLostText.arg(number));
     m_session.closeSlot(1);
     m_session.releaseSlot(1);
     emit connectionLost();

@@ -12,12 +12,12 @@
 #include "engine/httpget.h"
 #include "engine/servicetext.h"
 #include "files/adminfile.h"
+#include "files/connectionlogfile.h"
 #include "files/groupnumbers.h"
 #include "files/ownnumbers.h"
 #include "files/redirectfile.h"
 #include "files/signaturefile.h"
 #include "records/messagerecords.h"
-#include "session/connectionlog.h"
 #include "storage/generalsettings.h"
 #include "storage/textfile.h"
 
@@ -658,7 +658,7 @@ void AnswerEngine::reportProgramFailure(const QString &program, const QString &c
         QStringLiteral("(^[A-Za-z]:[\\\\/])|(\\.(exe|com|bat|cmd)$)"),
         QRegularExpression::CaseInsensitiveOption);
     const QString reason = windowsProgram.match(program).hasMatch() ? ProgramForWindowsText : why;
-    (void)ConnectionLog::prepend(ProgramFailedText.arg(commandLine, reason));
+    (void)ConnectionLogFile::prepend(ProgramFailedText.arg(commandLine, reason));
 }
 
 void AnswerEngine::resume(MessageState state, CommandOptions options, Source source, const QString &answer)

@@ -10,6 +10,7 @@
 #include "fuzzsupport.h"
 #include "setupwrite.h"
 
+#include "connection/sessionfiles.h"
 #include "core/programfolder.h"
 #include "files/ownnumbers.h"
 #include "pipeline/firstchecks.h"
@@ -134,7 +135,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     ProgramFolder::setHome(g_home->path());
     Fuzz::must(bool(TextFile::writeLines(QStringLiteral("\\видимый список.txt"),
                                          {QStringLiteral("123456"), QStringLiteral("12x"), QString()})));
-    g_session = new IcqSession();
+    static SessionFiles records;
+    g_session = new IcqSession(records);
     g_intake = new MessageIntake(*g_session, {[](const QString &number) { return OwnNumbers::isOwn(number); },
                                               &OwnNumbers::noteLogin, &OwnNumbers::forgetLogin});
     g_session->setMainUin(123456);

@@ -4,7 +4,7 @@
 #include "connectionwindows/login_window.h"
 #include "engine/answerengine.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/startup.h"
+#include "mainwindow/programstate.h"
 #include "settingswindows/install.h"
 
 #include <QAction>

@@ -1,13 +1,13 @@
 #include "records/visiblelist.h"
 
-#include "session/signon.h"
+#include "files/visiblelistfile.h"
 #include "storage/textfile.h"
 
 namespace VisibleList {
 
 QStringList load()
 {
-    return TextFile::readLines(SignOn::VisibleListPath);
+    return TextFile::readLines(VisibleListFile::Path);
 }
 
 AddResult add(const QString &entry)
@@ -16,7 +16,7 @@ AddResult add(const QString &entry)
         return AddResult::Empty;
     if (load().contains(entry))
         return AddResult::Duplicate;
-    return TextFile::appendLine(SignOn::VisibleListPath, entry) ? AddResult::Added : AddResult::WriteFailed;
+    return TextFile::appendLine(VisibleListFile::Path, entry) ? AddResult::Added : AddResult::WriteFailed;
 }
 
 bool remove(const QString &entry)
@@ -24,10 +24,10 @@ bool remove(const QString &entry)
     // Nothing to take (a file that cannot be read included): the file stays. Made over
     // the version read, so entries added meanwhile stay.
     const TextFile::Result result = TextFile::updateLines(
-        SignOn::VisibleListPath, [&entry](QStringList &lines) { return lines.removeAll(entry) > 0; },
+        VisibleListFile::Path, [&entry](QStringList &lines) { return lines.removeAll(entry) > 0; },
         TextFile::Option::RemovedWhenEmpty);
     return result || (result.error.isEmpty() &&
-                      TextFile::readState(SignOn::VisibleListPath) != TextFile::ReadState::Unreadable);
+                      TextFile::readState(VisibleListFile::Path) != TextFile::ReadState::Unreadable);
 }
 
 } // namespace VisibleList

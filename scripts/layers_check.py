@@ -45,10 +45,12 @@ SCOPES = {"PRIVATE", "PUBLIC", "INTERFACE"}
 # above them all.
 LAYERS = [
     ("base", ["korvane_core", "korvane_platform"]),
+    # Under the storage layer: the session is the protocol only, and a link of it to
+    # the files runs up (its records go through SessionRecords, made in connection/).
+    ("protocol", ["korvane_session"]),
     ("storage", ["korvane_storage"]),
     ("text files", ["korvane_textfiles"]),
     ("data", ["korvane_files"]),
-    ("protocol", ["korvane_session"]),
     ("pipeline", ["korvane_pipeline"]),
     ("connection", ["korvane_connection"]),
     ("file logic", ["korvane_commands", "korvane_settings", "korvane_records", "korvane_chat",
@@ -59,7 +61,8 @@ LAYERS = [
     ("windows", ["korvane_windowkit", "korvane_connectionwindows", "korvane_settingswindows",
                  "korvane_commandwindows", "korvane_chatwindows", "korvane_recordwindows",
                  "korvane_enginewindows"]),
-    ("program", ["korvane_mainwindow_ui", "korvane_desktop", "korvane_registrar",
+    ("main window", ["korvane_mainwindow_ui"]),
+    ("program", ["korvane_app", "korvane_desktop", "korvane_registrar",
                  "korvane_oscarwire", "korvane_oscarserver", "korvane_oscarpeer"]),
 ]
 

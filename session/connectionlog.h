@@ -4,7 +4,8 @@
 
 #include <optional>
 
-// The day's connection log "\Логи\<date>.txt": newest line first, nothing reads it back.
+// The lines of the day's connection log (ConnectionLogFile writes them): newest first,
+// nothing reads them back.
 namespace ConnectionLog {
 
 inline const QString LogInText = QStringLiteral("Вы подключились к серверу.");
@@ -61,10 +62,5 @@ QString refusedLine(const QString &number, std::optional<quint16> errorCode);
 QString serverText(const QString &host, int port, const QString &reason);
 // A log-in's line with the server it was cut at, before the line's closing period.
 QString withServer(const QString &line, const QString &server);
-
-// The day's log file, named by the clock's date.
-QString filePath();
-// Puts "<date> - <time> - <event>" in front of the day's log; false when it cannot be written.
-bool prepend(const QString &event);
 
 } // namespace ConnectionLog

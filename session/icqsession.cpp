@@ -65,6 +65,7 @@ public:
     qint64 paceNowMs() const override { return m_session.m_paceClock.elapsed(); }
     int loginTimeoutMs() const override { return m_session.m_loginTimeoutMs; }
     DurableHold &durableHold() override { return m_session.m_durableHold; }
+    SessionRecords &records() override { return m_session.m_records; }
     void sendMessageOn(int slot, const QString &text, const QString &toUin) override
     {
         m_session.sendMessageOn(slot, text, toUin);
@@ -97,14 +98,16 @@ private:
     IcqSession &m_session;
 };
 
-IcqSession::IcqSession(QObject *parent)
+IcqSession::IcqSession(SessionRecords &records, QObject *parent)
     : QObject(parent)
+    , m_records(records)
     , m_slotContext(std::make_unique<SlotContext>(*this))
     , m_drain(
           this, [this](int slot, const QByteArray &frame) { dispatch(slot, FlapFrame::read(frame)); },
           [this](int slot) { slotAt(slot).onSessionConnectionEnded(LoginFailure::SessionClosed); },
           [this](const QString &line) { trace(line); })
 {
+    m_drain.setRecords(&m_records);
     m_paceClock.start();
     const auto buddy = [this](const SnacView &snac, const QString &what) {
         const std::optional<QByteArray> number = IncomingReader::userNumber(snac.data());

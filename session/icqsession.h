@@ -62,7 +62,9 @@ public:
     using SessionEnd = SessionSlot::SessionEnd;
     using LoginFailure = SessionSlot::LoginFailure;
 
-    explicit IcqSession(QObject *parent = nullptr);
+    // records: where the connection log, the hex log and the visible list are; it
+    // outlives the session.
+    explicit IcqSession(SessionRecords &records, QObject *parent = nullptr);
     ~IcqSession() override;
 
     // --- login state ---------------------------------------------------------------
@@ -211,6 +213,7 @@ private:
     // SNAC 4,7: reads the message and hands it on as messageReceived() (messagehandoff.cpp).
     void readMessage(int slot, const SnacView &snac);
 
+    SessionRecords &m_records;
     // Before the slots, which hold it.
     std::unique_ptr<SlotContext> m_slotContext;
     SlotTable<SessionSlot> m_slots;

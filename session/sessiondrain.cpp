@@ -1,7 +1,7 @@
 #include "session/sessiondrain.h"
 
 #include "core/eventloopturn.h"
-#include "session/hexlog.h"
+#include "session/sessionrecords.h"
 #include "session/socketcontrol.h"
 
 #include <QScopedValueRollback>
@@ -52,10 +52,10 @@ void SessionDrain::arrived(int slot, QByteArrayView data)
         return;
 
     // One entry for the bytes of the chunk's frames; a lone frame is logged without a copy.
-    if (frames.size() == 1)
-        HexLog::append(frames.first());
-    else
-        HexLog::append(frames.join());
+    if (m_records && frames.size() == 1)
+        m_records->logReceived(frames.first());
+    else if (m_records)
+        m_records->logReceived(frames.join());
     s->pending.append(frames);
     // A burst is not read faster than it is handled: the rest waits in the socket.
     if (s->pending.size() >= MaxPendingFrames && s->socket)

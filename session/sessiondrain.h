@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+class SessionRecords;
 class SocketControl;
 
 class QObject;
@@ -56,6 +57,10 @@ public:
 
     SessionDrain(QObject *owner, Handle handle, PeerGone peerGone, Trace trace);
 
+    // Where the bytes of the frames read are logged, before they are handled; without
+    // records they are not.
+    void setRecords(SessionRecords *records) { m_records = records; }
+
     // The slot's frames take part in the drain from now on; they must outlive it.
     void add(int slot, SessionFrames &frames);
 
@@ -82,6 +87,7 @@ private:
     Handle m_handle;
     PeerGone m_peerGone;
     Trace m_trace;
+    SessionRecords *m_records = nullptr;
     // A zero timer, not posted events, so the answer timer and the sockets get their
     // turn between the few frames handled per connection each time it fires.
     QTimer *m_timer = nullptr;

@@ -29,6 +29,7 @@ void SessionSlot::attach(Context *context, int slotNumber, std::shared_ptr<Outbo
     signOn.setLink(signOnLink());
     login.setLink(loginLink());
     sender.outbox().setBudget(std::move(budget));
+    sender.setRecords(&context->records());
 }
 
 // --- a slot: its connections -------------------------------------------------------
@@ -213,7 +214,7 @@ void SessionSlot::failLogin(LoginFailure why, std::optional<quint16> errorCode)
     line = ConnectionLog::withServer(line, where);
     m_context->trace(line);
     qCInfo(lcSession).noquote() << "slot" << number << line;
-    ConnectionLog::prepend(line);
+    m_context->records().logEvent(line);
     m_context->loginFailed(number, why);
 }
 
@@ -240,7 +241,7 @@ void SessionSlot::endSession(SessionEnd how)
     }
     m_context->trace(line);
     qCInfo(lcSession).noquote() << "slot" << number << line;
-    ConnectionLog::prepend(line);
+    m_context->records().logEvent(line);
     m_context->sessionLost(number, how);
 }
 
@@ -281,6 +282,7 @@ SignOn::Link SessionSlot::signOnLink()
     };
     link.postLoginActions = [this] { m_context->postLogin(number); };
     link.loggedInUin = [this] { return login.uin(); };
+    link.visibleListLines = [owner = m_context] { return owner->records().visibleListLines(); };
     link.waitingMayGo = [this] { releaseMessages(); };
     link.ranToEnd = [this] { m_context->signedOn(number); };
     return link;
@@ -304,7 +306,7 @@ void SessionSlot::releaseMessages()
     if (const int dropped = sender.outbox().dropOlderThanMaxAge(SlotSender::ageNowMs()); dropped > 0) {
         const QString line = ConnectionLog::StaleDroppedText.arg(sessionUin).arg(dropped);
         m_context->trace(line);
-        ConnectionLog::prepend(line);
+        m_context->records().logEvent(line);
     }
     sendPaced();
 }
@@ -460,7 +462,7 @@ bool SessionSlot::giveUpOnRates()
     close();
     m_context->trace(line);
     qCInfo(lcSession).noquote() << "slot" << number << line;
-    ConnectionLog::prepend(line);
+    m_context->records().logEvent(line);
     if (was == LoginPhase::SignedOn)
         m_context->sessionLost(number, SessionEnd::BotClosed);
     else

@@ -5,6 +5,7 @@
 #include "session/outbox.h"
 #include "session/packetreader.h"
 #include "session/sessiondrain.h"
+#include "session/sessionrecords.h"
 #include "session/signon.h"
 #include "session/slotsender.h"
 
@@ -22,7 +23,8 @@ class SocketControl;
 // (SessionFrames, handled by the session's SessionDrain) and the sender with its pace
 // (SlotSender). It ties them together; what it needs of the session that holds it (the
 // trace, the writes held over a sign-on step, the shared sequence, the pace clock, the
-// durable hold, the post-login hook, and what it reports) it asks through its Context.
+// durable hold, the post-login hook, the records, and what it reports) it asks through
+// its Context.
 class SessionSlot
 {
     Q_GADGET
@@ -83,6 +85,8 @@ public:
         virtual qint64 paceNowMs() const = 0;
         virtual int loginTimeoutMs() const = 0;
         virtual DurableHold &durableHold() = 0;
+        // The connection log and the visible list.
+        virtual SessionRecords &records() = 0;
         // A text of its own to another, on the slot given (a failure text told to whoever asked).
         virtual void sendMessageOn(int slot, const QString &text, const QString &toUin) = 0;
         virtual void postLogin(int slot) = 0;

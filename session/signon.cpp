@@ -2,7 +2,6 @@
 
 #include "session/databytes.h"
 #include "session/packetreader.h"
-#include "storage/textfile.h"
 
 #include <optional>
 
@@ -250,7 +249,7 @@ void SignOn::onPrivacyRights()
     link.queueFrame(ChannelSnac, setMessageParams(), QStringLiteral("> SNAC 4,2"));
     link.queueFrame(ChannelSnac, setLocationInfo(), QStringLiteral("> SNAC 2,4"));
 
-    const QStringList lines = TextFile::readLines(VisibleListPath);
+    const QStringList lines = link.visibleListLines();
     const QStringList numbers = visibleNumbers(lines);
     int nonEmpty = 0;
     for (const QString &line : lines)

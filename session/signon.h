@@ -37,6 +37,8 @@ public:
         std::function<void()> postLoginActions;
         // The number the slot logged in with.
         std::function<qint32()> loggedInUin;
+        // The visible list's lines, as the operator keeps them.
+        std::function<QStringList()> visibleListLines;
         // The sign-on's last frames are queued: what waited for it may go.
         std::function<void()> waitingMayGo;
         // The sign-on has run to its end.
@@ -78,10 +80,6 @@ public:
     void onVersions();
     void onRateInfo(QByteArrayView data);
     void onPrivacyRights();
-
-    // The visible list the sign-on sends (SNAC 9,7): one number per line, kept by the
-    // operator's visible list window.
-    static inline const QString VisibleListPath = QStringLiteral("\\видимый список.txt");
 
     // Channel 1: version 00 00 00 01 and the cookie of the login reply as TLV 6.
     static QByteArray sessionHello(QByteArrayView authCookie);

@@ -6,6 +6,7 @@
 #include "session/connectionlog.h"
 #include "session/messagesender.h"
 #include "session/packetreader.h"
+#include "session/sessionrecords.h"
 
 #include <QTimer>
 #include <QtEndian>
@@ -259,7 +260,7 @@ void SlotSender::tellBacklog(const QString &number, const Trace &toTrace)
         toTrace(line);
         // Once: what ages out while a flood goes on would fill the log.
         if (!std::exchange(m_staleTold, true))
-            ConnectionLog::prepend(line);
+            log(line);
         m_staleDropped = 0;
     }
     // A minute's worth of sends at the message class's steady pace.
@@ -270,12 +271,12 @@ void SlotSender::tellBacklog(const QString &number, const Trace &toTrace)
         m_backlogTold = true;
         const QString line = ConnectionLog::BacklogText.arg(number).arg(waiting);
         toTrace(line);
-        ConnectionLog::prepend(line);
+        log(line);
     } else if (m_backlogTold && waiting == 0) {
         m_backlogTold = false;
         const QString line = ConnectionLog::BacklogClearedText.arg(number);
         toTrace(line);
-        ConnectionLog::prepend(line);
+        log(line);
     }
 }
 
@@ -297,7 +298,13 @@ void SlotSender::tellDropped(const QString &number, const QString &toUin, const 
                        : ConnectionLog::DroppedOthersText.arg(number, toUin, causeName(cause)).arg(dropped);
     toTrace(line);
     if (++m_dropLinesThisMinute <= MostLinesAMinute)
-        ConnectionLog::prepend(line);
+        log(line);
+}
+
+void SlotSender::log(const QString &line)
+{
+    if (m_records)
+        m_records->logEvent(line);
 }
 
 bool SlotSender::firstThisMinute(QHash<QString, qint64> &told, const QString &key, qint64 nowMs)
@@ -329,7 +336,7 @@ void SlotSender::tellRefused(const QString &number, const QString &toUin, const 
         return;
     const QString line = ConnectionLog::NotQueuedText.arg(number, toUin, causeName(cause));
     toTrace(line);
-    ConnectionLog::prepend(line);
+    log(line);
 }
 
 void SlotSender::armPace(QObject *owner, const std::function<void()> &fire, qint64 waitMs)

@@ -15,12 +15,13 @@
 
 class QObject;
 class QTimer;
+class SessionRecords;
 
 // One bot's sending side: what waits to go out on its session connection (the Outbox)
 // beside the server's rate classes that say when (the RatePacer). A pass takes what may
 // go now, in the outbox's order and within the classes, as one buffer of frames that
 // the session writes in one call; the connection log hears of a backlog and of dropped
-// replies from here.
+// replies from here, through the records its slot sets.
 class SlotSender
 {
 public:
@@ -59,6 +60,9 @@ public:
     const RatePacer &pacer() const { return m_pacer; }
     Outbox &outbox() { return m_outbox; }
     const Outbox &outbox() const { return m_outbox; }
+
+    // Where the connection log's lines go; without records they are only traced.
+    void setRecords(SessionRecords *records) { m_records = records; }
 
     // Until the sign-on has sent its last frame, messages wait.
     bool holdsMessages() const { return m_holdMessages; }
@@ -125,7 +129,9 @@ private:
     void noteSpent(const QString &toUin, qint64 nowMs);
     qint64 spendIntervalMs() const;
     void measureBurst(qint64 nowMs);
+    void log(const QString &line);
 
+    SessionRecords *m_records = nullptr;
     RatePacer m_pacer;
     Outbox m_outbox;
     // The sign-on's round trip; until measured, a distant server's.

@@ -401,6 +401,7 @@ void AppendJournal::add(QStringView fileName, const QByteArray &record, const Sh
         m_identified.insert({device, inode});
     }
     m_pending += record;
+    ++m_recordsHeld;
     Held &held = m_held[{device, inode}];
     if (!held.fd && held.fileName.isEmpty()) {
         // Descriptors held for the checkpoint stay few: beyond them a file is synced by
@@ -493,9 +494,15 @@ bool AppendJournal::drop(QStringView fileName, QString *failure)
 bool AppendJournal::tick(SyncRound &round, QString *failure)
 {
     bool ok = true;
+    // A file's own sync is worth it once many of its records wait for it: with many users,
+    // most files hold a record or two, and their syncs wait for the journal to fill.
+    const bool paidFor = m_recordsHeld >= RecordsPerFileSync * m_held.size();
+    const bool waiting = checkpointWaits();
     bool due =
-        m_forceCheckpoint || (!m_held.isEmpty() && (m_pending.isEmpty() || m_heldTicks + 1 >= MaxHeldTicks ||
-                                                    m_size + m_pending.size() > MaxJournalBytes));
+        !waiting &&
+        (m_forceCheckpoint ||
+         (!m_held.isEmpty() && ((paidFor && (m_pending.isEmpty() || m_heldTicks + 1 >= MaxHeldTicks)) ||
+                                m_size + m_pending.size() > MaxJournalBytes)));
     if (!due && (!m_pending.isEmpty() || m_unsynced)) {
         if (m_pending.isEmpty() || write(m_pending, failure)) {
             round.add(m_shared, m_device, m_inode, m_pending.size());
@@ -513,9 +520,10 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
             ++m_heldTicks;
             return true;
         }
-        // Not in the journal: the files themselves are synced by this round.
+        // Not in the journal: the files themselves are synced by this round, or by the
+        // checkpoint that waits for its round already.
         ok = false;
-        due = true;
+        due = !waiting;
     }
     if (due) {
         m_pending.clear();
@@ -550,6 +558,7 @@ void AppendJournal::toRound(SyncRound &round)
     }
     m_held.clear();
     m_heldTicks = 0;
+    m_recordsHeld = 0;
     m_forceCheckpoint = false;
     m_unsynced = false;
     m_checkpointAt = m_size;

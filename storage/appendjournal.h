@@ -16,10 +16,13 @@
 // program folder: the day's per-user records, the hex log, the day's request counter,
 // the activity list): each second's appends and patches are framed into
 // "<folder>/.appends.journal" and that one file is synced, instead of each file written.
-// The files themselves are synced at a checkpoint: once their records have waited
-// MaxHeldTicks ticks, once the journal reaches MaxJournalBytes, at the first tick that
-// brings no record (the bot falls quiet), and at the exit; after it the journal is
-// emptied (removed when nothing more waits). A record is one of
+// The files themselves are synced at a checkpoint, once their records are at least
+// RecordsPerFileSync a file held (a file's sync is paid for by many of its records,
+// however many users wrote) and have waited MaxHeldTicks ticks or the bot falls quiet
+// (a tick brings no record); else once the journal reaches MaxJournalBytes, and at the
+// exit. After it the journal is emptied (removed when nothing more waits): it exists only
+// while records wait for their files' syncs. Records held wait for no tick of their own,
+// and no second checkpoint starts while one waits for its round. A record is one of
 //   "+" <offset> " " <name length> " " <bytes length> " " <checksum, hex> LF <name> <bytes>
 //   "*" <offset> " " <name length> " " <bytes length> " " <checksum, hex> LF <name> <old> <new>
 //   "-" <name length> " " <checksum, hex> LF <name>
@@ -42,7 +45,8 @@ class AppendJournal
 public:
     static constexpr char FileName[] = ".appends.journal";
     static constexpr int MaxHeldTicks = 30;
-    static constexpr qint64 MaxJournalBytes = 4 * 1024 * 1024;
+    static constexpr qint64 RecordsPerFileSync = 20;
+    static constexpr qint64 MaxJournalBytes = 32 * 1024 * 1024;
     // A larger write (a burst's batch of the hex log) is synced on its own: written twice
     // it would cost more than its sync saves.
     static constexpr qint64 MaxRecordBytes = 64 * 1024;
@@ -104,12 +108,11 @@ public:
     void checkpoint(SyncRound &round);
     void afterRound(bool synced);
     // Records to write or files to sync: a tick is wanted.
-    bool waits() const
-    {
-        return !m_pending.isEmpty() || m_unsynced || !m_held.isEmpty() || m_forceCheckpoint;
-    }
+    bool waits() const { return !m_pending.isEmpty() || m_unsynced || m_forceCheckpoint; }
+    // A checkpoint's files wait for their round (its end is afterRound()).
+    bool checkpointWaits() const { return m_checkpointAt >= 0; }
     // Nothing held, nothing open: the owner may let it go.
-    bool idle() const { return !waits() && m_fd < 0 && m_inRound.isEmpty(); }
+    bool idle() const { return !waits() && m_fd < 0 && m_held.isEmpty() && m_inRound.isEmpty(); }
 
 private:
     // An append's ('+') or a patch's ('*') record; old is empty for an append.
@@ -145,6 +148,7 @@ private:
     QSet<std::pair<quint64, quint64>> m_identified;
     QList<Held> m_inRound;
     int m_heldTicks = 0;
+    qint64 m_recordsHeld = 0; // records since the last checkpoint
     bool m_forceCheckpoint = false;
     bool m_removeAfterRound = false;
     qint64 m_checkpointAt = -1; // the journal's size when the round took its files

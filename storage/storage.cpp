@@ -277,6 +277,8 @@ void Storage::submitTurn()
     if (!m_turnQueued)
         return;
     m_turnQueued = false;
+    // Lines nobody waited for are synced with the first write a reply waits for.
+    submitLazy();
     const quint64 mark = m_turnMark;
     m_worker.submit(std::exchange(m_turn, {}),
                     [this, mark, writes = std::exchange(m_turnWrites, {}),

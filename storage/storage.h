@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QSet>
@@ -366,6 +367,9 @@ public:
     // Whether the background timer runs, or waits to fold a journal: only while something
     // waits for it (tests).
     bool isTicking() const;
+    // Whether the once-a-tick timer itself runs, apart from the one-shot wake-ups for a fold
+    // or a waiting round (tests).
+    bool tickTimerRuns() const;
     // Ticks run so far (tests).
     quint64 tickCount() const { return m_ticks; }
     // System calls the read path has made (stat, open, read, watch): tests and benchmarks
@@ -567,6 +571,12 @@ private:
     // after it), else it is reported.
     void mergeStale(const Staged &staged);
     Staged *findStaged(const QString &path);
+    // Whether version is the view of staged a reader was given (a rewrite made from it
+    // goes over what staged goes over).
+    static bool readFromView(const Staged *staged, const std::optional<Stamp> *version)
+    {
+        return staged && version && *version == std::optional<Stamp>(staged->viewStamp);
+    }
     // A staged rewrite a later write of its file takes the place of: it never reaches the
     // disk, and its writer is told it is done (its bytes are in what replaces it, or
     // overwritten by it).
@@ -748,4 +758,31 @@ private:
     int m_tickMs = 1000;
     bool m_flushing = false;
     quint64 m_generation = 0;
+
+    // --- syncs nobody waits for ---------------------------------------------------------
+    // A tick's round that only makes unannounced lines durable (records, the message log's
+    // journal, the append journal) waits here instead of running: it joins the round of
+    // the next write a reply waits for, or the next tick's round that must run, else it runs
+    // once LazyTicks tick periods have passed since its first part, and at the exit. A
+    // killed bot loses none of those lines (the page cache has them); a power cut at most
+    // that much.
+    static constexpr int LazyTicks = 30;
+    SyncRound m_lazy;
+    QElapsedTimer m_lazySince; // since the first part waited; invalid when none waits
+    QTimer *m_lazyWake = nullptr;
+    // Whether the round m_nextTick holds may wait (nothing in it waits for its end).
+    bool roundMayWait() const;
+    qint64 lazyWaitMs() const;
+    // Holds the tick's round back when it may wait (true: nothing to submit now); else
+    // what waited joins it.
+    bool holdOrJoinLazy();
+    // Stops the timer when nothing waits for a tick, arming the wake-ups still due.
+    void stopWhenIdle();
+    int m_syncingAll = 0;
+    // What waited goes to the worker now, beside a round a reply waits for.
+    void submitLazy();
+    void afterLazyRound(bool synced, const QString &failure);
+    void armLazyWake();
+    // A one-shot wake-up of the tick in ms (made on first use).
+    void startWake(QTimer *&wake, qint64 ms);
 };

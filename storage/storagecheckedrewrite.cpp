@@ -74,15 +74,14 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     std::optional<Stamp> overPrior;
     if (!staging) {
         runDeferred(path);
-        if (Staged *prior = findStaged(path);
-            prior && from && *from == std::optional<Stamp>(prior->viewStamp)) {
+        if (Staged *prior = findStaged(path); readFromView(prior, from)) {
             overPrior = prior->base;
             supersedeStaged(prior);
         }
     }
     settleBeforeRewrite(path, staging);
     Staged *prior = staging ? findStaged(path) : nullptr;
-    if (from && prior && *from == std::optional<Stamp>(prior->viewStamp))
+    if (readFromView(prior, from))
         overPrior = prior->base;
     if (overPrior)
         from = &overPrior;
@@ -387,7 +386,7 @@ Storage::Written Storage::removeOver(const QString &path, const std::optional<St
     // Made over a staged rewrite's view: that rewrite never reaches the disk, and the file
     // goes if it is still the version the rewrite was made over.
     std::optional<Stamp> view = given;
-    if (Staged *prior = findStaged(path); prior && given && *given == prior->viewStamp) {
+    if (Staged *prior = findStaged(path); readFromView(prior, &given)) {
         view = prior->base;
         supersedeStaged(prior);
     }

@@ -52,7 +52,9 @@ void Storage::runDeferred(const QString &path)
 
 void Storage::flushAll()
 {
-    // The rounds under way end first: their files take their places.
+    // The rounds under way end first: their files take their places. What waited for a
+    // later round runs with the exit's.
+    ++m_syncingAll;
     m_worker.finish();
     flushPending([](NewestFirstJournal &journal) { journal.fold(); });
     // Every file an append journal holds is synced, and the journals go.
@@ -67,6 +69,7 @@ void Storage::flushAll()
     m_replaced.clear();
     closeAllKept();
     finishRounds();
+    --m_syncingAll;
 }
 
 void Storage::finishRounds()
@@ -76,10 +79,10 @@ void Storage::finishRounds()
     for (int round = 0; round < 4; ++round) {
         if (m_turnQueued)
             submitTurn();
-        if (!m_tickInFlight && (!m_staged.empty() || !m_nextTick.isEmpty()))
+        if (!m_tickInFlight && (!m_staged.empty() || !m_nextTick.isEmpty() || !m_lazy.isEmpty()))
             submitTick();
         m_worker.finish();
-        if (!m_turnQueued && m_nextTick.isEmpty() && m_staged.empty())
+        if (!m_turnQueued && m_nextTick.isEmpty() && m_staged.empty() && m_lazy.isEmpty())
             break;
     }
 }
@@ -127,6 +130,8 @@ void Storage::submitTick()
 {
     for (Staged &staged : m_staged)
         staged.inTick = true;
+    if (holdOrJoinLazy())
+        return;
     if (m_nextTick.isEmpty())
         return afterTickRound(true, QString());
     // The worker syncs each file the tick wrote; the new files take their places in the
@@ -169,11 +174,116 @@ void Storage::afterTickRound(bool synced, const QString &failure)
         journal->afterRound(synced);
     appendJournalsAfterRound(synced);
     takeLateWrites(QString(), true);
+    stopWhenIdle();
+}
+
+void Storage::stopWhenIdle()
+{
     // Nothing to do, nothing done: the next record starts the timer again.
     if (m_timer && !hasPendingWork()) {
         m_timer->stop();
         wakeForFolds();
+        armLazyWake();
     }
+}
+
+bool Storage::roundMayWait() const
+{
+    // New files wait for it before they take their places, replaced ones to be let go,
+    // writes the disk refused to be tried again: those rounds run at once.
+    if (!m_staged.empty() || !m_replaced.isEmpty() || !m_retryLater.rewrites.isEmpty() ||
+        !m_retryLater.appends.isEmpty())
+        return false;
+    for (const auto &[path, journal] : m_journals) {
+        if (journal->awaitingRound())
+            return false;
+    }
+    return true;
+}
+
+qint64 Storage::lazyWaitMs() const
+{
+    if (m_lazy.isEmpty())
+        return -1;
+    return std::max<qint64>(0, qint64(LazyTicks) * m_tickMs - m_lazySince.elapsed());
+}
+
+bool Storage::holdOrJoinLazy()
+{
+    const bool mayWait = m_syncingAll == 0 && !m_closing && QCoreApplication::instance() && roundMayWait();
+    if (mayWait && !m_nextTick.isEmpty()) {
+        if (m_lazy.isEmpty())
+            m_lazySince.start();
+        m_lazy.absorb(std::exchange(m_nextTick, {}));
+    }
+    if (m_lazy.isEmpty())
+        return false;
+    if (mayWait && lazyWaitMs() > 0) {
+        // Nothing runs now: the journals hear of no round.
+        stopWhenIdle();
+        return true;
+    }
+    bool checkpoint = false;
+    for (const auto &[folder, journal] : m_appendJournals)
+        checkpoint = checkpoint || journal->checkpointWaits();
+    if (mayWait && !checkpoint) {
+        // Due, and nothing waits for its end: it wakes the loop only if it fails.
+        submitLazy();
+        stopWhenIdle();
+        return true;
+    }
+    // The parts that waited first, in the order they were written.
+    m_lazy.absorb(std::exchange(m_nextTick, {}));
+    m_nextTick = std::exchange(m_lazy, {});
+    m_lazySince.invalidate();
+    if (m_lazyWake)
+        m_lazyWake->stop();
+    return false;
+}
+
+void Storage::submitLazy()
+{
+    if (m_lazy.isEmpty() || m_closing)
+        return;
+    m_lazySince.invalidate();
+    if (m_lazyWake)
+        m_lazyWake->stop();
+    // Beside the turn's round, which wakes the loop: this one only if it fails.
+    m_worker.submit(
+        std::exchange(m_lazy, {}), [this](bool ok, const QString &failure) { afterLazyRound(ok, failure); },
+        SyncWorker::Answer::OnFailure);
+}
+
+void Storage::afterLazyRound(bool synced, const QString &failure)
+{
+    if (m_closing)
+        return;
+    if (!synced)
+        reportFailedRound(failure);
+    for (auto &[path, journal] : m_journals)
+        journal->afterRound(synced);
+    appendJournalsAfterRound(synced);
+    if (hasPendingWork())
+        ensureTimer();
+}
+
+void Storage::armLazyWake()
+{
+    const qint64 wait = lazyWaitMs();
+    if (wait < 0 || (m_timer && m_timer->isActive()))
+        return;
+    startWake(m_lazyWake, wait);
+}
+
+void Storage::startWake(QTimer *&wake, qint64 ms)
+{
+    if (!wake) {
+        wake = new QTimer(this);
+        wake->setSingleShot(true);
+        wake->setTimerType(Qt::CoarseTimer);
+        connect(wake, &QTimer::timeout, this, &Storage::ensureTimer);
+    }
+    wake->start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }
 
 Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
@@ -381,18 +491,18 @@ void Storage::wakeForFolds()
             m_foldWake->stop();
         return;
     }
-    if (!m_foldWake) {
-        m_foldWake = new QTimer(this);
-        m_foldWake->setSingleShot(true);
-        m_foldWake->setTimerType(Qt::CoarseTimer);
-        connect(m_foldWake, &QTimer::timeout, this, &Storage::ensureTimer);
-    }
-    m_foldWake->start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
+    startWake(m_foldWake, wait);
+}
+
+bool Storage::tickTimerRuns() const
+{
+    return m_timer && m_timer->isActive();
 }
 
 bool Storage::isTicking() const
 {
-    return (m_timer && m_timer->isActive()) || (m_foldWake && m_foldWake->isActive());
+    return (m_timer && m_timer->isActive()) || (m_foldWake && m_foldWake->isActive()) ||
+           (m_lazyWake && m_lazyWake->isActive());
 }
 
 void Storage::flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal)
@@ -421,6 +531,8 @@ void Storage::ensureTimer()
         m_timer->start();
         if (m_foldWake)
             m_foldWake->stop();
+        if (m_lazyWake)
+            m_lazyWake->stop();
     }
 }
 

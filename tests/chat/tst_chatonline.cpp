@@ -1,6 +1,7 @@
 // The chat in the program as it runs: the main bot and two secondary bots on the local
 // OSCAR server, users spread over the secondary bots, each talking to his own bot. Every
 // test runs in a fresh program folder.
+#include "app/botapplication.h"
 #include "chat/chatdelivery.h"
 #include "chat/chatfilecommon.h"
 #include "chat/chatmembersfile.h"
@@ -13,7 +14,6 @@
 #include "chat/install.h"
 #include "connection/watchdog.h"
 #include "core/namedtimer.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
 #include "platform/recordingdialogs.h"

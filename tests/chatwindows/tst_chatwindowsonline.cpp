@@ -1,5 +1,6 @@
 // The whole program on the local OSCAR server: the chat switched on and off from the chat
 // window changes what a user gets, and the window's member list follows him.
+#include "app/botapplication.h"
 #include "chat/chatregistrationsfile.h"
 #include "chat/chatservice.h"
 #include "chat/chatswitchfile.h"
@@ -7,7 +8,6 @@
 #include "commands/commandsettings.h"
 #include "core/datetexts.h"
 #include "files/userblacklist.h"
-#include "mainwindow/botapplication.h"
 #include "platform/recordingdialogs.h"
 #include "recordwindows/blacklist_windows.h"
 #include "storage/textfile.h"

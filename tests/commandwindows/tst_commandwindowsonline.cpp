@@ -1,6 +1,7 @@
 // The whole program on the local OSCAR server: a command added through the command
 // manager and the wizard is answered to the next user who asks for it; groups, numbers
 // and commands made in the group manager are answered as their files say.
+#include "app/botapplication.h"
 #include "commands/commandbase.h"
 #include "commands/commandsettings.h"
 #include "commands/sidetexts.h"
@@ -13,7 +14,6 @@
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "files/distributionlist.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "storage/generalsettings.h"

@@ -2,6 +2,7 @@
 // what they write and what they ask their view to show. Every test runs in a fresh
 // program folder.
 #include "connection/connectioncommands.h"
+#include "connection/sessionfiles.h"
 #include "connection/statuscommands.h"
 #include "core/namedtimer.h"
 #include "platform/recordingdialogs.h"
@@ -50,6 +51,7 @@ private Q_SLOTS:
 
 private:
     std::unique_ptr<ProgramHome> m_home;
+    SessionFiles m_sessionFiles;
     std::unique_ptr<IcqSession> m_session;
     RecordingDialogs m_dialogs;
     RecordingView m_view;
@@ -59,7 +61,7 @@ void tst_BotCommands::init()
 {
     m_home = std::make_unique<ProgramHome>();
     QVERIFY(m_home->isValid());
-    m_session = std::make_unique<IcqSession>();
+    m_session = std::make_unique<IcqSession>(m_sessionFiles);
     m_dialogs = RecordingDialogs();
     Dialogs::setInstance(&m_dialogs);
     m_view.calls.clear();

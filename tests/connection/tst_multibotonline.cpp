@@ -1,6 +1,7 @@
 // The main bot and two secondary bots on the local OSCAR server, over TCP: the log-in
 // chain, the users' distribution over the bots, the watchdog, the connect, disconnect,
 // status and mode items and the saved status. Every test runs in a fresh program folder.
+#include "app/botapplication.h"
 #include "chat/chatdelivery.h"
 #include "connection/botpresence.h"
 #include "connection/connectioncommands.h"
@@ -9,6 +10,7 @@
 #include "connection/postlogin.h"
 #include "connection/savedstatus.h"
 #include "connection/secondarylogin.h"
+#include "connection/sessionfiles.h"
 #include "connection/statuscommands.h"
 #include "connection/watchdog.h"
 #include "connectionwindows/login_window.h"
@@ -18,16 +20,15 @@
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "core/vbvalues.h"
+#include "files/connectionlogfile.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
 #include "pipeline/firstchecks.h"
 #include "pipeline/messageintake.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingsound.h"
-#include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "storage/generalsettings.h"
 #include "storage/storage.h"
@@ -141,6 +142,7 @@ private:
     RecordingSound m_sound;
     FixedClock m_clock;
     std::unique_ptr<OscarServer> m_server;
+    SessionFiles m_sessionFiles;
     std::unique_ptr<IcqSession> m_session;
     std::unique_ptr<MessageIntake> m_intake;
     std::unique_ptr<MainWindow> m_window;
@@ -199,7 +201,7 @@ void tst_MultiBotOnline::startBot(const QStringList &extraSettings)
                             QStringLiteral("PlaySounds=0")};
     QVERIFY(TextFile::writeLines(GeneralSettings::FilePath, settings + extraSettings));
 
-    m_session = std::make_unique<IcqSession>();
+    m_session = std::make_unique<IcqSession>(m_sessionFiles);
     m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
     m_window = std::make_unique<MainWindow>();
     IcqSession *session = m_session.get();
@@ -266,7 +268,7 @@ bool tst_MultiBotOnline::showsOnline() const
 bool tst_MultiBotOnline::logged(const QString &event) const
 {
     const QDateTime now = m_clock.now();
-    return TextFile::readLines(ConnectionLog::filePath())
+    return TextFile::readLines(ConnectionLogFile::filePath())
         .contains(DateTexts::dateText(now.date()) + QStringLiteral(" - ") + DateTexts::timeText(now.time()) +
                   QStringLiteral(" - ") + event);
 }
@@ -276,7 +278,7 @@ bool tst_MultiBotOnline::loggedStarting(const QString &start) const
     const QDateTime now = m_clock.now();
     const QString prefix = DateTexts::dateText(now.date()) + QStringLiteral(" - ") +
                            DateTexts::timeText(now.time()) + QStringLiteral(" - ") + start;
-    const QStringList lines = TextFile::readLines(ConnectionLog::filePath());
+    const QStringList lines = TextFile::readLines(ConnectionLogFile::filePath());
     return std::any_of(lines.begin(), lines.end(),
                        [&](const QString &line) { return line.startsWith(prefix); });
 }
@@ -298,8 +300,8 @@ void tst_MultiBotOnline::allBotsSignOnInTurn()
     QCOMPARE(m_session->sessionUin(3), Second);
     QCOMPARE(m_multiBot->secondaryLogin().listReadCount(), 3);
 
-    const QStringList log = TextFile::readLines(ConnectionLog::filePath());
-    QCOMPARE(nonEmptyLines(ConnectionLog::filePath()), 3);
+    const QStringList log = TextFile::readLines(ConnectionLogFile::filePath());
+    QCOMPARE(nonEmptyLines(ConnectionLogFile::filePath()), 3);
     QCOMPARE(log.first(), QStringLiteral("10.12.2026 - 12:00:00 - Вы подключились к серверу."));
     QCOMPARE(m_window->statusText(), QStringLiteral("Статус бота: онлайн"));
     QCOMPARE(m_sound.played, QStringList(3, ProgramFolder::path(GeneralSettings::Default::SoundStartup)));
@@ -582,9 +584,9 @@ void tst_MultiBotOnline::disconnectClosesEverythingAndConnectReopensTheBoxes()
     QCOMPARE(m_window->statusText(), QStringLiteral("Статус бота: отсутствует подключение"));
     QVERIFY(!TestTimers::named(m_window->timers(), QLatin1String(ChatDelivery::TimerName))->isEnabled());
     QVERIFY(!TextFile::exists(ConnectionCommands::ChatMemberList));
-    QCOMPARE(TextFile::readLines(ConnectionLog::filePath()).first(),
+    QCOMPARE(TextFile::readLines(ConnectionLogFile::filePath()).first(),
              QStringLiteral("10.12.2026 - 13:05:09 - Вы отключились от сервера."));
-    QCOMPARE(nonEmptyLines(ConnectionLog::filePath()), 4);
+    QCOMPARE(nonEmptyLines(ConnectionLogFile::filePath()), 4);
 
     // The watchdog stands down until the operator logs in again.
     TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->tick();
@@ -711,7 +713,11 @@ void tst_MultiBotOnline::droppedMainBotShownOfflineAndBack()
     QTRY_VERIFY_WITH_TIMEOUT(showsDisconnected(), Timeout);
     QVERIFY(logged(event));
     QCoreApplication::processEvents(); // an at-once retry starts now
-    QCOMPARE(m_session->loginInProgress(1), atOnce);
+    // With the server gone, the refusal of that retry may be back already.
+    if (how == QLatin1String("server gone"))
+        QVERIFY(m_session->loginInProgress(1) || !failed.isEmpty());
+    else
+        QCOMPARE(m_session->loginInProgress(1), atOnce);
     QVERIFY(TestTimers::named(m_window->timers(), QStringLiteral("perepodk"))->isEnabled());
     if (atOnce) {
         // That retry finds no server, or stalls at the login server and runs out of

@@ -2,11 +2,12 @@
 // runs in a fresh program folder.
 #include "connection/postlogin.h"
 #include "connection/savedstatus.h"
+#include "connection/sessionfiles.h"
 #include "core/clock.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
+#include "files/connectionlogfile.h"
 #include "platform/recordingsound.h"
-#include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "storage/generalsettings.h"
 #include "storage/textfile.h"
@@ -67,6 +68,7 @@ private:
                                TestTimers::named(*m_timers, QLatin1String(SavedStatus::TimerName))};
     }
 
+    SessionFiles m_sessionFiles;
     std::unique_ptr<ProgramHome> m_dir;
     std::unique_ptr<TimerRegistry> m_timers;
     RecordingSound m_sound;
@@ -140,8 +142,8 @@ void tst_PostLogin::connectionLogNewestFirst()
     actions.run(1);
     m_clock.advanceSecs(2);
     actions.run(2);
-    QCOMPARE(ConnectionLog::filePath(), QStringLiteral("\\Логи\\10.12.2026.txt"));
-    QCOMPARE(TextFile::readAll(ConnectionLog::filePath()),
+    QCOMPARE(ConnectionLogFile::filePath(), QStringLiteral("\\Логи\\10.12.2026.txt"));
+    QCOMPARE(TextFile::readAll(ConnectionLogFile::filePath()),
              QStringLiteral("10.12.2026 - 9:05:09 - Вы подключились к серверу.\r\n"
                             "10.12.2026 - 9:05:07 - Вы подключились к серверу.\r\n\r\n\r\n"));
 }
@@ -211,7 +213,7 @@ void tst_PostLogin::statusToRestore()
 void tst_PostLogin::restoreTickRunsOnce()
 {
     QVERIFY(TextFile::writeLines(GeneralSettings::FilePath, {"SaveStatus=1", "SaveStatusMade=3"}));
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const MessageIntake intake(session, programOwnNumbers());
     QList<int> restored;
     TimerRegistry timers;

@@ -3,6 +3,7 @@
 // sign-on of the main bot. Every test runs in a fresh program folder.
 #include "connection/botpresence.h"
 #include "connection/secondarylogin.h"
+#include "connection/sessionfiles.h"
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "files/distributionlist.h"
@@ -67,6 +68,7 @@ private slots:
 
 private:
     std::unique_ptr<ProgramHome> m_dir;
+    SessionFiles m_sessionFiles;
     std::unique_ptr<IcqSession> m_session;
     std::unique_ptr<MessageIntake> m_intake;
     std::unique_ptr<BotPresence> m_presence;
@@ -81,7 +83,7 @@ void tst_SecondaryLogin::init()
 {
     m_dir = std::make_unique<ProgramHome>();
     QVERIFY(m_dir->isValid());
-    m_session = std::make_unique<IcqSession>();
+    m_session = std::make_unique<IcqSession>(m_sessionFiles);
     m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
     m_presence = std::make_unique<BotPresence>(*m_session);
     m_timers = std::make_unique<TimerRegistry>();

@@ -1,6 +1,7 @@
 // The reconnect watchdog without a server: when it probes, and what a lost probe leads
 // to under each setting. Every test runs in a fresh program folder.
 #include "connection/botpresence.h"
+#include "connection/sessionfiles.h"
 #include "connection/watchdog.h"
 #include "core/clock.h"
 #include "core/cp1251.h"
@@ -75,6 +76,7 @@ private:
     FixedClock m_clock;
     std::unique_ptr<ProgramHome> m_dir;
     RecordingDialogs m_dialogs;
+    SessionFiles m_sessionFiles;
     std::unique_ptr<IcqSession> m_session;
     std::unique_ptr<MessageIntake> m_intake;
     std::unique_ptr<BotPresence> m_presence;
@@ -92,7 +94,7 @@ void tst_Watchdog::init()
     QVERIFY(m_dir->isValid());
     m_dialogs.shown.clear();
     Dialogs::setInstance(&m_dialogs);
-    m_session = std::make_unique<IcqSession>();
+    m_session = std::make_unique<IcqSession>(m_sessionFiles);
     m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
     m_presence = std::make_unique<BotPresence>(*m_session);
     m_timers = std::make_unique<TimerRegistry>();

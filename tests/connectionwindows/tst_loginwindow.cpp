@@ -1,6 +1,7 @@
 // The login window "Вход" and its logic: controls, the distribution-list guard, the
 // number and password checks, the remembered login, the login server and the slot.
 #include "connection/loginform.h"
+#include "connection/sessionfiles.h"
 #include "connectionwindows/login_window.h"
 #include "core/programfolder.h"
 #include "files/distributionlist.h"
@@ -64,6 +65,7 @@ private:
     void typeAndClick(LoginWindow &window, const QString &number, const QString &password,
                       bool remember = false);
 
+    SessionFiles m_sessionFiles;
     std::unique_ptr<ProgramHome> m_dir;
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<QTcpServer> m_loginServer; // accepts and says nothing
@@ -119,7 +121,7 @@ void tst_LoginWindow::typeAndClick(LoginWindow &window, const QString &number, c
 
 void tst_LoginWindow::controls()
 {
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     QCOMPARE(window.windowTitle(), QStringLiteral("Вход"));
@@ -145,7 +147,7 @@ void tst_LoginWindow::controls()
 void tst_LoginWindow::emptyDistributionList()
 {
     TextFile::remove(Distribution);
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     QSignalSpy settings(&window, &LoginWindow::distributionPageRequested);
@@ -180,7 +182,7 @@ void tst_LoginWindow::badNumber_data()
 void tst_LoginWindow::badNumber()
 {
     QFETCH(QString, number);
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     typeAndClick(window, number, QStringLiteral("pw"));
@@ -206,7 +208,7 @@ void tst_LoginWindow::passwordLength_data()
 void tst_LoginWindow::passwordLength()
 {
     QFETCH(QString, password);
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     QSignalSpy started(&window, &LoginWindow::loginStarted);
@@ -222,7 +224,7 @@ void tst_LoginWindow::passwordLength()
 void tst_LoginWindow::remembersLogin()
 {
     const QString file = QStringLiteral("\\Настройки\\Автоввод.txt");
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const MessageIntake intake(session, programOwnNumbers());
     {
         LoginWindow window(session);
@@ -282,7 +284,7 @@ void tst_LoginWindow::loginServer()
 
 void tst_LoginWindow::fixedSlots()
 {
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const MessageIntake intake(session, programOwnNumbers());
     QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("111111")), 1);
     QCOMPARE(DistributionList::load().slotForNumber(QStringLiteral("222222")), 2);
@@ -333,7 +335,7 @@ void tst_LoginWindow::rememberedLogin()
     if (!stored.isEmpty())
         mustWrite(TextFile::writeLines(StoredLogin::FilePath, stored));
 
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     auto *numberBox = control<QLineEdit>(window, LoginWindow::Controls::NumberEdit);
@@ -351,7 +353,7 @@ void tst_LoginWindow::rememberedLogin()
 void tst_LoginWindow::showLogin()
 {
     mustWrite(RememberedLogin::write(QStringLiteral("111111"), QStringLiteral("pw")));
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     auto *number = control<QLineEdit>(window, LoginWindow::Controls::NumberEdit);
@@ -399,7 +401,7 @@ void tst_LoginWindow::storedLoginDecoding()
 void tst_LoginWindow::activationFillsBoxes()
 {
     mustWrite(TextFile::writeLines(RememberedLogin::FilePath, {"111111", "pw"}));
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const MessageIntake intake(session, programOwnNumbers());
     LoginWindow window(session);
     window.show();
@@ -412,7 +414,7 @@ void tst_LoginWindow::activationFillsBoxes()
 void tst_LoginWindow::activationInsideMdiArea()
 {
     mustWrite(TextFile::writeLines(RememberedLogin::FilePath, {"111111", "pw"}));
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const MessageIntake intake(session, programOwnNumbers());
     QMdiArea area;
     auto *other = area.addSubWindow(new QLabel(QStringLiteral("other")));

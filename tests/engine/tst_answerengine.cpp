@@ -8,8 +8,8 @@
 #include "core/datetexts.h"
 #include "core/programfolder.h"
 #include "engine/intakestages.h"
+#include "files/connectionlogfile.h"
 #include "records/messagerecords.h"
-#include "session/connectionlog.h"
 #include "storage/generalsettings.h"
 #include "storage/storage.h"
 #include "support/filemode.h"
@@ -847,7 +847,7 @@ void tst_AnswerEngine::programThatCannotStartIsToldOnce()
     }
     const QString told =
         AnswerEngine::ProgramFailedText.arg(commandLine, AnswerEngine::ProgramForWindowsText);
-    QTRY_COMPARE_WITH_TIMEOUT(TextFile::readAll(ConnectionLog::filePath()).count(told), 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(TextFile::readAll(ConnectionLogFile::filePath()).count(told), 1, 30000);
 }
 
 void tst_AnswerEngine::downloadAnswer()

@@ -21,7 +21,7 @@
 #include "tools/server/oscarserver.h"
 
 #include "core/programfolder.h"
-#include "session/hexlog.h"
+#include "files/hexlog.h"
 #include "storage/storage.h"
 
 #include <QDir>

@@ -2,11 +2,11 @@
 // window manager, which frames, places and focuses the main window as on the operator's
 // machine (run_wm_test.sh starts both; CTest runs this at several screen sizes and
 // scales). Without the display or the manager the cases skip and say why.
+#include "app/botapplication.h"
 #include "chatwindows/chat_window.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/side_windows.h"
 #include "connectionwindows/login_window.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/mainmenu.h"
 #include "mainwindow/trayicon.h"

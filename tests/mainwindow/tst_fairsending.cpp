@@ -8,6 +8,7 @@
 #include "core/linetexts.h"
 #include "core/timescale.h"
 #include "files/automessages.h"
+#include "files/connectionlogfile.h"
 #include "files/distributionlist.h"
 #include "pipeline/firstchecks.h"
 #include "session/connectionlog.h"
@@ -134,7 +135,7 @@ void tst_FairSending::floodHoldsNobodyElse()
     QVERIFY2(answers.size() >= Outbox::MaxRepliesPerRecipient, qPrintable(QString::number(answers.size())));
     QCOMPARE(answers.constLast(), Flood);
     // The connection log told the operator, once, of the flood's dropped answers.
-    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    const QString log = TextFile::readAll(ConnectionLogFile::filePath());
     QCOMPARE(log.count(ConnectionLog::DroppedText.arg(m_program.botOf(flooder), flooder)
                            .section(QStringLiteral(" (%3)"), 0, 0)),
              1);
@@ -265,7 +266,7 @@ void tst_FairSending::waitingMessagesSurviveAReconnect()
     QCOMPARE(bot.session().slot(1).pacedFrames(), 0);
     // More than a minute's worth waited: the connection log says so once, and once that it
     // has cleared.
-    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    const QString log = TextFile::readAll(ConnectionLogFile::filePath());
     QCOMPARE(log.count(QStringLiteral("Номер %1: ждут отправки").arg(bot.uin())), 1);
     QCOMPARE(log.count(ConnectionLog::BacklogClearedText.arg(bot.uin())), 1);
     QCOMPARE(bot.server().rateRefusals(), 0);

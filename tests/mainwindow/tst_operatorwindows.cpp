@@ -1,13 +1,13 @@
 // Windows opened the way the operator opens them, one after another from the menus and
 // from the tutorial: each frame inside the main window's area, the tutorial's text and
 // buttons never covered, and the keys every desktop has.
+#include "app/botapplication.h"
 #include "commandwindows/answer_pages_window.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/command_wizard_window.h"
 #include "commandwindows/group_windows.h"
 #include "commandwindows/side_windows.h"
 #include "connectionwindows/login_window.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "recordwindows/automailing_window.h"

@@ -1,12 +1,12 @@
 // The program on a small, scaled screen: 1024x768 at a scale of 1.5 leaves 683x512 for
 // it. The main window opens within the screen's available area, and the windows inside
 // it follow when it shrinks. CTest runs this with that screen; see CMakeLists.txt.
+#include "app/botapplication.h"
 #include "chatwindows/chat_window.h"
 #include "commandwindows/command_manager_window.h"
 #include "commandwindows/group_windows.h"
 #include "commandwindows/side_windows.h"
 #include "connectionwindows/login_window.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/trayicon.h"
 #include "mainwindow/windowfit.h"

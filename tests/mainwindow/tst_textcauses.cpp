@@ -7,6 +7,7 @@
 #include "core/linetexts.h"
 #include "core/timescale.h"
 #include "engine/answersender.h"
+#include "files/connectionlogfile.h"
 #include "files/notepadfiles.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
@@ -137,7 +138,7 @@ void tst_TextCauses::sessionTheBotEndedComesBack()
     QVERIFY(m_program.server().setRateLevel(ChatProgram::Bot, 1800, 1));
     QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, Timeout);
     QCOMPARE(lost.first().at(1).value<IcqSession::SessionEnd>(), IcqSession::SessionEnd::BotClosed);
-    QVERIFY(TextFile::readAll(ConnectionLog::filePath())
+    QVERIFY(TextFile::readAll(ConnectionLogFile::filePath())
                 .contains(ConnectionLog::UnmetRateText.arg(ChatProgram::Bot).arg(1)));
     m_program.server().setRateLimit(RateLimit{});
     QTRY_VERIFY_WITH_TIMEOUT(session.isSignedOn(1) && m_program.server().isOnline(ChatProgram::Bot), 120000);
@@ -199,7 +200,7 @@ void tst_TextCauses::stopKeepsWhatWaits()
     QTRY_VERIFY_WITH_TIMEOUT(m_program.received(asker).size() >= before + parts.size() + 1, Timeout);
     m_program.restart();
     QVERIFY(!QTest::currentTestFailed());
-    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    const QString log = TextFile::readAll(ConnectionLogFile::filePath());
     QVERIFY(log.contains(ConnectionLog::WaitingKeptText.section(QLatin1Char('%'), 0, 0)));
     QTRY_COMPARE_WITH_TIMEOUT(m_program.received(asker).size(), before + Asked * parts.size(), DrainMs);
     QStringList expected;

@@ -11,6 +11,7 @@
 #include "core/namedtimer.h"
 #include "core/timescale.h"
 #include "engine/answersender.h"
+#include "files/connectionlogfile.h"
 #include "files/redirectfile.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
@@ -162,7 +163,7 @@ void tst_WholeTexts::longAnswerArrivesWhole()
     for (int n = 1; n <= lines; ++n)
         all.append(n);
     QCOMPARE(numbers(joined), all);
-    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    const QString log = TextFile::readAll(ConnectionLogFile::filePath());
     QVERIFY(!log.contains(
         ConnectionLog::DroppedText.arg(ChatProgram::Bot, asker).section(QStringLiteral(" (%3)"), 0, 0)));
     serverHeldNobody();
@@ -283,7 +284,7 @@ void tst_WholeTexts::reconnectKeepsYoungLines()
     QTRY_COMPARE_WITH_TIMEOUT(numbers(bot.sentTo(member).join(CrLf) + CrLf), young, Timeout);
     QTRY_COMPARE_WITH_TIMEOUT(bot.session().slot(1).pacedFrames(), 0, Timeout);
     // The log counts the lines that aged out.
-    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    const QString log = TextFile::readAll(ConnectionLogFile::filePath());
     QCOMPARE(log.count(ConnectionLog::StaleDroppedText.arg(bot.uin()).arg(30)), 1);
     QCOMPARE(bot.server().rateRefusals(), 0);
     QCOMPARE(bot.server().rateDisconnects(), 0);
@@ -343,7 +344,7 @@ void tst_WholeTexts::oneWriterHoldsNoOtherLine()
         held += toListener.at(i).startsWith(QStringLiteral("Ник1: ")) ? 1 : 0;
     QVERIFY2(held <= 1, qPrintable(QString::number(held)));
     // The flood's own lines paid for the bound, nobody else's.
-    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    const QString log = TextFile::readAll(ConnectionLogFile::filePath());
     QVERIFY(!log.contains(QStringLiteral("от ") + honest));
     serverHeldNobody();
 }

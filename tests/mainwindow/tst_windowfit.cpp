@@ -1,10 +1,10 @@
 // Every window as the operator first sees it: opened from the roster at its default size,
 // its captions, labels, buttons and check boxes whole, the window no larger than its
 // layout asks for, and no English month or day names on screen.
+#include "app/botapplication.h"
 #include "commandwindows/answer_pages_window.h"
 #include "connectionwindows/login_window.h"
 #include "desktop/translations.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/windowfit.h"
 #include "platform/recordingdialogs.h"

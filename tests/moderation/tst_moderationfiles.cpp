@@ -9,6 +9,7 @@
 #include "chat/chatroommembersfile.h"
 #include "chat/chatroomsfile.h"
 #include "chat/chatservice.h"
+#include "connection/sessionfiles.h"
 #include "core/clock.h"
 #include "core/namedtimer.h"
 #include "files/chatbanlist.h"
@@ -70,6 +71,7 @@ private:
     StageOutcome say(const QString &uin, const QString &text);
     QStringList replies();
 
+    SessionFiles m_sessionFiles;
     std::unique_ptr<ProgramHome> m_dir;
     FixedClock m_clock;
     std::unique_ptr<ChatModeration> m_moderation;
@@ -654,7 +656,7 @@ void tst_ModerationFiles::startLiftsEndedBans()
 
     TimerRegistry timers;
     ChatService chat(timers, [](int, const QString &, const QString &) { return true; });
-    IcqSession session;
+    IcqSession session(m_sessionFiles);
     const std::unique_ptr<ModerationParts> parts = installModeration(timers, chat, session);
     QVERIFY(!ChatBanList::isBanned(QStringLiteral("11")));
     QVERIFY(ChatBanList::isBanned(QStringLiteral("12")));

@@ -1,4 +1,5 @@
 // The visible list file as the operator edits it and as the sign-on reads it.
+#include "files/visiblelistfile.h"
 #include "records/visiblelist.h"
 #include "session/signon.h"
 #include "storage/textfile.h"
@@ -25,7 +26,7 @@ private slots:
     void theSignOnReadsWhatWasAdded();
 
 private:
-    QByteArray fileBytes() const { return FileProbe::bytes(m_home->filePath(SignOn::VisibleListPath)); }
+    QByteArray fileBytes() const { return FileProbe::bytes(m_home->filePath(VisibleListFile::Path)); }
     std::unique_ptr<ProgramHome> m_home;
 };
 
@@ -67,7 +68,7 @@ void tst_VisibleList::add()
     QFETCH(VisibleList::AddResult, result);
     QFETCH(QByteArray, after);
     if (before != "<missing>")
-        QVERIFY(FileProbe::writeBytes(m_home->filePath(SignOn::VisibleListPath), before));
+        QVERIFY(FileProbe::writeBytes(m_home->filePath(VisibleListFile::Path), before));
     QCOMPARE(VisibleList::add(entry), result);
     QCOMPARE(fileBytes(), after);
 }
@@ -88,7 +89,7 @@ void tst_VisibleList::remove()
     QFETCH(QByteArray, before);
     QFETCH(QString, entry);
     QFETCH(QByteArray, after);
-    QVERIFY(FileProbe::writeBytes(m_home->filePath(SignOn::VisibleListPath), before));
+    QVERIFY(FileProbe::writeBytes(m_home->filePath(VisibleListFile::Path), before));
     QVERIFY(VisibleList::remove(entry));
     QCOMPARE(fileBytes(), after);
 }
@@ -97,7 +98,7 @@ void tst_VisibleList::theSignOnReadsWhatWasAdded()
 {
     for (const char *entry : {"123456", "4242", "не номер", "777"})
         QCOMPARE(VisibleList::add(QString::fromUtf8(entry)), VisibleList::AddResult::Added);
-    QCOMPARE(SignOn::visibleNumbers(TextFile::readLines(SignOn::VisibleListPath)),
+    QCOMPARE(SignOn::visibleNumbers(TextFile::readLines(VisibleListFile::Path)),
              QStringList({"123456", "4242", "777"}));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/sessionfiles.h"
 #include "core/namedtimer.h"
 #include "engine/answerengine.h"
 #include "engine/answersender.h"
@@ -17,7 +18,7 @@ protected:
     void installWindows(MainWindow &main) override
     {
         m_statuses.clear();
-        m_session = std::make_unique<IcqSession>();
+        m_session = std::make_unique<IcqSession>(m_sessionFiles);
         m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
         m_timer1 = std::make_unique<NamedTimer>(QString::fromLatin1(AnswerSender::TimerName));
         m_engine = std::make_unique<AnswerEngine>(*m_timer1,
@@ -57,6 +58,7 @@ protected:
         m_dialogs.shown.clear();
     }
 
+    SessionFiles m_sessionFiles;
     std::unique_ptr<IcqSession> m_session;
 
     std::unique_ptr<MessageIntake> m_intake;

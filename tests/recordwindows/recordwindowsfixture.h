@@ -1,7 +1,7 @@
 #pragma once
 
+#include "app/botapplication.h"
 #include "core/clock.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"

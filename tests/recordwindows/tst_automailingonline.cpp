@@ -1,10 +1,10 @@
 // The auto-mailing of the whole program on the local OSCAR server: a list and a range
 // mailed from the main bot, paced, while another user is answered in between, and a
 // mailing stopped midway.
+#include "app/botapplication.h"
 #include "connectionwindows/login_window.h"
 #include "core/namedtimer.h"
 #include "files/distributionlist.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "records/automailing.h"

@@ -2,14 +2,14 @@
 // the blacklist window refuses the user's next message and its delete serves him again;
 // the statistics, the log and the user list show what the users wrote; a message sent
 // by hand arrives with its copies.
+#include "app/botapplication.h"
+#include "app/startup.h"
 #include "core/datetexts.h"
 #include "core/namedtimer.h"
 #include "files/agreement.h"
 #include "files/distributionlist.h"
 #include "files/userblacklist.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/startup.h"
 #include "platform/recordingdialogs.h"
 #include "records/messagelogmodel.h"
 #include "records/operatormessage.h"

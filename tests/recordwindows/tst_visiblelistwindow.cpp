@@ -1,5 +1,6 @@
 // The visible list window through its controls, and the list it writes as the bot's
 // sign-on on the local OSCAR server sends it.
+#include "files/visiblelistfile.h"
 #include "peoplewindowsfixture.h"
 #include "recordwindows/visiblelist_window.h"
 #include "session/signon.h"
@@ -23,7 +24,7 @@ private slots:
     void theSignOnSendsTheList();
 
 private:
-    static inline const QString File = SignOn::VisibleListPath;
+    static inline const QString File = VisibleListFile::Path;
 };
 
 void tst_VisibleListWindow::opensFromTheMenuWithEveryLine()

@@ -2,6 +2,7 @@
 
 #include "session/scriptedpeer.h"
 
+#include "connection/sessionfiles.h"
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
 #include "support/alerts.h"
@@ -30,7 +31,7 @@ protected:
         m_bos = std::make_unique<ScriptedPeer>();
         QVERIFY(m_login->listen());
         QVERIFY(m_bos->listen());
-        m_session = std::make_unique<IcqSession>();
+        m_session = std::make_unique<IcqSession>(m_sessionFiles);
     }
 
     void tearDownSession()
@@ -74,5 +75,6 @@ protected:
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<ScriptedPeer> m_login;
     std::unique_ptr<ScriptedPeer> m_bos;
+    SessionFiles m_sessionFiles;
     std::unique_ptr<IcqSession> m_session;
 };

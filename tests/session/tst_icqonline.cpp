@@ -1,6 +1,7 @@
 // The bot on the local OSCAR server, over TCP: it logs in from its login window, users
 // write to it and get answers, it sends and changes status, and survives a dropped
 // session. Every test runs in a fresh program folder.
+#include "connection/sessionfiles.h"
 #include "engine/answersender.h"
 #include "tcptap.h"
 
@@ -10,12 +11,12 @@
 #include "core/programfolder.h"
 #include "engine/answerengine.h"
 #include "engine/intakestages.h"
+#include "files/connectionlogfile.h"
 #include "files/distributionlist.h"
 #include "files/storedlogin.h"
 #include "pipeline/firstchecks.h"
 #include "platform/recordingdialogs.h"
 #include "records/messagerecords.h"
-#include "session/connectionlog.h"
 #include "session/framereader.h"
 #include "session/icqsession.h"
 #include "session/loginexchange.h"
@@ -93,6 +94,7 @@ private:
     std::unique_ptr<ProgramHome> m_dir;
     std::unique_ptr<RecordingDialogs> m_dialogs;
     std::unique_ptr<OscarServer> m_server;
+    SessionFiles m_sessionFiles;
     std::unique_ptr<IcqSession> m_session;
     std::unique_ptr<MessageIntake> m_intake;
 };
@@ -116,7 +118,7 @@ void tst_IcqOnline::init()
     mustWrite(TextFile::writeLines(
         QStringLiteral("\\Настройки\\Распределение.txt"),
         {QStringLiteral("2 %1 %2 0").arg(Secondary, QString::fromUtf8(SecondaryPassword))}));
-    m_session = std::make_unique<IcqSession>();
+    m_session = std::make_unique<IcqSession>(m_sessionFiles);
     m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
     showAlerts(m_session.get());
 }
@@ -150,7 +152,7 @@ bool tst_IcqOnline::logInUser(OscarPeer &peer)
 
 QString tst_IcqOnline::lastLogEvent()
 {
-    const QString line = TextFile::readLines(ConnectionLog::filePath()).value(0);
+    const QString line = TextFile::readLines(ConnectionLogFile::filePath()).value(0);
     return line.section(QStringLiteral(" - "), 2);
 }
 

@@ -8,10 +8,11 @@
 #include "core/namedtimer.h"
 #include "core/programfolder.h"
 #include "engine/answersender.h"
+#include "files/connectionlogfile.h"
+#include "files/hexlog.h"
 #include "platform/recordingdialogs.h"
 #include "session/connectionlog.h"
 #include "session/databytes.h"
-#include "session/hexlog.h"
 #include "session/icqsession.h"
 #include "session/incomingreader.h"
 #include "session/loginexchange.h"
@@ -628,7 +629,7 @@ void tst_IcqSession::droppedRepliesToldBriefly()
     for (const QList<QVariant> &trace : std::as_const(traces))
         traced += trace.first().toString().contains(QStringLiteral("самые старые")) ? 1 : 0;
     QCOMPARE(traced, Users);
-    const QString log = TextFile::readAll(ConnectionLog::filePath());
+    const QString log = TextFile::readAll(ConnectionLogFile::filePath());
     QCOMPARE(log.count(QStringLiteral("самые старые")), 10);
     QCOMPARE(log.count(ConnectionLog::DroppedText.arg(QStringLiteral("1111"), QStringLiteral("4000")).arg(1)),
              1);

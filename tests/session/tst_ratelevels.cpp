@@ -3,6 +3,7 @@
 // the server sets below its limit costs one wait, not refused messages; a message the
 // server refuses anyway goes again, in its place; a class that cannot be kept to is
 // reported and the log-in given up, to be tried again.
+#include "files/connectionlogfile.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "storage/textfile.h"
@@ -25,7 +26,7 @@ QString user(int n)
 
 QString lastLogEvent()
 {
-    return TextFile::readLines(ConnectionLog::filePath()).value(0).section(QStringLiteral(" - "), 2);
+    return TextFile::readLines(ConnectionLogFile::filePath()).value(0).section(QStringLiteral(" - "), 2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The session's frame drain alone: frames read on the slots' connections are handled a
 // few per turn, taken from the connections in turn, and a connection's close is told after
 // the frames before it.
+#include "recordingrecords.h"
 #include "session/packetreader.h"
 #include "session/sessiondrain.h"
 #include "support/programhome.h"
@@ -40,6 +41,8 @@ private slots:
     void closeToldAfterWaitingFrames_data();
     void closeToldAfterWaitingFrames();
     void resetStopsThePass();
+    void framesReadGoToTheRecords_data();
+    void framesReadGoToTheRecords();
 
 private:
     // Handled frames as "slot:number".
@@ -144,6 +147,35 @@ void tst_SessionDrain::resetStopsThePass()
     QCOMPARE(m_drain->drainSlot(1, 3), 1);
     QCOMPARE(m_handled, QStringList{"1:1"});
     QVERIFY(!one.waiting());
+}
+
+void tst_SessionDrain::framesReadGoToTheRecords_data()
+{
+    QTest::addColumn<QList<QByteArray>>("chunks");
+    QTest::addColumn<QList<QByteArray>>("entries");
+    QTest::addColumn<int>("handled");
+    QTest::newRow("one frame") << QList<QByteArray>{frame(1)} << QList<QByteArray>{frame(1)} << 1;
+    QTest::newRow("a chunk of frames, one entry")
+        << QList<QByteArray>{frames(1, 3)} << QList<QByteArray>{frames(1, 3)} << 3;
+    QTest::newRow("a frame split, logged once whole")
+        << QList<QByteArray>{frame(1).left(4), frame(1).mid(4) + frame(2).left(2), frame(2).mid(2)}
+        << QList<QByteArray>{frame(1), frame(2)} << 2;
+}
+
+void tst_SessionDrain::framesReadGoToTheRecords()
+{
+    QFETCH(QList<QByteArray>, chunks);
+    QFETCH(QList<QByteArray>, entries);
+    QFETCH(int, handled);
+    RecordingRecords records;
+    m_drain->setRecords(&records);
+    SessionFrames one;
+    m_drain->add(1, one);
+    for (const QByteArray &chunk : chunks)
+        m_drain->arrived(1, chunk);
+    QCOMPARE(records.received, entries);
+    QCOMPARE(m_handled.size(), handled);
+    QVERIFY(records.events.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_SessionDrain)

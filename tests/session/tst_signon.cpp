@@ -1,5 +1,6 @@
 // One slot's sign-on alone: what each step sends, in what order, which of them leave
 // together, and where it stands, with the session's side recorded.
+#include "files/visiblelistfile.h"
 #include "session/packetreader.h"
 #include "session/signon.h"
 #include "storage/textfile.h"
@@ -44,6 +45,7 @@ struct Recorder
         link.reachedSignedOn = [this] { calls.append(QStringLiteral("signed on")); };
         link.postLoginActions = [this] { calls.append(QStringLiteral("post-login at %1").arg(depth)); };
         link.loggedInUin = [] { return qint32(123456); };
+        link.visibleListLines = [] { return TextFile::readLines(VisibleListFile::Path); };
         link.waitingMayGo = [this] { calls.append(QStringLiteral("messages")); };
         link.ranToEnd = [this] { calls.append(QStringLiteral("end at %1").arg(depth)); };
         return link;
@@ -175,7 +177,7 @@ void tst_SignOn::rateClassesGivenUp()
 
 void tst_SignOn::privacyRightsEndTheSignOn()
 {
-    QVERIFY(TextFile::writeLines(SignOn::VisibleListPath, {"111", "not a number", "", "222"}));
+    QVERIFY(TextFile::writeLines(VisibleListFile::Path, {"111", "not a number", "", "222"}));
     Recorder recorder;
     SignOn signOn(recorder.link());
     signOn.start("C");

@@ -1,6 +1,9 @@
 // A slot's sending side: each message its own request id, and what the server refuses for
 // its rate goes again, in the order the messages first had.
+#include "recordingrecords.h"
+
 #include "core/clock.h"
+#include "session/connectionlog.h"
 #include "session/packetreader.h"
 #include "session/slotsender.h"
 
@@ -50,6 +53,7 @@ private slots:
     void refusedGoAgainInOrder_data();
     void refusedGoAgainInOrder();
     void refusedAgainKeepsItsPlace();
+    void connectionLogLinesGoToTheRecords();
 
 private:
     // One pass: the messages it let go, with the request ids their frames carry.
@@ -156,6 +160,27 @@ void tst_SlotSender::refusedAgainKeepsItsPlace()
         now += std::max<qint64>(wait, 1);
     }
     QCOMPARE(order, (QStringList{QStringLiteral("ответ 0"), QStringLiteral("ответ 1")}));
+}
+
+void tst_SlotSender::connectionLogLinesGoToTheRecords()
+{
+    RecordingRecords records;
+    SlotSender sender;
+    sender.setRecords(&records);
+    QStringList traced;
+    const SlotSender::Trace trace = [&traced](const QString &line) { traced.append(line); };
+    sender.tellRefused(QStringLiteral("111"), QStringLiteral("222"), QStringLiteral("333"), 0, trace);
+    sender.tellDropped(QStringLiteral("111"), QStringLiteral("222"), QStringLiteral("222"), 4, 0, trace);
+    // Within the minute neither is told again.
+    sender.tellRefused(QStringLiteral("111"), QStringLiteral("222"), QStringLiteral("333"), 1000, trace);
+    sender.tellDropped(QStringLiteral("111"), QStringLiteral("222"), QStringLiteral("222"), 2, 1000, trace);
+    const QString bot = QStringLiteral("111");
+    const QString user = QStringLiteral("222");
+    const QStringList expected{ConnectionLog::NotQueuedText.arg(bot, user, QStringLiteral("333")),
+                               ConnectionLog::DroppedText.arg(bot, user).arg(4)};
+    QCOMPARE(records.events, expected);
+    QCOMPARE(traced, expected);
+    QVERIFY(records.received.isEmpty());
 }
 
 QTEST_MAIN(tst_SlotSender)

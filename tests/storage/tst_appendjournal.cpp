@@ -1,5 +1,6 @@
-// The journal of a folder's appended records: a tick syncs the journal, not each file
-// appended to; the files are synced once the bot falls quiet (and the journal goes); a
+// The journal of a folder's appended records: the journal is synced, not each file
+// appended to; a file is synced once enough of its records wait (and the journal goes
+// when none waits any more), else at the exit; a
 // run cut short is put back from the journal at the next start, and a file the layer
 // rewrote meanwhile takes no record back.
 #include "filesondisk.h"
@@ -101,6 +102,7 @@ private slots:
     void lostPatchIsMadeAgain_data();
     void lostPatchIsMadeAgain();
 
+    void tickSyncsTheJournalNotTheFiles_data();
     void tickSyncsTheJournalNotTheFiles();
     void programFolderSharesOneJournal();
     void largeRecordIsSyncedOnItsOwn();
@@ -110,6 +112,8 @@ private slots:
     void rewrittenFileTakesNoRecordBack();
     void unwritableJournalSyncsTheFiles();
     void anotherRunsJournalWaitsForTheStart();
+    void unannouncedLinesShareFewSyncs_data();
+    void unannouncedLinesShareFewSyncs();
 
 private:
     QString file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
@@ -291,27 +295,51 @@ void tst_AppendJournal::lostPatchIsMadeAgain()
     QVERIFY(!QFile::exists(AppendJournal::pathIn(m_home->path())));
 }
 
+void tst_AppendJournal::tickSyncsTheJournalNotTheFiles_data()
+{
+    QTest::addColumn<int>("lines");    // each user's, one a tick
+    QTest::addColumn<bool>("paidFor"); // enough a file for its own sync when the bot falls quiet
+    QTest::newRow("a line each") << 1 << false;
+    QTest::newRow("many lines each") << int(AppendJournal::RecordsPerFileSync) << true;
+}
+
 void tst_AppendJournal::tickSyncsTheJournalNotTheFiles()
 {
+    QFETCH(int, lines);
+    QFETCH(bool, paidFor);
     Storage &storage = Storage::instance();
-    storage.setTickInterval(50);
+    storage.setTickInterval(20);
     const QStringList users = {QStringLiteral("100001.txt"), QStringLiteral("100002.txt"),
                                QStringLiteral("100003.txt")};
     SyncLog log;
-    for (const QString &user : users)
-        storage.appendLater(file(user), user + QStringLiteral(" пишет\r\n"), true);
-    // The tick's appends are durable through the journal alone.
+    for (int line = 0; line < lines; ++line) {
+        const quint64 ticks = storage.tickCount();
+        for (const QString &user : users)
+            storage.appendLater(file(user), user + QStringLiteral(" пишет\r\n"), true);
+        QTRY_VERIFY_WITH_TIMEOUT(storage.tickCount() > ticks, 30000);
+    }
+    // The ticks' appends are durable through the journal alone.
     QTRY_VERIFY_WITH_TIMEOUT(log.synced().contains(QLatin1StringView(AppendJournal::FileName)), 30000);
-    // The next tick brings nothing: the files are synced once each, the journal goes.
+    // The bot falls quiet: the files are synced once each when their lines pay for it,
+    // and the journal goes; else it stays while their lines wait for the exit's syncs.
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    QCOMPARE(QFile::exists(journal()), !paidFor);
+    if (!paidFor) {
+        for (const QString &user : users)
+            QCOMPARE(log.synced().count(user), 0);
+        storage.flushAll();
+        QVERIFY(!QFile::exists(journal()));
+    }
     const QStringList synced = log.synced();
-    QVERIFY(!QFile::exists(journal()));
     const qsizetype journalSynced = synced.indexOf(QLatin1StringView(AppendJournal::FileName));
     for (const QString &user : users) {
         QCOMPARE(synced.count(user), 1);
         QVERIFY2(synced.indexOf(user) > journalSynced, qPrintable(synced.join(QLatin1Char(' '))));
-        QCOMPARE(onDisk(file(user)),
-                 Storage::encodeForRewrite(user + QStringLiteral(" пишет\r\n"), Storage::Encoding::Cp1251));
+        QByteArray expected;
+        for (int line = 0; line < lines; ++line)
+            expected +=
+                Storage::encodeForRewrite(user + QStringLiteral(" пишет\r\n"), Storage::Encoding::Cp1251);
+        QCOMPARE(onDisk(file(user)), expected);
     }
 }
 
@@ -337,6 +365,9 @@ void tst_AppendJournal::programFolderSharesOneJournal()
     QTRY_VERIFY_WITH_TIMEOUT(!log.synced().isEmpty(), 30000);
     QCOMPARE(log.synced().first(), QLatin1StringView(AppendJournal::FileName));
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    // A line each pays for no file's own sync: those wait for the exit.
+    QCOMPARE(log.synced(), QStringList{QLatin1StringView(AppendJournal::FileName)});
+    storage.flushAll();
     const QStringList synced = log.synced();
     QCOMPARE(synced.count(QLatin1StringView(AppendJournal::FileName)), 1);
     for (const QString &name :
@@ -478,6 +509,61 @@ void tst_AppendJournal::anotherRunsJournalWaitsForTheStart()
     Leftovers::recover(m_home->path());
     QCOMPARE(onDisk(file(QStringLiteral("a.txt"))), QByteArray("lost\r\n"));
     QCOMPARE(onDisk(file(QStringLiteral("b.txt"))), QByteArray("line\r\n"));
+}
+
+void tst_AppendJournal::unannouncedLinesShareFewSyncs_data()
+{
+    QTest::addColumn<int>("users");      // distinct day files, a line each a tick
+    QTest::addColumn<bool>("announced"); // a write a reply waits for comes at the end
+    QTest::newRow("one user") << 1 << false;
+    QTest::newRow("many users") << 200 << false;
+    QTest::newRow("many users, then an announced write") << 200 << true;
+}
+
+void tst_AppendJournal::unannouncedLinesShareFewSyncs()
+{
+    // Lines nobody is told of, a tick's worth at a time: no sync of their own each tick,
+    // none for each file, however many users wrote; an announced write takes them along.
+    QFETCH(int, users);
+    QFETCH(bool, announced);
+    Storage &storage = Storage::instance();
+    storage.setJournalFolder(m_home->path());
+    storage.setTickInterval(100);
+    for (int user = 0; user < users; ++user)
+        putOnDisk(file(QStringLiteral("%1.txt").arg(100000 + user)), "");
+    const quint64 syncsBefore = FileIo::syncCount();
+    // Far fewer than the periods lines may wait, so a busy machine's slow ticks stay within
+    // them.
+    constexpr int Ticks = 4;
+    int lines = 0;
+    for (int tick = 0; tick < Ticks; ++tick) {
+        const quint64 ticks = storage.tickCount();
+        for (int user = 0; user < users; ++user, ++lines)
+            storage.appendLater(file(QStringLiteral("%1.txt").arg(100000 + user)),
+                                QStringLiteral("line %1\r\n").arg(tick), true);
+        QTRY_VERIFY_WITH_TIMEOUT(storage.tickCount() > ticks, 30000);
+    }
+    QCOMPARE(FileIo::syncCount() - syncsBefore, quint64(0));
+    if (announced) {
+        SyncLog log;
+        QString error;
+        QVERIFY(storage.append(m_home->filePath(QStringLiteral("vote.txt")), "yes\r\n", true, &error));
+        QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(log.synced().contains(QLatin1StringView(AppendJournal::FileName)), 30000);
+        QVERIFY(log.synced().contains(QStringLiteral("vote.txt")));
+    }
+    // Waited for, they are synced through the journal, once.
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 60000);
+    const quint64 syncs = FileIo::syncCount() - syncsBefore;
+    // The journal, the folders of new names and the announced write: none a user.
+    QVERIFY2(syncs <= quint64(3 + (announced ? 2 : 0)),
+             qPrintable(QStringLiteral("%1 syncs for %2 lines").arg(syncs).arg(lines)));
+    // The files' own syncs wait for many more lines, or the exit.
+    QVERIFY(QFile::exists(AppendJournal::pathIn(m_home->path())));
+    storage.flushAll();
+    for (int user = 0; user < users; ++user)
+        QVERIFY(onDisk(file(QStringLiteral("%1.txt").arg(100000 + user))).endsWith("line 3\r\n"));
+    QVERIFY(!QFile::exists(AppendJournal::pathIn(m_home->path())));
 }
 
 QTEST_GUILESS_MAIN(tst_AppendJournal)

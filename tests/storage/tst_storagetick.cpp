@@ -10,7 +10,9 @@
 #include "storage/textfile.h"
 #include "support/programhome.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QThread>
 
@@ -52,6 +54,7 @@ private slots:
     void editBeforeTheRenameIsKept();
     void timerStopsWhenIdle();
     void appendsOnlyRoundWakesNobody();
+    void burstLeavesOneWakeForItsSyncs();
     void removalAfterARewriteInTheTick();
     void rewriteOutsideTheTickOverAStagedOne_data();
     void rewriteOutsideTheTickOverAStagedOne();
@@ -288,6 +291,10 @@ void tst_StorageTick::checkedRewriteJoinsTheSync()
     Storage::ReadState state = Storage::ReadState::Missing;
     std::optional<Storage::Stamp> version;
     QCOMPARE(storage.lines(path(checked), &state, &version), QStringList{QStringLiteral("old")});
+    // The rounds and ticks are counted from when the first write's own are over.
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark() && !storage.isTicking(), 30000);
+    const quint64 roundsBefore = storage.roundsRun();
+    const quint64 ticksBefore = storage.tickCount();
     std::optional<AtomicWrite::Outcome> settled;
     bool accepted = false;
     // The deferred records run in no set order: the edit follows the rewrite in one of them.
@@ -305,8 +312,6 @@ void tst_StorageTick::checkedRewriteJoinsTheSync()
     });
     storage.defer(path(other), [&] { QVERIFY(TextFile::writeAll(other, QStringLiteral("1\r\n"))); });
     QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
-    const quint64 roundsBefore = storage.roundsRun();
-    const quint64 ticksBefore = storage.tickCount();
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
     QVERIFY(accepted);
     QVERIFY(settled);
@@ -386,29 +391,55 @@ void tst_StorageTick::timerStopsWhenIdle()
 
 void tst_StorageTick::appendsOnlyRoundWakesNobody()
 {
+    // A log over 1 MiB: its lines wait long for their fold, so their journal's appends
+    // have rounds of their own, each once the lines have waited the rounds' period.
+    const QByteArray old = QByteArray(2 * 1024 * 1024, 'o') + "\r\n";
+    QVERIFY(QDir().mkpath(QFileInfo(path(Log)).path()));
+    putOnDisk(path(Log), old);
     Storage &storage = Storage::instance();
-    storage.setTickInterval(200);
+    storage.setTickInterval(20);
     storage.openNewestFirst(path(Log), true);
     QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
     const quint64 answers = storage.roundAnswers();
-    // Rounds that only sync the journal's appends: run, and taken in by the next tick.
+    // Rounds that only sync the journal's appends: run, and taken in without a wake-up.
     quint64 rounds = storage.roundsRun();
     QByteArray expected;
     for (int i = 0; i < 3; ++i) {
         const QByteArray line = QByteArray::number(i) + "\r\n";
         storage.prependLine(path(Log), line, true);
-        expected = expected.isEmpty() ? line : line + expected + "\r\n";
+        expected = line + expected;
         QTRY_VERIFY_WITH_TIMEOUT(storage.roundsRun() > rounds, 30000);
         rounds = storage.roundsRun();
     }
     QCOMPARE(storage.roundAnswers(), answers);
-    QCOMPARE(onDisk(path(Log)), QByteArray("<missing>"));
-    // The fold's round is answered (its new file takes its place on this thread), and
-    // then the timer stops.
-    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 60000);
-    QVERIFY(storage.roundAnswers() > answers);
-    QCOMPARE(onDisk(path(Log)), expected);
+    QCOMPARE(onDisk(path(Log)), old);
+    storage.flushAll();
+    const QByteArray folded = onDisk(path(Log));
+    QVERIFY(folded.startsWith(expected));
+    QVERIFY(folded.contains(old));
     QVERIFY(!QFile::exists(Storage::journalPath(path(Log))));
+}
+
+void tst_StorageTick::burstLeavesOneWakeForItsSyncs()
+{
+    // Lines nobody waits for: once the burst's records are written, the tick stops and
+    // one wake-up waits for their round, which then runs without waking the loop.
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(100);
+    const quint64 rounds = storage.roundsRun();
+    const quint64 answers = storage.roundAnswers();
+    for (int i = 0; i < 50; ++i)
+        storage.appendLater(path(QStringLiteral("\\Статистика\\%1.txt").arg(i % 5)),
+                            QStringLiteral("line\r\n"), true);
+    QVERIFY(storage.tickTimerRuns());
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.tickTimerRuns(), 30000);
+    // Far within the 30 tick periods the round may wait, unless the machine is very busy.
+    if (storage.roundsRun() == rounds)
+        QVERIFY(storage.isTicking());
+    QTRY_VERIFY_WITH_TIMEOUT(storage.roundsRun() > rounds && !storage.isTicking(), 60000);
+    QCOMPARE(storage.roundAnswers(), answers);
+    QVERIFY(!storage.tickTimerRuns());
+    QCOMPARE(onDisk(path(QStringLiteral("\\Статистика\\0.txt"))), QByteArray("line\r\n").repeated(10));
 }
 
 QTEST_GUILESS_MAIN(tst_StorageTick)

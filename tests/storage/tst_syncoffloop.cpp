@@ -4,7 +4,7 @@
 // name are durable. A rewrite whose sync never ran leaves the version before it, which
 // the next start puts back.
 #include "core/programfolder.h"
-#include "session/connectionlog.h"
+#include "files/connectionlogfile.h"
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/leftovers.h"
@@ -583,16 +583,16 @@ void tst_SyncOffLoop::connectionLogKeepsItsShape()
 {
     Storage &storage = Storage::instance();
     const SyncCalls calls;
-    QVERIFY(ConnectionLog::prepend(QStringLiteral("one")));
-    QVERIFY(ConnectionLog::prepend(QStringLiteral("two")));
-    const QStringList lines = TextFile::readLines(ConnectionLog::filePath());
+    QVERIFY(ConnectionLogFile::prepend(QStringLiteral("one")));
+    QVERIFY(ConnectionLogFile::prepend(QStringLiteral("two")));
+    const QStringList lines = TextFile::readLines(ConnectionLogFile::filePath());
     QCOMPARE(lines.size(), 4);
     QVERIFY(lines.at(0).endsWith(QStringLiteral(" - two")));
     QVERIFY(lines.at(1).endsWith(QStringLiteral(" - one")));
     storage.flushAll();
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
     // One rewrite per line would leave: the line, CR LF, the old content, CR LF.
-    const QByteArray bytes = onDisk(path(ConnectionLog::filePath()));
+    const QByteArray bytes = onDisk(path(ConnectionLogFile::filePath()));
     QVERIFY2(bytes.endsWith(" - one\r\n\r\n\r\n"), bytes.constData());
     QCOMPARE(bytes.count("\r\n"), 4);
     QVERIFY2(calls.onLoop().isEmpty(), qPrintable(calls.onLoop().join(QLatin1String(", "))));

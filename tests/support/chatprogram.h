@@ -6,6 +6,8 @@
 // the clock stands at 11.12.2026 12:00. Header only: a test that includes it links
 // Korvane::MainWindowUi and Korvane::OscarServer.
 
+#include "app/botapplication.h"
+#include "app/exitsequence.h"
 #include "chat/chatoptionsfile.h"
 #include "chat/chatswitchfile.h"
 #include "chat/chattexts.h"
@@ -16,8 +18,6 @@
 #include "core/namedtimer.h"
 #include "files/automessages.h"
 #include "files/distributionlist.h"
-#include "mainwindow/botapplication.h"
-#include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "platform/recordingsound.h"

@@ -4,8 +4,8 @@
 // the tests of the operator's windows. A test class derives from it, calls setUpProgram()
 // from init() and tearDownProgram() from cleanup(). Header only: a test that includes it
 // links Korvane::MainWindowUi and Korvane::OnlineTestSupport.
+#include "app/botapplication.h"
 #include "commandwindows/command_manager_window.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "settingswindows/about_window.h"

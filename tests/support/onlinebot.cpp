@@ -24,7 +24,7 @@ OnlineBot::OnlineBot(const QString &uin, const QByteArray &password)
 {
     m_server->addAccount(m_uin, m_password);
     m_server->listen(QHostAddress::LocalHost);
-    m_session = std::make_unique<IcqSession>();
+    m_session = std::make_unique<IcqSession>(m_sessionFiles);
     m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
 }
 

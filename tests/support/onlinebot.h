@@ -1,5 +1,6 @@
 #pragma once
 
+#include "connection/sessionfiles.h"
 #include "core/clock.h"
 #include "core/namedtimer.h"
 #include "engine/answerengine.h"
@@ -70,6 +71,7 @@ private:
     int m_timeoutMs = DefaultTimeoutMs;
     std::unique_ptr<OscarServer> m_server;
     // Declared after the server: it goes first, so nothing reaches a server being torn down.
+    SessionFiles m_sessionFiles;
     std::unique_ptr<IcqSession> m_session;
     std::unique_ptr<MessageIntake> m_intake;
 };

@@ -4,10 +4,10 @@
 // the bot logged in by the operator through the login window. Header only: a test that
 // includes it links Korvane::MainWindowUi, Korvane::OscarServer and Korvane::OscarPeer.
 
+#include "app/botapplication.h"
 #include "connectionwindows/login_window.h"
 #include "core/namedtimer.h"
 #include "files/distributionlist.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "storage/generalsettings.h"

@@ -1,4 +1,4 @@
-#include "mainwindow/programstart.h"
+#include "app/programstart.h"
 
 #include <QByteArray>
 #include <QDir>

@@ -1,8 +1,9 @@
-#include "mainwindow/exitsequence.h"
+#include "app/exitsequence.h"
 
+#include "app/startup.h"
 #include "core/namedtimer.h"
+#include "files/connectionlogfile.h"
 #include "mainwindow/main_window.h"
-#include "mainwindow/startup.h"
 #include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "storage/generalsettings.h"
@@ -87,7 +88,7 @@ void ExitSequence::logDisconnect()
     // At exit the log is written only where its folder already exists.
     if (!TextFile::folderExists(QStringLiteral("\\Логи")))
         return;
-    ConnectionLog::prepend(DisconnectText);
+    ConnectionLogFile::prepend(DisconnectText);
 }
 
 namespace {

@@ -1,4 +1,4 @@
-#include "mainwindow/settingsload.h"
+#include "app/settingsload.h"
 
 #include "core/vbvalues.h"
 #include "storage/generalsettings.h"

@@ -1,7 +1,7 @@
 // The program folder is checked before the program touches it: a missing folder and a
 // folder another running Korvane holds are refused.
+#include "app/programstart.h"
 #include "files/storedlogin.h"
-#include "mainwindow/programstart.h"
 
 #include <QCryptographicHash>
 #include <QDate>

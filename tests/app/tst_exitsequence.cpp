@@ -3,10 +3,10 @@
 #include "chat/chatdelivery.h"
 #include "startupfixture.h"
 
+#include "app/botapplication.h"
+#include "app/exitsequence.h"
 #include "core/cp1251.h"
 #include "core/namedtimer.h"
-#include "mainwindow/botapplication.h"
-#include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
 #include "session/icqsession.h"
 #include "storage/generalsettings.h"

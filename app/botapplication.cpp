@@ -1,5 +1,6 @@
-#include "mainwindow/botapplication.h"
+#include "app/botapplication.h"
 
+#include "app/exitsequence.h"
 #include "assembly/engineassembly.h"
 #include "chat/chatservice.h"
 #include "chat/install.h"
@@ -15,8 +16,8 @@
 #include "engine/answerengine.h"
 #include "engine/services.h"
 #include "enginewindows/message_popup_window.h"
+#include "files/connectionlogfile.h"
 #include "files/ownnumbers.h"
-#include "mainwindow/exitsequence.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/multibot.h"
 #include "mainwindow/webmenus.h"
@@ -24,18 +25,18 @@
 #include "pipeline/messageintake.h"
 #include "platform/dialogs.h"
 #include "recordwindows/install.h"
-#include "session/connectionlog.h"
 #include "session/icqsession.h"
 #include "settingswindows/install.h"
 #include "settingswindows/tutorial_window.h"
 #include "storage/storage.h"
 #include "windowkit/windowkit.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 BotApplication::BotApplication(QObject *parent)
     : QObject(parent)
-    , m_session(std::make_unique<IcqSession>())
+    , m_session(std::make_unique<IcqSession>(m_sessionFiles))
     // The intake with the program's own-number registry.
     , m_intake(std::make_unique<MessageIntake>(
           *m_session, OwnNumberBook{[](const QString &number) { return OwnNumbers::isOwn(number); },
@@ -51,7 +52,7 @@ BotApplication::BotApplication(QObject *parent)
         // A file whose writes the disk refused to keep is named in the connection log too,
         // beside the log-ins the operator reads there.
         if (problem == Storage::Problem::Sync)
-            ConnectionLog::prepend(
+            ConnectionLogFile::prepend(
                 QStringLiteral("Диск не сохранил файл %1: %2").arg(QDir::toNativeSeparators(path), error));
         Dialogs::instance().notify(QString(), text, Dialogs::Icon::Warning,
                                    QStringLiteral("storage ") + path);

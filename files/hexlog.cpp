@@ -1,4 +1,4 @@
-#include "session/hexlog.h"
+#include "files/hexlog.h"
 
 #include "core/programfolder.h"
 #include "storage/textfile.h"

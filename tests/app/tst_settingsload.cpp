@@ -1,6 +1,6 @@
 // The general settings read at start: the lines in order and the stored login.
+#include "app/settingsload.h"
 #include "files/storedlogin.h"
-#include "mainwindow/settingsload.h"
 
 #include <QTest>
 

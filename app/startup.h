@@ -1,5 +1,7 @@
 #pragma once
 
+#include "mainwindow/programstate.h"
+
 #include <QObject>
 #include <QString>
 
@@ -9,16 +11,6 @@
 class IcqSession;
 class MainWindow;
 class QWidget;
-
-// The program state the start-up restores and the running bot and the exit read.
-struct ProgramState
-{
-    QString botMode; // "1" commands, "2" auto-responder, "3" mirror; empty until restored
-    quint8 agreementAccepted = 0;
-    quint8 autoEnterOn = 0;
-    bool hideAfterLogin = false;  // hide the windows after the next login
-    qint16 reconnectInterval = 0; // minutes between watchdog probes; 0 = no probes
-};
 
 // What the start-up leaves to the program's other parts: the update check, the tray,
 // the chat's per-run files and how the operator is asked. Each step's default is what

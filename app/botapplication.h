@@ -1,6 +1,7 @@
 #pragma once
 
-#include "mainwindow/startup.h"
+#include "app/startup.h"
+#include "connection/sessionfiles.h"
 
 #include <QObject>
 
@@ -61,6 +62,8 @@ private:
     void cleanUpChat() override;
     void restoreChat() override;
 
+    // Where the session's records are written: before the session, which writes them.
+    SessionFiles m_sessionFiles;
     std::unique_ptr<IcqSession> m_session;
     std::unique_ptr<MessageIntake> m_intake;
     std::unique_ptr<MainWindow> m_mainWindow;

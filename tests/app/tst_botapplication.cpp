@@ -1,5 +1,6 @@
 // The program as the operator meets it: the main window hosts the login window, and a
 // log-in typed there brings the bot online on the local OSCAR server.
+#include "app/botapplication.h"
 #include "chat/chatdelivery.h"
 #include "connection/savedstatus.h"
 #include "connectionwindows/login_window.h"
@@ -7,7 +8,6 @@
 #include "core/programfolder.h"
 #include "engine/answersender.h"
 #include "engine/messagepopup.h"
-#include "mainwindow/botapplication.h"
 #include "mainwindow/main_window.h"
 #include "platform/recordingdialogs.h"
 #include "session/icqsession.h"
