@@ -691,6 +691,9 @@ private:
     bool applyWorkerRewrite(const WorkerJob &job);
     static Stamp nextViewStamp(const std::optional<Stamp> &base, qint64 size);
     std::list<WorkerJob> m_onWorker;
+    // The bytes of the version a merge's rewrite is made over (see mergeStale()), for the
+    // rewrite it hands to the worker; nullptr otherwise.
+    const QByteArray *m_mergeBase = nullptr;
     // The present turn's such rewrites, taken in by its round's continuation.
     std::vector<WorkerJob> m_turnJobs;
 

@@ -1,5 +1,6 @@
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
+#include "storage/linemerge.h"
 #include "storage/newestfirstjournal.h"
 #include "storage/storage.h"
 #include "storage/storageparts.h"
@@ -220,26 +221,37 @@ void Storage::mergeStale(const Staged &staged)
 {
     const QString what =
         QStringLiteral("%1 changed while the program's change to it was written").arg(staged.path);
-    QByteArray theirs;
-    const std::optional<Stamp> now = stampOf(staged.path);
-    const QByteArray &base = staged.baseBytes ? *staged.baseBytes : theirs;
-    if (!staged.baseBytes || !now || !FileIo::readWhole(FileIo::nativePath(staged.path), now->size, theirs) ||
-        !theirs.startsWith(base) || (!base.isEmpty() && !StorageParts::endsWithLineEnd(base))) {
+    if (!staged.baseBytes) {
         report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
         return;
     }
-    // Lines added after the version read (an append): they follow the change.
-    QByteArray merged = staged.bytes;
-    const QByteArray added = theirs.mid(base.size());
-    if (!merged.isEmpty() && !added.isEmpty() && !StorageParts::endsWithLineEnd(merged))
-        merged.append("\r\n");
-    merged.append(added);
-    const std::optional<Stamp> version = now;
-    const Written written = rewriteChecked(staged.path, merged, &version, staged.ownerOnly);
-    if (!written.ok && !written.stale)
-        report(Problem::Write, staged.path, what + QStringLiteral(": ") + written.error);
-    else if (written.stale)
-        report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+    // The change made again over the file as the other program left it: his lines stay,
+    // the program's go where their neighbours are. Made over a version read here, so
+    // another edit in the moment between is met by reading again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QByteArray theirs;
+        const std::optional<Stamp> now = stampOf(staged.path);
+        if (!now || !FileIo::readWhole(FileIo::nativePath(staged.path), now->size, theirs)) {
+            report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+            return;
+        }
+        const std::optional<QByteArray> merged = LineMerge::apply(*staged.baseBytes, staged.bytes, theirs);
+        if (!merged) {
+            report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+            return;
+        }
+        // Should it meet yet another edit on the sync worker, it is made again over that.
+        m_mergeBase = &theirs;
+        const Written written = rewriteChecked(staged.path, *merged, &now, staged.ownerOnly);
+        m_mergeBase = nullptr;
+        if (written.ok)
+            return;
+        if (!written.stale) {
+            report(Problem::Write, staged.path, what + QStringLiteral(": ") + written.error);
+            return;
+        }
+    }
+    report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
 }
 
 Storage::Written Storage::rewriteTextOver(const QString &path, const QString &text,

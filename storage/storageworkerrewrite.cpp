@@ -96,6 +96,8 @@ Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray 
             job->baseBytes = held->bytes;
         else if (from && !*from)
             job->baseBytes = QByteArray();
+        else if (from && m_mergeBase)
+            job->baseBytes = *m_mergeBase;
     }
     job->viewStamp = nextViewStamp(job->base, bytes.size());
     m_onWorker.push_back(job);
