@@ -237,6 +237,25 @@ mode_t creationMask()
     return mask;
 }
 
+// Bytes written to the file of fd past size (by another program that found it under its
+// name for a moment) are appended to the file at target.
+void takeAppendedTo(int fd, qint64 size, const QByteArray &target)
+{
+    struct stat st
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= size)
+        return;
+    QByteArray late(st.st_size - size, Qt::Uninitialized);
+    if (!FileIo::preadAll(fd, late.data(), late.size(), size))
+        return;
+    const int to = ::open(target.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (to < 0)
+        return;
+    (void)FileIo::writeAll(to, late.constData(), late.size());
+    ::close(to);
+}
+
 bool readThrough(int fd, QByteArray &out)
 {
     struct stat st
@@ -494,9 +513,14 @@ Outcome NewFile::put(const std::optional<FileStamp> *from, std::optional<FileSta
                           FileStamp::fromStat(now).inode == (*written)->inode &&
                           FileStamp::fromStat(now).device == (*written)->device;
     if (exchanged) {
-        if (stillNew)
-            FileIo::renameFile(temp, target, RENAME_EXCHANGE);
-        ::unlink(temp);
+        if (stillNew && FileIo::renameFile(temp, target, RENAME_EXCHANGE) == 0) {
+            ::unlink(temp);
+            // A line another program appended to the new file in the moment it stood in
+            // the name's place goes on to the file back there.
+            takeAppendedTo(m_fd, (*written)->size, target);
+        } else {
+            ::unlink(temp);
+        }
         m_temp.clear();
     } else if (stillNew && old >= 0) {
         QByteArray bytes;

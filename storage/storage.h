@@ -687,6 +687,7 @@ private:
     // Every rewrite of path under way is in place when this returns (made here when the
     // worker has not begun it, else waited for).
     void settleOnWorker(const QString &path);
+    void settleJobsOf(const QString &path);
     // What a job's outcome leaves the layer holding; false when it failed.
     bool applyWorkerRewrite(const WorkerJob &job);
     static Stamp nextViewStamp(const std::optional<Stamp> &base, qint64 size);

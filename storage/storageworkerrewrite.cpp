@@ -137,21 +137,32 @@ void Storage::place(WorkerRewrite &job, SyncRound &round)
             base = before->usedBase;
         }
     }
+    if (from && *from && !base) {
+        // What it was made over, should the file turn out changed: read while it is still
+        // that version, so the change can be made again over another program's.
+        QByteArray bytes;
+        const QByteArray native = FileIo::nativePath(job.path);
+        if (stampOf(job.path) == *from && FileIo::readWhole(native, (**from).size, bytes) &&
+            stampOf(job.path) == *from)
+            base = std::move(bytes);
+    }
     outcome =
         from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
                                       &replacedFd, &round)
              : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
-    // The new file under its name (the rename changed its change time). Found changed
-    // already (an append through a descriptor opened after the rename), it is told apart
-    // from what is there, so nothing made over it goes over the other program's bytes.
+    // The new file under its name (the rename changed its change time): the version a
+    // rewrite made over this one's bytes expects. Found changed already (an append through
+    // a descriptor opened after the rename, or another file renamed over it), it is a
+    // version no file has, so that rewrite goes stale and its change is made again over
+    // the other program's file, from this one's bytes.
     std::optional<Stamp> placed;
     if (outcome == AtomicWrite::Outcome::Written && written) {
         const std::optional<Stamp> now = stampOf(job.path);
-        if (now && now->inode == written->inode && now->device == written->device) {
+        placed = written;
+        if (now && now->inode == written->inode && now->device == written->device)
             placed = now;
-            if (now->size != written->size || now->mtimeNs != written->mtimeNs)
-                placed->size = -2;
-        }
+        if (placed != now || now->size != written->size || now->mtimeNs != written->mtimeNs)
+            placed->size = -2;
     }
     {
         const std::lock_guard<std::mutex> lock(job.lock);
@@ -169,8 +180,14 @@ void Storage::place(WorkerRewrite &job, SyncRound &round)
 
 void Storage::settleOnWorker(const QString &path)
 {
-    if (m_onWorker.empty())
-        return;
+    // A stale one's change is made again over the other program's version, as a rewrite
+    // of its own: that one is put in place too (a few times at most, should he go on).
+    for (int pass = 0; pass < 8 && !m_onWorker.empty() && latestOnWorker(path); ++pass)
+        settleJobsOf(path);
+}
+
+void Storage::settleJobsOf(const QString &path)
+{
     std::vector<WorkerJob> jobs;
     for (const WorkerJob &job : m_onWorker) {
         if (job->path == path)

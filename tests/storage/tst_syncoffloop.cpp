@@ -25,6 +25,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -32,6 +33,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -162,6 +164,7 @@ private slots:
     void journalStaysShortWhileARewriteWaits();
     void sharedDescriptorSyncedBeforeItCloses_data();
     void sharedDescriptorSyncedBeforeItCloses();
+    void operatorAppendsWhileTheBotRewrites();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -779,6 +782,66 @@ void tst_SyncOffLoop::journalStaysShortWhileARewriteWaits()
     QVERIFY2(longest > 0 && longest < 384 * 1024, qPrintable(QString::number(longest)));
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && journalLines() == 0, 30000);
     Storage::setReporter(nullptr);
+}
+
+// Another program appends to a file (open with O_APPEND, write, close) from its own thread
+// while the bot rewrites it turn after turn, each rewrite renamed by the sync worker at its
+// own moment: none of his lines and none of the bot's is lost, and none is there twice.
+void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
+{
+    Storage &storage = Storage::instance();
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    const QByteArray name = QFile::encodeName(path(Notes));
+    constexpr int Rewrites = 60;
+    std::atomic<int> turns{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> appended{0};
+    std::atomic<int> failed{0};
+    // Two lines for each turn of the bot's, at moments of his own.
+    std::thread other([&] {
+        while (!done.load() || appended.load() < 2 * turns.load()) {
+            if (appended.load() >= 2 * turns.load() + 2) {
+                std::this_thread::yield();
+                continue;
+            }
+            const QByteArray line = "op " + QByteArray::number(appended.load()) + "\r\n";
+            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd < 0 || ::write(fd, line.constData(), line.size()) != line.size())
+                failed.fetch_add(1);
+            if (fd >= 0)
+                ::close(fd);
+            appended.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < Rewrites; ++i) {
+        DiskEdits::inLoop([i] {
+            const Storage::WriterScope writer(QStringLiteral("111"));
+            QVERIFY(TextFile::updateLines(Notes, [i](QStringList &lines) {
+                lines.append(QStringLiteral("bot %1").arg(i));
+                return true;
+            }));
+        });
+        turns.fetch_add(1);
+    }
+    done.store(true);
+    other.join();
+    QCOMPARE(failed.load(), 0);
+    QStringList expected{QStringLiteral("old")};
+    for (int i = 0; i < appended.load(); ++i)
+        expected.append(QStringLiteral("op %1").arg(i));
+    for (int i = 0; i < Rewrites; ++i)
+        expected.append(QStringLiteral("bot %1").arg(i));
+    expected.sort();
+    const auto lines = [this] {
+        QStringList found = QString::fromLatin1(onDisk(path(Notes))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        found.sort();
+        return found;
+    };
+    // His late lines into a version the bot replaced are taken in by the bot's next turns.
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && lines() == expected, 30000);
+    QCOMPARE(lines(), expected);
+    QCOMPARE(TextFile::readBytes(Notes), onDisk(path(Notes)));
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)
