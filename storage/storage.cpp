@@ -28,6 +28,10 @@ Storage *g_installedStorage = nullptr;
 // The marks of writes a reply may tell of (Storage::writtenMark()), and who hears of them.
 quint64 g_writtenMark = 0;
 quint64 g_durableMark = 0;
+// Marks whose round found a rewrite stale: its change was made again in the round of a
+// later mark, and the replies that tell of it wait for that one (from, until).
+std::vector<std::pair<quint64, quint64>> g_heldMarks;
+quint64 g_roundsRun = 0;
 // Whose writes the present ones are (Storage::WriterScope), and the marks of the writes
 // not durable yet by whose they are; empty: everybody's.
 QString g_writer;
@@ -150,6 +154,9 @@ Storage::~Storage()
     if (m_turnQueued)
         submitTurn();
     m_worker.finish();
+    // No round is to come for what a hold waits for.
+    g_heldMarks.clear();
+    markDurable(g_roundsRun);
     for (const WorkerJob &job : m_onWorker) {
         if (job->state.load() == WorkerRewrite::Placed && job->replacedFd >= 0)
             ::close(job->replacedFd);
@@ -286,14 +293,22 @@ void Storage::submitTurn()
                         // The rewrites the worker made for this turn first: a refused one fails
                         // the turn's replies; a placed one is written again should the sync fail.
                         const bool synced = ok;
-                        for (const WorkerJob &job : jobs) {
-                            if (m_closing)
-                                break;
-                            if (!applyWorkerRewrite(job))
-                                ok = false; // reported as a write that failed
-                            else if (!synced && job->outcome == AtomicWrite::Outcome::Written && job->placed)
-                                writes.rewrites.append({job->path, *job->placed, job->bytes, job->ownerOnly});
+                        // A stale one's change made again is nobody's write: the replies
+                        // that told of it wait for its round instead.
+                        m_madeAgain = false;
+                        {
+                            const WriterScope nobody(QStringLiteral("\x01made again"));
+                            for (const WorkerJob &job : jobs) {
+                                if (m_closing)
+                                    break;
+                                if (!applyWorkerRewrite(job))
+                                    ok = false; // reported as a write that failed
+                                else if (!synced && job->outcome == AtomicWrite::Outcome::Written && job->placed)
+                                    writes.rewrites.append({job->path, *job->placed, job->bytes, job->ownerOnly});
+                            }
                         }
+                        if (m_madeAgain && m_turnQueued)
+                            holdDurable(mark, m_turnMark);
                         afterTurnRound(mark, ok, failure, writes);
                     });
 }
@@ -485,8 +500,19 @@ void Storage::onDurable(QObject *context, std::function<void()> advanced)
     durableListeners().emplace_back(context, std::move(advanced));
 }
 
+void Storage::holdDurable(quint64 from, quint64 until)
+{
+    if (until > from)
+        g_heldMarks.emplace_back(from, until);
+}
+
 void Storage::markDurable(quint64 mark)
 {
+    g_roundsRun = std::max(g_roundsRun, mark);
+    std::erase_if(g_heldMarks, [](const auto &held) { return held.second <= g_roundsRun; });
+    mark = g_roundsRun;
+    for (const auto &held : g_heldMarks)
+        mark = std::min(mark, held.first - 1);
     if (mark <= g_durableMark)
         return;
     g_durableMark = mark;

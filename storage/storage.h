@@ -695,6 +695,10 @@ private:
     // The bytes of the version a merge's rewrite is made over (see mergeStale()), for the
     // rewrite it hands to the worker; nullptr otherwise.
     const QByteArray *m_mergeBase = nullptr;
+    // A stale rewrite's change was handed to the worker again (see mergeStale()).
+    bool m_madeAgain = false;
+    // The marks from `from` on are not durable until the round of `until` has run.
+    static void holdDurable(quint64 from, quint64 until);
     // The present turn's such rewrites, taken in by its round's continuation.
     std::vector<WorkerJob> m_turnJobs;
 

@@ -244,8 +244,10 @@ void Storage::mergeStale(const Staged &staged)
         m_mergeBase = &theirs;
         const Written written = rewriteChecked(staged.path, *merged, &now, staged.ownerOnly);
         m_mergeBase = nullptr;
-        if (written.ok)
+        if (written.ok) {
+            m_madeAgain = true;
             return;
+        }
         if (!written.stale) {
             report(Problem::Write, staged.path, what + QStringLiteral(": ") + written.error);
             return;

@@ -165,6 +165,7 @@ private slots:
     void sharedDescriptorSyncedBeforeItCloses_data();
     void sharedDescriptorSyncedBeforeItCloses();
     void operatorAppendsWhileTheBotRewrites();
+    void replyWaitsForAStaleRewriteMadeAgain();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -842,6 +843,57 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && lines() == expected, 30000);
     QCOMPARE(lines(), expected);
     QCOMPARE(TextFile::readBytes(Notes), onDisk(path(Notes)));
+}
+
+// The worker finds the file changed by another program just before its rename: the
+// bot's change is made again over his version in a later round, and the reply that told
+// of it waits for that round, not only for the one that found it stale.
+void tst_SyncOffLoop::replyWaitsForAStaleRewriteMadeAgain()
+{
+    Storage &storage = Storage::instance();
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    const QString file = path(Notes);
+    QThread *loopThread = QThread::currentThread();
+    std::atomic<bool> edited{false};
+    // His line lands as the worker makes the bot's new file, before it looks at the file.
+    FileIo::setCallRecorder([&](FileIo::Call call, const QString &) {
+        if (call == FileIo::Call::MakeTemp && QThread::currentThread() != loopThread && !edited.exchange(true)) {
+            const QByteArray name = QFile::encodeName(file);
+            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)::write(fd, "his\r\n", 5);
+                ::close(fd);
+            }
+        }
+    });
+    quint64 mark = 0;
+    QByteArray atDurable;
+    quint64 waitingAtDurable = 0;
+    QObject context;
+    Storage::onDurable(&context, [&] {
+        if (mark != 0 && atDurable.isEmpty() && Storage::durableMark() >= mark) {
+            atDurable = onDisk(file);
+            // Nothing else is written here: no round the reply's change is in still waits.
+            waitingAtDurable = Storage::writtenMark() - Storage::durableMark();
+        }
+    });
+    DiskEdits::inLoop([&] {
+        const Storage::WriterScope writer(QStringLiteral("111"));
+        QVERIFY(TextFile::updateLines(Notes, [](QStringList &lines) {
+            lines.append(QStringLiteral("mine"));
+            return true;
+        }));
+        mark = Storage::writtenMarkFor(QStringLiteral("111"));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= mark, 30000);
+    FileIo::setCallRecorder(nullptr);
+    QVERIFY(edited.load());
+    QVERIFY(!Storage::notKept(mark));
+    QCOMPARE(atDurable, QByteArray("old\r\nhis\r\nmine\r\n"));
+    QCOMPARE(waitingAtDurable, quint64(0));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QCOMPARE(onDisk(file), QByteArray("old\r\nhis\r\nmine\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)
