@@ -292,23 +292,8 @@ void Storage::submitTurn()
                      jobs = std::exchange(m_turnJobs, {})](bool ok, const QString &failure) mutable {
                         // The rewrites the worker made for this turn first: a refused one fails
                         // the turn's replies; a placed one is written again should the sync fail.
-                        const bool synced = ok;
-                        // A stale one's change made again is nobody's write: the replies
-                        // that told of it wait for its round instead.
-                        m_madeAgain = false;
-                        {
-                            const WriterScope nobody(QStringLiteral("\x01made again"));
-                            for (const WorkerJob &job : jobs) {
-                                if (m_closing)
-                                    break;
-                                if (!applyWorkerRewrite(job))
-                                    ok = false; // reported as a write that failed
-                                else if (!synced && job->outcome == AtomicWrite::Outcome::Written && job->placed)
-                                    writes.rewrites.append({job->path, *job->placed, job->bytes, job->ownerOnly});
-                            }
-                        }
-                        if (m_madeAgain && m_turnQueued)
-                            holdDurable(mark, m_turnMark);
+                        if (!takeInWorkerRewrites(jobs, mark, ok, writes))
+                            ok = false; // reported as a write that failed
                         afterTurnRound(mark, ok, failure, writes);
                     });
 }

@@ -690,6 +690,10 @@ private:
     void settleJobsOf(const QString &path);
     // What a job's outcome leaves the layer holding; false when it failed.
     bool applyWorkerRewrite(const WorkerJob &job);
+    // The outcomes of a turn's jobs, its round run (synced: its syncs held); a placed one
+    // joins writes, to be written again should the sync have failed. false: one failed.
+    bool takeInWorkerRewrites(const std::vector<WorkerJob> &jobs, quint64 mark, bool synced,
+                              TurnWrites &writes);
     static Stamp nextViewStamp(const std::optional<Stamp> &base, qint64 size);
     std::list<WorkerJob> m_onWorker;
     // The bytes of the version a merge's rewrite is made over (see mergeStale()), for the

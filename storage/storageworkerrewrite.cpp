@@ -271,3 +271,26 @@ bool Storage::applyWorkerRewrite(const WorkerJob &job)
         job->settled(outcome);
     return ok;
 }
+
+bool Storage::takeInWorkerRewrites(const std::vector<WorkerJob> &jobs, quint64 mark, bool synced,
+                                   TurnWrites &writes)
+{
+    bool ok = true;
+    // A stale one's change made again is nobody's write: the replies that told of it wait
+    // for its round instead.
+    m_madeAgain = false;
+    {
+        const WriterScope nobody(QStringLiteral("\x01made again"));
+        for (const WorkerJob &job : jobs) {
+            if (m_closing)
+                break;
+            if (!applyWorkerRewrite(job))
+                ok = false;
+            else if (!synced && job->outcome == AtomicWrite::Outcome::Written && job->placed)
+                writes.rewrites.append({job->path, *job->placed, job->bytes, job->ownerOnly});
+        }
+    }
+    if (m_madeAgain && m_turnQueued)
+        holdDurable(mark, m_turnMark);
+    return ok;
+}

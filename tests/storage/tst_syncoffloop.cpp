@@ -835,7 +835,8 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
         expected.append(QStringLiteral("bot %1").arg(i));
     expected.sort();
     const auto lines = [this] {
-        QStringList found = QString::fromLatin1(onDisk(path(Notes))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QStringList found =
+            QString::fromLatin1(onDisk(path(Notes))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         found.sort();
         return found;
     };
@@ -858,7 +859,8 @@ void tst_SyncOffLoop::replyWaitsForAStaleRewriteMadeAgain()
     std::atomic<bool> edited{false};
     // His line lands as the worker makes the bot's new file, before it looks at the file.
     FileIo::setCallRecorder([&](FileIo::Call call, const QString &) {
-        if (call == FileIo::Call::MakeTemp && QThread::currentThread() != loopThread && !edited.exchange(true)) {
+        if (call == FileIo::Call::MakeTemp && QThread::currentThread() != loopThread &&
+            !edited.exchange(true)) {
             const QByteArray name = QFile::encodeName(file);
             const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
             if (fd >= 0) {
