@@ -3,10 +3,14 @@
 // writes a large file on the same disk and flushes it (as a backup or a download would).
 // Prints the longest stretch the event loop was kept from other work (a 0 ms timer's
 // longest gap), the median and the longest turn that did the writes, and how long the
-// replies waited for their durability. Not a timed test: its smoke run checks only that
-// every reply became durable and every file holds what was written. The longest write
-// turn is split into the time the thread ran, waited for a core (a busy machine) and
-// slept in the kernel (a file call waiting on the disk or the file system's journal).
+// replies waited for their durability. Messages come on a fixed schedule, every other one
+// from a user whose reply tells of a record (his writes, made in his writer scope) and the
+// rest from users who wrote nothing: each reply's delay runs from the moment its message
+// was due to the moment it may go (its own writes durable), so a stalled loop counts too.
+// Not a timed test: its smoke run checks only that every reply became durable and every
+// file holds what was written. The longest write turn is split into the time the thread
+// ran, waited for a core (a busy machine) and slept in the kernel (a file call waiting on
+// the disk or the file system's journal).
 //
 //   bench_syncloop [--seconds N] [--writer-mib M] [--quick]
 //   bench_syncloop --writer <file> <mib>     (the second process, started by the first)
@@ -92,13 +96,22 @@ struct Figures
     qint64 longestSleepUs = 0;
     std::vector<qint64> workTurnsUs;
     std::vector<qint64> durableUs;
+    // From a message's due time to the moment its reply may go.
+    std::vector<qint64> writerReplyUs;
+    std::vector<qint64> quietReplyUs;
     int replies = 0;
     int unsettled = 0;
 };
 
+QString writerKey(int n)
+{
+    return QString::number(100000 + n % 50);
+}
+
 // One reply's writes, as the statistics, the lists and the logs of a message make them.
 void writeForReply(int n)
 {
+    const Storage::WriterScope scope(writerKey(n));
     const QString day = QStringLiteral("\\Статистика\\13.12.2026\\");
     (void)TextFile::appendLine(
         day + QStringLiteral("%1.txt").arg(100000 + n % 50),
@@ -147,26 +160,61 @@ Figures run(QCoreApplication &app, int seconds, int intervalMs)
             figures.durableUs.push_back((now - it->sinceNs) / 1000);
         waiting.erase(waiting.begin(), it);
     });
+    // Replies whose own writes wait for their round: the due time of each.
+    struct Reply
+    {
+        QString key;
+        qint64 dueNs;
+        bool wrote;
+    };
+    std::vector<Reply> held;
+    const auto release = [&](qint64 now) {
+        for (auto it = held.begin(); it != held.end();) {
+            if (Storage::writtenMarkFor(it->key) > Storage::durableMark()) {
+                ++it;
+                continue;
+            }
+            (it->wrote ? figures.writerReplyUs : figures.quietReplyUs).push_back((now - it->dueNs) / 1000);
+            it = held.erase(it);
+        }
+    };
+    Storage::onDurable(&context, [&] { release(clock.nsecsElapsed()); });
     QTimer load;
     load.setInterval(intervalMs);
     load.setTimerType(Qt::PreciseTimer);
+    const qint64 firstDueNs = clock.nsecsElapsed();
+    qint64 messages = 0; // due so far, handled
     QObject::connect(&load, &QTimer::timeout, [&] {
-        const SchedTimes before = schedTimes();
-        const qint64 start = clock.nsecsElapsed();
-        writeForReply(figures.replies++);
-        const qint64 end = clock.nsecsElapsed();
-        const SchedTimes after = schedTimes();
-        const qint64 turnUs = (end - start) / 1000;
-        if (figures.workTurnsUs.empty() ||
-            turnUs > *std::max_element(figures.workTurnsUs.begin(), figures.workTurnsUs.end())) {
-            figures.longestRunUs = (after.runNs - before.runNs) / 1000;
-            figures.longestWaitUs = (after.waitNs - before.waitNs) / 1000;
-            figures.longestSleepUs =
-                std::max<qint64>(0, turnUs - figures.longestRunUs - figures.longestWaitUs);
+        // Every message due by now is handled, late ones too: a stalled loop delays them.
+        while (firstDueNs + messages * intervalMs * 1000000LL <= clock.nsecsElapsed()) {
+            const qint64 dueNs = firstDueNs + messages * intervalMs * 1000000LL;
+            const bool wrote = messages % 2 == 0;
+            ++messages;
+            if (!wrote) {
+                const QString key = QStringLiteral("quiet %1").arg(messages % 50);
+                held.push_back({key, dueNs, false});
+                continue;
+            }
+            const int n = figures.replies++;
+            const SchedTimes before = schedTimes();
+            const qint64 start = clock.nsecsElapsed();
+            writeForReply(n);
+            const qint64 end = clock.nsecsElapsed();
+            const SchedTimes after = schedTimes();
+            const qint64 turnUs = (end - start) / 1000;
+            if (figures.workTurnsUs.empty() ||
+                turnUs > *std::max_element(figures.workTurnsUs.begin(), figures.workTurnsUs.end())) {
+                figures.longestRunUs = (after.runNs - before.runNs) / 1000;
+                figures.longestWaitUs = (after.waitNs - before.waitNs) / 1000;
+                figures.longestSleepUs =
+                    std::max<qint64>(0, turnUs - figures.longestRunUs - figures.longestWaitUs);
+            }
+            figures.workTurnsUs.push_back(turnUs);
+            if (Storage::writtenMark() > Storage::durableMark())
+                waiting.push_back({Storage::writtenMark(), start});
+            held.push_back({writerKey(n), dueNs, true});
         }
-        figures.workTurnsUs.push_back(turnUs);
-        if (Storage::writtenMark() > Storage::durableMark())
-            waiting.push_back({Storage::writtenMark(), start});
+        release(clock.nsecsElapsed());
     });
     QTimer stop;
     stop.setSingleShot(true);
@@ -179,7 +227,7 @@ Figures run(QCoreApplication &app, int seconds, int intervalMs)
     load.start();
     stop.start(seconds * 1000);
     app.exec();
-    figures.unsettled = int(waiting.size());
+    figures.unsettled = int(waiting.size() + held.size());
     return figures;
 }
 
@@ -188,11 +236,13 @@ void print(const char *what, const Figures &f)
     std::printf(
         "%-22s replies %5d  longest loop stall %8.1f ms  write turns: median %6.2f ms  p99 %7.1f ms  "
         "max %7.1f ms (ran %.1f, waited for a core %.1f, slept %.1f)  durable after: median %6.1f ms  "
+        "max %7.1f ms  reply delay, wrote nothing: median %6.1f ms  max %7.1f ms; wrote: median %6.1f ms  "
         "max %7.1f ms  unsettled %d\n",
         what, f.replies, double(f.longestGapUs) / 1000.0, percentile(f.workTurnsUs, 0.5),
         percentile(f.workTurnsUs, 0.99), percentile(f.workTurnsUs, 1.0), double(f.longestRunUs) / 1000.0,
         double(f.longestWaitUs) / 1000.0, double(f.longestSleepUs) / 1000.0, percentile(f.durableUs, 0.5),
-        percentile(f.durableUs, 1.0), f.unsettled);
+        percentile(f.durableUs, 1.0), percentile(f.quietReplyUs, 0.5), percentile(f.quietReplyUs, 1.0),
+        percentile(f.writerReplyUs, 0.5), percentile(f.writerReplyUs, 1.0), f.unsettled);
     std::fflush(stdout);
 }
 
@@ -204,7 +254,7 @@ int main(int argc, char **argv)
         return runWriter(argv[2], std::atol(argv[3]));
     QCoreApplication app(argc, argv);
     int seconds = 10;
-    long writerMib = 512;
+    long writerMib = 768;
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc)

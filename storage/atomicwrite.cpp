@@ -91,7 +91,7 @@ bool makeKept(const QByteArray &target, const QByteArray &folder, QByteArray &na
 {
     for (int attempt = 0; attempt < 16; ++attempt) {
         name = folder + "/kept/" + randomPart();
-        if (::link(target.constData(), name.constData()) == 0) {
+        if (FileIo::linkFile(target.constData(), name.constData()) == 0) {
             struct stat st
             {
             };
@@ -215,6 +215,47 @@ bool isKeptVersion(quint64 device, quint64 inode)
 
 namespace {
 
+// The process's file-creation mask, read without changing it: umask(2) can only be read
+// by setting it, and a new file the event loop makes meanwhile would get the wrong one
+// while a rewrite is made on the sync worker.
+mode_t creationMask()
+{
+    if (FILE *status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found)
+            return mode_t(mask);
+    }
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+// Bytes written to the file of fd past size (by another program that found it under its
+// name for a moment) are appended to the file at target.
+void takeAppendedTo(int fd, qint64 size, const QByteArray &target)
+{
+    struct stat st
+    {
+    };
+    if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= size)
+        return;
+    QByteArray late(st.st_size - size, Qt::Uninitialized);
+    if (!FileIo::preadAll(fd, late.data(), late.size(), size))
+        return;
+    const int to = ::open(target.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (to < 0)
+        return;
+    (void)FileIo::writeAll(to, late.constData(), late.size());
+    ::close(to);
+}
+
 bool readThrough(int fd, QByteArray &out)
 {
     struct stat st
@@ -244,7 +285,7 @@ bool NewFile::open(const QString &path, bool ownerOnly, QString *reason)
     m_hash = RewriteJournal::hash(nullptr, 0);
     m_hashed = 0;
     // Made owner-only: a password never lies in a readable file, not even for a moment.
-    m_fd = FileIo::withDescriptor([this] { return ::mkostemp(m_temp.data(), O_CLOEXEC); });
+    m_fd = FileIo::withDescriptor([this] { return FileIo::makeTemp(m_temp.data(), O_CLOEXEC); });
     if (m_fd < 0) {
         *reason = FileIo::errnoText(errno);
         m_temp.clear();
@@ -258,9 +299,7 @@ bool NewFile::open(const QString &path, bool ownerOnly, QString *reason)
         if (::stat(m_target.constData(), &st) == 0) {
             mode = st.st_mode & 07777;
         } else {
-            const mode_t mask = ::umask(0);
-            ::umask(mask);
-            mode = 0666 & ~mask;
+            mode = 0666 & ~creationMask();
         }
     }
     if (mode != (S_IRUSR | S_IWUSR) && ::fchmod(m_fd, mode) != 0) {
@@ -389,7 +428,7 @@ Outcome NewFile::put(const std::optional<FileStamp> *from, std::optional<FileSta
     const char *temp = m_temp.constData();
     const char *target = m_target.constData();
     if (!from) {
-        if (!ready() || ::rename(temp, target) != 0)
+        if (!ready() || FileIo::renameFile(temp, target) != 0)
             return fail(FileIo::errnoText(errno));
         m_temp.clear();
         return Outcome::Written;
@@ -421,14 +460,14 @@ Outcome NewFile::put(const std::optional<FileStamp> *from, std::optional<FileSta
     }
     if (!*from) {
         // No file was there: none may have come since.
-        if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_NOREPLACE) != 0) {
+        if (FileIo::renameFile(temp, target, RENAME_NOREPLACE) != 0) {
             const int error = errno;
             if (error == EEXIST) {
                 closeOld();
                 cancel();
                 return Outcome::Stale;
             }
-            if (!renameFlagUnsupported(error) || ::rename(temp, target) != 0) {
+            if (!renameFlagUnsupported(error) || FileIo::renameFile(temp, target) != 0) {
                 closeOld();
                 return fail(FileIo::errnoText(renameFlagUnsupported(error) ? errno : error));
             }
@@ -440,10 +479,10 @@ Outcome NewFile::put(const std::optional<FileStamp> *from, std::optional<FileSta
 
     // The exchange leaves the replaced file under the new file's temporary name, where it
     // can be looked at once more: an editor's rename just before is seen too.
-    bool exchanged = ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE) == 0;
+    bool exchanged = FileIo::renameFile(temp, target, RENAME_EXCHANGE) == 0;
     if (!exchanged) {
         const int error = errno;
-        if (!renameFlagUnsupported(error) || ::rename(temp, target) != 0) {
+        if (!renameFlagUnsupported(error) || FileIo::renameFile(temp, target) != 0) {
             closeOld();
             return fail(FileIo::errnoText(renameFlagUnsupported(error) ? errno : error));
         }
@@ -474,9 +513,14 @@ Outcome NewFile::put(const std::optional<FileStamp> *from, std::optional<FileSta
                           FileStamp::fromStat(now).inode == (*written)->inode &&
                           FileStamp::fromStat(now).device == (*written)->device;
     if (exchanged) {
-        if (stillNew)
-            ::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_EXCHANGE);
-        ::unlink(temp);
+        if (stillNew && FileIo::renameFile(temp, target, RENAME_EXCHANGE) == 0) {
+            ::unlink(temp);
+            // A line another program appended to the new file in the moment it stood in
+            // the name's place goes on to the file back there.
+            takeAppendedTo(m_fd, (*written)->size, target);
+        } else {
+            ::unlink(temp);
+        }
         m_temp.clear();
     } else if (stillNew && old >= 0) {
         QByteArray bytes;

@@ -378,6 +378,40 @@ bool syncData(int fd)
     return result == 0;
 }
 
+int renameFile(const char *from, const char *to, unsigned flags)
+{
+    const int result = flags == 0 ? ::rename(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, flags);
+    const int saved = errno;
+    record(Call::Rename, [to] { return QFile::decodeName(to); });
+    errno = saved;
+    return result;
+}
+
+int linkFile(const char *from, const char *to)
+{
+    const int result = ::link(from, to);
+    const int saved = errno;
+    record(Call::Link, [to] { return QFile::decodeName(to); });
+    errno = saved;
+    return result;
+}
+
+int makeTemp(char *pattern, int flags)
+{
+    const int result = ::mkostemp(pattern, flags);
+    const int saved = errno;
+    record(Call::MakeTemp, [pattern] { return QFile::decodeName(pattern); });
+    errno = saved;
+    return result;
+}
+
+void journalAppended(const QByteArray &journal)
+{
+    const int saved = errno;
+    record(Call::JournalAppend, [&journal] { return QFile::decodeName(journal); });
+    errno = saved;
+}
+
 bool syncFolder(const QString &folder)
 {
     const int fd = ::open(nativePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -89,10 +89,17 @@ quint64 syncCount();
 
 // The calls above as a test sees them: what the storage layer asked of the disk, in
 // order, from whichever thread asked. The recorder runs after the call has returned.
-enum class Call { SyncData, SyncFolder };
+enum class Call { SyncData, SyncFolder, Rename, Link, MakeTemp, JournalAppend };
 using CallRecorder = std::function<void(Call call, const QString &path)>;
 // nullptr ends the recording.
 void setCallRecorder(CallRecorder recorder);
+// The calls of a rewrite that change names or make files, recorded as above (path: the
+// name made or the target): rename(2) or renameat2(2) with flags, link(2), mkostemp(3).
+// A journal's record of a rewrite is recorded by its writer (journalAppended()).
+int renameFile(const char *from, const char *to, unsigned flags = 0);
+int linkFile(const char *from, const char *to);
+int makeTemp(char *pattern, int flags);
+void journalAppended(const QByteArray &journal);
 
 // Looks at files (stat, fstat), writes, writes and reads at an offset made through the
 // calls above since the process started (tests and benchmarks).

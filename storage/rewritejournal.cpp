@@ -3,10 +3,12 @@
 #include "core/programfolder.h"
 #include "storage/fileio.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QSet>
+#include <QThread>
 
 #include <cerrno>
 #include <cstdio>
@@ -34,7 +36,12 @@ struct Open
 // A journal this long that still holds a rewrite under way (a busy bot never lets it
 // empty) is written anew with the lines that still stand, off the event loop.
 constexpr qint64 CompactAt = 256 * 1024;
-std::thread::id g_loopThread;
+// Whether the caller is the event loop's thread, where no compaction may run.
+bool onEventLoop()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 std::mutex &journalLock()
 {
     static auto *lock = new std::mutex; // never destroyed: a round may settle at exit
@@ -248,10 +255,10 @@ bool recordRewrite(const QByteArray &folder, const QByteArray &target, const QBy
         line += " -";
     line = sealed(line);
     const std::lock_guard<std::mutex> lock(journalLock());
-    g_loopThread = std::this_thread::get_id();
     Open *open = openJournal(folder);
     if (!open || !FileIo::writeAll(open->fd, line.constData(), line.size()))
         return false;
+    FileIo::journalAppended(journalPath(folder));
     open->size += line.size();
     QList<QByteArray> &lines = open->live[target];
     constexpr qsizetype MaxLines = 4;
@@ -308,7 +315,7 @@ void recordSettled(const QByteArray &folder, const QByteArray &target)
     const QByteArray line = sealed("- " + target.toHex());
     if (FileIo::writeAll(open.fd, line.constData(), line.size()))
         open.size += line.size();
-    if (open.size > CompactAt && std::this_thread::get_id() != g_loopThread)
+    if (open.size > CompactAt && !onEventLoop())
         compact(folder, open);
 }
 

@@ -1,5 +1,6 @@
 #include "storage/storage.h"
 
+#include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/newestfirstjournal.h"
 #include "storage/ownerpermissions.h"
@@ -28,6 +29,10 @@ Storage *g_installedStorage = nullptr;
 // The marks of writes a reply may tell of (Storage::writtenMark()), and who hears of them.
 quint64 g_writtenMark = 0;
 quint64 g_durableMark = 0;
+// Marks whose round found a rewrite stale: its change was made again in the round of a
+// later mark, and the replies that tell of it wait for that one (from, until).
+std::vector<std::pair<quint64, quint64>> g_heldMarks;
+quint64 g_roundsRun = 0;
 // Whose writes the present ones are (Storage::WriterScope), and the marks of the writes
 // not durable yet by whose they are; empty: everybody's.
 QString g_writer;
@@ -166,6 +171,13 @@ Storage::~Storage()
     if (m_turnQueued)
         submitTurn();
     m_worker.finish();
+    // No round is to come for what a hold waits for.
+    g_heldMarks.clear();
+    markDurable(g_roundsRun);
+    for (const WorkerJob &job : m_onWorker) {
+        if (job->state.load() == WorkerRewrite::Placed && job->replacedFd >= 0)
+            ::close(job->replacedFd);
+    }
     for (const Replaced &replaced : std::as_const(m_replaced))
         ::close(replaced.fd);
     if (g_installedStorage == this)
@@ -293,7 +305,12 @@ void Storage::submitTurn()
     submitLazy();
     const quint64 mark = m_turnMark;
     m_worker.submit(std::exchange(m_turn, {}),
-                    [this, mark, writes = std::exchange(m_turnWrites, {})](bool ok, const QString &failure) {
+                    [this, mark, writes = std::exchange(m_turnWrites, {}),
+                     jobs = std::exchange(m_turnJobs, {})](bool ok, const QString &failure) mutable {
+                        // The rewrites the worker made for this turn first: a refused one fails
+                        // the turn's replies; a placed one is written again should the sync fail.
+                        if (!takeInWorkerRewrites(jobs, mark, ok, writes))
+                            ok = false; // reported as a write that failed
                         afterTurnRound(mark, ok, failure, writes);
                     });
 }
@@ -328,7 +345,9 @@ void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure, cons
         g_notKept.append(mark);
     }
     if (!ok && !m_closing) {
-        reportFailedRound(failure);
+        // Empty: a write of the round failed and was reported as such, its syncs did not.
+        if (!failure.isEmpty())
+            reportFailedRound(failure);
         writeAgain(writes, false);
     }
     markDurable(mark);
@@ -483,8 +502,19 @@ void Storage::onDurable(QObject *context, std::function<void()> advanced)
     durableListeners().emplace_back(context, std::move(advanced));
 }
 
+void Storage::holdDurable(quint64 from, quint64 until)
+{
+    if (until > from)
+        g_heldMarks.emplace_back(from, until);
+}
+
 void Storage::markDurable(quint64 mark)
 {
+    g_roundsRun = std::max(g_roundsRun, mark);
+    std::erase_if(g_heldMarks, [](const auto &held) { return held.second <= g_roundsRun; });
+    mark = g_roundsRun;
+    for (const auto &held : g_heldMarks)
+        mark = std::min(mark, held.first - 1);
     if (mark <= g_durableMark)
         return;
     g_durableMark = mark;

@@ -20,10 +20,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -631,6 +634,80 @@ private:
     void ensureTimer();
     // Arms the one wake-up for the earliest fold of lines that wait in a journal.
     void wakeForFolds();
+
+    // --- rewrites made on the sync worker ----------------------------------------------
+    // A rewrite made in a turn of a running event loop (outside the tick) is written,
+    // recorded in the rewrite journal and renamed into place by the sync worker, as the
+    // first step of its turn's round; the loop serves its bytes to readers at once (a view,
+    // as a staged rewrite's) and takes in its outcome when the round has run. A writer of
+    // another kind (an append, a patch, a removal) has it in place first.
+    struct WorkerRewrite
+    {
+        enum State { Queued, Running, Placed, Cancelled };
+        QString path;
+        QByteArray bytes;
+        bool ownerOnly = false;
+        int watch = -1;
+        // A checked rewrite: the version it goes over (nullopt: no file was there).
+        std::optional<std::optional<Stamp>> from;
+        // An earlier rewrite of the path still under way that this one was made over: it
+        // goes over what that one put in place.
+        std::shared_ptr<WorkerRewrite> after;
+        Settled settled;
+        std::optional<Stamp> base;
+        std::optional<QByteArray> baseBytes;
+        Stamp viewStamp;
+        std::unique_ptr<Entry> view;
+        // Set by whichever thread places it (under lock), read by the loop after.
+        std::atomic<int> state{Queued};
+        std::mutex lock;
+        std::condition_variable placedSignal;
+        AtomicWrite::Outcome outcome{};
+        std::optional<Stamp> written; // the new file, as it was written
+        std::optional<Stamp> placed;  // the same under its name, after the rename
+        // What it was made over in the end: the version it went over, and its bytes (an
+        // earlier one's that took the place, else what that one was made over).
+        std::optional<std::optional<Stamp>> usedFrom;
+        std::optional<QByteArray> usedBase;
+        QString reason;
+        int replacedFd = -1;
+        bool applied = false; // the loop took its outcome in
+    };
+    using WorkerJob = std::shared_ptr<WorkerRewrite>;
+    // Whether a rewrite made now goes to the sync worker.
+    bool rewritesOnWorker() const;
+    Written rewriteOnWorker(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                            bool ownerOnly, const Settled &settled, const QStringList &newNames, int watch,
+                            WorkerJob after);
+    // Writes the job's new file and puts it in place (on whichever thread runs it); its
+    // files and names join round.
+    static void place(WorkerRewrite &job, SyncRound &round);
+    // The last rewrite of path still under way on the worker; nullptr when none.
+    WorkerJob latestOnWorker(const QString &path) const;
+    // The rewrites of path under way are put in place; a version given that is their view
+    // becomes the version they left (one no file has when they did not take the place).
+    std::optional<Stamp> settledVersion(const QString &path, const std::optional<Stamp> &given);
+    // Every rewrite of path under way is in place when this returns (made here when the
+    // worker has not begun it, else waited for).
+    void settleOnWorker(const QString &path);
+    void settleJobsOf(const QString &path);
+    // What a job's outcome leaves the layer holding; false when it failed.
+    bool applyWorkerRewrite(const WorkerJob &job);
+    // The outcomes of a turn's jobs, its round run (synced: its syncs held); a placed one
+    // joins writes, to be written again should the sync have failed. false: one failed.
+    bool takeInWorkerRewrites(const std::vector<WorkerJob> &jobs, quint64 mark, bool synced,
+                              TurnWrites &writes);
+    static Stamp nextViewStamp(const std::optional<Stamp> &base, qint64 size);
+    std::list<WorkerJob> m_onWorker;
+    // The bytes of the version a merge's rewrite is made over (see mergeStale()), for the
+    // rewrite it hands to the worker; nullptr otherwise.
+    const QByteArray *m_mergeBase = nullptr;
+    // A stale rewrite's change was handed to the worker again (see mergeStale()).
+    bool m_madeAgain = false;
+    // The marks from `from` on are not durable until the round of `until` has run.
+    static void holdDurable(quint64 from, quint64 until);
+    // The present turn's such rewrites, taken in by its round's continuation.
+    std::vector<WorkerJob> m_turnJobs;
 
     // Before the cache and the watch, which advance its numbers.
     FreshnessBoard m_fresh;

@@ -1,5 +1,6 @@
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
+#include "storage/linemerge.h"
 #include "storage/newestfirstjournal.h"
 #include "storage/storage.h"
 #include "storage/storageparts.h"
@@ -46,6 +47,28 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     // A staged rewrite of the same path is replaced by a staged one, else put in place
     // first.
     const bool staging = (m_staging || m_recordWork > 0) && QCoreApplication::instance();
+    // A turn's rewrite in a running event loop is made on the sync worker: the loop keeps
+    // its bytes for readers until the worker has put it in place.
+    const bool onWorker = !staging && rewritesOnWorker();
+    // Made over a rewrite still under way on the worker (its view, or no version at all):
+    // goes after it there. Outside a turn (the tick, no running loop) those are put in
+    // place first.
+    WorkerJob overJob;
+    std::optional<Stamp> settledFrom;
+    if (!m_onWorker.empty()) {
+        if (WorkerJob pending = latestOnWorker(path);
+            pending && onWorker && (!from || *from == std::optional<Stamp>(pending->viewStamp))) {
+            overJob = std::move(pending);
+        } else if (pending && onWorker && from) {
+            // Made from a version older than what the layer holds: read again (the view),
+            // rather than wait here for the worker.
+            return changedSinceRead(path);
+        } else if (pending) {
+            settledFrom = settledVersion(path, from ? *from : std::nullopt);
+            if (from)
+                from = &settledFrom;
+        }
+    }
     // Read through the staged view: made over the version the staged file goes over. One
     // made outside the tick takes the staged one's place at once (its bytes hold it): put
     // in place, the staged one would only be found newer than what was read.
@@ -76,10 +99,11 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
         looked = onDisk(path, **from);
         from = &looked;
     }
-    if (from && stampOf(path) != *from)
+    if (!overJob && from && stampOf(path) != *from)
         return changedSinceRead(path);
-    if (prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
-              : holdsAlready(path, bytes, ownerOnly)) {
+    if (overJob ? overJob->bytes == bytes && overJob->ownerOnly == ownerOnly
+        : prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
+                : holdsAlready(path, bytes, ownerOnly)) {
         if (settled)
             settled(AtomicWrite::Outcome::Written);
         return {true, false, {}};
@@ -95,13 +119,21 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
         const Written staged = stage(path, bytes, from, ownerOnly, settled, newFolders, watch);
         return staged.ok ? staged : failed(Problem::Write, path, staged.error);
     }
+    if (onWorker)
+        return rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch, std::move(overJob));
     return rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch);
 }
 
 void Storage::settleBeforeRewrite(const QString &path, bool staging)
 {
     if (!staging) {
-        flushPending(path);
+        // As flushPending(path), but a rewrite under way on the worker stays there: this
+        // one follows it.
+        runDeferred(path);
+        settleStaged(path);
+        if (auto it = m_journals.find(path);
+            it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
+            it->second->fold();
     } else {
         runDeferred(path);
         if (auto it = m_journals.find(path);
@@ -189,26 +221,39 @@ void Storage::mergeStale(const Staged &staged)
 {
     const QString what =
         QStringLiteral("%1 changed while the program's change to it was written").arg(staged.path);
-    QByteArray theirs;
-    const std::optional<Stamp> now = stampOf(staged.path);
-    const QByteArray &base = staged.baseBytes ? *staged.baseBytes : theirs;
-    if (!staged.baseBytes || !now || !FileIo::readWhole(FileIo::nativePath(staged.path), now->size, theirs) ||
-        !theirs.startsWith(base) || (!base.isEmpty() && !StorageParts::endsWithLineEnd(base))) {
+    if (!staged.baseBytes) {
         report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
         return;
     }
-    // Lines added after the version read (an append): they follow the change.
-    QByteArray merged = staged.bytes;
-    const QByteArray added = theirs.mid(base.size());
-    if (!merged.isEmpty() && !added.isEmpty() && !StorageParts::endsWithLineEnd(merged))
-        merged.append("\r\n");
-    merged.append(added);
-    const std::optional<Stamp> version = now;
-    const Written written = rewriteChecked(staged.path, merged, &version, staged.ownerOnly);
-    if (!written.ok && !written.stale)
-        report(Problem::Write, staged.path, what + QStringLiteral(": ") + written.error);
-    else if (written.stale)
-        report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+    // The change made again over the file as the other program left it: his lines stay,
+    // the program's go where their neighbours are. Made over a version read here, so
+    // another edit in the moment between is met by reading again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QByteArray theirs;
+        const std::optional<Stamp> now = stampOf(staged.path);
+        if (!now || !FileIo::readWhole(FileIo::nativePath(staged.path), now->size, theirs)) {
+            report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+            return;
+        }
+        const std::optional<QByteArray> merged = LineMerge::apply(*staged.baseBytes, staged.bytes, theirs);
+        if (!merged) {
+            report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+            return;
+        }
+        // Should it meet yet another edit on the sync worker, it is made again over that.
+        m_mergeBase = &theirs;
+        const Written written = rewriteChecked(staged.path, *merged, &now, staged.ownerOnly);
+        m_mergeBase = nullptr;
+        if (written.ok) {
+            m_madeAgain = true;
+            return;
+        }
+        if (!written.stale) {
+            report(Problem::Write, staged.path, what + QStringLiteral(": ") + written.error);
+            return;
+        }
+    }
+    report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
 }
 
 Storage::Written Storage::rewriteTextOver(const QString &path, const QString &text,
@@ -221,6 +266,7 @@ Storage::Written Storage::rewriteTextOver(const QString &path, const QString &te
 Storage::Patched Storage::patch(const QString &path, const Stamp &given, const QList<Piece> &pieces)
 {
     using Outcome = AtomicWrite::Outcome;
+    settleOnWorker(path);
     settleStaged(path);
     // The watch's news taken in first: another program's change closes the descriptor
     // kept for the file, so one still kept is the file as the last patch left it.
@@ -347,9 +393,10 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
     return {Outcome::Written, after};
 }
 
-Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &given)
+Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &read)
 {
     runDeferred(path);
+    const std::optional<Stamp> given = settledVersion(path, read);
     // Made over a staged rewrite's view: that rewrite never reaches the disk, and the file
     // goes if it is still the version the rewrite was made over.
     std::optional<Stamp> view = given;
@@ -423,12 +470,15 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
         const bool nameless =
             !done &&
             (st.st_nlink == 0 || (st.st_nlink == 1 && AtomicWrite::isKeptVersion(st.st_dev, st.st_ino)));
+        const int fd = replaced.fd;
         if (nameless && now.size > replaced.size) {
             QByteArray late(now.size - replaced.size, Qt::Uninitialized);
             if (FileIo::preadAll(replaced.fd, late.data(), late.size(), replaced.size)) {
                 const QString target = replaced.path;
                 QString error;
-                // The file that took its place keeps its permissions.
+                // The file that took its place keeps its permissions. The append puts a
+                // rewrite under way in place first, which may watch a file of its own:
+                // the list is looked up again after it.
                 (void)append(target, late, false, &error);
             }
             done = true;
@@ -440,7 +490,12 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
             continue;
         }
         // Its last close frees a file no name leads to: on the sync worker.
-        m_nextTick.closeAfter(m_replaced.at(i).fd);
+        const auto it = std::find_if(m_replaced.begin(), m_replaced.end(),
+                                     [fd](const Replaced &one) { return one.fd == fd; });
+        if (it == m_replaced.end())
+            continue;
+        i = it - m_replaced.begin();
+        m_nextTick.closeAfter(fd);
         m_replaced.removeAt(i);
     }
 }

@@ -75,6 +75,8 @@ bool Storage::stillValid(const Entry &entry)
 
 std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
 {
+    if (const WorkerJob job = m_onWorker.empty() ? nullptr : latestOnWorker(path))
+        return job->viewStamp;
     if (const Staged *staged = m_staged.empty() ? nullptr : findStaged(path))
         return staged->viewStamp;
     m_watch.checkUnlessDelivered();

@@ -70,6 +70,7 @@ bool Storage::holdsAlready(const QString &path, const QByteArray &bytes, bool ow
 bool Storage::remove(const QString &path)
 {
     runDeferred(path);
+    settleOnWorker(path);
     settleStaged(path);
     invalidate(path);
     dropAppendRecords(path);

@@ -32,6 +32,7 @@ void Storage::defer(const QString &path, std::function<void()> flush)
 void Storage::flushPending(const QString &path)
 {
     runDeferred(path);
+    settleOnWorker(path);
     settleStaged(path);
     if (!m_journals.empty()) {
         auto it = m_journals.find(path);
@@ -418,22 +419,34 @@ Storage::Staged *Storage::findStaged(const QString &path)
     return nullptr;
 }
 
+namespace {
+
+// What readers are given of a rewrite not in place yet: its bytes, under a version of its
+// own, made on the first read.
+CachedFile *viewOf(std::unique_ptr<CachedFile> &view, const QByteArray &bytes, const FileStamp &stamp)
+{
+    if (!view) {
+        view = std::make_unique<CachedFile>();
+        view->bytes = bytes;
+        view->stamp = stamp;
+        view->racy = true;
+    }
+    return view.get();
+}
+
+} // namespace
+
 Storage::Entry *Storage::stagedView(const QString &path)
 {
+    // A rewrite under way on the worker is newer than any staged one.
+    if (const WorkerJob job = m_onWorker.empty() ? nullptr : latestOnWorker(path))
+        return viewOf(job->view, job->bytes, job->viewStamp);
     if (m_staged.empty())
         return nullptr;
     Staged *staged = findStaged(path);
-    if (!staged)
-        return nullptr;
-    if (!staged->view) {
-        // Stamped as the version the new file goes over: a rewrite made from this view
-        // replaces the staged one.
-        staged->view = std::make_unique<Entry>();
-        staged->view->bytes = staged->bytes;
-        staged->view->stamp = staged->viewStamp;
-        staged->view->racy = true;
-    }
-    return staged->view.get();
+    // Stamped as the version the new file goes over: a rewrite made from this view
+    // replaces the staged one.
+    return staged ? viewOf(staged->view, staged->bytes, staged->viewStamp) : nullptr;
 }
 
 bool Storage::hasPendingWork() const

@@ -46,6 +46,7 @@ SyncRound::SyncRound(SyncRound &&other) noexcept
     , m_folders(std::exchange(other.m_folders, {}))
     , m_afterData(std::exchange(other.m_afterData, {}))
     , m_toClose(std::exchange(other.m_toClose, {}))
+    , m_before(std::exchange(other.m_before, {}))
 {}
 
 SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
@@ -56,6 +57,7 @@ SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
         m_folders = std::exchange(other.m_folders, {});
         m_afterData = std::exchange(other.m_afterData, {});
         m_toClose = std::exchange(other.m_toClose, {});
+        m_before = std::exchange(other.m_before, {});
     }
     return *this;
 }
@@ -227,11 +229,30 @@ void SyncRound::absorb(SyncRound &&other)
     for (Step &step : other.m_afterData)
         m_afterData.push_back(std::move(step));
     m_toClose += std::exchange(other.m_toClose, {});
+    for (auto &step : other.m_before)
+        m_before.push_back(std::move(step));
+    other.m_before.clear();
     other.close();
+}
+
+void SyncRound::beforeData(std::function<void(SyncRound &)> step)
+{
+    m_before.push_back(std::move(step));
+}
+
+void SyncRound::prepare()
+{
+    // A step may add to the round, steps of its own too.
+    while (!m_before.empty()) {
+        std::vector<std::function<void(SyncRound &)>> steps = std::exchange(m_before, {});
+        for (const auto &step : steps)
+            step(*this);
+    }
 }
 
 bool SyncRound::sync(QString *failure)
 {
+    prepare();
     m_failedFiles.clear();
     m_failedFolders.clear();
     // A file with much to write has its writing started before the first sync is waited
@@ -341,6 +362,8 @@ void SyncWorker::run()
         SyncRound merged;
         std::vector<SyncRound::Parts> parts;
         for (const std::shared_ptr<Job> &job : batch) {
+            // Its files written and renamed first: each is told of what they added.
+            job->round.prepare();
             parts.push_back(job->round.parts());
             merged.absorb(std::move(job->round));
         }

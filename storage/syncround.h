@@ -68,8 +68,15 @@ public:
     void absorb(SyncRound &&other);
     bool isEmpty() const
     {
-        return m_files.isEmpty() && m_folders.isEmpty() && m_afterData.empty() && m_toClose.isEmpty();
+        return m_files.isEmpty() && m_folders.isEmpty() && m_afterData.empty() && m_toClose.isEmpty() &&
+               m_before.empty();
     }
+    // Runs on the round's thread before anything is synced (a rewrite's new file written
+    // and put in place there), in the order given; it may add files, folders and steps to
+    // the round it is given. Not at all when the round is dropped.
+    void beforeData(std::function<void(SyncRound &)> step);
+    // Runs the steps before the data now (sync() does it first).
+    void prepare();
     // Syncs the files, runs the steps after them, then syncs the folders, on the calling
     // thread, and empties the round. false: a sync failed (*failure, when given, names
     // what and why), so nothing in the round may be taken as durable.
@@ -120,6 +127,7 @@ private:
     QList<Failed> m_failedFiles;
     QList<Failed> m_failedFolders;
     QList<int> m_toClose;
+    std::vector<std::function<void(SyncRound &)>> m_before;
 };
 
 // Runs rounds off the event loop: one background thread takes them in the order they

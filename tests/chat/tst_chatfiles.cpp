@@ -26,10 +26,14 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -244,22 +248,52 @@ void tst_ChatFiles::registrationsKeepTheOperatorsEdits()
     QFETCH(bool, afterRead);
     const QString path = TextFile::filePath(RegistrationList::FilePath);
     QVERIFY(TextFile::writeLines(RegistrationList::FilePath, {QStringLiteral("100 - first")}));
-    // The operator adds a line as editors save: a new file renamed over the list.
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray edit = name + ".edit";
+    // Lines of the bot's that a save of the operator's dropped: the bot renamed its rewrite
+    // in between his read and his save, and his editor saved what it had read. His save
+    // exchanges names, so what it replaced can be looked at.
+    QSet<QString> droppedBySave;
+    const auto linesOf = [](const QByteArray &bytes) {
+        return QString::fromLatin1(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    };
+    // The operator adds a line as editors save: a new file renamed over the list. He reads
+    // the disk as it is, whatever the bot has put in place by then.
     const auto operatorAdds = [&](const QString &line) {
-        QFile list(path);
-        QVERIFY(list.open(QIODevice::ReadOnly));
-        const QByteArray bytes = list.readAll() + line.toLatin1() + "\r\n";
+        const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(fd >= 0);
+        struct stat read
+        {
+        };
+        QCOMPARE(::fstat(fd, &read), 0);
+        QFile list;
+        QVERIFY(list.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+        const QByteArray before = list.readAll();
         list.close();
-        QFile edited(path + QStringLiteral(".edit"));
+        const QByteArray bytes = before + line.toLatin1() + "\r\n";
+        QFile edited(QFile::decodeName(edit));
         QVERIFY(edited.open(QIODevice::WriteOnly | QIODevice::Truncate));
         QCOMPARE(edited.write(bytes), bytes.size());
         edited.close();
-        QCOMPARE(std::rename(QFile::encodeName(edited.fileName()).constData(),
-                             QFile::encodeName(path).constData()),
-                 0);
+        QCOMPARE(::renameat2(AT_FDCWD, edit.constData(), AT_FDCWD, name.constData(), RENAME_EXCHANGE), 0);
+        struct stat replaced
+        {
+        };
+        QCOMPARE(::lstat(edit.constData(), &replaced), 0);
+        if (replaced.st_ino != read.st_ino) {
+            QFile gone(QFile::decodeName(edit));
+            QVERIFY(gone.open(QIODevice::ReadOnly));
+            const QStringList had = linesOf(before);
+            for (const QString &one : linesOf(gone.readAll())) {
+                if (!had.contains(one))
+                    droppedBySave.insert(one);
+            }
+        }
+        QCOMPARE(::unlink(edit.constData()), 0);
     };
     QStringList expected{QStringLiteral("100 - first")};
-    // A burst of registrations, each in a turn of the bot, the operator editing during it.
+    // A burst of registrations, each in a turn of the bot, the operator editing during it,
+    // while the bot's earlier rewrites may still be under way.
     for (int i = 0; i < 40; ++i) {
         const QString uin = QString::number(200 + i);
         const bool edits = i % 3 == 0;
@@ -279,10 +313,21 @@ void tst_ChatFiles::registrationsKeepTheOperatorsEdits()
             expected.append(operatorLine);
         expected.append(uin + QStringLiteral(" - nick") + uin);
     }
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= Storage::writtenMark(), 20000);
+    // Every line of the operator's is there, and every one of the bot's but those his own
+    // save dropped.
     QFile list(path);
     QVERIFY(list.open(QIODevice::ReadOnly));
-    QCOMPARE(QString::fromLatin1(list.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts), expected);
-    QCOMPARE(RegistrationList::registrations().size(), expected.size());
+    const QStringList found = linesOf(list.readAll());
+    QStringList missing;
+    for (const QString &line : std::as_const(expected)) {
+        if (!found.contains(line) && !droppedBySave.contains(line))
+            missing.append(line);
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1String(", "))));
+    QCOMPARE(found.size(), QSet<QString>(found.begin(), found.end()).size());
+    QVERIFY(found.size() + droppedBySave.size() >= expected.size());
+    QCOMPARE(RegistrationList::registrations().size(), found.size());
 }
 
 void tst_ChatFiles::ignoreListComparesWholeNumbers()

@@ -589,7 +589,8 @@ void tst_CommandEditor::handEditInTheSameTurnKept()
     });
     loop.exec();
     QVERIFY(ran);
-    QCOMPARE(bytes("Команды/Друзья.txt"), expected);
+    // On the disk once the sync worker has put the window's rewrite in place.
+    QTRY_COMPARE_WITH_TIMEOUT(bytes("Команды/Друзья.txt"), expected, 20000);
 }
 
 QTEST_GUILESS_MAIN(tst_CommandEditor)

@@ -94,6 +94,8 @@ void tst_DurableReplies::initTestCase()
     if (QTest::currentTestFailed())
         return;
     FileIo::setCallRecorder([this](FileIo::Call call, const QString &path) {
+        if (call != FileIo::Call::SyncData && call != FileIo::Call::SyncFolder)
+            return; // names and new files: not what a reply waits for
         const QFileInfo info(path);
         note({call == FileIo::Call::SyncData ? Event::SyncData : Event::SyncFolder,
               info.exists() ? info.canonicalFilePath() : path,

@@ -661,7 +661,8 @@ void tst_Storage::symlinkedPathFollowed()
             return true;
         }));
     });
-    QCOMPARE(onDisk(path(file)), now + "x\r\n");
+    // Another program finds it once the sync worker has put it in place.
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(path(file)), now + "x\r\n", 20000);
     if (change != QLatin1String("edit target") && change != QLatin1String("replace target"))
         QCOMPARE(onDisk(first + QStringLiteral("/Общая.txt")), QByteArray("A\r\n"));
     QCOMPARE(readInLoop(file), now + "x\r\n");
@@ -701,8 +702,11 @@ void tst_Storage::rewriteKeepsEditSinceRead()
             return true;
         }));
     });
-    QCOMPARE(onDisk(path(file)), created ? QByteArray("2 - two\r\n3 - three\r\n")
-                                         : QByteArray("1 - one\r\n2 - two\r\n3 - three\r\n"));
+    // Another program finds it once the sync worker has put it in place.
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(path(file)),
+                              created ? QByteArray("2 - two\r\n3 - three\r\n")
+                                      : QByteArray("1 - one\r\n2 - two\r\n3 - three\r\n"),
+                              20000);
     QCOMPARE(readInLoop(file), onDisk(path(file)));
     QVERIFY(calls >= 1 && calls <= 2);
 

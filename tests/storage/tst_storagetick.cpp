@@ -100,8 +100,9 @@ void tst_StorageTick::oneSyncPerTick()
     // Every sync of the tick runs on the sync worker, none on the event loop's thread.
     std::atomic<int> onLoop{0};
     QThread *loop = QThread::currentThread();
-    FileIo::setCallRecorder([&onLoop, loop](FileIo::Call, const QString &) {
-        if (QThread::currentThread() == loop)
+    FileIo::setCallRecorder([&onLoop, loop](FileIo::Call call, const QString &) {
+        const bool sync = call == FileIo::Call::SyncData || call == FileIo::Call::SyncFolder;
+        if (sync && QThread::currentThread() == loop)
             ++onLoop;
     });
     for (int i = 0; i < records; ++i) {

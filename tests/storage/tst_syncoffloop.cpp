@@ -14,20 +14,26 @@
 #include "storage/textfile.h"
 #include "support/programhome.h"
 
+#include "diskedits.h"
 #include "filesondisk.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMutex>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -61,10 +67,27 @@ public:
     {
         QStringList found;
         for (const SyncCall &call : calls()) {
-            if (call.onLoop)
+            if (call.onLoop && (call.call == FileIo::Call::SyncData || call.call == FileIo::Call::SyncFolder))
                 found << QStringLiteral("%1 %2").arg(call.call == FileIo::Call::SyncData ? "data" : "folder",
                                                      call.path);
         }
+        return found;
+    }
+    // The names made, files created and journal records written on the loop's thread.
+    QStringList namesOnLoop() const
+    {
+        QStringList found;
+        for (const SyncCall &call : calls()) {
+            if (call.onLoop && call.call != FileIo::Call::SyncData && call.call != FileIo::Call::SyncFolder)
+                found << QStringLiteral("%1 %2").arg(int(call.call)).arg(call.path);
+        }
+        return found;
+    }
+    int count(FileIo::Call kind) const
+    {
+        int found = 0;
+        for (const SyncCall &call : calls())
+            found += call.call == kind ? 1 : 0;
         return found;
     }
     bool synced(FileIo::Call kind, const QString &path) const
@@ -127,6 +150,11 @@ private slots:
     void noSyncOnTheLoop();
     void replyWaitsForDataAndName_data();
     void replyWaitsForDataAndName();
+    void rewriteMakesNoNameOnTheLoop_data();
+    void rewriteMakesNoNameOnTheLoop();
+    void otherWritesFollowARewriteUnderWay_data();
+    void otherWritesFollowARewriteUnderWay();
+    void refusedRewriteOnWorkerIsNotKept();
     void unsyncedRewriteIsUndoneAtStart_data();
     void unsyncedRewriteIsUndoneAtStart();
     void connectionLogKeepsItsShape();
@@ -136,6 +164,8 @@ private slots:
     void journalStaysShortWhileARewriteWaits();
     void sharedDescriptorSyncedBeforeItCloses_data();
     void sharedDescriptorSyncedBeforeItCloses();
+    void operatorAppendsWhileTheBotRewrites();
+    void replyWaitsForAStaleRewriteMadeAgain();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -290,7 +320,8 @@ void tst_SyncOffLoop::replyWaitsForDataAndName()
     bool data = false;
     bool folder = false;
     for (const SyncCall &call : std::as_const(atDurable)) {
-        QVERIFY(!call.onLoop);
+        QVERIFY(!call.onLoop ||
+                (call.call != FileIo::Call::SyncData && call.call != FileIo::Call::SyncFolder));
         if (call.call == FileIo::Call::SyncData && call.path.startsWith(path(Notes)))
             data = true;
         if (call.call == FileIo::Call::SyncFolder &&
@@ -300,6 +331,151 @@ void tst_SyncOffLoop::replyWaitsForDataAndName()
     QVERIFY(data);
     QVERIFY(folder);
     QCOMPARE(onDisk(path(Notes)), QByteArray("new\r\n"));
+    QCOMPARE(keptVersions(QFileInfo(path(Notes)).absolutePath()), QStringList());
+}
+
+void tst_SyncOffLoop::rewriteMakesNoNameOnTheLoop_data()
+{
+    QTest::addColumn<bool>("existed");
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<int>("rewrites"); // in one turn, each over the last
+    QTest::newRow("new file") << false << false << 1;
+    QTest::newRow("over a file") << true << false << 1;
+    QTest::newRow("checked, new file") << false << true << 1;
+    QTest::newRow("checked, over a file") << true << true << 1;
+    QTest::newRow("three in a turn") << true << false << 3;
+    QTest::newRow("three checked in a turn") << true << true << 3;
+}
+
+void tst_SyncOffLoop::rewriteMakesNoNameOnTheLoop()
+{
+    QFETCH(bool, existed);
+    QFETCH(bool, checked);
+    QFETCH(int, rewrites);
+    Storage &storage = Storage::instance();
+    if (existed)
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+
+    const SyncCalls calls;
+    QByteArray expected;
+    // In a turn of a running event loop, as the bot's handlers write, for one user.
+    QEventLoop loop;
+    QTimer::singleShot(0, &loop, [&] {
+        const Storage::WriterScope writer(QStringLiteral("111"));
+        for (int i = 0; i < rewrites; ++i) {
+            const QString line = QStringLiteral("new %1").arg(i);
+            if (checked)
+                QVERIFY(TextFile::updateLines(Notes, [&line](QStringList &lines) {
+                    lines.append(line);
+                    return true;
+                }));
+            else
+                QVERIFY(TextFile::writeAll(Notes, line + QStringLiteral("\r\n")));
+            expected = checked ? expected + line.toLatin1() + "\r\n" : line.toLatin1() + "\r\n";
+            // The writer and every reader through the layer see it at once.
+            QCOMPARE(TextFile::readAll(Notes).toLatin1(),
+                     (checked && existed ? QByteArray("old\r\n") : QByteArray()) + expected);
+        }
+        loop.quit();
+    });
+    loop.exec();
+    if (checked && existed)
+        expected.prepend("old\r\n");
+    // His reply waits for the worker's round; another user's does not.
+    QVERIFY(Storage::durableMark() < Storage::writtenMarkFor(QStringLiteral("111")));
+    QVERIFY(Storage::writtenMarkFor(QStringLiteral("222")) <= Storage::durableMark());
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    // Another program finds the new file once the round has run.
+    QCOMPARE(onDisk(path(Notes)), expected);
+    QCOMPARE(TextFile::readAll(Notes).toLatin1(), expected);
+    QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
+    QVERIFY(calls.count(FileIo::Call::Rename) >= 1);
+    QVERIFY(calls.count(FileIo::Call::MakeTemp) >= 1);
+    QCOMPARE(keptVersions(QFileInfo(path(Notes)).absolutePath()), QStringList());
+    QCOMPARE(journalLines(), 0);
+}
+
+void tst_SyncOffLoop::otherWritesFollowARewriteUnderWay_data()
+{
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<bool>("sameTurn"); // else the next turn, its round maybe running
+    QTest::addColumn<QByteArray>("expected");
+    for (const bool sameTurn : {true, false}) {
+        const char *when = sameTurn ? "same turn" : "next turn";
+        QTest::addRow("append, %s", when) << "append" << sameTurn << QByteArray("a\r\nb\r\n");
+        QTest::addRow("removal, %s", when) << "remove" << sameTurn << QByteArray("<missing>");
+        QTest::addRow("checked rewrite, %s", when) << "update" << sameTurn << QByteArray("a\r\nc\r\n");
+    }
+}
+
+// An append, a removal or a rewrite of a file whose rewrite is under way on the sync
+// worker comes after it, whether the worker has begun it or not.
+void tst_SyncOffLoop::otherWritesFollowARewriteUnderWay()
+{
+    QFETCH(QString, then);
+    QFETCH(bool, sameTurn);
+    QFETCH(QByteArray, expected);
+    Storage &storage = Storage::instance();
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    const auto second = [&] {
+        if (then == QLatin1String("append"))
+            QVERIFY(TextFile::appendLine(Notes, QStringLiteral("b")));
+        else if (then == QLatin1String("remove"))
+            QVERIFY(TextFile::remove(Notes));
+        else
+            QVERIFY(TextFile::updateLines(Notes, [](QStringList &lines) {
+                lines.append(QStringLiteral("c"));
+                return true;
+            }));
+    };
+    DiskEdits::inLoop([&] {
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("a\r\n")));
+        if (sameTurn)
+            second();
+    });
+    if (!sameTurn)
+        DiskEdits::inLoop(second);
+    const QByteArray layer = TextFile::exists(Notes) ? TextFile::readBytes(Notes) : QByteArray("<missing>");
+    QCOMPARE(layer, expected);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QCOMPARE(onDisk(path(Notes)), expected);
+    QCOMPARE(keptVersions(QFileInfo(path(Notes)).absolutePath()), QStringList());
+    QCOMPARE(journalLines(), 0);
+}
+
+// The disk refuses the new file the worker writes (a file-size limit, as a full disk):
+// the reply held for it is told the write was not kept, and the file stays as it was.
+void tst_SyncOffLoop::refusedRewriteOnWorkerIsNotKept()
+{
+    Storage &storage = Storage::instance();
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QStringList refused;
+    Storage::setReporter([&refused](Storage::Problem problem, const QString &file, const QString &) {
+        if (problem == Storage::Problem::Write)
+            refused.append(file);
+    });
+    rlimit old{};
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limit = old;
+    limit.rlim_cur = 1024;
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    quint64 mark = 0;
+    DiskEdits::inLoop([&] {
+        const Storage::WriterScope writer(QStringLiteral("111"));
+        QVERIFY(TextFile::writeAll(Notes, QString(4096, QLatin1Char('x'))));
+        mark = Storage::writtenMarkFor(QStringLiteral("111"));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= mark, 30000);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    Storage::setReporter({});
+    QVERIFY(Storage::notKept(mark));
+    QCOMPARE(refused, QStringList{path(Notes)});
+    QCOMPARE(onDisk(path(Notes)), QByteArray("old\r\n"));
+    QCOMPARE(TextFile::readAll(Notes), QStringLiteral("old\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
     QCOMPARE(keptVersions(QFileInfo(path(Notes)).absolutePath()), QStringList());
 }
 
@@ -607,6 +783,119 @@ void tst_SyncOffLoop::journalStaysShortWhileARewriteWaits()
     QVERIFY2(longest > 0 && longest < 384 * 1024, qPrintable(QString::number(longest)));
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && journalLines() == 0, 30000);
     Storage::setReporter(nullptr);
+}
+
+// Another program appends to a file (open with O_APPEND, write, close) from its own thread
+// while the bot rewrites it turn after turn, each rewrite renamed by the sync worker at its
+// own moment: none of his lines and none of the bot's is lost, and none is there twice.
+void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
+{
+    Storage &storage = Storage::instance();
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    const QByteArray name = QFile::encodeName(path(Notes));
+    constexpr int Rewrites = 60;
+    std::atomic<int> turns{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> appended{0};
+    std::atomic<int> failed{0};
+    // Two lines for each turn of the bot's, at moments of his own.
+    std::thread other([&] {
+        while (!done.load() || appended.load() < 2 * turns.load()) {
+            if (appended.load() >= 2 * turns.load() + 2) {
+                std::this_thread::yield();
+                continue;
+            }
+            const QByteArray line = "op " + QByteArray::number(appended.load()) + "\r\n";
+            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd < 0 || ::write(fd, line.constData(), line.size()) != line.size())
+                failed.fetch_add(1);
+            if (fd >= 0)
+                ::close(fd);
+            appended.fetch_add(1);
+        }
+    });
+    for (int i = 0; i < Rewrites; ++i) {
+        DiskEdits::inLoop([i] {
+            const Storage::WriterScope writer(QStringLiteral("111"));
+            QVERIFY(TextFile::updateLines(Notes, [i](QStringList &lines) {
+                lines.append(QStringLiteral("bot %1").arg(i));
+                return true;
+            }));
+        });
+        turns.fetch_add(1);
+    }
+    done.store(true);
+    other.join();
+    QCOMPARE(failed.load(), 0);
+    QStringList expected{QStringLiteral("old")};
+    for (int i = 0; i < appended.load(); ++i)
+        expected.append(QStringLiteral("op %1").arg(i));
+    for (int i = 0; i < Rewrites; ++i)
+        expected.append(QStringLiteral("bot %1").arg(i));
+    expected.sort();
+    const auto lines = [this] {
+        QStringList found =
+            QString::fromLatin1(onDisk(path(Notes))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        found.sort();
+        return found;
+    };
+    // His late lines into a version the bot replaced are taken in by the bot's next turns.
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && lines() == expected, 30000);
+    QCOMPARE(lines(), expected);
+    QCOMPARE(TextFile::readBytes(Notes), onDisk(path(Notes)));
+}
+
+// The worker finds the file changed by another program just before its rename: the
+// bot's change is made again over his version in a later round, and the reply that told
+// of it waits for that round, not only for the one that found it stale.
+void tst_SyncOffLoop::replyWaitsForAStaleRewriteMadeAgain()
+{
+    Storage &storage = Storage::instance();
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    const QString file = path(Notes);
+    QThread *loopThread = QThread::currentThread();
+    std::atomic<bool> edited{false};
+    // His line lands as the worker makes the bot's new file, before it looks at the file.
+    FileIo::setCallRecorder([&](FileIo::Call call, const QString &) {
+        if (call == FileIo::Call::MakeTemp && QThread::currentThread() != loopThread &&
+            !edited.exchange(true)) {
+            const QByteArray name = QFile::encodeName(file);
+            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            if (fd >= 0) {
+                (void)::write(fd, "his\r\n", 5);
+                ::close(fd);
+            }
+        }
+    });
+    quint64 mark = 0;
+    QByteArray atDurable;
+    quint64 waitingAtDurable = 0;
+    QObject context;
+    Storage::onDurable(&context, [&] {
+        if (mark != 0 && atDurable.isEmpty() && Storage::durableMark() >= mark) {
+            atDurable = onDisk(file);
+            // Nothing else is written here: no round the reply's change is in still waits.
+            waitingAtDurable = Storage::writtenMark() - Storage::durableMark();
+        }
+    });
+    DiskEdits::inLoop([&] {
+        const Storage::WriterScope writer(QStringLiteral("111"));
+        QVERIFY(TextFile::updateLines(Notes, [](QStringList &lines) {
+            lines.append(QStringLiteral("mine"));
+            return true;
+        }));
+        mark = Storage::writtenMarkFor(QStringLiteral("111"));
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= mark, 30000);
+    FileIo::setCallRecorder(nullptr);
+    QVERIFY(edited.load());
+    QVERIFY(!Storage::notKept(mark));
+    QCOMPARE(atDurable, QByteArray("old\r\nhis\r\nmine\r\n"));
+    QCOMPARE(waitingAtDurable, quint64(0));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QCOMPARE(onDisk(file), QByteArray("old\r\nhis\r\nmine\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)

@@ -1,0 +1,296 @@
+#include "storage/atomicwrite.h"
+#include "storage/fileio.h"
+#include "storage/storage.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QThread>
+
+#include <sys/inotify.h>
+#include <sys/stat.h>
+
+// The rewrites a turn of the event loop makes, written and renamed on the sync worker:
+// the loop never waits on the disk's journal for a name, a new file or a link, and reads
+// the new bytes from the view it keeps until the worker's outcome comes back.
+
+bool Storage::rewritesOnWorker() const
+{
+    // Outside a running event loop (a tool, the start before it, a test's own calls) the
+    // caller may count on the file being in place when the call returns.
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && !m_closing && !m_staging && m_recordWork == 0 &&
+           QThread::currentThread() == app->thread() && QThread::currentThread()->loopLevel() > 0;
+}
+
+Storage::Stamp Storage::nextViewStamp(const std::optional<Stamp> &base, qint64 size)
+{
+    // Told apart from every version on disk (no file has a negative change time).
+    static qint64 views = 0;
+    Stamp view = base.value_or(Stamp{});
+    view.size = size;
+    view.ctimeNs = -++views;
+    return view;
+}
+
+Storage::WorkerJob Storage::latestOnWorker(const QString &path) const
+{
+    for (auto it = m_onWorker.rbegin(); it != m_onWorker.rend(); ++it) {
+        if ((*it)->path == path)
+            return *it;
+    }
+    return nullptr;
+}
+
+std::optional<Storage::Stamp> Storage::settledVersion(const QString &path, const std::optional<Stamp> &given)
+{
+    const WorkerJob job = m_onWorker.empty() ? nullptr : latestOnWorker(path);
+    if (!job)
+        return given;
+    settleOnWorker(path);
+    if (!given || *given != job->viewStamp)
+        return given;
+    if (job->outcome == AtomicWrite::Outcome::Written && job->placed)
+        return job->placed;
+    Stamp none;
+    none.size = -2;
+    none.ctimeNs = -1;
+    return none;
+}
+
+Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray &bytes,
+                                          const std::optional<Stamp> *from, bool ownerOnly,
+                                          const Settled &settled, const QStringList &newNames, int watch,
+                                          WorkerJob after)
+{
+    auto job = std::make_shared<WorkerRewrite>();
+    job->path = path;
+    job->bytes = bytes;
+    job->ownerOnly = ownerOnly;
+    job->watch = watch;
+    job->settled = settled;
+    if (after) {
+        // Over the view of one still under way: what a merge puts the change onto is
+        // what that one was made over.
+        job->from = after->from;
+        job->base = after->base;
+        job->baseBytes = after->baseBytes;
+        int queued = WorkerRewrite::Queued;
+        if (after->state.compare_exchange_strong(queued, WorkerRewrite::Cancelled)) {
+            // Not begun: it never reaches the disk; its bytes are in this one.
+            job->after = after->after;
+            after->applied = true;
+            m_onWorker.remove(after);
+            if (after->settled)
+                after->settled(AtomicWrite::Outcome::Written);
+        } else {
+            job->after = std::move(after);
+        }
+        if (!from)
+            job->from.reset(); // unchecked: whatever is there goes
+    } else {
+        if (from)
+            job->from = *from;
+        job->base = from ? *from : stampOf(path);
+        if (const Entry *held = m_cache.find(path);
+            from && held && *from == std::optional<Stamp>(held->stamp))
+            job->baseBytes = held->bytes;
+        else if (from && !*from)
+            job->baseBytes = QByteArray();
+        else if (from && m_mergeBase)
+            job->baseBytes = *m_mergeBase;
+    }
+    job->viewStamp = nextViewStamp(job->base, bytes.size());
+    m_onWorker.push_back(job);
+    m_turnJobs.push_back(job);
+    m_fresh.advance(path);
+    m_watch.expectOwn(watch, path, IN_MOVED_TO);
+    SyncRound part;
+    part.beforeData([job](SyncRound &round) {
+        int queued = WorkerRewrite::Queued;
+        if (job->state.compare_exchange_strong(queued, WorkerRewrite::Running))
+            place(*job, round);
+    });
+    part.addFolderOf(path);
+    for (const QString &folder : newNames)
+        part.addFolderOf(folder);
+    toRound(std::move(part));
+    return {true, false, {}};
+}
+
+void Storage::place(WorkerRewrite &job, SyncRound &round)
+{
+    std::optional<std::optional<Stamp>> from = job.from;
+    std::optional<QByteArray> base = job.baseBytes;
+    AtomicWrite::Outcome outcome = AtomicWrite::Outcome::Stale;
+    std::optional<Stamp> written;
+    QString reason;
+    int replacedFd = -1;
+    // Made over an earlier one's view: over what that one put in place, else over what
+    // it was made over (its bytes are in this one's).
+    if (const WorkerRewrite *before = job.after.get(); before && from) {
+        const std::lock_guard<std::mutex> lock(job.after->lock);
+        if (before->outcome == AtomicWrite::Outcome::Written && before->placed) {
+            from = before->placed;
+            base = before->bytes;
+        } else {
+            from = before->usedFrom;
+            base = before->usedBase;
+        }
+    }
+    if (from && *from && !base) {
+        // What it was made over, should the file turn out changed: read while it is still
+        // that version, so the change can be made again over another program's.
+        QByteArray bytes;
+        const QByteArray native = FileIo::nativePath(job.path);
+        if (stampOf(job.path) == *from && FileIo::readWhole(native, (**from).size, bytes) &&
+            stampOf(job.path) == *from)
+            base = std::move(bytes);
+    }
+    outcome =
+        from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
+                                      &replacedFd, &round)
+             : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
+    // The new file under its name (the rename changed its change time): the version a
+    // rewrite made over this one's bytes expects. Found changed already (an append through
+    // a descriptor opened after the rename, or another file renamed over it), it is a
+    // version no file has, so that rewrite goes stale and its change is made again over
+    // the other program's file, from this one's bytes.
+    std::optional<Stamp> placed;
+    if (outcome == AtomicWrite::Outcome::Written && written) {
+        const std::optional<Stamp> now = stampOf(job.path);
+        placed = written;
+        if (now && now->inode == written->inode && now->device == written->device)
+            placed = now;
+        if (placed != now || now->size != written->size || now->mtimeNs != written->mtimeNs)
+            placed->size = -2;
+    }
+    {
+        const std::lock_guard<std::mutex> lock(job.lock);
+        job.outcome = outcome;
+        job.written = written;
+        job.placed = placed;
+        job.reason = reason;
+        job.replacedFd = replacedFd;
+        job.usedFrom = from;
+        job.usedBase = base;
+        job.state = WorkerRewrite::Placed;
+    }
+    job.placedSignal.notify_all();
+}
+
+void Storage::settleOnWorker(const QString &path)
+{
+    // A stale one's change is made again over the other program's version, as a rewrite
+    // of its own: that one is put in place too (a few times at most, should he go on).
+    for (int pass = 0; pass < 8 && !m_onWorker.empty() && latestOnWorker(path); ++pass)
+        settleJobsOf(path);
+}
+
+void Storage::settleJobsOf(const QString &path)
+{
+    std::vector<WorkerJob> jobs;
+    for (const WorkerJob &job : m_onWorker) {
+        if (job->path == path)
+            jobs.push_back(job);
+    }
+    for (const WorkerJob &job : jobs) {
+        int queued = WorkerRewrite::Queued;
+        if (job->state.compare_exchange_strong(queued, WorkerRewrite::Running)) {
+            // Not begun on the worker: made here, its sync joining this turn's round.
+            SyncRound later;
+            place(*job, later);
+            later.addFolderOf(job->path);
+            toRound(std::move(later));
+        } else {
+            // Under way on the worker: the writer of another kind waits for its rename.
+            std::unique_lock<std::mutex> lock(job->lock);
+            job->placedSignal.wait(lock, [&job] { return job->state.load() == WorkerRewrite::Placed; });
+        }
+        applyWorkerRewrite(job);
+    }
+}
+
+bool Storage::applyWorkerRewrite(const WorkerJob &job)
+{
+    if (job->applied)
+        return true;
+    job->applied = true;
+    m_onWorker.remove(job);
+    AtomicWrite::Outcome outcome;
+    {
+        const std::lock_guard<std::mutex> lock(job->lock);
+        outcome = job->outcome;
+    }
+    m_fresh.advance(job->path);
+    const bool later = latestOnWorker(job->path) != nullptr;
+    if (job->replacedFd >= 0) {
+        const qint64 size = job->usedFrom && *job->usedFrom ? (*job->usedFrom)->size : 0;
+        watchReplaced(job->path, job->replacedFd, size);
+    }
+    bool ok = true;
+    switch (outcome) {
+    case AtomicWrite::Outcome::Written:
+        m_watch.expectOwn(job->watch, job->path, IN_MOVED_TO);
+        // Held as these bytes only while the file is still exactly as the worker left it.
+        if (!later && job->placed && stampOf(job->path) == job->placed)
+            rewritten(job->path, job->bytes, job->placed, job->watch, job->ownerOnly);
+        else {
+            resolved(Problem::Write, job->path);
+            invalidate(job->path);
+        }
+        if (const std::optional<Stamp> now = job->placed; now && !later)
+            m_reports.carryBadLine(job->path, job->viewStamp, *now);
+        break;
+    case AtomicWrite::Outcome::Stale: {
+        invalidate(job->path);
+        // A later rewrite of the file under way holds this one's bytes and goes over the
+        // same version: it merges the other program's edit, or takes the place.
+        if (job->settled || later)
+            break;
+        if (job->usedBase) {
+            Staged staged;
+            staged.path = job->path;
+            staged.bytes = job->bytes;
+            staged.ownerOnly = job->ownerOnly;
+            staged.baseBytes = job->usedBase;
+            mergeStale(staged);
+        } else {
+            report(Problem::Write, job->path,
+                   QStringLiteral("%1 changed while the program's change to it was written: not written")
+                       .arg(job->path));
+        }
+        break;
+    }
+    case AtomicWrite::Outcome::Failed:
+        invalidate(job->path);
+        report(Problem::Write, job->path, job->reason);
+        ok = false;
+        break;
+    }
+    if (job->settled)
+        job->settled(outcome);
+    return ok;
+}
+
+bool Storage::takeInWorkerRewrites(const std::vector<WorkerJob> &jobs, quint64 mark, bool synced,
+                                   TurnWrites &writes)
+{
+    bool ok = true;
+    // A stale one's change made again is nobody's write: the replies that told of it wait
+    // for its round instead.
+    m_madeAgain = false;
+    {
+        const WriterScope nobody(QStringLiteral("\x01made again"));
+        for (const WorkerJob &job : jobs) {
+            if (m_closing)
+                break;
+            if (!applyWorkerRewrite(job))
+                ok = false;
+            else if (!synced && job->outcome == AtomicWrite::Outcome::Written && job->placed)
+                writes.rewrites.append({job->path, *job->placed, job->bytes, job->ownerOnly});
+        }
+    }
+    if (m_madeAgain && m_turnQueued)
+        holdDurable(mark, m_turnMark);
+    return ok;
+}
