@@ -47,7 +47,7 @@
 //                  [--paced-messages n] [--real-pace 0.5,1] [--real-pace-seconds 20]
 //                  [--real-class [--room]] [--floor PATH] [--no-floor]
 //                  [--qt-floor PATH] [--no-qt-floor] [--qt-loop-floor PATH] [--no-qt-loop-floor]
-//                  [--code-lines DIR] [--idle-strace]
+//                  [--code-lines DIR] [--idle-strace] [--idle-after-ms 2500]
 //
 // First, at a real number's pace (--real-pace: messages a second a number, as a real server
 // lets a number answer about one message every 2 s), each peer answers the users' messages
@@ -56,7 +56,8 @@
 // sync_file_range, by perf stat) a message, the bot's against each floor's. 0 skips them.
 // Users log in all at once (a thousand and a hundred numbers take seconds: --bots 100
 // --users 1000); the times of the log-ins and hand-overs are printed. --idle-strace prints
-// what the bot's threads call, by time, over its idle seconds (strace).
+// what the bot's threads call, by time, over its idle seconds (strace); --idle-after-ms sets
+// how long after the bursts those seconds start.
 //
 // With --room beside --real-class every user is a member of the one room, nobody floods
 // or asks, and it prints each line's wait until the last member had it
@@ -1166,6 +1167,9 @@ int main(int argc, char **argv)
         {QStringLiteral("paced-rate"),
          QStringLiteral("the paced run's rate in messages a second, instead of a share of the echo's"),
          QStringLiteral("n")});
+    parser.addOption({QStringLiteral("idle-after-ms"),
+                      QStringLiteral("how long after the bursts the idle seconds start (2500 by default)"),
+                      QStringLiteral("ms")});
     parser.addOption({QStringLiteral("real-pace"),
                       QStringLiteral("rows at a real number's pace, messages a second a number, run first "
                                      "(0 skips them)"),
@@ -1440,7 +1444,10 @@ int main(int argc, char **argv)
                 if (pacedRate > 0) {
                     // At a real rate, what the bot spends doing nothing counts: the burst's
                     // batches are written by now; then nothing for a while.
-                    constexpr int SettleMs = 2500;
+                    const int SettleMs =
+                        parser.isSet(QStringLiteral("idle-after-ms"))
+                            ? std::max(0, parser.value(QStringLiteral("idle-after-ms")).toInt())
+                            : 2500;
                     constexpr int IdleMs = 5000;
                     runUntil([] { return false; }, SettleMs);
                     const bool perfOn = !parser.isSet(QStringLiteral("no-perf"));
