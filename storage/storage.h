@@ -431,6 +431,8 @@ private:
                            bool ownerOnly, const Settled &settled = {});
     // What waits for path is written first: deferred work, a journal, a staged rewrite.
     void settleBeforeRewrite(const QString &path, bool staging);
+    // Folds the journal of a newest-first file, if it has lines to fold or a fold under way.
+    void foldJournalOf(const QString &path);
     Written changedSinceRead(const QString &path);
     // Reports the failure and returns it.
     Written failed(Problem problem, const QString &path, const QString &reason);

@@ -126,20 +126,12 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
 
 void Storage::settleBeforeRewrite(const QString &path, bool staging)
 {
-    if (!staging) {
-        // As flushPending(path), but a rewrite under way on the worker stays there: this
-        // one follows it.
-        runDeferred(path);
+    // As flushPending(path), but a rewrite under way on the worker stays there (this one
+    // follows it), and a staged one stays staged when this one is staged too.
+    runDeferred(path);
+    if (!staging)
         settleStaged(path);
-        if (auto it = m_journals.find(path);
-            it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
-            it->second->fold();
-    } else {
-        runDeferred(path);
-        if (auto it = m_journals.find(path);
-            it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
-            it->second->fold();
-    }
+    foldJournalOf(path);
     dropAppendRecords(path);
 }
 

@@ -167,31 +167,28 @@ Storage::Found Storage::lookupFile(const QString &path)
         known && known->isFile && known->stamp.isOwn() && known->stamp.size == stamp.size &&
         known->stamp.inode == stamp.inode && known->stamp.device == stamp.device && watch >= 0)
         restamp(path, known->stamp, stamp);
-    if (cached && !cached->racy && cached->stamp == stamp) {
+    // The version held stands for the file as it is now.
+    const auto heldStands = [&] {
         m_cache.touch(*cached);
         cached->suspect = false;
         cached->checkedTurn = m_watch.currentTurn();
         cached->watch = watch;
         if (watch >= 0)
             m_watch.depend(watch, path);
-        return {cached, ReadState::Readable};
-    }
+        return Found{cached, ReadState::Readable};
+    };
+    if (cached && !cached->racy && cached->stamp == stamp)
+        return heldStands();
     // The version held, only too recent when it was stored to be taken at its stamp's word
     // (the layer's own write just before, a file read right after a change): compared with
     // the file instead of read again into memory of its size, which a long list pays for.
     if (cached && !cached->transient && cached->stamp == stamp && cached->bytes.size() == stamp.size) {
         m_readCalls += 3;
         if (FileIo::holdsExactly(native, cached->bytes)) {
-            m_cache.touch(*cached);
-            cached->suspect = false;
             cached->racy = stamp.isRecent();
-            cached->checkedTurn = m_watch.currentTurn();
-            cached->watch = watch;
-            if (watch >= 0)
-                m_watch.depend(watch, path);
             m_watch.remember(path, watch, true, stamp);
             resolved(Problem::Read, path);
-            return {cached, ReadState::Readable};
+            return heldStands();
         }
     }
     return readIn(path, native, stamp, watch);

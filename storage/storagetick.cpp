@@ -34,11 +34,16 @@ void Storage::flushPending(const QString &path)
     runDeferred(path);
     settleOnWorker(path);
     settleStaged(path);
-    if (!m_journals.empty()) {
-        auto it = m_journals.find(path);
-        if (it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
-            it->second->fold();
-    }
+    foldJournalOf(path);
+}
+
+void Storage::foldJournalOf(const QString &path)
+{
+    if (m_journals.empty())
+        return;
+    if (auto it = m_journals.find(path);
+        it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
+        it->second->fold();
 }
 
 void Storage::runDeferred(const QString &path)

@@ -247,18 +247,13 @@ bool Storage::applyWorkerRewrite(const WorkerJob &job)
         // same version: it merges the other program's edit, or takes the place.
         if (job->settled || later)
             break;
-        if (job->usedBase) {
-            Staged staged;
-            staged.path = job->path;
-            staged.bytes = job->bytes;
-            staged.ownerOnly = job->ownerOnly;
-            staged.baseBytes = job->usedBase;
-            mergeStale(staged);
-        } else {
-            report(Problem::Write, job->path,
-                   QStringLiteral("%1 changed while the program's change to it was written: not written")
-                       .arg(job->path));
-        }
+        // Without the bytes it was made over, mergeStale() reports it not written.
+        Staged staged;
+        staged.path = job->path;
+        staged.bytes = job->bytes;
+        staged.ownerOnly = job->ownerOnly;
+        staged.baseBytes = job->usedBase;
+        mergeStale(staged);
         break;
     }
     case AtomicWrite::Outcome::Failed:
