@@ -94,8 +94,9 @@ void Storage::finishRounds()
 
 void Storage::tick()
 {
-    // The last round's continuation, when it did not wake the loop (nothing waited for it).
-    if (m_tickInFlight && !m_flushing)
+    // The rounds that did not wake the loop (nothing waited for them): a lazy one may end
+    // a fold, which then takes its place in this turn.
+    if (!m_flushing)
         m_worker.collect();
     // The last round still runs (a slow disk): its records wait for the next tick.
     if (m_flushing || m_tickInFlight)
@@ -194,13 +195,14 @@ void Storage::stopWhenIdle()
 
 bool Storage::roundMayWait() const
 {
-    // New files wait for it before they take their places, replaced ones to be let go,
-    // writes the disk refused to be tried again: those rounds run at once.
-    if (!m_staged.empty() || !m_replaced.isEmpty() || !m_retryLater.rewrites.isEmpty() ||
-        !m_retryLater.appends.isEmpty())
+    // New files wait for it before they take their places, writes the disk refused to be
+    // tried again: those rounds run at once. A replaced file is only watched (its close
+    // waits with the round), and a fold of lines nobody is told of rides the lazy round
+    // while more keep coming; once they stop, it is put in place at once.
+    if (!m_staged.empty() || !m_retryLater.rewrites.isEmpty() || !m_retryLater.appends.isEmpty())
         return false;
     for (const auto &[path, journal] : m_journals) {
-        if (journal->awaitingRound())
+        if (journal->awaitingRound() && !journal->linesComing())
             return false;
     }
     return true;
@@ -224,7 +226,8 @@ bool Storage::holdOrJoinLazy()
     if (m_lazy.isEmpty())
         return false;
     if (mayWait && lazyWaitMs() > 0) {
-        // Nothing runs now: the journals hear of no round.
+        // Nothing runs now: the journals hear of no round; a replaced file's watch ages.
+        takeLateWrites(QString(), true);
         stopWhenIdle();
         return true;
     }
@@ -234,6 +237,7 @@ bool Storage::holdOrJoinLazy()
     if (mayWait && !checkpoint) {
         // Due, and nothing waits for its end: it wakes the loop only if it fails.
         submitLazy();
+        takeLateWrites(QString(), true);
         stopWhenIdle();
         return true;
     }
