@@ -1,7 +1,6 @@
 #include "session/slotsender.h"
 
 #include "core/clock.h"
-#include "core/cp1251.h"
 #include "core/timescale.h"
 #include "session/connectionlog.h"
 #include "session/messagesender.h"
@@ -99,12 +98,7 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
     pass.requestBefore = m_nextRequest;
     pass.returnedBefore = m_returned;
     pass.orderBefore = m_nextOrder;
-    pass.sentBefore = qsizetype(m_sent.size());
-    while (!m_sent.empty() &&
-           (qsizetype(m_sent.size()) > MostRemembered || nowMs - m_sent.front().sentMs > RememberMs)) {
-        m_sent.pop_front();
-        pass.sentBefore = std::max<qsizetype>(0, pass.sentBefore - 1);
-    }
+    forgetOldSent(nowMs, &pass);
     const auto add = [&](quint8 channel, const QByteArray &payload) {
         pass.bytes += frame(channel, payload);
         if (channel == ChannelSnac && payload.size() >= 4)
@@ -178,21 +172,75 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
         } else {
             order = m_nextOrder++;
         }
-        MessageSender::Payload payload = MessageSender::messagePayload(
-            MessageSender::randomCookie(), Cp1251::encode(message->toUin), Cp1251::encode(message->text));
-        if (!payload.ok()) {
-            toTrace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, payload.refusal));
-            continue;
-        }
         // Each message its own request id, so a refusal names the message it refuses.
         const quint32 requestId = messageRequestId(m_nextRequest);
+        QByteArray payload;
+        if (QString refusal;
+            !MessageSender::appendPayload(payload, requestId, message->toUin, message->text, &refusal)) {
+            toTrace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, refusal));
+            continue;
+        }
         m_nextRequest = m_nextRequest >= 0x7FFF ? 1 : m_nextRequest + 1;
-        qToBigEndian<quint32>(requestId, payload.data.data() + 6);
-        add(ChannelSnac, payload.data);
+        add(ChannelSnac, payload);
         m_sent.push_back(Sent{requestId, nowMs, order, *message});
         pass.messages.append(*message);
     }
     return pass;
+}
+
+bool SlotSender::takeAlone(Pass &pass, const Alone &alone, qint64 nowMs, bool open, bool messagesMayGo,
+                           const Sequence &sequence)
+{
+    // Only what the outbox would let go at once, as it is, in one message.
+    if (alone.kind != Outbox::Kind::Reply ||
+        (alone.form != Outbox::Form::Whole && alone.form != Outbox::Form::Marked) ||
+        alone.text.size() > Outbox::PartLength || alone.toUin.size() > 255 ||
+        (alone.form == Outbox::Form::Marked && alone.spacing.notBeforeMs > nowMs))
+        return false;
+    // Nothing waits before it: no frame, no message, no refused message to go again.
+    if (!open || !messagesMayGo || m_holdMessages || m_outbox.hasFrames() || m_outbox.hasMessages() ||
+        !m_returned.empty() || !m_outbox.budget().fits(alone.text))
+        return false;
+    bool shared = false;
+    if (m_pacer.isActive()) {
+        if (inFlightWaitMs(nowMs) > 0 || m_pacer.waitMs(MessageFamily, MessageSubtype, nowMs) > 0)
+            return false;
+        if (spendIntervalMs() > 0) {
+            if (m_burst < 0)
+                measureBurst(nowMs);
+            if (spentBy(alone.toUin, nowMs) >= std::max(1, m_burst / BurstShareDivisor))
+                return false;
+            shared = true;
+        }
+    }
+    pass.pacerBefore = m_pacer;
+    pass.requestBefore = m_nextRequest;
+    pass.orderBefore = m_nextOrder;
+    forgetOldSent(nowMs, &pass);
+    const quint32 requestId = messageRequestId(m_nextRequest);
+    // Its length fits by the checks above: it cannot be refused.
+    if (!MessageSender::appendFrame(pass.bytes, sequence(), requestId, alone.toUin, alone.text))
+        return false;
+    m_nextRequest = m_nextRequest >= 0x7FFF ? 1 : m_nextRequest + 1;
+    m_pacer.noteSent(MessageFamily, MessageSubtype, nowMs);
+    if (shared)
+        noteSpent(alone.toUin, nowMs);
+    const QString cause = alone.source.cause.isEmpty() ? alone.toUin : alone.source.cause;
+    Outbox::Message message{alone.kind, alone.toUin, alone.text, alone.queuedMs,
+                            m_outbox.passedBy(alone.kind, alone.toUin), cause};
+    m_sent.push_back(Sent{requestId, nowMs, m_nextOrder++, message});
+    pass.messages.append(std::move(message));
+    return true;
+}
+
+void SlotSender::forgetOldSent(qint64 nowMs, Pass *pass)
+{
+    pass->sentBefore = qsizetype(m_sent.size());
+    while (!m_sent.empty() &&
+           (qsizetype(m_sent.size()) > MostRemembered || nowMs - m_sent.front().sentMs > RememberMs)) {
+        m_sent.pop_front();
+        pass->sentBefore = std::max<qsizetype>(0, pass->sentBefore - 1);
+    }
 }
 
 qint64 SlotSender::inFlightWaitMs(qint64 nowMs) const
