@@ -74,6 +74,18 @@ qsizetype encodeInto(QStringView text, char *out)
     return n;
 }
 
+qsizetype encodedSize(QStringView text)
+{
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    }
+    return n;
+}
+
 QByteArray encode(QStringView text)
 {
     // Written in place: a text may be megabytes.

@@ -22,6 +22,8 @@ QString decode(QByteArrayView bytes);
 QByteArray encode(QStringView text);
 // The same written at out, which has room for text.size() bytes; the bytes written.
 qsizetype encodeInto(QStringView text, char *out);
+// The bytes encode() gives, counted without them.
+qsizetype encodedSize(QStringView text);
 
 // True when encode() would keep every character.
 bool canEncode(QStringView text);

@@ -58,21 +58,26 @@ qint64 SlotSender::spendIntervalMs() const
 double SlotSender::spentBy(const QString &toUin, qint64 nowMs) const
 {
     const auto it = m_spent.constFind(toUin);
-    if (it == m_spent.cend())
-        return 0;
+    return it == m_spent.cend() ? 0 : spentOf(*it, nowMs);
+}
+
+double SlotSender::spentOf(const Spend &spend, qint64 nowMs) const
+{
     const qint64 interval = spendIntervalMs();
     if (interval <= 0)
         return 0;
-    return std::max(0.0, it->sends - double(nowMs - it->atMs) / double(interval));
+    return std::max(0.0, spend.sends - double(nowMs - spend.atMs) / double(interval));
 }
 
 void SlotSender::noteSpent(const QString &toUin, qint64 nowMs)
 {
     if (m_spent.size() > 10000) {
         for (auto it = m_spent.begin(); it != m_spent.end();)
-            it = spentBy(it.key(), nowMs) <= 0 ? m_spent.erase(it) : std::next(it);
+            it = spentOf(*it, nowMs) <= 0 ? m_spent.erase(it) : std::next(it);
     }
-    m_spent.insert(toUin, Spend{spentBy(toUin, nowMs) + 1, nowMs});
+    // One look-up: a new recipient's entry starts with nothing spent.
+    Spend &spend = m_spent[toUin];
+    spend = Spend{spentOf(spend, nowMs) + 1, nowMs};
 }
 
 void SlotSender::measureBurst(qint64 nowMs)

@@ -146,6 +146,7 @@ private:
         qint64 atMs = 0;
     };
     double spentBy(const QString &toUin, qint64 nowMs) const;
+    double spentOf(const Spend &spend, qint64 nowMs) const;
     void noteSpent(const QString &toUin, qint64 nowMs);
     qint64 spendIntervalMs() const;
     void measureBurst(qint64 nowMs);

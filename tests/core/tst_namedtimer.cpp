@@ -37,6 +37,8 @@ private Q_SLOTS:
     void setIntervalOnStoppedTimerDoesNotStartIt();
     void enablingEnabledTimerKeepsCountdown();
     void disableAndEnableRestartsCountdown();
+    void startSetsIntervalAndEnables();
+    void startRestartsCountdown();
     void longIntervalsWork();
     void wholeSecondsShareAWakeUp_data();
     void wholeSecondsShareAWakeUp();
@@ -184,6 +186,35 @@ void TestNamedTimer::enablingEnabledTimerKeepsCountdown()
     QTRY_COMPARE_WITH_TIMEOUT(race.order.size() >= 2, true, 30000);
     QVERIFY(actedBeforeTicks);
     QCOMPARE(race.order.first(), QStringLiteral("subject"));
+}
+
+void TestNamedTimer::startSetsIntervalAndEnables()
+{
+    NamedTimer timer("t", 0);
+    timer.start(250);
+    QVERIFY(timer.isEnabled());
+    QCOMPARE(timer.interval(), 250);
+    QCOMPARE(registeredIntervals(&timer), QList<int>{250});
+    // A start with 0 enables a timer that never ticks, as setInterval(0) would.
+    timer.start(0);
+    QVERIFY(timer.isEnabled());
+    QVERIFY(!timer.isRunning());
+    QVERIFY(registeredIntervals(&timer).isEmpty());
+}
+
+void TestNamedTimer::startRestartsCountdown()
+{
+    Race race(1000);
+    race.subject.setEnabled(true);
+    race.control.setEnabled(true);
+    bool actedBeforeTicks = false;
+    QTimer::singleShot(100, &race.subject, [&] {
+        actedBeforeTicks = race.order.isEmpty();
+        race.subject.start(1000);
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(race.order.size() >= 2, true, 30000);
+    QVERIFY(actedBeforeTicks);
+    QCOMPARE(race.order.first(), QStringLiteral("control"));
 }
 
 void TestNamedTimer::disableAndEnableRestartsCountdown()
