@@ -182,7 +182,8 @@ void AnswerSender::sendDueAnswers()
         const Pending answer = m_queue.takeFirst();
         forgetCounts();
         m_timer.setEnabled(false);
-        m_textSend(answer.text, TextHandOver{answer.slot, answer.toUin, answer.toUin, 0, answer.intervalMs, true});
+        m_textSend(answer.text,
+                   TextHandOver{answer.slot, answer.toUin, answer.toUin, 0, answer.intervalMs, true});
         release(answer.text);
         Q_EMIT partSent(answer.slot, answer.toUin, answer.text);
         // Answers queued while it went armed the timer themselves.

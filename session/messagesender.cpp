@@ -118,8 +118,9 @@ bool writeEncoded(QByteArray &out, std::optional<quint16> sequence, quint32 requ
         return false;
     }
     return writeMessage(
-        out, sequence, {}, requestId, toUin.size(), [toUin](char *to) { return Cp1251::encodeInto(toUin, to); },
-        text.size(), [text](char *to) { return Cp1251::encodeInto(text, to); }, why);
+        out, sequence, {}, requestId, toUin.size(),
+        [toUin](char *to) { return Cp1251::encodeInto(toUin, to); }, text.size(),
+        [text](char *to) { return Cp1251::encodeInto(text, to); }, why);
 }
 
 } // namespace

@@ -231,8 +231,9 @@ bool SlotSender::takeAlone(Pass &pass, const Alone &alone, qint64 nowMs, bool op
     if (shared)
         noteSpent(alone.toUin, nowMs);
     const QString cause = alone.source.cause.isEmpty() ? alone.toUin : alone.source.cause;
-    Outbox::Message message{alone.kind, alone.toUin, alone.text, alone.queuedMs,
-                            m_outbox.passedBy(alone.kind, alone.toUin), cause};
+    Outbox::Message message{
+        alone.kind, alone.toUin, alone.text, alone.queuedMs, m_outbox.passedBy(alone.kind, alone.toUin),
+        cause};
     m_sent.push_back(Sent{requestId, nowMs, m_nextOrder++, message});
     pass.messages.append(std::move(message));
     return true;

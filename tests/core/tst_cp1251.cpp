@@ -94,8 +94,8 @@ void TestCp1251::encodedInPlace_data()
     QTest::newRow("a pair") << QStringLiteral("a\U0001F600b");
     QTest::newRow("a lone high half at the end") << QString(QChar(0xD83D));
     QTest::newRow("a lone low half") << QString(QChar(0xDE00)) + QStringLiteral("x");
-    QTest::newRow("two pairs and halves") << QStringLiteral("\U0001F600\U0001F601") + QChar(0xD83D) + QChar(0xD83D)
-                                                + QChar(0xDE00);
+    QTest::newRow("two pairs and halves")
+        << QStringLiteral("\U0001F600\U0001F601") + QChar(0xD83D) + QChar(0xD83D) + QChar(0xDE00);
 }
 
 void TestCp1251::encodedInPlace()

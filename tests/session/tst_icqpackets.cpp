@@ -328,16 +328,19 @@ void tst_IcqPackets::frameInOneBuffer_data()
     QTest::addColumn<QString>("toUin");
     QTest::addColumn<QString>("text");
     QTest::newRow("Latin") << QStringLiteral("1234") << QStringLiteral("Hi");
-    QTest::newRow("Russian and a line break") << QStringLiteral("77")
-                                              << QStringLiteral("Привет,\r\nмир! Ёё №");
+    QTest::newRow("Russian and a line break")
+        << QStringLiteral("77") << QStringLiteral("Привет,\r\nмир! Ёё №");
     QTest::newRow("empty text") << QStringLiteral("1") << QString();
     QTest::newRow("outside the code page") << QStringLiteral("5") << QStringLiteral("a\u4E2D\U0001F600b");
     QTest::newRow("recipient 255") << QString(255, QLatin1Char('9')) << QStringLiteral("x");
     QTest::newRow("recipient 256") << QString(256, QLatin1Char('9')) << QStringLiteral("x");
-    QTest::newRow("frame exactly full") << QStringLiteral("123456789") << QString(65535 - 42 - 9, QLatin1Char('t'));
-    QTest::newRow("frame one over") << QStringLiteral("123456789") << QString(65535 - 42 - 9 + 1, QLatin1Char('t'));
+    QTest::newRow("frame exactly full")
+        << QStringLiteral("123456789") << QString(65535 - 42 - 9, QLatin1Char('t'));
+    QTest::newRow("frame one over") << QStringLiteral("123456789")
+                                    << QString(65535 - 42 - 9 + 1, QLatin1Char('t'));
     // Two characters a byte: it fits once encoded.
-    QTest::newRow("pairs that fit once encoded") << QStringLiteral("1") << QStringLiteral("\U0001F600").repeated(40000);
+    QTest::newRow("pairs that fit once encoded")
+        << QStringLiteral("1") << QStringLiteral("\U0001F600").repeated(40000);
 }
 
 void tst_IcqPackets::frameInOneBuffer()
@@ -356,8 +359,8 @@ void tst_IcqPackets::frameInOneBuffer()
     QByteArray payloadOut;
     const bool payloadOk = MessageSender::appendPayload(payloadOut, 0x00070006, toUin, text);
     Random::setInstance(nullptr);
-    MessageSender::Payload pieces = MessageSender::messagePayload(hex("01ff020304050607"), Cp1251::encode(toUin),
-                                                                  Cp1251::encode(text));
+    MessageSender::Payload pieces =
+        MessageSender::messagePayload(hex("01ff020304050607"), Cp1251::encode(toUin), Cp1251::encode(text));
     QCOMPARE(ok, pieces.ok());
     QCOMPARE(payloadOk, pieces.ok());
     QCOMPARE(why, pieces.refusal);

@@ -203,7 +203,8 @@ void tst_SlotSender::loneReplyGoesAtOnce_data()
     QTest::newRow("an answer in parts") << QString() << marked << 2001 << qint64(0) << false;
     QTest::newRow("a long whole text") << QString() << whole << 2001 << qint64(0) << false;
     QTest::newRow("an answer not due yet") << QString() << marked << 10 << qint64(101) << false;
-    QTest::newRow("in parts at line ends") << QString() << int(Outbox::Form::InParts) << 10 << qint64(0) << false;
+    QTest::newRow("in parts at line ends")
+        << QString() << int(Outbox::Form::InParts) << 10 << qint64(0) << false;
     QTest::newRow("a chat delivery") << QString() << int(Outbox::Form::Merged) << 10 << qint64(0) << false;
     QTest::newRow("a reply waits") << QStringLiteral("reply") << whole << 10 << qint64(0) << false;
     QTest::newRow("a frame waits") << QStringLiteral("frame") << whole << 10 << qint64(0) << false;
@@ -242,8 +243,9 @@ void tst_SlotSender::loneReplyGoesAtOnce()
             const Outbox::Source source;
             const Outbox::Spacing spacing;
             const QString text = QStringLiteral("ещё");
-            QVERIFY(sender.takeAlone(pass, SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form::Whole, toUin, text,
-                                                             queuedMs(), source, spacing},
+            QVERIFY(sender.takeAlone(pass,
+                                     SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form::Whole, toUin, text,
+                                                       queuedMs(), source, spacing},
                                      now, true, true, [] { return quint16(1); }));
         }
     }
@@ -259,7 +261,8 @@ void tst_SlotSender::loneReplyGoesAtOnce()
     SlotSender::Pass pass;
     int sequences = 0;
     const bool went = sender.takeAlone(
-        pass, SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form(form), toUin, text, queuedMs(), source, spacing},
+        pass,
+        SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form(form), toUin, text, queuedMs(), source, spacing},
         now, before != QLatin1String("closed"), true, [&sequences] { return quint16(7000 + sequences++); });
     QCOMPARE(went, alone);
     QCOMPARE(sender.outbox().messageCount(), waiting);
@@ -314,7 +317,8 @@ void tst_SlotSender::loneReplyTakesItsTurn()
             taken.append(sender.outbox().take()->textId);
         }
         sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, first, QStringLiteral("a"), queuedMs());
-        sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, second, QStringLiteral("b"), queuedMs());
+        sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, second, QStringLiteral("b"),
+                            queuedMs());
         QStringList order;
         while (const std::optional<Outbox::Message> message = sender.outbox().take()) {
             order.append(message->toUin + QLatin1Char(':') + message->text);
