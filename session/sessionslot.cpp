@@ -384,27 +384,31 @@ bool SessionSlot::sendAlone(const SlotSender::Alone &alone)
     const qint32 slotSequence = sequence;
     const qint32 nextSequence = m_context->nextSequence();
     SlotSender::Pass pass;
-    if (!sender.takeAlone(pass, alone, m_context->paceNowMs(), sessionSocket->canSend(),
-                          phase == LoginPhase::SignedOn, [this] { return quint16(takeSequence()); }))
+    if (sender.takeAlone(pass, alone, m_context->paceNowMs(), sessionSocket->canSend(),
+                         phase == LoginPhase::SignedOn, [this] { return quint16(takeSequence()); }) == 0)
         return false;
-    write(pass, slotSequence, nextSequence);
+    if (write(pass, slotSequence, nextSequence))
+        m_context->messageWritten(number, alone.toUin);
     return true;
 }
 
-void SessionSlot::write(SlotSender::Pass &pass, qint32 slotSequence, qint32 nextSequence)
+bool SessionSlot::write(SlotSender::Pass &pass, qint32 slotSequence, qint32 nextSequence)
 {
     Context *const owner = m_context;
-    if (!pass.bytes.isEmpty() && !sessionSocket->sendData(pass.bytes)) {
+    bool written = !pass.bytes.isEmpty();
+    if (written && !sessionSocket->sendData(pass.bytes)) {
         // Nothing left: the messages keep their places, the sequence and the pace their
         // state, and they wait for the next sign-on.
         sequence = slotSequence;
         owner->nextSequence() = nextSequence;
         sender.undo(pass);
         pass.messages.clear();
+        written = false;
     }
     sender.tellBacklog(noteNumber(), [owner](const QString &line) { owner->trace(line); });
     for (const Outbox::Message &message : std::as_const(pass.messages))
         owner->messageWritten(number, message.toUin);
+    return written;
 }
 
 void SessionSlot::queue(const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form,

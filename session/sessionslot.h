@@ -178,7 +178,8 @@ public:
     // A text nothing waits before, written at once (SlotSender::takeAlone()); false: it must wait.
     bool sendAlone(const SlotSender::Alone &alone);
     // Writes a pass in one call; a connection that refuses it gets it back in its places.
-    void write(SlotSender::Pass &pass, qint32 slotSequence, qint32 nextSequence);
+    // Whether the connection took it.
+    bool write(SlotSender::Pass &pass, qint32 slotSequence, qint32 nextSequence);
     void queue(const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form,
                qsizetype from, qsizetype length, const Outbox::Source &source,
                const Outbox::Spacing &spacing);

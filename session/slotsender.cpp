@@ -193,28 +193,28 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
     return pass;
 }
 
-bool SlotSender::takeAlone(Pass &pass, const Alone &alone, qint64 nowMs, bool open, bool messagesMayGo,
-                           const Sequence &sequence)
+quint64 SlotSender::takeAlone(Pass &pass, const Alone &alone, qint64 nowMs, bool open, bool messagesMayGo,
+                              const Sequence &sequence)
 {
     // Only what the outbox would let go at once, as it is, in one message.
     if (alone.kind != Outbox::Kind::Reply ||
         (alone.form != Outbox::Form::Whole && alone.form != Outbox::Form::Marked) ||
         alone.text.size() > Outbox::PartLength || alone.toUin.size() > 255 ||
         (alone.form == Outbox::Form::Marked && alone.spacing.notBeforeMs > nowMs))
-        return false;
+        return 0;
     // Nothing waits before it: no frame, no message, no refused message to go again.
     if (!open || !messagesMayGo || m_holdMessages || m_outbox.hasFrames() || m_outbox.hasMessages() ||
         !m_returned.empty() || !m_outbox.budget().fits(alone.text))
-        return false;
+        return 0;
     bool shared = false;
     if (m_pacer.isActive()) {
         if (inFlightWaitMs(nowMs) > 0 || m_pacer.waitMs(MessageFamily, MessageSubtype, nowMs) > 0)
-            return false;
+            return 0;
         if (spendIntervalMs() > 0) {
             if (m_burst < 0)
                 measureBurst(nowMs);
             if (spentBy(alone.toUin, nowMs) >= std::max(1, m_burst / BurstShareDivisor))
-                return false;
+                return 0;
             shared = true;
         }
     }
@@ -225,18 +225,17 @@ bool SlotSender::takeAlone(Pass &pass, const Alone &alone, qint64 nowMs, bool op
     const quint32 requestId = messageRequestId(m_nextRequest);
     // Its length fits by the checks above: it cannot be refused.
     if (!MessageSender::appendFrame(pass.bytes, sequence(), requestId, alone.toUin, alone.text))
-        return false;
+        return 0;
     m_nextRequest = m_nextRequest >= 0x7FFF ? 1 : m_nextRequest + 1;
     m_pacer.noteSent(MessageFamily, MessageSubtype, nowMs);
     if (shared)
         noteSpent(alone.toUin, nowMs);
     const QString cause = alone.source.cause.isEmpty() ? alone.toUin : alone.source.cause;
-    Outbox::Message message{
-        alone.kind, alone.toUin, alone.text, alone.queuedMs, m_outbox.passedBy(alone.kind, alone.toUin),
-        cause};
-    m_sent.push_back(Sent{requestId, nowMs, m_nextOrder++, message});
-    pass.messages.append(std::move(message));
-    return true;
+    const quint64 id = m_outbox.passedBy(alone.kind, alone.toUin);
+    // Remembered for a refusal and for undo(); not listed in the pass, which has but the one.
+    m_sent.push_back(Sent{requestId, nowMs, m_nextOrder++,
+                          Outbox::Message{alone.kind, alone.toUin, alone.text, alone.queuedMs, id, cause}});
+    return id;
 }
 
 void SlotSender::forgetOldSent(qint64 nowMs, Pass *pass)
@@ -263,10 +262,12 @@ void SlotSender::undo(const Pass &pass)
     m_nextRequest = pass.requestBefore;
     m_returned = pass.returnedBefore;
     m_nextOrder = pass.orderBefore;
-    while (qsizetype(m_sent.size()) > pass.sentBefore)
+    // What the pass wrote is what it added to the sent: back in the outbox, the last put
+    // back first, so they go again in their order.
+    while (qsizetype(m_sent.size()) > pass.sentBefore) {
+        m_outbox.putBack(m_sent.back().message);
         m_sent.pop_back();
-    for (auto it = pass.messages.crbegin(); it != pass.messages.crend(); ++it)
-        m_outbox.putBack(*it);
+    }
 }
 
 bool SlotSender::refused(quint32 requestId, quint16 family, quint16 subtype, qint64 nowMs)

@@ -91,10 +91,10 @@ public:
     // A reply that goes as one message when nothing waits before it on the connection and
     // the class and the recipient's share let one go now skips the outbox's queue: its
     // frame is written into pass (empty) at once, with the id and cause the outbox would
-    // give it, paced and remembered for a refusal as take() does. False: it must wait, and
-    // nothing changed.
-    bool takeAlone(Pass &pass, const Alone &alone, qint64 nowMs, bool open, bool messagesMayGo,
-                   const Sequence &sequence);
+    // give it, paced and remembered for a refusal and for undo() as take() does, but not
+    // listed in pass.messages. Its id; 0: it must wait, and nothing changed.
+    quint64 takeAlone(Pass &pass, const Alone &alone, qint64 nowMs, bool open, bool messagesMayGo,
+                      const Sequence &sequence);
     // The connection refused the pass: the pace as before it, the messages back in their places.
     void undo(const Pass &pass);
     // The server refused the SNAC of this request id (of the family and subtype) for its

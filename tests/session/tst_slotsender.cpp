@@ -260,11 +260,11 @@ void tst_SlotSender::loneReplyGoesAtOnce()
     spacing.sequenced = form == int(Outbox::Form::Marked);
     SlotSender::Pass pass;
     int sequences = 0;
-    const bool went = sender.takeAlone(
+    const quint64 id = sender.takeAlone(
         pass,
         SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form(form), toUin, text, queuedMs(), source, spacing},
         now, before != QLatin1String("closed"), true, [&sequences] { return quint16(7000 + sequences++); });
-    QCOMPARE(went, alone);
+    QCOMPARE(id != 0, alone);
     QCOMPARE(sender.outbox().messageCount(), waiting);
     QCOMPARE(sender.outbox().frameCount(), frames);
     if (!alone) {
@@ -274,10 +274,6 @@ void tst_SlotSender::loneReplyGoesAtOnce()
         return;
     }
     QCOMPARE(sequences, 1);
-    QCOMPARE(pass.messages.size(), 1);
-    QCOMPARE(pass.messages.first().text, text);
-    QCOMPARE(pass.messages.first().cause, QStringLiteral("5555"));
-    QVERIFY(pass.messages.first().textId != 0);
     QCOMPARE(pass.bytes.size(), 6 + 42 + toUin.size() + length);
     QCOMPARE(qFromBigEndian<quint16>(pass.bytes.constData() + 2), quint16(7000));
     // Remembered: refused, it waits in the outbox with its id and cause.
@@ -287,7 +283,25 @@ void tst_SlotSender::loneReplyGoesAtOnce()
     QVERIFY(back.has_value());
     QCOMPARE(back->text, text);
     QCOMPARE(back->cause, QStringLiteral("5555"));
-    QCOMPARE(back->textId, pass.messages.first().textId);
+    QCOMPARE(back->textId, id);
+    // A connection that refuses the write gets it back too, for the next sign-on, and
+    // forgets it was sent.
+    SlotSender fresh;
+    queueReplies(fresh, 0);
+    SlotSender::Pass again;
+    const quint64 againId = fresh.takeAlone(
+        again,
+        SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form(form), toUin, text, queuedMs(), source, spacing},
+        now, true, true, [] { return quint16(1); });
+    QVERIFY(againId != 0);
+    fresh.undo(again);
+    QVERIFY(!fresh.refused(qFromBigEndian<quint32>(again.bytes.constData() + 6 + 6), 4, 6, now + 10));
+    const std::optional<Outbox::Message> kept = fresh.outbox().take();
+    QVERIFY(kept.has_value());
+    QCOMPARE(kept->textId, againId);
+    QCOMPARE(kept->text, text);
+    QCOMPARE(kept->cause, QStringLiteral("5555"));
+    QVERIFY(!fresh.outbox().hasMessages());
 }
 
 void tst_SlotSender::loneReplyTakesItsTurn()
@@ -307,11 +321,12 @@ void tst_SlotSender::loneReplyTakesItsTurn()
             SlotSender::Pass pass;
             const Outbox::Source source;
             const Outbox::Spacing spacing;
-            QVERIFY(sender.takeAlone(pass,
-                                     SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form::Whole, first, text,
-                                                       queuedMs(), source, spacing},
-                                     10, true, true, [] { return quint16(1); }));
-            taken.append(pass.messages.first().textId);
+            const quint64 id = sender.takeAlone(pass,
+                                                SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form::Whole,
+                                                                  first, text, queuedMs(), source, spacing},
+                                                10, true, true, [] { return quint16(1); });
+            QVERIFY(id != 0);
+            taken.append(id);
         } else {
             sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, first, text, queuedMs());
             taken.append(sender.outbox().take()->textId);
