@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QString &separator()
@@ -147,7 +149,8 @@ bool ChatBanList::isBanned(const QString &number)
     thread_local TextFile::Handle file(FilePath);
     const QString &sep = separator();
     // A number that could run into a separator is looked for in the text itself.
-    if (number.contains(QLatin1Char(':')) || number.contains(QLatin1Char('^')))
+    if (std::any_of(number.cbegin(), number.cend(),
+                    [](QChar c) { return c == QLatin1Char(':') || c == QLatin1Char('^'); }))
         return TextFile::readAll(file).contains(sep + number + sep);
     // Asked for every message: what stands between each separator and the next one is
     // gathered once per version of the file. A number without ':' or '^' stands between
