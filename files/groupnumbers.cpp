@@ -56,9 +56,9 @@ QString GroupNumbers::groupOf(const QString &uin)
         .of(file,
             [] {
                 QHash<QString, QString> groups;
-                forEachLine(TextFile::readLines(file), [&groups](const QString &number, const QString &group) {
-                    groups.insert(number, group);
-                });
+                forEachLine(
+                    TextFile::readLines(file),
+                    [&groups](const QString &number, const QString &group) { groups.insert(number, group); });
                 return groups;
             })
         .value(uin);

@@ -39,6 +39,21 @@ QByteArray readInLoop(TextFile::Handle &file)
 
 using DiskEdits::writeOnDisk;
 
+// Another program's change: after written in place, or a new file renamed over it as
+// editors save (replace), or the file deleted (after null). False when it failed.
+bool changeOnDisk(const QString &onDisk, const QByteArray *after, bool replace)
+{
+    if (!after)
+        return QFile::remove(onDisk);
+    if (!replace) {
+        writeOnDisk(onDisk, *after);
+        return true;
+    }
+    writeOnDisk(onDisk + QStringLiteral(".new"), *after);
+    return ::rename(QFile::encodeName(onDisk + QStringLiteral(".new")).constData(),
+                    QFile::encodeName(onDisk).constData()) == 0;
+}
+
 // This process's descriptors open on file, by number.
 QStringList descriptorsOn(const QString &file)
 {
@@ -119,16 +134,7 @@ void tst_FileHandle::operatorChangeReadNext()
     for (int i = 0; i < 2; ++i)
         QCOMPARE(readInLoop(file), before ? QByteArray("A\r\n") : QByteArray("<missing>"));
 
-    const QString onDisk = m_home->filePath(Commands);
-    if (after.isEmpty()) {
-        QVERIFY(QFile::remove(onDisk));
-    } else if (replace) {
-        writeOnDisk(onDisk + QStringLiteral(".new"), after);
-        QVERIFY(::rename(QFile::encodeName(onDisk + QStringLiteral(".new")).constData(),
-                         QFile::encodeName(onDisk).constData()) == 0);
-    } else {
-        writeOnDisk(onDisk, after);
-    }
+    QVERIFY(changeOnDisk(m_home->filePath(Commands), after.isEmpty() ? nullptr : &after, replace));
     QTRY_COMPARE_WITH_TIMEOUT(readInLoop(file), after.isEmpty() ? QByteArray("<missing>") : after, 20000);
     // What a read by path gives.
     QByteArray byPath;
@@ -369,15 +375,7 @@ void tst_FileHandle::keptWhileUnchanged()
     QCOMPARE(made, madeBefore);
     QCOMPARE(Storage::instance().readSystemCalls(), calls);
 
-    if (after == missing) {
-        QVERIFY(QFile::remove(onDisk));
-    } else if (replace) {
-        writeOnDisk(onDisk + QStringLiteral(".new"), after);
-        QVERIFY(::rename(QFile::encodeName(onDisk + QStringLiteral(".new")).constData(),
-                         QFile::encodeName(onDisk).constData()) == 0);
-    } else {
-        writeOnDisk(onDisk, after);
-    }
+    QVERIFY(changeOnDisk(onDisk, after == missing ? nullptr : &after, replace));
     QTRY_COMPARE_WITH_TIMEOUT(read(), after, 20000);
     // The bot's own write is seen at once, as every read sees it.
     QVERIFY(TextFile::writeBytes(Commands, "own\r\n"));
