@@ -63,6 +63,10 @@ qsizetype encodeInto(QStringView text, char *out)
     qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        if (c.unicode() < 0x80) { // most of a line: digits, Latin, punctuation
+            out[n++] = char(c.unicode());
+            continue;
+        }
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out[n++] = '?';
             ++i;

@@ -51,6 +51,14 @@ Storage::Found Storage::lookup(FileHandle &file)
     return found;
 }
 
+FileHandle::Held Storage::held(const FileHandle &file) const
+{
+    if (file.m_storage != m_generation || !file.m_freshness || file.m_seen == 0 ||
+        *file.m_freshness != file.m_seen)
+        return {};
+    return {file.m_freshness.get(), file.m_seen, m_generation};
+}
+
 bool Storage::holdsUntilChanged(const QString &path, const Found &found)
 {
     if (found.state == ReadState::Missing) {
