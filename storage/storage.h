@@ -673,7 +673,8 @@ private:
         std::optional<QByteArray> usedBase;
         QString reason;
         int replacedFd = -1;
-        bool applied = false; // the loop took its outcome in
+        qint64 replacedFrom = 0; // late bytes in it begin there
+        bool applied = false;    // the loop took its outcome in
     };
     using WorkerJob = std::shared_ptr<WorkerRewrite>;
     // Whether a rewrite made now goes to the sync worker.

@@ -182,12 +182,14 @@ Storage::Written Storage::rewriteNow(const QString &path, const QByteArray &byte
     // In place at once; its data and name are synced by the turn's round, off the event
     // loop, and until then the version it replaced is kept for a restart to put back.
     int replacedFd = -1;
+    qint64 replacedFrom = 0;
     SyncRound later;
     const AtomicWrite::Outcome outcome =
-        from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason, &replacedFd, &later)
+        from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason, &replacedFd, &later,
+                                      &replacedFrom)
              : AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &reason, &later);
     if (replacedFd >= 0)
-        watchReplaced(path, replacedFd, (*from)->size);
+        watchReplaced(path, replacedFd, replacedFrom);
     switch (outcome) {
     case AtomicWrite::Outcome::Stale:
         return changedSinceRead(path);
@@ -437,8 +439,11 @@ void Storage::watchReplaced(const QString &path, int fd, qint64 size)
         m_nextTick.closeAfter(m_replaced.at(drop).fd); // off the event loop, as below
         m_replaced.removeAt(drop);
     }
-    // Three ticks: a writer that is still not done by then is not waited for.
-    m_replaced.append({path, fd, size, 3});
+    // Three ticks, and two seconds at least: a writer that is still not done by then (one
+    // that opened it before the rename and was kept from writing that long) is not waited
+    // for.
+    constexpr int LeastMs = 2000;
+    m_replaced.append({path, fd, size, std::max(3, (LeastMs + m_tickMs - 1) / std::max(1, m_tickMs))});
     ensureTimer();
 }
 
@@ -473,10 +478,16 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
                 // the list is looked up again after it.
                 (void)append(target, late, false, &error);
             }
-            done = true;
-        } else if (!done && ageing) {
-            done = --replaced.ticksLeft <= 0;
+            // Taken in so far: another writer that opened it before may still come.
+            const auto it = std::find_if(m_replaced.begin(), m_replaced.end(),
+                                         [fd](const Replaced &one) { return one.fd == fd; });
+            if (it == m_replaced.end())
+                continue;
+            it->size = now.size;
+            i = it - m_replaced.begin();
         }
+        if (!done && ageing)
+            done = --m_replaced[i].ticksLeft <= 0;
         if (!done) {
             ++i;
             continue;

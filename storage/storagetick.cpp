@@ -360,16 +360,18 @@ void Storage::commitStaged(Staged &staged, bool synced)
     std::optional<Stamp> written;
     QString reason;
     int replacedFd = -1;
+    qint64 replacedFrom = 0;
     // Unsynced (a writer of path came first, or the round failed): in place at once, synced
     // by a round of its own.
     SyncRound later;
     const AtomicWrite::Outcome outcome =
-        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd, &later)
-                    : staged.file->commit(nullptr, &written, &reason, nullptr, nullptr, &later);
+        staged.from
+            ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd, &later, &replacedFrom)
+            : staged.file->commit(nullptr, &written, &reason, nullptr, nullptr, &later);
     if (!later.isEmpty())
         toRound(std::move(later));
     if (replacedFd >= 0)
-        watchReplaced(staged.path, replacedFd, (*staged.from)->size);
+        watchReplaced(staged.path, replacedFd, replacedFrom);
     if (outcome == AtomicWrite::Outcome::Written) {
         m_watch.expectOwn(staged.watch, staged.path, IN_MOVED_TO);
         rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
