@@ -469,21 +469,24 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
             (st.st_nlink == 0 || (st.st_nlink == 1 && AtomicWrite::isKeptVersion(st.st_dev, st.st_ino)));
         const int fd = replaced.fd;
         if (nameless && now.size > replaced.size) {
-            QByteArray late(now.size - replaced.size, Qt::Uninitialized);
-            if (FileIo::preadAll(replaced.fd, late.data(), late.size(), replaced.size)) {
-                const QString target = replaced.path;
+            // Taken in so far before the append, which may come back here (a rewrite under
+            // way put in place first, merged again): another writer that opened it before
+            // may still come.
+            const qint64 taken = replaced.size;
+            const QString target = replaced.path;
+            replaced.size = now.size;
+            QByteArray late(now.size - taken, Qt::Uninitialized);
+            if (FileIo::preadAll(fd, late.data(), late.size(), taken)) {
                 QString error;
                 // The file that took its place keeps its permissions. The append puts a
                 // rewrite under way in place first, which may watch a file of its own:
                 // the list is looked up again after it.
                 (void)append(target, late, false, &error);
             }
-            // Taken in so far: another writer that opened it before may still come.
             const auto it = std::find_if(m_replaced.begin(), m_replaced.end(),
                                          [fd](const Replaced &one) { return one.fd == fd; });
             if (it == m_replaced.end())
                 continue;
-            it->size = now.size;
             i = it - m_replaced.begin();
         }
         if (!done && ageing)
