@@ -62,7 +62,7 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
         } else if (pending && onWorker && from) {
             // Made from a version older than what the layer holds: read again (the view),
             // rather than wait here for the worker.
-            return changedSinceRead(path);
+            return toldSuperseded(path, changedSinceRead(path));
         } else if (pending) {
             settledFrom = settledVersion(path, from ? *from : std::nullopt);
             if (from)
@@ -100,28 +100,29 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
         from = &looked;
     }
     if (!overJob && from && stampOf(path) != *from)
-        return changedSinceRead(path);
+        return toldSuperseded(path, changedSinceRead(path));
     if (overJob ? overJob->bytes == bytes && overJob->ownerOnly == ownerOnly
         : prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
                 : holdsAlready(path, bytes, ownerOnly)) {
         if (settled)
             settled(AtomicWrite::Outcome::Written);
-        return {true, false, {}};
+        return toldSuperseded(path, {true, false, {}});
     }
     if (const std::optional<Written> refused = refusedOver(path))
-        return *refused;
+        return toldSuperseded(path, *refused);
     QStringList newFolders;
     QString reason;
     if (!FileIo::makeParent(path, &reason, &newFolders))
-        return failed(Problem::Write, path, reason);
+        return toldSuperseded(path, failed(Problem::Write, path, reason));
     const int watch = m_watch.watchFolderOf(path);
     if (staging) {
         const Written staged = stage(path, bytes, from, ownerOnly, settled, newFolders, watch);
-        return staged.ok ? staged : failed(Problem::Write, path, staged.error);
+        return toldSuperseded(path, staged.ok ? staged : failed(Problem::Write, path, staged.error));
     }
     if (onWorker)
-        return rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch, std::move(overJob));
-    return rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch);
+        return toldSuperseded(
+            path, rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch, std::move(overJob)));
+    return toldSuperseded(path, rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch));
 }
 
 void Storage::settleBeforeRewrite(const QString &path, bool staging)
@@ -402,20 +403,20 @@ Storage::Written Storage::removeOver(const QString &path, const std::optional<St
     const std::optional<Stamp> from = view && view->isOwn() ? onDisk(path, *view) : view;
     if (stampOf(path) != from) {
         invalidate(path);
-        return {false, true, {}};
+        return toldSuperseded(path, {false, true, {}});
     }
     if (!from)
-        return {true, false, {}};
+        return toldSuperseded(path, {true, false, {}});
     // Kept open past the removal: what is appended to it after the look is not lost.
     const int fd = ::open(FileIo::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (!remove(path)) {
         if (fd >= 0)
             ::close(fd);
-        return {false, false, QStringLiteral("%1 cannot be deleted").arg(path)};
+        return toldSuperseded(path, {false, false, QStringLiteral("%1 cannot be deleted").arg(path)});
     }
     if (fd >= 0)
         watchReplaced(path, fd, from->size);
-    return {true, false, {}};
+    return toldSuperseded(path, {true, false, {}});
 }
 
 void Storage::watchReplaced(const QString &path, int fd, qint64 size)

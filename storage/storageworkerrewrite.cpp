@@ -81,7 +81,7 @@ Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray 
             after->applied = true;
             m_onWorker.remove(after);
             if (after->settled)
-                after->settled(AtomicWrite::Outcome::Written);
+                parkSuperseded(path, std::move(after->settled));
         } else {
             job->after = std::move(after);
         }

@@ -167,6 +167,8 @@ private slots:
     void operatorAppendsWhileTheBotRewrites_data();
     void operatorAppendsWhileTheBotRewrites();
     void replyWaitsForAStaleRewriteMadeAgain();
+    void supersededRewriteWaitsForItsCarrier_data();
+    void supersededRewriteWaitsForItsCarrier();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -983,6 +985,63 @@ void tst_SyncOffLoop::replyWaitsForAStaleRewriteMadeAgain()
     QCOMPARE(waitingAtDurable, quint64(0));
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
     QCOMPARE(onDisk(file), QByteArray("old\r\nhis\r\nmine\r\n"));
+}
+
+void tst_SyncOffLoop::supersededRewriteWaitsForItsCarrier_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("synced") << false;
+    QTest::newRow("sync refused") << true;
+}
+
+// A record's rewrite staged for the tick, then made part of a turn's rewrite (made over
+// its view): its writer hears it is written only once the round of that rewrite, which
+// carries its bytes, has run, and hears of the failure when the disk refused that round.
+void tst_SyncOffLoop::supersededRewriteWaitsForItsCarrier()
+{
+    QFETCH(bool, refused);
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(60000); // no tick commits the staged one meanwhile
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("a\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark(), 30000);
+    Storage::ReadState state = Storage::ReadState::Missing;
+    std::optional<Storage::Stamp> version;
+    QCOMPARE(storage.lines(path(Notes), &state, &version), QStringList{QStringLiteral("a")});
+    std::optional<AtomicWrite::Outcome> told;
+    quint64 durableWhenTold = 0;
+    storage.defer(path(Notes), [&] {
+        QVERIFY(storage.rewriteTextOver(path(Notes), QStringLiteral("a\r\nrecord\r\n"), version, false,
+                                        [&](AtomicWrite::Outcome outcome) {
+                                            told = outcome;
+                                            durableWhenTold = Storage::durableMark();
+                                        }));
+    });
+    int refusals = refused ? 1 : 0;
+    QMutex lock;
+    FileIo::setSyncFaultForTest([&](const QString &file) {
+        const QMutexLocker held(&lock);
+        if (QFileInfo(file) == QFileInfo(path(Notes)) && refusals > 0) {
+            --refusals;
+            return EIO;
+        }
+        return 0;
+    });
+    quint64 mark = 0;
+    DiskEdits::inLoop([&] {
+        // The read runs the record: its rewrite is staged, and this one is made over it.
+        QVERIFY(TextFile::updateLines(Notes, [](QStringList &lines) {
+            lines.append(QStringLiteral("turn"));
+            return true;
+        }));
+        QVERIFY(!told);
+        mark = Storage::writtenMark();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(told.has_value(), 30000);
+    FileIo::setSyncFaultForTest(nullptr);
+    QVERIFY2(durableWhenTold >= mark, qPrintable(QStringLiteral("%1 < %2").arg(durableWhenTold).arg(mark)));
+    QCOMPARE(*told, refused ? AtomicWrite::Outcome::Failed : AtomicWrite::Outcome::Written);
+    QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
+    QCOMPARE(onDisk(path(Notes)), QByteArray("a\r\nrecord\r\nturn\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)
