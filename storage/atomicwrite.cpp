@@ -565,8 +565,8 @@ Outcome NewFile::put(const std::optional<FileStamp> *from, std::optional<FileSta
     // before the rename: without the change, the caller makes it again over his.
     QByteArray base;
     QByteArray mine;
-    if (!changed && !newThere() && readPart(old, (**from).size, base) && readPart(m_fd, (*written)->size, mine) &&
-        !holdsChange(base, mine, m_target)) {
+    if (!changed && !newThere() && readPart(old, (**from).size, base) &&
+        readPart(m_fd, (*written)->size, mine) && !holdsChange(base, mine, m_target)) {
         changed = true;
     } else if (!changed) {
         if (replaced && old >= 0)

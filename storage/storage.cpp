@@ -305,7 +305,8 @@ void Storage::submitTurn()
     submitLazy();
     const quint64 mark = m_turnMark;
     m_worker.submit(std::exchange(m_turn, {}),
-                    [this, mark, writes = std::exchange(m_turnWrites, {}), jobs = std::exchange(m_turnJobs, {}),
+                    [this, mark, writes = std::exchange(m_turnWrites, {}),
+                     jobs = std::exchange(m_turnJobs, {}),
                      waiters = std::exchange(m_turnWaiters, {})](bool ok, const QString &failure) mutable {
                         // The rewrites the worker made for this turn first: a refused one fails
                         // the turn's replies; a placed one is written again should the sync fail.

@@ -120,8 +120,8 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
         return toldSuperseded(path, staged.ok ? staged : failed(Problem::Write, path, staged.error));
     }
     if (onWorker)
-        return toldSuperseded(
-            path, rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch, std::move(overJob)));
+        return toldSuperseded(path, rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch,
+                                                    std::move(overJob)));
     return toldSuperseded(path, rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch));
 }
 

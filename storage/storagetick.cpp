@@ -413,9 +413,9 @@ void Storage::commitStaged(Staged &staged, bool synced)
     // by a round of its own.
     SyncRound later;
     const AtomicWrite::Outcome outcome =
-        staged.from
-            ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd, &later, &replacedFrom)
-            : staged.file->commit(nullptr, &written, &reason, nullptr, nullptr, &later);
+        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd, &later,
+                                          &replacedFrom)
+                    : staged.file->commit(nullptr, &written, &reason, nullptr, nullptr, &later);
     if (!later.isEmpty())
         toRound(std::move(later));
     if (replacedFd >= 0)
