@@ -306,12 +306,15 @@ void Storage::submitTurn()
     const quint64 mark = m_turnMark;
     m_worker.submit(std::exchange(m_turn, {}),
                     [this, mark, writes = std::exchange(m_turnWrites, {}),
-                     jobs = std::exchange(m_turnJobs, {})](bool ok, const QString &failure) mutable {
+                     jobs = std::exchange(m_turnJobs, {}),
+                     waiters = std::exchange(m_turnWaiters, {})](bool ok, const QString &failure) mutable {
                         // The rewrites the worker made for this turn first: a refused one fails
                         // the turn's replies; a placed one is written again should the sync fail.
                         if (!takeInWorkerRewrites(jobs, mark, ok, writes))
                             ok = false; // reported as a write that failed
                         afterTurnRound(mark, ok, failure, writes);
+                        for (const Settled &settled : waiters)
+                            settled(ok ? AtomicWrite::Outcome::Written : AtomicWrite::Outcome::Failed);
                     });
 }
 

@@ -527,6 +527,8 @@ private:
         // A version whose bad line told of is no news in the new file (see
         // carryBadLineReport()).
         std::optional<Stamp> carryFrom;
+        // The writers of staged rewrites it took the place of (see m_superseded).
+        std::vector<Settled> carried;
     };
     // Stages the tick's rewrite: its new file is written now, synced by the tick's round,
     // and takes its place in the turn after. Replaces a staged rewrite of the same path.
@@ -683,7 +685,8 @@ private:
         std::optional<QByteArray> usedBase;
         QString reason;
         int replacedFd = -1;
-        bool applied = false; // the loop took its outcome in
+        qint64 replacedFrom = 0; // late bytes in it begin there
+        bool applied = false;    // the loop took its outcome in
     };
     using WorkerJob = std::shared_ptr<WorkerRewrite>;
     // Whether a rewrite made now goes to the sync worker.
@@ -823,4 +826,21 @@ private:
     void armLazyWake();
     // A one-shot wake-up of the tick in ms (made on first use).
     void startWake(QTimer *&wake, qint64 ms);
+
+    // --- writers of superseded rewrites -------------------------------------------------
+    // A staged rewrite (or one queued on the worker) that a later write of its file takes
+    // the place of is told how that write went, not at once: its writer waits here, by
+    // path, until the write is made; then hears at once when it was not made (Stale, or
+    // Failed), else when the round that makes it durable has run (Failed when the disk
+    // refused it).
+    std::vector<std::pair<QString, Settled>> m_superseded;
+    // Those whose carrier joined the present turn's round.
+    std::vector<Settled> m_turnWaiters;
+    // The round whose staged files are being put in place was refused.
+    bool m_stagedRoundRefused = false;
+    void parkSuperseded(const QString &path, Settled settled);
+    std::vector<Settled> takeSuperseded(const QString &path);
+    // The waiters of path hear of the write that carries their bytes (see m_superseded).
+    Written toldSuperseded(const QString &path, Written written);
+    void tellSuperseded(const QString &path, AtomicWrite::Outcome outcome);
 };

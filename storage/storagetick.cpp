@@ -174,8 +174,10 @@ void Storage::afterTickRound(bool synced, const QString &failure)
             staged.splice(staged.end(), m_staged, it);
         it = next;
     }
+    m_stagedRoundRefused = !synced;
     for (Staged &one : staged)
         commitStaged(one, synced);
+    m_stagedRoundRefused = false;
     for (auto &[path, journal] : m_journals)
         journal->afterRound(synced);
     appendJournalsAfterRound(synced);
@@ -327,6 +329,7 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
         staged.baseBytes = prior->baseBytes;
         // Its bytes are in the new one (made over its view) or overwritten by it.
         supersedeStaged(prior);
+        staged.carried = takeSuperseded(path);
     } else {
         staged.base = from ? *from : stampOf(path);
         if (const Entry *held = m_cache.find(path);
@@ -352,9 +355,54 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
 void Storage::supersedeStaged(Staged *staged)
 {
     staged->file->cancel();
+    // Its bytes are in the write that replaces it: told when that one settles.
     if (staged->settled)
-        staged->settled(AtomicWrite::Outcome::Written);
+        parkSuperseded(staged->path, std::move(staged->settled));
+    for (Settled &carried : staged->carried)
+        parkSuperseded(staged->path, std::move(carried));
     m_staged.remove_if([staged](const Staged &one) { return &one == staged; });
+}
+
+void Storage::parkSuperseded(const QString &path, Settled settled)
+{
+    m_superseded.emplace_back(path, std::move(settled));
+}
+
+Storage::Written Storage::toldSuperseded(const QString &path, Written written)
+{
+    if (m_superseded.empty())
+        return written;
+    // Outside a running event loop a write is done when it returns, as its own writer hears.
+    if (written.ok && m_turnQueued && rewritesOnWorker()) {
+        // Made, not yet durable: they hear with the turn's replies.
+        for (Settled &settled : takeSuperseded(path))
+            m_turnWaiters.push_back(std::move(settled));
+        return written;
+    }
+    tellSuperseded(path, written.ok      ? AtomicWrite::Outcome::Written
+                         : written.stale ? AtomicWrite::Outcome::Stale
+                                         : AtomicWrite::Outcome::Failed);
+    return written;
+}
+
+std::vector<Storage::Settled> Storage::takeSuperseded(const QString &path)
+{
+    std::vector<Settled> taken;
+    for (auto it = m_superseded.begin(); it != m_superseded.end();) {
+        if (it->first == path) {
+            taken.push_back(std::move(it->second));
+            it = m_superseded.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+void Storage::tellSuperseded(const QString &path, AtomicWrite::Outcome outcome)
+{
+    for (const Settled &settled : takeSuperseded(path))
+        settled(outcome);
 }
 
 void Storage::commitStaged(Staged &staged, bool synced)
@@ -364,16 +412,18 @@ void Storage::commitStaged(Staged &staged, bool synced)
     std::optional<Stamp> written;
     QString reason;
     int replacedFd = -1;
+    qint64 replacedFrom = 0;
     // Unsynced (a writer of path came first, or the round failed): in place at once, synced
     // by a round of its own.
     SyncRound later;
     const AtomicWrite::Outcome outcome =
-        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd, &later)
+        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd, &later,
+                                          &replacedFrom)
                     : staged.file->commit(nullptr, &written, &reason, nullptr, nullptr, &later);
     if (!later.isEmpty())
         toRound(std::move(later));
     if (replacedFd >= 0)
-        watchReplaced(staged.path, replacedFd, (*staged.from)->size);
+        watchReplaced(staged.path, replacedFd, replacedFrom);
     if (outcome == AtomicWrite::Outcome::Written) {
         m_watch.expectOwn(staged.watch, staged.path, IN_MOVED_TO);
         rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
@@ -397,6 +447,15 @@ void Storage::commitStaged(Staged &staged, bool synced)
         staged.settled(outcome);
     else if (outcome == AtomicWrite::Outcome::Stale)
         mergeStale(staged);
+    // Those it superseded: made again with it by the merge, else as it went; not durable
+    // when its round was refused.
+    AtomicWrite::Outcome carried = outcome;
+    if (outcome == AtomicWrite::Outcome::Stale && !staged.settled)
+        carried = AtomicWrite::Outcome::Written;
+    if (carried == AtomicWrite::Outcome::Written && m_stagedRoundRefused)
+        carried = AtomicWrite::Outcome::Failed;
+    for (const Settled &settled : staged.carried)
+        settled(carried);
 }
 
 void Storage::settleStaged(const QString &path)
@@ -410,6 +469,8 @@ void Storage::settleStaged(const QString &path)
             // Its writer puts his change onto what the other writer leaves (a later tick).
             staged.file->cancel();
             staged.settled(AtomicWrite::Outcome::Stale);
+            for (const Settled &carried : staged.carried)
+                carried(AtomicWrite::Outcome::Stale);
             return;
         }
         // Its round may still be syncing a copy of the descriptor: the writer finds it in

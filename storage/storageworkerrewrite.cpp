@@ -81,7 +81,7 @@ Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray 
             after->applied = true;
             m_onWorker.remove(after);
             if (after->settled)
-                after->settled(AtomicWrite::Outcome::Written);
+                parkSuperseded(path, std::move(after->settled));
         } else {
             job->after = std::move(after);
         }
@@ -125,6 +125,7 @@ void Storage::place(WorkerRewrite &job, SyncRound &round)
     std::optional<Stamp> written;
     QString reason;
     int replacedFd = -1;
+    qint64 replacedFrom = 0;
     // Made over an earlier one's view: over what that one put in place, else over what
     // it was made over (its bytes are in this one's).
     if (const WorkerRewrite *before = job.after.get(); before && from) {
@@ -148,7 +149,7 @@ void Storage::place(WorkerRewrite &job, SyncRound &round)
     }
     outcome =
         from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
-                                      &replacedFd, &round)
+                                      &replacedFd, &round, &replacedFrom)
              : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
     // The new file under its name (the rename changed its change time): the version a
     // rewrite made over this one's bytes expects. Found changed already (an append through
@@ -171,6 +172,7 @@ void Storage::place(WorkerRewrite &job, SyncRound &round)
         job.placed = placed;
         job.reason = reason;
         job.replacedFd = replacedFd;
+        job.replacedFrom = replacedFrom;
         job.usedFrom = from;
         job.usedBase = base;
         job.state = WorkerRewrite::Placed;
@@ -223,10 +225,8 @@ bool Storage::applyWorkerRewrite(const WorkerJob &job)
     }
     m_fresh.advance(job->path);
     const bool later = latestOnWorker(job->path) != nullptr;
-    if (job->replacedFd >= 0) {
-        const qint64 size = job->usedFrom && *job->usedFrom ? (*job->usedFrom)->size : 0;
-        watchReplaced(job->path, job->replacedFd, size);
-    }
+    if (job->replacedFd >= 0)
+        watchReplaced(job->path, job->replacedFd, job->replacedFrom);
     bool ok = true;
     switch (outcome) {
     case AtomicWrite::Outcome::Written:
