@@ -47,7 +47,7 @@ public:
     const QString &path() const { return m_path; }
 
 private:
-    friend class Storage;
+    friend class StorageCache;
 
     QString m_path;
     std::shared_ptr<quint64> m_freshness;
