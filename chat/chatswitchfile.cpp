@@ -11,7 +11,8 @@ namespace {
 QStringList switchLines()
 {
     thread_local TextFile::Handle file(ChatSwitch::FilePath);
-    return TextFile::readLines(file);
+    thread_local TextFile::WhileUnchanged<QStringList> lines;
+    return lines.of(file, [] { return TextFile::readLines(file); });
 }
 
 } // namespace

@@ -214,8 +214,15 @@ QString groupFilePath(const QString &group)
 QString commonGroupText()
 {
     thread_local TextFile::Handle exact(filePathOf(CommonGroup));
-    if (TextFile::readState(exact) != TextFile::ReadState::Missing)
-        return TextFile::readAll(exact);
+    // Asked for every message: read once per version of the file while it is there.
+    thread_local TextFile::WhileUnchanged<std::optional<QString>> kept;
+    const std::optional<QString> &text = kept.of(exact, [] {
+        if (TextFile::readState(exact) == TextFile::ReadState::Missing)
+            return std::optional<QString>();
+        return std::optional<QString>(TextFile::readAll(exact));
+    });
+    if (text)
+        return *text;
     return TextFile::readAll(groupFilePath(CommonGroup));
 }
 

@@ -8,15 +8,13 @@
 CommandOptions CommandOptions::load()
 {
     thread_local TextFile::Handle file(FilePath);
-    const QString text = TextFile::readAll(file);
-    if (text.isEmpty()) {
-        // The defaults hold for this read whether or not they could be stored.
-        (void)TextFile::writeLines(FilePath, {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("1")});
-        return {};
-    }
-    // Read for every message: parsed once per version of the text.
-    thread_local TextFile::PerVersion<QString, CommandOptions> parsed;
-    return parsed.of(text, [](const QString &text) {
+    // Read for every message: read and parsed once per version of the file; none while
+    // it is missing or empty.
+    thread_local TextFile::WhileUnchanged<std::optional<CommandOptions>> parsed;
+    const std::optional<CommandOptions> &options = parsed.of(file, [] {
+        const QString text = TextFile::readAll(file);
+        if (text.isEmpty())
+            return std::optional<CommandOptions>();
         const QStringList lines = TextFile::splitLines(text);
         auto isOne = [&lines](int index) {
             return index < lines.size() && VbValues::holdsNumber(lines.at(index), 1);
@@ -25,8 +23,13 @@ CommandOptions CommandOptions::load()
         options.upperCase = isOne(0);
         options.joint = isOne(1);
         options.trim = isOne(2);
-        return options;
+        return std::optional<CommandOptions>(options);
     });
+    if (options)
+        return *options;
+    // The defaults hold for this read whether or not they could be stored.
+    (void)TextFile::writeLines(FilePath, {QStringLiteral("0"), QStringLiteral("2"), QStringLiteral("1")});
+    return {};
 }
 
 namespace {

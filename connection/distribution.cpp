@@ -2,6 +2,7 @@
 
 #include "core/clock.h"
 #include "core/datetexts.h"
+#include "core/programfolder.h"
 #include "core/textencoding.h"
 #include "files/distributionlist.h"
 #include "storage/atomicwrite.h"
@@ -221,7 +222,13 @@ void BotDistribution::ActivityList::follow()
 {
     ActivityList &activity = *this;
     const quint64 generation = TextFile::storageGeneration();
-    const QString path = TextFile::filePath(BotDistribution::ActivityFile);
+    // Followed for every message: its path is resolved once a program folder.
+    thread_local quint64 folder = 0;
+    thread_local QString path;
+    if (folder != ProgramFolder::generation()) {
+        folder = ProgramFolder::generation();
+        path = TextFile::filePath(BotDistribution::ActivityFile);
+    }
     if (activity.loaded && (activity.path != path || activity.generation != generation)) {
         // Another program folder: what waits goes to the folder it was made for.
         if (activity.pending && activity.generation == generation)
@@ -431,8 +438,13 @@ const AssignmentIndex &assignmentIndex()
     thread_local quint64 indexedSerial = 0;
     thread_local qsizetype indexedCount = 0;
     thread_local std::optional<AssignmentIndex> index;
+    // What the index was made from, while the file stays that version: nothing read.
+    thread_local FileHandle::Held held;
+    if (index && TextFile::stillHolds(file, held))
+        return *index;
     quint64 serial = 0;
     const QStringList lines = TextFile::readLines(file, &serial);
+    held = TextFile::held(file);
     // A new user's line is added at the end: the lines indexed before are not read again,
     // and what was read costs the same with any number of users.
     qsizetype from = 0;

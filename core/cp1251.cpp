@@ -58,14 +58,15 @@ QString decode(QByteArrayView bytes)
     return text;
 }
 
-QByteArray encode(QStringView text)
+qsizetype encodeInto(QStringView text, char *out)
 {
-    // Written in place: a text may be megabytes.
-    QByteArray bytes(text.size(), Qt::Uninitialized);
-    char *out = bytes.data();
     qsizetype n = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        if (c.unicode() < 0x80) { // most of a line: digits, Latin, punctuation
+            out[n++] = char(c.unicode());
+            continue;
+        }
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
             out[n++] = '?';
             ++i;
@@ -74,7 +75,26 @@ QByteArray encode(QStringView text)
         const auto byte = toByte(c);
         out[n++] = byte ? char(*byte) : '?';
     }
-    bytes.truncate(n);
+    return n;
+}
+
+qsizetype encodedSize(QStringView text)
+{
+    qsizetype n = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            --n;
+            ++i;
+        }
+    }
+    return n;
+}
+
+QByteArray encode(QStringView text)
+{
+    // Written in place: a text may be megabytes.
+    QByteArray bytes(text.size(), Qt::Uninitialized);
+    bytes.truncate(encodeInto(text, bytes.data()));
     return bytes;
 }
 

@@ -20,6 +20,10 @@ std::optional<quint8> toByte(QChar c);
 QString decode(QByteArrayView bytes);
 // Characters the code page cannot hold become '?' (a surrogate pair becomes one '?').
 QByteArray encode(QStringView text);
+// The same written at out, which has room for text.size() bytes; the bytes written.
+qsizetype encodeInto(QStringView text, char *out);
+// The bytes encode() gives, counted without them.
+qsizetype encodedSize(QStringView text);
 
 // True when encode() would keep every character.
 bool canEncode(QStringView text);

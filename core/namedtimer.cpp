@@ -32,6 +32,13 @@ void NamedTimer::setEnabled(bool enabled)
     restart();
 }
 
+void NamedTimer::start(int ms)
+{
+    m_interval = qMax(0, ms);
+    m_enabled = true;
+    restart();
+}
+
 void NamedTimer::setCountsToDueTime(bool on)
 {
     if (on == m_dueTime)

@@ -37,6 +37,8 @@ public:
 
     bool isEnabled() const { return m_enabled; }
     void setEnabled(bool enabled);
+    // setInterval(ms) and setEnabled(true) with one restart of the countdown.
+    void start(int ms);
 
     // A timer armed for a due time (an answer's delay) must never tick early: it keeps to
     // the millisecond whatever its interval, and a timer event that still comes before the

@@ -112,7 +112,9 @@ QString resolveUnder(const QString &base, const QString &programPath)
 
 quint64 ProgramFolder::generation()
 {
-    home(); // a folder taken on first use is a change too
+    // Asked before every handle's read: no copy of the folder's name.
+    if (g_home.isEmpty())
+        home(); // a folder taken on first use is a change too
     return g_generation;
 }
 

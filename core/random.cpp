@@ -46,7 +46,16 @@ int SystemRandom::bounded(int n)
 {
     if (n < 1)
         return 0;
-    return threadGenerator().bounded(n);
+    // Drawn a block at a time (a cookie asks for eight), each scaled to 0..n-1 as
+    // QRandomGenerator::bounded() scales its draw.
+    constexpr qsizetype Block = 32;
+    thread_local std::array<quint32, Block> drawn{};
+    thread_local qsizetype next = Block;
+    if (next == Block) {
+        threadGenerator().fillRange(drawn.data(), Block);
+        next = 0;
+    }
+    return int((quint64(drawn[size_t(next++)]) * quint64(n)) >> 32);
 }
 
 double SystemRandom::unit()

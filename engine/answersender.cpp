@@ -61,38 +61,77 @@ void AnswerSender::queueAnswer(int slot, const QString &toUin, const QString &te
     // An answer no outbox would take is not kept either.
     if (text.size() > MaxWaitingCharactersPerUser)
         return;
+    // A lone answer needs no count: nothing of its recipient waits before it.
+    Unstarted *waiting = nullptr;
     const QPair<int, QString> key(slot, toUin);
-    Unstarted &waiting = m_unstarted[key];
-    for (qsizetype i = 0; (waiting.texts >= MaxWaitingPerUser ||
-                           waiting.characters + text.size() > MaxWaitingCharactersPerUser) &&
-                          i < m_queue.size();
-         ++i) {
-        const Pending &answer = m_queue.at(i);
-        if (answer.slot == slot && answer.toUin == toUin && answer.partNo == 0) {
-            --waiting.texts;
-            waiting.characters -= answer.text.size();
-            release(answer.text);
-            m_queue.removeAt(i--);
+    if (m_queue.isEmpty()) {
+        forgetCounts();
+    } else {
+        countUnstarted();
+        waiting = &m_unstarted[key];
+        for (qsizetype i = 0; (waiting->texts >= MaxWaitingPerUser ||
+                               waiting->characters + text.size() > MaxWaitingCharactersPerUser) &&
+                              i < m_queue.size();
+             ++i) {
+            const Pending &answer = m_queue.at(i);
+            if (answer.slot == slot && answer.toUin == toUin && answer.partNo == 0) {
+                --waiting->texts;
+                waiting->characters -= answer.text.size();
+                release(answer.text);
+                m_queue.removeAt(i--);
+            }
         }
     }
     // What waits here counts with what waits in the outboxes: past their bound together
     // the answer is not kept.
     if (m_budget && !m_budget->fits(text)) {
-        if (waiting.texts <= 0)
+        if (waiting && waiting->texts <= 0)
             m_unstarted.remove(key);
         return;
     }
     if (m_budget)
         m_budget->hold(text);
     const qint64 now = m_clock();
+    const bool alone = m_queue.isEmpty();
     m_queue.append({slot, toUin, text, 0, 0, intervalMs, now + intervalMs});
-    ++waiting.texts;
-    waiting.characters += text.size();
+    if (waiting) {
+        ++waiting->texts;
+        waiting->characters += text.size();
+    }
+    if (alone) {
+        // The one answer: the timer counts down to it, no queue to look over.
+        m_timer.start(intervalMs);
+        m_armedForMs = now + intervalMs;
+        return;
+    }
     // A timer already counting down to an earlier answer keeps its countdown; only an
     // answer due sooner needs the queue looked over.
     if (m_timer.isEnabled() && m_armedForMs >= 0 && m_armedForMs <= now + intervalMs)
         return;
     arm(now);
+}
+
+void AnswerSender::countUnstarted()
+{
+    if (m_counted)
+        return;
+    m_unstarted.clear();
+    for (const Pending &answer : std::as_const(m_queue)) {
+        if (answer.partNo != 0)
+            continue;
+        Unstarted &waiting = m_unstarted[QPair<int, QString>(answer.slot, answer.toUin)];
+        ++waiting.texts;
+        waiting.characters += answer.text.size();
+    }
+    m_counted = true;
+}
+
+void AnswerSender::forgetCounts()
+{
+    if (m_queue.size() > 1)
+        return;
+    m_unstarted.clear();
+    m_counted = false;
 }
 
 void AnswerSender::arm(qint64 now)
@@ -128,8 +167,7 @@ void AnswerSender::arm(qint64 now)
     if (m_timer.isEnabled() && m_armedForMs >= 0 && m_armedForMs <= earliest)
         return;
     // An interval of 0 would never tick.
-    m_timer.setInterval(int(std::max<qint64>(1, earliest - now)));
-    m_timer.setEnabled(true);
+    m_timer.start(int(std::max<qint64>(1, earliest - now)));
     m_armedForMs = earliest;
 }
 
@@ -139,6 +177,18 @@ void AnswerSender::sendDueAnswers()
     // it, see NamedTimer::setCountsToDueTime()); a tick called by hand stands for it.
     const qint64 now = std::max(m_clock(), m_armedForMs);
     m_armedForMs = -1;
+    if (m_textSend && m_queue.size() == 1 && m_queue.front().dueMs <= now) {
+        // The one answer, due: handed over whole, nothing to look over before or after.
+        const Pending answer = m_queue.takeFirst();
+        forgetCounts();
+        m_timer.setEnabled(false);
+        m_textSend(answer.text,
+                   TextHandOver{answer.slot, answer.toUin, answer.toUin, 0, answer.intervalMs, true});
+        release(answer.text);
+        Q_EMIT partSent(answer.slot, answer.toUin, answer.text);
+        // Answers queued while it went armed the timer themselves.
+        return;
+    }
     // Work on a snapshot: a send may not re-enter, but the queue must stay consistent.
     QList<Pending> queue = std::exchange(m_queue, {});
     QList<Pending> rest;
@@ -156,7 +206,7 @@ void AnswerSender::sendDueAnswers()
         const bool first = answer.partNo == 0;
         if (first) {
             // It starts going out: no longer among the recipient's unstarted answers.
-            const auto unstarted = m_unstarted.find(key);
+            const auto unstarted = m_counted ? m_unstarted.find(key) : m_unstarted.end();
             if (unstarted != m_unstarted.end()) {
                 unstarted->characters -= answer.text.size();
                 if (--unstarted->texts <= 0)
@@ -193,6 +243,7 @@ void AnswerSender::sendDueAnswers()
     // Answers queued while sending go after the ones still in progress.
     rest.append(m_queue);
     m_queue = std::move(rest);
+    forgetCounts();
     m_timer.setEnabled(false);
     arm(m_clock());
 }

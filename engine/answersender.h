@@ -109,6 +109,9 @@ private:
     };
 
     void arm(qint64 now);
+    // The unstarted answers are counted only while more than one answer waits.
+    void countUnstarted();
+    void forgetCounts();
     void release(const QString &text);
 
     NamedTimer &m_timer;
@@ -125,4 +128,5 @@ private:
         qsizetype characters = 0;
     };
     QHash<QPair<int, QString>, Unstarted> m_unstarted;
+    bool m_counted = false;
 };

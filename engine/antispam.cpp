@@ -25,9 +25,9 @@ TextFile::Handle &passed()
 AntiSpam::Settings AntiSpam::settings()
 {
     thread_local TextFile::Handle file(SettingsPath);
-    // Read for every message: parsed once per version of the text.
-    thread_local TextFile::PerVersion<QString, Settings> parsed;
-    return parsed.of(TextFile::readAll(file), &AntiSpam::parse);
+    // Read for every message: read and parsed once per version of the file.
+    thread_local TextFile::WhileUnchanged<Settings> parsed;
+    return parsed.of(file, [] { return parse(TextFile::readAll(file)); });
 }
 
 AntiSpam::Settings AntiSpam::parse(const QString &text)

@@ -3,6 +3,7 @@
 #include "files/startupsound.h"
 #include "platform/sound.h"
 #include "storage/generalsettings.h"
+#include "storage/textfile.h"
 
 EventSounds::EventSounds(Sound *sound)
     : m_sound(sound)
@@ -11,6 +12,10 @@ EventSounds::EventSounds(Sound *sound)
 QString EventSounds::soundFile(int kind)
 {
     const Settings settings = Settings::read();
+    // Asked for every message: whether sounds play is looked up once a version of the settings.
+    thread_local TextFile::PerVersion<QString, bool> on;
+    if (!on.of(settings.text(), [&settings](const QString &) { return settings.soundsOn(); }))
+        return {};
     return kind == NewMessage ? StartupSound::messageFile(settings) : StartupSound::file(settings);
 }
 

@@ -24,12 +24,13 @@ QString Vote::voteText(const Definition &definition)
 
 StageOutcome Vote::handleVote(MessageState &state)
 {
+    // Without a vote nobody's list is looked at.
+    const std::optional<Definition> vote = definition();
+    if (!vote)
+        return StageOutcome::Continue;
     // Whole lines: 123 is not 1234.
     thread_local TextFile::Handle voters(VotersPath);
     if (TextFile::readLines(voters).contains(state.senderUin))
-        return StageOutcome::Continue;
-    const std::optional<Definition> vote = definition();
-    if (!vote)
         return StageOutcome::Continue;
 
     const QString answer = VbValues::upperCase(state.messageText);

@@ -13,14 +13,16 @@ AdminContactFile::Contents AdminContactFile::parse(const QString &text)
 AdminContactFile::Contents AdminContactFile::read()
 {
     thread_local TextFile::Handle file(FilePath);
-    const QStringList lines = TextFile::readLines(file);
-    if (!lines.isEmpty() && !VbValues::isNumber(lines.at(0)))
-        TextFile::reportBadLine(FilePath, 1, TextFile::notANumber(lines.at(0)));
-    else if (!lines.value(1).isEmpty() && !VbValues::isNumber(lines.at(1)))
-        TextFile::reportBadLine(FilePath, 2, TextFile::notANumber(lines.at(1)));
-    // Read for every message: parsed once per version of the text.
-    thread_local TextFile::PerVersion<QString, Contents> parsed;
-    return parsed.of(TextFile::readAll(file), &AdminContactFile::parse);
+    // Read for every message: read and parsed once per version of the file.
+    thread_local TextFile::WhileUnchanged<Contents> parsed;
+    return parsed.of(file, [] {
+        const QStringList lines = TextFile::readLines(file);
+        if (!lines.isEmpty() && !VbValues::isNumber(lines.at(0)))
+            TextFile::reportBadLine(FilePath, 1, TextFile::notANumber(lines.at(0)));
+        else if (!lines.value(1).isEmpty() && !VbValues::isNumber(lines.at(1)))
+            TextFile::reportBadLine(FilePath, 2, TextFile::notANumber(lines.at(1)));
+        return parse(TextFile::readAll(file));
+    });
 }
 
 QString AdminContactFile::format(const Contents &contents)

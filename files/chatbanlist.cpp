@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 const QString &separator()
@@ -145,18 +147,19 @@ bool ChatBanList::isBanned(const QString &number)
     if (number.isEmpty())
         return false;
     thread_local TextFile::Handle file(FilePath);
-    const QString text = TextFile::readAll(file);
     const QString &sep = separator();
     // A number that could run into a separator is looked for in the text itself.
-    if (number.contains(QLatin1Char(':')) || number.contains(QLatin1Char('^')))
-        return text.contains(sep + number + sep);
+    if (std::any_of(number.cbegin(), number.cend(),
+                    [](QChar c) { return c == QLatin1Char(':') || c == QLatin1Char('^'); }))
+        return TextFile::readAll(file).contains(sep + number + sep);
     // Asked for every message: what stands between each separator and the next one is
-    // gathered once per version of the text. A number without ':' or '^' stands between
+    // gathered once per version of the file. A number without ':' or '^' stands between
     // two separators exactly when it is such a piece.
-    thread_local TextFile::PerVersion<QString, QSet<QString>> pieces;
+    thread_local TextFile::WhileUnchanged<QSet<QString>> pieces;
     return pieces
-        .of(text,
-            [&sep](const QString &text) {
+        .of(file,
+            [&sep] {
+                const QString text = TextFile::readAll(file);
                 QSet<QString> found;
                 // Every separator, overlapping ones too (":^:^:" holds two).
                 for (qsizetype at = TextFile::find(text, sep); at >= 0;

@@ -50,15 +50,15 @@ QString GroupNumbers::groupOf(const QString &uin)
 {
     // Asked for every message: each number's group (its last line counts) is gathered
     // once per version of the lines.
-    thread_local TextFile::PerVersion<QStringList, QHash<QString, QString>> index;
     thread_local TextFile::Handle file(FilePath);
+    thread_local TextFile::WhileUnchanged<QHash<QString, QString>> index;
     return index
-        .of(TextFile::readLines(file),
-            [](const QStringList &lines) {
+        .of(file,
+            [] {
                 QHash<QString, QString> groups;
-                forEachLine(lines, [&groups](const QString &number, const QString &group) {
-                    groups.insert(number, group);
-                });
+                forEachLine(
+                    TextFile::readLines(file),
+                    [&groups](const QString &number, const QString &group) { groups.insert(number, group); });
                 return groups;
             })
         .value(uin);

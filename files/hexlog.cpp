@@ -85,7 +85,13 @@ QByteArray entry(QByteArrayView bytes)
 
 bool append(QByteArrayView bytes)
 {
-    const QString path = ProgramFolder::path(FileName);
+    // Every chunk: the path is resolved once a program folder.
+    thread_local quint64 folder = 0;
+    thread_local QString path;
+    if (folder != ProgramFolder::generation()) {
+        folder = ProgramFolder::generation();
+        path = ProgramFolder::path(FileName);
+    }
     if (path.isEmpty())
         return false;
     Batch &b = batch();
@@ -119,7 +125,7 @@ bool append(QByteArrayView bytes)
         b.bytes.reserve(64 * 1024);
         auto token = std::make_shared<int>(0);
         b.registered = token;
-        TextFile::defer(file, [path, token = std::move(token)] { write(path); });
+        TextFile::defer(file, [path = path, token = std::move(token)] { write(path); });
         if (b.registered.expired()) {
             // Another writer's work holds the path: ours goes at once.
             appendEntry(b.bytes, bytes);

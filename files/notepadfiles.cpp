@@ -22,7 +22,8 @@ namespace NotepadFiles {
 bool isOn()
 {
     thread_local TextFile::Handle file(SwitchPath);
-    return VbValues::holdsNumber(TextFile::firstLine(file), 1);
+    thread_local TextFile::WhileUnchanged<bool> on;
+    return on.of(file, [] { return VbValues::holdsNumber(TextFile::firstLine(file), 1); });
 }
 
 TextFile::Result setOn(bool on)

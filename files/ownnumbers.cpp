@@ -69,9 +69,9 @@ bool isOwn(QStringView number)
     if (loggedIn().contains(*uin))
         return true;
     // Asked for every message: parsed once per version of the list.
-    thread_local TextFile::PerVersion<QStringList, QSet<qint64>> listed;
     thread_local TextFile::Handle file(DistributionList::FilePath);
-    return listed.of(TextFile::readLines(file), listedNumbers).contains(*uin);
+    thread_local TextFile::WhileUnchanged<QSet<qint64>> listed;
+    return listed.of(file, [] { return listedNumbers(TextFile::readLines(file)); }).contains(*uin);
 }
 
 bool isBotNumber(QStringView number)

@@ -24,12 +24,14 @@ RedirectFile::Contents RedirectFile::parse(const QString &text)
 RedirectFile::Contents RedirectFile::read()
 {
     thread_local TextFile::Handle file(FilePath);
-    // Read for every message: parsed once per version of the text.
-    thread_local TextFile::PerVersion<QString, Contents> parsed;
-    const Contents contents = parsed.of(TextFile::readAll(file), &RedirectFile::parse);
-    if (!contents.mode.isEmpty() && !VbValues::isNumber(contents.mode))
-        TextFile::reportBadLine(FilePath, 2, TextFile::notANumber(contents.mode));
-    return contents;
+    // Read for every message: read and parsed once per version of the file.
+    thread_local TextFile::WhileUnchanged<Contents> parsed;
+    return parsed.of(file, [] {
+        Contents contents = parse(TextFile::readAll(file));
+        if (!contents.mode.isEmpty() && !VbValues::isNumber(contents.mode))
+            TextFile::reportBadLine(FilePath, 2, TextFile::notANumber(contents.mode));
+        return contents;
+    });
 }
 
 QString RedirectFile::format(const QString &target, bool answersToo)

@@ -28,12 +28,14 @@ SignatureFile::Contents SignatureFile::parse(const QString &text)
 SignatureFile::Contents SignatureFile::read()
 {
     thread_local TextFile::Handle file(FilePath);
-    const QStringList lines = TextFile::readLines(file);
-    if (!lines.isEmpty() && !VbValues::isNumber(lines.at(0)))
-        TextFile::reportBadLine(FilePath, 1, TextFile::notANumber(lines.at(0)));
-    // Read for every message: parsed once per version of the text.
-    thread_local TextFile::PerVersion<QString, Contents> parsed;
-    return parsed.of(TextFile::readAll(file), &SignatureFile::parse);
+    // Read for every message: read and parsed once per version of the file.
+    thread_local TextFile::WhileUnchanged<Contents> parsed;
+    return parsed.of(file, [] {
+        const QStringList lines = TextFile::readLines(file);
+        if (!lines.isEmpty() && !VbValues::isNumber(lines.at(0)))
+            TextFile::reportBadLine(FilePath, 1, TextFile::notANumber(lines.at(0)));
+        return parse(TextFile::readAll(file));
+    });
 }
 
 QString SignatureFile::format(const QString &separator, const QString &signatureText)

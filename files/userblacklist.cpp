@@ -51,11 +51,11 @@ bool UserBlacklist::isStanding(const Entry &entry, const QDate &today)
 std::optional<UserBlacklist::Entry> UserBlacklist::banOf(const QString &number)
 {
     thread_local TextFile::Handle file(FilePath);
-    const QStringList lines = TextFile::readLines(file);
     // Asked for every message: each number's first entry is gathered once per version of
-    // the lines.
-    thread_local TextFile::PerVersion<QStringList, QHash<QString, Entry>> index;
-    const QHash<QString, Entry> &first = index.of(lines, [](const QStringList &lines) {
+    // the file.
+    thread_local TextFile::WhileUnchanged<QHash<QString, Entry>> index;
+    const QHash<QString, Entry> &first = index.of(file, [] {
+        const QStringList lines = TextFile::readLines(file);
         QHash<QString, Entry> found;
         for (qsizetype n = 0; n < lines.size(); ++n) {
             if (lines.at(n).isEmpty())

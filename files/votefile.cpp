@@ -27,10 +27,14 @@ std::optional<Definition> parse(const QString &text)
 std::optional<Definition> read()
 {
     thread_local TextFile::Handle file(DefinitionPath);
-    const std::optional<Definition> vote = parse(TextFile::readAll(file));
-    if (vote && vote->options.isEmpty())
-        TextFile::reportBadLine(DefinitionPath, 1, TextFile::missingSeparator(ListFile::Separator));
-    return vote;
+    // Read for every message: read and parsed once per version of the file.
+    thread_local TextFile::WhileUnchanged<std::optional<Definition>> parsed;
+    return parsed.of(file, [] {
+        std::optional<Definition> vote = parse(TextFile::readAll(file));
+        if (vote && vote->options.isEmpty())
+            TextFile::reportBadLine(DefinitionPath, 1, TextFile::missingSeparator(ListFile::Separator));
+        return vote;
+    });
 }
 
 bool unstorable(const QString &text)

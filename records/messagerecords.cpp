@@ -45,8 +45,12 @@ QString Records::logLine(const MessageState &state)
     };
     static Built last;
     const QDateTime now = state.receivedAt.isValid() ? state.receivedAt : Clock::instance().now();
-    if (state.receivedAt.isValid() && last.at == now && last.uin == state.senderUin &&
-        last.text == state.messageText)
+    // The same message's texts are mostly the very strings the line was built from.
+    const auto same = [](const QString &kept, const QString &text) {
+        return kept.isSharedWith(text) || kept == text;
+    };
+    if (state.receivedAt.isValid() && same(last.uin, state.senderUin) && same(last.text, state.messageText) &&
+        last.at == now)
         return last.line;
     // One allocation for the whole line.
     QString line = DateTexts::dateText(now.date()) % QLatin1StringView(" - ") %
@@ -189,6 +193,7 @@ struct Membership
     QString filePath;
     std::optional<TextFile::Handle> handle; // of filePath: asked for every message
     std::optional<TextFile::Stamp> stamp;
+    FileHandle::Held held; // what the handle saw when the lines were last known current
     bool loaded = false;
     bool stopped = false;
     // The lines, as bytes: a number is ASCII in every code page a list file may have, so
@@ -206,12 +211,16 @@ struct Membership
             filePath = file.path;
             handle.emplace(file);
         }
-        const std::optional<TextFile::Stamp> now = TextFile::knownStamp(*handle);
-        if (!loaded || now != stamp) {
-            load(stopAtEmpty);
-            stamp = now;
-            // A stamp of this very moment could hide a second change: read next time too.
-            loaded = !now || TextFile::provesContent(file, *now);
+        // While the file is the version last looked at, not even its stamp is asked for.
+        if (!loaded || !TextFile::stillHolds(*handle, held)) {
+            const std::optional<TextFile::Stamp> now = TextFile::knownStamp(*handle);
+            if (!loaded || now != stamp) {
+                load(stopAtEmpty);
+                stamp = now;
+                // A stamp of this very moment could hide a second change: read next time too.
+                loaded = !now || TextFile::provesContent(file, *now);
+            }
+            held = loaded ? TextFile::held(*handle) : FileHandle::Held();
         }
         // The number as a list's line holds it, without a heap copy for each message.
         QVarLengthArray<char, 32> key(uin.size());
@@ -448,7 +457,14 @@ void logMessage(const MessageState &state)
 {
     // Journalled beside the log and folded in the background; the log stays newest
     // first at rest, byte for byte as one rewrite per message would leave it.
-    QByteArray bytes = Cp1251::encode(TextFile::entryLines(Records::logLine(state)));
-    bytes += "\r\n";
-    TextFile::prependLine(Records::MessageLogPath, bytes, TextFile::Option::OwnerOnly);
+    // Every message: the log's path is resolved once a program folder, and the line and
+    // its end are encoded into one buffer.
+    thread_local quint64 folder = 0;
+    thread_local TextFile::Absolute log;
+    if (folder != ProgramFolder::generation()) {
+        folder = ProgramFolder::generation();
+        log = {TextFile::filePath(Records::MessageLogPath)};
+    }
+    const QString line = TextFile::entryLines(Records::logLine(state)) % QLatin1StringView("\r\n");
+    TextFile::prependLine(log, Cp1251::encode(line), TextFile::Option::OwnerOnly);
 }

@@ -24,6 +24,10 @@ public:
     int desyncCount() const { return m_desyncs; }
 
 private:
+    // Takes the whole frames at the start of buffer into frames; how many bytes they and
+    // any junk dropped between them took.
+    qsizetype take(QByteArrayView buffer, QList<QByteArray> &frames);
+
     QByteArray m_buffer;
     int m_desyncs = 0;
 };

@@ -393,7 +393,7 @@ bool IcqSession::queueOn(int slot, const QString &text, const QString &toUin, Ou
     // Whole messages are checked now, so the caller hears of one that can never go; parts
     // always fit.
     const qsizetype size = form == Outbox::Form::Whole ? (length < 0 ? text.size() - from : length) : 0;
-    const QString refusal = MessageSender::refusal(Cp1251::encode(toUin).size(), size);
+    const QString refusal = MessageSender::refusal(Cp1251::encodedSize(toUin), size);
     if (!refusal.isEmpty()) {
         trace(QStringLiteral("message to %1 not sent: %2").arg(toUin, refusal));
         qCWarning(lcSession).noquote() << "message to" << toUin << "not sent:" << refusal;

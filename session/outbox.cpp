@@ -456,6 +456,19 @@ std::optional<Outbox::Message> Outbox::take(const MayGo &mayGo, qint64 nowMs)
     return std::nullopt;
 }
 
+quint64 Outbox::passedBy(Kind kind, const QString &toUin)
+{
+    if (kind == Kind::Probe)
+        return m_nextId++;
+    Lane &l = lane(kind);
+    // Nothing waits: long ago for all of them.
+    if (l.lastServed.size() > MaxRemembered)
+        l.lastServed.clear();
+    l.lastServed.insert(toUin, ++m_sends);
+    m_repliesSinceBulk = kind == Kind::Reply ? m_repliesSinceBulk + 1 : 0;
+    return m_nextId++;
+}
+
 template<typename Visit> void Outbox::forEachFree(const Queue &queue, Visit &&visit)
 {
     // One recipient's sequenced texts keep their order: only the first of them may be due.

@@ -190,6 +190,9 @@ public:
     // nowMs on the pace clock. Recipients mayGo refuses keep their place; nullopt when
     // nothing may go.
     std::optional<Message> take(const MayGo &mayGo = {}, qint64 nowMs = AnyTime);
+    // A text its owner sent at once, alone, without it ever waiting here (nothing waited):
+    // it takes its id, and its recipient his turn as served now, as if added and taken.
+    quint64 passedBy(Kind kind, const QString &toUin);
     // When, on the pace clock, the next text that waits for its spacing is due; -1 none.
     qint64 nextDueMs() const;
     // Puts back a message taken but not sent: it goes next (the last put back first).

@@ -374,17 +374,41 @@ void SessionSlot::sendPaced()
         if (TimeScale::programMs(login.deadline->remainingTime()) < want)
             login.deadline->start(TimeScale::machineMs(want));
     }
-    if (!pass.bytes.isEmpty() && !sessionSocket->sendData(pass.bytes)) {
+    write(pass, slotSequence, nextSequence);
+}
+
+bool SessionSlot::sendAlone(const SlotSender::Alone &alone)
+{
+    if (m_context->holdsWrites(number) || !sessionSocket)
+        return false;
+    const qint32 slotSequence = sequence;
+    const qint32 nextSequence = m_context->nextSequence();
+    SlotSender::Pass pass;
+    if (sender.takeAlone(pass, alone, m_context->paceNowMs(), sessionSocket->canSend(),
+                         phase == LoginPhase::SignedOn, [this] { return quint16(takeSequence()); }) == 0)
+        return false;
+    if (write(pass, slotSequence, nextSequence))
+        m_context->messageWritten(number, alone.toUin);
+    return true;
+}
+
+bool SessionSlot::write(SlotSender::Pass &pass, qint32 slotSequence, qint32 nextSequence)
+{
+    Context *const owner = m_context;
+    bool written = !pass.bytes.isEmpty();
+    if (written && !sessionSocket->sendData(pass.bytes)) {
         // Nothing left: the messages keep their places, the sequence and the pace their
         // state, and they wait for the next sign-on.
         sequence = slotSequence;
         owner->nextSequence() = nextSequence;
         sender.undo(pass);
         pass.messages.clear();
+        written = false;
     }
     sender.tellBacklog(noteNumber(), [owner](const QString &line) { owner->trace(line); });
     for (const Outbox::Message &message : std::as_const(pass.messages))
         owner->messageWritten(number, message.toUin);
+    return written;
 }
 
 void SessionSlot::queue(const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form,
@@ -402,6 +426,10 @@ void SessionSlot::queue(const QString &text, const QString &toUin, Outbox::Kind 
                           at = SlotSender::ageNowMs()](const QString &text, qsizetype from, qsizetype length,
                                                        const Outbox::Source &source) {
         if (!sessionSocket)
+            return;
+        // Nothing waits before a whole text: it goes now, without a place in the queue.
+        if (form != Outbox::Form::Merged && from == 0 && (length < 0 || length >= text.size()) &&
+            sendAlone(SlotSender::Alone{kind, form, toUin, text, at, source, spacing}))
             return;
         if (sender.outbox().add(kind, form, toUin, text, at, from, length, source, spacing) == 0) {
             sender.tellRefused(noteNumber(), toUin, source.cause.isEmpty() ? toUin : source.cause,

@@ -175,6 +175,11 @@ public:
     bool sendFrame(quint8 channel, const QByteArray &payload);
     // Writes what may go now, in the outbox's order; the pace timer waits for the rest.
     void sendPaced();
+    // A text nothing waits before, written at once (SlotSender::takeAlone()); false: it must wait.
+    bool sendAlone(const SlotSender::Alone &alone);
+    // Writes a pass in one call; a connection that refuses it gets it back in its places.
+    // Whether the connection took it.
+    bool write(SlotSender::Pass &pass, qint32 slotSequence, qint32 nextSequence);
     void queue(const QString &text, const QString &toUin, Outbox::Kind kind, Outbox::Form form,
                qsizetype from, qsizetype length, const Outbox::Source &source,
                const Outbox::Spacing &spacing);

@@ -1,7 +1,6 @@
 #include "session/slotsender.h"
 
 #include "core/clock.h"
-#include "core/cp1251.h"
 #include "core/timescale.h"
 #include "session/connectionlog.h"
 #include "session/messagesender.h"
@@ -59,21 +58,26 @@ qint64 SlotSender::spendIntervalMs() const
 double SlotSender::spentBy(const QString &toUin, qint64 nowMs) const
 {
     const auto it = m_spent.constFind(toUin);
-    if (it == m_spent.cend())
-        return 0;
+    return it == m_spent.cend() ? 0 : spentOf(*it, nowMs);
+}
+
+double SlotSender::spentOf(const Spend &spend, qint64 nowMs) const
+{
     const qint64 interval = spendIntervalMs();
     if (interval <= 0)
         return 0;
-    return std::max(0.0, it->sends - double(nowMs - it->atMs) / double(interval));
+    return std::max(0.0, spend.sends - double(nowMs - spend.atMs) / double(interval));
 }
 
 void SlotSender::noteSpent(const QString &toUin, qint64 nowMs)
 {
     if (m_spent.size() > 10000) {
         for (auto it = m_spent.begin(); it != m_spent.end();)
-            it = spentBy(it.key(), nowMs) <= 0 ? m_spent.erase(it) : std::next(it);
+            it = spentOf(*it, nowMs) <= 0 ? m_spent.erase(it) : std::next(it);
     }
-    m_spent.insert(toUin, Spend{spentBy(toUin, nowMs) + 1, nowMs});
+    // One look-up: a new recipient's entry starts with nothing spent.
+    Spend &spend = m_spent[toUin];
+    spend = Spend{spentOf(spend, nowMs) + 1, nowMs};
 }
 
 void SlotSender::measureBurst(qint64 nowMs)
@@ -99,12 +103,7 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
     pass.requestBefore = m_nextRequest;
     pass.returnedBefore = m_returned;
     pass.orderBefore = m_nextOrder;
-    pass.sentBefore = qsizetype(m_sent.size());
-    while (!m_sent.empty() &&
-           (qsizetype(m_sent.size()) > MostRemembered || nowMs - m_sent.front().sentMs > RememberMs)) {
-        m_sent.pop_front();
-        pass.sentBefore = std::max<qsizetype>(0, pass.sentBefore - 1);
-    }
+    forgetOldSent(nowMs, &pass);
     const auto add = [&](quint8 channel, const QByteArray &payload) {
         pass.bytes += frame(channel, payload);
         if (channel == ChannelSnac && payload.size() >= 4)
@@ -178,21 +177,75 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
         } else {
             order = m_nextOrder++;
         }
-        MessageSender::Payload payload = MessageSender::messagePayload(
-            MessageSender::randomCookie(), Cp1251::encode(message->toUin), Cp1251::encode(message->text));
-        if (!payload.ok()) {
-            toTrace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, payload.refusal));
-            continue;
-        }
         // Each message its own request id, so a refusal names the message it refuses.
         const quint32 requestId = messageRequestId(m_nextRequest);
+        QByteArray payload;
+        if (QString refusal;
+            !MessageSender::appendPayload(payload, requestId, message->toUin, message->text, &refusal)) {
+            toTrace(QStringLiteral("message to %1 not sent: %2").arg(message->toUin, refusal));
+            continue;
+        }
         m_nextRequest = m_nextRequest >= 0x7FFF ? 1 : m_nextRequest + 1;
-        qToBigEndian<quint32>(requestId, payload.data.data() + 6);
-        add(ChannelSnac, payload.data);
+        add(ChannelSnac, payload);
         m_sent.push_back(Sent{requestId, nowMs, order, *message});
         pass.messages.append(*message);
     }
     return pass;
+}
+
+quint64 SlotSender::takeAlone(Pass &pass, const Alone &alone, qint64 nowMs, bool open, bool messagesMayGo,
+                              const Sequence &sequence)
+{
+    // Only what the outbox would let go at once, as it is, in one message.
+    if (alone.kind != Outbox::Kind::Reply ||
+        (alone.form != Outbox::Form::Whole && alone.form != Outbox::Form::Marked) ||
+        alone.text.size() > Outbox::PartLength || alone.toUin.size() > 255 ||
+        (alone.form == Outbox::Form::Marked && alone.spacing.notBeforeMs > nowMs))
+        return 0;
+    // Nothing waits before it: no frame, no message, no refused message to go again.
+    if (!open || !messagesMayGo || m_holdMessages || m_outbox.hasFrames() || m_outbox.hasMessages() ||
+        !m_returned.empty() || !m_outbox.budget().fits(alone.text))
+        return 0;
+    bool shared = false;
+    if (m_pacer.isActive()) {
+        if (inFlightWaitMs(nowMs) > 0 || m_pacer.waitMs(MessageFamily, MessageSubtype, nowMs) > 0)
+            return 0;
+        if (spendIntervalMs() > 0) {
+            if (m_burst < 0)
+                measureBurst(nowMs);
+            if (spentBy(alone.toUin, nowMs) >= std::max(1, m_burst / BurstShareDivisor))
+                return 0;
+            shared = true;
+        }
+    }
+    pass.pacerBefore = m_pacer;
+    pass.requestBefore = m_nextRequest;
+    pass.orderBefore = m_nextOrder;
+    forgetOldSent(nowMs, &pass);
+    const quint32 requestId = messageRequestId(m_nextRequest);
+    // Its length fits by the checks above: it cannot be refused.
+    if (!MessageSender::appendFrame(pass.bytes, sequence(), requestId, alone.toUin, alone.text))
+        return 0;
+    m_nextRequest = m_nextRequest >= 0x7FFF ? 1 : m_nextRequest + 1;
+    m_pacer.noteSent(MessageFamily, MessageSubtype, nowMs);
+    if (shared)
+        noteSpent(alone.toUin, nowMs);
+    const QString cause = alone.source.cause.isEmpty() ? alone.toUin : alone.source.cause;
+    const quint64 id = m_outbox.passedBy(alone.kind, alone.toUin);
+    // Remembered for a refusal and for undo(); not listed in the pass, which has but the one.
+    m_sent.push_back(Sent{requestId, nowMs, m_nextOrder++,
+                          Outbox::Message{alone.kind, alone.toUin, alone.text, alone.queuedMs, id, cause}});
+    return id;
+}
+
+void SlotSender::forgetOldSent(qint64 nowMs, Pass *pass)
+{
+    pass->sentBefore = qsizetype(m_sent.size());
+    while (!m_sent.empty() &&
+           (qsizetype(m_sent.size()) > MostRemembered || nowMs - m_sent.front().sentMs > RememberMs)) {
+        m_sent.pop_front();
+        pass->sentBefore = std::max<qsizetype>(0, pass->sentBefore - 1);
+    }
 }
 
 qint64 SlotSender::inFlightWaitMs(qint64 nowMs) const
@@ -209,10 +262,12 @@ void SlotSender::undo(const Pass &pass)
     m_nextRequest = pass.requestBefore;
     m_returned = pass.returnedBefore;
     m_nextOrder = pass.orderBefore;
-    while (qsizetype(m_sent.size()) > pass.sentBefore)
+    // What the pass wrote is what it added to the sent: back in the outbox, the last put
+    // back first, so they go again in their order.
+    while (qsizetype(m_sent.size()) > pass.sentBefore) {
+        m_outbox.putBack(m_sent.back().message);
         m_sent.pop_back();
-    for (auto it = pass.messages.crbegin(); it != pass.messages.crend(); ++it)
-        m_outbox.putBack(*it);
+    }
 }
 
 bool SlotSender::refused(quint32 requestId, quint16 family, quint16 subtype, qint64 nowMs)

@@ -75,6 +75,26 @@ public:
     // Takes what may go now: the session's own frames (void when the connection is not
     // open), then, when messagesMayGo, the messages.
     Pass take(qint64 nowMs, bool open, bool messagesMayGo, const Frame &frame, const Trace &toTrace);
+    // A text given to go out now, as the outbox would take it (Outbox::add()).
+    struct Alone
+    {
+        Outbox::Kind kind = Outbox::Kind::Reply;
+        Outbox::Form form = Outbox::Form::Whole;
+        const QString &toUin;
+        const QString &text;
+        qint64 queuedMs = 0;
+        const Outbox::Source &source;
+        const Outbox::Spacing &spacing;
+    };
+    // The next frame's sequence number, taken only for a frame that is written.
+    using Sequence = std::function<quint16()>;
+    // A reply that goes as one message when nothing waits before it on the connection and
+    // the class and the recipient's share let one go now skips the outbox's queue: its
+    // frame is written into pass (empty) at once, with the id and cause the outbox would
+    // give it, paced and remembered for a refusal and for undo() as take() does, but not
+    // listed in pass.messages. Its id; 0: it must wait, and nothing changed.
+    quint64 takeAlone(Pass &pass, const Alone &alone, qint64 nowMs, bool open, bool messagesMayGo,
+                      const Sequence &sequence);
     // The connection refused the pass: the pace as before it, the messages back in their places.
     void undo(const Pass &pass);
     // The server refused the SNAC of this request id (of the family and subtype) for its
@@ -126,9 +146,13 @@ private:
         qint64 atMs = 0;
     };
     double spentBy(const QString &toUin, qint64 nowMs) const;
+    double spentOf(const Spend &spend, qint64 nowMs) const;
     void noteSpent(const QString &toUin, qint64 nowMs);
     qint64 spendIntervalMs() const;
     void measureBurst(qint64 nowMs);
+    // Forgets the sent messages too old or too many to be refused, noting for undo() how
+    // many of the rest were there before the pass.
+    void forgetOldSent(qint64 nowMs, Pass *pass);
     void log(const QString &line);
 
     SessionRecords *m_records = nullptr;

@@ -2,6 +2,7 @@
 
 #include "storage/fileio.h"
 #include "storage/leftovers.h"
+#include "storage/linemerge.h"
 #include "storage/problemreports.h"
 #include "storage/rewritejournal.h"
 #include "storage/syncround.h"
@@ -238,22 +239,24 @@ mode_t creationMask()
 }
 
 // Bytes written to the file of fd past size (by another program that found it under its
-// name for a moment) are appended to the file at target.
-void takeAppendedTo(int fd, qint64 size, const QByteArray &target)
+// name for a moment) are appended to the file at target. The size up to which it was
+// taken in.
+qint64 takeAppendedTo(int fd, qint64 size, const QByteArray &target)
 {
     struct stat st
     {
     };
     if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_size <= size)
-        return;
+        return size;
     QByteArray late(st.st_size - size, Qt::Uninitialized);
     if (!FileIo::preadAll(fd, late.data(), late.size(), size))
-        return;
+        return size;
     const int to = ::open(target.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (to < 0)
-        return;
-    (void)FileIo::writeAll(to, late.constData(), late.size());
+        return size;
+    const bool ok = FileIo::writeAll(to, late.constData(), late.size());
     ::close(to);
+    return ok ? qint64(st.st_size) : size;
 }
 
 bool readThrough(int fd, QByteArray &out)
@@ -265,6 +268,62 @@ bool readThrough(int fd, QByteArray &out)
         return false;
     out.resize(qsizetype(st.st_size));
     return FileIo::preadAll(fd, out.data(), out.size(), 0);
+}
+
+// The first size bytes of the file of fd.
+bool readPart(int fd, qint64 size, QByteArray &out)
+{
+    out.resize(qsizetype(size));
+    return fd >= 0 && FileIo::preadAll(fd, out.data(), out.size(), 0);
+}
+
+bool readFile(const QByteArray &path, QByteArray &out, struct stat *st = nullptr)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat own
+    {
+    };
+    const bool ok = ::fstat(fd, st ? st : &own) == 0 && readThrough(fd, out);
+    ::close(fd);
+    return ok;
+}
+
+// The file a rename took out of the name (at temp) was another program's version made
+// over base, his save just before the rename: what it changed goes onto the file there
+// now rather than away (where the change is found; else his version there stands).
+void keepDisplaced(const QByteArray &temp, const QByteArray &base, const QByteArray &target)
+{
+    QByteArray displaced;
+    QByteArray there;
+    struct stat st
+    {
+    };
+    if (!readFile(temp, displaced) || !readFile(target, there, &st) || !S_ISREG(st.st_mode))
+        return;
+    const std::optional<QByteArray> merged = LineMerge::apply(base, displaced, there);
+    if (!merged || *merged == there)
+        return;
+    NewFile again;
+    QString ignored;
+    std::optional<FileStamp> put;
+    const std::optional<FileStamp> version = FileStamp::fromStat(st);
+    if (again.open(QFile::decodeName(target), false, &ignored) && again.write(*merged))
+        (void)again.commit(&version, &put, &ignored);
+}
+
+// Whether the file at target holds the change from base to mine (taken back out of it,
+// the change is found there).
+bool holdsChange(const QByteArray &base, const QByteArray &mine, const QByteArray &target)
+{
+    QByteArray now;
+    if (!readFile(target, now))
+        return false;
+    if (base == mine || now == mine)
+        return true;
+    const std::optional<QByteArray> without = LineMerge::apply(mine, base, now);
+    return without && *without != now;
 }
 
 } // namespace
@@ -354,7 +413,7 @@ bool NewFile::finishWriting(QString *reason)
 
 Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written,
                         QString *reason, const std::function<bool()> &stillCurrent, int *replaced,
-                        SyncRound *later)
+                        SyncRound *later, qint64 *lateFrom)
 {
     const QByteArray target = m_target;
     bool pinned = false;
@@ -372,7 +431,7 @@ Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<File
         }
         return pinned = pinKept(target, m_folder, identity);
     };
-    const Outcome outcome = put(from, written, reason, stillCurrent, replaced, keep);
+    const Outcome outcome = put(from, written, reason, stillCurrent, replaced, keep, lateFrom);
     if (pinned) {
         if (outcome == Outcome::Written && m_fd >= 0) {
             const quint64 generation = claimKept(target);
@@ -391,11 +450,13 @@ Outcome NewFile::commit(const std::optional<FileStamp> *from, std::optional<File
 
 Outcome NewFile::put(const std::optional<FileStamp> *from, std::optional<FileStamp> *written, QString *reason,
                      const std::function<bool()> &stillCurrent, int *replaced,
-                     const std::function<bool()> &keep)
+                     const std::function<bool()> &keep, qint64 *lateFrom)
 {
     *written = std::nullopt;
     if (replaced)
         *replaced = -1;
+    if (lateFrom)
+        *lateFrom = from && *from ? (**from).size : 0;
     const auto fail = [&](const QString &why) {
         *reason = why;
         cancel();
@@ -496,7 +557,18 @@ Outcome NewFile::put(const std::optional<FileStamp> *from, std::optional<FileSta
         changed = ::fstat(old, &now) != 0 || !sameVersion(now, **from);
     if (exchanged && !changed)
         changed = ::lstat(temp, &now) != 0 || !sameVersion(now, **from);
-    if (!changed) {
+    const auto newThere = [&] {
+        return ::stat(target, &now) == 0 && *written && FileStamp::fromStat(now).inode == (*written)->inode &&
+               FileStamp::fromStat(now).device == (*written)->device;
+    };
+    // Another program's save came over the new file at once, made over the version read
+    // before the rename: without the change, the caller makes it again over his.
+    QByteArray base;
+    QByteArray mine;
+    if (!changed && !newThere() && readPart(old, (**from).size, base) &&
+        readPart(m_fd, (*written)->size, mine) && !holdsChange(base, mine, m_target)) {
+        changed = true;
+    } else if (!changed) {
         if (replaced && old >= 0)
             *replaced = old;
         else
@@ -509,17 +581,43 @@ Outcome NewFile::put(const std::optional<FileStamp> *from, std::optional<FileSta
 
     // The other program's change came after all: its version goes back in place (unless
     // yet another has replaced the new file already) and the caller merges again.
-    const bool stillNew = ::stat(target, &now) == 0 && *written &&
-                          FileStamp::fromStat(now).inode == (*written)->inode &&
-                          FileStamp::fromStat(now).device == (*written)->device;
+    const bool stillNew = newThere();
     if (exchanged) {
         if (stillNew && FileIo::renameFile(temp, target, RENAME_EXCHANGE) == 0) {
+            // Another program's save that came over the new file just before the exchange
+            // back is what went out: his change goes onto what is back.
+            if (::lstat(temp, &now) == 0 && FileStamp::fromStat(now).inode != (*written)->inode &&
+                readPart(m_fd, (*written)->size, mine))
+                keepDisplaced(m_temp, mine, m_target);
             ::unlink(temp);
             // A line another program appended to the new file in the moment it stood in
-            // the name's place goes on to the file back there.
-            takeAppendedTo(m_fd, (*written)->size, target);
+            // the name's place goes on to the file back there; one written through a
+            // descriptor opened then, later still, is the caller's to take in.
+            const qint64 taken = takeAppendedTo(m_fd, (*written)->size, target);
+            if (replaced && lateFrom) {
+                *replaced = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+                *lateFrom = taken;
+            }
         } else {
+            // What the exchange took out, his save or the replaced file with his append,
+            // while yet another save replaced the new file.
+            bool holdsMine = false;
+            if (*written && readPart(old, (**from).size, base) && readPart(m_fd, (*written)->size, mine)) {
+                if (::lstat(temp, &now) == 0 && FileStamp::fromStat(now).inode == (**from).inode &&
+                    FileStamp::fromStat(now).device == (**from).device)
+                    (void)takeAppendedTo(old, (**from).size, target);
+                else
+                    keepDisplaced(m_temp, base, m_target);
+                holdsMine = holdsChange(base, mine, m_target);
+            }
             ::unlink(temp);
+            m_temp.clear();
+            if (holdsMine) {
+                // Saved over the new file: its change is there; the caller finds another
+                // version than the one it wrote and reads again.
+                closeOld();
+                return Outcome::Written;
+            }
         }
         m_temp.clear();
     } else if (stillNew && old >= 0) {
@@ -557,7 +655,7 @@ Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
 
 Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
                   const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason,
-                  int *replaced, SyncRound *later)
+                  int *replaced, SyncRound *later, qint64 *lateFrom)
 {
     if (replaced)
         *replaced = -1;
@@ -570,7 +668,7 @@ Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
         file.cancel();
         return Outcome::Failed;
     }
-    return file.commit(&from, written, reason, nullptr, replaced, later);
+    return file.commit(&from, written, reason, nullptr, replaced, later, lateFrom);
 }
 
 } // namespace AtomicWrite

@@ -36,10 +36,13 @@ Outcome write(const QString &path, const QByteArray &bytes, bool ownerOnly,
 // editor's rename in between). The caller reads again and makes its bytes anew.
 // *replaced, when given, takes an open descriptor of the file the new one replaced (-1 when
 // none) for the caller to close: a writer that opened it before the rename and writes only
-// after the last look writes there, where the caller can still find his bytes.
+// after the last look writes there, where the caller can still find his bytes past
+// from's size. With lateFrom, Stale may hand over the new file instead, which stood in the
+// name's place for a moment (a writer may have opened it then): his bytes are those past
+// *lateFrom.
 Outcome writeFrom(const QString &path, const QByteArray &bytes, bool ownerOnly,
                   const std::optional<FileStamp> &from, std::optional<FileStamp> *written, QString *reason,
-                  int *replaced = nullptr, SyncRound *later = nullptr);
+                  int *replaced = nullptr, SyncRound *later = nullptr, qint64 *lateFrom = nullptr);
 
 // Whether the file of st is the version a rewrite not yet durable replaced, kept in the
 // bot's own folder: its one name there is no name of its own.
@@ -82,13 +85,14 @@ public:
     // see the new file as soon as this returns; the round's continuation says it is durable.
     Outcome commit(const std::optional<FileStamp> *from, std::optional<FileStamp> *written, QString *reason,
                    const std::function<bool()> &stillCurrent = nullptr, int *replaced = nullptr,
-                   SyncRound *later = nullptr);
+                   SyncRound *later = nullptr, qint64 *lateFrom = nullptr);
 
 private:
     // keep: makes the version there a second name, for a rename before the new file is
     // synced; false when it cannot (the new file is synced first then).
     Outcome put(const std::optional<FileStamp> *from, std::optional<FileStamp> *written, QString *reason,
-                const std::function<bool()> &stillCurrent, int *replaced, const std::function<bool()> &keep);
+                const std::function<bool()> &stillCurrent, int *replaced, const std::function<bool()> &keep,
+                qint64 *lateFrom);
 
     QByteArray m_target; // the file that is replaced
     QByteArray m_temp;   // the new file's name until it takes the target's place

@@ -46,6 +46,16 @@ public:
     {}
     const QString &path() const { return m_path; }
 
+    // What a reader saw of the file through this handle, to be told later, without a
+    // look-up, whether the file is still that version (Storage::held(), stillHolds()).
+    // Empty when the layer did not vouch for what it found (no watch, a change pending).
+    struct Held
+    {
+        const quint64 *number = nullptr;
+        quint64 seen = 0;
+        quint64 storage = 0;
+    };
+
 private:
     friend class StorageCache;
 

@@ -13,10 +13,19 @@ TextFile::Result mergeSettings(const Pairs &pairs)
     return KeyValueFile::merge(FilePath, pairs, TextFile::Option::OwnerOnly);
 }
 
-QString readText()
+namespace {
+
+TextFile::Handle &settingsFile()
 {
     thread_local TextFile::Handle file(FilePath);
-    return TextFile::readAll(file);
+    return file;
+}
+
+} // namespace
+
+QString readText()
+{
+    return TextFile::readAll(settingsFile());
 }
 
 std::optional<QString> lookupByLine(const QString &key)
@@ -66,21 +75,24 @@ std::optional<int> Settings::positiveWhole(const std::optional<QString> &value)
 
 Settings Settings::read()
 {
-    const QString text = GeneralSettings::readText();
-    // Read for every message: its lines are looked over once per version of the text.
-    thread_local TextFile::PerVersion<QString, bool> checked;
-    checked.of(text, [](const QString &) {
-        const QStringList lines = TextFile::readLines(GeneralSettings::FilePath);
-        for (qsizetype n = 0; n < lines.size(); ++n) {
-            if (!lines.at(n).isEmpty() && !KeyValueFile::keyOf(lines.at(n))) {
-                TextFile::reportBadLine(GeneralSettings::FilePath, int(n + 1),
-                                        TextFile::missingSeparator(u"="));
-                break;
+    // Read for every message: read, and its lines looked over, once per version of the file.
+    thread_local TextFile::WhileUnchanged<Settings> kept;
+    return kept.of(GeneralSettings::settingsFile(), [] {
+        const QString text = GeneralSettings::readText();
+        thread_local TextFile::PerVersion<QString, bool> checked;
+        checked.of(text, [](const QString &) {
+            const QStringList lines = TextFile::readLines(GeneralSettings::FilePath);
+            for (qsizetype n = 0; n < lines.size(); ++n) {
+                if (!lines.at(n).isEmpty() && !KeyValueFile::keyOf(lines.at(n))) {
+                    TextFile::reportBadLine(GeneralSettings::FilePath, int(n + 1),
+                                            TextFile::missingSeparator(u"="));
+                    break;
+                }
             }
-        }
-        return true;
+            return true;
+        });
+        return fromText(text);
     });
-    return fromText(text);
 }
 
 Settings Settings::fromText(const QString &text)

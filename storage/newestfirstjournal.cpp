@@ -29,9 +29,10 @@ constexpr qint64 MaxFoldIntervalMs = 60'000;
 // size in copies whatever the file's size, and a small file is not rewritten for every
 // few lines. Lines fewer than that wait at most FoldWaitIntervals intervals (half a
 // minute with the one-second timer) in a small file, MaxJournalAgeMs in a large one:
-// what another program reading the file at rest may lag while lines keep coming; a
-// small file takes them in at the first tick that finds no new line. The bot's own
-// readers see them at once. The threshold and the first wait need no look at the file.
+// what another program reading the file may lag. Lines at rest wait as well: their fold
+// shares the wake-up that syncs the second's other lines, and a bot that has gone quiet
+// does nothing more until then. The bot's own readers see them at once. The threshold and the first wait need
+// no look at the file.
 constexpr qint64 FoldGrowthShare = 16;
 constexpr qint64 FoldFloor = 64 * 1024;
 constexpr qint64 FoldWaitIntervals = 30;
@@ -183,21 +184,18 @@ void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
         addTo(round);
         m_unsynced = false;
     }
-    // No line came since the last tick: the bot has gone quiet.
-    const bool quiet = !std::exchange(m_addedSinceTick, false);
+    // A line came since the last tick: a fold's round may wait for the next ones.
+    m_linesComing = std::exchange(m_addedSinceTick, false);
     if (folding() || m_records.isEmpty())
         return;
     const qint64 interval = foldInterval(tickMs);
     const qint64 age = m_sinceFold.elapsed();
-    if (!mayBeDue(m_recordBytes, age, interval) && !(quiet && m_small))
+    if (!mayBeDue(m_recordBytes, age, interval))
         return;
     // The layer's own knowledge of the file, looked at only when its watch cannot vouch.
     const std::optional<FileStamp> stamp = m_files->stamp(m_path);
     const qint64 fileSize = stamp ? stamp->size : 0;
-    m_small = fileSize <= SmallFoldFile;
-    // Lines wait in a small file's journal while more keep coming; once they stop, the
-    // file at rest takes them in, and nothing is left waiting in an idle bot.
-    if (!foldDue(m_recordBytes, fileSize, age, interval) && !(quiet && m_small && age >= interval))
+    if (!foldDue(m_recordBytes, fileSize, age, interval))
         return;
     if (fileSize > SmallFoldFile || m_broken) {
         startBackgroundFold();
@@ -234,7 +232,7 @@ qint64 NewestFirstJournal::foldWaitMs(qint64 tickMs) const
     if (m_records.isEmpty() || folding())
         return -1;
     const qint64 age = m_sinceFold.elapsed();
-    if (mayBeDue(m_recordBytes, age, foldInterval(tickMs)) || (!m_addedSinceTick && m_small))
+    if (mayBeDue(m_recordBytes, age, foldInterval(tickMs)))
         return 0;
     return std::max<qint64>(1, std::min(FoldWaitIntervals * foldInterval(tickMs), MaxJournalAgeMs) - age);
 }

@@ -87,6 +87,8 @@ public:
     bool folding() const { return m_out != nullptr; }
     // A small fold copied, waiting for the present round before it takes its place.
     bool awaitingRound() const { return m_awaitingRound; }
+    // A line came in the period before the last tick: the round may wait for more.
+    bool linesComing() const { return m_linesComing; }
     // Not in the file yet, oldest first.
     const QList<QByteArray> &records() const { return m_records; }
 
@@ -171,7 +173,7 @@ private:
     bool m_copyDone = false;
     bool m_awaitingRound = false;  // copied, waiting for the timer's round to sync it
     bool m_addedSinceTick = false; // a line came since the last tick
-    bool m_small = true;           // the file was at most SmallFoldFile at the last look
+    bool m_linesComing = false;    // one had come before the last tick
     bool m_journalStale = false;   // still holds the records the file took in
     std::unique_ptr<QTimer> m_stepTimer;
 

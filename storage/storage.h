@@ -148,6 +148,11 @@ public:
     // serial, when given, gets what names the lines while they only grow at their end by
     // whole lines (0: split anew at each read, as a file too large to keep).
     QStringList lines(FileHandle &file, quint64 *serial = nullptr);
+    // What the handle's last read found, while the layer vouches for it; stillHolds()
+    // then tells, from the file's number alone, that nothing changed it since: a reader
+    // that made something of that version (or found no file) keeps it and reads nothing.
+    FileHandle::Held held(const FileHandle &file) const;
+    bool stillHolds(const FileHandle &file, const FileHandle::Held &held);
     // Handles taken (tests).
     qsizetype handleCount() const;
 

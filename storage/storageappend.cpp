@@ -498,6 +498,15 @@ bool StorageAppends::recordsWait(int tickMs) const
     return false;
 }
 
+bool StorageAppends::foldAwaitsRound() const
+{
+    for (const auto &[path, journal] : m_journals) {
+        if (journal->awaitingRound() && !journal->linesComing())
+            return true;
+    }
+    return false;
+}
+
 qint64 StorageAppends::foldWaitMs(int tickMs) const
 {
     qint64 wait = -1;

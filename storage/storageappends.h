@@ -115,6 +115,8 @@ public:
     void eachJournal(const std::function<void(NewestFirstJournal &)> &each);
     // Whether a journal waits for the round under way, or for a tick now.
     bool journalsAwaitRound() const;
+    // Whether a fold waits for the round under way with no more lines coming for it.
+    bool foldAwaitsRound() const;
     bool recordsWait(int tickMs) const;
     // The earliest fold due, in ms; -1: none waits.
     qint64 foldWaitMs(int tickMs) const;

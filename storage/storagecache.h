@@ -48,6 +48,9 @@ public:
     std::optional<Stamp> knownStamp(const QString &path);
     std::optional<Stamp> knownStamp(FileHandle &file);
     bool isWatched(const QString &path);
+    // See Storage::held() and stillHolds().
+    FileHandle::Held held(const FileHandle &file) const;
+    bool stillHolds(const FileHandle &file, const FileHandle::Held &held);
     bool isFile(const QString &path);
     QString textOf(const QString &path, Entry &entry);
     // A kept file's lines, split once and kept with it.

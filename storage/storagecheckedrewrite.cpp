@@ -58,7 +58,7 @@ StorageRewrites::Written StorageRewrites::rewriteChecked(const QString &path, co
         } else if (pending && onWorker && from) {
             // Made from a version older than what the layer holds: read again (the view),
             // rather than wait here for the worker.
-            return changedSinceRead(path);
+            return toldSuperseded(path, changedSinceRead(path));
         } else if (pending) {
             settledFrom = settledVersion(path, from ? *from : std::nullopt);
             if (from)
@@ -96,29 +96,32 @@ StorageRewrites::Written StorageRewrites::rewriteChecked(const QString &path, co
         from = &looked;
     }
     if (!overJob && from && FileStamp::of(path) != *from)
-        return changedSinceRead(path);
+        return toldSuperseded(path, changedSinceRead(path));
     if (overJob ? overJob->bytes == bytes && overJob->ownerOnly == ownerOnly
         : prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
                 : holdsAlready(path, bytes, ownerOnly)) {
         if (settled)
             settled(AtomicWrite::Outcome::Written);
-        return {true, false, {}};
+        return toldSuperseded(path, {true, false, {}});
     }
     if (const std::optional<Written> refused = refusedOver(path))
-        return *refused;
+        return toldSuperseded(path, *refused);
     QStringList newFolders;
     QString reason;
     if (!FileIo::makeParent(path, &reason, &newFolders))
-        return StorageParts::failed(*m_parts.reports, StorageProblem::Write, path, reason);
+        return toldSuperseded(path,
+                              StorageParts::failed(*m_parts.reports, StorageProblem::Write, path, reason));
     const int watch = m_parts.cache->watch().watchFolderOf(path);
     if (staging) {
         const Written staged = stage(path, bytes, from, ownerOnly, settled, newFolders, watch);
-        return staged.ok ? staged
-                         : StorageParts::failed(*m_parts.reports, StorageProblem::Write, path, staged.error);
+        return toldSuperseded(path, staged.ok ? staged
+                                              : StorageParts::failed(*m_parts.reports, StorageProblem::Write,
+                                                                     path, staged.error));
     }
     if (onWorker)
-        return rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch, std::move(overJob));
-    return rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch);
+        return toldSuperseded(path, rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch,
+                                                    std::move(overJob)));
+    return toldSuperseded(path, rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch));
 }
 
 void StorageRewrites::settleBeforeRewrite(const QString &path, bool staging)
@@ -175,12 +178,14 @@ StorageRewrites::Written StorageRewrites::rewriteNow(const QString &path, const 
     // In place at once; its data and name are synced by the turn's round, off the event
     // loop, and until then the version it replaced is kept for a restart to put back.
     int replacedFd = -1;
+    qint64 replacedFrom = 0;
     SyncRound later;
     const AtomicWrite::Outcome outcome =
-        from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason, &replacedFd, &later)
+        from ? AtomicWrite::writeFrom(path, bytes, ownerOnly, *from, &written, &reason, &replacedFd, &later,
+                                      &replacedFrom)
              : AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &reason, &later);
     if (replacedFd >= 0)
-        watchReplaced(path, replacedFd, (*from)->size);
+        watchReplaced(path, replacedFd, replacedFrom);
     switch (outcome) {
     case AtomicWrite::Outcome::Stale:
         return changedSinceRead(path);
@@ -399,20 +404,20 @@ StorageRewrites::Written StorageRewrites::removeOver(const QString &path, const 
     const std::optional<Stamp> from = view && view->isOwn() ? m_parts.cache->onDisk(path, *view) : view;
     if (FileStamp::of(path) != from) {
         m_parts.cache->invalidate(path);
-        return {false, true, {}};
+        return toldSuperseded(path, {false, true, {}});
     }
     if (!from)
-        return {true, false, {}};
+        return toldSuperseded(path, {true, false, {}});
     // Kept open past the removal: what is appended to it after the look is not lost.
     const int fd = ::open(FileIo::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (!m_parts.facade->remove(path)) {
         if (fd >= 0)
             ::close(fd);
-        return {false, false, QStringLiteral("%1 cannot be deleted").arg(path)};
+        return toldSuperseded(path, {false, false, QStringLiteral("%1 cannot be deleted").arg(path)});
     }
     if (fd >= 0)
         watchReplaced(path, fd, from->size);
-    return {true, false, {}};
+    return toldSuperseded(path, {true, false, {}});
 }
 
 void StorageRewrites::watchReplaced(const QString &path, int fd, qint64 size)
@@ -436,8 +441,12 @@ void StorageRewrites::watchReplaced(const QString &path, int fd, qint64 size)
         m_parts.rounds->nextTick().closeAfter(m_replaced.at(drop).fd); // off the event loop, as below
         m_replaced.removeAt(drop);
     }
-    // Three ticks: a writer that is still not done by then is not waited for.
-    m_replaced.append({path, fd, size, 3});
+    // Three ticks, and two seconds at least: a writer that is still not done by then (one
+    // that opened it before the rename and was kept from writing that long) is not waited
+    // for.
+    constexpr int LeastMs = 2000;
+    const int tickMs = m_parts.rounds->tickMs();
+    m_replaced.append({path, fd, size, std::max(3, (LeastMs + tickMs - 1) / std::max(1, tickMs))});
     m_parts.rounds->ensureTimer();
 }
 
@@ -463,19 +472,28 @@ void StorageRewrites::takeLateWrites(const QString &path, bool ageing)
             (st.st_nlink == 0 || (st.st_nlink == 1 && AtomicWrite::isKeptVersion(st.st_dev, st.st_ino)));
         const int fd = replaced.fd;
         if (nameless && now.size > replaced.size) {
-            QByteArray late(now.size - replaced.size, Qt::Uninitialized);
-            if (FileIo::preadAll(replaced.fd, late.data(), late.size(), replaced.size)) {
-                const QString target = replaced.path;
+            // Taken in so far before the append, which may come back here (a rewrite under
+            // way put in place first, merged again): another writer that opened it before
+            // may still come.
+            const qint64 taken = replaced.size;
+            const QString target = replaced.path;
+            replaced.size = now.size;
+            QByteArray late(now.size - taken, Qt::Uninitialized);
+            if (FileIo::preadAll(fd, late.data(), late.size(), taken)) {
                 QString error;
                 // The file that took its place keeps its permissions. The append puts a
                 // rewrite under way in place first, which may watch a file of its own:
                 // the list is looked up again after it.
                 (void)m_parts.facade->append(target, late, false, &error);
             }
-            done = true;
-        } else if (!done && ageing) {
-            done = --replaced.ticksLeft <= 0;
+            const auto it = std::find_if(m_replaced.begin(), m_replaced.end(),
+                                         [fd](const Replaced &one) { return one.fd == fd; });
+            if (it == m_replaced.end())
+                continue;
+            i = it - m_replaced.begin();
         }
+        if (!done && ageing)
+            done = --m_replaced[i].ticksLeft <= 0;
         if (!done) {
             ++i;
             continue;

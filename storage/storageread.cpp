@@ -73,6 +73,23 @@ StorageCache::Found StorageCache::lookup(FileHandle &file)
     return found;
 }
 
+FileHandle::Held StorageCache::held(const FileHandle &file) const
+{
+    const quint64 generation = m_parts.facade->generation();
+    if (file.m_storage != generation || !file.m_freshness || file.m_seen == 0 ||
+        *file.m_freshness != file.m_seen)
+        return {};
+    return {file.m_freshness.get(), file.m_seen, generation};
+}
+
+bool StorageCache::stillHolds(const FileHandle &file, const FileHandle::Held &held)
+{
+    m_watch.checkUnlessDelivered(); // the news it waits for may be the file's own
+    const quint64 generation = m_parts.facade->generation();
+    return held.number && held.storage == generation && file.m_storage == generation &&
+           file.m_freshness.get() == held.number && file.m_seen == held.seen && *held.number == held.seen;
+}
+
 bool StorageCache::holdsUntilChanged(const QString &path, const Found &found)
 {
     if (found.state == ReadState::Missing) {
@@ -383,6 +400,16 @@ std::optional<Storage::Stamp> Storage::knownStamp(FileHandle &file)
 bool Storage::isWatched(const QString &path)
 {
     return m_cache->isWatched(path);
+}
+
+FileHandle::Held Storage::held(const FileHandle &file) const
+{
+    return m_cache->held(file);
+}
+
+bool Storage::stillHolds(const FileHandle &file, const FileHandle::Held &held)
+{
+    return m_cache->stillHolds(file, held);
 }
 
 bool Storage::isFile(const QString &path)

@@ -83,6 +83,8 @@ public:
     struct WorkerRewrite;
     using WorkerJob = std::shared_ptr<WorkerRewrite>;
     std::vector<WorkerJob> takeTurnJobs() { return std::exchange(m_turnJobs, {}); }
+    // The writers of superseded rewrites whose carrier joined the present turn's round.
+    std::vector<Settled> takeTurnWaiters() { return std::exchange(m_turnWaiters, {}); }
     // The outcomes of a turn's jobs, its round run (synced: its syncs held); a placed one
     // joins writes, to be written again should the sync have failed. false: one failed.
     bool takeInWorkerRewrites(const std::vector<WorkerJob> &jobs, quint64 mark, bool synced,
@@ -127,7 +129,8 @@ public:
         std::optional<QByteArray> usedBase;
         QString reason;
         int replacedFd = -1;
-        bool applied = false; // the loop took its outcome in
+        qint64 replacedFrom = 0; // late bytes in it begin there
+        bool applied = false;    // the loop took its outcome in
     };
 
 private:
@@ -154,6 +157,8 @@ private:
         // A version whose bad line told of is no news in the new file (see
         // Storage::carryBadLineReport()).
         std::optional<Stamp> carryFrom;
+        // The writers of staged rewrites it took the place of (see m_superseded).
+        std::vector<Settled> carried;
     };
     struct Replaced
     {
@@ -214,6 +219,18 @@ private:
     bool applyWorkerRewrite(const WorkerJob &job);
     static Stamp nextViewStamp(const std::optional<Stamp> &base, qint64 size);
 
+    // --- writers of superseded rewrites -------------------------------------------------
+    // A staged rewrite (or one queued on the worker) that a later write of its file takes
+    // the place of is told how that write went, not at once: its writer waits here, by
+    // path, until the write is made; then hears at once when it was not made (Stale, or
+    // Failed), else when the round that makes it durable has run (Failed when the disk
+    // refused it).
+    void parkSuperseded(const QString &path, Settled settled);
+    std::vector<Settled> takeSuperseded(const QString &path);
+    // The waiters of path hear of the write that carries their bytes (see m_superseded).
+    Written toldSuperseded(const QString &path, Written written);
+    void tellSuperseded(const QString &path, AtomicWrite::Outcome outcome);
+
     const StorageParts::Context &m_parts;
     std::list<WorkerJob> m_onWorker;
     // The bytes of the version a merge's rewrite is made over (see mergeStale()), for the
@@ -227,4 +244,9 @@ private:
     // The tick's rewrites whose new files wait for its round before they take their
     // places, in order.
     std::list<Staged> m_staged;
+    std::vector<std::pair<QString, Settled>> m_superseded;
+    // Those whose carrier joined the present turn's round.
+    std::vector<Settled> m_turnWaiters;
+    // The round whose staged files are being put in place was refused.
+    bool m_stagedRoundRefused = false;
 };

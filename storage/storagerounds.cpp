@@ -1,4 +1,5 @@
 #include "storage/storagerounds.h"
+#include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/storage.h"
 #include "storage/storageappends.h"
@@ -107,12 +108,15 @@ void StorageRounds::submitTurn()
     const quint64 mark = m_turnMark;
     m_worker.submit(std::exchange(m_turn, {}),
                     [this, mark, writes = std::exchange(m_turnWrites, {}),
-                     jobs = m_parts.rewrites->takeTurnJobs()](bool ok, const QString &failure) mutable {
+                     jobs = m_parts.rewrites->takeTurnJobs(),
+                     waiters = m_parts.rewrites->takeTurnWaiters()](bool ok, const QString &failure) mutable {
                         // The rewrites the worker made for this turn first: a refused one fails
                         // the turn's replies; a placed one is written again should the sync fail.
                         if (!m_parts.rewrites->takeInWorkerRewrites(jobs, mark, ok, writes))
                             ok = false; // reported as a write that failed
                         afterTurnRound(mark, ok, failure, writes);
+                        for (const StorageRewrites::Settled &settled : waiters)
+                            settled(ok ? AtomicWrite::Outcome::Written : AtomicWrite::Outcome::Failed);
                     });
 }
 

@@ -96,8 +96,9 @@ void StorageRounds::finishRounds()
 
 void StorageRounds::tick()
 {
-    // The last round's continuation, when it did not wake the loop (nothing waited for it).
-    if (m_tickInFlight && !m_flushing)
+    // The rounds that did not wake the loop (nothing waited for them): a lazy one may end
+    // a fold, which then takes its place in this turn.
+    if (!m_flushing)
         m_worker.collect();
     // The last round still runs (a slow disk): its records wait for the next tick.
     if (m_flushing || m_tickInFlight)
@@ -183,12 +184,13 @@ void StorageRounds::stopWhenIdle()
 
 bool StorageRounds::roundMayWait() const
 {
-    // New files wait for it before they take their places, replaced ones to be let go,
-    // writes the disk refused to be tried again: those rounds run at once.
-    if (m_parts.rewrites->hasStaged() || m_parts.rewrites->hasReplaced() ||
-        !m_retryLater.rewrites.isEmpty() || !m_retryLater.appends.isEmpty())
+    // New files wait for it before they take their places, writes the disk refused to be
+    // tried again: those rounds run at once. A replaced file is only watched (its close
+    // waits with the round), and a fold of lines nobody is told of rides the lazy round
+    // while more keep coming; once they stop, it is put in place at once.
+    if (m_parts.rewrites->hasStaged() || !m_retryLater.rewrites.isEmpty() || !m_retryLater.appends.isEmpty())
         return false;
-    return !m_parts.appends->journalsAwaitRound();
+    return !m_parts.appends->foldAwaitsRound();
 }
 
 qint64 StorageRounds::lazyWaitMs() const
@@ -209,7 +211,8 @@ bool StorageRounds::holdOrJoinLazy()
     if (m_lazy.isEmpty())
         return false;
     if (mayWait && lazyWaitMs() > 0) {
-        // Nothing runs now: the journals hear of no round.
+        // Nothing runs now: the journals hear of no round; a replaced file's watch ages.
+        m_parts.rewrites->takeLateWrites(QString(), true);
         stopWhenIdle();
         return true;
     }
@@ -217,6 +220,7 @@ bool StorageRounds::holdOrJoinLazy()
     if (mayWait && !checkpoint) {
         // Due, and nothing waits for its end: it wakes the loop only if it fails.
         submitLazy();
+        m_parts.rewrites->takeLateWrites(QString(), true);
         stopWhenIdle();
         return true;
     }
@@ -306,6 +310,7 @@ StorageRewrites::Written StorageRewrites::stage(const QString &path, const QByte
         staged.baseBytes = prior->baseBytes;
         // Its bytes are in the new one (made over its view) or overwritten by it.
         supersedeStaged(prior);
+        staged.carried = takeSuperseded(path);
     } else {
         staged.base = from ? *from : FileStamp::of(path);
         if (const Entry *held = m_parts.cache->files().find(path);
@@ -331,9 +336,54 @@ StorageRewrites::Written StorageRewrites::stage(const QString &path, const QByte
 void StorageRewrites::supersedeStaged(Staged *staged)
 {
     staged->file->cancel();
+    // Its bytes are in the write that replaces it: told when that one settles.
     if (staged->settled)
-        staged->settled(AtomicWrite::Outcome::Written);
+        parkSuperseded(staged->path, std::move(staged->settled));
+    for (Settled &carried : staged->carried)
+        parkSuperseded(staged->path, std::move(carried));
     m_staged.remove_if([staged](const Staged &one) { return &one == staged; });
+}
+
+void StorageRewrites::parkSuperseded(const QString &path, Settled settled)
+{
+    m_superseded.emplace_back(path, std::move(settled));
+}
+
+StorageRewrites::Written StorageRewrites::toldSuperseded(const QString &path, Written written)
+{
+    if (m_superseded.empty())
+        return written;
+    // Outside a running event loop a write is done when it returns, as its own writer hears.
+    if (written.ok && m_parts.rounds->turnQueued() && rewritesOnWorker()) {
+        // Made, not yet durable: they hear with the turn's replies.
+        for (Settled &settled : takeSuperseded(path))
+            m_turnWaiters.push_back(std::move(settled));
+        return written;
+    }
+    tellSuperseded(path, written.ok      ? AtomicWrite::Outcome::Written
+                         : written.stale ? AtomicWrite::Outcome::Stale
+                                         : AtomicWrite::Outcome::Failed);
+    return written;
+}
+
+std::vector<StorageRewrites::Settled> StorageRewrites::takeSuperseded(const QString &path)
+{
+    std::vector<Settled> taken;
+    for (auto it = m_superseded.begin(); it != m_superseded.end();) {
+        if (it->first == path) {
+            taken.push_back(std::move(it->second));
+            it = m_superseded.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return taken;
+}
+
+void StorageRewrites::tellSuperseded(const QString &path, AtomicWrite::Outcome outcome)
+{
+    for (const Settled &settled : takeSuperseded(path))
+        settled(outcome);
 }
 
 void StorageRewrites::commitStaged(Staged &staged, bool synced)
@@ -343,16 +393,18 @@ void StorageRewrites::commitStaged(Staged &staged, bool synced)
     std::optional<Stamp> written;
     QString reason;
     int replacedFd = -1;
+    qint64 replacedFrom = 0;
     // Unsynced (a writer of path came first, or the round failed): in place at once, synced
     // by a round of its own.
     SyncRound later;
     const AtomicWrite::Outcome outcome =
-        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd, &later)
+        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd, &later,
+                                          &replacedFrom)
                     : staged.file->commit(nullptr, &written, &reason, nullptr, nullptr, &later);
     if (!later.isEmpty())
         m_parts.rounds->toRound(std::move(later));
     if (replacedFd >= 0)
-        watchReplaced(staged.path, replacedFd, (*staged.from)->size);
+        watchReplaced(staged.path, replacedFd, replacedFrom);
     if (outcome == AtomicWrite::Outcome::Written) {
         m_parts.cache->watch().expectOwn(staged.watch, staged.path, IN_MOVED_TO);
         rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
@@ -376,6 +428,15 @@ void StorageRewrites::commitStaged(Staged &staged, bool synced)
         staged.settled(outcome);
     else if (outcome == AtomicWrite::Outcome::Stale)
         mergeStale(staged);
+    // Those it superseded: made again with it by the merge, else as it went; not durable
+    // when its round was refused.
+    AtomicWrite::Outcome carried = outcome;
+    if (outcome == AtomicWrite::Outcome::Stale && !staged.settled)
+        carried = AtomicWrite::Outcome::Written;
+    if (carried == AtomicWrite::Outcome::Written && m_stagedRoundRefused)
+        carried = AtomicWrite::Outcome::Failed;
+    for (const Settled &settled : staged.carried)
+        settled(carried);
 }
 
 void StorageRewrites::settleStaged(const QString &path)
@@ -389,6 +450,8 @@ void StorageRewrites::settleStaged(const QString &path)
             // Its writer puts his change onto what the other writer leaves (a later tick).
             staged.file->cancel();
             staged.settled(AtomicWrite::Outcome::Stale);
+            for (const Settled &carried : staged.carried)
+                carried(AtomicWrite::Outcome::Stale);
             return;
         }
         // Its round may still be syncing a copy of the descriptor: the writer finds it in
@@ -414,8 +477,10 @@ void StorageRewrites::commitTickStaged(bool synced)
             staged.splice(staged.end(), m_staged, it);
         it = next;
     }
+    m_stagedRoundRefused = !synced;
     for (Staged &one : staged)
         commitStaged(one, synced);
+    m_stagedRoundRefused = false;
 }
 
 void StorageRewrites::dropStaged()

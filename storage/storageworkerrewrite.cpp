@@ -87,7 +87,7 @@ StorageRewrites::Written StorageRewrites::rewriteOnWorker(const QString &path, c
             after->applied = true;
             m_onWorker.remove(after);
             if (after->settled)
-                after->settled(AtomicWrite::Outcome::Written);
+                parkSuperseded(path, std::move(after->settled));
         } else {
             job->after = std::move(after);
         }
@@ -131,6 +131,7 @@ void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
     std::optional<Stamp> written;
     QString reason;
     int replacedFd = -1;
+    qint64 replacedFrom = 0;
     // Made over an earlier one's view: over what that one put in place, else over what
     // it was made over (its bytes are in this one's).
     if (const WorkerRewrite *before = job.after.get(); before && from) {
@@ -154,7 +155,7 @@ void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
     }
     outcome =
         from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
-                                      &replacedFd, &round)
+                                      &replacedFd, &round, &replacedFrom)
              : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
     // The new file under its name (the rename changed its change time): the version a
     // rewrite made over this one's bytes expects. Found changed already (an append through
@@ -177,6 +178,7 @@ void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
         job.placed = placed;
         job.reason = reason;
         job.replacedFd = replacedFd;
+        job.replacedFrom = replacedFrom;
         job.usedFrom = from;
         job.usedBase = base;
         job.state = WorkerRewrite::Placed;
@@ -229,10 +231,8 @@ bool StorageRewrites::applyWorkerRewrite(const WorkerJob &job)
     }
     m_parts.cache->fresh().advance(job->path);
     const bool later = latestOnWorker(job->path) != nullptr;
-    if (job->replacedFd >= 0) {
-        const qint64 size = job->usedFrom && *job->usedFrom ? (*job->usedFrom)->size : 0;
-        watchReplaced(job->path, job->replacedFd, size);
-    }
+    if (job->replacedFd >= 0)
+        watchReplaced(job->path, job->replacedFd, job->replacedFrom);
     bool ok = true;
     switch (outcome) {
     case AtomicWrite::Outcome::Written:

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringBuilder>
 
 namespace TextFile {
 
@@ -361,6 +362,11 @@ ReadState readState(Handle &file)
     return Storage::instance().readState(file.file());
 }
 
+FileHandle::Held held(Handle &file)
+{
+    return Storage::instance().held(file.file());
+}
+
 std::optional<Stamp> knownStamp(Handle &file)
 {
     return Storage::instance().knownStamp(file.file());
@@ -473,7 +479,8 @@ void appendEntryLater(const QString &programPath, const QString &text, Options o
 }
 void appendEntryLater(const Absolute &file, const QString &text, Options options)
 {
-    Storage::instance().appendLater(file.path, entryLines(text) + QLatin1String("\r\n"),
+    // One allocation for the entry and its line end.
+    Storage::instance().appendLater(file.path, entryLines(text) % QLatin1StringView("\r\n"),
                                     options.testFlag(Option::OwnerOnly));
 }
 
@@ -609,6 +616,10 @@ void openNewestFirst(const QString &programPath, Options options)
 void prependLine(const QString &programPath, const QByteArray &line, Options options)
 {
     Storage::instance().prependLine(filePath(programPath), line, options.testFlag(Option::OwnerOnly));
+}
+void prependLine(const Absolute &file, const QByteArray &line, Options options)
+{
+    Storage::instance().prependLine(file.path, line, options.testFlag(Option::OwnerOnly));
 }
 
 QList<QByteArray> unfoldedLines(const QString &programPath)

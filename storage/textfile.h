@@ -91,6 +91,14 @@ private:
     bool m_absolute = false;
 };
 
+// What the handle's last read found, and whether the file is still that version (see
+// Storage::held()); WhileUnchanged below keeps what a reader made of it.
+FileHandle::Held held(Handle &file);
+inline bool stillHolds(Handle &file, const FileHandle::Held &held)
+{
+    return Storage::instance().stillHolds(file.file(), held);
+}
+
 using ReadState = Storage::ReadState; // Missing, Readable, Unreadable
 ReadState readState(const QString &programPath);
 ReadState readState(const Absolute &file);
@@ -157,6 +165,32 @@ private:
     Source m_source;
     std::optional<Parsed> m_parsed;
     bool m_fromEmpty = false;
+};
+
+// What a reader made of one file read through a handle (a stage's settings, its list),
+// kept while the file stays the version it was made from: asked for on every message, it
+// costs no read and no look-up of the file until the layer learns of a change to it (an
+// operator's edit, a write of the bot's own), and a missing or empty file costs no more
+// than one that holds something. make() reads the file through the handle and nothing
+// else; what it made is made again when the layer cannot vouch for the file (no watch).
+//   thread_local TextFile::Handle file(FilePath);
+//   thread_local TextFile::WhileUnchanged<Contents> contents;
+//   return contents.of(file, [&file] { return parse(TextFile::readAll(file)); });
+template<typename Made> class WhileUnchanged
+{
+public:
+    template<typename Make> const Made &of(Handle &file, Make make)
+    {
+        if (!m_made || !stillHolds(file, m_held)) {
+            m_made = make();
+            m_held = held(file);
+        }
+        return *m_made;
+    }
+
+private:
+    std::optional<Made> m_made;
+    FileHandle::Held m_held;
 };
 
 // --- writing -------------------------------------------------------------------------
@@ -282,6 +316,7 @@ void forget(const Absolute &file);
 // the background (Storage::prependLine()); line holds the file's bytes, CR LF ended.
 void openNewestFirst(const QString &programPath, Options options = {});
 void prependLine(const QString &programPath, const QByteArray &line, Options options = {});
+void prependLine(const Absolute &file, const QByteArray &line, Options options = {});
 // The lines waiting in its journal, newest first (see Storage::unfoldedLines()).
 QList<QByteArray> unfoldedLines(const QString &programPath);
 

@@ -13,6 +13,8 @@ private Q_SLOTS:
     void knownCharacters();
     void unknownCharactersBecomeQuestionMarks();
     void canEncode();
+    void encodedInPlace_data();
+    void encodedInPlace();
 };
 
 void TestCp1251::everyByteSurvivesDecodeAndEncode()
@@ -82,6 +84,30 @@ void TestCp1251::canEncode()
 {
     QVERIFY(Cp1251::canEncode(u"Ёлка № 5 — «ok»"));
     QVERIFY(!Cp1251::canEncode(u"ĳ"));
+}
+
+void TestCp1251::encodedInPlace_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("Latin and Russian") << QStringLiteral("abc Ёжик №5");
+    QTest::newRow("a pair") << QStringLiteral("a\U0001F600b");
+    QTest::newRow("a lone high half at the end") << QString(QChar(0xD83D));
+    QTest::newRow("a lone low half") << QString(QChar(0xDE00)) + QStringLiteral("x");
+    QTest::newRow("two pairs and halves")
+        << QStringLiteral("\U0001F600\U0001F601") + QChar(0xD83D) + QChar(0xD83D) + QChar(0xDE00);
+}
+
+void TestCp1251::encodedInPlace()
+{
+    // Written in place and counted without writing, the bytes are encode()'s.
+    QFETCH(QString, text);
+    const QByteArray expected = Cp1251::encode(text);
+    QByteArray out(text.size() + 2, '#');
+    const qsizetype n = Cp1251::encodeInto(text, out.data() + 1);
+    QCOMPARE(out.sliced(1, n), expected);
+    QCOMPARE(out.sliced(1 + n), QByteArray(text.size() + 1 - n, '#'));
+    QCOMPARE(Cp1251::encodedSize(text), expected.size());
 }
 
 QTEST_GUILESS_MAIN(TestCp1251)

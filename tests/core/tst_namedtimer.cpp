@@ -33,10 +33,12 @@ private Q_SLOTS:
     void zeroIntervalNeverTicks();
     void negativeIntervalIsZero();
     void disablingStopsTicks();
+    void setIntervalRestartsCountdown_data();
     void setIntervalRestartsCountdown();
     void setIntervalOnStoppedTimerDoesNotStartIt();
     void enablingEnabledTimerKeepsCountdown();
     void disableAndEnableRestartsCountdown();
+    void startSetsIntervalAndEnables();
     void longIntervalsWork();
     void wholeSecondsShareAWakeUp_data();
     void wholeSecondsShareAWakeUp();
@@ -147,15 +149,27 @@ struct Race
     QStringList order;
 };
 
+void TestNamedTimer::setIntervalRestartsCountdown_data()
+{
+    QTest::addColumn<bool>("start");
+    QTest::newRow("setInterval") << false;
+    QTest::newRow("start") << true;
+}
+
 void TestNamedTimer::setIntervalRestartsCountdown()
 {
+    QFETCH(bool, start);
     Race race(1000);
     race.subject.setEnabled(true);
     race.control.setEnabled(true);
     bool actedBeforeTicks = false;
     QTimer::singleShot(100, &race.subject, [&] {
         actedBeforeTicks = race.order.isEmpty();
-        race.subject.setInterval(1000); // even the same value restarts
+        // Even the same value restarts.
+        if (start)
+            race.subject.start(1000);
+        else
+            race.subject.setInterval(1000);
     });
     QTRY_COMPARE_WITH_TIMEOUT(race.order.size() >= 2, true, 30000);
     QVERIFY(actedBeforeTicks);
@@ -184,6 +198,20 @@ void TestNamedTimer::enablingEnabledTimerKeepsCountdown()
     QTRY_COMPARE_WITH_TIMEOUT(race.order.size() >= 2, true, 30000);
     QVERIFY(actedBeforeTicks);
     QCOMPARE(race.order.first(), QStringLiteral("subject"));
+}
+
+void TestNamedTimer::startSetsIntervalAndEnables()
+{
+    NamedTimer timer("t", 0);
+    timer.start(250);
+    QVERIFY(timer.isEnabled());
+    QCOMPARE(timer.interval(), 250);
+    QCOMPARE(registeredIntervals(&timer), QList<int>{250});
+    // A start with 0 enables a timer that never ticks, as setInterval(0) would.
+    timer.start(0);
+    QVERIFY(timer.isEnabled());
+    QVERIFY(!timer.isRunning());
+    QVERIFY(registeredIntervals(&timer).isEmpty());
 }
 
 void TestNamedTimer::disableAndEnableRestartsCountdown()

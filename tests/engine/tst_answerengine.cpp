@@ -17,6 +17,9 @@
 #include "support/hostiletexts.h"
 #include "support/httpserver.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
@@ -78,6 +81,8 @@ private slots:
     void chatLendsItsStages_data();
     void chatLendsItsStages();
     void quotationsSkipTheSignature();
+    void filesSetByHandUsedByTheNextMessage_data();
+    void filesSetByHandUsedByTheNextMessage();
     void powerCommands_data();
     void powerCommands();
 
@@ -743,6 +748,55 @@ void tst_AnswerEngine::quotationsSkipTheSignature()
     f->process(User, QStringLiteral("!bash"));
     QCOMPARE(f->drainAnswers(), (QList<SentMessage>{{1, QStringLiteral("цитата"), User}}));
     QVERIFY(!TextFile::exists(Records::UnknownLogPath));
+}
+
+void tst_AnswerEngine::filesSetByHandUsedByTheNextMessage_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<bool>("emptyBefore"); // else missing before
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<int>("interval");
+    const QString signed_ = Unknown + CrLf + CrLf + QStringLiteral("S");
+    const QString signature = QStringLiteral("1\r\nvbcrlf\r\nS\r\n");
+    QTest::newRow("signature created") << Signature << false << signature << signed_ << 500;
+    QTest::newRow("signature filled") << Signature << true << signature << signed_ << 500;
+    QTest::newRow("common group created")
+        << Common << false << rec("x", "из общей") << QStringLiteral("из общей") << 500;
+    QTest::newRow("common group filled")
+        << Common << true << rec("x", "из общей") << QStringLiteral("из общей") << 500;
+    const QString settings = QStringLiteral("AI=1\r\nAITime=2000\r\n");
+    QTest::newRow("settings created") << GeneralSettings::FilePath << false << settings << Unknown << 2000;
+    QTest::newRow("settings filled") << GeneralSettings::FilePath << true << settings << Unknown << 2000;
+}
+
+// A file missing or empty is skipped without a read while it stays so; an operator's
+// file put there by hand counts from the next message on.
+void tst_AnswerEngine::filesSetByHandUsedByTheNextMessage()
+{
+    QFETCH(QString, file);
+    QFETCH(bool, emptyBefore);
+    QFETCH(QString, after);
+    QFETCH(QString, reply);
+    QFETCH(int, interval);
+    const QString onDisk = TextFile::filePath(file);
+    QVERIFY(QDir().mkpath(QFileInfo(onDisk).absolutePath()));
+    const auto byHand = [&onDisk](const QByteArray &bytes) {
+        QFile out(onDisk);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(out.write(bytes), bytes.size());
+    };
+    if (emptyBefore)
+        byHand(QByteArray());
+    for (int i = 0; i < 3; ++i) {
+        f->process(User, QStringLiteral("x"));
+        QCOMPARE(f->answerTimer.interval(), 500);
+        QCOMPARE(f->drainAnswers(), (QList<SentMessage>{{1, Unknown, User}}));
+    }
+    byHand(Cp1251::encode(after));
+    f->process(User, QStringLiteral("x"));
+    QCOMPARE(f->answerTimer.interval(), interval);
+    QCOMPARE(f->drainAnswers(), (QList<SentMessage>{{1, reply, User}}));
 }
 
 void tst_AnswerEngine::powerCommands_data()

@@ -30,6 +30,9 @@ private slots:
     void realTicksNeverEarly();
     void partsTellTheirPlace_data();
     void partsTellTheirPlace();
+    void handedOverWhenDue_data();
+    void handedOverWhenDue();
+    void floodAfterLoneAnswersKeepsTheBound();
 
 private:
     QList<SentMessage> drain(AnswerSender &sender, NamedTimer &timer, QList<SentMessage> &sent)
@@ -300,6 +303,97 @@ void tst_AnswerSender::partsTellTheirPlace()
     QVERIFY(handed.first().sequenced);
     QCOMPARE(AnswerSender::cutIntoParts(QString(length, QLatin1Char('a'))), messages);
     QCOMPARE(Outbox::markedParts(QString(length, QLatin1Char('a'))), messages);
+}
+
+void tst_AnswerSender::handedOverWhenDue_data()
+{
+    // Steps: "q<user>:<text>@<delay>" queues an answer, "t<ms>" moves the clock there and
+    // ticks when the timer is due. Expected: what was handed over, "<user>:<text>", in
+    // order; and the pending count and the timer's interval (0: off) after the last step.
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("handedOver");
+    QTest::addColumn<int>("pending");
+    QTest::addColumn<int>("interval");
+    QTest::newRow("lone answer, on time")
+        << QStringList{"q1:a@500", "t499", "t500"} << QStringList{"1:a"} << 0 << 0;
+    QTest::newRow("lone answers one after another")
+        << QStringList{"q1:a@500", "t500", "q1:b@500", "t1000", "q2:c@300", "t1300"}
+        << QStringList{"1:a", "1:b", "2:c"} << 0 << 0;
+    QTest::newRow("second while the first waits")
+        << QStringList{"q1:a@500", "q2:b@100", "t100", "t500"} << QStringList{"2:b", "1:a"} << 0 << 0;
+    QTest::newRow("a user's answers keep their order after a lone one")
+        << QStringList{"q1:a@500", "t500", "q1:b@500", "q1:c@100", "t600", "t1000"}
+        << QStringList{"1:a", "1:b", "1:c"} << 0 << 0;
+    QTest::newRow("one left waiting after a tick")
+        << QStringList{"q1:a@500", "q2:b@900", "t500"} << QStringList{"1:a"} << 1 << 400;
+    QTest::newRow("queued while one is handed over")
+        << QStringList{"q1:re@500", "t500"} << QStringList{"1:re"} << 1 << 700;
+}
+
+void tst_AnswerSender::handedOverWhenDue()
+{
+    // Through a text sender the one answer due is handed over at its time, never before,
+    // and the timer follows what still waits.
+    QFETCH(QStringList, steps);
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
+    qint64 now = 0;
+    QStringList handed;
+    AnswerSender sender(timer, [](int, const QString &, const QString &) { return true; });
+    sender.setClock([&now] { return now; });
+    sender.setTextSender([&](const QString &text, const TextHandOver &how) {
+        handed.append(how.toUin + QLatin1Char(':') + text);
+        if (text == QLatin1String("re")) // an answer queued while one is handed over
+            sender.queueAnswer(1, QStringLiteral("3"), QStringLiteral("later"), 700);
+        return true;
+    });
+    for (const QString &step : std::as_const(steps)) {
+        if (step.startsWith(QLatin1Char('t'))) {
+            now = step.mid(1).toLongLong();
+            if (timer.isEnabled() && now >= sender.armedForMs())
+                timer.tick();
+            continue;
+        }
+        const qsizetype colon = step.indexOf(QLatin1Char(':'));
+        const qsizetype at = step.indexOf(QLatin1Char('@'));
+        sender.queueAnswer(1, step.mid(1, colon - 1), step.mid(colon + 1, at - colon - 1),
+                           step.mid(at + 1).toInt());
+    }
+    QTEST(handed, "handedOver");
+    QTEST(sender.pendingCount(), "pending");
+    QFETCH(int, interval);
+    QCOMPARE(timer.isEnabled(), interval > 0);
+    if (interval > 0)
+        QCOMPARE(timer.interval(), interval);
+}
+
+void tst_AnswerSender::floodAfterLoneAnswersKeepsTheBound()
+{
+    // Lone answers handed over one by one leave no count behind: a flood after them keeps
+    // exactly the latest the bound lets wait.
+    NamedTimer timer(QString::fromLatin1(AnswerSender::TimerName));
+    qint64 now = 0;
+    QStringList handed;
+    AnswerSender sender(timer, [](int, const QString &, const QString &) { return true; });
+    sender.setClock([&now] { return now; });
+    sender.setTextSender([&handed](const QString &text, const TextHandOver &) {
+        handed.append(text);
+        return true;
+    });
+    for (int k = 0; k < 3; ++k) {
+        sender.queueAnswer(1, QStringLiteral("100"), QStringLiteral("lone"), 1);
+        now += 1;
+        timer.tick();
+    }
+    QCOMPARE(handed.size(), 3);
+    const int flood = AnswerSender::MaxWaitingPerUser + 3;
+    for (int k = 1; k <= flood; ++k)
+        sender.queueAnswer(1, QStringLiteral("100"), QString::number(k), 1);
+    QCOMPARE(sender.pendingCount(), AnswerSender::MaxWaitingPerUser);
+    now += 1;
+    timer.tick();
+    QCOMPARE(handed.size(), 3 + AnswerSender::MaxWaitingPerUser);
+    QCOMPARE(handed.at(3), QString::number(flood - AnswerSender::MaxWaitingPerUser + 1));
+    QCOMPARE(handed.last(), QString::number(flood));
 }
 
 QTEST_GUILESS_MAIN(tst_AnswerSender)

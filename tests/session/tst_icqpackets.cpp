@@ -14,6 +14,7 @@
 #include "support/hex.h"
 
 #include <QTest>
+#include <QtEndian>
 
 namespace {
 
@@ -46,6 +47,8 @@ private slots:
     void messageLimits_data();
     void messageLimits();
     void randomCookie();
+    void frameInOneBuffer_data();
+    void frameInOneBuffer();
     void incomingMessage_data();
     void incomingMessage();
     void textDecoding_data();
@@ -318,6 +321,60 @@ void tst_IcqPackets::randomCookie()
     Random::setInstance(nullptr);
     QCOMPARE(cookie.toHex(' '), QByteArray("01 ff 02 03 04 05 06 07"));
     QCOMPARE(random.requests(), QList<int>(8, 255));
+}
+
+void tst_IcqPackets::frameInOneBuffer_data()
+{
+    QTest::addColumn<QString>("toUin");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("Latin") << QStringLiteral("1234") << QStringLiteral("Hi");
+    QTest::newRow("Russian and a line break")
+        << QStringLiteral("77") << QStringLiteral("Привет,\r\nмир! Ёё №");
+    QTest::newRow("empty text") << QStringLiteral("1") << QString();
+    QTest::newRow("outside the code page") << QStringLiteral("5") << QStringLiteral("a\u4E2D\U0001F600b");
+    QTest::newRow("recipient 255") << QString(255, QLatin1Char('9')) << QStringLiteral("x");
+    QTest::newRow("recipient 256") << QString(256, QLatin1Char('9')) << QStringLiteral("x");
+    QTest::newRow("frame exactly full")
+        << QStringLiteral("123456789") << QString(65535 - 42 - 9, QLatin1Char('t'));
+    QTest::newRow("frame one over") << QStringLiteral("123456789")
+                                    << QString(65535 - 42 - 9 + 1, QLatin1Char('t'));
+    // Two characters a byte: it fits once encoded.
+    QTest::newRow("pairs that fit once encoded")
+        << QStringLiteral("1") << QStringLiteral("\U0001F600").repeated(40000);
+}
+
+void tst_IcqPackets::frameInOneBuffer()
+{
+    // Written into the end of a buffer in one go, the frame is the one built in pieces:
+    // the text and the recipient encoded, the cookie drawn from the same numbers, the
+    // FLAP header and the request id; refused alike, the buffer left as it was.
+    QFETCH(QString, toUin);
+    QFETCH(QString, text);
+    ScriptedRandom random;
+    random.queue(std::initializer_list<int>{0, 254, 1, 2, 3, 4, 5, 6});
+    Random::setInstance(&random);
+    QByteArray out("before");
+    QString why;
+    const bool ok = MessageSender::appendFrame(out, 12172, 0x00070006, toUin, text, &why);
+    QByteArray payloadOut;
+    const bool payloadOk = MessageSender::appendPayload(payloadOut, 0x00070006, toUin, text);
+    Random::setInstance(nullptr);
+    MessageSender::Payload pieces =
+        MessageSender::messagePayload(hex("01ff020304050607"), Cp1251::encode(toUin), Cp1251::encode(text));
+    QCOMPARE(ok, pieces.ok());
+    QCOMPARE(payloadOk, pieces.ok());
+    QCOMPARE(why, pieces.refusal);
+    if (!ok) {
+        QCOMPARE(out, QByteArray("before"));
+        QVERIFY(payloadOut.isEmpty());
+        return;
+    }
+    // Eight draws for each cookie, the second's from an empty queue.
+    QCOMPARE(random.requests(), QList<int>(16, 255));
+    qToBigEndian<quint32>(0x00070006, pieces.data.data() + 6);
+    QCOMPARE(out, QByteArray("before") + PacketWriter::flap(2, 12172, pieces.data));
+    QCOMPARE(payloadOut.sliced(0, 10), pieces.data.sliced(0, 10));
+    QCOMPARE(payloadOut.sliced(18), pieces.data.sliced(18));
 }
 
 void tst_IcqPackets::incomingMessage_data()

@@ -54,6 +54,9 @@ private slots:
     void refusedGoAgainInOrder();
     void refusedAgainKeepsItsPlace();
     void connectionLogLinesGoToTheRecords();
+    void loneReplyGoesAtOnce_data();
+    void loneReplyGoesAtOnce();
+    void loneReplyTakesItsTurn();
 
 private:
     // One pass: the messages it let go, with the request ids their frames carry.
@@ -181,6 +184,167 @@ void tst_SlotSender::connectionLogLinesGoToTheRecords()
     QCOMPARE(records.events, expected);
     QCOMPARE(traced, expected);
     QVERIFY(records.received.isEmpty());
+}
+
+void tst_SlotSender::loneReplyGoesAtOnce_data()
+{
+    // What stands before a text given now: "" nothing, "reply" a reply that waits, "frame"
+    // a session frame that waits, "held" the sign-on not done, "closed" the connection,
+    // "spent" the class at its limit, "flight" ten messages written within a round trip.
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("form");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<qint64>("notBeforeMs");
+    QTest::addColumn<bool>("alone");
+    const int whole = int(Outbox::Form::Whole);
+    const int marked = int(Outbox::Form::Marked);
+    QTest::newRow("nothing waits") << QString() << whole << 10 << qint64(0) << true;
+    QTest::newRow("an answer, due") << QString() << marked << 2000 << qint64(100) << true;
+    QTest::newRow("an answer in parts") << QString() << marked << 2001 << qint64(0) << false;
+    QTest::newRow("a long whole text") << QString() << whole << 2001 << qint64(0) << false;
+    QTest::newRow("an answer not due yet") << QString() << marked << 10 << qint64(101) << false;
+    QTest::newRow("in parts at line ends")
+        << QString() << int(Outbox::Form::InParts) << 10 << qint64(0) << false;
+    QTest::newRow("a chat delivery") << QString() << int(Outbox::Form::Merged) << 10 << qint64(0) << false;
+    QTest::newRow("a reply waits") << QStringLiteral("reply") << whole << 10 << qint64(0) << false;
+    QTest::newRow("a frame waits") << QStringLiteral("frame") << whole << 10 << qint64(0) << false;
+    QTest::newRow("sign-on not done") << QStringLiteral("held") << whole << 10 << qint64(0) << false;
+    QTest::newRow("connection closed") << QStringLiteral("closed") << whole << 10 << qint64(0) << false;
+    QTest::newRow("class at its limit") << QStringLiteral("spent") << whole << 10 << qint64(0) << false;
+    QTest::newRow("ten in flight") << QStringLiteral("flight") << whole << 10 << qint64(0) << false;
+}
+
+void tst_SlotSender::loneReplyGoesAtOnce()
+{
+    // A text nothing waits before goes at once, as the outbox would have let it go: its
+    // frame numbered and paced, its cause kept, remembered for the server's refusal. Else
+    // nothing changes and it waits in the outbox.
+    QFETCH(QString, before);
+    QFETCH(int, form);
+    QFETCH(int, length);
+    QFETCH(qint64, notBeforeMs);
+    QFETCH(bool, alone);
+    SlotSender sender;
+    queueReplies(sender, 0);
+    const qint64 now = 100;
+    if (before == QLatin1String("reply"))
+        queueReplies(sender, 1);
+    else if (before == QLatin1String("frame"))
+        sender.outbox().addFrame(ChannelSnac, QByteArray::fromHex("00010002000000000002"));
+    else if (before == QLatin1String("held"))
+        sender.setHoldMessages(true);
+    else if (before == QLatin1String("spent"))
+        sender.pacer().update(realClass(1501), now);
+    const QString toUin = QStringLiteral("1234");
+    if (before == QLatin1String("flight")) {
+        // As many as may be written before the server has had a round trip to refuse them.
+        for (int i = 0; i < SlotSender::MessagesAhead; ++i) {
+            SlotSender::Pass pass;
+            const Outbox::Source source;
+            const Outbox::Spacing spacing;
+            const QString text = QStringLiteral("ещё");
+            QVERIFY(sender.takeAlone(pass,
+                                     SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form::Whole, toUin, text,
+                                                       queuedMs(), source, spacing},
+                                     now, true, true, [] { return quint16(1); }));
+        }
+    }
+    const qsizetype waiting = sender.outbox().messageCount();
+    const int frames = sender.outbox().frameCount();
+    const QString text(length, QLatin1Char('a'));
+    Outbox::Source source;
+    source.cause = QStringLiteral("5555");
+    Outbox::Spacing spacing;
+    spacing.notBeforeMs = notBeforeMs;
+    spacing.intervalMs = 500;
+    spacing.sequenced = form == int(Outbox::Form::Marked);
+    SlotSender::Pass pass;
+    int sequences = 0;
+    const quint64 id = sender.takeAlone(
+        pass,
+        SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form(form), toUin, text, queuedMs(), source, spacing},
+        now, before != QLatin1String("closed"), true, [&sequences] { return quint16(7000 + sequences++); });
+    QCOMPARE(id != 0, alone);
+    QCOMPARE(sender.outbox().messageCount(), waiting);
+    QCOMPARE(sender.outbox().frameCount(), frames);
+    if (!alone) {
+        QVERIFY(pass.bytes.isEmpty());
+        QVERIFY(pass.messages.isEmpty());
+        QCOMPARE(sequences, 0);
+        return;
+    }
+    QCOMPARE(sequences, 1);
+    QCOMPARE(pass.bytes.size(), 6 + 42 + toUin.size() + length);
+    QCOMPARE(qFromBigEndian<quint16>(pass.bytes.constData() + 2), quint16(7000));
+    // Remembered: refused, it waits in the outbox with its id and cause.
+    const quint32 requestId = qFromBigEndian<quint32>(pass.bytes.constData() + 6 + 6);
+    QVERIFY(sender.refused(requestId, 4, 6, now + 10));
+    const std::optional<Outbox::Message> back = sender.outbox().take();
+    QVERIFY(back.has_value());
+    QCOMPARE(back->text, text);
+    QCOMPARE(back->cause, QStringLiteral("5555"));
+    QCOMPARE(back->textId, id);
+    // A connection that refuses the write gets it back too, for the next sign-on, and
+    // forgets it was sent.
+    SlotSender fresh;
+    queueReplies(fresh, 0);
+    SlotSender::Pass again;
+    const quint64 againId = fresh.takeAlone(
+        again,
+        SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form(form), toUin, text, queuedMs(), source, spacing},
+        now, true, true, [] { return quint16(1); });
+    QVERIFY(againId != 0);
+    fresh.undo(again);
+    QVERIFY(!fresh.refused(qFromBigEndian<quint32>(again.bytes.constData() + 6 + 6), 4, 6, now + 10));
+    const std::optional<Outbox::Message> kept = fresh.outbox().take();
+    QVERIFY(kept.has_value());
+    QCOMPARE(kept->textId, againId);
+    QCOMPARE(kept->text, text);
+    QCOMPARE(kept->cause, QStringLiteral("5555"));
+    QVERIFY(!fresh.outbox().hasMessages());
+}
+
+void tst_SlotSender::loneReplyTakesItsTurn()
+{
+    // A recipient whose text went alone counts as served: when a queue forms, one who has
+    // not been served goes first, as if the text had waited and been taken; ids keep counting.
+    QList<QStringList> orders;
+    QList<QList<quint64>> ids;
+    for (const bool alone : {true, false}) {
+        SlotSender sender;
+        queueReplies(sender, 0);
+        const QString first = QStringLiteral("1");
+        const QString second = QStringLiteral("2");
+        const QString text = QStringLiteral("привет");
+        QList<quint64> taken;
+        if (alone) {
+            SlotSender::Pass pass;
+            const Outbox::Source source;
+            const Outbox::Spacing spacing;
+            const quint64 id = sender.takeAlone(pass,
+                                                SlotSender::Alone{Outbox::Kind::Reply, Outbox::Form::Whole,
+                                                                  first, text, queuedMs(), source, spacing},
+                                                10, true, true, [] { return quint16(1); });
+            QVERIFY(id != 0);
+            taken.append(id);
+        } else {
+            sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, first, text, queuedMs());
+            taken.append(sender.outbox().take()->textId);
+        }
+        sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, first, QStringLiteral("a"), queuedMs());
+        sender.outbox().add(Outbox::Kind::Reply, Outbox::Form::Whole, second, QStringLiteral("b"),
+                            queuedMs());
+        QStringList order;
+        while (const std::optional<Outbox::Message> message = sender.outbox().take()) {
+            order.append(message->toUin + QLatin1Char(':') + message->text);
+            taken.append(message->textId);
+        }
+        orders.append(order);
+        ids.append(taken);
+    }
+    QCOMPARE(orders.first(), (QStringList{QStringLiteral("2:b"), QStringLiteral("1:a")}));
+    QCOMPARE(orders.first(), orders.last());
+    QCOMPARE(ids.first(), ids.last());
 }
 
 QTEST_MAIN(tst_SlotSender)

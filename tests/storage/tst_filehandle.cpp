@@ -39,6 +39,21 @@ QByteArray readInLoop(TextFile::Handle &file)
 
 using DiskEdits::writeOnDisk;
 
+// Another program's change: after written in place, or a new file renamed over it as
+// editors save (replace), or the file deleted (after null). False when it failed.
+bool changeOnDisk(const QString &onDisk, const QByteArray *after, bool replace)
+{
+    if (!after)
+        return QFile::remove(onDisk);
+    if (!replace) {
+        writeOnDisk(onDisk, *after);
+        return true;
+    }
+    writeOnDisk(onDisk + QStringLiteral(".new"), *after);
+    return ::rename(QFile::encodeName(onDisk + QStringLiteral(".new")).constData(),
+                    QFile::encodeName(onDisk).constData()) == 0;
+}
+
 // This process's descriptors open on file, by number.
 QStringList descriptorsOn(const QString &file)
 {
@@ -74,6 +89,9 @@ private slots:
     void unchangedReadCostsNoSystemCall();
     void resolvedAgainInAnotherFolder();
     void freshInstanceReadsAfresh();
+    void keptWhileUnchanged_data();
+    void keptWhileUnchanged();
+    void keptMadeAgainElsewhere();
 
 private:
     std::unique_ptr<ProgramHome> m_home;
@@ -116,16 +134,7 @@ void tst_FileHandle::operatorChangeReadNext()
     for (int i = 0; i < 2; ++i)
         QCOMPARE(readInLoop(file), before ? QByteArray("A\r\n") : QByteArray("<missing>"));
 
-    const QString onDisk = m_home->filePath(Commands);
-    if (after.isEmpty()) {
-        QVERIFY(QFile::remove(onDisk));
-    } else if (replace) {
-        writeOnDisk(onDisk + QStringLiteral(".new"), after);
-        QVERIFY(::rename(QFile::encodeName(onDisk + QStringLiteral(".new")).constData(),
-                         QFile::encodeName(onDisk).constData()) == 0);
-    } else {
-        writeOnDisk(onDisk, after);
-    }
+    QVERIFY(changeOnDisk(m_home->filePath(Commands), after.isEmpty() ? nullptr : &after, replace));
     QTRY_COMPARE_WITH_TIMEOUT(readInLoop(file), after.isEmpty() ? QByteArray("<missing>") : after, 20000);
     // What a read by path gives.
     QByteArray byPath;
@@ -314,6 +323,80 @@ void tst_FileHandle::freshInstanceReadsAfresh()
     Storage::discard();
     writeOnDisk(m_home->filePath(Commands), "after\r\n");
     QCOMPARE(TextFile::readLines(file), QStringList{QStringLiteral("after")});
+}
+
+void tst_FileHandle::keptWhileUnchanged_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "<missing>": no file
+    QTest::addColumn<QByteArray>("after");  // "<missing>": deleted
+    QTest::addColumn<bool>("replace");      // a new file renamed over it, as editors save
+    QTest::newRow("created") << QByteArray("<missing>") << QByteArray("E\r\n") << false;
+    QTest::newRow("empty filled") << QByteArray() << QByteArray("F\r\n") << false;
+    QTest::newRow("empty replaced") << QByteArray() << QByteArray("G\r\n") << true;
+    QTest::newRow("edited in place") << QByteArray("A\r\n") << QByteArray("B\r\n") << false;
+    QTest::newRow("emptied") << QByteArray("A\r\n") << QByteArray() << false;
+    QTest::newRow("deleted") << QByteArray("A\r\n") << QByteArray("<missing>") << false;
+}
+
+// What a reader made of a file is made once while the file stays as it was, missing or
+// empty included, and again at the first read after an operator's change.
+void tst_FileHandle::keptWhileUnchanged()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, after);
+    QFETCH(bool, replace);
+    const QByteArray missing("<missing>");
+    QVERIFY(TextFile::ensureFolder(QStringLiteral("\\Команды")));
+    const QString onDisk = m_home->filePath(Commands);
+    if (before != missing)
+        writeOnDisk(onDisk, before);
+    TextFile::Handle file(Commands);
+    TextFile::WhileUnchanged<QByteArray> kept;
+    int made = 0;
+    const auto read = [&] {
+        QByteArray bytes;
+        inLoop([&] {
+            bytes = kept.of(file, [&] {
+                ++made;
+                return TextFile::readState(file) == TextFile::ReadState::Missing ? missing
+                                                                                 : TextFile::readBytes(file);
+            });
+        });
+        return bytes;
+    };
+    // A missing file's first look is not vouched for yet: held from the second on.
+    for (int i = 0; i < 2; ++i)
+        QCOMPARE(read(), before);
+    QVERIFY(made <= 2);
+    const int madeBefore = made;
+    const quint64 calls = Storage::instance().readSystemCalls();
+    for (int i = 0; i < 20; ++i)
+        QCOMPARE(read(), before);
+    QCOMPARE(made, madeBefore);
+    QCOMPARE(Storage::instance().readSystemCalls(), calls);
+
+    QVERIFY(changeOnDisk(onDisk, after == missing ? nullptr : &after, replace));
+    QTRY_COMPARE_WITH_TIMEOUT(read(), after, 20000);
+    // The bot's own write is seen at once, as every read sees it.
+    QVERIFY(TextFile::writeBytes(Commands, "own\r\n"));
+    QCOMPARE(read(), QByteArray("own\r\n"));
+}
+
+// Another program folder, or a fresh storage instance: made again from the file there.
+void tst_FileHandle::keptMadeAgainElsewhere()
+{
+    QVERIFY(TextFile::writeLines(Commands, {QStringLiteral("здесь")}));
+    TextFile::Handle file(Commands);
+    TextFile::WhileUnchanged<QStringList> kept;
+    const auto read = [&] { return kept.of(file, [&] { return TextFile::readLines(file); }); };
+    QCOMPARE(read(), QStringList{QStringLiteral("здесь")});
+    Storage::discard();
+    writeOnDisk(m_home->filePath(Commands), "after\r\n");
+    QCOMPARE(read(), QStringList{QStringLiteral("after")});
+    ProgramHome other;
+    QVERIFY(other.isValid());
+    QVERIFY(TextFile::writeLines(Commands, {QStringLiteral("там")}));
+    QCOMPARE(read(), QStringList{QStringLiteral("там")});
 }
 
 QTEST_GUILESS_MAIN(tst_FileHandle)

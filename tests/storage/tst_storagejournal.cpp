@@ -106,6 +106,7 @@ private slots:
     void timerFoldsInBackground();
     void smallLogWaitsInTheJournal();
     void smallLogFoldedOnceGrown();
+    void realPaceFoldSharesTheLazyRounds();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -477,6 +478,73 @@ void tst_StorageJournal::smallLogFoldedOnceGrown()
     QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", lines));
     // Folded for its size, long before the lines' wait was over.
     QVERIFY2(storage.tickCount() - ticks < 30, qPrintable(QString::number(storage.tickCount() - ticks)));
+}
+
+void tst_StorageJournal::realPaceFoldSharesTheLazyRounds()
+{
+    // A real number's pace: a few messages a tick, each a log line and a day-file line
+    // nobody is told of, for longer than the lines may wait unfolded. The log's fold
+    // rides the rounds that sync those lines anyway: at most one device sync for 20
+    // messages. A line is in the log or in its journal on disk at every tick.
+    QVERIFY(writeRaw(path(Log), "old\r\n"));
+    Storage &storage = Storage::instance();
+    storage.setJournalFolder(m_home->path());
+    storage.setTickInterval(100);
+    const QString dayFolder = path(QStringLiteral("\\Статистика\\14.12.2026"));
+    QVERIFY(QDir().mkpath(dayFolder));
+    constexpr int Users = 100;
+    for (int user = 0; user < Users; ++user)
+        QVERIFY(writeRaw(dayFolder + QStringLiteral("/%1.txt").arg(100000 + user), ""));
+    std::mutex lock;
+    int syncs = 0;
+    QString names;
+    FileIo::setCallRecorder([&](FileIo::Call call, const QString &file) {
+        const std::lock_guard<std::mutex> held(lock);
+        if (call == FileIo::Call::SyncData || call == FileIo::Call::SyncFolder) {
+            ++syncs;
+            names += QFileInfo(file).fileName() + QLatin1Char(' ');
+        }
+    });
+    const auto synced = [&] {
+        const std::lock_guard<std::mutex> held(lock);
+        return syncs;
+    };
+    const auto syncedNames = [&] {
+        const std::lock_guard<std::mutex> held(lock);
+        return names;
+    };
+    // As a bot's busy 20 seconds: a fold and a lazy round fall in them.
+    constexpr int Ticks = 36;
+    constexpr int PerTick = 5;
+    QList<QByteArray> sent;
+    const quint64 firstTick = storage.tickCount();
+    int missing = 0;
+    while (storage.tickCount() - firstTick < Ticks) {
+        const quint64 ticks = storage.tickCount();
+        for (int i = 0; i < PerTick; ++i) {
+            const int n = int(sent.size());
+            sent.append(QByteArray::number(n) + " : сообщение номер " + QByteArray::number(n) + "\r\n");
+            prepend(sent.constLast());
+            storage.appendLater(dayFolder + QStringLiteral("/%1.txt").arg(100000 + n % Users),
+                                QStringLiteral("line %1\r\n").arg(n), true);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(storage.tickCount() > ticks, 30000);
+        const QByteArray onDiskNow = fileBytes(path(Log)) + fileBytes(journal());
+        for (const QByteArray &line : std::as_const(sent))
+            missing += onDiskNow.contains(line) ? 0 : 1;
+    }
+    QCOMPARE(missing, 0);
+    const int messages = int(sent.size());
+    QVERIFY2(
+        synced() * 20 <= messages,
+        qPrintable(
+            QStringLiteral("%1 syncs for %2 messages: %3").arg(synced()).arg(messages).arg(syncedNames())));
+    // Folded at least once meanwhile, and every line is read in order.
+    QVERIFY(fileBytes(path(Log)).size() > 100);
+    QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine("old\r\n", sent));
+    FileIo::setCallRecorder(nullptr);
+    storage.flushAll();
+    QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", sent));
 }
 
 QTEST_GUILESS_MAIN(tst_StorageJournal)

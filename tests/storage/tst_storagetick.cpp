@@ -11,6 +11,7 @@
 #include "support/programhome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
@@ -55,6 +56,7 @@ private slots:
     void timerStopsWhenIdle();
     void appendsOnlyRoundWakesNobody();
     void burstLeavesOneWakeForItsSyncs();
+    void burstOfLogLinesStopsWithinATick();
     void removalAfterARewriteInTheTick();
     void rewriteOutsideTheTickOverAStagedOne_data();
     void rewriteOutsideTheTickOverAStagedOne();
@@ -443,6 +445,47 @@ void tst_StorageTick::burstLeavesOneWakeForItsSyncs()
     QTRY_VERIFY_WITH_TIMEOUT(storage.syncWorkerWaits(), 30000);
     QVERIFY(!storage.isTicking());
     QCOMPARE(onDisk(path(QStringLiteral("\\Статистика\\0.txt"))), QByteArray("line\r\n").repeated(10));
+}
+
+void tst_StorageTick::burstOfLogLinesStopsWithinATick()
+{
+    // A burst of messages: their log lines and day-file lines nobody waits for. The tick
+    // that takes them in is the last: no fold, round or tick follows it while they wait
+    // for their round, the sync worker sleeps without a time-out, and much later one
+    // wake-up folds and syncs them.
+    Storage &storage = Storage::instance();
+    storage.setJournalFolder(m_home->path());
+    storage.setTickInterval(200);
+    QVERIFY(QDir().mkpath(QFileInfo(path(Log)).absolutePath()));
+    putOnDisk(path(Log), "old\r\n");
+    storage.openNewestFirst(path(Log), true);
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i) {
+        const QByteArray line = QByteArray::number(i) + " : burst\r\n";
+        storage.prependLine(path(Log), line, true);
+        lines = line + lines;
+        storage.appendLater(path(QStringLiteral("\\Статистика\\%1.txt").arg(i % 20)),
+                            QStringLiteral("line\r\n"), true);
+    }
+    const quint64 ticks = storage.tickCount();
+    QElapsedTimer sinceBurst;
+    sinceBurst.start();
+    QVERIFY(storage.tickTimerRuns());
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.tickTimerRuns(), 30000);
+    QVERIFY2(storage.tickCount() - ticks <= 2, qPrintable(QString::number(storage.tickCount() - ticks)));
+    QTRY_VERIFY_WITH_TIMEOUT(storage.syncWorkerWaits(), 30000);
+    // Still waiting (far within the lines' wait, unless the machine is very busy): in the
+    // journal, read on top.
+    if (sinceBurst.elapsed() < 3000) {
+        QCOMPARE(onDisk(path(Log)), QByteArray("old\r\n"));
+        QVERIFY(QFile::exists(Storage::journalPath(path(Log))));
+    }
+    QCOMPARE(TextFile::readBytes(Log).left(lines.size()), lines);
+    // Then folded and synced, and nothing is left for a timer.
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(Storage::journalPath(path(Log))), 60000);
+    QVERIFY(onDisk(path(Log)).startsWith(lines + "old\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking() && storage.syncWorkerWaits(), 60000);
 }
 
 QTEST_GUILESS_MAIN(tst_StorageTick)

@@ -164,8 +164,11 @@ private slots:
     void journalStaysShortWhileARewriteWaits();
     void sharedDescriptorSyncedBeforeItCloses_data();
     void sharedDescriptorSyncedBeforeItCloses();
+    void operatorAppendsWhileTheBotRewrites_data();
     void operatorAppendsWhileTheBotRewrites();
     void replyWaitsForAStaleRewriteMadeAgain();
+    void supersededRewriteWaitsForItsCarrier_data();
+    void supersededRewriteWaitsForItsCarrier();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -785,11 +788,100 @@ void tst_SyncOffLoop::journalStaysShortWhileARewriteWaits()
     Storage::setReporter(nullptr);
 }
 
-// Another program appends to a file (open with O_APPEND, write, close) from its own thread
-// while the bot rewrites it turn after turn, each rewrite renamed by the sync worker at its
-// own moment: none of his lines and none of the bot's is lost, and none is there twice.
+namespace {
+
+// How the other program adds its line: an append, or a careful editor's save.
+enum class OtherSave { Append, Rename, Exchange };
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// An editor's save: the file read whole, written anew under a name of its own and put in
+// place by a rename, or by an exchange of names. As editors do, it saves only over the
+// version it read: just before the rename it looks whether the file changed since (the
+// exchange looks at what it took out, and puts it back), and if so it reads again.
+bool editorSaves(const QByteArray &name, const QByteArray &line, bool exchange)
+{
+    const QByteArray temp = name + ".editor-save";
+    for (int tries = 0; tries < 1000; ++tries) {
+        struct stat read
+        {
+        };
+        QByteArray bytes;
+        {
+            QFile file(QFile::decodeName(name));
+            if (!file.open(QIODevice::ReadOnly) || ::fstat(file.handle(), &read) != 0)
+                return false;
+            bytes = file.readAll();
+        }
+        bytes += line;
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+        if (fd >= 0)
+            ::close(fd);
+        if (!written)
+            return false;
+        struct stat now
+        {
+        };
+        if (!exchange) {
+            if (::stat(name.constData(), &now) != 0 || !sameFile(now, read))
+                continue;
+            return ::rename(temp.constData(), name.constData()) == 0;
+        }
+        struct stat mine
+        {
+        };
+        if (::stat(temp.constData(), &mine) != 0 ||
+            ::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, name.constData(), RENAME_EXCHANGE) != 0)
+            return false;
+        if (::lstat(temp.constData(), &now) == 0 && sameFile(now, read)) {
+            ::unlink(temp.constData());
+            return true;
+        }
+        // Another save came first: its file goes back, unless yet another replaced mine.
+        struct stat there
+        {
+        };
+        if (::stat(name.constData(), &there) == 0 && there.st_ino == mine.st_ino)
+            (void)::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, name.constData(), RENAME_EXCHANGE);
+        ::unlink(temp.constData());
+    }
+    return false;
+}
+
+// One line added by the other program; false when a call of his failed.
+bool otherAdds(const QByteArray &name, const QByteArray &line, OtherSave how)
+{
+    if (how != OtherSave::Append)
+        return editorSaves(name, line, how == OtherSave::Exchange);
+    const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const bool ok = fd >= 0 && ::write(fd, line.constData(), line.size()) == line.size();
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("appender") << int(OtherSave::Append);
+    QTest::newRow("editor save with rename") << int(OtherSave::Rename);
+    QTest::newRow("editor save with exchange") << int(OtherSave::Exchange);
+}
+
+// Another program adds lines to a file from its own thread (appends, or saves like an
+// editor) while the bot rewrites it turn after turn, each rewrite renamed by the sync
+// worker at its own moment: none of his lines and none of the bot's is lost, and none is
+// there twice.
 void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
 {
+    QFETCH(int, how);
     Storage &storage = Storage::instance();
     QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
@@ -807,11 +899,8 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
                 continue;
             }
             const QByteArray line = "op " + QByteArray::number(appended.load()) + "\r\n";
-            const int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
-            if (fd < 0 || ::write(fd, line.constData(), line.size()) != line.size())
+            if (!otherAdds(name, line, OtherSave(how)))
                 failed.fetch_add(1);
-            if (fd >= 0)
-                ::close(fd);
             appended.fetch_add(1);
         }
     });
@@ -896,6 +985,63 @@ void tst_SyncOffLoop::replyWaitsForAStaleRewriteMadeAgain()
     QCOMPARE(waitingAtDurable, quint64(0));
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
     QCOMPARE(onDisk(file), QByteArray("old\r\nhis\r\nmine\r\n"));
+}
+
+void tst_SyncOffLoop::supersededRewriteWaitsForItsCarrier_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("synced") << false;
+    QTest::newRow("sync refused") << true;
+}
+
+// A record's rewrite staged for the tick, then made part of a turn's rewrite (made over
+// its view): its writer hears it is written only once the round of that rewrite, which
+// carries its bytes, has run, and hears of the failure when the disk refused that round.
+void tst_SyncOffLoop::supersededRewriteWaitsForItsCarrier()
+{
+    QFETCH(bool, refused);
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(60000); // no tick commits the staged one meanwhile
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("a\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark(), 30000);
+    Storage::ReadState state = Storage::ReadState::Missing;
+    std::optional<Storage::Stamp> version;
+    QCOMPARE(storage.lines(path(Notes), &state, &version), QStringList{QStringLiteral("a")});
+    std::optional<AtomicWrite::Outcome> told;
+    quint64 durableWhenTold = 0;
+    storage.defer(path(Notes), [&] {
+        QVERIFY(storage.rewriteTextOver(path(Notes), QStringLiteral("a\r\nrecord\r\n"), version, false,
+                                        [&](AtomicWrite::Outcome outcome) {
+                                            told = outcome;
+                                            durableWhenTold = Storage::durableMark();
+                                        }));
+    });
+    int refusals = refused ? 1 : 0;
+    QMutex lock;
+    FileIo::setSyncFaultForTest([&](const QString &file) {
+        const QMutexLocker held(&lock);
+        if (QFileInfo(file) == QFileInfo(path(Notes)) && refusals > 0) {
+            --refusals;
+            return EIO;
+        }
+        return 0;
+    });
+    quint64 mark = 0;
+    DiskEdits::inLoop([&] {
+        // The read runs the record: its rewrite is staged, and this one is made over it.
+        QVERIFY(TextFile::updateLines(Notes, [](QStringList &lines) {
+            lines.append(QStringLiteral("turn"));
+            return true;
+        }));
+        QVERIFY(!told);
+        mark = Storage::writtenMark();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(told.has_value(), 30000);
+    FileIo::setSyncFaultForTest(nullptr);
+    QVERIFY2(durableWhenTold >= mark, qPrintable(QStringLiteral("%1 < %2").arg(durableWhenTold).arg(mark)));
+    QCOMPARE(*told, refused ? AtomicWrite::Outcome::Failed : AtomicWrite::Outcome::Written);
+    QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
+    QCOMPARE(onDisk(path(Notes)), QByteArray("a\r\nrecord\r\nturn\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)
