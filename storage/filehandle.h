@@ -57,7 +57,7 @@ public:
     };
 
 private:
-    friend class Storage;
+    friend class StorageCache;
 
     QString m_path;
     std::shared_ptr<quint64> m_freshness;

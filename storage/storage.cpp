@@ -4,7 +4,11 @@
 #include "storage/fileio.h"
 #include "storage/newestfirstjournal.h"
 #include "storage/ownerpermissions.h"
+#include "storage/storageappends.h"
+#include "storage/storagecache.h"
 #include "storage/storageparts.h"
+#include "storage/storagerewrites.h"
+#include "storage/storagerounds.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -18,10 +22,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The façade's instance, the turn's round and the marks a reply waits for, the
-// newest-first files and the reports. The write kinds and the reads are each in a file
-// of their own: storageread.cpp, storageappend.cpp, storagecheckedrewrite.cpp,
-// storagerewrite.cpp and storagetick.cpp.
+// The façade's instance, the marks a reply waits for and the reports. Its parts' bodies
+// are in files by job: the cache and reads (storageread.cpp), appends and their journals
+// (storageappend.cpp), checked rewrites (storagecheckedrewrite.cpp,
+// storageworkerrewrite.cpp, storagerewrite.cpp), the sync rounds (storagerounds.cpp,
+// storagetick.cpp).
 
 namespace {
 
@@ -57,36 +62,6 @@ std::function<bool(const QString &)> g_removalRefused; // tests
 // The instance whose kept descriptors are given back at the descriptor limit.
 const Storage *g_reliefOwner = nullptr;
 
-// The journal's view of the layer: the file calls it needs, nothing else of Storage.
-class JournalFilesOf final : public JournalFiles
-{
-public:
-    explicit JournalFilesOf(Storage &storage)
-        : m_storage(storage)
-    {}
-    void changed(const QString &path) override { m_storage.invalidate(path); }
-    void replaced(const QString &path, int fd, qint64 size) override
-    {
-        m_storage.watchReplaced(path, fd, size);
-    }
-    bool read(const QString &path, QByteArray *bytes) override
-    {
-        Storage::ReadState state = Storage::ReadState::Missing;
-        *bytes = m_storage.bytes(path, &state);
-        return state != Storage::ReadState::Unreadable;
-    }
-    void rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly) override
-    {
-        QString error;
-        m_storage.rewrite(path, bytes, ownerOnly, &error);
-    }
-    void syncLater(SyncRound round) override { m_storage.syncWithNextTick(std::move(round)); }
-    std::optional<FileStamp> stamp(const QString &path) override { return m_storage.knownStamp(path); }
-
-private:
-    Storage &m_storage;
-};
-
 void flushWhenQuitting(Storage *storage)
 {
     if (QCoreApplication *app = QCoreApplication::instance())
@@ -102,7 +77,13 @@ bool StorageParts::removalRefused(const QString &path)
 
 // --- the instance ---------------------------------------------------------------------
 
-void Storage::keepLargeBuffers()
+namespace {
+
+// Freed memory the heap keeps for the next large file's bytes instead of giving it back;
+// buffers under half of it come from the heap rather than a mapping of their own.
+constexpr int LargeBufferHeap = 64 * 1024 * 1024;
+
+void keepLargeBuffers()
 {
     // A file of megabytes is read, patched and grown as one buffer, again and again. Left
     // to its defaults the allocator maps each such buffer afresh and gives it back when
@@ -117,39 +98,22 @@ void Storage::keepLargeBuffers()
     Q_UNUSED(tuned);
 }
 
+} // namespace
+
 Storage::Storage()
-    : m_watch(
-          [this](const QString &path) {
-              m_cache.markSuspect(path);
-              closeKept(path);
-          },
-          [this] {
-              m_cache.markAllSuspect();
-              closeAllKept();
-          },
-          &m_fresh)
-    , m_deferred([this](const QString &path, const QString &text, bool ownerOnly) {
-        appendText(path, text, ownerOnly, nullptr);
-    })
+    : m_parts(std::make_unique<StorageParts::Context>())
 {
-    // A file written in place is still the file a kept append descriptor writes to: kept,
-    // looked at before its next append. Closing it would tell the watch of one more write
-    // (the close of a descriptor that wrote), and so on at every turn.
-    m_watch.setWrittenInPlace([this](const QString &path) {
-        m_cache.markSuspect(path);
-        m_openAppends.unstamp(path);
-        m_openPatches.close(path);
-    });
+    m_cache = std::make_unique<StorageCache>(*m_parts);
+    m_appends = std::make_unique<StorageAppends>(*m_parts);
+    m_rewrites = std::make_unique<StorageRewrites>(*m_parts);
+    m_rounds = std::make_unique<StorageRounds>(*m_parts);
+    *m_parts = {this, &m_reports, m_cache.get(), m_appends.get(), m_rewrites.get(), m_rounds.get()};
     keepLargeBuffers();
     static quint64 instances = 0;
     m_generation = ++instances;
     // At the descriptor limit the kept ones are given back, and the open is tried again.
     g_reliefOwner = this;
-    FileIo::setDescriptorRelief([this] {
-        const bool any = !m_openAppends.isEmpty() || !m_openPatches.isEmpty();
-        closeAllKept();
-        return any;
-    });
+    FileIo::setDescriptorRelief([this] { return m_appends->closeAllKept(); });
     // Under a file-size limit (ulimit -f, a service's LimitFSIZE) a write past it would
     // kill the bot; ignored, it fails with EFBIG and goes the way of a full disk.
     struct sigaction ignore = {};
@@ -162,24 +126,15 @@ Storage::~Storage()
 {
     // What was synced or is being synced is let be; nothing more is renamed (a discarded
     // instance is a killed process). The replies waiting for it go.
-    m_closing = true;
     if (g_reliefOwner == this) {
         FileIo::setDescriptorRelief(nullptr);
         g_reliefOwner = nullptr;
     }
-    m_staged.clear();
-    if (m_turnQueued)
-        submitTurn();
-    m_worker.finish();
+    m_rounds->close();
     // No round is to come for what a hold waits for.
     g_heldMarks.clear();
-    markDurable(g_roundsRun);
-    for (const WorkerJob &job : m_onWorker) {
-        if (job->state.load() == WorkerRewrite::Placed && job->replacedFd >= 0)
-            ::close(job->replacedFd);
-    }
-    for (const Replaced &replaced : std::as_const(m_replaced))
-        ::close(replaced.fd);
+    StorageParts::markDurable(g_roundsRun);
+    m_rewrites->closeKeptFiles();
     if (g_installedStorage == this)
         g_installedStorage = nullptr;
 }
@@ -210,12 +165,12 @@ void Storage::discard()
 {
     // A killed process leaves its journals as they are.
     if (g_installedStorage) {
-        g_installedStorage->m_deferred.drop();
+        g_installedStorage->m_appends->dropDeferred();
         setInstance(nullptr);
     }
     if (!g_defaultStorage)
         return;
-    g_defaultStorage->m_deferred.drop();
+    g_defaultStorage->m_appends->dropDeferred();
     g_defaultStorage.reset();
 }
 
@@ -232,203 +187,6 @@ void Storage::setRemovalRefusedForTest(std::function<bool(const QString &path)> 
 int Storage::tighten(const QStringList &paths)
 {
     return OwnerPermissions::tighten(paths);
-}
-
-void Storage::toRound(int fd, const QStringList &newNames, const Stamp *identity, qint64 written)
-{
-    if (m_staging || m_recordWork > 0) {
-        if (identity)
-            m_nextTick.add(fd, identity->device, identity->inode, written);
-        else
-            m_nextTick.add(fd, written);
-        for (const QString &name : newNames)
-            m_nextTick.addFolderOf(name);
-        ensureTimer();
-        return;
-    }
-    joinTurn(fd, newNames, identity, written);
-}
-
-void Storage::toRound(SyncRound part)
-{
-    if (m_staging || m_recordWork > 0) {
-        m_nextTick.absorb(std::move(part));
-        ensureTimer();
-        return;
-    }
-    m_turn.absorb(std::move(part));
-    joinTurn(-1, {});
-}
-
-void Storage::syncWithNextTick(SyncRound round)
-{
-    if (round.isEmpty())
-        return;
-    if (!QCoreApplication::instance())
-        return toRound(std::move(round)); // no tick to come (a tool): durable now
-    m_nextTick.absorb(std::move(round));
-    ensureTimer();
-}
-
-void Storage::joinTurn(int fd, const QStringList &newNames, const Stamp *identity, qint64 written)
-{
-    if (!m_turnQueued) {
-        m_turnQueued = true;
-        m_turnMark = ++g_writtenMark;
-        // The writes of this turn join it until the turn is over.
-        if (QCoreApplication::instance())
-            QMetaObject::invokeMethod(this, &Storage::submitTurn, Qt::QueuedConnection);
-    }
-    if (g_writer.isEmpty())
-        g_everybodyMark = m_turnMark;
-    else
-        g_writerMarks.insert(g_writer, m_turnMark);
-    if (identity)
-        m_turn.add(fd, identity->device, identity->inode, written);
-    else
-        m_turn.add(fd, written);
-    for (const QString &name : newNames)
-        m_turn.addFolderOf(name);
-    if (!QCoreApplication::instance()) {
-        // No event loop to come back to (a tool): durable before the write returns.
-        submitTurn();
-        m_worker.finish();
-    }
-}
-
-void Storage::submitTurn()
-{
-    if (!m_turnQueued)
-        return;
-    m_turnQueued = false;
-    // Lines nobody waited for are synced with the first write a reply waits for.
-    submitLazy();
-    const quint64 mark = m_turnMark;
-    m_worker.submit(std::exchange(m_turn, {}),
-                    [this, mark, writes = std::exchange(m_turnWrites, {}),
-                     jobs = std::exchange(m_turnJobs, {}),
-                     waiters = std::exchange(m_turnWaiters, {})](bool ok, const QString &failure) mutable {
-                        // The rewrites the worker made for this turn first: a refused one fails
-                        // the turn's replies; a placed one is written again should the sync fail.
-                        if (!takeInWorkerRewrites(jobs, mark, ok, writes))
-                            ok = false; // reported as a write that failed
-                        afterTurnRound(mark, ok, failure, writes);
-                        for (const Settled &settled : waiters)
-                            settled(ok ? AtomicWrite::Outcome::Written : AtomicWrite::Outcome::Failed);
-                    });
-}
-
-void Storage::keepTurnAppend(const QString &path, const Stamp &before, const std::optional<Stamp> &after,
-                             const QByteArray &bytes)
-{
-    if (!after || before.inode == 0 || after->device != before.device || after->inode != before.inode ||
-        m_turnWrites.appendBytes + bytes.size() > MaxTurnAppendBytes)
-        return;
-    m_turnWrites.appendBytes += bytes.size();
-    m_turnWrites.appends.append({path, *after, before.size, bytes});
-}
-
-void Storage::countAttempt(const QString &path, int attempt)
-{
-    for (auto it = m_turnWrites.rewrites.rbegin(); it != m_turnWrites.rewrites.rend(); ++it) {
-        if (it->path == path) {
-            it->attempt = attempt;
-            return;
-        }
-    }
-}
-
-void Storage::afterTurnRound(quint64 mark, bool ok, const QString &failure, const TurnWrites &writes)
-{
-    // The replies held for it say their failure texts instead, where they have one; the
-    // operator hears that the disk refused, once a file.
-    if (!ok) {
-        if (g_notKept.size() >= MaxNotKept)
-            g_notKept.removeFirst();
-        g_notKept.append(mark);
-    }
-    if (!ok && !m_closing) {
-        // Empty: a write of the round failed and was reported as such, its syncs did not.
-        if (!failure.isEmpty())
-            reportFailedRound(failure);
-        writeAgain(writes, false);
-    }
-    markDurable(mark);
-}
-
-void Storage::writeAgain(const TurnWrites &writes, bool atTick)
-{
-    // Nobody's: the replies that told of them have gone (with their failure texts), and no
-    // other reply waits for these rounds.
-    const WriterScope nobody(QStringLiteral("\x01written again"));
-    // What the disk may have dropped is written again from memory and synced by the next
-    // round; its kept version stays until then. A file changed since is let be. One the
-    // disk went on refusing is tried again at the ticks, not at once round after round.
-    const auto unchanged = [](const std::optional<Stamp> &now, const Stamp &written) {
-        return now && now->device == written.device && now->inode == written.inode &&
-               now->size == written.size && now->mtimeNs == written.mtimeNs;
-    };
-    const auto later = [this](auto &list, auto write) {
-        if (m_retryLater.rewrites.size() + m_retryLater.appends.size() >= MaxRetriedWrites)
-            return;
-        write.attempt = MaxWriteAttempts - 1;
-        list.append(std::move(write));
-        ensureTimer();
-    };
-    for (const TurnRewrite &rewrite : writes.rewrites) {
-        const std::optional<Stamp> now = stampOf(rewrite.path);
-        if (!unchanged(now, rewrite.written))
-            continue;
-        if (!atTick && rewrite.attempt + 1 >= MaxWriteAttempts) {
-            later(m_retryLater.rewrites, rewrite);
-            continue;
-        }
-        const std::optional<Stamp> from = now;
-        if (rewriteNow(rewrite.path, rewrite.bytes, &from, rewrite.ownerOnly, {}, {},
-                       m_watch.watchFolderOf(rewrite.path)))
-            countAttempt(rewrite.path, rewrite.attempt + 1);
-    }
-    // An appended record goes again over its own bytes, in place: the file is exactly as
-    // the append left it, so nothing of anyone else's is touched.
-    for (const TurnAppend &appended : writes.appends) {
-        // A stamp given without a look is the one a look finds while nothing else wrote.
-        const Stamp expected = onDisk(appended.path, appended.written);
-        if (!unchanged(stampOf(appended.path), expected))
-            continue;
-        if (!atTick && appended.attempt + 1 >= MaxWriteAttempts) {
-            TurnAppend waiting = appended;
-            waiting.written = expected;
-            later(m_retryLater.appends, std::move(waiting));
-            continue;
-        }
-        const int fd =
-            ::open(FileIo::nativePath(appended.path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            continue;
-        struct stat st
-        {
-        };
-        if (::fstat(fd, &st) != 0 || !unchanged(FileStamp::fromStat(st), expected) ||
-            !FileIo::writeAllAt(fd, appended.bytes.constData(), appended.bytes.size(), appended.offset) ||
-            ::fstat(fd, &st) != 0) {
-            ::close(fd);
-            continue;
-        }
-        invalidate(appended.path);
-        const Stamp written = FileStamp::fromStat(st);
-        toRound(fd, {}, &written, appended.bytes.size());
-        ::close(fd);
-        if (m_turnQueued)
-            m_turnWrites.appends.append(
-                {appended.path, written, appended.offset, appended.bytes, appended.attempt + 1});
-    }
-}
-
-void Storage::writeAgainLater()
-{
-    if (m_retryLater.rewrites.isEmpty() && m_retryLater.appends.isEmpty())
-        return;
-    writeAgain(std::exchange(m_retryLater, {}), true);
 }
 
 quint64 Storage::writtenMark()
@@ -505,13 +263,33 @@ void Storage::onDurable(QObject *context, std::function<void()> advanced)
     durableListeners().emplace_back(context, std::move(advanced));
 }
 
-void Storage::holdDurable(quint64 from, quint64 until)
+quint64 StorageParts::nextWrittenMark()
+{
+    return ++g_writtenMark;
+}
+
+void StorageParts::markWrittenBy(quint64 mark)
+{
+    if (g_writer.isEmpty())
+        g_everybodyMark = mark;
+    else
+        g_writerMarks.insert(g_writer, mark);
+}
+
+void StorageParts::markNotKept(quint64 mark)
+{
+    if (g_notKept.size() >= MaxNotKept)
+        g_notKept.removeFirst();
+    g_notKept.append(mark);
+}
+
+void StorageParts::holdDurable(quint64 from, quint64 until)
 {
     if (until > from)
         g_heldMarks.emplace_back(from, until);
 }
 
-void Storage::markDurable(quint64 mark)
+void StorageParts::markDurable(quint64 mark)
 {
     g_roundsRun = std::max(g_roundsRun, mark);
     std::erase_if(g_heldMarks, [](const auto &held) { return held.second <= g_roundsRun; });
@@ -549,57 +327,32 @@ bool Storage::foldDue(qint64 unfoldedBytes, qint64 fileSize, qint64 ageMs, qint6
 
 void Storage::openNewestFirst(const QString &path, bool ownerOnly)
 {
-    auto it = m_journals.find(path);
-    if (it == m_journals.end())
-        it = m_journals
-                 .emplace(path, std::make_unique<NewestFirstJournal>(
-                                    m_reports, std::make_unique<JournalFilesOf>(*this), path, ownerOnly))
-                 .first;
-    m_fresh.advance(path);
-    if (it->second->needsTick() || it->second->foldWaitMs(m_tickMs) >= 0)
-        ensureTimer();
+    m_appends->openNewestFirst(path, ownerOnly);
 }
 
 void Storage::prependLine(const QString &path, const QByteArray &lineBytes, bool ownerOnly)
 {
-    auto it = m_journals.find(path);
-    if (it == m_journals.end()) {
-        openNewestFirst(path, ownerOnly);
-        it = m_journals.find(path);
-    }
-    it->second->add(lineBytes);
-    m_fresh.advance(path);
-    ensureTimer();
+    m_appends->prependLine(path, lineBytes, ownerOnly);
 }
 
 QList<QByteArray> Storage::unfoldedLines(const QString &path)
 {
-    if (auto it = m_journals.find(path); it != m_journals.end()) {
-        QList<QByteArray> records = it->second->records();
-        std::reverse(records.begin(), records.end());
-        return records;
-    }
-    QFile journal(journalPath(path));
-    if (!journal.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = journal.readAll();
-    const std::optional<Stamp> stamp = stampOf(path);
-    qsizetype validEnd = 0;
-    QList<QByteArray> records = NewestFirstJournal::parse(bytes, stamp ? stamp->size : 0, validEnd);
-    std::reverse(records.begin(), records.end());
-    return records;
+    return m_appends->unfoldedLines(path);
 }
 
 void Storage::foldInBackground(const QString &path)
 {
-    if (auto it = m_journals.find(path); it != m_journals.end() && it->second->hasRecords())
-        it->second->startBackgroundFold();
+    m_appends->foldInBackground(path);
 }
 
 bool Storage::isFolding(const QString &path) const
 {
-    auto it = m_journals.find(path);
-    return it != m_journals.end() && it->second->folding();
+    return m_appends->isFolding(path);
+}
+
+void Storage::setJournalFolder(const QString &folder)
+{
+    m_appends->setJournalFolder(folder);
 }
 
 // --- reporting ------------------------------------------------------------------------
@@ -608,9 +361,9 @@ void Storage::reportBadLine(const QString &path, int lineNumber, const QString &
 {
     // The version the parser was given: what the layer holds, else what is on disk.
     Stamp version;
-    if (const Staged *staged = m_staged.empty() ? nullptr : findStaged(path))
-        version = staged->viewStamp;
-    else if (const Entry *entry = m_cache.find(path))
+    if (const std::optional<Stamp> staged = m_rewrites->stagedViewStamp(path))
+        version = *staged;
+    else if (const CachedFile *entry = m_cache->files().find(path))
         version = entry->stamp;
     else if (const std::optional<Stamp> stamp = stampOf(path))
         version = *stamp;
@@ -621,10 +374,8 @@ void Storage::carryBadLineReport(const QString &path, const Stamp &from)
 {
     if (!m_reports.badLineToldOf(path, from))
         return;
-    if (Staged *staged = m_staged.empty() ? nullptr : findStaged(path)) {
-        staged->carryFrom = from; // when the new file takes its place
-        return;
-    }
+    if (m_rewrites->carryOnStaged(path, from))
+        return; // when the new file takes its place
     if (const std::optional<Stamp> now = knownStamp(path))
         m_reports.carryBadLine(path, from, *now);
 }

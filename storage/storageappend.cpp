@@ -1,11 +1,18 @@
 #include "core/cp1251.h"
 #include "storage/appendfile.h"
 #include "storage/fileio.h"
+#include "storage/newestfirstjournal.h"
 #include "storage/storage.h"
+#include "storage/storageappends.h"
+#include "storage/storagecache.h"
 #include "storage/storageparts.h"
+#include "storage/storagerounds.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <sys/inotify.h>
@@ -20,12 +27,22 @@ constexpr qsizetype AppendPiece = 64 * 1024;
 
 } // namespace
 
+StorageAppends::StorageAppends(const StorageParts::Context &parts)
+    : m_parts(parts)
+    , m_deferred([this](const QString &path, const QString &text, bool ownerOnly) {
+        m_parts.facade->appendText(path, text, ownerOnly, nullptr);
+    })
+{}
+
+StorageAppends::~StorageAppends() = default;
+
 bool Storage::append(const QString &path, const QByteArray &bytes, bool ownerOnly, QString *error)
 {
     bool given = false;
-    return told(appendWith(path, ownerOnly, StorageParts::endsWithLineEnd(bytes),
-                           [&](Encoding) { return std::exchange(given, true) ? QByteArray() : bytes; }),
-                nullptr, error);
+    return StorageParts::told(
+        m_appends->appendWith(path, ownerOnly, StorageParts::endsWithLineEnd(bytes),
+                              [&](Encoding) { return std::exchange(given, true) ? QByteArray() : bytes; }),
+        nullptr, error);
 }
 
 bool Storage::appendText(const QString &path, QStringView text, bool ownerOnly, QString *error, bool endLine)
@@ -40,39 +57,42 @@ bool Storage::appendText(const QString &path, QStringView text, bool ownerOnly, 
     const bool wholeLines = endLine || text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
     qsizetype at = 0;
     bool done = false;
-    return told(appendWith(path, ownerOnly, wholeLines,
-                           [&](Encoding encoding) {
-                               if (done)
-                                   return QByteArray();
-                               qsizetype size = std::min(AppendPiece, text.size() - at);
-                               if (size > 0 && at + size < text.size() &&
-                                   text[at + size - 1].isHighSurrogate())
-                                   ++size; // a pair stays whole
-                               const QStringView piece = text.sliced(at, size);
-                               at += size;
-                               done = at >= text.size();
-                               // Bytes of another encoding would turn the whole file into mojibake.
-                               QByteArray bytes =
-                                   encoding == Encoding::Cp1251 ? Cp1251::encode(piece) : piece.toUtf8();
-                               return done ? ended(std::move(bytes)) : bytes;
-                           }),
-                nullptr, error);
+    return StorageParts::told(m_appends->appendWith(path, ownerOnly, wholeLines,
+                                                    [&](Encoding encoding) {
+                                                        if (done)
+                                                            return QByteArray();
+                                                        qsizetype size =
+                                                            std::min(AppendPiece, text.size() - at);
+                                                        if (size > 0 && at + size < text.size() &&
+                                                            text[at + size - 1].isHighSurrogate())
+                                                            ++size; // a pair stays whole
+                                                        const QStringView piece = text.sliced(at, size);
+                                                        at += size;
+                                                        done = at >= text.size();
+                                                        // Bytes of another encoding would turn the whole file
+                                                        // into mojibake.
+                                                        QByteArray bytes = encoding == Encoding::Cp1251
+                                                                               ? Cp1251::encode(piece)
+                                                                               : piece.toUtf8();
+                                                        return done ? ended(std::move(bytes)) : bytes;
+                                                    }),
+                              nullptr, error);
 }
 
-Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool wholeLines,
-                                     const std::function<QByteArray(Encoding)> &nextPiece)
+StorageAppends::Written StorageAppends::appendWith(const QString &path, bool ownerOnly, bool wholeLines,
+                                                   const std::function<QByteArray(Encoding)> &nextPiece)
 {
-    flushPending(path);
+    m_parts.facade->flushPending(path);
     const auto fail = [&](const QString &reason) {
-        invalidate(path);
-        return failed(Problem::Append, path, reason);
+        m_parts.cache->invalidate(path);
+        return StorageParts::failed(*m_parts.reports, StorageProblem::Append, path, reason);
     };
     AppendFile file;
     QString reason;
     // The descriptor kept open since the last append, while the watch told of no change.
     // Its news taken in first: another program's change to the file closes it, so one
     // still kept is the file as the last append left it, and needs no look.
-    const bool vouched = m_openAppends.holds(path) && m_watch.vouchNow();
+    const bool vouched = m_openAppends.holds(path) && m_parts.cache->watch().vouchNow();
     std::optional<Stamp> keptAs;
     SharedFd held = m_openAppends.take(path, ownerOnly, vouched ? &keptAs : nullptr);
     const bool unlooked = held && keptAs;
@@ -81,7 +101,7 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
         return fail(reason);
     const Stamp before = file.before();
     // A symbolic link: the file it names, looked at every turn (no watch tells of it).
-    const int watch = file.viaLink() ? -1 : m_watch.watchFolderOf(path);
+    const int watch = file.viaLink() ? -1 : m_parts.cache->watch().watchFolderOf(path);
     const AppendTail tail = appendTail(path, file);
     const AppendedPieces pieces = writePieces(file, tail, wholeLines, nextPiece);
     if (!pieces.written) {
@@ -93,7 +113,7 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     QStringList newNames = file.newFolders();
     if (file.created()) {
         newNames.append(path);
-        m_watch.expectOwn(watch, path, IN_CREATE);
+        m_parts.cache->watch().expectOwn(watch, path, IN_CREATE);
     }
     std::optional<Stamp> after;
     // Kept open for the next append where the folder watch tells of another's change.
@@ -109,7 +129,7 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     // The file looked at as it was adopted or opened: its device and inode are known. A
     // kept descriptor is synced as it is, held by the round, not duplicated.
     const bool journalled =
-        kept && before.inode != 0 && m_recordWork > 0 && pieces.onePiece &&
+        kept && before.inode != 0 && m_parts.rounds->inRecordWork() && pieces.onePiece &&
         pieces.size <= AppendJournal::MaxRecordBytes && file.newFolders().isEmpty() &&
         journalWrite(path, kept, before.device, before.inode, file.created(), [&](const QByteArray &name) {
             return AppendJournal::frame(name, before.size, pieces.first);
@@ -117,25 +137,26 @@ Storage::Written Storage::appendWith(const QString &path, bool ownerOnly, bool w
     if (journalled) {
         // Durable through its journal at the tick.
     } else if (kept && before.inode != 0) {
-        if (pieces.onePiece && !m_staging && m_recordWork == 0)
-            keepTurnAppend(path, before, after, pieces.first);
+        if (pieces.onePiece && !m_parts.rounds->staging() && !m_parts.rounds->inRecordWork())
+            m_parts.rounds->keepTurnAppend(path, before, after, pieces.first);
         SyncRound part;
         part.add(kept, before.device, before.inode, pieces.size);
         for (const QString &name : std::as_const(newNames))
             part.addFolderOf(name);
-        toRound(std::move(part));
+        m_parts.rounds->toRound(std::move(part));
     } else {
-        toRound(kept ? *kept : file.handle(), newNames, before.inode != 0 ? &before : nullptr, pieces.size);
+        m_parts.rounds->toRound(kept ? *kept : file.handle(), newNames, before.inode != 0 ? &before : nullptr,
+                                pieces.size);
     }
     if (!keep && !file.close(&after, &reason))
         return fail(reason);
     appended(path, before, after, tail, pieces, watch);
     if (kept)
-        m_openAppends.keep(path, std::move(kept), ownerOnly, m_ticks, after);
+        m_openAppends.keep(path, std::move(kept), ownerOnly, m_parts.rounds->ticks(), after);
     return {true, false, {}};
 }
 
-AppendJournal *Storage::appendJournalOf(const QString &path, QStringView *name)
+AppendJournal *StorageAppends::appendJournalOf(const QString &path, QStringView *name)
 {
     QString folder;
     if (!m_journalRoot.isEmpty() && path.size() > m_journalRoot.size() + 1 &&
@@ -152,8 +173,9 @@ AppendJournal *Storage::appendJournalOf(const QString &path, QStringView *name)
     return it == m_appendJournals.end() ? nullptr : it->second.get();
 }
 
-bool Storage::journalWrite(const QString &path, const SharedFd &kept, quint64 device, quint64 inode,
-                           bool created, const std::function<QByteArray(const QByteArray &name)> &frame)
+bool StorageAppends::journalWrite(const QString &path, const SharedFd &kept, quint64 device, quint64 inode,
+                                  bool created,
+                                  const std::function<QByteArray(const QByteArray &name)> &frame)
 {
     if (!QCoreApplication::instance())
         return false;
@@ -185,17 +207,17 @@ bool Storage::journalWrite(const QString &path, const SharedFd &kept, quint64 de
     if (encoded == m_journalNames.cend())
         encoded = m_journalNames.insert(path, QFile::encodeName(name.toString()));
     journal->add(name, frame(*encoded), kept, device, inode, created);
-    ensureTimer();
+    m_parts.rounds->ensureTimer();
     return true;
 }
 
 void Storage::forget(const QString &path)
 {
-    dropAppendRecords(path);
-    invalidate(path);
+    m_appends->dropAppendRecords(path);
+    m_cache->invalidate(path);
 }
 
-void Storage::dropAppendRecords(const QString &path)
+void StorageAppends::dropAppendRecords(const QString &path)
 {
     if (m_appendJournals.empty())
         return;
@@ -205,16 +227,16 @@ void Storage::dropAppendRecords(const QString &path)
         return;
     QString failure;
     if (!journal->drop(name, &failure))
-        report(Problem::Write, AppendJournal::pathIn(journal->folder()), failure);
-    ensureTimer();
+        m_parts.reports->report(StorageProblem::Write, AppendJournal::pathIn(journal->folder()), failure);
+    m_parts.rounds->ensureTimer();
 }
 
-Storage::AppendTail Storage::appendTail(const QString &path, AppendFile &file)
+StorageAppends::AppendTail StorageAppends::appendTail(const QString &path, AppendFile &file)
 {
     const Stamp before = file.before();
     // What the layer holds of the file, when it is exactly what is there.
     // A recent stamp proves nothing by itself, but a watch that told of no change does.
-    Entry *known = m_cache.find(path);
+    Entry *known = m_parts.cache->files().find(path);
     if (known && !(known->stamp == before && (!known->racy || (known->watch >= 0 && !known->suspect))))
         known = nullptr;
     AppendTail tail{known};
@@ -228,7 +250,7 @@ Storage::AppendTail Storage::appendTail(const QString &path, AppendFile &file)
     } else if (known) {
         tail.last = known->bytes.back();
         if (!known->encoding)
-            known->encoding.emplace(encodingOf(known->bytes));
+            known->encoding.emplace(TextEncoding::of(known->bytes));
         tail.encoding = *known->encoding;
     } else if (file.canRead()) {
         tail.last = file.lastByte();
@@ -237,8 +259,9 @@ Storage::AppendTail Storage::appendTail(const QString &path, AppendFile &file)
     return tail;
 }
 
-Storage::AppendedPieces Storage::writePieces(AppendFile &file, const AppendTail &tail, bool wholeLines,
-                                             const std::function<QByteArray(Encoding)> &nextPiece)
+StorageAppends::AppendedPieces
+StorageAppends::writePieces(AppendFile &file, const AppendTail &tail, bool wholeLines,
+                            const std::function<QByteArray(Encoding)> &nextPiece)
 {
     AppendedPieces pieces;
     QByteArray &bytes = pieces.first;
@@ -264,17 +287,17 @@ Storage::AppendedPieces Storage::writePieces(AppendFile &file, const AppendTail 
     return pieces;
 }
 
-void Storage::appended(const QString &path, const Stamp &before, const std::optional<Stamp> &after,
-                       const AppendTail &tail, const AppendedPieces &pieces, int watch)
+void StorageAppends::appended(const QString &path, const Stamp &before, const std::optional<Stamp> &after,
+                              const AppendTail &tail, const AppendedPieces &pieces, int watch)
 {
     const qint64 oldSize = before.size;
     if (auto limit = m_sizeLimitAt.constFind(path); limit == m_sizeLimitAt.cend() || oldSize < *limit) {
         m_sizeLimitAt.remove(path);
-        resolved(Problem::Append, path);
+        m_parts.reports->resolved(StorageProblem::Append, path);
     }
     if (after) {
         // The lines before the appended ones are as they were.
-        m_reports.carryBadLine(path, before, *after);
+        m_parts.reports->carryBadLine(path, before, *after);
         if (m_appended.size() >= MaxAppendedFiles)
             m_appended.clear();
         // Appended text that did not need the file's encoding leaves it as it was.
@@ -288,16 +311,209 @@ void Storage::appended(const QString &path, const Stamp &before, const std::opti
         known->racy = known->stamp.isRecent();
         known->suspect = false;
         known->watch = watch;
-        known->checkedTurn = m_watch.currentTurn();
-        m_cache.grown(*known, pieces.first);
-    } else if (Entry *stale = m_cache.find(path); stale && stale->lines && !stale->transient) {
+        known->checkedTurn = m_parts.cache->watch().currentTurn();
+        m_parts.cache->files().grown(*known, pieces.first);
+    } else if (Entry *stale = m_parts.cache->files().find(path); stale && stale->lines && !stale->transient) {
         // Not known to be what is there (news came of the file since it was read): read
         // again at its next look, but kept to compare with. Lines that only grew at their
         // end go on then; the file is read again, not split and parsed again whole.
-        forgetKnown(path);
-        m_cache.markSuspect(path);
+        m_parts.cache->forgetKnown(path);
+        m_parts.cache->files().markSuspect(path);
     } else {
-        invalidate(path);
+        m_parts.cache->invalidate(path);
     }
-    m_watch.remember(path, watch, true, after ? *after : Stamp{});
+    m_parts.cache->watch().remember(path, watch, true, after ? *after : Stamp{});
+}
+
+void StorageAppends::restamp(const QString &path, const Stamp &from, const Stamp &to)
+{
+    if (auto it = m_appended.find({from.device, from.inode}); it != m_appended.end() && it->stamp == from)
+        it->stamp = to;
+    m_openAppends.restamp(path, from, to);
+    m_openPatches.restamp(path, from, to);
+}
+
+void StorageAppends::setJournalFolder(const QString &folder)
+{
+    m_journalRoot = QDir::cleanPath(folder);
+    m_journalNames.clear(); // a name is under its journal's folder
+}
+
+void StorageAppends::checkpointAppendJournals(SyncRound &round)
+{
+    for (const auto &[folder, journal] : m_appendJournals)
+        journal->checkpoint(round);
+}
+
+bool StorageAppends::checkpointWaits() const
+{
+    for (const auto &[folder, journal] : m_appendJournals) {
+        if (journal->checkpointWaits())
+            return true;
+    }
+    return false;
+}
+
+// --- newest-first files ---------------------------------------------------------------
+
+namespace {
+
+// The journal's view of the layer: the file calls it needs, nothing else of Storage.
+class JournalFilesOf final : public JournalFiles
+{
+public:
+    explicit JournalFilesOf(Storage &storage)
+        : m_storage(storage)
+    {}
+    void changed(const QString &path) override { m_storage.invalidate(path); }
+    void replaced(const QString &path, int fd, qint64 size) override
+    {
+        m_storage.watchReplaced(path, fd, size);
+    }
+    bool read(const QString &path, QByteArray *bytes) override
+    {
+        Storage::ReadState state = Storage::ReadState::Missing;
+        *bytes = m_storage.bytes(path, &state);
+        return state != Storage::ReadState::Unreadable;
+    }
+    void rewrite(const QString &path, const QByteArray &bytes, bool ownerOnly) override
+    {
+        QString error;
+        m_storage.rewrite(path, bytes, ownerOnly, &error);
+    }
+    void syncLater(SyncRound round) override { m_storage.syncWithNextTick(std::move(round)); }
+    std::optional<FileStamp> stamp(const QString &path) override { return m_storage.knownStamp(path); }
+
+private:
+    Storage &m_storage;
+};
+
+} // namespace
+
+void StorageAppends::openNewestFirst(const QString &path, bool ownerOnly)
+{
+    auto it = m_journals.find(path);
+    if (it == m_journals.end())
+        it = m_journals
+                 .emplace(path, std::make_unique<NewestFirstJournal>(
+                                    *m_parts.reports, std::make_unique<JournalFilesOf>(*m_parts.facade), path,
+                                    ownerOnly))
+                 .first;
+    m_parts.cache->fresh().advance(path);
+    if (it->second->needsTick() || it->second->foldWaitMs(m_parts.rounds->tickMs()) >= 0)
+        m_parts.rounds->ensureTimer();
+}
+
+void StorageAppends::prependLine(const QString &path, const QByteArray &lineBytes, bool ownerOnly)
+{
+    auto it = m_journals.find(path);
+    if (it == m_journals.end()) {
+        openNewestFirst(path, ownerOnly);
+        it = m_journals.find(path);
+    }
+    it->second->add(lineBytes);
+    m_parts.cache->fresh().advance(path);
+    m_parts.rounds->ensureTimer();
+}
+
+QList<QByteArray> StorageAppends::unfoldedLines(const QString &path)
+{
+    if (auto it = m_journals.find(path); it != m_journals.end()) {
+        QList<QByteArray> records = it->second->records();
+        std::reverse(records.begin(), records.end());
+        return records;
+    }
+    QFile journal(Storage::journalPath(path));
+    if (!journal.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = journal.readAll();
+    const std::optional<Stamp> stamp = FileStamp::of(path);
+    qsizetype validEnd = 0;
+    QList<QByteArray> records = NewestFirstJournal::parse(bytes, stamp ? stamp->size : 0, validEnd);
+    std::reverse(records.begin(), records.end());
+    return records;
+}
+
+void StorageAppends::foldInBackground(const QString &path)
+{
+    if (auto it = m_journals.find(path); it != m_journals.end() && it->second->hasRecords())
+        it->second->startBackgroundFold();
+}
+
+bool StorageAppends::isFolding(const QString &path) const
+{
+    auto it = m_journals.find(path);
+    return it != m_journals.end() && it->second->folding();
+}
+
+bool StorageAppends::hasUnfolded(const QString &path) const
+{
+    auto it = m_journals.find(path);
+    return it != m_journals.end() && it->second->hasRecords();
+}
+
+StorageAppends::Entry *StorageAppends::unfoldedView(const QString &path, const Entry *under)
+{
+    if (m_journals.empty())
+        return nullptr;
+    auto it = m_journals.find(path);
+    if (it == m_journals.end() || !it->second->hasRecords())
+        return nullptr;
+    return it->second->view(under ? under->bytes : QByteArray(), under ? under->stamp : Stamp{});
+}
+
+bool StorageAppends::dropUnfolded(const QString &path)
+{
+    auto it = m_journals.find(path);
+    return it != m_journals.end() && it->second->drop();
+}
+
+void StorageAppends::eachJournal(const std::function<void(NewestFirstJournal &)> &each)
+{
+    for (auto &[path, journal] : m_journals)
+        each(*journal);
+}
+
+bool StorageAppends::journalsAwaitRound() const
+{
+    for (const auto &[path, journal] : m_journals) {
+        if (journal->awaitingRound())
+            return true;
+    }
+    return false;
+}
+
+bool StorageAppends::recordsWait(int tickMs) const
+{
+    if (!m_deferred.isEmpty())
+        return true;
+    for (const auto &[folder, journal] : m_appendJournals) {
+        if (journal->waits())
+            return true;
+    }
+    for (const auto &[path, journal] : m_journals) {
+        if (journal->needsTick() || journal->foldWaitMs(tickMs) == 0)
+            return true;
+    }
+    return false;
+}
+
+bool StorageAppends::foldAwaitsRound() const
+{
+    for (const auto &[path, journal] : m_journals) {
+        if (journal->awaitingRound() && !journal->linesComing())
+            return true;
+    }
+    return false;
+}
+
+qint64 StorageAppends::foldWaitMs(int tickMs) const
+{
+    qint64 wait = -1;
+    for (const auto &[path, journal] : m_journals) {
+        const qint64 ms = journal->foldWaitMs(tickMs);
+        if (ms >= 0 && (wait < 0 || ms < wait))
+            wait = ms;
+    }
+    return wait;
 }

@@ -3,7 +3,11 @@
 #include "storage/linemerge.h"
 #include "storage/newestfirstjournal.h"
 #include "storage/storage.h"
+#include "storage/storageappends.h"
+#include "storage/storagecache.h"
 #include "storage/storageparts.h"
+#include "storage/storagerewrites.h"
+#include "storage/storagerounds.h"
 
 #include <QCoreApplication>
 
@@ -24,21 +28,12 @@ Storage::Written Storage::rewriteOver(const QString &path, const QByteArray &byt
                                       const std::optional<Stamp> &from, bool ownerOnly,
                                       const Settled &settled)
 {
-    return rewriteChecked(path, bytes, &from, ownerOnly, settled);
+    return m_rewrites->rewriteChecked(path, bytes, &from, ownerOnly, settled);
 }
 
-bool Storage::told(const Written &written, bool *stale, QString *error)
-{
-    if (stale)
-        *stale = written.stale;
-    if (!written.ok && error)
-        *error = written.error;
-    return written.ok;
-}
-
-Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &bytes,
-                                         const std::optional<Stamp> *from, bool ownerOnly,
-                                         const Settled &settled)
+StorageRewrites::Written StorageRewrites::rewriteChecked(const QString &path, const QByteArray &bytes,
+                                                         const std::optional<Stamp> *from, bool ownerOnly,
+                                                         const Settled &settled)
 {
     // A record's rewrite (the tick's work, or a deferred record a reader ran) is staged:
     // synced by the next tick's round off the event loop, renamed after it. Any other is
@@ -46,7 +41,8 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     // that): renamed at once, its new file and its name synced by the turn's round.
     // A staged rewrite of the same path is replaced by a staged one, else put in place
     // first.
-    const bool staging = (m_staging || m_recordWork > 0) && QCoreApplication::instance();
+    const bool staging =
+        (m_parts.rounds->staging() || m_parts.rounds->inRecordWork()) && QCoreApplication::instance();
     // A turn's rewrite in a running event loop is made on the sync worker: the loop keeps
     // its bytes for readers until the worker has put it in place.
     const bool onWorker = !staging && rewritesOnWorker();
@@ -74,7 +70,7 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     // in place, the staged one would only be found newer than what was read.
     std::optional<Stamp> overPrior;
     if (!staging) {
-        runDeferred(path);
+        m_parts.appends->runDeferred(path);
         if (Staged *prior = findStaged(path); readFromView(prior, from)) {
             overPrior = prior->base;
             supersedeStaged(prior);
@@ -96,10 +92,10 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     // the stamp a look finds, while the file is still as the layer left it.
     std::optional<Stamp> looked;
     if (from && *from && (*from)->isOwn()) {
-        looked = onDisk(path, **from);
+        looked = m_parts.cache->onDisk(path, **from);
         from = &looked;
     }
-    if (!overJob && from && stampOf(path) != *from)
+    if (!overJob && from && FileStamp::of(path) != *from)
         return toldSuperseded(path, changedSinceRead(path));
     if (overJob ? overJob->bytes == bytes && overJob->ownerOnly == ownerOnly
         : prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
@@ -113,11 +109,14 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     QStringList newFolders;
     QString reason;
     if (!FileIo::makeParent(path, &reason, &newFolders))
-        return toldSuperseded(path, failed(Problem::Write, path, reason));
-    const int watch = m_watch.watchFolderOf(path);
+        return toldSuperseded(path,
+                              StorageParts::failed(*m_parts.reports, StorageProblem::Write, path, reason));
+    const int watch = m_parts.cache->watch().watchFolderOf(path);
     if (staging) {
         const Written staged = stage(path, bytes, from, ownerOnly, settled, newFolders, watch);
-        return toldSuperseded(path, staged.ok ? staged : failed(Problem::Write, path, staged.error));
+        return toldSuperseded(path, staged.ok ? staged
+                                              : StorageParts::failed(*m_parts.reports, StorageProblem::Write,
+                                                                     path, staged.error));
     }
     if (onWorker)
         return toldSuperseded(path, rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch,
@@ -125,30 +124,24 @@ Storage::Written Storage::rewriteChecked(const QString &path, const QByteArray &
     return toldSuperseded(path, rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch));
 }
 
-void Storage::settleBeforeRewrite(const QString &path, bool staging)
+void StorageRewrites::settleBeforeRewrite(const QString &path, bool staging)
 {
     // As flushPending(path), but a rewrite under way on the worker stays there (this one
     // follows it), and a staged one stays staged when this one is staged too.
-    runDeferred(path);
+    m_parts.appends->runDeferred(path);
     if (!staging)
         settleStaged(path);
-    foldJournalOf(path);
-    dropAppendRecords(path);
+    m_parts.appends->foldJournalOf(path);
+    m_parts.appends->dropAppendRecords(path);
 }
 
-Storage::Written Storage::changedSinceRead(const QString &path)
+StorageRewrites::Written StorageRewrites::changedSinceRead(const QString &path)
 {
-    invalidate(path);
+    m_parts.cache->invalidate(path);
     return {false, true, QStringLiteral("%1 changed since it was read").arg(path)};
 }
 
-Storage::Written Storage::failed(Problem problem, const QString &path, const QString &reason)
-{
-    report(problem, path, reason);
-    return {false, false, reason};
-}
-
-std::optional<Storage::Written> Storage::refusedOver(const QString &path)
+std::optional<StorageRewrites::Written> StorageRewrites::refusedOver(const QString &path)
 {
     struct stat st
     {
@@ -156,11 +149,12 @@ std::optional<Storage::Written> Storage::refusedOver(const QString &path)
     if (::stat(FileIo::nativePath(path).constData(), &st) != 0)
         return std::nullopt;
     if (S_ISDIR(st.st_mode))
-        return failed(Problem::Write, path, QStringLiteral("%1 is a folder").arg(path));
+        return StorageParts::failed(*m_parts.reports, StorageProblem::Write, path,
+                                    QStringLiteral("%1 is a folder").arg(path));
     // What cannot be read was never taken in, so writing over it would lose it.
     bool readable = S_ISREG(st.st_mode);
     if (readable) {
-        const Entry *entry = m_cache.find(path);
+        const Entry *entry = m_parts.cache->files().find(path);
         if (!entry || entry->stamp != FileStamp::fromStat(st)) {
             const int fd = ::open(FileIo::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
             readable = fd >= 0;
@@ -169,13 +163,14 @@ std::optional<Storage::Written> Storage::refusedOver(const QString &path)
         }
     }
     if (!readable)
-        return failed(Problem::KeptUnreadable, path, QStringLiteral("the file there cannot be read"));
+        return StorageParts::failed(*m_parts.reports, StorageProblem::KeptUnreadable, path,
+                                    QStringLiteral("the file there cannot be read"));
     return std::nullopt;
 }
 
-Storage::Written Storage::rewriteNow(const QString &path, const QByteArray &bytes,
-                                     const std::optional<Stamp> *from, bool ownerOnly, const Settled &settled,
-                                     QStringList newNames, int watch)
+StorageRewrites::Written StorageRewrites::rewriteNow(const QString &path, const QByteArray &bytes,
+                                                     const std::optional<Stamp> *from, bool ownerOnly,
+                                                     const Settled &settled, QStringList newNames, int watch)
 {
     std::optional<Stamp> written;
     QString reason;
@@ -195,29 +190,29 @@ Storage::Written Storage::rewriteNow(const QString &path, const QByteArray &byte
     case AtomicWrite::Outcome::Stale:
         return changedSinceRead(path);
     case AtomicWrite::Outcome::Failed:
-        return failed(Problem::Write, path, reason);
+        return StorageParts::failed(*m_parts.reports, StorageProblem::Write, path, reason);
     case AtomicWrite::Outcome::Written:
         break;
     }
-    m_watch.expectOwn(watch, path, IN_MOVED_TO);
+    m_parts.cache->watch().expectOwn(watch, path, IN_MOVED_TO);
     rewritten(path, bytes, written, watch, ownerOnly);
-    if (written && !m_staging && m_recordWork == 0)
-        m_turnWrites.rewrites.append({path, *written, bytes, ownerOnly});
+    if (written && !m_parts.rounds->staging() && !m_parts.rounds->inRecordWork())
+        m_parts.rounds->keepTurnRewrite(path, *written, bytes, ownerOnly);
     later.addFolderOf(path);
     for (const QString &folder : std::as_const(newNames))
         later.addFolderOf(folder);
-    toRound(std::move(later));
+    m_parts.rounds->toRound(std::move(later));
     if (settled)
         settled(AtomicWrite::Outcome::Written);
     return {true, false, {}};
 }
 
-void Storage::mergeStale(const Staged &staged)
+void StorageRewrites::mergeStale(const Staged &staged)
 {
     const QString what =
         QStringLiteral("%1 changed while the program's change to it was written").arg(staged.path);
     if (!staged.baseBytes) {
-        report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+        m_parts.reports->report(StorageProblem::Write, staged.path, what + QStringLiteral(": not written"));
         return;
     }
     // The change made again over the file as the other program left it: his lines stay,
@@ -225,14 +220,16 @@ void Storage::mergeStale(const Staged &staged)
     // another edit in the moment between is met by reading again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         QByteArray theirs;
-        const std::optional<Stamp> now = stampOf(staged.path);
+        const std::optional<Stamp> now = FileStamp::of(staged.path);
         if (!now || !FileIo::readWhole(FileIo::nativePath(staged.path), now->size, theirs)) {
-            report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+            m_parts.reports->report(StorageProblem::Write, staged.path,
+                                    what + QStringLiteral(": not written"));
             return;
         }
         const std::optional<QByteArray> merged = LineMerge::apply(*staged.baseBytes, staged.bytes, theirs);
         if (!merged) {
-            report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+            m_parts.reports->report(StorageProblem::Write, staged.path,
+                                    what + QStringLiteral(": not written"));
             return;
         }
         // Should it meet yet another edit on the sync worker, it is made again over that.
@@ -244,35 +241,38 @@ void Storage::mergeStale(const Staged &staged)
             return;
         }
         if (!written.stale) {
-            report(Problem::Write, staged.path, what + QStringLiteral(": ") + written.error);
+            m_parts.reports->report(StorageProblem::Write, staged.path,
+                                    what + QStringLiteral(": ") + written.error);
             return;
         }
     }
-    report(Problem::Write, staged.path, what + QStringLiteral(": not written"));
+    m_parts.reports->report(StorageProblem::Write, staged.path, what + QStringLiteral(": not written"));
 }
 
 Storage::Written Storage::rewriteTextOver(const QString &path, const QString &text,
                                           const std::optional<Stamp> &from, bool ownerOnly,
                                           const Settled &settled)
 {
-    return rewriteOver(path, encodeForRewrite(text, rewriteEncoding(path, text)), from, ownerOnly, settled);
+    return rewriteOver(path, encodeForRewrite(text, m_rewrites->rewriteEncoding(path, text)), from, ownerOnly,
+                       settled);
 }
 
-Storage::Patched Storage::patch(const QString &path, const Stamp &given, const QList<Piece> &pieces)
+Storage::Patched StorageRewrites::patch(const QString &path, const Stamp &given,
+                                        const QList<Storage::Piece> &pieces)
 {
     using Outcome = AtomicWrite::Outcome;
     settleOnWorker(path);
     settleStaged(path);
     // The watch's news taken in first: another program's change closes the descriptor
     // kept for the file, so one still kept is the file as the last patch left it.
-    const bool vouched = m_openPatches.holds(path) && m_watch.vouchNow();
+    const bool vouched = m_parts.appends->patches().holds(path) && m_parts.cache->watch().vouchNow();
     // Kept open between patches while the folder's watch would tell of another program's
     // change (which closes it), as the appends' descriptors are; not through a link.
-    const int watch = isWatched(path) ? m_watch.watchFolderOf(path) : -1;
+    const int watch = m_parts.cache->isWatched(path) ? m_parts.cache->watch().watchFolderOf(path) : -1;
     std::optional<Stamp> keptAs;
-    SharedFd shared = m_openPatches.take(path, false, vouched ? &keptAs : nullptr);
+    SharedFd shared = m_parts.appends->patches().take(path, false, vouched ? &keptAs : nullptr);
     const bool unlooked = shared && watch >= 0 && keptAs == given;
-    const Stamp from = unlooked ? given : onDisk(path, given);
+    const Stamp from = unlooked ? given : m_parts.cache->onDisk(path, given);
     if (!shared) {
         const int opened = ::open(FileIo::nativePath(path).constData(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
         if (opened >= 0)
@@ -280,10 +280,10 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
     }
     if (!shared) {
         const int error = errno;
-        invalidate(path);
+        m_parts.cache->invalidate(path);
         if (error == ENOENT || error == ENOTDIR)
             return {Outcome::Stale, std::nullopt};
-        report(Problem::Write, path, FileIo::errnoText(error));
+        m_parts.reports->report(StorageProblem::Write, path, FileIo::errnoText(error));
         return {Outcome::Failed, std::nullopt};
     }
     // Closed when the last of its holders lets it go: this call, the kept ones, a round.
@@ -294,15 +294,15 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
     // Another version than the one the pieces were made for: its writer reads it again.
     if (!unlooked &&
         (FileIo::lookAt(fd, st) != 0 || !S_ISREG(st.st_mode) || FileStamp::fromStat(st) != from)) {
-        invalidate(path);
+        m_parts.cache->invalidate(path);
         return {Outcome::Stale, std::nullopt};
     }
     qint64 written = 0;
-    for (const Piece &piece : pieces) {
+    for (const Storage::Piece &piece : pieces) {
         if (piece.offset < 0 || piece.offset + piece.bytes.size() > from.size) {
             // Nothing of the patch is written: half of it would be a version nobody made.
-            invalidate(path);
-            report(Problem::Write, path, QStringLiteral("a piece beyond the end"));
+            m_parts.cache->invalidate(path);
+            m_parts.reports->report(StorageProblem::Write, path, QStringLiteral("a piece beyond the end"));
             return {Outcome::Failed, std::nullopt};
         }
         written += piece.bytes.size();
@@ -311,24 +311,24 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
     // one another go as one write, the bytes between them as they are.
     std::optional<QByteArray> result;
     QByteArray before; // the same, as they were
-    if (const Entry *held = m_cache.find(path);
+    if (const Entry *held = m_parts.cache->files().find(path);
         held && held->stamp == from && held->bytes.size() == from.size) {
         before = held->bytes;
         result = held->bytes;
-        for (const Piece &piece : pieces)
+        for (const Storage::Piece &piece : pieces)
             result->replace(piece.offset, piece.bytes.size(), piece.bytes);
     }
-    invalidate(path);
+    m_parts.cache->invalidate(path);
     const auto refused = [&](int error) {
-        report(Problem::Write, path, FileIo::errnoText(error));
-        return Patched{Outcome::Failed, std::nullopt};
+        m_parts.reports->report(StorageProblem::Write, path, FileIo::errnoText(error));
+        return Storage::Patched{Outcome::Failed, std::nullopt};
     };
     qint64 merged = 0;
     QList<std::pair<qint64, qint64>> covered; // what the merged writes covered
     if (result) {
         QList<std::pair<qint64, qint64>> spans; // [start, end) in offset order
         spans.reserve(pieces.size());
-        for (const Piece &piece : pieces)
+        for (const Storage::Piece &piece : pieces)
             spans.append({piece.offset, piece.offset + piece.bytes.size()});
         std::sort(spans.begin(), spans.end());
         constexpr qint64 MaxGap = 4096;
@@ -343,7 +343,7 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
             covered.append({start, end});
         }
     } else {
-        for (const Piece &piece : pieces) {
+        for (const Storage::Piece &piece : pieces) {
             if (!FileIo::writeAllAt(fd, piece.bytes.constData(), piece.bytes.size(), piece.offset))
                 return refused(errno);
         }
@@ -358,39 +358,40 @@ Storage::Patched Storage::patch(const QString &path, const Stamp &given, const Q
     // Durable with the tick's round in the tick (through the journal of its records when
     // the layer knows the bytes written over), else with the turn's (off the event loop).
     const bool journalled =
-        after && result && watch >= 0 && (m_staging || m_recordWork > 0) &&
+        after && result && watch >= 0 && (m_parts.rounds->staging() || m_parts.rounds->inRecordWork()) &&
         written <= AppendJournal::MaxRecordBytes &&
-        journalWrite(path, shared, after->device, after->inode, false, [&](const QByteArray &name) {
-            QByteArray records;
-            for (const auto &[start, end] : std::as_const(covered))
-                records += AppendJournal::patchFrame(name, start, before.sliced(start, end - start),
-                                                     result->sliced(start, end - start));
-            return records;
-        });
+        m_parts.appends->journalWrite(
+            path, shared, after->device, after->inode, false, [&](const QByteArray &name) {
+                QByteArray records;
+                for (const auto &[start, end] : std::as_const(covered))
+                    records += AppendJournal::patchFrame(name, start, before.sliced(start, end - start),
+                                                         result->sliced(start, end - start));
+                return records;
+            });
     if (journalled) {
         // Synced at the journal's checkpoint.
     } else if (after) {
         SyncRound part;
         part.add(shared, after->device, after->inode, written);
-        toRound(std::move(part));
+        m_parts.rounds->toRound(std::move(part));
     } else {
-        toRound(fd, {}, nullptr, written);
+        m_parts.rounds->toRound(fd, {}, nullptr, written);
     }
     if (watch >= 0 && after) {
-        m_openPatches.keep(path, std::move(shared), false, m_ticks, after);
+        m_parts.appends->patches().keep(path, std::move(shared), false, m_parts.rounds->ticks(), after);
         // The version written is known without a look until the watch tells otherwise.
         if (result)
-            store(path, *after, *result, watch);
+            m_parts.cache->store(path, *after, *result, watch);
         else
-            m_watch.remember(path, watch, true, *after);
+            m_parts.cache->watch().remember(path, watch, true, *after);
     }
-    resolved(Problem::Write, path);
+    m_parts.reports->resolved(StorageProblem::Write, path);
     return {Outcome::Written, after};
 }
 
-Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &read)
+StorageRewrites::Written StorageRewrites::removeOver(const QString &path, const std::optional<Stamp> &read)
 {
-    runDeferred(path);
+    m_parts.appends->runDeferred(path);
     const std::optional<Stamp> given = settledVersion(path, read);
     // Made over a staged rewrite's view: that rewrite never reaches the disk, and the file
     // goes if it is still the version the rewrite was made over.
@@ -400,16 +401,16 @@ Storage::Written Storage::removeOver(const QString &path, const std::optional<St
         supersedeStaged(prior);
     }
     takeLateWrites(path, false);
-    const std::optional<Stamp> from = view && view->isOwn() ? onDisk(path, *view) : view;
-    if (stampOf(path) != from) {
-        invalidate(path);
+    const std::optional<Stamp> from = view && view->isOwn() ? m_parts.cache->onDisk(path, *view) : view;
+    if (FileStamp::of(path) != from) {
+        m_parts.cache->invalidate(path);
         return toldSuperseded(path, {false, true, {}});
     }
     if (!from)
         return toldSuperseded(path, {true, false, {}});
     // Kept open past the removal: what is appended to it after the look is not lost.
     const int fd = ::open(FileIo::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (!remove(path)) {
+    if (!m_parts.facade->remove(path)) {
         if (fd >= 0)
             ::close(fd);
         return toldSuperseded(path, {false, false, QStringLiteral("%1 cannot be deleted").arg(path)});
@@ -419,7 +420,7 @@ Storage::Written Storage::removeOver(const QString &path, const std::optional<St
     return toldSuperseded(path, {true, false, {}});
 }
 
-void Storage::watchReplaced(const QString &path, int fd, qint64 size)
+void StorageRewrites::watchReplaced(const QString &path, int fd, qint64 size)
 {
     // A few files at a time: the oldest is let go (this may run inside a fold's commit,
     // where nothing may be appended).
@@ -437,18 +438,19 @@ void Storage::watchReplaced(const QString &path, int fd, qint64 size)
                 break;
             }
         }
-        m_nextTick.closeAfter(m_replaced.at(drop).fd); // off the event loop, as below
+        m_parts.rounds->nextTick().closeAfter(m_replaced.at(drop).fd); // off the event loop, as below
         m_replaced.removeAt(drop);
     }
     // Three ticks, and two seconds at least: a writer that is still not done by then (one
     // that opened it before the rename and was kept from writing that long) is not waited
     // for.
     constexpr int LeastMs = 2000;
-    m_replaced.append({path, fd, size, std::max(3, (LeastMs + m_tickMs - 1) / std::max(1, m_tickMs))});
-    ensureTimer();
+    const int tickMs = m_parts.rounds->tickMs();
+    m_replaced.append({path, fd, size, std::max(3, (LeastMs + tickMs - 1) / std::max(1, tickMs))});
+    m_parts.rounds->ensureTimer();
 }
 
-void Storage::takeLateWrites(const QString &path, bool ageing)
+void StorageRewrites::takeLateWrites(const QString &path, bool ageing)
 {
     for (qsizetype i = 0; i < m_replaced.size();) {
         Replaced &replaced = m_replaced[i];
@@ -482,7 +484,7 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
                 // The file that took its place keeps its permissions. The append puts a
                 // rewrite under way in place first, which may watch a file of its own:
                 // the list is looked up again after it.
-                (void)append(target, late, false, &error);
+                (void)m_parts.facade->append(target, late, false, &error);
             }
             const auto it = std::find_if(m_replaced.begin(), m_replaced.end(),
                                          [fd](const Replaced &one) { return one.fd == fd; });
@@ -502,7 +504,70 @@ void Storage::takeLateWrites(const QString &path, bool ageing)
         if (it == m_replaced.end())
             continue;
         i = it - m_replaced.begin();
-        m_nextTick.closeAfter(fd);
+        m_parts.rounds->nextTick().closeAfter(fd);
         m_replaced.removeAt(i);
     }
+}
+
+StorageRewrites::StorageRewrites(const StorageParts::Context &parts)
+    : m_parts(parts)
+{}
+
+StorageRewrites::~StorageRewrites() = default;
+
+void StorageRewrites::closeReplacedAfter(SyncRound &round)
+{
+    for (const Replaced &replaced : std::as_const(m_replaced))
+        round.closeAfter(replaced.fd);
+    m_replaced.clear();
+}
+
+void StorageRewrites::closeKeptFiles()
+{
+    for (const WorkerJob &job : m_onWorker) {
+        if (job->state.load() == WorkerRewrite::Placed && job->replacedFd >= 0)
+            ::close(job->replacedFd);
+    }
+    for (const Replaced &replaced : std::as_const(m_replaced))
+        ::close(replaced.fd);
+}
+
+std::optional<StorageRewrites::Stamp> StorageRewrites::viewStamp(const QString &path)
+{
+    if (const WorkerJob job = m_onWorker.empty() ? nullptr : latestOnWorker(path))
+        return job->viewStamp;
+    return stagedViewStamp(path);
+}
+
+std::optional<StorageRewrites::Stamp> StorageRewrites::stagedViewStamp(const QString &path)
+{
+    if (const Staged *staged = m_staged.empty() ? nullptr : findStaged(path))
+        return staged->viewStamp;
+    return std::nullopt;
+}
+
+bool StorageRewrites::carryOnStaged(const QString &path, const Stamp &from)
+{
+    Staged *staged = m_staged.empty() ? nullptr : findStaged(path);
+    if (!staged)
+        return false;
+    staged->carryFrom = from;
+    return true;
+}
+
+// --- the façade's checked writes --------------------------------------------------------
+
+Storage::Patched Storage::patch(const QString &path, const Stamp &from, const QList<Piece> &pieces)
+{
+    return m_rewrites->patch(path, from, pieces);
+}
+
+Storage::Written Storage::removeOver(const QString &path, const std::optional<Stamp> &from)
+{
+    return m_rewrites->removeOver(path, from);
+}
+
+void Storage::watchReplaced(const QString &path, int fd, qint64 size)
+{
+    m_rewrites->watchReplaced(path, fd, size);
 }

@@ -1,7 +1,10 @@
 #include "core/linetexts.h"
 #include "storage/fileio.h"
-#include "storage/newestfirstjournal.h"
 #include "storage/storage.h"
+#include "storage/storageappends.h"
+#include "storage/storagecache.h"
+#include "storage/storageparts.h"
+#include "storage/storagerewrites.h"
 
 #include <atomic>
 #include <cerrno>
@@ -10,29 +13,48 @@
 // The read path: the cache, vouched for by the folder watch, with a staged rewrite's
 // new bytes or a journal's unfolded lines on top.
 
-Storage::Found Storage::lookup(const QString &path)
+StorageCache::StorageCache(const StorageParts::Context &parts)
+    : m_parts(parts)
+    , m_watch(
+          [this](const QString &path) {
+              m_cache.markSuspect(path);
+              m_parts.appends->closeKept(path);
+          },
+          [this] {
+              m_cache.markAllSuspect();
+              m_parts.appends->closeAllKept();
+          },
+          &m_fresh)
 {
-    runDeferred(path);
-    if (Entry *staged = stagedView(path))
-        return {staged, ReadState::Readable};
-    const Found file = lookupFile(path);
-    if (m_journals.empty() || file.state == ReadState::Unreadable)
-        return file;
-    auto it = m_journals.find(path);
-    if (it == m_journals.end() || !it->second->hasRecords())
-        return file;
-    // The unfolded lines are read on top of the file; nothing is rewritten for a read.
-    const Entry *under = file.entry;
-    return {it->second->view(under ? under->bytes : QByteArray(), under ? under->stamp : Stamp{}),
-            ReadState::Readable};
+    // A file written in place is still the file a kept append descriptor writes to: kept,
+    // looked at before its next append. Closing it would tell the watch of one more write
+    // (the close of a descriptor that wrote), and so on at every turn.
+    m_watch.setWrittenInPlace([this](const QString &path) {
+        m_cache.markSuspect(path);
+        m_parts.appends->writtenInPlace(path);
+    });
 }
 
-Storage::Found Storage::lookup(FileHandle &file)
+StorageCache::Found StorageCache::lookup(const QString &path)
+{
+    m_parts.appends->runDeferred(path);
+    if (Entry *staged = m_parts.rewrites->stagedView(path))
+        return {staged, ReadState::Readable};
+    const Found file = lookupFile(path);
+    if (file.state == ReadState::Unreadable)
+        return file;
+    // The unfolded lines are read on top of the file; nothing is rewritten for a read.
+    if (Entry *view = m_parts.appends->unfoldedView(path, file.entry))
+        return {view, ReadState::Readable};
+    return file;
+}
+
+StorageCache::Found StorageCache::lookup(FileHandle &file)
 {
     m_watch.checkUnlessDelivered(); // the news it waits for may be the file's own
-    if (file.m_storage != m_generation || !file.m_freshness) {
+    if (file.m_storage != m_parts.facade->generation() || !file.m_freshness) {
         file.m_freshness = m_fresh.of(file.m_path);
-        file.m_storage = m_generation;
+        file.m_storage = m_parts.facade->generation();
         file.m_seen = 0;
     }
     const quint64 number = *file.m_freshness;
@@ -51,15 +73,24 @@ Storage::Found Storage::lookup(FileHandle &file)
     return found;
 }
 
-FileHandle::Held Storage::held(const FileHandle &file) const
+FileHandle::Held StorageCache::held(const FileHandle &file) const
 {
-    if (file.m_storage != m_generation || !file.m_freshness || file.m_seen == 0 ||
+    const quint64 generation = m_parts.facade->generation();
+    if (file.m_storage != generation || !file.m_freshness || file.m_seen == 0 ||
         *file.m_freshness != file.m_seen)
         return {};
-    return {file.m_freshness.get(), file.m_seen, m_generation};
+    return {file.m_freshness.get(), file.m_seen, generation};
 }
 
-bool Storage::holdsUntilChanged(const QString &path, const Found &found)
+bool StorageCache::stillHolds(const FileHandle &file, const FileHandle::Held &held)
+{
+    m_watch.checkUnlessDelivered(); // the news it waits for may be the file's own
+    const quint64 generation = m_parts.facade->generation();
+    return held.number && held.storage == generation && file.m_storage == generation &&
+           file.m_freshness.get() == held.number && file.m_seen == held.seen && *held.number == held.seen;
+}
+
+bool StorageCache::holdsUntilChanged(const QString &path, const Found &found)
 {
     if (found.state == ReadState::Missing) {
         const FolderWatch::Known *known = m_watch.known(path);
@@ -72,7 +103,7 @@ bool Storage::holdsUntilChanged(const QString &path, const Found &found)
     return !entry.transient && !entry.suspect && entry.watch >= 0 && m_cache.find(path) == &entry;
 }
 
-bool Storage::stillValid(const Entry &entry)
+bool StorageCache::stillValid(const Entry &entry)
 {
     if (entry.suspect)
         return false;
@@ -81,12 +112,10 @@ bool Storage::stillValid(const Entry &entry)
     return entry.checkedTurn == m_watch.currentTurn();
 }
 
-std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
+std::optional<StorageCache::Stamp> StorageCache::knownStamp(const QString &path)
 {
-    if (const WorkerJob job = m_onWorker.empty() ? nullptr : latestOnWorker(path))
-        return job->viewStamp;
-    if (const Staged *staged = m_staged.empty() ? nullptr : findStaged(path))
-        return staged->viewStamp;
+    if (const std::optional<Stamp> view = m_parts.rewrites->viewStamp(path))
+        return view;
     m_watch.checkUnlessDelivered();
     Entry *entry = m_cache.find(path);
     if (entry && stillValid(*entry))
@@ -117,7 +146,7 @@ std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
     return stamp;
 }
 
-std::optional<Storage::Stamp> Storage::knownStamp(FileHandle &file)
+std::optional<StorageCache::Stamp> StorageCache::knownStamp(FileHandle &file)
 {
     // What the handle holds is the file itself, nothing staged or journalled over it: a
     // look-up (from memory, unless the file changed) brings it up to date.
@@ -127,7 +156,7 @@ std::optional<Storage::Stamp> Storage::knownStamp(FileHandle &file)
     return knownStamp(file.m_path);
 }
 
-bool Storage::isWatched(const QString &path)
+bool StorageCache::isWatched(const QString &path)
 {
     const Entry *entry = m_cache.find(path);
     if (entry && entry->watch >= 0 && stillValid(*entry))
@@ -135,7 +164,7 @@ bool Storage::isWatched(const QString &path)
     return m_watch.known(path) != nullptr; // only watched paths are remembered
 }
 
-Storage::Found Storage::lookupFile(const QString &path)
+StorageCache::Found StorageCache::lookupFile(const QString &path)
 {
     m_watch.checkUnlessDelivered(); // nothing else would deliver them before this read
     Entry *cached = m_cache.find(path);
@@ -165,7 +194,7 @@ Storage::Found Storage::lookupFile(const QString &path)
     }
     if (!S_ISREG(st.st_mode)) {
         // A pipe or a device: opening it could block the bot for good.
-        report(Problem::Read, path, QStringLiteral("not a regular file"));
+        m_parts.reports->report(StorageProblem::Read, path, QStringLiteral("not a regular file"));
         return {nullptr, ReadState::Unreadable};
     }
     const Stamp stamp = FileStamp::fromStat(st);
@@ -195,35 +224,36 @@ Storage::Found Storage::lookupFile(const QString &path)
         if (FileIo::holdsExactly(native, cached->bytes)) {
             cached->racy = stamp.isRecent();
             m_watch.remember(path, watch, true, stamp);
-            resolved(Problem::Read, path);
+            m_parts.reports->resolved(StorageProblem::Read, path);
             return heldStands();
         }
     }
     return readIn(path, native, stamp, watch);
 }
 
-Storage::Found Storage::lookedInVain(const QString &path, bool wasCached, int error, int watch)
+StorageCache::Found StorageCache::lookedInVain(const QString &path, bool wasCached, int error, int watch)
 {
     if (wasCached)
         m_cache.erase(path);
     if (error == ENOENT || error == ENOTDIR) {
-        resolved(Problem::Read, path);
+        m_parts.reports->resolved(StorageProblem::Read, path);
         m_watch.remember(path, watch, false, Stamp{});
         return {nullptr, ReadState::Missing};
     }
-    report(Problem::Read, path, FileIo::errnoText(error));
+    m_parts.reports->report(StorageProblem::Read, path, FileIo::errnoText(error));
     return {nullptr, ReadState::Unreadable};
 }
 
-Storage::Found Storage::readIn(const QString &path, const QByteArray &native, const Stamp &stamp, int watch)
+StorageCache::Found StorageCache::readIn(const QString &path, const QByteArray &native, const Stamp &stamp,
+                                         int watch)
 {
     QByteArray bytes;
     m_readCalls += 3; // open, read, close (more for a large file)
     if (!FileIo::readWhole(native, stamp.size, bytes)) {
-        report(Problem::Read, path, FileIo::errnoText(errno));
+        m_parts.reports->report(StorageProblem::Read, path, FileIo::errnoText(errno));
         return {nullptr, ReadState::Unreadable};
     }
-    resolved(Problem::Read, path);
+    m_parts.reports->resolved(StorageProblem::Read, path);
     store(path, stamp, bytes, watch);
     if (Entry *stored = m_cache.find(path))
         return {stored, ReadState::Readable};
@@ -237,7 +267,7 @@ Storage::Found Storage::readIn(const QString &path, const QByteArray &native, co
     return {&transient, ReadState::Readable};
 }
 
-void Storage::store(const QString &path, const Stamp &stamp, const QByteArray &bytes, int watch)
+void StorageCache::store(const QString &path, const Stamp &stamp, const QByteArray &bytes, int watch)
 {
     // Another version (a chmod changes the ctime too): its permissions are not known.
     if (const Entry *held = m_cache.find(path); !held || held->stamp != stamp)
@@ -246,7 +276,7 @@ void Storage::store(const QString &path, const Stamp &stamp, const QByteArray &b
     m_cache.store(path, stamp, bytes, watch, m_watch.currentTurn());
 }
 
-Storage::Stamp Storage::onDisk(const QString &path, const Stamp &stamp)
+StorageCache::Stamp StorageCache::onDisk(const QString &path, const Stamp &stamp)
 {
     if (!stamp.isOwn())
         return stamp;
@@ -257,76 +287,50 @@ Storage::Stamp Storage::onDisk(const QString &path, const Stamp &stamp)
     if (!(entry && !entry->suspect && entry->stamp == stamp) &&
         !(known && known->isFile && known->stamp == stamp))
         return stamp;
-    const std::optional<Stamp> now = stampOf(path);
+    const std::optional<Stamp> now = FileStamp::of(path);
     if (!now || now->size != stamp.size || now->inode != stamp.inode || now->device != stamp.device)
         return stamp;
     restamp(path, stamp, *now);
     return *now;
 }
 
-void Storage::restamp(const QString &path, const Stamp &from, const Stamp &to)
+void StorageCache::restamp(const QString &path, const Stamp &from, const Stamp &to)
 {
     if (Entry *entry = m_cache.find(path); entry && entry->stamp == from) {
         entry->stamp = to;
         entry->racy = to.isRecent();
     }
-    if (auto it = m_appended.find({from.device, from.inode}); it != m_appended.end() && it->stamp == from)
-        it->stamp = to;
     if (const FolderWatch::Known *known = m_watch.known(path); known && known->isFile && known->stamp == from)
         m_watch.remember(path, m_watch.watchFolderOf(path), true, to);
-    m_openAppends.restamp(path, from, to);
-    m_openPatches.restamp(path, from, to);
-    m_reports.carryBadLine(path, from, to);
+    m_parts.appends->restamp(path, from, to);
+    m_parts.reports->carryBadLine(path, from, to);
 }
 
-void Storage::checkForChanges()
-{
-    m_watch.checkForChanges();
-}
-
-void Storage::invalidate(const QString &path)
+void StorageCache::invalidate(const QString &path)
 {
     forgetKnown(path);
     m_cache.erase(path);
 }
 
-void Storage::forgetKnown(const QString &path)
+void StorageCache::rememberOwnerOnly(const QString &path, bool ownerOnly)
 {
-    closeKept(path);
+    if (ownerOnly) {
+        // Of use only beside a cached entry: as many as the cache holds.
+        if (m_ownerOnly.size() >= FileCache::MaxEntries)
+            m_ownerOnly.clear();
+        m_ownerOnly.insert(path);
+    } else
+        m_ownerOnly.remove(path);
+}
+
+void StorageCache::forgetKnown(const QString &path)
+{
+    m_parts.appends->closeKept(path);
     m_ownerOnly.remove(path);
     m_watch.forget(path);
 }
 
-Storage::ReadState Storage::readState(const QString &path)
-{
-    return lookup(path).state;
-}
-
-QByteArray Storage::bytes(const QString &path, ReadState *state)
-{
-    const Found found = lookup(path);
-    if (state)
-        *state = found.state;
-    return found.entry ? found.entry->bytes : QByteArray();
-}
-
-Storage::Read Storage::read(const QString &path)
-{
-    const Found found = lookup(path);
-    return {found.entry ? found.entry->bytes : QByteArray(), found.state, found.version()};
-}
-
-QString Storage::text(const QString &path, ReadState *state)
-{
-    const Found found = lookup(path);
-    if (state)
-        *state = found.state;
-    if (!found.entry)
-        return {};
-    return textOf(path, *found.entry);
-}
-
-QString Storage::textOf(const QString &path, Entry &entry)
+QString StorageCache::textOf(const QString &path, Entry &entry)
 {
     if (!entry.text) {
         bool converted = false;
@@ -339,40 +343,7 @@ QString Storage::textOf(const QString &path, Entry &entry)
     return *entry.text;
 }
 
-Storage::ReadState Storage::readState(FileHandle &file)
-{
-    return lookup(file).state;
-}
-
-QByteArray Storage::bytes(FileHandle &file)
-{
-    const Found found = lookup(file);
-    return found.entry ? found.entry->bytes : QByteArray();
-}
-
-QString Storage::text(FileHandle &file)
-{
-    const Found found = lookup(file);
-    return found.entry ? textOf(file.m_path, *found.entry) : QString();
-}
-
-QStringList Storage::lines(FileHandle &file, quint64 *serial)
-{
-    const Found found = lookup(file);
-    if (serial)
-        *serial = 0;
-    Entry *entry = found.entry;
-    if (!entry)
-        return {};
-    if (entry->transient)
-        return LineTexts::splitLines(textOf(file.m_path, *entry));
-    linesOf(file.m_path, *entry);
-    if (serial)
-        *serial = entry->linesSerial;
-    return *entry->lines;
-}
-
-const QStringList &Storage::linesOf(const QString &path, Entry &entry)
+const QStringList &StorageCache::linesOf(const QString &path, Entry &entry)
 {
     if (!entry.lines) {
         // Unique in the process: a reader's serial from another storage instance (a test's
@@ -384,32 +355,12 @@ const QStringList &Storage::linesOf(const QString &path, Entry &entry)
     return *entry.lines;
 }
 
-QStringList Storage::lines(const QString &path, ReadState *state)
+bool StorageCache::isFile(const QString &path)
 {
-    return lines(path, state, nullptr);
-}
-
-QStringList Storage::lines(const QString &path, ReadState *state, std::optional<Stamp> *version)
-{
-    const Found found = lookup(path);
-    if (state)
-        *state = found.state;
-    if (version)
-        *version = found.version();
-    Entry *entry = found.entry;
-    if (!entry)
-        return {};
-    if (entry->transient)
-        return LineTexts::splitLines(textOf(path, *entry)); // not kept (too large): split each time
-    return linesOf(path, *entry);
-}
-
-bool Storage::isFile(const QString &path)
-{
-    runDeferred(path);
-    if (isStaged(path))
+    m_parts.appends->runDeferred(path);
+    if (m_parts.rewrites->isStaged(path))
         return true;
-    if (auto it = m_journals.find(path); it != m_journals.end() && it->second->hasRecords())
+    if (m_parts.appends->hasUnfolded(path))
         return true;
     m_watch.checkUnlessDelivered();
     if (const Entry *entry = m_cache.find(path); entry && stillValid(*entry))
@@ -432,4 +383,138 @@ bool Storage::isFile(const QString &path)
     if (isFile || missing || (found && S_ISDIR(st.st_mode)))
         m_watch.remember(path, watch, isFile, isFile ? FileStamp::fromStat(st) : Stamp{});
     return isFile;
+}
+
+// --- the façade's reads ----------------------------------------------------------------
+
+std::optional<Storage::Stamp> Storage::knownStamp(const QString &path)
+{
+    return m_cache->knownStamp(path);
+}
+
+std::optional<Storage::Stamp> Storage::knownStamp(FileHandle &file)
+{
+    return m_cache->knownStamp(file);
+}
+
+bool Storage::isWatched(const QString &path)
+{
+    return m_cache->isWatched(path);
+}
+
+FileHandle::Held Storage::held(const FileHandle &file) const
+{
+    return m_cache->held(file);
+}
+
+bool Storage::stillHolds(const FileHandle &file, const FileHandle::Held &held)
+{
+    return m_cache->stillHolds(file, held);
+}
+
+bool Storage::isFile(const QString &path)
+{
+    return m_cache->isFile(path);
+}
+
+void Storage::checkForChanges()
+{
+    m_cache->watch().checkForChanges();
+}
+
+void Storage::invalidate(const QString &path)
+{
+    m_cache->invalidate(path);
+}
+
+qsizetype Storage::handleCount() const
+{
+    return m_cache->handleCount();
+}
+
+quint64 Storage::readSystemCalls() const
+{
+    return m_cache->readSystemCalls();
+}
+
+Storage::ReadState Storage::readState(const QString &path)
+{
+    return m_cache->lookup(path).state;
+}
+
+QByteArray Storage::bytes(const QString &path, ReadState *state)
+{
+    const StorageCache::Found found = m_cache->lookup(path);
+    if (state)
+        *state = found.state;
+    return found.entry ? found.entry->bytes : QByteArray();
+}
+
+Storage::Read Storage::read(const QString &path)
+{
+    const StorageCache::Found found = m_cache->lookup(path);
+    return {found.entry ? found.entry->bytes : QByteArray(), found.state, found.version()};
+}
+
+QString Storage::text(const QString &path, ReadState *state)
+{
+    const StorageCache::Found found = m_cache->lookup(path);
+    if (state)
+        *state = found.state;
+    if (!found.entry)
+        return {};
+    return m_cache->textOf(path, *found.entry);
+}
+
+Storage::ReadState Storage::readState(FileHandle &file)
+{
+    return m_cache->lookup(file).state;
+}
+
+QByteArray Storage::bytes(FileHandle &file)
+{
+    const StorageCache::Found found = m_cache->lookup(file);
+    return found.entry ? found.entry->bytes : QByteArray();
+}
+
+QString Storage::text(FileHandle &file)
+{
+    const StorageCache::Found found = m_cache->lookup(file);
+    return found.entry ? m_cache->textOf(file.path(), *found.entry) : QString();
+}
+
+QStringList Storage::lines(FileHandle &file, quint64 *serial)
+{
+    const StorageCache::Found found = m_cache->lookup(file);
+    if (serial)
+        *serial = 0;
+    CachedFile *entry = found.entry;
+    if (!entry)
+        return {};
+    if (entry->transient)
+        return LineTexts::splitLines(m_cache->textOf(file.path(), *entry));
+    m_cache->linesOf(file.path(), *entry);
+    if (serial)
+        *serial = entry->linesSerial;
+    return *entry->lines;
+}
+
+QStringList Storage::lines(const QString &path, ReadState *state)
+{
+    return lines(path, state, nullptr);
+}
+
+QStringList Storage::lines(const QString &path, ReadState *state, std::optional<Stamp> *version)
+{
+    const StorageCache::Found found = m_cache->lookup(path);
+    if (state)
+        *state = found.state;
+    if (version)
+        *version = found.version();
+    CachedFile *entry = found.entry;
+    if (!entry)
+        return {};
+    if (entry->transient)
+        return LineTexts::splitLines(m_cache->textOf(path, *entry)); // not kept (too large): split each time
+    return m_cache->linesOf(path, *entry);
 }

@@ -2,6 +2,11 @@
 #include "storage/atomicwrite.h"
 #include "storage/newestfirstjournal.h"
 #include "storage/storage.h"
+#include "storage/storageappends.h"
+#include "storage/storagecache.h"
+#include "storage/storageparts.h"
+#include "storage/storagerewrites.h"
+#include "storage/storagerounds.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -14,30 +19,30 @@
 // waits for it, the second's records are written in one batch, the rewrites among them
 // staged beside their files until the tick's round has made them durable.
 
-void Storage::appendLater(const QString &path, const QString &text, bool ownerOnly)
+void StorageAppends::appendLater(const QString &path, const QString &text, bool ownerOnly)
 {
     if (m_deferred.appendLater(path, text, ownerOnly)) {
-        m_fresh.advance(path);
-        ensureTimer();
+        m_parts.cache->fresh().advance(path);
+        m_parts.rounds->ensureTimer();
     }
 }
 
-void Storage::defer(const QString &path, std::function<void()> flush)
+void StorageAppends::defer(const QString &path, std::function<void()> flush)
 {
     m_deferred.defer(path, std::move(flush));
-    m_fresh.advance(path);
-    ensureTimer();
+    m_parts.cache->fresh().advance(path);
+    m_parts.rounds->ensureTimer();
 }
 
 void Storage::flushPending(const QString &path)
 {
-    runDeferred(path);
-    settleOnWorker(path);
-    settleStaged(path);
-    foldJournalOf(path);
+    m_appends->runDeferred(path);
+    m_rewrites->settleOnWorker(path);
+    m_rewrites->settleStaged(path);
+    m_appends->foldJournalOf(path);
 }
 
-void Storage::foldJournalOf(const QString &path)
+void StorageAppends::foldJournalOf(const QString &path)
 {
     if (m_journals.empty())
         return;
@@ -46,16 +51,16 @@ void Storage::foldJournalOf(const QString &path)
         it->second->fold();
 }
 
-void Storage::runDeferred(const QString &path)
+void StorageAppends::runDeferred(const QString &path)
 {
     if (m_deferred.isEmpty())
         return;
-    ++m_recordWork;
+    m_parts.rounds->enterRecordWork();
     m_deferred.run(path);
-    --m_recordWork;
+    m_parts.rounds->leaveRecordWork();
 }
 
-void Storage::flushAll()
+void StorageRounds::flushAll()
 {
     // The rounds under way end first: their files take their places. What waited for a
     // later round runs with the exit's.
@@ -63,36 +68,33 @@ void Storage::flushAll()
     m_worker.finish();
     flushPending([](NewestFirstJournal &journal) { journal.fold(); });
     // Every file an append journal holds is synced, and the journals go.
-    for (const auto &[folder, journal] : m_appendJournals)
-        journal->checkpoint(m_nextTick);
+    m_parts.appends->checkpointAppendJournals(m_nextTick);
     finishRounds();
     // Only once every rename is done: what was written to a replaced file after its last
     // look goes into the file that took its place, and that is made durable too.
-    takeLateWrites(QString(), true);
-    for (const Replaced &replaced : std::as_const(m_replaced))
-        m_nextTick.closeAfter(replaced.fd);
-    m_replaced.clear();
-    closeAllKept();
+    m_parts.rewrites->takeLateWrites(QString(), true);
+    m_parts.rewrites->closeReplacedAfter(m_nextTick);
+    m_parts.appends->closeAllKept();
     finishRounds();
     --m_syncingAll;
 }
 
-void Storage::finishRounds()
+void StorageRounds::finishRounds()
 {
     // Whatever waits for a round, waited for here (the exit); a round's renames make
     // names for one more.
     for (int round = 0; round < 4; ++round) {
         if (m_turnQueued)
             submitTurn();
-        if (!m_tickInFlight && (!m_staged.empty() || !m_nextTick.isEmpty() || !m_lazy.isEmpty()))
+        if (!m_tickInFlight && (m_parts.rewrites->hasStaged() || !m_nextTick.isEmpty() || !m_lazy.isEmpty()))
             submitTick();
         m_worker.finish();
-        if (!m_turnQueued && m_nextTick.isEmpty() && m_staged.empty() && m_lazy.isEmpty())
+        if (!m_turnQueued && m_nextTick.isEmpty() && !m_parts.rewrites->hasStaged() && m_lazy.isEmpty())
             break;
     }
 }
 
-void Storage::tick()
+void StorageRounds::tick()
 {
     // The rounds that did not wake the loop (nothing waited for them): a lazy one may end
     // a fold, which then takes its place in this turn.
@@ -104,27 +106,26 @@ void Storage::tick()
     ++m_ticks;
     writeAgainLater();
     // Yesterday's day files and the like: closed once they stop growing.
-    m_openAppends.closeIdle(m_ticks, 60);
-    m_openPatches.closeIdle(m_ticks, 60);
+    m_parts.appends->closeIdle(m_ticks);
     m_staging = true;
     flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_nextTick); });
-    tickAppendJournals();
+    m_parts.appends->tickAppendJournals(m_nextTick);
     m_staging = false;
     submitTick();
 }
 
-void Storage::tickAppendJournals()
+void StorageAppends::tickAppendJournals(SyncRound &round)
 {
     for (const auto &[folder, journal] : m_appendJournals) {
         QString failure;
-        if (journal->tick(m_nextTick, &failure))
+        if (journal->tick(round, &failure))
             continue;
         // Its files are synced by this round instead: nothing is lost, the operator hears.
-        report(Problem::Write, AppendJournal::pathIn(folder), failure);
+        m_parts.reports->report(StorageProblem::Write, AppendJournal::pathIn(folder), failure);
     }
 }
 
-void Storage::appendJournalsAfterRound(bool synced)
+void StorageAppends::appendJournalsAfterRound(bool synced)
 {
     for (auto it = m_appendJournals.begin(); it != m_appendJournals.end();) {
         it->second->afterRound(synced);
@@ -132,10 +133,9 @@ void Storage::appendJournalsAfterRound(bool synced)
     }
 }
 
-void Storage::submitTick()
+void StorageRounds::submitTick()
 {
-    for (Staged &staged : m_staged)
-        staged.inTick = true;
+    m_parts.rewrites->stagedJoinTick();
     if (holdOrJoinLazy())
         return;
     if (m_nextTick.isEmpty())
@@ -146,9 +146,8 @@ void Storage::submitTick()
     // which comes for that work, takes its end in.
     // The last round of a busy spell answers all the same: no tick is coming for it, and
     // one kept for it alone would wake an idle bot a second later.
-    bool quiet = m_staged.empty() && m_replaced.isEmpty() && recordsWait();
-    for (const auto &[path, journal] : m_journals)
-        quiet = quiet && !journal->awaitingRound();
+    const bool quiet = !m_parts.rewrites->hasStaged() && !m_parts.rewrites->hasReplaced() && recordsWait() &&
+                       !m_parts.appends->journalsAwaitRound();
     m_tickInFlight = true;
     m_worker.submit(
         std::exchange(m_nextTick, {}),
@@ -158,7 +157,7 @@ void Storage::submitTick()
         ensureTimer();
 }
 
-void Storage::afterTickRound(bool synced, const QString &failure)
+void StorageRounds::afterTickRound(bool synced, const QString &failure)
 {
     m_tickInFlight = false;
     if (m_closing)
@@ -166,26 +165,14 @@ void Storage::afterTickRound(bool synced, const QString &failure)
     // Nothing it held may be taken as durable: the operator hears that the disk refused.
     if (!synced)
         reportFailedRound(failure);
-    // A failed round leaves each new file to sync itself before its rename.
-    std::list<Staged> staged;
-    for (auto it = m_staged.begin(); it != m_staged.end();) {
-        auto next = std::next(it);
-        if (it->inTick)
-            staged.splice(staged.end(), m_staged, it);
-        it = next;
-    }
-    m_stagedRoundRefused = !synced;
-    for (Staged &one : staged)
-        commitStaged(one, synced);
-    m_stagedRoundRefused = false;
-    for (auto &[path, journal] : m_journals)
-        journal->afterRound(synced);
-    appendJournalsAfterRound(synced);
-    takeLateWrites(QString(), true);
+    m_parts.rewrites->commitTickStaged(synced);
+    m_parts.appends->eachJournal([synced](NewestFirstJournal &journal) { journal.afterRound(synced); });
+    m_parts.appends->appendJournalsAfterRound(synced);
+    m_parts.rewrites->takeLateWrites(QString(), true);
     stopWhenIdle();
 }
 
-void Storage::stopWhenIdle()
+void StorageRounds::stopWhenIdle()
 {
     // Nothing to do, nothing done: the next record starts the timer again.
     if (m_timer && !hasPendingWork()) {
@@ -195,29 +182,25 @@ void Storage::stopWhenIdle()
     }
 }
 
-bool Storage::roundMayWait() const
+bool StorageRounds::roundMayWait() const
 {
     // New files wait for it before they take their places, writes the disk refused to be
     // tried again: those rounds run at once. A replaced file is only watched (its close
     // waits with the round), and a fold of lines nobody is told of rides the lazy round
     // while more keep coming; once they stop, it is put in place at once.
-    if (!m_staged.empty() || !m_retryLater.rewrites.isEmpty() || !m_retryLater.appends.isEmpty())
+    if (m_parts.rewrites->hasStaged() || !m_retryLater.rewrites.isEmpty() || !m_retryLater.appends.isEmpty())
         return false;
-    for (const auto &[path, journal] : m_journals) {
-        if (journal->awaitingRound() && !journal->linesComing())
-            return false;
-    }
-    return true;
+    return !m_parts.appends->foldAwaitsRound();
 }
 
-qint64 Storage::lazyWaitMs() const
+qint64 StorageRounds::lazyWaitMs() const
 {
     if (m_lazy.isEmpty())
         return -1;
     return std::max<qint64>(0, qint64(LazyTicks) * m_tickMs - m_lazySince.elapsed());
 }
 
-bool Storage::holdOrJoinLazy()
+bool StorageRounds::holdOrJoinLazy()
 {
     const bool mayWait = m_syncingAll == 0 && !m_closing && QCoreApplication::instance() && roundMayWait();
     if (mayWait && !m_nextTick.isEmpty()) {
@@ -229,17 +212,15 @@ bool Storage::holdOrJoinLazy()
         return false;
     if (mayWait && lazyWaitMs() > 0) {
         // Nothing runs now: the journals hear of no round; a replaced file's watch ages.
-        takeLateWrites(QString(), true);
+        m_parts.rewrites->takeLateWrites(QString(), true);
         stopWhenIdle();
         return true;
     }
-    bool checkpoint = false;
-    for (const auto &[folder, journal] : m_appendJournals)
-        checkpoint = checkpoint || journal->checkpointWaits();
+    const bool checkpoint = m_parts.appends->checkpointWaits();
     if (mayWait && !checkpoint) {
         // Due, and nothing waits for its end: it wakes the loop only if it fails.
         submitLazy();
-        takeLateWrites(QString(), true);
+        m_parts.rewrites->takeLateWrites(QString(), true);
         stopWhenIdle();
         return true;
     }
@@ -252,7 +233,7 @@ bool Storage::holdOrJoinLazy()
     return false;
 }
 
-void Storage::submitLazy()
+void StorageRounds::submitLazy()
 {
     if (m_lazy.isEmpty() || m_closing)
         return;
@@ -265,20 +246,19 @@ void Storage::submitLazy()
         SyncWorker::Answer::OnFailure);
 }
 
-void Storage::afterLazyRound(bool synced, const QString &failure)
+void StorageRounds::afterLazyRound(bool synced, const QString &failure)
 {
     if (m_closing)
         return;
     if (!synced)
         reportFailedRound(failure);
-    for (auto &[path, journal] : m_journals)
-        journal->afterRound(synced);
-    appendJournalsAfterRound(synced);
+    m_parts.appends->eachJournal([synced](NewestFirstJournal &journal) { journal.afterRound(synced); });
+    m_parts.appends->appendJournalsAfterRound(synced);
     if (hasPendingWork())
         ensureTimer();
 }
 
-void Storage::armLazyWake()
+void StorageRounds::armLazyWake()
 {
     const qint64 wait = lazyWaitMs();
     if (wait < 0 || (m_timer && m_timer->isActive()))
@@ -286,20 +266,21 @@ void Storage::armLazyWake()
     startWake(m_lazyWake, wait);
 }
 
-void Storage::startWake(QTimer *&wake, qint64 ms)
+void StorageRounds::startWake(QTimer *&wake, qint64 ms)
 {
     if (!wake) {
         wake = new QTimer(this);
         wake->setSingleShot(true);
         wake->setTimerType(Qt::CoarseTimer);
-        connect(wake, &QTimer::timeout, this, &Storage::ensureTimer);
+        connect(wake, &QTimer::timeout, this, &StorageRounds::ensureTimer);
     }
     wake->start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }
 
-Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
-                                const std::optional<Stamp> *from, bool ownerOnly, const Settled &settled,
-                                const QStringList &newFolders, int watch)
+StorageRewrites::Written StorageRewrites::stage(const QString &path, const QByteArray &bytes,
+                                                const std::optional<Stamp> *from, bool ownerOnly,
+                                                const Settled &settled, const QStringList &newFolders,
+                                                int watch)
 {
     auto file = std::make_unique<AtomicWrite::NewFile>();
     QString reason;
@@ -331,8 +312,8 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
         supersedeStaged(prior);
         staged.carried = takeSuperseded(path);
     } else {
-        staged.base = from ? *from : stampOf(path);
-        if (const Entry *held = m_cache.find(path);
+        staged.base = from ? *from : FileStamp::of(path);
+        if (const Entry *held = m_parts.cache->files().find(path);
             from && held && *from == std::optional<Stamp>(held->stamp))
             staged.baseBytes = held->bytes;
         else if (from && !*from)
@@ -343,16 +324,16 @@ Storage::Written Storage::stage(const QString &path, const QByteArray &bytes,
     staged.viewStamp = staged.base.value_or(Stamp{});
     staged.viewStamp.size = bytes.size();
     staged.viewStamp.ctimeNs = -++views;
-    m_nextTick.add(staged.file->handle(), bytes.size());
+    m_parts.rounds->nextTick().add(staged.file->handle(), bytes.size());
     for (const QString &folder : newFolders)
-        m_nextTick.addFolderOf(folder);
+        m_parts.rounds->nextTick().addFolderOf(folder);
     m_staged.push_back(std::move(staged));
-    m_fresh.advance(path);
-    ensureTimer();
+    m_parts.cache->fresh().advance(path);
+    m_parts.rounds->ensureTimer();
     return {true, false, {}};
 }
 
-void Storage::supersedeStaged(Staged *staged)
+void StorageRewrites::supersedeStaged(Staged *staged)
 {
     staged->file->cancel();
     // Its bytes are in the write that replaces it: told when that one settles.
@@ -363,17 +344,17 @@ void Storage::supersedeStaged(Staged *staged)
     m_staged.remove_if([staged](const Staged &one) { return &one == staged; });
 }
 
-void Storage::parkSuperseded(const QString &path, Settled settled)
+void StorageRewrites::parkSuperseded(const QString &path, Settled settled)
 {
     m_superseded.emplace_back(path, std::move(settled));
 }
 
-Storage::Written Storage::toldSuperseded(const QString &path, Written written)
+StorageRewrites::Written StorageRewrites::toldSuperseded(const QString &path, Written written)
 {
     if (m_superseded.empty())
         return written;
     // Outside a running event loop a write is done when it returns, as its own writer hears.
-    if (written.ok && m_turnQueued && rewritesOnWorker()) {
+    if (written.ok && m_parts.rounds->turnQueued() && rewritesOnWorker()) {
         // Made, not yet durable: they hear with the turn's replies.
         for (Settled &settled : takeSuperseded(path))
             m_turnWaiters.push_back(std::move(settled));
@@ -385,7 +366,7 @@ Storage::Written Storage::toldSuperseded(const QString &path, Written written)
     return written;
 }
 
-std::vector<Storage::Settled> Storage::takeSuperseded(const QString &path)
+std::vector<StorageRewrites::Settled> StorageRewrites::takeSuperseded(const QString &path)
 {
     std::vector<Settled> taken;
     for (auto it = m_superseded.begin(); it != m_superseded.end();) {
@@ -399,13 +380,13 @@ std::vector<Storage::Settled> Storage::takeSuperseded(const QString &path)
     return taken;
 }
 
-void Storage::tellSuperseded(const QString &path, AtomicWrite::Outcome outcome)
+void StorageRewrites::tellSuperseded(const QString &path, AtomicWrite::Outcome outcome)
 {
     for (const Settled &settled : takeSuperseded(path))
         settled(outcome);
 }
 
-void Storage::commitStaged(Staged &staged, bool synced)
+void StorageRewrites::commitStaged(Staged &staged, bool synced)
 {
     if (synced)
         staged.file->markSynced();
@@ -421,28 +402,28 @@ void Storage::commitStaged(Staged &staged, bool synced)
                                           &replacedFrom)
                     : staged.file->commit(nullptr, &written, &reason, nullptr, nullptr, &later);
     if (!later.isEmpty())
-        toRound(std::move(later));
+        m_parts.rounds->toRound(std::move(later));
     if (replacedFd >= 0)
         watchReplaced(staged.path, replacedFd, replacedFrom);
     if (outcome == AtomicWrite::Outcome::Written) {
-        m_watch.expectOwn(staged.watch, staged.path, IN_MOVED_TO);
+        m_parts.cache->watch().expectOwn(staged.watch, staged.path, IN_MOVED_TO);
         rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
         // The new file is what readers were given meanwhile: a bad line told of then is
         // no news, nor one of the version the writer kept the lines of.
-        if (const std::optional<Stamp> now = stampOf(staged.path)) {
-            m_reports.carryBadLine(staged.path, staged.viewStamp, *now);
+        if (const std::optional<Stamp> now = FileStamp::of(staged.path)) {
+            m_parts.reports->carryBadLine(staged.path, staged.viewStamp, *now);
             if (staged.carryFrom)
-                m_reports.carryBadLine(staged.path, *staged.carryFrom, *now);
+                m_parts.reports->carryBadLine(staged.path, *staged.carryFrom, *now);
         }
         // The renamed name is synced by the next tick's round.
-        m_nextTick.addFolderOf(staged.path);
-        ensureTimer();
+        m_parts.rounds->nextTick().addFolderOf(staged.path);
+        m_parts.rounds->ensureTimer();
     } else {
-        invalidate(staged.path);
+        m_parts.cache->invalidate(staged.path);
     }
     // Another program's edit since the read is not a failure: its writer reads again.
     if (outcome == AtomicWrite::Outcome::Failed)
-        report(Problem::Write, staged.path, reason);
+        m_parts.reports->report(StorageProblem::Write, staged.path, reason);
     if (staged.settled)
         staged.settled(outcome);
     else if (outcome == AtomicWrite::Outcome::Stale)
@@ -458,7 +439,7 @@ void Storage::commitStaged(Staged &staged, bool synced)
         settled(carried);
 }
 
-void Storage::settleStaged(const QString &path)
+void StorageRewrites::settleStaged(const QString &path)
 {
     for (auto it = m_staged.begin(); it != m_staged.end(); ++it) {
         if (it->path != path)
@@ -480,7 +461,34 @@ void Storage::settleStaged(const QString &path)
     }
 }
 
-Storage::Staged *Storage::findStaged(const QString &path)
+void StorageRewrites::stagedJoinTick()
+{
+    for (Staged &staged : m_staged)
+        staged.inTick = true;
+}
+
+void StorageRewrites::commitTickStaged(bool synced)
+{
+    // A failed round leaves each new file to sync itself before its rename.
+    std::list<Staged> staged;
+    for (auto it = m_staged.begin(); it != m_staged.end();) {
+        auto next = std::next(it);
+        if (it->inTick)
+            staged.splice(staged.end(), m_staged, it);
+        it = next;
+    }
+    m_stagedRoundRefused = !synced;
+    for (Staged &one : staged)
+        commitStaged(one, synced);
+    m_stagedRoundRefused = false;
+}
+
+void StorageRewrites::dropStaged()
+{
+    m_staged.clear();
+}
+
+StorageRewrites::Staged *StorageRewrites::findStaged(const QString &path)
 {
     for (Staged &staged : m_staged) {
         if (staged.path == path)
@@ -506,7 +514,7 @@ CachedFile *viewOf(std::unique_ptr<CachedFile> &view, const QByteArray &bytes, c
 
 } // namespace
 
-Storage::Entry *Storage::stagedView(const QString &path)
+StorageRewrites::Entry *StorageRewrites::stagedView(const QString &path)
 {
     // A rewrite under way on the worker is newer than any staged one.
     if (const WorkerJob job = m_onWorker.empty() ? nullptr : latestOnWorker(path))
@@ -519,43 +527,30 @@ Storage::Entry *Storage::stagedView(const QString &path)
     return staged ? viewOf(staged->view, staged->bytes, staged->viewStamp) : nullptr;
 }
 
-bool Storage::hasPendingWork() const
+bool StorageRounds::hasPendingWork() const
 {
-    return !m_replaced.isEmpty() || !m_nextTick.isEmpty() || m_tickInFlight || !m_staged.empty() ||
-           !m_retryLater.rewrites.isEmpty() || !m_retryLater.appends.isEmpty() || recordsWait();
+    return m_parts.rewrites->hasReplaced() || !m_nextTick.isEmpty() || m_tickInFlight ||
+           m_parts.rewrites->hasStaged() || !m_retryLater.rewrites.isEmpty() ||
+           !m_retryLater.appends.isEmpty() || recordsWait();
 }
 
-bool Storage::recordsWait() const
+bool StorageRounds::recordsWait() const
 {
-    if (!m_deferred.isEmpty())
-        return true;
-    for (const auto &[folder, journal] : m_appendJournals) {
-        if (journal->waits())
-            return true;
-    }
-    for (const auto &[path, journal] : m_journals) {
-        if (journal->needsTick() || journal->foldWaitMs(m_tickMs) == 0)
-            return true;
-    }
-    return false;
+    return m_parts.appends->recordsWait(m_tickMs);
 }
 
-void Storage::reportFailedRound(const QString &failure)
+void StorageRounds::reportFailedRound(const QString &failure)
 {
     // The failure names the file (or folder) first, then the reason: told once a file.
-    report(Problem::Sync, failure.section(QLatin1Char(':'), 0, 0), failure.section(QStringLiteral(": "), 1));
+    m_parts.reports->report(StorageProblem::Sync, failure.section(QLatin1Char(':'), 0, 0),
+                            failure.section(QStringLiteral(": "), 1));
 }
 
-void Storage::wakeForFolds()
+void StorageRounds::wakeForFolds()
 {
     // Lines that only wait for their fold keep no timer running: one wake-up when the
     // first of them may be due.
-    qint64 wait = -1;
-    for (const auto &[path, journal] : m_journals) {
-        const qint64 ms = journal->foldWaitMs(m_tickMs);
-        if (ms >= 0 && (wait < 0 || ms < wait))
-            wait = ms;
-    }
+    const qint64 wait = m_parts.appends->foldWaitMs(m_tickMs);
     if (wait < 0) {
         if (m_foldWake)
             m_foldWake->stop();
@@ -564,38 +559,37 @@ void Storage::wakeForFolds()
     startWake(m_foldWake, wait);
 }
 
-bool Storage::tickTimerRuns() const
+bool StorageRounds::tickTimerRuns() const
 {
     return m_timer && m_timer->isActive();
 }
 
-bool Storage::isTicking() const
+bool StorageRounds::isTicking() const
 {
     return (m_timer && m_timer->isActive()) || (m_foldWake && m_foldWake->isActive()) ||
            (m_lazyWake && m_lazyWake->isActive());
 }
 
-void Storage::flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal)
+void StorageRounds::flushPending(const std::function<void(NewestFirstJournal &)> &eachJournal)
 {
     if (m_flushing)
         return;
     m_flushing = true;
     ++m_recordWork;
-    m_deferred.runAll();
+    m_parts.appends->runAllDeferred();
     --m_recordWork;
-    for (auto &[path, journal] : m_journals)
-        eachJournal(*journal);
+    m_parts.appends->eachJournal(eachJournal);
     m_flushing = false;
 }
 
-void Storage::ensureTimer()
+void StorageRounds::ensureTimer()
 {
     if (!QCoreApplication::instance())
         return;
     if (!m_timer) {
         m_timer = new QTimer(this);
         setTickInterval(m_tickMs);
-        connect(m_timer, &QTimer::timeout, this, &Storage::tick);
+        connect(m_timer, &QTimer::timeout, this, &StorageRounds::tick);
     }
     if (!m_timer->isActive()) {
         m_timer->start();
@@ -606,7 +600,7 @@ void Storage::ensureTimer()
     }
 }
 
-void Storage::setTickInterval(int ms)
+void StorageRounds::setTickInterval(int ms)
 {
     m_tickMs = ms;
     if (m_timer) {
@@ -614,4 +608,46 @@ void Storage::setTickInterval(int ms)
         m_timer->setTimerType(ticksOnWholeSeconds(ms) ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
         m_timer->setInterval(ms);
     }
+}
+
+void StorageAppends::runAllDeferred()
+{
+    m_deferred.runAll();
+}
+
+// --- the façade's records and tick ------------------------------------------------------
+
+void Storage::appendLater(const QString &path, const QString &text, bool ownerOnly)
+{
+    m_appends->appendLater(path, text, ownerOnly);
+}
+
+void Storage::defer(const QString &path, std::function<void()> flush)
+{
+    m_appends->defer(path, std::move(flush));
+}
+
+void Storage::flushAll()
+{
+    m_rounds->flushAll();
+}
+
+void Storage::setTickInterval(int ms)
+{
+    m_rounds->setTickInterval(ms);
+}
+
+bool Storage::isTicking() const
+{
+    return m_rounds->isTicking();
+}
+
+bool Storage::tickTimerRuns() const
+{
+    return m_rounds->tickTimerRuns();
+}
+
+quint64 Storage::tickCount() const
+{
+    return m_rounds->ticks();
 }

@@ -1,6 +1,10 @@
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/storage.h"
+#include "storage/storagecache.h"
+#include "storage/storageparts.h"
+#include "storage/storagerewrites.h"
+#include "storage/storagerounds.h"
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
@@ -13,16 +17,17 @@
 // the loop never waits on the disk's journal for a name, a new file or a link, and reads
 // the new bytes from the view it keeps until the worker's outcome comes back.
 
-bool Storage::rewritesOnWorker() const
+bool StorageRewrites::rewritesOnWorker() const
 {
     // Outside a running event loop (a tool, the start before it, a test's own calls) the
     // caller may count on the file being in place when the call returns.
     const QCoreApplication *app = QCoreApplication::instance();
-    return app && !m_closing && !m_staging && m_recordWork == 0 &&
-           QThread::currentThread() == app->thread() && QThread::currentThread()->loopLevel() > 0;
+    return app && !m_parts.rounds->closing() && !m_parts.rounds->staging() &&
+           !m_parts.rounds->inRecordWork() && QThread::currentThread() == app->thread() &&
+           QThread::currentThread()->loopLevel() > 0;
 }
 
-Storage::Stamp Storage::nextViewStamp(const std::optional<Stamp> &base, qint64 size)
+StorageRewrites::Stamp StorageRewrites::nextViewStamp(const std::optional<Stamp> &base, qint64 size)
 {
     // Told apart from every version on disk (no file has a negative change time).
     static qint64 views = 0;
@@ -32,7 +37,7 @@ Storage::Stamp Storage::nextViewStamp(const std::optional<Stamp> &base, qint64 s
     return view;
 }
 
-Storage::WorkerJob Storage::latestOnWorker(const QString &path) const
+StorageRewrites::WorkerJob StorageRewrites::latestOnWorker(const QString &path) const
 {
     for (auto it = m_onWorker.rbegin(); it != m_onWorker.rend(); ++it) {
         if ((*it)->path == path)
@@ -41,7 +46,8 @@ Storage::WorkerJob Storage::latestOnWorker(const QString &path) const
     return nullptr;
 }
 
-std::optional<Storage::Stamp> Storage::settledVersion(const QString &path, const std::optional<Stamp> &given)
+std::optional<StorageRewrites::Stamp> StorageRewrites::settledVersion(const QString &path,
+                                                                      const std::optional<Stamp> &given)
 {
     const WorkerJob job = m_onWorker.empty() ? nullptr : latestOnWorker(path);
     if (!job)
@@ -57,10 +63,10 @@ std::optional<Storage::Stamp> Storage::settledVersion(const QString &path, const
     return none;
 }
 
-Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray &bytes,
-                                          const std::optional<Stamp> *from, bool ownerOnly,
-                                          const Settled &settled, const QStringList &newNames, int watch,
-                                          WorkerJob after)
+StorageRewrites::Written StorageRewrites::rewriteOnWorker(const QString &path, const QByteArray &bytes,
+                                                          const std::optional<Stamp> *from, bool ownerOnly,
+                                                          const Settled &settled, const QStringList &newNames,
+                                                          int watch, WorkerJob after)
 {
     auto job = std::make_shared<WorkerRewrite>();
     job->path = path;
@@ -90,8 +96,8 @@ Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray 
     } else {
         if (from)
             job->from = *from;
-        job->base = from ? *from : stampOf(path);
-        if (const Entry *held = m_cache.find(path);
+        job->base = from ? *from : FileStamp::of(path);
+        if (const Entry *held = m_parts.cache->files().find(path);
             from && held && *from == std::optional<Stamp>(held->stamp))
             job->baseBytes = held->bytes;
         else if (from && !*from)
@@ -102,8 +108,8 @@ Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray 
     job->viewStamp = nextViewStamp(job->base, bytes.size());
     m_onWorker.push_back(job);
     m_turnJobs.push_back(job);
-    m_fresh.advance(path);
-    m_watch.expectOwn(watch, path, IN_MOVED_TO);
+    m_parts.cache->fresh().advance(path);
+    m_parts.cache->watch().expectOwn(watch, path, IN_MOVED_TO);
     SyncRound part;
     part.beforeData([job](SyncRound &round) {
         int queued = WorkerRewrite::Queued;
@@ -113,11 +119,11 @@ Storage::Written Storage::rewriteOnWorker(const QString &path, const QByteArray 
     part.addFolderOf(path);
     for (const QString &folder : newNames)
         part.addFolderOf(folder);
-    toRound(std::move(part));
+    m_parts.rounds->toRound(std::move(part));
     return {true, false, {}};
 }
 
-void Storage::place(WorkerRewrite &job, SyncRound &round)
+void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
 {
     std::optional<std::optional<Stamp>> from = job.from;
     std::optional<QByteArray> base = job.baseBytes;
@@ -143,8 +149,8 @@ void Storage::place(WorkerRewrite &job, SyncRound &round)
         // that version, so the change can be made again over another program's.
         QByteArray bytes;
         const QByteArray native = FileIo::nativePath(job.path);
-        if (stampOf(job.path) == *from && FileIo::readWhole(native, (**from).size, bytes) &&
-            stampOf(job.path) == *from)
+        if (FileStamp::of(job.path) == *from && FileIo::readWhole(native, (**from).size, bytes) &&
+            FileStamp::of(job.path) == *from)
             base = std::move(bytes);
     }
     outcome =
@@ -158,7 +164,7 @@ void Storage::place(WorkerRewrite &job, SyncRound &round)
     // the other program's file, from this one's bytes.
     std::optional<Stamp> placed;
     if (outcome == AtomicWrite::Outcome::Written && written) {
-        const std::optional<Stamp> now = stampOf(job.path);
+        const std::optional<Stamp> now = FileStamp::of(job.path);
         placed = written;
         if (now && now->inode == written->inode && now->device == written->device)
             placed = now;
@@ -180,7 +186,7 @@ void Storage::place(WorkerRewrite &job, SyncRound &round)
     job.placedSignal.notify_all();
 }
 
-void Storage::settleOnWorker(const QString &path)
+void StorageRewrites::settleOnWorker(const QString &path)
 {
     // A stale one's change is made again over the other program's version, as a rewrite
     // of its own: that one is put in place too (a few times at most, should he go on).
@@ -188,7 +194,7 @@ void Storage::settleOnWorker(const QString &path)
         settleJobsOf(path);
 }
 
-void Storage::settleJobsOf(const QString &path)
+void StorageRewrites::settleJobsOf(const QString &path)
 {
     std::vector<WorkerJob> jobs;
     for (const WorkerJob &job : m_onWorker) {
@@ -202,7 +208,7 @@ void Storage::settleJobsOf(const QString &path)
             SyncRound later;
             place(*job, later);
             later.addFolderOf(job->path);
-            toRound(std::move(later));
+            m_parts.rounds->toRound(std::move(later));
         } else {
             // Under way on the worker: the writer of another kind waits for its rename.
             std::unique_lock<std::mutex> lock(job->lock);
@@ -212,7 +218,7 @@ void Storage::settleJobsOf(const QString &path)
     }
 }
 
-bool Storage::applyWorkerRewrite(const WorkerJob &job)
+bool StorageRewrites::applyWorkerRewrite(const WorkerJob &job)
 {
     if (job->applied)
         return true;
@@ -223,26 +229,26 @@ bool Storage::applyWorkerRewrite(const WorkerJob &job)
         const std::lock_guard<std::mutex> lock(job->lock);
         outcome = job->outcome;
     }
-    m_fresh.advance(job->path);
+    m_parts.cache->fresh().advance(job->path);
     const bool later = latestOnWorker(job->path) != nullptr;
     if (job->replacedFd >= 0)
         watchReplaced(job->path, job->replacedFd, job->replacedFrom);
     bool ok = true;
     switch (outcome) {
     case AtomicWrite::Outcome::Written:
-        m_watch.expectOwn(job->watch, job->path, IN_MOVED_TO);
+        m_parts.cache->watch().expectOwn(job->watch, job->path, IN_MOVED_TO);
         // Held as these bytes only while the file is still exactly as the worker left it.
-        if (!later && job->placed && stampOf(job->path) == job->placed)
+        if (!later && job->placed && FileStamp::of(job->path) == job->placed)
             rewritten(job->path, job->bytes, job->placed, job->watch, job->ownerOnly);
         else {
-            resolved(Problem::Write, job->path);
-            invalidate(job->path);
+            m_parts.reports->resolved(StorageProblem::Write, job->path);
+            m_parts.cache->invalidate(job->path);
         }
         if (const std::optional<Stamp> now = job->placed; now && !later)
-            m_reports.carryBadLine(job->path, job->viewStamp, *now);
+            m_parts.reports->carryBadLine(job->path, job->viewStamp, *now);
         break;
     case AtomicWrite::Outcome::Stale: {
-        invalidate(job->path);
+        m_parts.cache->invalidate(job->path);
         // A later rewrite of the file under way holds this one's bytes and goes over the
         // same version: it merges the other program's edit, or takes the place.
         if (job->settled || later)
@@ -257,8 +263,8 @@ bool Storage::applyWorkerRewrite(const WorkerJob &job)
         break;
     }
     case AtomicWrite::Outcome::Failed:
-        invalidate(job->path);
-        report(Problem::Write, job->path, job->reason);
+        m_parts.cache->invalidate(job->path);
+        m_parts.reports->report(StorageProblem::Write, job->path, job->reason);
         ok = false;
         break;
     }
@@ -267,17 +273,17 @@ bool Storage::applyWorkerRewrite(const WorkerJob &job)
     return ok;
 }
 
-bool Storage::takeInWorkerRewrites(const std::vector<WorkerJob> &jobs, quint64 mark, bool synced,
-                                   TurnWrites &writes)
+bool StorageRewrites::takeInWorkerRewrites(const std::vector<WorkerJob> &jobs, quint64 mark, bool synced,
+                                           StorageRounds::TurnWrites &writes)
 {
     bool ok = true;
     // A stale one's change made again is nobody's write: the replies that told of it wait
     // for its round instead.
     m_madeAgain = false;
     {
-        const WriterScope nobody(QStringLiteral("\x01made again"));
+        const Storage::WriterScope nobody(QStringLiteral("\x01made again"));
         for (const WorkerJob &job : jobs) {
-            if (m_closing)
+            if (m_parts.rounds->closing())
                 break;
             if (!applyWorkerRewrite(job))
                 ok = false;
@@ -285,7 +291,7 @@ bool Storage::takeInWorkerRewrites(const std::vector<WorkerJob> &jobs, quint64 m
                 writes.rewrites.append({job->path, *job->placed, job->bytes, job->ownerOnly});
         }
     }
-    if (m_madeAgain && m_turnQueued)
-        holdDurable(mark, m_turnMark);
+    if (m_madeAgain && m_parts.rounds->turnQueued())
+        StorageParts::holdDurable(mark, m_parts.rounds->turnMark());
     return ok;
 }

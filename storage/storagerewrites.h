@@ -1,0 +1,252 @@
+#pragma once
+
+#include "storage/filecache.h"
+#include "storage/storage.h"
+#include "storage/storagerounds.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <condition_variable>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace AtomicWrite {
+class NewFile;
+} // namespace AtomicWrite
+namespace StorageParts {
+struct Context;
+} // namespace StorageParts
+
+// The checked rewrites behind the Storage façade: made over the version of the file read,
+// looked at once more before the new file takes its place, and merged with an operator's
+// edit that came in between; staged for the tick's round (the records' rewrites) or made
+// on the sync worker (a turn's); the in-place patch and the removal decided on a version
+// read; and the files such a rewrite replaced, watched for late writes.
+class StorageRewrites
+{
+public:
+    using Entry = CachedFile;
+    using Settled = Storage::Settled;
+    using Stamp = FileStamp;
+    using Written = Storage::Written;
+
+    explicit StorageRewrites(const StorageParts::Context &parts);
+    ~StorageRewrites();
+
+    // The rewrite of every kind: checked when from is given (the version read).
+    Written rewriteChecked(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                           bool ownerOnly, const Settled &settled = {});
+    // The rewrite done at once: synced, renamed, its name joining the turn's round.
+    Written rewriteNow(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                       bool ownerOnly, const Settled &settled, QStringList newNames, int watch);
+    // The encoding text is written in: 1251 unless the file's own encoding is needed.
+    Storage::Encoding rewriteEncoding(const QString &path, const QString &text);
+    // See Storage::patch(), removeOver() and watchReplaced().
+    Storage::Patched patch(const QString &path, const Stamp &from, const QList<Storage::Piece> &pieces);
+    Written removeOver(const QString &path, const std::optional<Stamp> &from);
+    void watchReplaced(const QString &path, int fd, qint64 size);
+    // Takes in what was written to the replaced files of path (every path when empty);
+    // ageing: a tick passed, and files watched long enough are let go.
+    void takeLateWrites(const QString &path, bool ageing);
+    bool hasReplaced() const { return !m_replaced.isEmpty(); }
+    // The exit: every replaced file is let go once round has run.
+    void closeReplacedAfter(SyncRound &round);
+
+    // A reader's view of a rewrite of path not in place yet (its new bytes, under a
+    // version of its own); nullptr when none. viewStamp(): that version.
+    Entry *stagedView(const QString &path);
+    std::optional<Stamp> viewStamp(const QString &path);
+    bool isStaged(const QString &path) { return findStaged(path) != nullptr; }
+    // The version a reader of a staged rewrite was given (the parser's, for a bad line).
+    std::optional<Stamp> stagedViewStamp(const QString &path);
+    // A bad line told of in version from is no news in the staged new file of path once it
+    // takes its place; false when none is staged.
+    bool carryOnStaged(const QString &path, const Stamp &from);
+    // A staged rewrite of path is committed now (with a sync of that one file), for a
+    // writer of path while its round is under way.
+    void settleStaged(const QString &path);
+    // Every rewrite of path under way is in place when this returns (made here when the
+    // worker has not begun it, else waited for).
+    void settleOnWorker(const QString &path);
+    bool hasStaged() const { return !m_staged.empty(); }
+    // The staged rewrites join the tick's round about to be submitted.
+    void stagedJoinTick();
+    // The tick's round has run: the staged rewrites that joined it take their places.
+    void commitTickStaged(bool synced);
+    // The present turn's rewrites on the worker, for its round's continuation.
+    struct WorkerRewrite;
+    using WorkerJob = std::shared_ptr<WorkerRewrite>;
+    std::vector<WorkerJob> takeTurnJobs() { return std::exchange(m_turnJobs, {}); }
+    // The writers of superseded rewrites whose carrier joined the present turn's round.
+    std::vector<Settled> takeTurnWaiters() { return std::exchange(m_turnWaiters, {}); }
+    // The outcomes of a turn's jobs, its round run (synced: its syncs held); a placed one
+    // joins writes, to be written again should the sync have failed. false: one failed.
+    bool takeInWorkerRewrites(const std::vector<WorkerJob> &jobs, quint64 mark, bool synced,
+                              StorageRounds::TurnWrites &writes);
+    // The instance goes: nothing staged takes its place, descriptors kept are closed.
+    void dropStaged();
+    void closeKeptFiles();
+
+    // --- rewrites made on the sync worker ----------------------------------------------
+    // A rewrite made in a turn of a running event loop (outside the tick) is written,
+    // recorded in the rewrite journal and renamed into place by the sync worker, as the
+    // first step of its turn's round; the loop serves its bytes to readers at once (a view,
+    // as a staged rewrite's) and takes in its outcome when the round has run. A writer of
+    // another kind (an append, a patch, a removal) has it in place first.
+    struct WorkerRewrite
+    {
+        enum State { Queued, Running, Placed, Cancelled };
+        QString path;
+        QByteArray bytes;
+        bool ownerOnly = false;
+        int watch = -1;
+        // A checked rewrite: the version it goes over (nullopt: no file was there).
+        std::optional<std::optional<Stamp>> from;
+        // An earlier rewrite of the path still under way that this one was made over: it
+        // goes over what that one put in place.
+        std::shared_ptr<WorkerRewrite> after;
+        Settled settled;
+        std::optional<Stamp> base;
+        std::optional<QByteArray> baseBytes;
+        Stamp viewStamp;
+        std::unique_ptr<Entry> view;
+        // Set by whichever thread places it (under lock), read by the loop after.
+        std::atomic<int> state{Queued};
+        std::mutex lock;
+        std::condition_variable placedSignal;
+        AtomicWrite::Outcome outcome{};
+        std::optional<Stamp> written; // the new file, as it was written
+        std::optional<Stamp> placed;  // the same under its name, after the rename
+        // What it was made over in the end: the version it went over, and its bytes (an
+        // earlier one's that took the place, else what that one was made over).
+        std::optional<std::optional<Stamp>> usedFrom;
+        std::optional<QByteArray> usedBase;
+        QString reason;
+        int replacedFd = -1;
+        qint64 replacedFrom = 0; // late bytes in it begin there
+        bool applied = false;    // the loop took its outcome in
+    };
+
+private:
+    struct Staged
+    {
+        QString path;
+        std::unique_ptr<AtomicWrite::NewFile> file;
+        QByteArray bytes;
+        int watch = -1;
+        bool ownerOnly = false;
+        // A rewrite over a version read: checked again as it takes its place.
+        std::optional<std::optional<Stamp>> from;
+        Settled settled;
+        // What a reader is given of path until the new file takes its place.
+        std::unique_ptr<Entry> view;
+        // The version on disk the new file goes over, and the bytes a checked rewrite's
+        // writer made his from (for a merge with an edit that comes before the rename).
+        std::optional<Stamp> base;
+        std::optional<QByteArray> baseBytes;
+        // Its tick's round is under way.
+        bool inTick = false;
+        // The version readers are told of while it waits: one no file on disk has.
+        Stamp viewStamp;
+        // A version whose bad line told of is no news in the new file (see
+        // Storage::carryBadLineReport()).
+        std::optional<Stamp> carryFrom;
+        // The writers of staged rewrites it took the place of (see m_superseded).
+        std::vector<Settled> carried;
+    };
+    struct Replaced
+    {
+        QString path;
+        int fd = -1;
+        qint64 size = 0;
+        int ticksLeft = 0;
+    };
+
+    // What waits for path is written first: deferred work, a journal, a staged rewrite.
+    void settleBeforeRewrite(const QString &path, bool staging);
+    Written changedSinceRead(const QString &path);
+    // A rewrite refused for what is there now (a folder, a file that cannot be read).
+    std::optional<Written> refusedOver(const QString &path);
+    // A checked rewrite whose file another program changed just before the rename: the
+    // change made over the version read goes onto the new one where it can (an append
+    // after it), else it is reported.
+    void mergeStale(const Staged &staged);
+    // What a rewrite leaves the layer holding of path.
+    void rewritten(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &written,
+                   int watch, bool ownerOnly);
+    // Whether path holds exactly bytes (and is owner-only when asked), as the layer knows.
+    bool holdsAlready(const QString &path, const QByteArray &bytes, bool ownerOnly);
+
+    // Stages the tick's rewrite: its new file is written now, synced by the tick's round,
+    // and takes its place in the turn after. Replaces a staged rewrite of the same path.
+    Written stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                  bool ownerOnly, const Settled &settled, const QStringList &newFolders, int watch);
+    Staged *findStaged(const QString &path);
+    // Whether version is the view of staged a reader was given (a rewrite made from it
+    // goes over what staged goes over).
+    static bool readFromView(const Staged *staged, const std::optional<Stamp> *version)
+    {
+        return staged && version && *version == std::optional<Stamp>(staged->viewStamp);
+    }
+    // A staged rewrite a later write of its file takes the place of: it never reaches the
+    // disk, and its writer is told it is done (its bytes are in what replaces it, or
+    // overwritten by it).
+    void supersedeStaged(Staged *staged);
+    // Puts a staged new file in its place (synced: the round made it durable).
+    void commitStaged(Staged &staged, bool synced);
+
+    // Whether a rewrite made now goes to the sync worker.
+    bool rewritesOnWorker() const;
+    Written rewriteOnWorker(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                            bool ownerOnly, const Settled &settled, const QStringList &newNames, int watch,
+                            WorkerJob after);
+    // Writes the job's new file and puts it in place (on whichever thread runs it); its
+    // files and names join round.
+    static void place(WorkerRewrite &job, SyncRound &round);
+    // The last rewrite of path still under way on the worker; nullptr when none.
+    WorkerJob latestOnWorker(const QString &path) const;
+    // The rewrites of path under way are put in place; a version given that is their view
+    // becomes the version they left (one no file has when they did not take the place).
+    std::optional<Stamp> settledVersion(const QString &path, const std::optional<Stamp> &given);
+    void settleJobsOf(const QString &path);
+    // What a job's outcome leaves the layer holding; false when it failed.
+    bool applyWorkerRewrite(const WorkerJob &job);
+    static Stamp nextViewStamp(const std::optional<Stamp> &base, qint64 size);
+
+    // --- writers of superseded rewrites -------------------------------------------------
+    // A staged rewrite (or one queued on the worker) that a later write of its file takes
+    // the place of is told how that write went, not at once: its writer waits here, by
+    // path, until the write is made; then hears at once when it was not made (Stale, or
+    // Failed), else when the round that makes it durable has run (Failed when the disk
+    // refused it).
+    void parkSuperseded(const QString &path, Settled settled);
+    std::vector<Settled> takeSuperseded(const QString &path);
+    // The waiters of path hear of the write that carries their bytes (see m_superseded).
+    Written toldSuperseded(const QString &path, Written written);
+    void tellSuperseded(const QString &path, AtomicWrite::Outcome outcome);
+
+    const StorageParts::Context &m_parts;
+    std::list<WorkerJob> m_onWorker;
+    // The bytes of the version a merge's rewrite is made over (see mergeStale()), for the
+    // rewrite it hands to the worker; nullptr otherwise.
+    const QByteArray *m_mergeBase = nullptr;
+    // A stale rewrite's change was handed to the worker again (see mergeStale()).
+    bool m_madeAgain = false;
+    // The present turn's such rewrites, taken in by its round's continuation.
+    std::vector<WorkerJob> m_turnJobs;
+    QList<Replaced> m_replaced;
+    // The tick's rewrites whose new files wait for its round before they take their
+    // places, in order.
+    std::list<Staged> m_staged;
+    std::vector<std::pair<QString, Settled>> m_superseded;
+    // Those whose carrier joined the present turn's round.
+    std::vector<Settled> m_turnWaiters;
+    // The round whose staged files are being put in place was refused.
+    bool m_stagedRoundRefused = false;
+};
