@@ -35,6 +35,14 @@ StorageRewrites::Written StorageRewrites::rewriteChecked(const QString &path, co
                                                          const std::optional<Stamp> *from, bool ownerOnly,
                                                          const Settled &settled)
 {
+    // Whatever came of it, the writers of rewrites it took the place of hear of it.
+    return toldSuperseded(path, makeRewrite(path, bytes, from, ownerOnly, settled));
+}
+
+StorageRewrites::Written StorageRewrites::makeRewrite(const QString &path, const QByteArray &bytes,
+                                                      const std::optional<Stamp> *from, bool ownerOnly,
+                                                      const Settled &settled)
+{
     // A record's rewrite (the tick's work, or a deferred record a reader ran) is staged:
     // synced by the next tick's round off the event loop, renamed after it. Any other is
     // on the disk when this returns (its writer, and whoever reads the file next, count on
@@ -58,7 +66,7 @@ StorageRewrites::Written StorageRewrites::rewriteChecked(const QString &path, co
         } else if (pending && onWorker && from) {
             // Made from a version older than what the layer holds: read again (the view),
             // rather than wait here for the worker.
-            return toldSuperseded(path, changedSinceRead(path));
+            return changedSinceRead(path);
         } else if (pending) {
             settledFrom = settledVersion(path, from ? *from : std::nullopt);
             if (from)
@@ -96,32 +104,29 @@ StorageRewrites::Written StorageRewrites::rewriteChecked(const QString &path, co
         from = &looked;
     }
     if (!overJob && from && FileStamp::of(path) != *from)
-        return toldSuperseded(path, changedSinceRead(path));
+        return changedSinceRead(path);
     if (overJob ? overJob->bytes == bytes && overJob->ownerOnly == ownerOnly
         : prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
                 : holdsAlready(path, bytes, ownerOnly)) {
         if (settled)
             settled(AtomicWrite::Outcome::Written);
-        return toldSuperseded(path, {true, false, {}});
+        return {true, false, {}};
     }
     if (const std::optional<Written> refused = refusedOver(path))
-        return toldSuperseded(path, *refused);
+        return *refused;
     QStringList newFolders;
     QString reason;
     if (!FileIo::makeParent(path, &reason, &newFolders))
-        return toldSuperseded(path,
-                              StorageParts::failed(*m_parts.reports, StorageProblem::Write, path, reason));
+        return StorageParts::failed(*m_parts.reports, StorageProblem::Write, path, reason);
     const int watch = m_parts.cache->watch().watchFolderOf(path);
     if (staging) {
         const Written staged = stage(path, bytes, from, ownerOnly, settled, newFolders, watch);
-        return toldSuperseded(path, staged.ok ? staged
-                                              : StorageParts::failed(*m_parts.reports, StorageProblem::Write,
-                                                                     path, staged.error));
+        return staged.ok ? staged
+                         : StorageParts::failed(*m_parts.reports, StorageProblem::Write, path, staged.error);
     }
     if (onWorker)
-        return toldSuperseded(path, rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch,
-                                                    std::move(overJob)));
-    return toldSuperseded(path, rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch));
+        return rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch, std::move(overJob));
+    return rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch);
 }
 
 void StorageRewrites::settleBeforeRewrite(const QString &path, bool staging)
@@ -391,6 +396,11 @@ Storage::Patched StorageRewrites::patch(const QString &path, const Stamp &given,
 
 StorageRewrites::Written StorageRewrites::removeOver(const QString &path, const std::optional<Stamp> &read)
 {
+    return toldSuperseded(path, removeNow(path, read));
+}
+
+StorageRewrites::Written StorageRewrites::removeNow(const QString &path, const std::optional<Stamp> &read)
+{
     m_parts.appends->runDeferred(path);
     const std::optional<Stamp> given = settledVersion(path, read);
     // Made over a staged rewrite's view: that rewrite never reaches the disk, and the file
@@ -404,20 +414,20 @@ StorageRewrites::Written StorageRewrites::removeOver(const QString &path, const 
     const std::optional<Stamp> from = view && view->isOwn() ? m_parts.cache->onDisk(path, *view) : view;
     if (FileStamp::of(path) != from) {
         m_parts.cache->invalidate(path);
-        return toldSuperseded(path, {false, true, {}});
+        return {false, true, {}};
     }
     if (!from)
-        return toldSuperseded(path, {true, false, {}});
+        return {true, false, {}};
     // Kept open past the removal: what is appended to it after the look is not lost.
     const int fd = ::open(FileIo::nativePath(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (!m_parts.facade->remove(path)) {
         if (fd >= 0)
             ::close(fd);
-        return toldSuperseded(path, {false, false, QStringLiteral("%1 cannot be deleted").arg(path)});
+        return {false, false, QStringLiteral("%1 cannot be deleted").arg(path)};
     }
     if (fd >= 0)
         watchReplaced(path, fd, from->size);
-    return toldSuperseded(path, {true, false, {}});
+    return {true, false, {}};
 }
 
 void StorageRewrites::watchReplaced(const QString &path, int fd, qint64 size)

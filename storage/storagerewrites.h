@@ -230,6 +230,10 @@ private:
     // The waiters of path hear of the write that carries their bytes (see m_superseded).
     Written toldSuperseded(const QString &path, Written written);
     void tellSuperseded(const QString &path, AtomicWrite::Outcome outcome);
+    // rewriteChecked() and removeOver() before their superseded writers are told.
+    Written makeRewrite(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
+                        bool ownerOnly, const Settled &settled);
+    Written removeNow(const QString &path, const std::optional<Stamp> &read);
 
     const StorageParts::Context &m_parts;
     std::list<WorkerJob> m_onWorker;
