@@ -142,19 +142,14 @@ SlotSender::Pass SlotSender::take(qint64 nowMs, bool open, bool messagesMayGo, c
         if (m_pacer.isActive()) {
             // A few messages at most before the server has had a round trip to refuse
             // them, counted over passes: answers handed over one at a time go a pass each.
-            qint64 wait = inFlightWaitMs(nowMs);
-            if (wait <= 0)
-                wait = m_pacer.waitMs(MessageFamily, MessageSubtype, nowMs);
-            if (wait > 0) {
+            if (const qint64 wait = messageWaitMs(nowMs); wait > 0) {
                 pass.waitMs = wait;
                 break;
             }
         }
         Outbox::MayGo mayGo;
         if (m_pacer.isActive() && spendIntervalMs() > 0) {
-            if (m_burst < 0)
-                measureBurst(nowMs);
-            const double share = std::max(1, m_burst / BurstShareDivisor);
+            const double share = burstShare(nowMs);
             mayGo = [this, nowMs, share](const QString &toUin) { return spentBy(toUin, nowMs) < share; };
         }
         const std::optional<Outbox::Message> message = m_outbox.take(mayGo, nowMs);
@@ -208,12 +203,10 @@ quint64 SlotSender::takeAlone(Pass &pass, const Alone &alone, qint64 nowMs, bool
         return 0;
     bool shared = false;
     if (m_pacer.isActive()) {
-        if (inFlightWaitMs(nowMs) > 0 || m_pacer.waitMs(MessageFamily, MessageSubtype, nowMs) > 0)
+        if (messageWaitMs(nowMs) > 0)
             return 0;
         if (spendIntervalMs() > 0) {
-            if (m_burst < 0)
-                measureBurst(nowMs);
-            if (spentBy(alone.toUin, nowMs) >= std::max(1, m_burst / BurstShareDivisor))
+            if (spentBy(alone.toUin, nowMs) >= burstShare(nowMs))
                 return 0;
             shared = true;
         }
@@ -246,6 +239,19 @@ void SlotSender::forgetOldSent(qint64 nowMs, Pass *pass)
         m_sent.pop_front();
         pass->sentBefore = std::max<qsizetype>(0, pass->sentBefore - 1);
     }
+}
+
+qint64 SlotSender::messageWaitMs(qint64 nowMs) const
+{
+    const qint64 wait = inFlightWaitMs(nowMs);
+    return wait > 0 ? wait : m_pacer.waitMs(MessageFamily, MessageSubtype, nowMs);
+}
+
+int SlotSender::burstShare(qint64 nowMs)
+{
+    if (m_burst < 0)
+        measureBurst(nowMs);
+    return std::max(1, m_burst / BurstShareDivisor);
 }
 
 qint64 SlotSender::inFlightWaitMs(qint64 nowMs) const

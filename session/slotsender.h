@@ -128,6 +128,10 @@ public:
     void noteRoundTrip(qint64 ms) { m_roundTripMs = std::max<qint64>(0, ms); }
     // How long until fewer than MessagesAhead messages were written within the gap.
     qint64 inFlightWaitMs(qint64 nowMs) const;
+    // How long a message waits before it may go: the messages in flight, then the class.
+    qint64 messageWaitMs(qint64 nowMs) const;
+    // Each recipient's share of the class's burst (the burst measured on first use).
+    int burstShare(qint64 nowMs);
     qint64 aheadGapMs() const { return std::clamp<qint64>(2 * m_roundTripMs, MinAheadGapMs, MaxAheadGapMs); }
 
     // The time messages age by: the program's steady clock (a test moves it), in ms.
