@@ -27,7 +27,7 @@ FeedQueue::Added FeedQueue::add(const Request &request)
     if (user.requests.size() >= MaxWaitingPerUser)
         return Added::Refused;
     user.requests.append(request);
-    if (user.get)
+    if (user.get || user.answering)
         return Added::Waiting;
     start(uin);
     return Added::Loading;
@@ -69,10 +69,21 @@ void FeedQueue::finished(const QString &uin, bool ok, const QByteArray &body)
     for (Request &request : it->requests)
         (request.url == it->url ? answered : later).append(std::move(request));
     it->requests = std::move(later);
+    it->answering = true;
+    if (m_done)
+        m_done(ok, body, answered);
+    else
+        this->answered(uin);
+}
+
+void FeedQueue::answered(const QString &uin)
+{
+    const auto it = m_users.find(uin);
+    if (it == m_users.end() || !it->answering)
+        return;
+    it->answering = false;
     if (it->requests.isEmpty())
         m_users.erase(it);
     else
         start(uin);
-    if (m_done)
-        m_done(ok, body, answered);
 }

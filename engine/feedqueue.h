@@ -17,9 +17,10 @@ class QNetworkAccessManager;
 // The feed loads of one sub-bot, at most one under way per user. A request from a user
 // whose load is under way waits for it; when the load ends, every request of his for the
 // same address is answered from it (one parse for all of them), and the next address he
-// asked for is loaded after it. A request that repeats one still waiting (same bot slot,
-// same key) is answered once, with it: a user who asks again because the answer is slow
-// gets the answer, not the same one over and over, and costs no more work.
+// asked for is loaded once those are answered (answered()), so his answers come in the
+// order he asked, however long a parse takes and however fast a failure comes. A request that repeats one
+// still waiting (same bot slot, same key) is answered once, with it: a user who asks again because the answer
+// is slow gets the answer, not the same one over and over, and costs no more work.
 class FeedQueue : public QObject
 {
     Q_OBJECT
@@ -35,7 +36,8 @@ public:
         // What makes two requests the same: the town asked for, the count of quotations.
         QString key;
     };
-    // The requests answered from one load: ok and the body when it arrived whole.
+    // The requests answered from one load: ok and the body when it arrived whole. The
+    // receiver calls answered() with their user once it has answered them.
     using Done = std::function<void(bool ok, const QByteArray &body, const QList<Request> &requests)>;
 
     enum class Added {
@@ -51,6 +53,8 @@ public:
     ~FeedQueue() override;
 
     Added add(const Request &request);
+    // The requests of uin's last load are answered: his next address may be loaded.
+    void answered(const QString &uin);
 
     // Loads under way, one at most per user.
     int loading() const;
@@ -62,7 +66,8 @@ private:
     {
         QList<Request> requests;
         HttpGet *get = nullptr;
-        QUrl url; // the address being loaded
+        bool answering = false; // the last load ended; its requests are being answered
+        QUrl url;               // the address being loaded
     };
 
     void start(const QString &uin);

@@ -110,15 +110,17 @@ StageOutcome QuotationBot::handleQuotationRequest(MessageState &state)
 
 void QuotationBot::answer(bool ok, const QByteArray &body, const QList<FeedQueue::Request> &requests)
 {
+    const QString uin = requests.first().asker.senderUin;
     if (!ok) {
         for (const FeedQueue::Request &request : requests)
             send(request.asker, FailedText);
+        m_loads->answered(uin);
         return;
     }
     // One parse, off the event loop, for every request the load served, each with its own
     // picks. The items are read to the end or to a bound: the picks then go as far as the
     // rule goes over them, as over a feed read lazily.
-    m_parses->parse(body, -1, [this, requests](const ParsedFeed &parsed) {
+    m_parses->parse(body, -1, [this, requests, uin](const ParsedFeed &parsed) {
         for (const FeedQueue::Request &request : requests) {
             const QString quotations = choose(parsed.items, limitOf(request.key), Random::instance());
             if (!quotations.isEmpty())
@@ -128,6 +130,7 @@ void QuotationBot::answer(bool ok, const QByteArray &body, const QList<FeedQueue
             else
                 send(request.asker, NoneChosenText);
         }
+        m_loads->answered(uin);
     });
 }
 

@@ -75,17 +75,20 @@ WeatherBot::WeatherBot(const WebContext &context, QObject *parent)
     m_loads = new FeedQueue(
         *m_context.network, m_context.timeoutMs, WebLoad::MaxFeedBytes,
         [this](bool ok, const QByteArray &body, const QList<FeedQueue::Request> &requests) {
+            const QString uin = requests.first().asker.senderUin;
             if (!ok) {
                 for (const FeedQueue::Request &request : requests)
                     reply(request.asker, FailedText);
+                m_loads->answered(uin);
                 return;
             }
             // One parse, off the event loop, and one answer for every request the load served.
-            m_parses->parse(body, Blocks, [this, requests](const ParsedFeed &parsed) {
+            m_parses->parse(body, Blocks, [this, requests, uin](const ParsedFeed &parsed) {
                 const std::optional<QString> answer =
                     parsed.failed ? std::nullopt : buildReply(parsed.items, Clock::instance().today());
                 for (const FeedQueue::Request &request : requests)
                     reply(request.asker, answer.value_or(FailedText));
+                m_loads->answered(uin);
             });
         },
         this);

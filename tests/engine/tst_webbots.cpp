@@ -803,7 +803,16 @@ void tst_WebBots::feedQueueBound()
     QTRY_COMPARE_WITH_TIMEOUT(m_server->requests.size(), 2, 15000);
     m_server->setResponse(QStringLiteral("/other"), {200, rss(2)});
     m_server->release();
+    QTRY_COMPARE_WITH_TIMEOUT(served.size(), 2, 15000);
+    // The user's next address is loaded only once the first load's requests are answered,
+    // so his answers keep the order he asked in.
+    QCOMPARE(queue.loading(), 0);
+    QCOMPARE(queue.waiting(), 1);
+    queue.answered(Other);
+    queue.answered(Asker);
+    QCOMPARE(queue.loading(), 1);
     QTRY_COMPARE_WITH_TIMEOUT(served.size(), 3, 15000);
+    queue.answered(Asker);
     // Each user's requests for the first address from its one load, then the other address.
     QCOMPARE(QSet<QStringList>(served.cbegin(), served.cend()),
              (QSet<QStringList>{{"a", "b", "a"}, {"a"}, {"c"}}));
