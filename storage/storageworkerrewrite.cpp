@@ -153,7 +153,14 @@ void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
             FileStamp::of(job.path) == *from)
             base = std::move(bytes);
     }
-    outcome =
+    // A folder it goes into that is not there yet is made here, each a new name above it.
+    QStringList newFolders;
+    if (!FileIo::makeParent(job.path, &reason, &newFolders))
+        outcome = AtomicWrite::Outcome::Failed;
+    for (const QString &folder : std::as_const(newFolders))
+        round.addFolderOf(folder);
+    if (reason.isEmpty())
+        outcome =
         from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
                                       &replacedFd, &round, &replacedFrom)
              : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
