@@ -161,9 +161,9 @@ void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
         round.addFolderOf(folder);
     if (reason.isEmpty())
         outcome =
-        from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
-                                      &replacedFd, &round, &replacedFrom)
-             : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
+            from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
+                                          &replacedFd, &round, &replacedFrom)
+                 : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
     // The new file under its name (the rename changed its change time): the version a
     // rewrite made over this one's bytes expects. Found changed already (an append through
     // a descriptor opened after the rename, or another file renamed over it), it is a

@@ -1068,13 +1068,14 @@ void tst_SyncOffLoop::tickChangesNoNameOnTheLoop_data()
         Storage::instance().openNewestFirst(t.path(Log), true);
         for (int i = 0; i < 3; ++i)
             Storage::instance().prependLine(t.path(Log), QByteArray::number(i) + "\r\n", true);
-    }) << int(FileIo::Call::Rename) << Log << QByteArray("2\r\n1\r\n0\r\n\r\n\r\n");
-    QTest::newRow("a removal") << Write([](tst_SyncOffLoop &) {
-        QVERIFY(TextFile::remove(Notes));
-    }) << int(FileIo::Call::Unlink) << Notes << QByteArray("<missing>");
+    }) << int(FileIo::Call::Rename)
+                            << Log << QByteArray("2\r\n1\r\n0\r\n\r\n\r\n");
+    QTest::newRow("a removal") << Write([](tst_SyncOffLoop &) { QVERIFY(TextFile::remove(Notes)); })
+                               << int(FileIo::Call::Unlink) << Notes << QByteArray("<missing>");
     QTest::newRow("a new folder") << Write([](tst_SyncOffLoop &) {
         QVERIFY(TextFile::writeAll(QStringLiteral("\\Новая\\файл.txt"), QStringLiteral("x\r\n")));
-    }) << int(FileIo::Call::MakeFolder) << QStringLiteral("\\Новая\\файл.txt") << QByteArray("x\r\n");
+    }) << int(FileIo::Call::MakeFolder)
+                                  << QStringLiteral("\\Новая\\файл.txt") << QByteArray("x\r\n");
 }
 
 // In a turn of the running event loop and in the tick, the loop makes no name, file or
@@ -1122,7 +1123,8 @@ void tst_SyncOffLoop::foldedJournalGoesAfterTheLogsNameIsDurable()
         for (int i = 0; i < 3; ++i)
             storage.prependLine(log, QByteArray::number(i) + "\r\n", true);
     });
-    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && !storage.isFolding(log) && !QFileInfo::exists(journal), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && !storage.isFolding(log) && !QFileInfo::exists(journal),
+                             60000);
     QCOMPARE(onDisk(log), QByteArray("2\r\n1\r\n0\r\na\r\n\r\n\r\n\r\n"));
     const QList<SyncCall> made = calls.calls();
     const auto first = [&](FileIo::Call kind, const QString &file, qsizetype from) {
