@@ -257,17 +257,26 @@ void NewestFirstJournal::afterRound(bool synced)
 
 bool NewestFirstJournal::fold()
 {
+    // Asked for now (a writer of the file, the start, the exit): the journal is tidied at
+    // once, as no round is waited for here.
+    m_foldNamed.reset();
     m_awaitingRound = false; // the commit leaves the new file and the marker to a round
     if (m_journalStale && !folding())
         tidyJournal();
     while (folding())
         step(std::numeric_limits<qint64>::max());
+    m_foldNamed.reset();
+    if (m_journalStale && !folding())
+        tidyJournal();
     if (m_records.isEmpty())
         return true;
     if (!startFold())
         return false;
     while (folding())
         step(std::numeric_limits<qint64>::max());
+    m_foldNamed.reset();
+    if (m_journalStale && !folding())
+        tidyJournal();
     return m_records.isEmpty();
 }
 
