@@ -300,23 +300,29 @@ quint64 readAtCount()
     return g_readsAt.load(std::memory_order_relaxed);
 }
 
+namespace {
+void record(Call call, const std::function<QString()> &path);
+} // namespace
+
 bool makeParent(const QString &path, QString *error, QStringList *created)
 {
     const QString parent = QFileInfo(path).absolutePath();
     if (QFileInfo(parent).isDir())
         return true;
-    if (created) {
-        QStringList missing;
-        for (QString folder = parent; !folder.isEmpty() && !QFileInfo::exists(folder);) {
-            missing.prepend(folder);
-            const QString above = QFileInfo(folder).absolutePath();
-            if (above == folder)
-                break;
-            folder = above;
-        }
-        *created = missing;
+    QStringList missing;
+    for (QString folder = parent; !folder.isEmpty() && !QFileInfo::exists(folder);) {
+        missing.prepend(folder);
+        const QString above = QFileInfo(folder).absolutePath();
+        if (above == folder)
+            break;
+        folder = above;
     }
-    if (QDir().mkpath(parent))
+    if (created)
+        *created = missing;
+    const bool made = QDir().mkpath(parent);
+    for (const QString &folder : std::as_const(missing))
+        record(Call::MakeFolder, [&folder] { return folder; });
+    if (made)
         return true;
     if (error)
         *error = QStringLiteral("cannot create folder %1").arg(parent);
@@ -401,6 +407,15 @@ int makeTemp(char *pattern, int flags)
     const int result = ::mkostemp(pattern, flags);
     const int saved = errno;
     record(Call::MakeTemp, [pattern] { return QFile::decodeName(pattern); });
+    errno = saved;
+    return result;
+}
+
+int unlinkFile(const char *path)
+{
+    const int result = ::unlink(path);
+    const int saved = errno;
+    record(Call::Unlink, [path] { return QFile::decodeName(path); });
     errno = saved;
     return result;
 }

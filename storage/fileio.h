@@ -89,7 +89,7 @@ quint64 syncCount();
 
 // The calls above as a test sees them: what the storage layer asked of the disk, in
 // order, from whichever thread asked. The recorder runs after the call has returned.
-enum class Call { SyncData, SyncFolder, Rename, Link, MakeTemp, JournalAppend };
+enum class Call { SyncData, SyncFolder, Rename, Link, MakeTemp, JournalAppend, Unlink, MakeFolder };
 using CallRecorder = std::function<void(Call call, const QString &path)>;
 // nullptr ends the recording.
 void setCallRecorder(CallRecorder recorder);
@@ -100,6 +100,9 @@ int renameFile(const char *from, const char *to, unsigned flags = 0);
 int linkFile(const char *from, const char *to);
 int makeTemp(char *pattern, int flags);
 void journalAppended(const QByteArray &journal);
+// unlink(2) of a file the layer removes (a removal, a journal that goes), recorded as above;
+// makeParent() records each folder it makes.
+int unlinkFile(const char *path);
 
 // Looks at files (stat, fstat), writes, writes and reads at an offset made through the
 // calls above since the process started (tests and benchmarks).

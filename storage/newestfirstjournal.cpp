@@ -239,6 +239,10 @@ qint64 NewestFirstJournal::foldWaitMs(qint64 tickMs) const
 
 void NewestFirstJournal::afterRound(bool synced)
 {
+    if (namesPending() && !synced)
+        syncFoldName(); // the next round tries the folder again
+    if (m_journalStale && !folding() && !namesPending())
+        tidyJournal();
     if (!m_awaitingRound)
         return;
     m_awaitingRound = false;
@@ -253,17 +257,26 @@ void NewestFirstJournal::afterRound(bool synced)
 
 bool NewestFirstJournal::fold()
 {
+    // Asked for now (a writer of the file, the start, the exit): the journal is tidied at
+    // once, as no round is waited for here.
+    m_foldNamed.reset();
     m_awaitingRound = false; // the commit leaves the new file and the marker to a round
     if (m_journalStale && !folding())
         tidyJournal();
     while (folding())
         step(std::numeric_limits<qint64>::max());
+    m_foldNamed.reset();
+    if (m_journalStale && !folding())
+        tidyJournal();
     if (m_records.isEmpty())
         return true;
     if (!startFold())
         return false;
     while (folding())
         step(std::numeric_limits<qint64>::max());
+    m_foldNamed.reset();
+    if (m_journalStale && !folding())
+        tidyJournal();
     return m_records.isEmpty();
 }
 
@@ -280,6 +293,7 @@ bool NewestFirstJournal::drop()
         m_stepTimer->stop();
     m_awaitingRound = false;
     m_journalStale = false;
+    m_foldNamed.reset();
     closeFd();
     ::unlink(FileIo::nativePath(m_journalPath).constData());
     m_records.clear();
@@ -436,7 +450,8 @@ void NewestFirstJournal::startBackgroundFold()
                 step(FoldStepBytes);
             else if (m_journalStale)
                 tidyJournal();
-            if (!folding() && !m_journalStale)
+            // A journal waiting for the fold's name is tidied by the round that syncs it.
+            if (!folding() && (!m_journalStale || namesPending()))
                 m_stepTimer->stop();
         });
     }
@@ -571,6 +586,8 @@ void NewestFirstJournal::commit(bool background)
     const AtomicWrite::Outcome outcome =
         m_out->commit(&m_oldStamp, &written, &error, nullptr, &replaced, &later);
     m_files->syncLater(std::move(later));
+    if (outcome == AtomicWrite::Outcome::Written)
+        syncFoldName();
     if (replaced >= 0)
         m_files->replaced(m_path, replaced, m_oldStamp->size);
     switch (outcome) {
@@ -606,8 +623,23 @@ void NewestFirstJournal::commit(bool background)
     m_sinceFold.restart();
 }
 
+void NewestFirstJournal::syncFoldName()
+{
+    SyncRound round;
+    round.addFolderOf(m_path);
+    auto named = std::make_shared<std::atomic<bool>>(false);
+    round.afterNames([named] { *named = true; });
+    m_foldNamed = std::move(named);
+    m_files->syncLater(std::move(round));
+}
+
 void NewestFirstJournal::tidyJournal()
 {
+    // Stays as it is (its marker tells what the file took in) until the rename is durable;
+    // a later fold appends its own marker after it.
+    if (namesPending())
+        return;
+    m_foldNamed.reset();
     m_journalStale = false;
     if (m_records.isEmpty())
         removeJournal();
@@ -655,7 +687,7 @@ void NewestFirstJournal::removeJournal()
 {
     forgetGathered(); // no record is left in memory to write
     closeFd();
-    if (::unlink(FileIo::nativePath(m_journalPath).constData()) != 0 && errno != ENOENT) {
+    if (FileIo::unlinkFile(FileIo::nativePath(m_journalPath).constData()) != 0 && errno != ENOENT) {
         // A journal that can neither go nor be emptied would be folded twice.
         if (::truncate(FileIo::nativePath(m_journalPath).constData(), 0) != 0) {
             m_reports.report(StorageProblem::Remove, m_journalPath, FileIo::errnoText(errno));

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -86,7 +87,7 @@ public:
     bool hasRecords() const { return !m_records.isEmpty(); }
     bool folding() const { return m_out != nullptr; }
     // A small fold copied, waiting for the present round before it takes its place.
-    bool awaitingRound() const { return m_awaitingRound; }
+    bool awaitingRound() const { return m_awaitingRound || namesPending(); }
     // A line came in the period before the last tick: the round may wait for more.
     bool linesComing() const { return m_linesComing; }
     // Not in the file yet, oldest first.
@@ -121,6 +122,11 @@ private:
     void step(qint64 budget);
     void commit(bool background);
     void tidyJournal();
+    // A fold's rename waits for the round that syncs the file's folder: until then the
+    // journal keeps its marker and the folded records, which a start needs should the
+    // rename be lost.
+    bool namesPending() const { return m_foldNamed && !*m_foldNamed; }
+    void syncFoldName();
     bool failFold(const QString &error, bool reported = true);
     bool rewriteJournal();
     void removeJournal();
@@ -176,6 +182,9 @@ private:
     bool m_linesComing = false;    // one had come before the last tick
     bool m_journalStale = false;   // still holds the records the file took in
     std::unique_ptr<QTimer> m_stepTimer;
+    // Set on the sync worker once a round has synced the folded file's folder; null when
+    // no fold's rename waits for one.
+    std::shared_ptr<std::atomic<bool>> m_foldNamed;
 
     // What readers saw last.
     CachedFile m_view;

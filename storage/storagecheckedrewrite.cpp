@@ -116,7 +116,8 @@ StorageRewrites::Written StorageRewrites::makeRewrite(const QString &path, const
         return *refused;
     QStringList newFolders;
     QString reason;
-    if (!FileIo::makeParent(path, &reason, &newFolders))
+    // On the worker the folders are made there, before its new file.
+    if (!(onWorker && !staging) && !FileIo::makeParent(path, &reason, &newFolders))
         return StorageParts::failed(*m_parts.reports, StorageProblem::Write, path, reason);
     const int watch = m_parts.cache->watch().watchFolderOf(path);
     if (staging) {

@@ -7,8 +7,9 @@
 #include "storage/storagerewrites.h"
 #include "storage/storagerounds.h"
 
-#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
 
 // The unchecked rewrite, for files nobody else writes while the bot runs, with what
 // every rewrite leaves the layer holding; and the plain removal.
@@ -75,13 +76,12 @@ bool Storage::remove(const QString &path)
     const bool dropped = m_appends->dropUnfolded(path);
     if (!QFileInfo(path).isFile())
         return dropped;
-    QFile file(path);
     if (StorageParts::removalRefused(path)) {
         report(Problem::Remove, path, QStringLiteral("Permission denied"));
         return false;
     }
-    if (!file.remove()) {
-        report(Problem::Remove, path, file.errorString());
+    if (FileIo::unlinkFile(FileIo::nativePath(path).constData()) != 0) {
+        report(Problem::Remove, path, FileIo::errnoText(errno));
         return false;
     }
     resolved(Problem::Remove, path);

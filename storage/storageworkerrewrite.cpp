@@ -153,10 +153,17 @@ void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
             FileStamp::of(job.path) == *from)
             base = std::move(bytes);
     }
-    outcome =
-        from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
-                                      &replacedFd, &round, &replacedFrom)
-             : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
+    // A folder it goes into that is not there yet is made here, each a new name above it.
+    QStringList newFolders;
+    if (!FileIo::makeParent(job.path, &reason, &newFolders))
+        outcome = AtomicWrite::Outcome::Failed;
+    for (const QString &folder : std::as_const(newFolders))
+        round.addFolderOf(folder);
+    if (reason.isEmpty())
+        outcome =
+            from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
+                                          &replacedFd, &round, &replacedFrom)
+                 : AtomicWrite::write(job.path, job.bytes, job.ownerOnly, nullptr, &written, &reason, &round);
     // The new file under its name (the rename changed its change time): the version a
     // rewrite made over this one's bytes expects. Found changed already (an append through
     // a descriptor opened after the rename, or another file renamed over it), it is a

@@ -47,6 +47,7 @@ SyncRound::SyncRound(SyncRound &&other) noexcept
     , m_afterData(std::exchange(other.m_afterData, {}))
     , m_toClose(std::exchange(other.m_toClose, {}))
     , m_before(std::exchange(other.m_before, {}))
+    , m_afterNames(std::exchange(other.m_afterNames, {}))
 {}
 
 SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
@@ -58,6 +59,7 @@ SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
         m_afterData = std::exchange(other.m_afterData, {});
         m_toClose = std::exchange(other.m_toClose, {});
         m_before = std::exchange(other.m_before, {});
+        m_afterNames = std::exchange(other.m_afterNames, {});
     }
     return *this;
 }
@@ -71,6 +73,7 @@ void SyncRound::close()
     m_files.clear();
     m_folders.clear();
     m_afterData.clear();
+    m_afterNames.clear();
     for (const int fd : std::as_const(m_toClose))
         ::close(fd);
     m_toClose.clear();
@@ -232,7 +235,15 @@ void SyncRound::absorb(SyncRound &&other)
     for (auto &step : other.m_before)
         m_before.push_back(std::move(step));
     other.m_before.clear();
+    for (auto &step : other.m_afterNames)
+        m_afterNames.push_back(std::move(step));
+    other.m_afterNames.clear();
     other.close();
+}
+
+void SyncRound::afterNames(std::function<void()> step)
+{
+    m_afterNames.push_back(std::move(step));
 }
 
 void SyncRound::beforeData(std::function<void(SyncRound &)> step)
@@ -307,6 +318,10 @@ bool SyncRound::sync(QString *failure)
             m_failedFolders.append({0, 0, folder + QStringLiteral(": ") + FileIo::errnoText(errno)});
     }
     const bool ok = m_failedFiles.isEmpty() && m_failedFolders.isEmpty();
+    if (ok) {
+        for (const auto &step : m_afterNames)
+            step();
+    }
     if (!ok && failure)
         *failure = m_failedFiles.isEmpty() ? m_failedFolders.first().what : m_failedFiles.first().what;
     close();

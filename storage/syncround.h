@@ -60,6 +60,9 @@ public:
     // The same once the data of the file open at fd (added to the round) is durable,
     // whatever became of the other files'.
     void afterDataOf(int fd, std::function<void()> step);
+    // Runs on the round's thread once every folder of the round is synced (the names in
+    // them durable); not at all when a sync failed or the round is dropped.
+    void afterNames(std::function<void()> step);
     // Closes fd on the round's thread once the round has run (or when it is dropped):
     // the last close of a file no name leads to frees it, which may wait on the file
     // system's journal as long as a sync.
@@ -69,7 +72,7 @@ public:
     bool isEmpty() const
     {
         return m_files.isEmpty() && m_folders.isEmpty() && m_afterData.empty() && m_toClose.isEmpty() &&
-               m_before.empty();
+               m_before.empty() && m_afterNames.empty();
     }
     // Runs on the round's thread before anything is synced (a rewrite's new file written
     // and put in place there), in the order given; it may add files, folders and steps to
@@ -128,6 +131,7 @@ private:
     QList<Failed> m_failedFolders;
     QList<int> m_toClose;
     std::vector<std::function<void(SyncRound &)>> m_before;
+    std::vector<std::function<void()>> m_afterNames;
 };
 
 // Runs rounds off the event loop: one background thread takes them in the order they

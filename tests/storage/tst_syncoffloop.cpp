@@ -8,6 +8,7 @@
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/leftovers.h"
+#include "storage/newestfirstjournal.h"
 #include "storage/rewritejournal.h"
 #include "storage/storage.h"
 #include "storage/syncround.h"
@@ -169,6 +170,9 @@ private slots:
     void replyWaitsForAStaleRewriteMadeAgain();
     void supersededRewriteWaitsForItsCarrier_data();
     void supersededRewriteWaitsForItsCarrier();
+    void tickChangesNoNameOnTheLoop_data();
+    void tickChangesNoNameOnTheLoop();
+    void foldedJournalGoesAfterTheLogsNameIsDurable();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -1047,6 +1051,99 @@ void tst_SyncOffLoop::supersededRewriteWaitsForItsCarrier()
     QCOMPARE(*told, refused ? AtomicWrite::Outcome::Failed : AtomicWrite::Outcome::Written);
     QTRY_COMPARE_WITH_TIMEOUT(Storage::durableMark(), Storage::writtenMark(), 30000);
     QCOMPARE(onDisk(path(Notes)), QByteArray("a\r\nrecord\r\nturn\r\n"));
+}
+
+void tst_SyncOffLoop::tickChangesNoNameOnTheLoop_data()
+{
+    using Write = std::function<void(tst_SyncOffLoop &)>;
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<int>("call"); // a call of this kind is made, off the loop
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("a record's staged rewrite") << Write([](tst_SyncOffLoop &t) {
+        Storage::instance().defer(t.path(Notes),
+                                  [] { QVERIFY(TextFile::writeAll(Notes, QStringLiteral("record\r\n"))); });
+    }) << int(FileIo::Call::Rename) << Notes << QByteArray("record\r\n");
+    QTest::newRow("a fold") << Write([](tst_SyncOffLoop &t) {
+        Storage::instance().openNewestFirst(t.path(Log), true);
+        for (int i = 0; i < 3; ++i)
+            Storage::instance().prependLine(t.path(Log), QByteArray::number(i) + "\r\n", true);
+    }) << int(FileIo::Call::Rename)
+                            << Log << QByteArray("2\r\n1\r\n0\r\n\r\n\r\n");
+    QTest::newRow("a removal") << Write([](tst_SyncOffLoop &) { QVERIFY(TextFile::remove(Notes)); })
+                               << int(FileIo::Call::Unlink) << Notes << QByteArray("<missing>");
+    QTest::newRow("a new folder") << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::writeAll(QStringLiteral("\\Новая\\файл.txt"), QStringLiteral("x\r\n")));
+    }) << int(FileIo::Call::MakeFolder)
+                                  << QStringLiteral("\\Новая\\файл.txt") << QByteArray("x\r\n");
+}
+
+// In a turn of the running event loop and in the tick, the loop makes no name, file or
+// folder and removes none: every rename, link, temporary file, removal and new folder of
+// the layer is the sync worker's, and the loop serves its own view until then.
+void tst_SyncOffLoop::tickChangesNoNameOnTheLoop()
+{
+    using Write = std::function<void(tst_SyncOffLoop &)>;
+    QFETCH(Write, write);
+    QFETCH(int, call);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, expected);
+    Storage &storage = Storage::instance();
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+
+    const SyncCalls calls;
+    DiskEdits::inLoop([&] { write(*this); });
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && !storage.isFolding(path(file)) &&
+                                 !QFileInfo::exists(NewestFirstJournal::pathFor(path(Log))),
+                             60000);
+    QCOMPARE(onDisk(path(file)), expected);
+    QVERIFY(calls.count(FileIo::Call(call)) >= 1);
+    // Still made on the loop: the tick's staged renames, the fold's new file and rename,
+    // a removal's unlink.
+    if (QByteArrayView(QTest::currentDataTag()) != "a new folder")
+        QEXPECT_FAIL("", "still made on the event loop", Continue);
+    QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
+}
+
+// A fold renames the log's new file into place unsynced: its journal, which still holds the
+// folded lines, is rewritten or removed only once a round has synced the log's folder, so a
+// power cut between them loses no line.
+void tst_SyncOffLoop::foldedJournalGoesAfterTheLogsNameIsDurable()
+{
+    Storage &storage = Storage::instance();
+    const QString log = path(Log);
+    const QString journal = NewestFirstJournal::pathFor(log);
+    storage.openNewestFirst(log, true);
+    QVERIFY(TextFile::writeBytes(Log, "a\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+
+    const SyncCalls calls;
+    DiskEdits::inLoop([&] {
+        for (int i = 0; i < 3; ++i)
+            storage.prependLine(log, QByteArray::number(i) + "\r\n", true);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && !storage.isFolding(log) && !QFileInfo::exists(journal),
+                             60000);
+    QCOMPARE(onDisk(log), QByteArray("2\r\n1\r\n0\r\na\r\n\r\n\r\n\r\n"));
+    const QList<SyncCall> made = calls.calls();
+    const auto first = [&](FileIo::Call kind, const QString &file, qsizetype from) {
+        for (qsizetype i = from; i < made.size(); ++i) {
+            if (made.at(i).call == kind && QFileInfo(made.at(i).path) == QFileInfo(file))
+                return i;
+        }
+        return qsizetype(-1);
+    };
+    const qsizetype renamed = first(FileIo::Call::Rename, log, 0);
+    QVERIFY(renamed >= 0);
+    const qsizetype folder = first(FileIo::Call::SyncFolder, QFileInfo(log).absolutePath(), renamed);
+    QVERIFY(folder > renamed);
+    // The journal's removal (or its rewrite's rename) comes only after that.
+    qsizetype tidied = first(FileIo::Call::Unlink, journal, 0);
+    if (tidied < 0)
+        tidied = first(FileIo::Call::Rename, journal, 0);
+    QVERIFY(tidied >= 0);
+    QVERIFY2(tidied > folder, qPrintable(QStringLiteral("%1 <= %2").arg(tidied).arg(folder)));
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)
