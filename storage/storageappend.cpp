@@ -237,9 +237,11 @@ StorageAppends::AppendTail StorageAppends::appendTail(const QString &path, Appen
     // What the layer holds of the file, when it is exactly what is there.
     // A recent stamp proves nothing by itself, but a watch that told of no change does.
     Entry *known = m_parts.cache->files().find(path);
+    const bool cached = known != nullptr;
     if (known && !(known->stamp == before && (!known->racy || (known->watch >= 0 && !known->suspect))))
         known = nullptr;
     AppendTail tail{known};
+    tail.cached = cached;
     if (before.size <= 0)
         return tail;
     // Else what the layer's own last append to it left, when nothing changed it since.
@@ -313,12 +315,19 @@ void StorageAppends::appended(const QString &path, const Stamp &before, const st
         known->watch = watch;
         known->checkedTurn = m_parts.cache->watch().currentTurn();
         m_parts.cache->files().grown(*known, pieces.first);
-    } else if (Entry *stale = m_parts.cache->files().find(path); stale && stale->lines && !stale->transient) {
+    } else if (Entry *stale = tail.cached ? m_parts.cache->files().find(path) : nullptr;
+               stale && stale->lines && !stale->transient) {
         // Not known to be what is there (news came of the file since it was read): read
         // again at its next look, but kept to compare with. Lines that only grew at their
         // end go on then; the file is read again, not split and parsed again whole.
         m_parts.cache->forgetKnown(path);
         m_parts.cache->files().markSuspect(path);
+    } else if (!tail.cached) {
+        // Nothing held of it (a sender's day file): what is known of it moves on at once.
+        // Its append descriptor is lent out to this append; a patch's is let go.
+        m_openPatches.close(path);
+        m_parts.cache->grownUncached(path, watch, after ? *after : Stamp{});
+        return;
     } else {
         m_parts.cache->invalidate(path);
     }

@@ -128,6 +128,7 @@ private:
         Entry *known = nullptr;
         Encoding encoding = Encoding::Cp1251;
         char last = '\n';
+        bool cached = false; // the layer holds bytes of path, of this version or not
     };
     AppendTail appendTail(const QString &path, AppendFile &file);
     // What an append wrote: the first piece (kept for the cache when it is the only one).
