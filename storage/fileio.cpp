@@ -464,18 +464,11 @@ FileEncoding sniffEncoding(int fd, qint64 size)
 
 quint32 checksum(const char *data, qsizetype size, quint32 seed)
 {
-    // Four bytes a turn: the same sum, fewer loop steps over a second's records.
     quint32 hash = seed;
-    const auto *bytes = reinterpret_cast<const quint8 *>(data);
-    qsizetype i = 0;
-    for (; i + 4 <= size; i += 4) {
-        hash = (hash ^ bytes[i]) * 16777619u;
-        hash = (hash ^ bytes[i + 1]) * 16777619u;
-        hash = (hash ^ bytes[i + 2]) * 16777619u;
-        hash = (hash ^ bytes[i + 3]) * 16777619u;
+    for (qsizetype i = 0; i < size; ++i) {
+        hash ^= quint8(data[i]);
+        hash *= 16777619u;
     }
-    for (; i < size; ++i)
-        hash = (hash ^ bytes[i]) * 16777619u;
     return hash;
 }
 

@@ -131,9 +131,10 @@ StorageAppends::Written StorageAppends::appendWith(const QString &path, bool own
     const bool journalled =
         kept && before.inode != 0 && m_parts.rounds->inRecordWork() && pieces.onePiece &&
         pieces.size <= AppendJournal::MaxRecordBytes && file.newFolders().isEmpty() &&
-        journalWrite(path, kept, before.device, before.inode, file.created(), [&](const QByteArray &name) {
-            return AppendJournal::frame(name, before.size, pieces.first);
-        });
+        journalWrite(path, kept, before.device, before.inode, file.created(),
+                     [&](const QByteArray &name, QByteArray &into) {
+                         AppendJournal::frameInto(into, name, before.size, pieces.first);
+                     });
     if (journalled) {
         // Durable through its journal at the tick.
     } else if (kept && before.inode != 0) {
@@ -175,7 +176,7 @@ AppendJournal *StorageAppends::appendJournalOf(const QString &path, QStringView 
 
 bool StorageAppends::journalWrite(const QString &path, const SharedFd &kept, quint64 device, quint64 inode,
                                   bool created,
-                                  const std::function<QByteArray(const QByteArray &name)> &frame)
+                                  const std::function<void(const QByteArray &name, QByteArray &into)> &frame)
 {
     if (!QCoreApplication::instance())
         return false;
@@ -206,7 +207,9 @@ bool StorageAppends::journalWrite(const QString &path, const SharedFd &kept, qui
     auto encoded = m_journalNames.constFind(path);
     if (encoded == m_journalNames.cend())
         encoded = m_journalNames.insert(path, QFile::encodeName(name.toString()));
-    journal->add(name, frame(*encoded), kept, device, inode, created);
+    const QByteArray &encodedName = *encoded;
+    journal->add(
+        name, [&](QByteArray &pending) { frame(encodedName, pending); }, kept, device, inode, created);
     m_parts.rounds->ensureTimer();
     return true;
 }
