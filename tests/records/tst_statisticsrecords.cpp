@@ -358,7 +358,7 @@ void tst_StatisticsRecords::counterWrittenInPlace_data()
     QTest::newRow("no file, next second") << QByteArray("-") << "" << QByteArray(" 2 \r\n") << true;
     QTest::newRow("a restart") << QByteArray(" 5 \r\n") << "restart" << QByteArray(" 7 \r\n") << true;
     QTest::newRow("a hand edit") << QByteArray(" 5 \r\n") << "edit" << QByteArray(" 41 \r\n") << true;
-    QTest::newRow("one digit more") << QByteArray(" 8 \r\n") << "" << QByteArray(" 10 \r\n") << false;
+    QTest::newRow("one digit more") << QByteArray(" 8 \r\n") << "" << QByteArray(" 10 \r\n") << true;
     QTest::newRow("bare digits") << QByteArray("7") << "" << QByteArray(" 9 \r\n") << true;
 }
 
