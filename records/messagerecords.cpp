@@ -402,8 +402,9 @@ void flushCounter(const QString &counterPath)
     const double total = count + double(added);
     // A whole count prints as its digits between blanks, as printForm() makes it.
     const bool whole = total >= 0 && total < 1e9 && total == std::floor(total);
-    const QString text = whole ? QString(QLatin1Char(' ') % QString::number(qint64(total)) % QLatin1String(" \r\n"))
-                               : QString(VbValues::printForm(total) + CrLf);
+    const QString text =
+        whole ? QString(QLatin1Char(' ') % QString::number(qint64(total)) % QLatin1String(" \r\n"))
+              : QString(VbValues::printForm(total) + CrLf);
     last = {};
     // A recent stamp proves the version only while the folder's watch vouches for it.
     // A number that gained digits goes over the old one and on past its end: the counter
@@ -411,9 +412,10 @@ void flushCounter(const QString &counterPath)
     // What goes past the old end starts with the line end, so it is taken as the rest of
     // the line (else an append would end the line before it first).
     const QByteArray bytes = text.toLatin1();
-    const bool fits = !old.isEmpty() && (old.size() == bytes.size() ||
-                                         (old.size() < bytes.size() && (bytes.at(old.size()) == '\r' ||
-                                                                        bytes.at(old.size()) == '\n')));
+    const bool fits =
+        !old.isEmpty() &&
+        (old.size() == bytes.size() ||
+         (old.size() < bytes.size() && (bytes.at(old.size()) == '\r' || bytes.at(old.size()) == '\n')));
     if (version && fits && TextFile::provesContent(at, *version)) {
         const Storage::Patched patched = TextFile::patch(at, *version, {{0, bytes.first(old.size())}});
         if (patched.outcome == AtomicWrite::Outcome::Written) {
@@ -423,7 +425,8 @@ void flushCounter(const QString &counterPath)
                 return;
             }
             // The rest after what the patch wrote; a failure is reported by the layer.
-            const bool grown = bool(TextFile::appendBytes(at, bytes.sliced(old.size()), TextFile::Option::OwnerOnly));
+            const bool grown =
+                bool(TextFile::appendBytes(at, bytes.sliced(old.size()), TextFile::Option::OwnerOnly));
             if (const std::optional<Storage::Stamp> after = grown ? TextFile::knownStamp(at) : std::nullopt)
                 last = {file, *after, total, bytes};
             return;

@@ -427,7 +427,8 @@ AppendJournal::~AppendJournal() = default;
 void AppendJournal::add(QStringView fileName, const QByteArray &record, const SharedFd &fd, quint64 device,
                         quint64 inode, bool created)
 {
-    add(fileName, [&record](QByteArray &pending) { pending += record; }, fd, device, inode, created);
+    add(
+        fileName, [&record](QByteArray &pending) { pending += record; }, fd, device, inode, created);
 }
 
 void AppendJournal::add(QStringView fileName, const std::function<void(QByteArray &pending)> &frame,

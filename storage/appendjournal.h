@@ -129,8 +129,8 @@ private:
     // An append's ('+') or a patch's ('*') record; old is empty for an append.
     static QByteArray written(char kind, const QByteArray &name, qint64 offset, const QByteArray &old,
                               const QByteArray &bytes);
-    static void writtenInto(QByteArray &out, char kind, const QByteArray &name, qint64 offset, QByteArrayView old,
-                            QByteArrayView bytes);
+    static void writtenInto(QByteArray &out, char kind, const QByteArray &name, qint64 offset,
+                            QByteArrayView old, QByteArrayView bytes);
     struct Held
     {
         SharedFd fd;

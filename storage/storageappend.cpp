@@ -128,13 +128,12 @@ StorageAppends::Written StorageAppends::appendWith(const QString &path, bool own
     }
     // The file looked at as it was adopted or opened: its device and inode are known. A
     // kept descriptor is synced as it is, held by the round, not duplicated.
-    const bool journalled =
-        kept && before.inode != 0 && m_parts.rounds->inRecordWork() && pieces.onePiece &&
-        pieces.size <= AppendJournal::MaxRecordBytes && file.newFolders().isEmpty() &&
-        journalWrite(path, kept, before.device, before.inode, file.created(),
-                     [&](const QByteArray &name, QByteArray &into) {
-                         AppendJournal::frameInto(into, name, before.size, pieces.first);
-                     });
+    const bool journalled = kept && before.inode != 0 && m_parts.rounds->inRecordWork() && pieces.onePiece &&
+                            pieces.size <= AppendJournal::MaxRecordBytes && file.newFolders().isEmpty() &&
+                            journalWrite(path, kept, before.device, before.inode, file.created(),
+                                         [&](const QByteArray &name, QByteArray &into) {
+                                             AppendJournal::frameInto(into, name, before.size, pieces.first);
+                                         });
     if (journalled) {
         // Durable through its journal at the tick.
     } else if (kept && before.inode != 0) {

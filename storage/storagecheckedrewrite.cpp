@@ -368,7 +368,8 @@ Storage::Patched StorageRewrites::patch(const QString &path, const Stamp &given,
         m_parts.appends->journalWrite(
             path, shared, after->device, after->inode, false, [&](const QByteArray &name, QByteArray &into) {
                 for (const auto &[start, end] : std::as_const(covered))
-                    AppendJournal::patchFrameInto(into, name, start, QByteArrayView(before).sliced(start, end - start),
+                    AppendJournal::patchFrameInto(into, name, start,
+                                                  QByteArrayView(before).sliced(start, end - start),
                                                   QByteArrayView(*result).sliced(start, end - start));
             });
     if (journalled) {
