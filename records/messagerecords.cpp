@@ -16,6 +16,7 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
+#include <cmath>
 #include <deque>
 #include <optional>
 #include <string_view>
@@ -333,6 +334,7 @@ struct RecordsState
         QString file;
         Storage::Stamp version;
         double count = 0;
+        QByteArray bytes; // the file's bytes as written then
     } counter;
 
     const StatisticsDay &today(const QDateTime &at)
@@ -390,7 +392,7 @@ void flushCounter(const QString &counterPath)
     double count = 0;
     if (now && last.file == file && last.version == *now) {
         count = last.count;
-        old = VbValues::printForm(count).toLatin1() + "\r\n";
+        old = last.bytes;
     } else {
         count = Records::requestCounter(counterPath).value_or(0);
         Storage::Read read = TextFile::readBytesVersion(at);
@@ -398,14 +400,35 @@ void flushCounter(const QString &counterPath)
         version = read.version;
     }
     const double total = count + double(added);
-    const QString text = VbValues::printForm(total) + CrLf;
+    // A whole count prints as its digits between blanks, as printForm() makes it.
+    const bool whole = total >= 0 && total < 1e9 && total == std::floor(total);
+    const QString text =
+        whole ? QString(QLatin1Char(' ') % QString::number(qint64(total)) % QLatin1String(" \r\n"))
+              : QString(VbValues::printForm(total) + CrLf);
     last = {};
     // A recent stamp proves the version only while the folder's watch vouches for it.
-    if (version && old.size() == text.size() && TextFile::provesContent(at, *version)) {
-        const Storage::Patched patched = TextFile::patch(at, *version, {{0, text.toLatin1()}});
+    // A number that gained digits goes over the old one and on past its end: the counter
+    // announces nothing, so its growth rides the second's records, no new file of its own.
+    // What goes past the old end starts with the line end, so it is taken as the rest of
+    // the line (else an append would end the line before it first).
+    const QByteArray bytes = text.toLatin1();
+    const bool fits =
+        !old.isEmpty() &&
+        (old.size() == bytes.size() ||
+         (old.size() < bytes.size() && (bytes.at(old.size()) == '\r' || bytes.at(old.size()) == '\n')));
+    if (version && fits && TextFile::provesContent(at, *version)) {
+        const Storage::Patched patched = TextFile::patch(at, *version, {{0, bytes.first(old.size())}});
         if (patched.outcome == AtomicWrite::Outcome::Written) {
-            if (patched.version)
-                last = {file, *patched.version, total};
+            if (old.size() == bytes.size()) {
+                if (patched.version)
+                    last = {file, *patched.version, total, bytes};
+                return;
+            }
+            // The rest after what the patch wrote; a failure is reported by the layer.
+            const bool grown =
+                bool(TextFile::appendBytes(at, bytes.sliced(old.size()), TextFile::Option::OwnerOnly));
+            if (const std::optional<Storage::Stamp> after = grown ? TextFile::knownStamp(at) : std::nullopt)
+                last = {file, *after, total, bytes};
             return;
         }
         if (patched.outcome == AtomicWrite::Outcome::Failed)

@@ -77,7 +77,9 @@ bool AppendFile::adopt(const QString &path, SharedFd fd, const FileStamp *known)
         return false;
     if (!known && (FileIo::lookAt(*fd, st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink == 0))
         return false;
-    m_native = FileIo::nativePath(path);
+    // A kept descriptor is closed by its last holder, never by name here: no name needed.
+    Q_UNUSED(path);
+    m_native.clear();
     m_fd = *fd;
     m_shared = std::move(fd);
     m_viaLink = false;

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <fcntl.h>
@@ -136,20 +137,51 @@ QByteArray AppendJournal::written(char kind, const QByteArray &name, qint64 offs
                                   const QByteArray &bytes)
 {
     QByteArray framed;
-    framed.reserve(64 + name.size() + old.size() + bytes.size());
-    framed += kind;
-    FileIo::appendDecimal(framed, offset);
-    framed += ' ';
-    FileIo::appendDecimal(framed, name.size());
-    framed += ' ';
-    FileIo::appendDecimal(framed, bytes.size());
-    framed += ' ';
-    FileIo::appendHex(framed, recordSum(kind, name, offset, bytes, old));
-    framed += '\n';
-    framed += name;
-    framed += old;
-    framed += bytes;
+    writtenInto(framed, kind, name, offset, old, bytes);
     return framed;
+}
+
+void AppendJournal::writtenInto(QByteArray &out, char kind, const QByteArray &name, qint64 offset,
+                                QByteArrayView old, QByteArrayView bytes)
+{
+    // The header made on the stack, then the record in one growth of out.
+    char head[96];
+    char *const end = head + sizeof head;
+    char *at = head;
+    *at++ = kind;
+    at = std::to_chars(at, end, offset).ptr;
+    *at++ = ' ';
+    at = std::to_chars(at, end, name.size()).ptr;
+    *at++ = ' ';
+    at = std::to_chars(at, end, bytes.size()).ptr;
+    *at++ = ' ';
+    char sumAt[24] = {kind};
+    const char *sumEnd = std::to_chars(sumAt + 1, sumAt + sizeof sumAt, offset).ptr;
+    quint32 sum = FileIo::checksum(sumAt, sumEnd - sumAt);
+    sum = FileIo::checksum(name.constData(), name.size(), sum);
+    sum = FileIo::checksum(old.data(), old.size(), sum);
+    sum = FileIo::checksum(bytes.data(), bytes.size(), sum);
+    at = std::to_chars(at, end, sum, 16).ptr;
+    *at++ = '\n';
+    const qsizetype size = (at - head) + name.size() + old.size() + bytes.size();
+    if (out.capacity() - out.size() < size)
+        out.reserve(std::max(out.size() + size, 2 * out.capacity()));
+    out.append(head, at - head);
+    out.append(name);
+    out.append(old);
+    out.append(bytes);
+}
+
+void AppendJournal::frameInto(QByteArray &out, const QByteArray &name, qint64 offset, QByteArrayView bytes)
+{
+    writtenInto(out, '+', name, offset, {}, bytes);
+}
+
+void AppendJournal::patchFrameInto(QByteArray &out, const QByteArray &name, qint64 offset, QByteArrayView old,
+                                   QByteArrayView bytes)
+{
+    Q_ASSERT(old.size() == bytes.size());
+    writtenInto(out, '*', name, offset, old, bytes);
 }
 
 QByteArray AppendJournal::dropFrame(const QByteArray &name)
@@ -395,12 +427,19 @@ AppendJournal::~AppendJournal() = default;
 void AppendJournal::add(QStringView fileName, const QByteArray &record, const SharedFd &fd, quint64 device,
                         quint64 inode, bool created)
 {
+    add(
+        fileName, [&record](QByteArray &pending) { pending += record; }, fd, device, inode, created);
+}
+
+void AppendJournal::add(QStringView fileName, const std::function<void(QByteArray &pending)> &frame,
+                        const SharedFd &fd, quint64 device, quint64 inode, bool created)
+{
     // Which file the records of a name go to: a replay writes to no other.
     if (!m_identified.contains({device, inode})) {
         m_pending += identityFrame(QFile::encodeName(fileName.toString()), device, inode);
         m_identified.insert({device, inode});
     }
-    m_pending += record;
+    frame(m_pending);
     ++m_recordsHeld;
     Held &held = m_held[{device, inode}];
     if (!held.fd && held.fileName.isEmpty()) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -53,6 +54,10 @@ public:
 
     static QString pathIn(const QString &folder);
     static QByteArray frame(const QByteArray &name, qint64 offset, const QByteArray &bytes);
+    // The same records framed onto the end of out (a journal's records waiting for the tick).
+    static void frameInto(QByteArray &out, const QByteArray &name, qint64 offset, QByteArrayView bytes);
+    static void patchFrameInto(QByteArray &out, const QByteArray &name, qint64 offset, QByteArrayView old,
+                               QByteArrayView bytes);
     static QByteArray patchFrame(const QByteArray &name, qint64 offset, const QByteArray &old,
                                  const QByteArray &bytes);
     static QByteArray dropFrame(const QByteArray &name);
@@ -96,6 +101,9 @@ public:
     // checkpoint. created: the write made the file (its name is synced then too).
     void add(QStringView fileName, const QByteArray &record, const SharedFd &fd, quint64 device,
              quint64 inode, bool created);
+    // The same, the record framed by frame straight onto the records waiting.
+    void add(QStringView fileName, const std::function<void(QByteArray &pending)> &frame, const SharedFd &fd,
+             quint64 device, quint64 inode, bool created);
     // The layer rewrites or removes fileName: its records must not come back onto what
     // takes its place. Written at once, before the rename or removal. false: failure says
     // why (the files are synced at the next tick instead).
@@ -121,6 +129,8 @@ private:
     // An append's ('+') or a patch's ('*') record; old is empty for an append.
     static QByteArray written(char kind, const QByteArray &name, qint64 offset, const QByteArray &old,
                               const QByteArray &bytes);
+    static void writtenInto(QByteArray &out, char kind, const QByteArray &name, qint64 offset,
+                            QByteArrayView old, QByteArrayView bytes);
     struct Held
     {
         SharedFd fd;

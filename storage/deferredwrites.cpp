@@ -31,13 +31,15 @@ bool DeferredWrites::appendLater(const QString &path, const QString &text, bool 
             m_append(path, later.text, later.ownerOnly);
     };
     // Work another writer deferred on the file runs first, as it was registered first.
-    if (auto pending = m_pending.find(path); pending != m_pending.end())
-        write = [first = std::move(pending.value()), then = std::move(write)] {
+    // Found once: a message's record costs no second look-up of its path.
+    if (auto pending = m_pending.find(path); pending != m_pending.end()) {
+        pending.value() = [first = std::move(pending.value()), then = std::move(write)] {
             first();
             then();
         };
-    m_pending.remove(path);
-    defer(path, std::move(write));
+    } else {
+        m_pending.insert(path, std::move(write));
+    }
     return true;
 }
 

@@ -115,11 +115,23 @@ int FolderWatch::watchFolderOf(const QString &path)
     ensureWatcher();
     if (m_inotify < 0)
         return -1;
+    const qsizetype lastLength = m_lastFolder.size();
+    if (lastLength > 1 && path.size() > lastLength + 1 && path.at(lastLength) == QLatin1Char('/') &&
+        QStringView(path).first(lastLength) == m_lastFolder &&
+        QStringView(path).sliced(lastLength + 1).indexOf(QLatin1Char('/')) < 0)
+        return m_lastWatch;
     QString folder = parentFolderOf(path);
+    const qsizetype ownLength = folder.size();
     // A missing folder: its nearest existing ancestor tells when it appears.
     while (!folder.isEmpty()) {
-        if (auto it = m_watchOf.constFind(folder); it != m_watchOf.cend())
+        if (auto it = m_watchOf.constFind(folder); it != m_watchOf.cend()) {
+            if (folder.size() == ownLength) {
+                m_lastFolder = folder;
+                m_lastWatch = it.value();
+            }
             return it.value();
+        }
+        m_lastFolder.clear(); // the folders' watches change
         const QByteArray native = FileIo::nativePath(folder);
         ++m_systemCalls;
         // A file's content counts as changed when its writer closes it (or renames a new
@@ -169,6 +181,22 @@ void FolderWatch::remember(const QString &path, int watch, bool isFile, const Fi
     }
     m_known.insert(path, Known{isFile, stamp});
     m_dependents[watch].insert(path);
+}
+
+void FolderWatch::rememberAnew(const QString &path, int watch, bool isFile, const FileStamp &stamp)
+{
+    if (watch < 0 || m_known.size() >= MaxWatchedPaths) {
+        forget(path);
+        remember(path, watch, isFile, stamp);
+        return;
+    }
+    advance(path);
+    // A path known is among its watch's dependents already: a notification that drops it
+    // from them drops it from the known ones too.
+    const qsizetype known = m_known.size();
+    m_known.emplace(path, Known{isFile, stamp});
+    if (m_known.size() != known)
+        m_dependents[watch].insert(path);
 }
 
 void FolderWatch::expectOwn(int watch, const QString &path, quint32 mask)
@@ -254,6 +282,7 @@ void FolderWatch::notified(int watch, quint32 mask, const QString &name)
         }
         if (const QString folder = m_folderOf.take(watch); !folder.isNull())
             m_watchOf.remove(folder);
+        m_lastFolder.clear();
         if (!(mask & IN_IGNORED))
             ::inotify_rm_watch(m_inotify, watch);
         return;

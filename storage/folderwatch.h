@@ -96,6 +96,8 @@ public:
     }
     // Remembers whether a file is there while the watched folder stays unchanged.
     void remember(const QString &path, int watch, bool isFile, const FileStamp &stamp);
+    // forget() then remember(), with one look-up: the layer's own write changed the file.
+    void rememberAnew(const QString &path, int watch, bool isFile, const FileStamp &stamp);
     void forget(const QString &path)
     {
         m_known.remove(path);
@@ -136,6 +138,10 @@ private:
     bool m_watcherSetUp = false;
     QSocketNotifier *m_notifier = nullptr;
     QHash<QString, int> m_watchOf; // folder -> watch, -1 when it cannot be watched
+    // The folder the last file asked about lies in, and its entry there: a second's many
+    // files of one folder (the day's statistics) find it without a look-up each.
+    QString m_lastFolder;
+    int m_lastWatch = -1;
     QHash<int, QString> m_folderOf;
     QHash<int, QSet<QString>> m_dependents; // watch -> paths known through it
     QHash<QString, Known> m_known;

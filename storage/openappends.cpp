@@ -41,11 +41,19 @@ void OpenAppends::keep(const QString &path, SharedFd fd, bool ownerOnly, quint64
         while (!m_byUse.empty() && m_held.size() >= m_cap)
             closeLeastRecent();
         it = m_held.insert(path, Held{});
-    } else {
-        m_byUse.erase(it->use);
+        *it = Held{std::move(fd), stamp, ownerOnly, tick, ++m_uses};
+        m_byUse.emplace(m_uses, path);
+        return;
     }
+    // Its place in the order of use moves: the same node, no new name copied for it.
+    auto node = m_byUse.extract(it->use);
     *it = Held{std::move(fd), stamp, ownerOnly, tick, ++m_uses};
-    m_byUse.emplace(m_uses, path);
+    if (node.empty()) {
+        m_byUse.emplace(m_uses, path);
+    } else {
+        node.key() = m_uses;
+        m_byUse.insert(m_byUse.end(), std::move(node));
+    }
 }
 
 void OpenAppends::restamp(const QString &path, const FileStamp &from, const FileStamp &to)

@@ -128,12 +128,12 @@ StorageAppends::Written StorageAppends::appendWith(const QString &path, bool own
     }
     // The file looked at as it was adopted or opened: its device and inode are known. A
     // kept descriptor is synced as it is, held by the round, not duplicated.
-    const bool journalled =
-        kept && before.inode != 0 && m_parts.rounds->inRecordWork() && pieces.onePiece &&
-        pieces.size <= AppendJournal::MaxRecordBytes && file.newFolders().isEmpty() &&
-        journalWrite(path, kept, before.device, before.inode, file.created(), [&](const QByteArray &name) {
-            return AppendJournal::frame(name, before.size, pieces.first);
-        });
+    const bool journalled = kept && before.inode != 0 && m_parts.rounds->inRecordWork() && pieces.onePiece &&
+                            pieces.size <= AppendJournal::MaxRecordBytes && file.newFolders().isEmpty() &&
+                            journalWrite(path, kept, before.device, before.inode, file.created(),
+                                         [&](const QByteArray &name, QByteArray &into) {
+                                             AppendJournal::frameInto(into, name, before.size, pieces.first);
+                                         });
     if (journalled) {
         // Durable through its journal at the tick.
     } else if (kept && before.inode != 0) {
@@ -175,7 +175,7 @@ AppendJournal *StorageAppends::appendJournalOf(const QString &path, QStringView 
 
 bool StorageAppends::journalWrite(const QString &path, const SharedFd &kept, quint64 device, quint64 inode,
                                   bool created,
-                                  const std::function<QByteArray(const QByteArray &name)> &frame)
+                                  const std::function<void(const QByteArray &name, QByteArray &into)> &frame)
 {
     if (!QCoreApplication::instance())
         return false;
@@ -206,7 +206,9 @@ bool StorageAppends::journalWrite(const QString &path, const SharedFd &kept, qui
     auto encoded = m_journalNames.constFind(path);
     if (encoded == m_journalNames.cend())
         encoded = m_journalNames.insert(path, QFile::encodeName(name.toString()));
-    journal->add(name, frame(*encoded), kept, device, inode, created);
+    const QByteArray &encodedName = *encoded;
+    journal->add(
+        name, [&](QByteArray &pending) { frame(encodedName, pending); }, kept, device, inode, created);
     m_parts.rounds->ensureTimer();
     return true;
 }
@@ -237,9 +239,11 @@ StorageAppends::AppendTail StorageAppends::appendTail(const QString &path, Appen
     // What the layer holds of the file, when it is exactly what is there.
     // A recent stamp proves nothing by itself, but a watch that told of no change does.
     Entry *known = m_parts.cache->files().find(path);
+    const bool cached = known != nullptr;
     if (known && !(known->stamp == before && (!known->racy || (known->watch >= 0 && !known->suspect))))
         known = nullptr;
     AppendTail tail{known};
+    tail.cached = cached;
     if (before.size <= 0)
         return tail;
     // Else what the layer's own last append to it left, when nothing changed it since.
@@ -313,12 +317,19 @@ void StorageAppends::appended(const QString &path, const Stamp &before, const st
         known->watch = watch;
         known->checkedTurn = m_parts.cache->watch().currentTurn();
         m_parts.cache->files().grown(*known, pieces.first);
-    } else if (Entry *stale = m_parts.cache->files().find(path); stale && stale->lines && !stale->transient) {
+    } else if (Entry *stale = tail.cached ? m_parts.cache->files().find(path) : nullptr;
+               stale && stale->lines && !stale->transient) {
         // Not known to be what is there (news came of the file since it was read): read
         // again at its next look, but kept to compare with. Lines that only grew at their
         // end go on then; the file is read again, not split and parsed again whole.
         m_parts.cache->forgetKnown(path);
         m_parts.cache->files().markSuspect(path);
+    } else if (!tail.cached) {
+        // Nothing held of it (a sender's day file): what is known of it moves on at once.
+        // Its append descriptor is lent out to this append; a patch's is let go.
+        m_openPatches.close(path);
+        m_parts.cache->grownUncached(path, watch, after ? *after : Stamp{});
+        return;
     } else {
         m_parts.cache->invalidate(path);
     }

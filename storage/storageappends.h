@@ -78,8 +78,9 @@ public:
     // A record's write to a kept file (framed by frame() from the path's name under the
     // journal's folder): made durable by that journal, the file itself synced at the
     // journal's checkpoint. false: synced as any other write.
+    // frame appends the records to the journal's waiting ones.
     bool journalWrite(const QString &path, const SharedFd &kept, quint64 device, quint64 inode, bool created,
-                      const std::function<QByteArray(const QByteArray &name)> &frame);
+                      const std::function<void(const QByteArray &name, QByteArray &into)> &frame);
     // The layer rewrites or removes path: no journalled append comes back onto it.
     void dropAppendRecords(const QString &path);
     // The tick's turn of the append journals; afterRound: their round has run.
@@ -128,6 +129,7 @@ private:
         Entry *known = nullptr;
         Encoding encoding = Encoding::Cp1251;
         char last = '\n';
+        bool cached = false; // the layer holds bytes of path, of this version or not
     };
     AppendTail appendTail(const QString &path, AppendFile &file);
     // What an append wrote: the first piece (kept for the cache when it is the only one).

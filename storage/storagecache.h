@@ -69,6 +69,13 @@ public:
     void forgetKnown(const QString &path);
     // Files the layer itself last wrote owner-only, until anything else is seen of them.
     void rememberOwnerOnly(const QString &path, bool ownerOnly);
+    // invalidate() then the watch's remember() of a file the layer holds no bytes of and
+    // has just grown itself: the same, with fewer look-ups.
+    void grownUncached(const QString &path, int watch, const Stamp &stamp)
+    {
+        m_ownerOnly.remove(path);
+        m_watch.rememberAnew(path, watch, true, stamp);
+    }
     bool knownOwnerOnly(const QString &path) const { return m_ownerOnly.contains(path); }
 
     FileCache &files() { return m_cache; }

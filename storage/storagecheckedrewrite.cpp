@@ -367,12 +367,11 @@ Storage::Patched StorageRewrites::patch(const QString &path, const Stamp &given,
         after && result && watch >= 0 && (m_parts.rounds->staging() || m_parts.rounds->inRecordWork()) &&
         written <= AppendJournal::MaxRecordBytes &&
         m_parts.appends->journalWrite(
-            path, shared, after->device, after->inode, false, [&](const QByteArray &name) {
-                QByteArray records;
+            path, shared, after->device, after->inode, false, [&](const QByteArray &name, QByteArray &into) {
                 for (const auto &[start, end] : std::as_const(covered))
-                    records += AppendJournal::patchFrame(name, start, before.sliced(start, end - start),
-                                                         result->sliced(start, end - start));
-                return records;
+                    AppendJournal::patchFrameInto(into, name, start,
+                                                  QByteArrayView(before).sliced(start, end - start),
+                                                  QByteArrayView(*result).sliced(start, end - start));
             });
     if (journalled) {
         // Synced at the journal's checkpoint.

@@ -105,8 +105,10 @@ void StorageRounds::tick()
         return;
     ++m_ticks;
     writeAgainLater();
-    // Yesterday's day files and the like: closed once they stop growing.
-    m_parts.appends->closeIdle(m_ticks);
+    // Yesterday's day files and the like: closed once they stop growing (a minute's
+    // ticks); looked for every eighth tick, not through thousands of them every second.
+    if (m_ticks % 8 == 0)
+        m_parts.appends->closeIdle(m_ticks);
     m_staging = true;
     flushPending([this](NewestFirstJournal &journal) { journal.tick(m_tickMs, m_nextTick); });
     m_parts.appends->tickAppendJournals(m_nextTick);

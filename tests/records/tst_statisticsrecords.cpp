@@ -5,6 +5,7 @@
 #include "core/cp1251.h"
 #include "records/messagerecords.h"
 #include "records/statisticsrecords.h"
+#include "storage/fileio.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 #include "support/badlinereport.h"
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sys/stat.h>
 
 class tst_StatisticsRecords : public QObject
@@ -48,6 +50,8 @@ private slots:
     void ownAppendsAreNoNews();
     void counterWrittenInPlace_data();
     void counterWrittenInPlace();
+    void counterGrowsWithoutSyncsOfItsOwn_data();
+    void counterGrowsWithoutSyncsOfItsOwn();
     void timeOfArrivalInEveryRecord();
 
 private:
@@ -354,7 +358,7 @@ void tst_StatisticsRecords::counterWrittenInPlace_data()
     QTest::newRow("no file, next second") << QByteArray("-") << "" << QByteArray(" 2 \r\n") << true;
     QTest::newRow("a restart") << QByteArray(" 5 \r\n") << "restart" << QByteArray(" 7 \r\n") << true;
     QTest::newRow("a hand edit") << QByteArray(" 5 \r\n") << "edit" << QByteArray(" 41 \r\n") << true;
-    QTest::newRow("one digit more") << QByteArray(" 8 \r\n") << "" << QByteArray(" 10 \r\n") << false;
+    QTest::newRow("one digit more") << QByteArray(" 8 \r\n") << "" << QByteArray(" 10 \r\n") << true;
     QTest::newRow("bare digits") << QByteArray("7") << "" << QByteArray(" 9 \r\n") << true;
 }
 
@@ -395,6 +399,70 @@ void tst_StatisticsRecords::counterWrittenInPlace()
     QCOMPARE(inode() == first, inPlace);
     QCOMPARE(StatisticsRecords::requestCount(QStringLiteral("10.12.2026")),
              QString::fromLatin1(after.trimmed()));
+}
+
+void tst_StatisticsRecords::counterGrowsWithoutSyncsOfItsOwn_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<int>("messages");
+    QTest::addColumn<QByteArray>("after");
+    QTest::newRow("the same width") << QByteArray(" 7 \r\n") << 2 << QByteArray(" 9 \r\n");
+    QTest::newRow("one digit more") << QByteArray(" 8 \r\n") << 2 << QByteArray(" 10 \r\n");
+    QTest::newRow("two digits more") << QByteArray(" 9 \r\n") << 91 << QByteArray(" 100 \r\n");
+}
+
+void tst_StatisticsRecords::counterGrowsWithoutSyncsOfItsOwn()
+{
+    // The counter announces nothing: a number one digit longer is written in place with
+    // the second's other records, synced with them later; it makes no new file and asks
+    // the device for nothing of its own.
+    QFETCH(QByteArray, before);
+    QFETCH(int, messages);
+    QFETCH(QByteArray, after);
+    Storage &storage = Storage::instance();
+    storage.setJournalFolder(m_home->path());
+    storage.setTickInterval(100);
+    const QString counter = m_home->filePath(QStringLiteral("\\Статистика\\10.12.2026\\Обращения.txt"));
+    QVERIFY(QDir().mkpath(QFileInfo(counter).path()));
+    {
+        QFile disk(counter);
+        QVERIFY(disk.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(disk.write(before), before.size());
+    }
+    const auto inode = [&] {
+        struct stat st
+        {
+        };
+        return ::stat(QFile::encodeName(counter).constData(), &st) == 0 ? quint64(st.st_ino) : 0;
+    };
+    const quint64 first = inode();
+    std::mutex lock;
+    QStringList own;
+    FileIo::setCallRecorder([&](FileIo::Call call, const QString &path) {
+        if (QFileInfo(path).fileName().startsWith(QStringLiteral("Обращения"))) {
+            const std::lock_guard<std::mutex> held(lock);
+            own.append(QString::number(int(call)) + QLatin1Char(' ') + path);
+        }
+    });
+    for (int i = 0; i < messages; ++i)
+        record(QString::number(100 + i), QStringLiteral("раз"));
+    const auto onDisk = [&] {
+        QFile disk(counter);
+        return disk.open(QIODevice::ReadOnly) ? disk.readAll() : QByteArray();
+    };
+    // In the page cache within the tick: a killed process loses none of it.
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(), after, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking(), 30000);
+    FileIo::setCallRecorder(nullptr);
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        QVERIFY2(own.isEmpty(), qPrintable(own.join(QStringLiteral("; "))));
+    }
+    QCOMPARE(inode(), first);
+    QCOMPARE(StatisticsRecords::requestCount(QStringLiteral("10.12.2026")),
+             QString::fromLatin1(after.trimmed()));
+    storage.flushAll();
+    QCOMPARE(onDisk(), after);
 }
 
 void tst_StatisticsRecords::timeOfArrivalInEveryRecord()
