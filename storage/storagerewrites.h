@@ -217,9 +217,11 @@ private:
     // Writes the job's new file and puts it in place (on whichever thread runs it); its
     // files and names join round.
     static void place(WorkerRewrite &job, SyncRound &round);
-    // place() for a removal, over the version from (unset: whatever is there).
-    static void unlinkOver(WorkerRewrite &job, const std::optional<std::optional<Stamp>> &from,
-                           const std::optional<QByteArray> &base);
+    // place() for a removal, over the version from (unset: whatever is there); the file
+    // removed stays open in replacedFd, for late writes.
+    static AtomicWrite::Outcome unlinkOver(const QString &path,
+                                           const std::optional<std::optional<Stamp>> &from, QString *reason,
+                                           int *replacedFd, qint64 *replacedFrom);
     // What a removal's outcome leaves the layer holding; false when the disk refused it.
     bool applyRemoval(const WorkerJob &job, AtomicWrite::Outcome outcome, bool later);
     // The last rewrite of path still under way on the worker; nullptr when none.

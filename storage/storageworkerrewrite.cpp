@@ -163,15 +163,15 @@ void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
             FileStamp::of(job.path) == *from)
             base = std::move(bytes);
     }
-    if (job.remove)
-        return unlinkOver(job, from, base);
     // A folder it goes into that is not there yet is made here, each a new name above it.
     QStringList newFolders;
-    if (!FileIo::makeParent(job.path, &reason, &newFolders))
+    if (!job.remove && !FileIo::makeParent(job.path, &reason, &newFolders))
         outcome = AtomicWrite::Outcome::Failed;
     for (const QString &folder : std::as_const(newFolders))
         round.addFolderOf(folder);
-    if (reason.isEmpty())
+    if (job.remove)
+        outcome = unlinkOver(job.path, from, &reason, &replacedFd, &replacedFrom);
+    else if (reason.isEmpty())
         outcome =
             from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
                                           &replacedFd, &round, &replacedFrom)
@@ -205,42 +205,30 @@ void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
     job.placedSignal.notify_all();
 }
 
-void StorageRewrites::unlinkOver(WorkerRewrite &job, const std::optional<std::optional<Stamp>> &from,
-                                 const std::optional<QByteArray> &base)
+AtomicWrite::Outcome StorageRewrites::unlinkOver(const QString &path,
+                                                 const std::optional<std::optional<Stamp>> &from,
+                                                 QString *reason, int *replacedFd, qint64 *replacedFrom)
 {
     AtomicWrite::Outcome outcome = AtomicWrite::Outcome::Written;
-    QString reason;
-    int replacedFd = -1;
-    qint64 replacedFrom = 0;
-    const QByteArray native = FileIo::nativePath(job.path);
+    const QByteArray native = FileIo::nativePath(path);
     // Checked: only the version it was made over goes; another program's stays. Nothing
     // there (or no plain file) is as asked.
-    if (const std::optional<Stamp> now = FileStamp::of(job.path); now && from && now != *from) {
+    if (const std::optional<Stamp> now = FileStamp::of(path); now && from && now != *from) {
         outcome = AtomicWrite::Outcome::Stale;
     } else if (now) {
         // Kept open past the removal: what is appended to it after the look is not lost.
-        replacedFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        replacedFrom = now->size;
-        const bool refused = StorageParts::removalRefused(job.path);
+        *replacedFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        *replacedFrom = now->size;
+        const bool refused = StorageParts::removalRefused(path);
         if (refused || FileIo::unlinkFile(native.constData()) != 0) {
-            reason = refused ? QStringLiteral("Permission denied") : FileIo::errnoText(errno);
+            *reason = refused ? QStringLiteral("Permission denied") : FileIo::errnoText(errno);
             outcome = AtomicWrite::Outcome::Failed;
-            if (replacedFd >= 0)
-                ::close(replacedFd);
-            replacedFd = -1;
+            if (*replacedFd >= 0)
+                ::close(*replacedFd);
+            *replacedFd = -1;
         }
     }
-    {
-        const std::lock_guard<std::mutex> lock(job.lock);
-        job.outcome = outcome;
-        job.reason = reason;
-        job.replacedFd = replacedFd;
-        job.replacedFrom = replacedFrom;
-        job.usedFrom = from;
-        job.usedBase = base;
-        job.state = WorkerRewrite::Placed;
-    }
-    job.placedSignal.notify_all();
+    return outcome;
 }
 
 bool StorageRewrites::removalPending(const QString &path) const
