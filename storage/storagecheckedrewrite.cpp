@@ -61,7 +61,8 @@ StorageRewrites::Written StorageRewrites::makeRewrite(const QString &path, const
     std::optional<Stamp> settledFrom;
     if (!m_onWorker.empty()) {
         if (WorkerJob pending = latestOnWorker(path);
-            pending && onWorker && (!from || *from == std::optional<Stamp>(pending->viewStamp))) {
+            pending && onWorker &&
+            (!from || *from == std::optional<Stamp>(pending->viewStamp) || (pending->remove && !*from))) {
             overJob = std::move(pending);
         } else if (pending && onWorker && from) {
             // Made from a version older than what the layer holds: read again (the view),
@@ -402,6 +403,8 @@ StorageRewrites::Written StorageRewrites::removeOver(const QString &path, const 
 StorageRewrites::Written StorageRewrites::removeNow(const QString &path, const std::optional<Stamp> &read)
 {
     m_parts.appends->runDeferred(path);
+    if (const std::optional<Written> removed = removeOnWorker(path, &read))
+        return *removed;
     const std::optional<Stamp> given = settledVersion(path, read);
     // Made over a staged rewrite's view: that rewrite never reaches the disk, and the file
     // goes if it is still the version the rewrite was made over.

@@ -38,6 +38,8 @@ StorageCache::StorageCache(const StorageParts::Context &parts)
 StorageCache::Found StorageCache::lookup(const QString &path)
 {
     m_parts.appends->runDeferred(path);
+    if (m_parts.rewrites->removalPending(path))
+        return {nullptr, ReadState::Missing};
     if (Entry *staged = m_parts.rewrites->stagedView(path))
         return {staged, ReadState::Readable};
     const Found file = lookupFile(path);
@@ -114,6 +116,8 @@ bool StorageCache::stillValid(const Entry &entry)
 
 std::optional<StorageCache::Stamp> StorageCache::knownStamp(const QString &path)
 {
+    if (m_parts.rewrites->removalPending(path))
+        return std::nullopt;
     if (const std::optional<Stamp> view = m_parts.rewrites->viewStamp(path))
         return view;
     m_watch.checkUnlessDelivered();
@@ -358,6 +362,8 @@ const QStringList &StorageCache::linesOf(const QString &path, Entry &entry)
 bool StorageCache::isFile(const QString &path)
 {
     m_parts.appends->runDeferred(path);
+    if (m_parts.rewrites->removalPending(path))
+        return false;
     if (m_parts.rewrites->isStaged(path))
         return true;
     if (m_parts.appends->hasUnfolded(path))

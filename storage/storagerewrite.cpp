@@ -68,6 +68,8 @@ bool StorageRewrites::holdsAlready(const QString &path, const QByteArray &bytes,
 bool Storage::remove(const QString &path)
 {
     m_appends->runDeferred(path);
+    if (const std::optional<Written> removed = m_rewrites->removeOnWorker(path, nullptr))
+        return removed->ok;
     m_rewrites->settleOnWorker(path);
     m_rewrites->settleStaged(path);
     m_cache->invalidate(path);

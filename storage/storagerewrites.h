@@ -50,6 +50,13 @@ public:
     // See Storage::patch(), removeOver() and watchReplaced().
     Storage::Patched patch(const QString &path, const Stamp &from, const QList<Storage::Piece> &pieces);
     Written removeOver(const QString &path, const std::optional<Stamp> &from);
+    // A removal in a turn of a running event loop, unlinked on the sync worker as the first
+    // step of the turn's round: readers find the file gone at once, and its outcome fails
+    // the turn's replies when the disk refused it. read: the version it goes over (nullptr:
+    // whatever is there). nullopt: not one for the worker, made here.
+    std::optional<Written> removeOnWorker(const QString &path, const std::optional<Stamp> *read);
+    // A removal of path is under way on the worker: readers find no file.
+    bool removalPending(const QString &path) const;
     void watchReplaced(const QString &path, int fd, qint64 size);
     // Takes in what was written to the replaced files of path (every path when empty);
     // ageing: a tick passed, and files watched long enough are let go.
@@ -105,6 +112,7 @@ public:
         QString path;
         QByteArray bytes;
         bool ownerOnly = false;
+        bool remove = false; // the file is unlinked, not rewritten
         int watch = -1;
         // A checked rewrite: the version it goes over (nullopt: no file was there).
         std::optional<std::optional<Stamp>> from;
@@ -205,10 +213,17 @@ private:
     bool rewritesOnWorker() const;
     Written rewriteOnWorker(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
                             bool ownerOnly, const Settled &settled, const QStringList &newNames, int watch,
-                            WorkerJob after);
+                            WorkerJob after, bool remove = false);
     // Writes the job's new file and puts it in place (on whichever thread runs it); its
     // files and names join round.
     static void place(WorkerRewrite &job, SyncRound &round);
+    // place() for a removal, over the version from (unset: whatever is there); the file
+    // removed stays open in replacedFd, for late writes.
+    static AtomicWrite::Outcome unlinkOver(const QString &path,
+                                           const std::optional<std::optional<Stamp>> &from, QString *reason,
+                                           int *replacedFd, qint64 *replacedFrom);
+    // What a removal's outcome leaves the layer holding; false when the disk refused it.
+    bool applyRemoval(const WorkerJob &job, AtomicWrite::Outcome outcome, bool later);
     // The last rewrite of path still under way on the worker; nullptr when none.
     WorkerJob latestOnWorker(const QString &path) const;
     // The rewrites of path under way are put in place; a version given that is their view

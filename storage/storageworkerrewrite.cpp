@@ -1,6 +1,7 @@
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/storage.h"
+#include "storage/storageappends.h"
 #include "storage/storagecache.h"
 #include "storage/storageparts.h"
 #include "storage/storagerewrites.h"
@@ -8,10 +9,15 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QThread>
 
+#include <cerrno>
+
+#include <fcntl.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 // The rewrites a turn of the event loop makes, written and renamed on the sync worker:
 // the loop never waits on the disk's journal for a name, a new file or a link, and reads
@@ -66,11 +72,12 @@ std::optional<StorageRewrites::Stamp> StorageRewrites::settledVersion(const QStr
 StorageRewrites::Written StorageRewrites::rewriteOnWorker(const QString &path, const QByteArray &bytes,
                                                           const std::optional<Stamp> *from, bool ownerOnly,
                                                           const Settled &settled, const QStringList &newNames,
-                                                          int watch, WorkerJob after)
+                                                          int watch, WorkerJob after, bool remove)
 {
     auto job = std::make_shared<WorkerRewrite>();
     job->path = path;
     job->bytes = bytes;
+    job->remove = remove;
     job->ownerOnly = ownerOnly;
     job->watch = watch;
     job->settled = settled;
@@ -109,7 +116,7 @@ StorageRewrites::Written StorageRewrites::rewriteOnWorker(const QString &path, c
     m_onWorker.push_back(job);
     m_turnJobs.push_back(job);
     m_parts.cache->fresh().advance(path);
-    m_parts.cache->watch().expectOwn(watch, path, IN_MOVED_TO);
+    m_parts.cache->watch().expectOwn(watch, path, remove ? IN_DELETE : IN_MOVED_TO);
     SyncRound part;
     part.beforeData([job](SyncRound &round) {
         int queued = WorkerRewrite::Queued;
@@ -136,7 +143,10 @@ void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
     // it was made over (its bytes are in this one's).
     if (const WorkerRewrite *before = job.after.get(); before && from) {
         const std::lock_guard<std::mutex> lock(job.after->lock);
-        if (before->outcome == AtomicWrite::Outcome::Written && before->placed) {
+        if (before->remove && before->outcome == AtomicWrite::Outcome::Written) {
+            from = std::optional<Stamp>(); // it goes where no file is now
+            base = QByteArray();
+        } else if (before->outcome == AtomicWrite::Outcome::Written && before->placed) {
             from = before->placed;
             base = before->bytes;
         } else {
@@ -155,11 +165,13 @@ void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
     }
     // A folder it goes into that is not there yet is made here, each a new name above it.
     QStringList newFolders;
-    if (!FileIo::makeParent(job.path, &reason, &newFolders))
+    if (!job.remove && !FileIo::makeParent(job.path, &reason, &newFolders))
         outcome = AtomicWrite::Outcome::Failed;
     for (const QString &folder : std::as_const(newFolders))
         round.addFolderOf(folder);
-    if (reason.isEmpty())
+    if (job.remove)
+        outcome = unlinkOver(job.path, from, &reason, &replacedFd, &replacedFrom);
+    else if (reason.isEmpty())
         outcome =
             from ? AtomicWrite::writeFrom(job.path, job.bytes, job.ownerOnly, *from, &written, &reason,
                                           &replacedFd, &round, &replacedFrom)
@@ -191,6 +203,117 @@ void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
         job.state = WorkerRewrite::Placed;
     }
     job.placedSignal.notify_all();
+}
+
+AtomicWrite::Outcome StorageRewrites::unlinkOver(const QString &path,
+                                                 const std::optional<std::optional<Stamp>> &from,
+                                                 QString *reason, int *replacedFd, qint64 *replacedFrom)
+{
+    AtomicWrite::Outcome outcome = AtomicWrite::Outcome::Written;
+    const QByteArray native = FileIo::nativePath(path);
+    // Checked: only the version it was made over goes; another program's stays. Nothing
+    // there (or no plain file) is as asked.
+    if (const std::optional<Stamp> now = FileStamp::of(path); now && from && now != *from) {
+        outcome = AtomicWrite::Outcome::Stale;
+    } else if (now) {
+        // Kept open past the removal: what is appended to it after the look is not lost.
+        *replacedFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        *replacedFrom = now->size;
+        const bool refused = StorageParts::removalRefused(path);
+        if (refused || FileIo::unlinkFile(native.constData()) != 0) {
+            *reason = refused ? QStringLiteral("Permission denied") : FileIo::errnoText(errno);
+            outcome = AtomicWrite::Outcome::Failed;
+            if (*replacedFd >= 0)
+                ::close(*replacedFd);
+            *replacedFd = -1;
+        }
+    }
+    return outcome;
+}
+
+bool StorageRewrites::removalPending(const QString &path) const
+{
+    if (m_onWorker.empty())
+        return false;
+    const WorkerJob job = latestOnWorker(path);
+    return job && job->remove;
+}
+
+std::optional<StorageRewrites::Written> StorageRewrites::removeOnWorker(const QString &path,
+                                                                        const std::optional<Stamp> *read)
+{
+    // A staged record's rewrite of it is put in place first, as before (the tick's own
+    // order); so is every removal outside a running event loop.
+    if (!rewritesOnWorker() || findStaged(path))
+        return std::nullopt;
+    const WorkerJob pending = m_onWorker.empty() ? nullptr : latestOnWorker(path);
+    if (pending && pending->remove) {
+        // Already going: a version read before it is older than what readers are given.
+        if (read && *read)
+            return changedSinceRead(path);
+        return Written{true, false, {}};
+    }
+    std::optional<Stamp> from;
+    if (read) {
+        if (pending && *read != std::optional<Stamp>(pending->viewStamp))
+            return changedSinceRead(path); // read again: the view is newer
+        if (!pending) {
+            takeLateWrites(path, false);
+            from = *read && (*read)->isOwn() ? m_parts.cache->onDisk(path, **read) : *read;
+            if (FileStamp::of(path) != from) {
+                m_parts.cache->invalidate(path);
+                return Written{false, true, {}};
+            }
+            if (!from)
+                return Written{true, false, {}};
+        }
+    } else if (!pending && !FileStamp::of(path)) {
+        return std::nullopt; // nothing of the layer's to go: the caller's own answer
+    }
+    // Refused before anything is handed over: the caller keeps what it would have taken.
+    const QString folder = QFileInfo(path).absolutePath();
+    const bool refused = StorageParts::removalRefused(path);
+    if (refused || ::access(FileIo::nativePath(folder).constData(), W_OK | X_OK) != 0) {
+        const QString reason = refused ? QStringLiteral("Permission denied") : FileIo::errnoText(errno);
+        m_parts.reports->report(StorageProblem::Remove, path, reason);
+        return Written{false, false, QStringLiteral("%1 cannot be deleted").arg(path)};
+    }
+    // The cache keeps what it holds until the outcome: the bytes a merge would start from.
+    m_parts.appends->dropAppendRecords(path);
+    m_parts.appends->dropUnfolded(path); // lines not folded yet go with the file
+    const std::optional<Stamp> *over = read ? (pending ? read : &from) : nullptr;
+    // A rewrite still queued that it takes the place of: its writer hears with this one.
+    return toldSuperseded(path, rewriteOnWorker(path, QByteArray(), over, false, {}, {},
+                                                m_parts.cache->watch().watchFolderOf(path), pending, true));
+}
+
+bool StorageRewrites::applyRemoval(const WorkerJob &job, AtomicWrite::Outcome outcome, bool later)
+{
+    m_parts.cache->invalidate(job->path);
+    switch (outcome) {
+    case AtomicWrite::Outcome::Written:
+        m_parts.reports->resolved(StorageProblem::Remove, job->path);
+        if (!later) {
+            FolderWatch &watch = m_parts.cache->watch();
+            watch.remember(job->path, watch.watchFolderOf(job->path), false, Stamp{});
+        }
+        return true;
+    case AtomicWrite::Outcome::Stale: {
+        // Another program changed it since it was read: his lines stay, the ones it
+        // removed go (see mergeStale()).
+        if (later)
+            return true;
+        Staged staged;
+        staged.path = job->path;
+        staged.baseBytes = job->usedBase;
+        mergeStale(staged);
+        return true;
+    }
+    case AtomicWrite::Outcome::Failed:
+        m_parts.reports->report(StorageProblem::Remove, job->path, job->reason);
+        return false;
+    }
+    return true;
 }
 
 void StorageRewrites::settleOnWorker(const QString &path)
@@ -241,6 +364,12 @@ bool StorageRewrites::applyWorkerRewrite(const WorkerJob &job)
     if (job->replacedFd >= 0)
         watchReplaced(job->path, job->replacedFd, job->replacedFrom);
     bool ok = true;
+    if (job->remove) {
+        ok = applyRemoval(job, outcome, later);
+        if (job->settled)
+            job->settled(outcome);
+        return ok;
+    }
     switch (outcome) {
     case AtomicWrite::Outcome::Written:
         m_parts.cache->watch().expectOwn(job->watch, job->path, IN_MOVED_TO);

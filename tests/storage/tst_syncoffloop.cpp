@@ -22,6 +22,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -173,6 +174,8 @@ private slots:
     void tickChangesNoNameOnTheLoop_data();
     void tickChangesNoNameOnTheLoop();
     void foldedJournalGoesAfterTheLogsNameIsDurable();
+    void removalOnTheWorker_data();
+    void removalOnTheWorker();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -1099,10 +1102,9 @@ void tst_SyncOffLoop::tickChangesNoNameOnTheLoop()
                              60000);
     QCOMPARE(onDisk(path(file)), expected);
     QVERIFY(calls.count(FileIo::Call(call)) >= 1);
-    // Still made on the loop: the tick's staged renames, the fold's new file and rename,
-    // a removal's unlink.
-    if (QByteArrayView(QTest::currentDataTag()) != "a new folder")
-        QEXPECT_FAIL("", "still made on the event loop", Continue);
+    // Still made on the loop: the tick's staged renames, the fold's new file and rename.
+    QEXPECT_FAIL("a record's staged rewrite", "still made on the event loop", Continue);
+    QEXPECT_FAIL("a fold", "still made on the event loop", Continue);
     QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
 }
 
@@ -1144,6 +1146,74 @@ void tst_SyncOffLoop::foldedJournalGoesAfterTheLogsNameIsDurable()
         tidied = first(FileIo::Call::Rename, journal, 0);
     QVERIFY(tidied >= 0);
     QVERIFY2(tidied > folder, qPrintable(QStringLiteral("%1 <= %2").arg(tidied).arg(folder)));
+}
+
+void tst_SyncOffLoop::removalOnTheWorker_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QByteArray>("operators"); // written behind the layer's back once asked
+    QTest::addColumn<bool>("refused");         // the worker's unlink is refused
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("removed") << false << QByteArray() << false << QByteArray("<missing>") << true;
+    QTest::newRow("checked, removed") << true << QByteArray() << false << QByteArray("<missing>") << true;
+    QTest::newRow("refused by the disk")
+        << false << QByteArray() << true << QByteArray("a\r\nb\r\n") << false;
+    QTest::newRow("changed by the operator meanwhile")
+        << true << QByteArray("a\r\nb\r\nmine\r\n") << false << QByteArray("mine\r\n") << true;
+}
+
+// A removal in a turn of the running loop is unlinked by the sync worker as the first step
+// of the turn's round: the loop finds the file gone at once, the reply waits for it and hears
+// when the disk refused it, and an operator's edit that came in between keeps his lines.
+void tst_SyncOffLoop::removalOnTheWorker()
+{
+    QFETCH(bool, checked);
+    QFETCH(QByteArray, operators);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, expected);
+    QFETCH(bool, kept);
+    Storage &storage = Storage::instance();
+    const QString file = path(Notes);
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("a\r\nb\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    const auto allow = qScopeGuard([] { Storage::setRemovalRefusedForTest({}); });
+
+    const SyncCalls calls;
+    quint64 mark = 0;
+    DiskEdits::inLoop([&] {
+        const Storage::WriterScope writer(QStringLiteral("111"));
+        if (checked) {
+            const Storage::Read read = storage.read(file);
+            QVERIFY(storage.removeOver(file, read.version).ok);
+        } else {
+            QVERIFY(TextFile::remove(Notes));
+        }
+        mark = Storage::writtenMarkFor(QStringLiteral("111"));
+        // Gone for the loop at once; still on the disk until the worker's step.
+        QVERIFY(!TextFile::exists(Notes));
+        QCOMPARE(storage.read(file).state, Storage::ReadState::Missing);
+        QVERIFY(!storage.knownStamp(file));
+        QVERIFY(QFileInfo::exists(file));
+        if (!operators.isEmpty())
+            DiskEdits::writeOnDisk(file, operators);
+        if (refused)
+            Storage::setRemovalRefusedForTest([file](const QString &one) { return one == file; });
+    });
+    QVERIFY(mark > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= mark, 30000);
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QCOMPARE(Storage::notKept(mark), !kept);
+    QCOMPARE(onDisk(file), expected);
+    QCOMPARE(TextFile::exists(Notes), expected != "<missing>");
+    if (expected != "<missing>")
+        QCOMPARE(TextFile::readBytes(Notes), expected);
+    if (expected == "<missing>")
+        QVERIFY(calls.count(FileIo::Call::Unlink) >= 1);
+    // The merge's rewrite is made by the round's continuation, which runs outside a running
+    // loop here (the wait's own event processing): only the removal's own calls are counted.
+    if (operators.isEmpty())
+        QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)
