@@ -138,7 +138,9 @@ QString kindLine(const QString &body)
 
 AnswerKind kindOf(const QString &body)
 {
-    const QString line = kindLine(body);
+    // Looked at for every answer: the first line is compared where it stands.
+    const qsizetype end = body.indexOf(CrLf);
+    const QStringView line = end < 0 ? QStringView(body) : QStringView(body).left(end);
     if (line == FileKind)
         return AnswerKind::File;
     if (line == DownloadKind)

@@ -64,7 +64,8 @@ void MessageIntake::receive(const IncomingMessage &message)
     state.slot = message.slot;
     state.senderUin = message.sender;
     state.messageText = message.text;
-    state.receivedAt = Clock::instance().now();
+    // Shown to the second only: the local time is worked out once a second.
+    state.receivedAt = Clock::instance().thisSecond();
     // What the stages write for this message is the sender's: his reply waits for it.
     const TextFile::WriterScope writer(state.senderUin);
     m_chain.run(state);
