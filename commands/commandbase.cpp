@@ -141,6 +141,9 @@ AnswerKind kindOf(const QString &body)
     // Looked at for every answer: the first line is compared where it stands.
     const qsizetype end = body.indexOf(CrLf);
     const QStringView line = end < 0 ? QStringView(body) : QStringView(body).left(end);
+    // Every kind's name is quoted: a plain text answer needs no comparison.
+    if (!line.startsWith(QLatin1Char('\'')))
+        return AnswerKind::Text;
     if (line == FileKind)
         return AnswerKind::File;
     if (line == DownloadKind)

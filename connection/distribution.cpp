@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcDistribution, "korvane.distribution", QtInfoMsg)
 
@@ -160,10 +161,12 @@ struct BotDistribution::ActivityList
         if (it == rows.cend())
             return false;
         bool changed = false;
+        std::optional<bool> ascii; // asked once, only of a line that changes in place
         const auto set = [&](qsizetype row) {
-            if (lines.at(row) != line) {
-                if (row < offsets.size() && lines.at(row).size() == line.size() &&
-                    TextEncoding::isAscii(line))
+            const QString &old = lines.at(row);
+            if (old != line) {
+                if (row < offsets.size() && old.size() == line.size() &&
+                    (ascii ? *ascii : *(ascii = TextEncoding::isAscii(line))))
                     patched.insert(row);
                 else
                     reshaped = true;
@@ -172,6 +175,9 @@ struct BotDistribution::ActivityList
             }
         };
         set(*it);
+        // Most numbers have one line: no second look-up for them.
+        if (moreRows.isEmpty())
+            return changed;
         if (const auto more = moreRows.constFind(uin); more != moreRows.cend()) {
             for (const qsizetype row : *more)
                 set(row);

@@ -385,8 +385,8 @@ StageOutcome AnswerEngine::stageCommonAnswer(MessageState &state)
     QString common;
     if (const std::optional<CommandBase::RecordSpan> span =
             CommandBase::find(text, state.messageText, m_options.upperCase)) {
-        const std::optional<QString> answer = answerFromBody(
-            state, recordBody(text, *span), Source::Common, CommandBase::CommonGroup, span->name);
+        const std::optional<QString> answer = answerFromBody(state, recordBody(text, *span), Source::Common,
+                                                             CommandBase::CommonGroup, span->name);
         if (!answer)
             return StageOutcome::Stop;
         common = *answer;

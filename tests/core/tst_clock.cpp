@@ -57,9 +57,12 @@ void TestClock::localSecondKeyedBySecond_data()
     QTest::addColumn<QList<qint64>>("reads");
     // Local midnight, so the day changes between two reads a millisecond apart.
     const qint64 midnight = QDateTime(QDate(2026, 12, 14), QTime(0, 0)).toMSecsSinceEpoch();
-    QTest::newRow("one second, many reads") << QList<qint64>{midnight + 5000, midnight + 5001, midnight + 5999};
-    QTest::newRow("the next second at once") << QList<qint64>{midnight + 5999, midnight + 6000, midnight + 5999};
-    QTest::newRow("a day change at once") << QList<qint64>{midnight - 1, midnight, midnight - 1000, midnight + 1};
+    QTest::newRow("one second, many reads")
+        << QList<qint64>{midnight + 5000, midnight + 5001, midnight + 5999};
+    QTest::newRow("the next second at once")
+        << QList<qint64>{midnight + 5999, midnight + 6000, midnight + 5999};
+    QTest::newRow("a day change at once")
+        << QList<qint64>{midnight - 1, midnight, midnight - 1000, midnight + 1};
     QTest::newRow("back and forth") << QList<qint64>{midnight + 86'400'000, midnight, midnight + 86'400'000};
 }
 
