@@ -76,8 +76,19 @@ bool assigns(QStringView line, int slot, QStringView uin)
 QString activityLine(const QString &uin, const QDateTime &at)
 {
     const QDateTime when = at.isValid() ? at : Clock::instance().now();
-    return uin % QLatin1Char(' ') % DateTexts::dateText(when.date()) % QLatin1Char(' ') %
-           DateTexts::timeText(when.time());
+    // The date and time after the number, made once a second: every message of the
+    // second shares them.
+    thread_local QDate lastDate;
+    thread_local int lastSecond = -1;
+    thread_local QString stamp;
+    const QDate date = when.date();
+    const int second = when.time().msecsSinceStartOfDay() / 1000;
+    if (second != lastSecond || date != lastDate) {
+        stamp = QLatin1Char(' ') % DateTexts::dateText(date) % QLatin1Char(' ') % DateTexts::timeText(when.time());
+        lastDate = date;
+        lastSecond = second;
+    }
+    return uin % stamp;
 }
 
 // Drops the lines drop says yes to, over the version read (the operator may edit the
