@@ -84,7 +84,8 @@ QString activityLine(const QString &uin, const QDateTime &at)
     const QDate date = when.date();
     const int second = when.time().msecsSinceStartOfDay() / 1000;
     if (second != lastSecond || date != lastDate) {
-        stamp = QLatin1Char(' ') % DateTexts::dateText(date) % QLatin1Char(' ') % DateTexts::timeText(when.time());
+        stamp = QLatin1Char(' ') % DateTexts::dateText(date) % QLatin1Char(' ') %
+                DateTexts::timeText(when.time());
         lastDate = date;
         lastSecond = second;
     }
