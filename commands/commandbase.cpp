@@ -138,7 +138,12 @@ QString kindLine(const QString &body)
 
 AnswerKind kindOf(const QString &body)
 {
-    const QString line = kindLine(body);
+    // Looked at for every answer. Every kind's name is quoted: a plain text answer needs
+    // no look for its first line's end; a kind's line is compared where it stands.
+    if (!body.startsWith(QLatin1Char('\'')))
+        return AnswerKind::Text;
+    const qsizetype end = body.indexOf(CrLf);
+    const QStringView line = end < 0 ? QStringView(body) : QStringView(body).left(end);
     if (line == FileKind)
         return AnswerKind::File;
     if (line == DownloadKind)

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcDistribution, "korvane.distribution", QtInfoMsg)
 
@@ -75,8 +76,20 @@ bool assigns(QStringView line, int slot, QStringView uin)
 QString activityLine(const QString &uin, const QDateTime &at)
 {
     const QDateTime when = at.isValid() ? at : Clock::instance().now();
-    return uin % QLatin1Char(' ') % DateTexts::dateText(when.date()) % QLatin1Char(' ') %
-           DateTexts::timeText(when.time());
+    // The date and time after the number, made once a second: every message of the
+    // second shares them.
+    thread_local QDate lastDate;
+    thread_local int lastSecond = -1;
+    thread_local QString stamp;
+    const QDate date = when.date();
+    const int second = when.time().msecsSinceStartOfDay() / 1000;
+    if (second != lastSecond || date != lastDate) {
+        stamp = QLatin1Char(' ') % DateTexts::dateText(date) % QLatin1Char(' ') %
+                DateTexts::timeText(when.time());
+        lastDate = date;
+        lastSecond = second;
+    }
+    return uin % stamp;
 }
 
 // Drops the lines drop says yes to, over the version read (the operator may edit the
@@ -160,10 +173,12 @@ struct BotDistribution::ActivityList
         if (it == rows.cend())
             return false;
         bool changed = false;
+        std::optional<bool> ascii; // asked once, only of a line that changes in place
         const auto set = [&](qsizetype row) {
-            if (lines.at(row) != line) {
-                if (row < offsets.size() && lines.at(row).size() == line.size() &&
-                    TextEncoding::isAscii(line))
+            const QString &old = lines.at(row);
+            if (old != line) {
+                if (row < offsets.size() && old.size() == line.size() &&
+                    (ascii ? *ascii : *(ascii = TextEncoding::isAscii(line))))
                     patched.insert(row);
                 else
                     reshaped = true;
@@ -172,6 +187,9 @@ struct BotDistribution::ActivityList
             }
         };
         set(*it);
+        // Most numbers have one line: no second look-up for them.
+        if (moreRows.isEmpty())
+            return changed;
         if (const auto more = moreRows.constFind(uin); more != moreRows.cend()) {
             for (const qsizetype row : *more)
                 set(row);

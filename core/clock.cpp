@@ -26,6 +26,24 @@ QDateTime SystemClock::now() const
     return QDateTime::fromMSecsSinceEpoch(TimeScale::msecsSinceEpoch());
 }
 
+QDateTime SystemClock::thisSecond() const
+{
+    // One a thread: the sync worker may read the clock too.
+    thread_local LocalSecond second;
+    return second.at(TimeScale::msecsSinceEpoch());
+}
+
+QDateTime LocalSecond::at(qint64 msecsSinceEpoch)
+{
+    const qint64 second = msecsSinceEpoch >= 0 ? msecsSinceEpoch / 1000 : (msecsSinceEpoch - 999) / 1000;
+    if (!m_known || second != m_second) {
+        m_local = QDateTime::fromMSecsSinceEpoch(second * 1000);
+        m_second = second;
+        m_known = true;
+    }
+    return m_local;
+}
+
 qint64 SystemClock::msecsSinceEpoch() const
 {
     return TimeScale::msecsSinceEpoch();

@@ -15,6 +15,9 @@ public:
     virtual QDateTime now() const = 0;
     QDate today() const { return now().date(); }
     QTime time() const { return now().time(); }
+    // Local time, of the whole second at least: what a text to the second shows (a
+    // message's arrival). The system clock works the local time out once a second.
+    virtual QDateTime thisSecond() const { return now(); }
     // Milliseconds since the epoch (UTC), for ages and intervals: no local time needed.
     virtual qint64 msecsSinceEpoch() const { return now().toMSecsSinceEpoch(); }
     // Milliseconds of a clock that never steps, for how long something waited: a change of
@@ -27,11 +30,26 @@ public:
     static void setInstance(Clock *clock);
 };
 
+// The local time of an instant's whole second, worked out once a second: a read within
+// the second it last worked out costs a division. A new second (a day's change or the
+// zone's with it) is worked out at its first read.
+class LocalSecond
+{
+public:
+    QDateTime at(qint64 msecsSinceEpoch);
+
+private:
+    qint64 m_second = 0;
+    bool m_known = false;
+    QDateTime m_local;
+};
+
 // QDateTime::currentDateTime(), on the program's time scale (core/timescale.h).
 class SystemClock : public Clock
 {
 public:
     QDateTime now() const override;
+    QDateTime thisSecond() const override;
     qint64 msecsSinceEpoch() const override;
     qint64 steadyMs() const override;
 

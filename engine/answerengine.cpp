@@ -352,7 +352,7 @@ StageOutcome AnswerEngine::stageGroupAnswer(MessageState &state)
         CommandBase::find(text, state.messageText, m_options.upperCase);
     if (!span)
         return StageOutcome::Continue;
-    const std::optional<QString> body = CommandBase::bodyOf(text, *span);
+    const std::optional<QString> body = recordBody(text, *span);
     if (VbValues::upperCase(CommandBase::kindLine(*body)) == BotInformation::Request) {
         state.replyText = BotInformation::answer();
         return StageOutcome::SendNow;
@@ -385,14 +385,24 @@ StageOutcome AnswerEngine::stageCommonAnswer(MessageState &state)
     QString common;
     if (const std::optional<CommandBase::RecordSpan> span =
             CommandBase::find(text, state.messageText, m_options.upperCase)) {
-        const std::optional<QString> answer = answerFromBody(
-            state, CommandBase::bodyOf(text, *span), Source::Common, CommandBase::CommonGroup, span->name);
+        const std::optional<QString> answer = answerFromBody(state, recordBody(text, *span), Source::Common,
+                                                             CommandBase::CommonGroup, span->name);
         if (!answer)
             return StageOutcome::Stop;
         common = *answer;
     }
     combine(state, common, m_options.joint);
     return StageOutcome::Continue;
+}
+
+QString AnswerEngine::recordBody(const QString &text, const CommandBase::RecordSpan &span)
+{
+    KeptBody &kept = m_keptBody;
+    if (kept.bodyStart == span.bodyStart && kept.bodyEnd == span.bodyEnd && !text.isEmpty() &&
+        text.isSharedWith(kept.text))
+        return kept.body;
+    kept = {text, span.bodyStart, span.bodyEnd, CommandBase::bodyOf(text, span)};
+    return kept.body;
 }
 
 void AnswerEngine::combine(MessageState &state, const QString &commonAnswer, bool joint)

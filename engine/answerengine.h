@@ -1,5 +1,6 @@
 #pragma once
 
+#include "commands/commandbase.h"
 #include "commands/commandsettings.h"
 #include "engine/answersender.h"
 #include "pipeline/messagestage.h"
@@ -157,6 +158,19 @@ private:
     StageOutcome stageUnknownCommand(MessageState &state);
     StageOutcome stageSignature(MessageState &state);
     StageOutcome stageAnswerTimer(MessageState &state);
+
+    // The body of the record at span in a group's text: kept while the text is that very
+    // version (the storage layer hands out one shared text while a file is unchanged), so
+    // the same record asked again is not copied out again.
+    QString recordBody(const QString &text, const CommandBase::RecordSpan &span);
+    struct KeptBody
+    {
+        QString text; // held, so its buffer is not another text's while kept
+        qsizetype bodyStart = -1;
+        qsizetype bodyEnd = -1;
+        QString body;
+    };
+    KeptBody m_keptBody;
 
     // The answer of a record body; nullopt when a deferred answer was started.
     // name: the record's own name; group: its group, whose users' additions to a random

@@ -9,6 +9,7 @@
 MessageIntake::MessageIntake(IcqSession &session, OwnNumberBook book)
     : m_session(session)
     , m_ownNumberBook(std::move(book))
+    , m_sessionAlive(&session)
     , m_ownNumbersStage([this](MessageState &state) { return dropOwnNumber(state); })
     , m_emptyTextStage([](MessageState &state) {
         return state.messageText.isEmpty() ? StageOutcome::Stop : StageOutcome::Continue;
@@ -17,8 +18,11 @@ MessageIntake::MessageIntake(IcqSession &session, OwnNumberBook book)
     , m_banCheckStage([this](MessageState &state) { return runBanCheck(state); })
 {
     setStages({});
-    m_received = QObject::connect(&session, &IcqSession::messageReceived, &session,
-                                  [this](const IncomingMessage &message) { receive(message); });
+    // Called directly by the session; a second intake on it listens as anyone else does.
+    m_readsDirectly = session.setMessageReader([this](const IncomingMessage &message) { receive(message); });
+    if (!m_readsDirectly)
+        m_received = QObject::connect(&session, &IcqSession::messageReceived, &session,
+                                      [this](const IncomingMessage &message) { receive(message); });
     m_loginStarted = QObject::connect(&session, &IcqSession::loginStarted, &session,
                                       [this](const QString &number) { noteLogin(number); });
 }
@@ -26,6 +30,8 @@ MessageIntake::MessageIntake(IcqSession &session, OwnNumberBook book)
 MessageIntake::~MessageIntake()
 {
     QObject::disconnect(m_received);
+    if (m_readsDirectly && m_sessionAlive)
+        m_sessionAlive->setMessageReader({});
     QObject::disconnect(m_loginStarted);
     if (m_ownNumberBook.forgetLogin) {
         for (const QString &number : std::as_const(m_ownNumbers))
@@ -64,7 +70,8 @@ void MessageIntake::receive(const IncomingMessage &message)
     state.slot = message.slot;
     state.senderUin = message.sender;
     state.messageText = message.text;
-    state.receivedAt = Clock::instance().now();
+    // Shown to the second only: the local time is worked out once a second.
+    state.receivedAt = Clock::instance().thisSecond();
     // What the stages write for this message is the sender's: his reply waits for it.
     const TextFile::WriterScope writer(state.senderUin);
     m_chain.run(state);

@@ -4,6 +4,7 @@
 #include "pipeline/stagechain.h"
 
 #include <QMetaObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 
@@ -82,6 +83,8 @@ private:
     IcqSession &m_session;
     IntakeStages m_stages;
     OwnNumberBook m_ownNumberBook;
+    QPointer<IcqSession> m_sessionAlive;
+    bool m_readsDirectly = false; // the session's message reader, else a listener
     QMetaObject::Connection m_received;
     QMetaObject::Connection m_loginStarted;
     // The numbers noted as the bot's own.

@@ -488,6 +488,13 @@ void logMessage(const MessageState &state)
         folder = ProgramFolder::generation();
         log = {TextFile::filePath(Records::MessageLogPath)};
     }
-    const QString line = TextFile::entryLines(Records::logLine(state)) % QLatin1StringView("\r\n");
-    TextFile::prependLine(log, Cp1251::encode(line), TextFile::Option::OwnerOnly);
+    // Encoded straight into the bytes that go to the file, the line end after it.
+    const QString line = TextFile::entryLines(Records::logLine(state));
+    QByteArray bytes(line.size() + 2, Qt::Uninitialized);
+    char *const out = bytes.data();
+    const qsizetype n = Cp1251::encodeInto(line, out);
+    out[n] = '\r';
+    out[n + 1] = '\n';
+    bytes.truncate(n + 2);
+    TextFile::prependLine(log, bytes, TextFile::Option::OwnerOnly);
 }

@@ -176,6 +176,11 @@ public:
     // Set by the owner before the first log-in.
     // Runs once per sign-on, between the set-status request and client-ready.
     void setPostLoginHook(std::function<void(int slot)> hook) { m_postLogin = std::move(hook); }
+    // The reader every incoming message goes to first, called directly (the intake), then
+    // messageReceived() to whoever else listens. One at a time: false when another is
+    // set. An empty reader removes it.
+    using MessageReader = std::function<void(const IncomingMessage &message)>;
+    bool setMessageReader(MessageReader reader);
 
 signals:
     void traced(const QString &line);
@@ -238,4 +243,5 @@ private:
     HandOver m_handOver;
 
     std::function<void(int)> m_postLogin;
+    MessageReader m_messageReader;
 };

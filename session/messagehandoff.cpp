@@ -4,6 +4,7 @@
 #include "session/packetreader.h"
 
 #include <QLoggingCategory>
+#include <QPointer>
 
 #include <algorithm>
 
@@ -27,6 +28,23 @@ void IcqSession::readMessage(int slot, const SnacView &snac)
     if (message->text.isEmpty())
         return;
     // The text is decoded once, here; whatever follows reads this.
-    emit messageReceived(IncomingMessage{slot, QString::fromLatin1(message->sender),
-                                         IncomingReader::decodeText(message->text, message->charset)});
+    const IncomingMessage incoming{slot, QString::fromLatin1(message->sender),
+                                   IncomingReader::decodeText(message->text, message->charset)};
+    // The reader is called without a signal's hop: it is on every message's road.
+    if (m_messageReader) {
+        const QPointer<IcqSession> self(this);
+        const MessageReader reader = m_messageReader; // a reader may remove itself
+        reader(incoming);
+        if (!self)
+            return;
+    }
+    emit messageReceived(incoming);
+}
+
+bool IcqSession::setMessageReader(MessageReader reader)
+{
+    if (reader && m_messageReader)
+        return false;
+    m_messageReader = std::move(reader);
+    return true;
 }

@@ -6,6 +6,7 @@
 
 #include <QScopedValueRollback>
 #include <QTimer>
+#include <QVarLengthArray>
 
 #include <vector>
 
@@ -104,8 +105,9 @@ void SessionDrain::drainAll(int budget)
     bool more = true;
     while (budget > 0 && more) {
         more = false;
-        // Slots may be added by a handler: walk a copy of the numbers.
-        std::vector<int> busy;
+        // Slots may be added by a handler: walk a copy of the numbers (on the stack for
+        // the usual few bots: this runs for every chunk).
+        QVarLengthArray<int, 32> busy;
         for (const auto &[number, frames] : m_frames) {
             if (frames->waiting())
                 busy.push_back(number);

@@ -121,6 +121,11 @@ void tst_CommandBase::kinds_data()
     QTest::newRow("random") << "'Случайный ответ'\r\nТип: 2" << AnswerKind::Random;
     QTest::newRow("other case is text") << "'ответ из файла'\r\nf.txt" << AnswerKind::Text;
     QTest::newRow("blank after is text") << "'Ответ из файла' \r\nf.txt" << AnswerKind::Text;
+    QTest::newRow("blank before is text") << " 'Ответ из файла'\r\nf.txt" << AnswerKind::Text;
+    QTest::newRow("kind alone") << "'Случайный ответ'" << AnswerKind::Random;
+    QTest::newRow("quoted text") << "'привет'\r\n'Ответ из файла'" << AnswerKind::Text;
+    QTest::newRow("line break first") << "\r\n'Ответ из файла'" << AnswerKind::Text;
+    QTest::newRow("empty") << "" << AnswerKind::Text;
 }
 
 void tst_CommandBase::kinds()

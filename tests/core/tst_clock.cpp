@@ -12,6 +12,10 @@ private Q_SLOTS:
     void fixedClockStandsStill();
     void fixedClockMoves();
     void instanceReplaced();
+    void localSecondKeyedBySecond_data();
+    void localSecondKeyedBySecond();
+    void systemClockThisSecond();
+    void fixedClockThisSecond();
     void timeZoneSettled_data();
     void timeZoneSettled();
 };
@@ -46,6 +50,49 @@ void TestClock::fixedClockMoves()
     QCOMPARE(clock.today(), QDate(2008, 3, 5));
     clock.set(QDateTime(QDate(2010, 1, 1), QTime(12, 0)));
     QCOMPARE(clock.now(), QDateTime(QDate(2010, 1, 1), QTime(12, 0)));
+}
+
+void TestClock::localSecondKeyedBySecond_data()
+{
+    QTest::addColumn<QList<qint64>>("reads");
+    // Local midnight, so the day changes between two reads a millisecond apart.
+    const qint64 midnight = QDateTime(QDate(2026, 12, 14), QTime(0, 0)).toMSecsSinceEpoch();
+    QTest::newRow("one second, many reads")
+        << QList<qint64>{midnight + 5000, midnight + 5001, midnight + 5999};
+    QTest::newRow("the next second at once")
+        << QList<qint64>{midnight + 5999, midnight + 6000, midnight + 5999};
+    QTest::newRow("a day change at once")
+        << QList<qint64>{midnight - 1, midnight, midnight - 1000, midnight + 1};
+    QTest::newRow("back and forth") << QList<qint64>{midnight + 86'400'000, midnight, midnight + 86'400'000};
+}
+
+void TestClock::localSecondKeyedBySecond()
+{
+    QFETCH(QList<qint64>, reads);
+    LocalSecond second;
+    for (const qint64 ms : std::as_const(reads)) {
+        const qint64 start = ms - (ms % 1000 + 1000) % 1000;
+        // Each read is the local time of its own second, never one kept from another.
+        QCOMPARE(second.at(ms), QDateTime::fromMSecsSinceEpoch(start));
+        QCOMPARE(second.at(ms).timeSpec(), Qt::LocalTime);
+    }
+}
+
+void TestClock::systemClockThisSecond()
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    const QDateTime now = Clock::instance().thisSecond();
+    const QDateTime after = QDateTime::currentDateTime();
+    QCOMPARE(now.time().msec(), 0);
+    QCOMPARE(now.timeSpec(), Qt::LocalTime);
+    QVERIFY(before.addMSecs(-before.time().msec()) <= now && now <= after);
+}
+
+void TestClock::fixedClockThisSecond()
+{
+    // A test's clock gives what it is set to.
+    FixedClock clock(QDateTime(QDate(2008, 3, 5), QTime(23, 59, 59, 250)));
+    QCOMPARE(clock.thisSecond(), clock.now());
 }
 
 void TestClock::instanceReplaced()

@@ -50,6 +50,7 @@ private slots:
     void wholeRoadIsOneChain();
     void ownNumbersNotedAndForgotten();
     void sessionHandsMessagesOn();
+    void everyReaderGetsEachMessageOnce();
 
     void incomingRoad_data();
     void incomingRoad();
@@ -172,6 +173,47 @@ void tst_MessageIntake::sessionHandsMessagesOn()
     QCOMPARE(processed.first().senderUin, QStringLiteral("4242"));
     QCOMPARE(processed.first().messageText, QStringLiteral("Привет"));
     m_intake->setStages({});
+}
+
+// The intake is called straight from the session; a second intake on the same session and
+// any listener of messageReceived() still get each message once, whichever goes first.
+void tst_MessageIntake::everyReaderGetsEachMessageOnce()
+{
+    QStringList met;
+    FunctionStage first([&](MessageState &state) {
+        met.append("first " + state.messageText);
+        return StageOutcome::Stop;
+    });
+    FunctionStage second([&](MessageState &state) {
+        met.append("second " + state.messageText);
+        return StageOutcome::Stop;
+    });
+    m_intake->setStages({.processMessage = &first});
+    auto other = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
+    other->setStages({.processMessage = &second});
+    QStringList heard;
+    connect(m_session.get(), &IcqSession::messageReceived, this,
+            [&](const IncomingMessage &message) { heard.append(message.text); });
+
+    m_session->dispatchFrame(2, serverSnac(4, 7, incomingMessage("4242", "one")));
+    met.sort();
+    QCOMPARE(met, QStringList({"first one", "second one"}));
+    QCOMPARE(heard, QStringList{"one"});
+
+    // Either intake may go first; the other keeps reading.
+    m_intake.reset();
+    m_session->dispatchFrame(2, serverSnac(4, 7, incomingMessage("4242", "two")));
+    QCOMPARE(met.last(), QStringLiteral("second two"));
+    QCOMPARE(met.size(), 3);
+    m_intake = std::make_unique<MessageIntake>(*m_session, programOwnNumbers());
+    m_intake->setStages({.processMessage = &first});
+    other.reset();
+    m_session->dispatchFrame(2, serverSnac(4, 7, incomingMessage("4242", "three")));
+    QCOMPARE(met.last(), QStringLiteral("first three"));
+    QCOMPARE(met.size(), 4);
+    QCOMPARE(heard, QStringList({"one", "two", "three"}));
+    m_intake->setStages({});
+    disconnect(m_session.get(), &IcqSession::messageReceived, this, nullptr);
 }
 
 void tst_MessageIntake::incomingRoad_data()
