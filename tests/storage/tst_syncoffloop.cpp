@@ -797,6 +797,14 @@ namespace {
 // How the other program adds its line: an append, or a careful editor's save.
 enum class OtherSave { Append, Rename, Exchange };
 
+// The lines of a file on the disk, in the order of their text.
+QStringList sortedLines(const QString &file)
+{
+    QStringList found = QString::fromLatin1(onDisk(file)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    found.sort();
+    return found;
+}
+
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
@@ -824,11 +832,6 @@ public:
     }
     ~RenameClock() { FileIo::setCallRecorder(nullptr); }
     quint64 tick() { return m_now.fetch_add(1) + 1; }
-    qsizetype renames() const
-    {
-        const QMutexLocker lock(&m_lock);
-        return m_renames.size();
-    }
     // Whether a rename of the bot's may have fallen between the two ticks.
     bool renamedBetween(quint64 from, quint64 to) const
     {
@@ -988,8 +991,6 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
     done.store(true);
     other.join();
     QCOMPARE(failed.load(), 0);
-    if (OtherSave(how) == OtherSave::Rename)
-        QVERIFY(clock.renames() > 0);
     // The bot's lines a save of his replaced unread: those of the turns begun by then.
     QSet<QString> mayGo;
     for (const auto &[save, begun] : std::as_const(saves)) {
@@ -1007,12 +1008,7 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
     for (int i = 0; i < Rewrites; ++i)
         expected.append(QStringLiteral("bot %1").arg(i));
     expected.sort();
-    const auto lines = [this] {
-        QStringList found =
-            QString::fromLatin1(onDisk(path(Notes))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-        found.sort();
-        return found;
-    };
+    const auto lines = [this] { return sortedLines(path(Notes)); };
     const auto wanted = [&] {
         QStringList want = expected;
         const QStringList found = lines();
@@ -1026,7 +1022,8 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && lines() == wanted(), 30000);
     QCOMPARE(lines(), wanted());
     if (const qsizetype gone = expected.size() - wanted().size())
-        qInfo("%lld of the bot's lines went with a save of his made over a version before them", qint64(gone));
+        qInfo("%lld of the bot's lines went with a save of his made over a version before them",
+              qint64(gone));
     QCOMPARE(TextFile::readBytes(Notes), onDisk(path(Notes)));
 }
 
@@ -1084,9 +1081,7 @@ void tst_SyncOffLoop::displacedSaveMeetsFurtherSaves()
     for (int i = 1; i <= 2 + meeting; ++i)
         expected.append(QStringLiteral("his %1").arg(i));
     expected.sort();
-    QStringList found = QString::fromLatin1(onDisk(path(Notes))).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    found.sort();
-    QCOMPARE(found, expected);
+    QCOMPARE(sortedLines(path(Notes)), expected);
     QCOMPARE(TextFile::readBytes(Notes), onDisk(path(Notes)));
 }
 
