@@ -946,8 +946,9 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites_data()
 // worker at its own moment: none of his lines and none of the bot's is lost, and none is
 // there twice. But for one case: an editor that looks at the file and then renames its
 // save over it, when the bot's rename falls between the two, replaces the bot's version
-// with what it read: the bot's lines it did not read may go with that save (it was his to
-// make; the bot finds a version of his and keeps it).
+// with what it read: the lines it did not read may go with that save (the bot's, or one
+// of his own the bot was putting back on; the save was his to make, and the bot finds a
+// version of his and keeps it).
 void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
 {
     QFETCH(int, how);
@@ -961,7 +962,13 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
     std::atomic<int> appended{0};
     std::atomic<int> failed{0};
     RenameClock clock(name);
-    QList<std::pair<RenameSave, int>> saves; // with the bot's turns begun by its rename
+    struct Save
+    {
+        RenameSave save;
+        int begun = 0; // the bot's turns begun by its rename
+        int line = 0;  // his line it added
+    };
+    QList<Save> saves;
     // Two lines for each turn of the bot's, at moments of his own.
     std::thread other([&] {
         while (!done.load() || appended.load() < 2 * turns.load()) {
@@ -974,7 +981,7 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
             if (!otherAdds(name, line, OtherSave(how), &clock, &saved))
                 failed.fetch_add(1);
             if (saved.renamed != 0)
-                saves.append({saved, turns.load() + 1});
+                saves.append({saved, turns.load() + 1, appended.load()});
             appended.fetch_add(1);
         }
     });
@@ -991,16 +998,21 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
     done.store(true);
     other.join();
     QCOMPARE(failed.load(), 0);
-    // The bot's lines a save of his replaced unread: those of the turns begun by then.
+    // The lines a save of his replaced unread: the bot's of the turns begun by then, and
+    // his own made before it.
     QSet<QString> mayGo;
-    for (const auto &[save, begun] : std::as_const(saves)) {
-        if (!clock.renamedBetween(save.looked, save.renamed))
+    for (const Save &one : std::as_const(saves)) {
+        if (!clock.renamedBetween(one.save.looked, one.save.renamed))
             continue;
-        const QStringList read = QString::fromLatin1(save.read).split(QStringLiteral("\r\n"));
-        for (int i = 0; i < std::min(begun, Rewrites); ++i) {
-            if (!read.contains(QStringLiteral("bot %1").arg(i)))
-                mayGo.insert(QStringLiteral("bot %1").arg(i));
-        }
+        const QStringList read = QString::fromLatin1(one.save.read).split(QStringLiteral("\r\n"));
+        const auto unread = [&](const QString &line) {
+            if (!read.contains(line))
+                mayGo.insert(line);
+        };
+        for (int i = 0; i < std::min(one.begun, Rewrites); ++i)
+            unread(QStringLiteral("bot %1").arg(i));
+        for (int i = 0; i < one.line; ++i)
+            unread(QStringLiteral("op %1").arg(i));
     }
     QStringList expected{QStringLiteral("old")};
     for (int i = 0; i < appended.load(); ++i)
@@ -1022,8 +1034,7 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && lines() == wanted(), 30000);
     QCOMPARE(lines(), wanted());
     if (const qsizetype gone = expected.size() - wanted().size())
-        qInfo("%lld of the bot's lines went with a save of his made over a version before them",
-              qint64(gone));
+        qInfo("%lld lines went with a save of his made over a version before them", qint64(gone));
     QCOMPARE(TextFile::readBytes(Notes), onDisk(path(Notes)));
 }
 
