@@ -324,8 +324,9 @@ void keepDisplaced(const QByteArray &temp, const QByteArray &base, const QByteAr
         };
         if (!readFile(target, there, &st) || !S_ISREG(st.st_mode))
             break;
-        // Once an attempt's file stood in the name, a save made over it holds his change.
-        if (attempt > 0 && holdsChange(base, displaced, target))
+        // A save of his made over the displaced one (or over an attempt's file, once it
+        // stood in the name) holds his change already.
+        if (holdsChange(base, displaced, target))
             break;
         const std::optional<QByteArray> merged = LineMerge::apply(base, displaced, there);
         if (!merged || *merged == there)

@@ -1040,18 +1040,23 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
 
 void tst_SyncOffLoop::displacedSaveMeetsFurtherSaves_data()
 {
-    QTest::addColumn<int>("meeting"); // his saves that land as his displaced one is put back on
-    QTest::newRow("one more save") << 1;
-    QTest::newRow("three more saves") << 3;
+    QTest::addColumn<int>("meeting");        // his saves that land as his displaced one is put back on
+    QTest::addColumn<bool>("overDisplaced"); // his second save made over the displaced one
+    QTest::newRow("one more save") << 1 << false;
+    QTest::newRow("three more saves") << 3 << false;
+    QTest::newRow("a save made over the displaced one") << 0 << true;
 }
 
 // His save lands just before the worker's rename, which takes it out of the name, and
 // another of his lands over the bot's new file before the worker looks again: the line of
 // the save taken out goes onto his newest version, also when yet more of his saves land
-// each time the worker makes that version anew.
+// each time the worker makes that version anew. Where his second save was made over the
+// displaced one (read before the rename, renamed after it), that line is in it already and
+// is not put on twice.
 void tst_SyncOffLoop::displacedSaveMeetsFurtherSaves()
 {
     QFETCH(int, meeting);
+    QFETCH(bool, overDisplaced);
     Storage &storage = Storage::instance();
     QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
@@ -1068,13 +1073,25 @@ void tst_SyncOffLoop::displacedSaveMeetsFurtherSaves()
         if (!editorSaves(name, "his " + QByteArray::number(n) + "\r\n", false))
             failed.fetch_add(1);
     };
+    // As an editor that read his first save, looked, and renames only now.
+    const auto saveOverDisplaced = [&] {
+        saves.fetch_add(1);
+        const QByteArray temp = name + ".editor-save";
+        const QByteArray bytes = "old\r\nhis 1\r\nhis 2\r\n";
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        const bool written = fd >= 0 && ::write(fd, bytes.constData(), bytes.size()) == bytes.size();
+        if (fd >= 0)
+            ::close(fd);
+        if (!written || ::rename(temp.constData(), name.constData()) != 0)
+            failed.fetch_add(1);
+    };
     FileIo::setCallRecorder([&](FileIo::Call call, const QString &) {
         if (QThread::currentThread() == loopThread)
             return;
         if (call == FileIo::Call::Link && !linked.exchange(true))
             save();
         else if (call == FileIo::Call::Rename && linked.load() && !renamed.exchange(true))
-            save();
+            overDisplaced ? saveOverDisplaced() : save();
         else if (call == FileIo::Call::MakeTemp && renamed.load() && saves.load() < 2 + meeting)
             save();
     });
