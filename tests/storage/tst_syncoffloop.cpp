@@ -1031,7 +1031,17 @@ void tst_SyncOffLoop::operatorAppendsWhileTheBotRewrites()
         return want;
     };
     // His late lines into a version the bot replaced are taken in by the bot's next turns.
-    QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && lines() == wanted(), 30000);
+    // Should it fail: which lines are missing, and which are there but not wanted (or twice).
+    const auto difference = [&] {
+        QStringList found = lines();
+        QStringList missing;
+        for (const QString &line : wanted()) {
+            if (!found.removeOne(line))
+                missing.append(line);
+        }
+        return QStringLiteral("missing: %1; not wanted: %2").arg(missing.join(u','), found.join(u','));
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(settled(storage) && lines() == wanted(), qPrintable(difference()), 30000);
     QCOMPARE(lines(), wanted());
     if (const qsizetype gone = expected.size() - wanted().size())
         qInfo("%lld lines went with a save of his made over a version before them", qint64(gone));
