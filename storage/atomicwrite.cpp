@@ -290,29 +290,6 @@ bool readFile(const QByteArray &path, QByteArray &out, struct stat *st = nullptr
     return ok;
 }
 
-// The file a rename took out of the name (at temp) was another program's version made
-// over base, his save just before the rename: what it changed goes onto the file there
-// now rather than away (where the change is found; else his version there stands).
-void keepDisplaced(const QByteArray &temp, const QByteArray &base, const QByteArray &target)
-{
-    QByteArray displaced;
-    QByteArray there;
-    struct stat st
-    {
-    };
-    if (!readFile(temp, displaced) || !readFile(target, there, &st) || !S_ISREG(st.st_mode))
-        return;
-    const std::optional<QByteArray> merged = LineMerge::apply(base, displaced, there);
-    if (!merged || *merged == there)
-        return;
-    NewFile again;
-    QString ignored;
-    std::optional<FileStamp> put;
-    const std::optional<FileStamp> version = FileStamp::fromStat(st);
-    if (again.open(QFile::decodeName(target), false, &ignored) && again.write(*merged))
-        (void)again.commit(&version, &put, &ignored);
-}
-
 // Whether the file at target holds the change from base to mine (taken back out of it,
 // the change is found there).
 bool holdsChange(const QByteArray &base, const QByteArray &mine, const QByteArray &target)
@@ -324,6 +301,45 @@ bool holdsChange(const QByteArray &base, const QByteArray &mine, const QByteArra
         return true;
     const std::optional<QByteArray> without = LineMerge::apply(mine, base, now);
     return without && *without != now;
+}
+
+// The file a rename took out of the name (at temp) was another program's version made
+// over base, his save just before the rename: what it changed goes onto the file there
+// now rather than away (where the change is found; else his version there stands). Yet
+// another save of his landing as it is put on is read and put on again; a save that
+// lands in turn within that put is taken care of one level down, a few levels at most.
+void keepDisplaced(const QByteArray &temp, const QByteArray &base, const QByteArray &target)
+{
+    static thread_local int depth = 0;
+    constexpr int MaxDepth = 4;
+    constexpr int MaxAttempts = 16;
+    QByteArray displaced;
+    if (depth >= MaxDepth || !readFile(temp, displaced))
+        return;
+    ++depth;
+    for (int attempt = 0; attempt < MaxAttempts; ++attempt) {
+        QByteArray there;
+        struct stat st
+        {
+        };
+        if (!readFile(target, there, &st) || !S_ISREG(st.st_mode))
+            break;
+        // A save of his made over the displaced one (or over an attempt's file, once it
+        // stood in the name) holds his change already.
+        if (holdsChange(base, displaced, target))
+            break;
+        const std::optional<QByteArray> merged = LineMerge::apply(base, displaced, there);
+        if (!merged || *merged == there)
+            break;
+        NewFile again;
+        QString ignored;
+        std::optional<FileStamp> put;
+        const std::optional<FileStamp> version = FileStamp::fromStat(st);
+        if (!again.open(QFile::decodeName(target), false, &ignored) || !again.write(*merged) ||
+            again.commit(&version, &put, &ignored) != Outcome::Stale)
+            break;
+    }
+    --depth;
 }
 
 } // namespace
