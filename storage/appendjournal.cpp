@@ -520,7 +520,7 @@ bool AppendJournal::drop(QStringView fileName, QString *failure)
     // what was appended to a file moved aside is kept there.
     for (Held &held : m_held) {
         if (held.fileName == fileName)
-            held.dropped = true;
+            held.dropped = m_droppedHeld = true;
     }
     for (Held &held : m_inRound) {
         if (held.fileName == fileName)
@@ -580,7 +580,10 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
 void AppendJournal::droppedToRound(SyncRound &round)
 {
     // A file the layer wrote anew or removed: its records no longer stand, so what was
-    // appended to it is kept by its own sync, now.
+    // appended to it is kept by its own sync, now. Most ticks drop none: thousands of
+    // held day files are not looked through then.
+    if (!std::exchange(m_droppedHeld, false))
+        return;
     for (auto it = m_held.begin(); it != m_held.end();) {
         if (!it->dropped) {
             ++it;
@@ -631,6 +634,7 @@ void AppendJournal::afterRound(bool synced)
     if (!synced) {
         for (const Held &held : std::as_const(m_droppedInRound))
             m_held.insert({held.device, held.inode}, held);
+        m_droppedHeld = m_droppedHeld || !m_droppedInRound.isEmpty();
     }
     m_droppedInRound.clear();
     if (m_checkpointAt < 0) {
@@ -642,8 +646,10 @@ void AppendJournal::afterRound(bool synced)
     const qint64 checkpointAt = std::exchange(m_checkpointAt, -1);
     if (!synced) {
         // Held again: the next checkpoint tries them once more.
-        for (const Held &held : std::as_const(m_inRound))
+        for (const Held &held : std::as_const(m_inRound)) {
             m_held.insert({held.device, held.inode}, held);
+            m_droppedHeld = m_droppedHeld || held.dropped;
+        }
         m_inRound.clear();
         return;
     }

@@ -162,6 +162,7 @@ private:
     QSet<std::pair<quint64, quint64>> m_identified;
     QList<Held> m_inRound;
     QList<Held> m_droppedInRound; // dropped files synced by the round under way
+    bool m_droppedHeld = false;   // m_held may hold dropped files
     int m_heldTicks = 0;
     qint64 m_recordsHeld = 0; // records since the last checkpoint
     bool m_forceCheckpoint = false;

@@ -101,13 +101,16 @@ void OpenAppends::closeAll()
 
 void OpenAppends::closeIdle(quint64 tick, quint64 idleTicks)
 {
-    for (auto it = m_held.begin(); it != m_held.end();) {
-        // An entry whose descriptor never came back (a failed append) goes too.
-        if (!it->fd || tick - it->tick > idleTicks) {
-            m_byUse.erase(it->use);
-            it = m_held.erase(it);
-        } else {
-            ++it;
-        }
+    // The least recently kept come first, and a keep's tick only grows: the idle ones are
+    // found at the front, not by a look through thousands at every tick. An entry whose
+    // descriptor never came back (a failed append) holds none, and goes once it is as old.
+    while (!m_byUse.empty()) {
+        const auto oldest = m_byUse.begin();
+        const auto it = m_held.find(oldest->second);
+        if (it != m_held.end() && tick - it->tick <= idleTicks)
+            break;
+        if (it != m_held.end())
+            m_held.erase(it);
+        m_byUse.erase(oldest);
     }
 }

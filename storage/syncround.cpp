@@ -43,6 +43,8 @@ SyncRound::~SyncRound()
 
 SyncRound::SyncRound(SyncRound &&other) noexcept
     : m_files(std::exchange(other.m_files, {}))
+    , m_fileAt(std::exchange(other.m_fileAt, {}))
+    , m_duplicates(std::exchange(other.m_duplicates, 0))
     , m_folders(std::exchange(other.m_folders, {}))
     , m_afterData(std::exchange(other.m_afterData, {}))
     , m_toClose(std::exchange(other.m_toClose, {}))
@@ -55,6 +57,8 @@ SyncRound &SyncRound::operator=(SyncRound &&other) noexcept
     if (this != &other) {
         close();
         m_files = std::exchange(other.m_files, {});
+        m_fileAt = std::exchange(other.m_fileAt, {});
+        m_duplicates = std::exchange(other.m_duplicates, 0);
         m_folders = std::exchange(other.m_folders, {});
         m_afterData = std::exchange(other.m_afterData, {});
         m_toClose = std::exchange(other.m_toClose, {});
@@ -71,6 +75,8 @@ void SyncRound::close()
             ::close(file.fd);
     }
     m_files.clear();
+    m_fileAt.clear();
+    m_duplicates = 0;
     m_folders.clear();
     m_afterData.clear();
     m_afterNames.clear();
@@ -92,7 +98,16 @@ void SyncRound::add(int fd, qint64 written)
     }
     const int copy = FileIo::withDescriptor([fd] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); });
     if (copy >= 0)
-        m_files.append({copy, 0, 0, written, {}, {}});
+        appendFile({copy, 0, 0, written, {}, {}});
+}
+
+void SyncRound::appendFile(File file)
+{
+    if (file.inode != 0)
+        m_fileAt.insert({file.device, file.inode}, m_files.size());
+    if (file.fd >= 0 && !file.shared)
+        ++m_duplicates;
+    m_files.append(std::move(file));
 }
 
 int SyncRound::maxDuplicates()
@@ -108,20 +123,25 @@ void SyncRound::add(int fd, quint64 device, quint64 inode, qint64 written)
 {
     if (fd < 0)
         return;
-    for (File &file : m_files) {
-        if (file.device == device && file.inode == inode) {
-            file.written = addedUp(file.written, written);
-            return;
+    if (const auto at = m_fileAt.constFind({device, inode}); at != m_fileAt.cend()) {
+        File &file = m_files[*at];
+        file.written = addedUp(file.written, written);
+        return;
+    }
+    if (inode == 0) {
+        // Not known by its inode: only the very same unknown file is one already held.
+        for (File &file : m_files) {
+            if (file.device == device && file.inode == inode) {
+                file.written = addedUp(file.written, written);
+                return;
+            }
         }
     }
-    qsizetype duplicates = 0;
-    for (const File &file : std::as_const(m_files))
-        duplicates += file.fd >= 0 && !file.shared ? 1 : 0;
-    const int copy = duplicates < maxDuplicates()
+    const int copy = m_duplicates < maxDuplicates()
                          ? FileIo::withDescriptor([fd] { return ::fcntl(fd, F_DUPFD_CLOEXEC, 0); })
                          : -1;
     if (copy >= 0) {
-        m_files.append({copy, device, inode, written, {}, {}});
+        appendFile({copy, device, inode, written, {}, {}});
         return;
     }
     // Many files a round, or a low limit: no descriptor is held for it, its name is.
@@ -129,7 +149,7 @@ void SyncRound::add(int fd, quint64 device, quint64 inode, qint64 written)
     const ssize_t size =
         ::readlink(QByteArray("/proc/self/fd/" + QByteArray::number(fd)).constData(), link, sizeof link);
     if (size > 0 && size < ssize_t(sizeof link))
-        m_files.append({-1, device, inode, written, {}, QByteArray(link, size)});
+        appendFile({-1, device, inode, written, {}, QByteArray(link, size)});
 }
 
 void SyncRound::add(const SharedFd &fd, quint64 device, quint64 inode, qint64 written)
@@ -146,15 +166,15 @@ void SyncRound::addPath(const QString &path, quint64 device, quint64 inode)
 
 void SyncRound::added(File file)
 {
-    for (File &mine : m_files) {
-        if (file.inode != 0 && mine.device == file.device && mine.inode == file.inode) {
-            mine.written = addedUp(mine.written, file.written);
-            if (!file.shared && file.fd >= 0)
-                ::close(file.fd);
-            return;
-        }
+    if (const auto at = file.inode != 0 ? m_fileAt.constFind({file.device, file.inode}) : m_fileAt.cend();
+        at != m_fileAt.cend()) {
+        File &mine = m_files[*at];
+        mine.written = addedUp(mine.written, file.written);
+        if (!file.shared && file.fd >= 0)
+            ::close(file.fd);
+        return;
     }
-    m_files.append(std::move(file));
+    appendFile(std::move(file));
 }
 
 void SyncRound::addFolderOf(const QString &path)
@@ -227,6 +247,8 @@ void SyncRound::absorb(SyncRound &&other)
     for (File &file : other.m_files)
         added(std::move(file));
     other.m_files.clear();
+    other.m_fileAt.clear();
+    other.m_duplicates = 0;
     for (const QString &folder : std::as_const(other.m_folders))
         addFolder(folder);
     for (Step &step : other.m_afterData)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -124,6 +125,11 @@ private:
     };
 
     QList<File> m_files;
+    // m_files by device and inode (files known so), and how many of them are the round's
+    // own duplicates: a round of thousands of day files adds each in constant time.
+    QHash<std::pair<quint64, quint64>, qsizetype> m_fileAt;
+    qsizetype m_duplicates = 0;
+    void appendFile(File file);
     QStringList m_folders;
     std::vector<Step> m_afterData;
     // What the last sync() could not make durable.

@@ -8,7 +8,9 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -37,6 +39,7 @@ private slots:
     void answeredAsAsked_data();
     void answeredAsAsked();
     void continuationsKeepTheirOrder();
+    void eachFileHeldOnce();
 };
 
 void tst_SyncWorker::answeredAsAsked_data()
@@ -105,6 +108,48 @@ void tst_SyncWorker::continuationsKeepTheirOrder()
     QTRY_COMPARE_WITH_TIMEOUT(order.size(), 2, 30000);
     QCOMPARE(order, QList<int>({1, 2}));
     QCOMPARE(worker.answers(), quint64(1));
+}
+
+// Thousands of day files in one round, each added more than once (its own descriptor, a
+// duplicate, another round's part): the round holds and syncs each once, and the
+// duplicates beyond its few are synced by their names.
+void tst_SyncWorker::eachFileHeldOnce()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    constexpr int Files = 2000;
+    std::vector<SharedFd> kept;
+    std::vector<std::pair<quint64, quint64>> ids;
+    for (int n = 0; n < Files; ++n) {
+        const int fd = ::open(QFile::encodeName(dir.filePath(QString::number(n))).constData(),
+                              O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, "line\r\n", 6), ssize_t(6));
+        struct stat st
+        {
+        };
+        QCOMPARE(::fstat(fd, &st), 0);
+        kept.push_back(shareFd(fd));
+        ids.emplace_back(quint64(st.st_dev), quint64(st.st_ino));
+    }
+    SyncRound round;
+    SyncRound other;
+    for (int n = 0; n < Files; ++n) {
+        round.add(kept[n], ids[n].first, ids[n].second, 6);
+        round.add(*kept[n], ids[n].first, ids[n].second, 6); // a duplicate of a file held
+        other.add(*kept[n], ids[n].first, ids[n].second, 6);
+        other.addPath(dir.filePath(QString::number(n)), ids[n].first, ids[n].second);
+    }
+    round.absorb(std::move(other));
+    QVERIFY(other.isEmpty());
+    const SyncRound::Parts parts = round.parts();
+    QCOMPARE(parts.files.size(), qsizetype(Files));
+    for (int n = 0; n < Files; ++n)
+        QCOMPARE(parts.files.at(n), ids[n]);
+    QString failure;
+    QVERIFY2(round.sync(&failure), qPrintable(failure));
+    QVERIFY(round.synced(parts, &failure));
+    QVERIFY(round.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_SyncWorker)
