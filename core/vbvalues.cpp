@@ -164,6 +164,9 @@ QString numberText(double value)
 
 QString printForm(double value)
 {
+    // A whole count, the usual case (a counter), needs none of the general form's work.
+    if (value >= 0 && value < 1e9 && value == std::floor(value))
+        return QLatin1Char(' ') + QString::number(qint64(value)) + QLatin1Char(' ');
     QString digits = numberText(std::fabs(value));
     if (digits.startsWith(QLatin1String("0.")))
         digits.remove(0, 1);

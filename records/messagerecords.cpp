@@ -16,7 +16,6 @@
 #include <QVarLengthArray>
 
 #include <algorithm>
-#include <cmath>
 #include <deque>
 #include <optional>
 #include <string_view>
@@ -400,11 +399,7 @@ void flushCounter(const QString &counterPath)
         version = read.version;
     }
     const double total = count + double(added);
-    // A whole count prints as its digits between blanks, as printForm() makes it.
-    const bool whole = total >= 0 && total < 1e9 && total == std::floor(total);
-    const QString text =
-        whole ? QString(QLatin1Char(' ') % QString::number(qint64(total)) % QLatin1String(" \r\n"))
-              : QString(VbValues::printForm(total) + CrLf);
+    const QString text = VbValues::printForm(total) + CrLf;
     last = {};
     // A recent stamp proves the version only while the folder's watch vouches for it.
     // A number that gained digits goes over the old one and on past its end: the counter

@@ -18,15 +18,15 @@ namespace {
 // What a replay reads of a journal: far more than any run's checkpoints let it grow to.
 constexpr qint64 MaxReplayBytes = 256 * 1024 * 1024;
 
-quint32 recordSum(char kind, const QByteArray &name, qint64 offset, const QByteArray &bytes,
-                  const QByteArray &old = {})
+quint32 recordSum(char kind, QByteArrayView name, qint64 offset, QByteArrayView bytes,
+                  QByteArrayView old = {})
 {
     char at[24] = {kind};
     const std::to_chars_result end = std::to_chars(at + 1, at + sizeof at, offset);
     quint32 sum = FileIo::checksum(at, end.ptr - at);
-    sum = FileIo::checksum(name.constData(), name.size(), sum);
-    sum = FileIo::checksum(old.constData(), old.size(), sum);
-    return FileIo::checksum(bytes.constData(), bytes.size(), sum);
+    sum = FileIo::checksum(name.data(), name.size(), sum);
+    sum = FileIo::checksum(old.data(), old.size(), sum);
+    return FileIo::checksum(bytes.data(), bytes.size(), sum);
 }
 
 // A name a record may write to: a file under the folder, not out of it.
@@ -155,13 +155,7 @@ void AppendJournal::writtenInto(QByteArray &out, char kind, const QByteArray &na
     *at++ = ' ';
     at = std::to_chars(at, end, bytes.size()).ptr;
     *at++ = ' ';
-    char sumAt[24] = {kind};
-    const char *sumEnd = std::to_chars(sumAt + 1, sumAt + sizeof sumAt, offset).ptr;
-    quint32 sum = FileIo::checksum(sumAt, sumEnd - sumAt);
-    sum = FileIo::checksum(name.constData(), name.size(), sum);
-    sum = FileIo::checksum(old.data(), old.size(), sum);
-    sum = FileIo::checksum(bytes.data(), bytes.size(), sum);
-    at = std::to_chars(at, end, sum, 16).ptr;
+    at = std::to_chars(at, end, recordSum(kind, name, offset, bytes, old), 16).ptr;
     *at++ = '\n';
     const qsizetype size = (at - head) + name.size() + old.size() + bytes.size();
     if (out.capacity() - out.size() < size)
