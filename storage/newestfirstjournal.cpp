@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <ctime>
 #include <fcntl.h>
 #include <limits>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +45,236 @@ constexpr qint64 FoldStepBytes = 4 * 1024 * 1024;
 quint32 journalChecksum(const char *data, qsizetype size)
 {
     return FileIo::checksum(data, size);
+}
+
+// Reads size bytes at offset; false: fewer were there.
+bool readAt(int fd, qint64 offset, qint64 size, QByteArray &bytes)
+{
+    bytes.resize(size);
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, bytes.data() + got, size_t(size - got), offset + got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += n;
+    }
+    return true;
+}
+
+} // namespace
+
+// Every write of the journal file is made under its lock, and so is the worker's removal
+// or replacement of it after a fold: a line is never appended to a journal the worker has
+// just taken the lines out of. The worker holds it for a removal or a small rewrite (no
+// sync); a line that finds it held leaves with the turn's end.
+struct NewestFirstJournal::Guard
+{
+    std::mutex lock;
+    // Bumped whenever the journal file is removed or replaced: a tidying the worker was
+    // given for an earlier file does nothing.
+    quint64 generation = 0;
+    // The worker removed or replaced it: the loop's descriptor leads to the old one.
+    bool reopen = false;
+};
+
+// A small file's fold made by the sync worker as steps of the round that syncs its marker:
+// the copy before the round's syncs, the rename once the new file and the marker are
+// durable, the journal tidied once the folder is synced. The loop takes the outcome in
+// when it hears of the round, and readers see each line once meanwhile (the new file is
+// known by its inode before it takes the name).
+struct NewestFirstJournal::WorkerFold
+{
+    enum State { Queued, Copying, Copied, Renaming, Renamed, Gone };
+    std::atomic<int> state{Queued};
+    std::mutex lock;
+    std::condition_variable changed;
+
+    // Given by the loop.
+    QString path;
+    QString journalPath;
+    bool ownerOnly = false;
+    QByteArray top; // the folded lines, newest first
+    qint64 lineEnds = 0;
+    std::optional<FileStamp> oldStamp; // the version the marker counted
+    qint64 markerEnd = 0;              // the journal's size after the marker
+    quint64 journalDevice = 0;
+    quint64 journalInode = 0;
+    quint64 generation = 0;
+    std::shared_ptr<Guard> guard;
+
+    // The new file, from its copy to its rename (under lock).
+    std::unique_ptr<AtomicWrite::NewFile> out;
+    std::atomic<quint64> newDevice{0};
+    std::atomic<quint64> newInode{0};
+
+    // The outcome, under lock once the state tells it.
+    AtomicWrite::Outcome outcome = AtomicWrite::Outcome::Failed;
+    QString error;
+    int replacedFd = -1;
+    bool cancelled = false;
+
+    // The journal's tidying: done (or found needless) once tidied is set.
+    std::atomic<bool> tidied{false};
+    bool tidyChanged = false;
+    SyncRound later; // the rewritten journal's sync
+
+    bool adopted = false; // the loop's
+
+    ~WorkerFold()
+    {
+        if (replacedFd >= 0)
+            ::close(replacedFd);
+    }
+    void become(int to)
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            state = to;
+        }
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+using WorkerFold = NewestFirstJournal::WorkerFold;
+
+void giveUp(WorkerFold &job, AtomicWrite::Outcome outcome, const QString &error)
+{
+    {
+        const std::lock_guard<std::mutex> held(job.lock);
+        job.outcome = outcome;
+        job.error = error;
+        job.out.reset();
+        job.state = WorkerFold::Gone;
+    }
+    job.changed.notify_all();
+}
+
+// Before the round's syncs: the new file written (the lines, the old file, the line ends),
+// joining the round, when the file is still the version the marker counted.
+void copyOnWorker(WorkerFold &job, SyncRound &round)
+{
+    int queued = WorkerFold::Queued;
+    if (!job.state.compare_exchange_strong(queued, WorkerFold::Copying))
+        return; // taken back by the loop
+    const QByteArray native = FileIo::nativePath(job.path);
+    const int old = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (old < 0 && errno != ENOENT)
+        return giveUp(job, AtomicWrite::Outcome::Failed, FileIo::errnoText(errno));
+    std::optional<FileStamp> there;
+    QByteArray bytes;
+    struct stat st
+    {
+    };
+    if (old >= 0) {
+        if (::fstat(old, &st) == 0 && S_ISREG(st.st_mode))
+            there = FileStamp::fromStat(st);
+        if (there && there == job.oldStamp && !readAt(old, 0, there->size, bytes))
+            there.reset(); // cut short meanwhile
+        ::close(old);
+    }
+    // Another program changed it since the marker counted it: his version stays, and the
+    // loop folds the lines into it again.
+    if (there != job.oldStamp)
+        return giveUp(job, AtomicWrite::Outcome::Stale, QString());
+    auto out = std::make_unique<AtomicWrite::NewFile>();
+    QString error;
+    bool ok = FileIo::makeParent(job.path, &error) && out->open(job.path, job.ownerOnly, &error) &&
+              out->write(job.top) && out->write(bytes);
+    // The line ends of the rewrites go last.
+    if (ok && job.lineEnds > 0)
+        ok = out->write(QByteArray("\r\n").repeated(job.lineEnds));
+    if (ok)
+        ok = out->finishWriting(&error);
+    if (!ok) {
+        if (error.isEmpty())
+            error = ProblemReports::writeError(out->file(), out->handle());
+        out->cancel();
+        return giveUp(job, AtomicWrite::Outcome::Failed, error);
+    }
+    if (::fstat(out->handle(), &st) == 0) {
+        job.newDevice = quint64(st.st_dev);
+        job.newInode = quint64(st.st_ino);
+    }
+    round.add(out->handle(), job.top.size() + bytes.size() + 2 * job.lineEnds);
+    {
+        const std::lock_guard<std::mutex> held(job.lock);
+        job.out = std::move(out);
+        job.state = WorkerFold::Copied;
+    }
+    job.changed.notify_all();
+}
+
+// Once the new file and the marker are durable: the new file takes the name, looked at
+// just before and after as every checked rewrite is. Not synced here: the round syncs the
+// folder next.
+void renameOnWorker(WorkerFold &job)
+{
+    int copied = WorkerFold::Copied;
+    if (!job.state.compare_exchange_strong(copied, WorkerFold::Renaming))
+        return;
+    job.out->markSynced();
+    std::optional<FileStamp> written;
+    QString error;
+    int replaced = -1;
+    const AtomicWrite::Outcome outcome = job.out->commit(&job.oldStamp, &written, &error, nullptr, &replaced);
+    {
+        const std::lock_guard<std::mutex> held(job.lock);
+        job.outcome = outcome;
+        job.error = error;
+        job.replacedFd = replaced;
+        job.out.reset();
+        job.state = outcome == AtomicWrite::Outcome::Written ? WorkerFold::Renamed : WorkerFold::Gone;
+    }
+    job.changed.notify_all();
+}
+
+// Once the new name is durable: the journal loses the records the file took in. What came
+// after the marker stays (in a journal written anew, synced by a later round); nothing
+// came: the journal goes.
+void tidyOnWorker(WorkerFold &job)
+{
+    if (job.state.load() != WorkerFold::Renamed || job.tidied.load())
+        return;
+    NewestFirstJournal::Guard &guard = *job.guard;
+    {
+        const std::lock_guard<std::mutex> held(guard.lock);
+        const QByteArray native = FileIo::nativePath(job.journalPath);
+        const int fd = guard.generation == job.generation
+                           ? ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)
+                           : -1;
+        struct stat st
+        {
+        };
+        QByteArray rest;
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_dev) == job.journalDevice &&
+            quint64(st.st_ino) == job.journalInode && st.st_size >= job.markerEnd &&
+            readAt(fd, job.markerEnd, st.st_size - job.markerEnd, rest)) {
+            bool changed = false;
+            if (rest.isEmpty()) {
+                changed = FileIo::unlinkFile(native.constData()) == 0 || errno == ENOENT;
+            } else {
+                std::optional<FileStamp> written;
+                QString reason;
+                SyncRound later;
+                changed = AtomicWrite::write(job.journalPath, rest, job.ownerOnly, nullptr, &written, &reason,
+                                             &later) == AtomicWrite::Outcome::Written;
+                if (changed)
+                    job.later = std::move(later);
+            }
+            if (changed) {
+                ++guard.generation;
+                guard.reopen = true;
+                job.tidyChanged = true;
+            }
+        }
+        if (fd >= 0)
+            ::close(fd);
+    }
+    job.tidied = true;
 }
 
 } // namespace
@@ -87,6 +319,7 @@ NewestFirstJournal::NewestFirstJournal(ProblemReports &reports, std::unique_ptr<
     , m_path(std::move(path))
     , m_journalPath(pathFor(m_path))
     , m_ownerOnly(ownerOnly)
+    , m_guard(std::make_shared<Guard>())
 {
     m_sinceFold.start();
     if (QFileInfo(m_journalPath).isFile())
@@ -98,6 +331,15 @@ NewestFirstJournal::~NewestFirstJournal()
     writeGathered();
     if (m_out)
         m_out->cancel();
+    if (m_workerFold) {
+        // Nothing more of it reaches the disk.
+        for (int state : {WorkerFold::Queued, WorkerFold::Copied})
+            m_workerFold->state.compare_exchange_strong(state, WorkerFold::Gone);
+    }
+    {
+        const std::lock_guard<std::mutex> held(m_guard->lock);
+        ++m_guard->generation;
+    }
     closeFd();
 }
 
@@ -107,8 +349,6 @@ void NewestFirstJournal::add(const QByteArray &line)
         prependDirectly(line);
         return;
     }
-    if (!openFd())
-        return prependDirectly(line);
     // The first line of a turn goes to the journal at once, so a lone message costs one
     // write; the later lines of the same turn leave together once its handlers have run.
     // Readers see them at once either way: the lines are held in memory from here.
@@ -122,24 +362,50 @@ void NewestFirstJournal::add(const QByteArray &line)
         return;
     }
     writeGathered();
-    if (!writeRecords(frame(line)))
+    const QByteArray framed = frame(line);
+    switch (appendToJournal(framed, false)) {
+    case Written::NoJournal:
+        return prependDirectly(line);
+    case Written::Refused:
         return;
+    case Written::Busy:
+        // The worker is tidying the journal this moment: the line leaves at the turn's end.
+        if (m_gathered.isEmpty())
+            callAtTurnEnd(&m_turnEnd, [this] { writeGathered(); });
+        m_gathered += framed;
+        ++m_gatheredLines;
+        break;
+    case Written::Done:
+        break;
+    }
     m_writtenTurn = turn;
     taken(line);
 }
 
-bool NewestFirstJournal::writeRecords(const QByteArray &records)
+NewestFirstJournal::Written NewestFirstJournal::appendToJournal(const QByteArray &bytes, bool mayWait,
+                                                                quint64 *generation)
 {
-    if (!FileIo::writeAll(m_fd, records.constData(), records.size())) {
+    std::unique_lock<std::mutex> held(m_guard->lock, std::defer_lock);
+    if (mayWait)
+        held.lock();
+    else if (!held.try_lock())
+        return Written::Busy;
+    if (std::exchange(m_guard->reopen, false))
+        closeFd();
+    if (!openFd())
+        return Written::NoJournal;
+    if (!FileIo::writeAll(m_fd, bytes.constData(), bytes.size())) {
         const int error = errno;
         // A record cut short would hide every record after it.
         ::ftruncate(m_fd, m_journalSize);
         m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(error));
-        return false;
+        return Written::Refused;
     }
-    m_journalSize += records.size();
+    m_journalSize += bytes.size();
+    if (generation)
+        *generation = m_guard->generation;
     m_reports.resolved(StorageProblem::Append, m_journalPath);
-    return true;
+    return Written::Done;
 }
 
 void NewestFirstJournal::writeGathered()
@@ -148,7 +414,7 @@ void NewestFirstJournal::writeGathered()
         return;
     const QByteArray records = std::exchange(m_gathered, {});
     const qsizetype count = std::exchange(m_gatheredLines, 0);
-    if (openFd() && writeRecords(records))
+    if (appendToJournal(records, true) == Written::Done)
         return;
     // Refused: the turn's later lines go, as a line the journal refuses at once goes.
     for (qsizetype i = 0; i < count && !m_records.isEmpty(); ++i) {
@@ -201,25 +467,196 @@ void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
         startBackgroundFold();
         return;
     }
-    // A small file is copied at once; the rename waits for the round's sync, so neither
-    // the marker nor the new file costs a sync of its own.
-    if (!startFold() || !m_out)
-        return;
-    m_awaitingRound = true;
-    step(std::numeric_limits<qint64>::max());
-    if (!m_out) {
-        m_awaitingRound = false;
-        return;
+    // A small file's fold is the round's own: neither the marker nor the new file costs a
+    // sync of its own, nor its name a round of its own.
+    startWorkerFold(round);
+}
+
+bool NewestFirstJournal::startWorkerFold(SyncRound &round)
+{
+    if (m_journalStale)
+        tidyJournal();
+    // The marker counts every record before it.
+    writeGathered();
+    if (m_records.isEmpty() || m_broken)
+        return false;
+    QElapsedTimer cost;
+    cost.start();
+    struct stat st
+    {
+    };
+    const bool exists = ::stat(FileIo::nativePath(m_path).constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        m_reports.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
+        return false;
     }
-    QString error;
-    if (!m_out->finishWriting(&error)) {
-        m_awaitingRound = false;
-        m_out->cancel();
-        failFold(error);
-        return;
+    if (exists && st.st_size == 0) {
+        forgetEmptied(FileStamp::fromStat(st));
+        if (m_records.isEmpty())
+            return false;
     }
+    const qint64 oldSize = exists ? qint64(st.st_size) : 0;
+    const qsizetype count = m_records.size();
+    const qint64 lineEnds = oldSize > 0 ? count : count - 1;
+    qint64 newSize = oldSize + 2 * lineEnds;
+    QByteArray top;
+    top.reserve(m_recordBytes);
+    for (qsizetype i = count - 1; i >= 0; --i) {
+        top += m_records.at(i);
+        newSize += m_records.at(i).size();
+    }
+    auto job = std::make_shared<WorkerFold>();
+    if (appendToJournal('=' + QByteArray::number(newSize) + '\n', true, &job->generation) != Written::Done)
+        return false;
+    m_unsynced = false;
+    job->path = m_path;
+    job->journalPath = m_journalPath;
+    job->ownerOnly = m_ownerOnly;
+    job->top = std::move(top);
+    job->lineEnds = lineEnds;
+    if (exists)
+        job->oldStamp = FileStamp::fromStat(st);
+    job->markerEnd = m_journalSize;
+    job->journalDevice = m_device;
+    job->journalInode = m_inode;
+    job->guard = m_guard;
+    m_workerFold = job;
+    m_foldCount = count;
     addTo(round);
-    round.add(m_out->handle());
+    round.beforeData([job](SyncRound &joined) { copyOnWorker(*job, joined); });
+    addRenameSteps(job, round);
+    m_foldCostMs = cost.elapsed();
+    return true;
+}
+
+void NewestFirstJournal::addRenameSteps(const std::shared_ptr<WorkerFold> &job, SyncRound &round)
+{
+    round.afterData([job] { renameOnWorker(*job); });
+    round.addFolderOf(job->path);
+    round.afterNames([job] { tidyOnWorker(*job); });
+}
+
+void NewestFirstJournal::takeInWorkerFold(bool synced, bool settling)
+{
+    const std::shared_ptr<WorkerFold> job = m_workerFold;
+    const int state = job->state.load();
+    if (state == WorkerFold::Queued || state == WorkerFold::Copying || state == WorkerFold::Renaming)
+        return; // its round has not run yet
+    if (state == WorkerFold::Copied) {
+        // A sync of the round was refused before the rename: the next round syncs the new
+        // file and the marker again, the old version staying in place until then.
+        if (!synced) {
+            SyncRound again;
+            addTo(again);
+            {
+                const std::lock_guard<std::mutex> held(job->lock);
+                if (job->out)
+                    again.add(job->out->handle());
+            }
+            addRenameSteps(job, again);
+            m_files->syncLater(std::move(again));
+        }
+        return;
+    }
+    if (!job->adopted) {
+        job->adopted = true;
+        AtomicWrite::Outcome outcome;
+        QString error;
+        int replaced = -1;
+        bool cancelled = false;
+        {
+            const std::lock_guard<std::mutex> held(job->lock);
+            outcome = job->outcome;
+            error = job->error;
+            replaced = std::exchange(job->replacedFd, -1);
+            cancelled = job->cancelled;
+        }
+        if (state == WorkerFold::Gone) {
+            m_workerFold.reset();
+            if (cancelled) {
+                // Its marker goes with the journal's next tidying.
+                m_foldCount = 0;
+                m_journalStale = true;
+                return;
+            }
+            // Someone changed the file meanwhile (his version stays), or the disk refused:
+            // the marker goes, and a later tick folds into what is there.
+            failFold(error, outcome == AtomicWrite::Outcome::Failed);
+            return;
+        }
+        if (replaced >= 0 && job->oldStamp)
+            m_files->replaced(m_path, replaced, job->oldStamp->size);
+        else if (replaced >= 0)
+            ::close(replaced);
+        m_files->changed(m_path);
+        m_reports.resolved(StorageProblem::Write, m_path);
+        for (qsizetype i = 0; i < m_foldCount; ++i)
+            m_recordBytes -= m_records.at(i).size();
+        m_records.remove(0, m_foldCount);
+        m_addedNs.remove(0, m_foldCount);
+        m_foldCount = 0;
+        ++m_version;
+        // Until the worker tidies it, its marker tells which records the file holds.
+        m_journalStale = true;
+        m_sinceFold.restart();
+    }
+    if (job->tidied.load()) {
+        m_workerFold.reset();
+        if (job->tidyChanged) {
+            m_journalStale = false;
+            m_files->syncLater(std::move(job->later));
+            const std::lock_guard<std::mutex> held(m_guard->lock);
+            if (std::exchange(m_guard->reopen, false)) {
+                // Nothing was appended since: what waited for a sync went into the new
+                // journal, which its own round syncs.
+                closeFd();
+                m_unsynced = false;
+            }
+        }
+        return;
+    }
+    if (settling) {
+        // The writer's fold tidies the journal at once (the worker's tidying, should its
+        // round still come, finds the journal changed and does nothing).
+        m_workerFold.reset();
+        return;
+    }
+    // In place, but its folder was not synced (a refused round): a round of its own does
+    // that, then tidies.
+    if (!synced) {
+        SyncRound again;
+        addRenameSteps(job, again);
+        m_files->syncLater(std::move(again));
+    }
+}
+
+void NewestFirstJournal::settleWorkerFold()
+{
+    if (!m_workerFold)
+        return;
+    const std::shared_ptr<WorkerFold> job = m_workerFold;
+    for (;;) {
+        int state = job->state.load();
+        if (state == WorkerFold::Queued || state == WorkerFold::Copied) {
+            if (!job->state.compare_exchange_strong(state, WorkerFold::Gone))
+                continue;
+            const std::lock_guard<std::mutex> held(job->lock);
+            job->out.reset(); // the new file goes
+            job->cancelled = true;
+            break;
+        }
+        if (state == WorkerFold::Copying || state == WorkerFold::Renaming) {
+            std::unique_lock<std::mutex> held(job->lock);
+            job->changed.wait(held, [&job] {
+                const int now = job->state.load();
+                return now != WorkerFold::Copying && now != WorkerFold::Renaming;
+            });
+            continue;
+        }
+        break;
+    }
+    takeInWorkerFold(false, true);
+    m_workerFold.reset();
 }
 
 qint64 NewestFirstJournal::foldInterval(qint64 tickMs) const
@@ -239,31 +676,24 @@ qint64 NewestFirstJournal::foldWaitMs(qint64 tickMs) const
 
 void NewestFirstJournal::afterRound(bool synced)
 {
+    if (m_workerFold)
+        takeInWorkerFold(synced, false);
     if (namesPending() && !synced)
         syncFoldName(); // the next round tries the folder again
     if (m_journalStale && !folding() && !namesPending())
         tidyJournal();
-    if (!m_awaitingRound)
-        return;
-    m_awaitingRound = false;
-    if (!m_out)
-        return;
-    // After a failed round the new file and the marker go to the next round, the version
-    // the new file replaces kept until then.
-    if (synced)
-        m_out->markSynced();
-    commit(false);
 }
 
 bool NewestFirstJournal::fold()
 {
     // Asked for now (a writer of the file, the start, the exit): the journal is tidied at
-    // once, as no round is waited for here.
+    // once, as no round is waited for here. A fold on the worker is taken back, or waited
+    // for when it is being copied or renamed this moment.
+    settleWorkerFold();
     m_foldNamed.reset();
-    m_awaitingRound = false; // the commit leaves the new file and the marker to a round
     if (m_journalStale && !folding())
         tidyJournal();
-    while (folding())
+    while (m_out)
         step(std::numeric_limits<qint64>::max());
     m_foldNamed.reset();
     if (m_journalStale && !folding())
@@ -272,7 +702,7 @@ bool NewestFirstJournal::fold()
         return true;
     if (!startFold())
         return false;
-    while (folding())
+    while (m_out)
         step(std::numeric_limits<qint64>::max());
     m_foldNamed.reset();
     if (m_journalStale && !folding())
@@ -282,6 +712,7 @@ bool NewestFirstJournal::fold()
 
 bool NewestFirstJournal::drop()
 {
+    settleWorkerFold();
     forgetGathered();
     const bool had = !m_records.isEmpty();
     if (m_out) {
@@ -291,11 +722,15 @@ bool NewestFirstJournal::drop()
     }
     if (m_stepTimer)
         m_stepTimer->stop();
-    m_awaitingRound = false;
     m_journalStale = false;
     m_foldNamed.reset();
-    closeFd();
-    ::unlink(FileIo::nativePath(m_journalPath).constData());
+    {
+        const std::lock_guard<std::mutex> held(m_guard->lock);
+        ++m_guard->generation;
+        m_guard->reopen = false;
+        closeFd();
+        ::unlink(FileIo::nativePath(m_journalPath).constData());
+    }
     m_records.clear();
     m_addedNs.clear();
     m_recordBytes = 0;
@@ -311,12 +746,19 @@ CachedFile *NewestFirstJournal::view(const QByteArray &fileBytes, const FileStam
     if (m_viewValid && m_viewVersion == m_version && m_viewStamp == fileStamp &&
         m_viewFile.constData() == fileBytes.constData() && m_viewFile.size() == fileBytes.size())
         return &m_view;
+    // The worker's fold may have put its new file in place already: the lines it took in
+    // are read from the file then.
+    qsizetype first = 0;
+    if (m_workerFold && fileStamp.inode != 0 && fileStamp.inode == m_workerFold->newInode.load() &&
+        fileStamp.device == m_workerFold->newDevice.load())
+        first = m_foldCount;
     QByteArray bytes;
     bytes.reserve(fileBytes.size() + m_recordBytes + 2 * m_records.size());
-    for (qsizetype i = m_records.size() - 1; i >= 0; --i)
+    for (qsizetype i = m_records.size() - 1; i >= first; --i)
         bytes += m_records.at(i);
     bytes += fileBytes;
-    const qint64 lineEnds = fileBytes.isEmpty() ? m_records.size() - 1 : m_records.size();
+    const qint64 shown = m_records.size() - first;
+    const qint64 lineEnds = fileBytes.isEmpty() ? shown - 1 : shown;
     if (lineEnds > 0)
         bytes += QByteArray("\r\n").repeated(lineEnds);
     if (bytes.size() > FileCache::MaxCachedFile) {
@@ -446,12 +888,12 @@ void NewestFirstJournal::startBackgroundFold()
         m_stepTimer = std::make_unique<QTimer>();
         m_stepTimer->setInterval(0);
         QObject::connect(m_stepTimer.get(), &QTimer::timeout, [this] {
-            if (folding())
+            if (m_out)
                 step(FoldStepBytes);
-            else if (m_journalStale)
+            else if (m_journalStale && !m_workerFold)
                 tidyJournal();
             // A journal waiting for the fold's name is tidied by the round that syncs it.
-            if (!folding() && (!m_journalStale || namesPending()))
+            if (!m_out && (!m_journalStale || namesPending() || m_workerFold))
                 m_stepTimer->stop();
         });
     }
@@ -497,15 +939,8 @@ bool NewestFirstJournal::startFold()
     for (qsizetype i = 0; i < count; ++i)
         newSize += m_records.at(i).size();
 
-    if (!openFd())
+    if (appendToJournal('=' + QByteArray::number(newSize) + '\n', true) != Written::Done)
         return false;
-    const QByteArray marker = '=' + QByteArray::number(newSize) + '\n';
-    if (!FileIo::writeAll(m_fd, marker.constData(), marker.size())) {
-        m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
-        ::ftruncate(m_fd, m_journalSize);
-        return false;
-    }
-    m_journalSize += marker.size();
     m_unsynced = false;
 
     QString error;
@@ -561,7 +996,7 @@ void NewestFirstJournal::step(qint64 budget)
             failFold(error);
             return;
         }
-        if (!m_copyDone || background || m_awaitingRound) {
+        if (!m_copyDone || background) {
             m_foldCostMs += cost.elapsed();
             return;
         }
@@ -663,6 +1098,9 @@ bool NewestFirstJournal::failFold(const QString &error, bool reported)
 // Replaces the journal by one that holds just the unfolded records.
 bool NewestFirstJournal::rewriteJournal()
 {
+    const std::lock_guard<std::mutex> held(m_guard->lock);
+    ++m_guard->generation;
+    m_guard->reopen = false;
     closeFd();
     QByteArray bytes;
     for (const QByteArray &record : std::as_const(m_records))
@@ -686,6 +1124,9 @@ bool NewestFirstJournal::rewriteJournal()
 void NewestFirstJournal::removeJournal()
 {
     forgetGathered(); // no record is left in memory to write
+    const std::lock_guard<std::mutex> held(m_guard->lock);
+    ++m_guard->generation;
+    m_guard->reopen = false;
     closeFd();
     if (FileIo::unlinkFile(FileIo::nativePath(m_journalPath).constData()) != 0 && errno != ENOENT) {
         // A journal that can neither go nor be emptied would be folded twice.

@@ -85,18 +85,21 @@ public:
 
     void add(const QByteArray &line);
     bool hasRecords() const { return !m_records.isEmpty(); }
-    bool folding() const { return m_out != nullptr; }
-    // A small fold copied, waiting for the present round before it takes its place.
-    bool awaitingRound() const { return m_awaitingRound || namesPending(); }
+    bool folding() const { return m_out != nullptr || m_workerFold != nullptr; }
+    // A fold waiting for a round: the sync worker's (its copy, rename and the journal's
+    // tidying), or a background fold's name.
+    bool awaitingRound() const { return m_workerFold != nullptr || namesPending(); }
     // A line came in the period before the last tick: the round may wait for more.
     bool linesComing() const { return m_linesComing; }
     // Not in the file yet, oldest first.
     const QList<QByteArray> &records() const { return m_records; }
 
     // The background timer's turn (its period tickMs): adds the journal to round, and
-    // when a fold is due, folds a small file into a new one the round syncs too (a large
-    // one is folded in the background). afterRound() then puts the new file in place:
-    // only once the round made it and the marker durable (synced: the round did).
+    // when a fold is due, writes the marker and leaves the fold of a small file to the
+    // round's own steps on the sync worker: the new file written before the round's syncs,
+    // put in place once it and the marker are durable, the file's folder synced after
+    // that, and only then the journal tidied (a large file is folded in the background).
+    // afterRound() takes in what the worker made of it.
     void tick(qint64 tickMs, SyncRound &round);
     void afterRound(bool synced);
     // Something for the timer now: appends to sync, a fold under way or its journal to
@@ -116,8 +119,28 @@ public:
     // changes.
     CachedFile *view(const QByteArray &fileBytes, const FileStamp &fileStamp);
 
+    struct WorkerFold;
+    struct Guard;
+
 private:
     void recover();
+    // The small fold on the sync worker (see tick()); false: none started.
+    bool startWorkerFold(SyncRound &round);
+    // The steps of a round for it: the rename once the data is durable, the journal's
+    // tidying once the folder is.
+    static void addRenameSteps(const std::shared_ptr<WorkerFold> &job, SyncRound &round);
+    // Takes in what the worker made of it; false: still under way.
+    // settling: a writer's fold follows at once and tidies the journal itself.
+    void takeInWorkerFold(bool synced, bool settling);
+    // A writer of the file (or the exit) needs the fold done now: taken back when the
+    // worker has not begun it or waits for the round's syncs, else waited for (a copy or a
+    // rename of a small file, no sync).
+    void settleWorkerFold();
+    enum class Written { Done, Busy, NoJournal, Refused };
+    // Appends to the journal under the guard the worker's tidying takes; Busy: the worker
+    // holds it now (only when mayWait is false).
+    // *generation: the journal file's, as it was written.
+    Written appendToJournal(const QByteArray &bytes, bool mayWait, quint64 *generation = nullptr);
     bool startFold();
     void step(qint64 budget);
     void commit(bool background);
@@ -128,12 +151,11 @@ private:
     bool namesPending() const { return m_foldNamed && !*m_foldNamed; }
     void syncFoldName();
     bool failFold(const QString &error, bool reported = true);
+    // Replaces or removes the journal file (under the guard).
     bool rewriteJournal();
     void removeJournal();
     bool openFd();
     void closeFd();
-    // Appends framed records to the journal; false: refused (and reported).
-    bool writeRecords(const QByteArray &records);
     // The later lines of the present turn, written in one call: at the turn's end, before
     // a fold's marker, before the tick's sync and at the journal's end. A rewrite of the
     // journal from memory writes them with the others, and a removal has none left.
@@ -177,7 +199,6 @@ private:
     qsizetype m_foldCount = 0;
     qint64 m_foldLineEnds = 0;
     bool m_copyDone = false;
-    bool m_awaitingRound = false;  // copied, waiting for the timer's round to sync it
     bool m_addedSinceTick = false; // a line came since the last tick
     bool m_linesComing = false;    // one had come before the last tick
     bool m_journalStale = false;   // still holds the records the file took in
@@ -185,6 +206,11 @@ private:
     // Set on the sync worker once a round has synced the folded file's folder; null when
     // no fold's rename waits for one.
     std::shared_ptr<std::atomic<bool>> m_foldNamed;
+    // The small fold the sync worker makes; null when none.
+    std::shared_ptr<WorkerFold> m_workerFold;
+    // Shared with the worker, which removes or replaces the journal after a fold: every
+    // write of the journal is made under it.
+    std::shared_ptr<Guard> m_guard;
 
     // What readers saw last.
     CachedFile m_view;

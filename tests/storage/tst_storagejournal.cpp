@@ -107,6 +107,7 @@ private slots:
     void smallLogWaitsInTheJournal();
     void smallLogFoldedOnceGrown();
     void realPaceFoldSharesTheLazyRounds();
+    void foldOfALogAtRestTakesOneRound();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -545,6 +546,31 @@ void tst_StorageJournal::realPaceFoldSharesTheLazyRounds()
     FileIo::setCallRecorder(nullptr);
     storage.flushAll();
     QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", sent));
+}
+
+// Lines that stop coming: the fold's new file, its rename, the log's folder and the
+// journal's removal are all one round's, on the sync worker; no round of its own follows
+// for the name.
+void tst_StorageJournal::foldOfALogAtRestTakesOneRound()
+{
+    QVERIFY(writeRaw(path(Log), "old\r\n"));
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(100);
+    QList<QByteArray> lines;
+    qint64 bytes = 0;
+    for (int i = 0; bytes < 64 * 1024; ++i) {
+        lines.append(QByteArray::number(i) + " : " + QByteArray(90, 'x') + "\r\n");
+        bytes += lines.constLast().size();
+    }
+    const quint64 rounds = storage.roundsRun();
+    // One turn's lines, grown past the fold's floor: folded at the first ticks after them.
+    for (const QByteArray &line : std::as_const(lines))
+        prepend(line);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journal()), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.isFolding(path(Log)), 30000);
+    QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", lines));
+    QCOMPARE(storage.roundsRun() - rounds, quint64(1));
+    QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine("old\r\n", lines));
 }
 
 QTEST_GUILESS_MAIN(tst_StorageJournal)
