@@ -353,9 +353,10 @@ void NewestFirstJournal::add(const QByteArray &line)
     // write; the later lines of the same turn leave together once its handlers have run.
     // Readers see them at once either way: the lines are held in memory from here.
     const quint64 turn = eventLoopTurn();
-    if (turn == m_writtenTurn) {
+    if (turn == m_writtenTurn || m_gatheredRetry) {
+        // (A retry armed: these wait behind the turn's lines the journal could not take.)
         if (m_gathered.isEmpty())
-            callAtTurnEnd(&m_turnEnd, [this] { writeGathered(); });
+            callAtTurnEnd(&m_turnEnd, [this] { writeGatheredOrRetry(); });
         m_gathered += frame(line);
         ++m_gatheredLines;
         taken(line);
@@ -371,7 +372,7 @@ void NewestFirstJournal::add(const QByteArray &line)
     case Written::Busy:
         // The worker is tidying the journal this moment: the line leaves at the turn's end.
         if (m_gathered.isEmpty())
-            callAtTurnEnd(&m_turnEnd, [this] { writeGathered(); });
+            callAtTurnEnd(&m_turnEnd, [this] { writeGatheredOrRetry(); });
         m_gathered += framed;
         ++m_gatheredLines;
         break;
@@ -408,14 +409,17 @@ NewestFirstJournal::Written NewestFirstJournal::appendToJournal(const QByteArray
     return Written::Done;
 }
 
-void NewestFirstJournal::writeGathered()
+bool NewestFirstJournal::writeGathered(bool mayWait)
 {
     if (m_gathered.isEmpty())
-        return;
-    const QByteArray records = std::exchange(m_gathered, {});
+        return true;
+    const Written written = appendToJournal(m_gathered, mayWait);
+    if (written == Written::Busy)
+        return false;
+    m_gathered.clear();
     const qsizetype count = std::exchange(m_gatheredLines, 0);
-    if (appendToJournal(records, true) == Written::Done)
-        return;
+    if (written == Written::Done)
+        return true;
     // Refused: the turn's later lines go, as a line the journal refuses at once goes.
     for (qsizetype i = 0; i < count && !m_records.isEmpty(); ++i) {
         m_recordBytes -= m_records.constLast().size();
@@ -423,6 +427,24 @@ void NewestFirstJournal::writeGathered()
         m_addedNs.removeLast();
     }
     ++m_version;
+    return true;
+}
+
+std::mutex &NewestFirstJournal::guardLockForTests()
+{
+    return m_guard->lock;
+}
+
+void NewestFirstJournal::writeGatheredOrRetry()
+{
+    m_gatheredRetry = false;
+    if (writeGathered(false))
+        return;
+    // The sync worker is tidying the journal after a fold, which may take a while on a
+    // busy disk: the loop does not wait for it. Readers have the lines from memory; they
+    // try again shortly, and the next lines wait behind them.
+    m_gatheredRetry = true;
+    QTimer::singleShot(GatheredRetryMs, &m_turnEnd, [this] { writeGatheredOrRetry(); });
 }
 
 void NewestFirstJournal::forgetGathered()
@@ -445,7 +467,9 @@ void NewestFirstJournal::taken(const QByteArray &line)
 
 void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
 {
-    writeGathered();
+    // Lines the journal is busy for now wait for their retry and a later tick's round.
+    if (!m_gatheredRetry)
+        writeGatheredOrRetry();
     if (m_unsynced && m_fd >= 0) {
         addTo(round);
         m_unsynced = false;

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QFile;
@@ -121,6 +122,8 @@ public:
 
     struct WorkerFold;
     struct Guard;
+    // Tests: the lock the sync worker holds while it tidies the journal after a fold.
+    std::mutex &guardLockForTests();
 
 private:
     void recover();
@@ -159,7 +162,10 @@ private:
     // The later lines of the present turn, written in one call: at the turn's end, before
     // a fold's marker, before the tick's sync and at the journal's end. A rewrite of the
     // journal from memory writes them with the others, and a removal has none left.
-    void writeGathered();
+    // false: the worker holds the journal now (only when mayWait is false); nothing written.
+    bool writeGathered(bool mayWait = true);
+    // At a turn's end: written without waiting for the worker, else tried again shortly.
+    void writeGatheredOrRetry();
     void forgetGathered();
     // A line the journal took, as readers and the fold see it.
     void taken(const QByteArray &line);
@@ -188,7 +194,9 @@ private:
     quint64 m_writtenTurn = 0; // the event loop's turn whose first line went out at once
     QByteArray m_gathered;     // the later lines of that turn, framed
     qsizetype m_gatheredLines = 0;
-    QObject m_turnEnd; // the turn's end writes them while the journal lives
+    QObject m_turnEnd;            // the turn's end writes them while the journal lives
+    bool m_gatheredRetry = false; // the journal was busy: a retry is armed
+    static constexpr int GatheredRetryMs = 2;
     QElapsedTimer m_sinceFold;
     qint64 m_foldCostMs = 0;
 

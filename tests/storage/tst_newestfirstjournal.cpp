@@ -14,8 +14,11 @@
 #include <csignal>
 #include <ctime>
 #include <fcntl.h>
+#include <future>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -71,6 +74,7 @@ private slots:
     void linesOfATurnLeaveTogether();
     void rewriteTakesTheTurnsLines();
     void refusedTurnLinesGo();
+    void busyJournalLeavesTheLoopFree();
 
 private:
     QString at(const QString &name) const { return m_dir->filePath(name); }
@@ -317,6 +321,51 @@ void tst_NewestFirstJournal::refusedTurnLinesGo()
     QVERIFY(journal.fold());
     QVERIFY(onDisk(path).startsWith("later\r\nkept\r\n"));
     QVERIFY(!onDisk(path).contains("refused"));
+}
+
+// While the sync worker holds the journal (it tidies it after a fold, which can take long
+// on a busy disk), the loop does not wait for it: lines are kept in memory, readers have
+// them at once, and they reach the journal in their order once it is free.
+void tst_NewestFirstJournal::busyJournalLeavesTheLoopFree()
+{
+    const QString path = at(QStringLiteral("log.txt"));
+    const QString journalPath = NewestFirstJournal::pathFor(path);
+    const auto opened = journalOf(path);
+    NewestFirstJournal &journal = *opened;
+    journal.add("first\r\n");
+    QCoreApplication::processEvents();
+    const QByteArray before = NewestFirstJournal::frame("first\r\n");
+    QCOMPARE(onDisk(journalPath), before);
+
+    std::mutex &guard = journal.guardLockForTests();
+    std::promise<void> held;
+    std::promise<void> release;
+    std::thread worker([&guard, &held, released = release.get_future()]() mutable {
+        const std::lock_guard<std::mutex> hold(guard);
+        held.set_value();
+        released.wait();
+    });
+    held.get_future().wait();
+    // Three turns and a tick while it is held: none of them waits for the worker.
+    const QList<QByteArray> lines{"busy one\r\n", "busy two :^:\r\n", "busy three ====\r\n"};
+    for (const QByteArray &line : lines) {
+        journal.add(line);
+        QCoreApplication::processEvents();
+    }
+    SyncRound round;
+    journal.tick(1000, round);
+    QCoreApplication::processEvents();
+    QCOMPARE(journal.records(), QList<QByteArray>({"first\r\n"}) + lines);
+    QCOMPARE(onDisk(journalPath), before);
+    release.set_value();
+    worker.join();
+    QByteArray all = before;
+    for (const QByteArray &line : lines)
+        all += NewestFirstJournal::frame(line);
+    QTRY_COMPARE(onDisk(journalPath), all);
+    // And the next turn's line goes after them.
+    journal.add("after\r\n");
+    QTRY_COMPARE(onDisk(journalPath), all + NewestFirstJournal::frame("after\r\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_NewestFirstJournal)
