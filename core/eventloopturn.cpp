@@ -8,19 +8,27 @@
 
 #include <utility>
 
+namespace {
+quint64 g_turn = 1;
+} // namespace
+
 quint64 eventLoopTurn()
 {
-    static quint64 turn = 1;
     static QPointer<QAbstractEventDispatcher> counted;
     QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
     if (!dispatcher)
-        return ++turn; // no event loop: every call is a turn of its own
+        return ++g_turn; // no event loop: every call is a turn of its own
     if (counted != dispatcher) {
         counted = dispatcher;
-        ++turn;
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [] { ++turn; });
+        ++g_turn;
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, [] { ++g_turn; });
     }
-    return turn;
+    return g_turn;
+}
+
+quint64 nextEventLoopTurn()
+{
+    return ++g_turn;
 }
 
 namespace {
@@ -31,6 +39,9 @@ struct TurnEnd
     // A zero timer for loops that never wait (processEvents by hand); a loop that waits
     // runs the work before it, and the timer is stopped then.
     QPointer<QTimer> fallback;
+    // Connected to the dispatcher's aboutToBlock once, while work waits: a turn with
+    // nothing to do at its end pays no signal for it.
+    bool beforeWait = false;
     QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
 
     void runAll()
@@ -69,12 +80,21 @@ void callAtTurnEnd(QObject *context, std::function<void()> work)
         state.fallback->setSingleShot(true);
         state.fallback->setInterval(0);
         QObject::connect(state.fallback, &QTimer::timeout, dispatcher, [] { turnEnd().runAll(); });
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, [] {
-            if (!turnEnd().waiting.isEmpty())
-                turnEnd().runAll();
-        });
+        state.beforeWait = false;
     }
     state.waiting.append({QPointer<QObject>(context), std::move(work)});
+    if (!state.beforeWait) {
+        state.beforeWait = true;
+        QObject::connect(
+            dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher,
+            [] {
+                TurnEnd &waiting = turnEnd();
+                waiting.beforeWait = false;
+                if (!waiting.waiting.isEmpty())
+                    waiting.runAll();
+            },
+            Qt::SingleShotConnection);
+    }
     if (!state.fallback->isActive())
         state.fallback->start();
 }

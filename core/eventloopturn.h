@@ -12,6 +12,9 @@ class QObject;
 // the turn it ran in and queues whatever comes later in the same turn. Without an event
 // loop every call is a turn of its own. Never 0, so 0 stands for no turn.
 quint64 eventLoopTurn();
+// A turn of its own for work done while no loop runs (before it starts, or in a test):
+// the count goes on from the same number, so a turn is never taken twice.
+quint64 nextEventLoopTurn();
 
 // Calls work once the present turn's handlers have run: just before the loop next waits,
 // so it costs no wake-up of its own, or at the next turn where the loop does not wait (a

@@ -9,6 +9,12 @@ namespace {
 Random *g_random = nullptr;
 } // namespace
 
+void Random::bounded(int n, int *out, qsizetype count)
+{
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = bounded(n);
+}
+
 QString Random::pick(const QStringList &list)
 {
     if (list.isEmpty())
@@ -42,20 +48,44 @@ QRandomGenerator &threadGenerator()
 }
 } // namespace
 
+namespace {
+// Drawn a block at a time (a cookie asks for eight), each scaled to 0..n-1 as
+// QRandomGenerator::bounded() scales its draw.
+struct DrawnBlock
+{
+    static constexpr qsizetype Size = 32;
+    std::array<quint32, Size> drawn{};
+    qsizetype next = Size;
+
+    int take(int n)
+    {
+        if (next == Size) {
+            threadGenerator().fillRange(drawn.data(), Size);
+            next = 0;
+        }
+        return int((quint64(drawn[size_t(next++)]) * quint64(n)) >> 32);
+    }
+};
+thread_local DrawnBlock t_block;
+} // namespace
+
 int SystemRandom::bounded(int n)
 {
     if (n < 1)
         return 0;
-    // Drawn a block at a time (a cookie asks for eight), each scaled to 0..n-1 as
-    // QRandomGenerator::bounded() scales its draw.
-    constexpr qsizetype Block = 32;
-    thread_local std::array<quint32, Block> drawn{};
-    thread_local qsizetype next = Block;
-    if (next == Block) {
-        threadGenerator().fillRange(drawn.data(), Block);
-        next = 0;
+    return t_block.take(n);
+}
+
+void SystemRandom::bounded(int n, int *out, qsizetype count)
+{
+    if (n < 1) {
+        std::fill(out, out + count, 0);
+        return;
     }
-    return int((quint64(drawn[size_t(next++)]) * quint64(n)) >> 32);
+    // The thread's block looked up once for all of them.
+    DrawnBlock &block = t_block;
+    for (qsizetype i = 0; i < count; ++i)
+        out[i] = block.take(n);
 }
 
 double SystemRandom::unit()

@@ -13,6 +13,8 @@ public:
 
     // A whole number in 0..n-1; 0 when n < 1.
     virtual int bounded(int n) = 0;
+    // count whole numbers as bounded(n) gives them one after another, into out.
+    virtual void bounded(int n, int *out, qsizetype count);
     // A real number in [0, 1), as VB's Rnd.
     virtual double unit() = 0;
 
@@ -29,6 +31,7 @@ class SystemRandom : public Random
 {
 public:
     int bounded(int n) override;
+    void bounded(int n, int *out, qsizetype count) override;
     double unit() override;
 };
 
@@ -42,6 +45,7 @@ public:
     void queue(std::initializer_list<int> values) { m_values.append(QList<int>(values)); }
     void queueUnit(double value) { m_units.append(value); }
 
+    using Random::bounded;
     int bounded(int n) override;
     double unit() override;
 

@@ -158,9 +158,10 @@ bool appendFrame(QByteArray &out, quint16 sequence, quint32 requestId, QStringVi
 
 void fillCookie(char *out)
 {
-    Random &random = Random::instance();
+    int drawn[8];
+    Random::instance().bounded(255, drawn, 8);
     for (int i = 0; i < 8; ++i)
-        out[i] = char(1 + random.bounded(255));
+        out[i] = char(1 + drawn[i]);
 }
 
 QByteArray randomCookie()

@@ -316,6 +316,9 @@ void SlotSender::boundOutbox()
 
 void SlotSender::tellBacklog(const QString &number, const Trace &toTrace)
 {
+    // Nothing to tell while nothing waits and nothing was told: the usual lone answer.
+    if (m_staleDropped == 0 && !m_backlogTold && m_outbox.messageCount() == 0)
+        return;
     if (m_staleDropped > 0) {
         const QString line = ConnectionLog::StaleDroppedText.arg(number).arg(m_staleDropped);
         toTrace(line);

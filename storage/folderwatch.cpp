@@ -100,7 +100,6 @@ void FolderWatch::ensureWatcher()
     if (!dispatcher)
         return;
     m_watcherSetUp = true;
-    connect(dispatcher, &QAbstractEventDispatcher::awake, this, [this] { ++m_turn; });
     if (!g_folderNotifications)
         return;
     m_inotify = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/eventloopturn.h"
 #include "storage/filehandle.h"
 #include "storage/filestamp.h"
 
@@ -84,7 +85,8 @@ public:
         return m_inotify >= 0;
     }
     bool loopRunning() const { return m_watcherSetUp && thread()->loopLevel() > 0; }
-    quint64 currentTurn() { return loopRunning() ? m_turn : ++m_turn; }
+    // The loop's turn, counted once for the program (core/eventloopturn.h).
+    quint64 currentTurn() { return loopRunning() ? eventLoopTurn() : nextEventLoopTurn(); }
 
     // What is known of path while its folder stays unchanged; nullptr when nothing.
     const Known *known(const QString &path) const
@@ -152,7 +154,6 @@ private:
         QByteArray name;
     };
     QList<Own> m_own;
-    quint64 m_turn = 1;
     quint64 m_drainedTurn = 0;
     quint64 m_systemCalls = 0;
 };

@@ -9,6 +9,7 @@ private Q_SLOTS:
     void cleanup() { Random::setInstance(nullptr); }
     void systemRandomStaysInRange();
     void scriptedValuesInOrder();
+    void manyAtOnceAsOneAfterAnother();
     void scriptedValuesAreClamped();
     void pick();
     void instanceReplaced();
@@ -44,6 +45,36 @@ void TestRandom::scriptedValuesInOrder()
     QCOMPARE(random.unit(), 0.25);
     QCOMPARE(random.unit(), 0.0);
     QCOMPARE(random.requests(), (QList<int>{3, 3, 10, 10}));
+}
+
+void TestRandom::manyAtOnceAsOneAfterAnother()
+{
+    // Drawn at once, they are what the single draws would have given, in order.
+    ScriptedRandom scripted;
+    scripted.queue({7, 300, 0});
+    int drawn[4] = {-1, -1, -1, -1};
+    Random &random = scripted;
+    random.bounded(255, drawn, 4);
+    QCOMPARE(QList<int>(drawn, drawn + 4), (QList<int>{7, 254, 0, 0}));
+    QCOMPARE(scripted.requests(), (QList<int>{255, 255, 255, 255}));
+
+    SystemRandom system;
+    QSet<int> seen;
+    for (int i = 0; i < 250; ++i) {
+        int values[8];
+        system.bounded(5, values, 8);
+        for (const int value : values) {
+            QVERIFY(value >= 0 && value < 5);
+            seen.insert(value);
+        }
+        // Mixed with single draws from the same block.
+        const int one = system.bounded(5);
+        QVERIFY(one >= 0 && one < 5);
+    }
+    QCOMPARE(seen.size(), 5);
+    int none[3] = {9, 9, 9};
+    system.bounded(0, none, 3);
+    QCOMPARE(QList<int>(none, none + 3), (QList<int>{0, 0, 0}));
 }
 
 void TestRandom::scriptedValuesAreClamped()
