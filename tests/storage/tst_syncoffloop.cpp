@@ -1285,8 +1285,7 @@ void tst_SyncOffLoop::tickChangesNoNameOnTheLoop()
                              60000);
     QCOMPARE(onDisk(path(file)), expected);
     QVERIFY(calls.count(FileIo::Call(call)) >= 1);
-    // Still made on the loop: the tick's staged renames, the fold's new file and rename.
-    QEXPECT_FAIL("a record's staged rewrite", "still made on the event loop", Continue);
+    // Still made on the loop: the fold's new file and rename.
     QEXPECT_FAIL("a fold", "still made on the event loop", Continue);
     QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
 }
