@@ -12,7 +12,11 @@
 // ran, waited for a core (a busy machine) and slept in the kernel (a file call waiting on
 // the disk or the file system's journal).
 //
-//   bench_syncloop [--seconds N] [--writer-mib M] [--quick]
+// With --records R, each reply that writes also has one of R records rewritten by the
+// background tick (a deferred record, as the activity list's refresh), so the tick's
+// rewrites run beside the replies'.
+//
+//   bench_syncloop [--seconds N] [--writer-mib M] [--records R] [--quick]
 //   bench_syncloop --writer <file> <mib>     (the second process, started by the first)
 #include "core/programfolder.h"
 #include "files/connectionlogfile.h"
@@ -23,6 +27,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -103,6 +108,15 @@ struct Figures
     int unsettled = 0;
 };
 
+// The records the tick rewrites (--records), and the last value asked for in each.
+int recordFiles = 0;
+QHash<QString, int> recordValues;
+
+QString recordPath(int i)
+{
+    return QStringLiteral("\\Статистика\\Записи\\%1.txt").arg(i);
+}
+
 QString writerKey(int n)
 {
     return QString::number(100000 + n % 50);
@@ -128,6 +142,14 @@ void writeForReply(int n)
                                     true);
     if (n % 25 == 0)
         ConnectionLogFile::prepend(QStringLiteral("Номер %1: событие.").arg(n));
+    if (recordFiles > 0) {
+        // Nobody is told of it: written anew by the next tick, with the last value asked for.
+        const QString record = recordPath(n % recordFiles);
+        recordValues[record] = n;
+        Storage::instance().defer(TextFile::filePath(record), [record] {
+            (void)TextFile::writeAll(record, QStringLiteral("%1\r\n").arg(recordValues.value(record)));
+        });
+    }
 }
 
 // Replies at intervalMs for seconds, measuring every turn.
@@ -261,6 +283,8 @@ int main(int argc, char **argv)
             seconds = std::atoi(argv[++i]);
         else if (arg == "--writer-mib" && i + 1 < argc)
             writerMib = std::atol(argv[++i]);
+        else if (arg == "--records" && i + 1 < argc)
+            recordFiles = std::max(0, std::atoi(argv[++i]));
         else if (arg == "--quick") {
             seconds = 1;
             writerMib = 32;
@@ -292,7 +316,9 @@ int main(int argc, char **argv)
     Storage::instance().flushAll();
     const bool settled = alone.unsettled == 0 && beside.unsettled == 0;
     const QString counter = TextFile::readAll(QStringLiteral("\\Статистика\\13.12.2026\\Обращения.txt"));
-    const bool written = counter == QStringLiteral(" %1 \r\n").arg(beside.replies - 1);
+    bool written = counter == QStringLiteral(" %1 \r\n").arg(beside.replies - 1);
+    for (auto it = recordValues.cbegin(); it != recordValues.cend(); ++it)
+        written = written && TextFile::readAll(it.key()) == QStringLiteral("%1\r\n").arg(it.value());
     if (!settled || !written)
         std::printf("FAILED: %s\n",
                     !settled ? "a reply never became durable" : "a file does not hold its last write");

@@ -43,19 +43,21 @@ StorageRewrites::Written StorageRewrites::makeRewrite(const QString &path, const
                                                       const std::optional<Stamp> *from, bool ownerOnly,
                                                       const Settled &settled)
 {
-    // A record's rewrite (the tick's work, or a deferred record a reader ran) is staged:
-    // synced by the next tick's round off the event loop, renamed after it. Any other is
-    // on the disk when this returns (its writer, and whoever reads the file next, count on
-    // that): renamed at once, its new file and its name synced by the turn's round.
-    // A staged rewrite of the same path is replaced by a staged one, else put in place
-    // first.
+    // A record's rewrite (the tick's work, or a deferred record a reader ran) is made by
+    // the sync worker as the first step of the next tick's round, renamed there and made
+    // durable by the same round. Any other in a turn of a running event loop is made by
+    // the worker as the first step of the turn's round; outside one it is on the disk when
+    // this returns (its writer, and whoever reads the file next, count on that): renamed
+    // at once, its new file and its name synced by the turn's round. Either way the loop
+    // keeps its bytes for readers until the worker has put it in place.
     const bool staging =
         (m_parts.rounds->staging() || m_parts.rounds->inRecordWork()) && QCoreApplication::instance();
-    // A turn's rewrite in a running event loop is made on the sync worker: the loop keeps
-    // its bytes for readers until the worker has put it in place.
-    const bool onWorker = !staging && rewritesOnWorker();
+    const bool onWorker = staging || rewritesOnWorker();
+    // A record of path waiting to run goes first: this one is made over what it leaves.
+    if (!staging)
+        m_parts.appends->runDeferred(path);
     // Made over a rewrite still under way on the worker (its view, or no version at all):
-    // goes after it there. Outside a turn (the tick, no running loop) those are put in
+    // goes after it there. Outside a turn (no running loop, the exit) those are put in
     // place first.
     WorkerJob overJob;
     std::optional<Stamp> settledFrom;
@@ -74,23 +76,7 @@ StorageRewrites::Written StorageRewrites::makeRewrite(const QString &path, const
                 from = &settledFrom;
         }
     }
-    // Read through the staged view: made over the version the staged file goes over. One
-    // made outside the tick takes the staged one's place at once (its bytes hold it): put
-    // in place, the staged one would only be found newer than what was read.
-    std::optional<Stamp> overPrior;
-    if (!staging) {
-        m_parts.appends->runDeferred(path);
-        if (Staged *prior = findStaged(path); readFromView(prior, from)) {
-            overPrior = prior->base;
-            supersedeStaged(prior);
-        }
-    }
-    settleBeforeRewrite(path, staging);
-    Staged *prior = staging ? findStaged(path) : nullptr;
-    if (readFromView(prior, from))
-        overPrior = prior->base;
-    if (overPrior)
-        from = &overPrior;
+    settleBeforeRewrite(path);
     // Late bytes in a file the last rewrite replaced go in first: the check below then
     // finds the file changed and the caller merges them.
     takeLateWrites(path, false);
@@ -106,8 +92,7 @@ StorageRewrites::Written StorageRewrites::makeRewrite(const QString &path, const
     }
     if (!overJob && from && FileStamp::of(path) != *from)
         return changedSinceRead(path);
-    if (overJob ? overJob->bytes == bytes && overJob->ownerOnly == ownerOnly
-        : prior ? prior->bytes == bytes && prior->ownerOnly == ownerOnly
+    if (overJob ? overJob->bytes == bytes && overJob->ownerOnly == ownerOnly && !overJob->remove
                 : holdsAlready(path, bytes, ownerOnly)) {
         if (settled)
             settled(AtomicWrite::Outcome::Written);
@@ -118,26 +103,20 @@ StorageRewrites::Written StorageRewrites::makeRewrite(const QString &path, const
     QStringList newFolders;
     QString reason;
     // On the worker the folders are made there, before its new file.
-    if (!(onWorker && !staging) && !FileIo::makeParent(path, &reason, &newFolders))
+    if (!onWorker && !FileIo::makeParent(path, &reason, &newFolders))
         return StorageParts::failed(*m_parts.reports, StorageProblem::Write, path, reason);
     const int watch = m_parts.cache->watch().watchFolderOf(path);
-    if (staging) {
-        const Written staged = stage(path, bytes, from, ownerOnly, settled, newFolders, watch);
-        return staged.ok ? staged
-                         : StorageParts::failed(*m_parts.reports, StorageProblem::Write, path, staged.error);
-    }
     if (onWorker)
-        return rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch, std::move(overJob));
+        return rewriteOnWorker(path, bytes, from, ownerOnly, settled, newFolders, watch, std::move(overJob),
+                               false, staging);
     return rewriteNow(path, bytes, from, ownerOnly, settled, newFolders, watch);
 }
 
-void StorageRewrites::settleBeforeRewrite(const QString &path, bool staging)
+void StorageRewrites::settleBeforeRewrite(const QString &path)
 {
     // As flushPending(path), but a rewrite under way on the worker stays there (this one
-    // follows it), and a staged one stays staged when this one is staged too.
+    // follows it).
     m_parts.appends->runDeferred(path);
-    if (!staging)
-        settleStaged(path);
     m_parts.appends->foldJournalOf(path);
     m_parts.appends->dropAppendRecords(path);
 }
@@ -214,12 +193,12 @@ StorageRewrites::Written StorageRewrites::rewriteNow(const QString &path, const 
     return {true, false, {}};
 }
 
-void StorageRewrites::mergeStale(const Staged &staged)
+void StorageRewrites::mergeStale(const WorkerRewrite &job)
 {
     const QString what =
-        QStringLiteral("%1 changed while the program's change to it was written").arg(staged.path);
-    if (!staged.baseBytes) {
-        m_parts.reports->report(StorageProblem::Write, staged.path, what + QStringLiteral(": not written"));
+        QStringLiteral("%1 changed while the program's change to it was written").arg(job.path);
+    if (!job.usedBase) {
+        m_parts.reports->report(StorageProblem::Write, job.path, what + QStringLiteral(": not written"));
         return;
     }
     // The change made again over the file as the other program left it: his lines stay,
@@ -227,33 +206,31 @@ void StorageRewrites::mergeStale(const Staged &staged)
     // another edit in the moment between is met by reading again.
     for (int attempt = 0; attempt < 8; ++attempt) {
         QByteArray theirs;
-        const std::optional<Stamp> now = FileStamp::of(staged.path);
-        if (!now || !FileIo::readWhole(FileIo::nativePath(staged.path), now->size, theirs)) {
-            m_parts.reports->report(StorageProblem::Write, staged.path,
-                                    what + QStringLiteral(": not written"));
+        const std::optional<Stamp> now = FileStamp::of(job.path);
+        if (!now || !FileIo::readWhole(FileIo::nativePath(job.path), now->size, theirs)) {
+            m_parts.reports->report(StorageProblem::Write, job.path, what + QStringLiteral(": not written"));
             return;
         }
-        const std::optional<QByteArray> merged = LineMerge::apply(*staged.baseBytes, staged.bytes, theirs);
+        const std::optional<QByteArray> merged = LineMerge::apply(*job.usedBase, job.bytes, theirs);
         if (!merged) {
-            m_parts.reports->report(StorageProblem::Write, staged.path,
-                                    what + QStringLiteral(": not written"));
+            m_parts.reports->report(StorageProblem::Write, job.path, what + QStringLiteral(": not written"));
             return;
         }
         // Should it meet yet another edit on the sync worker, it is made again over that.
         m_mergeBase = &theirs;
-        const Written written = rewriteChecked(staged.path, *merged, &now, staged.ownerOnly);
+        const Written written = rewriteChecked(job.path, *merged, &now, job.ownerOnly);
         m_mergeBase = nullptr;
         if (written.ok) {
             m_madeAgain = true;
             return;
         }
         if (!written.stale) {
-            m_parts.reports->report(StorageProblem::Write, staged.path,
+            m_parts.reports->report(StorageProblem::Write, job.path,
                                     what + QStringLiteral(": ") + written.error);
             return;
         }
     }
-    m_parts.reports->report(StorageProblem::Write, staged.path, what + QStringLiteral(": not written"));
+    m_parts.reports->report(StorageProblem::Write, job.path, what + QStringLiteral(": not written"));
 }
 
 Storage::Written Storage::rewriteTextOver(const QString &path, const QString &text,
@@ -269,7 +246,6 @@ Storage::Patched StorageRewrites::patch(const QString &path, const Stamp &given,
 {
     using Outcome = AtomicWrite::Outcome;
     settleOnWorker(path);
-    settleStaged(path);
     // The watch's news taken in first: another program's change closes the descriptor
     // kept for the file, so one still kept is the file as the last patch left it.
     const bool vouched = m_parts.appends->patches().holds(path) && m_parts.cache->watch().vouchNow();
@@ -405,14 +381,14 @@ StorageRewrites::Written StorageRewrites::removeNow(const QString &path, const s
     m_parts.appends->runDeferred(path);
     if (const std::optional<Written> removed = removeOnWorker(path, &read))
         return *removed;
-    const std::optional<Stamp> given = settledVersion(path, read);
-    // Made over a staged rewrite's view: that rewrite never reaches the disk, and the file
-    // goes if it is still the version the rewrite was made over.
-    std::optional<Stamp> view = given;
-    if (Staged *prior = findStaged(path); readFromView(prior, &given)) {
-        view = prior->base;
-        supersedeStaged(prior);
-    }
+    // Made over the view of the tick's rewrite not begun yet: that rewrite never reaches
+    // the disk, and the file goes if it is still the version the rewrite was made over.
+    std::optional<Stamp> over = read;
+    if (const WorkerJob queued = queuedTickJob(path); queued && !queued->after &&
+                                                      read == std::optional<Stamp>(queued->viewStamp) &&
+                                                      supersedeQueued(queued))
+        over = queued->base;
+    const std::optional<Stamp> view = settledVersion(path, over);
     takeLateWrites(path, false);
     const std::optional<Stamp> from = view && view->isOwn() ? m_parts.cache->onDisk(path, *view) : view;
     if (FileStamp::of(path) != from) {
@@ -554,18 +530,24 @@ std::optional<StorageRewrites::Stamp> StorageRewrites::viewStamp(const QString &
 
 std::optional<StorageRewrites::Stamp> StorageRewrites::stagedViewStamp(const QString &path)
 {
-    if (const Staged *staged = m_staged.empty() ? nullptr : findStaged(path))
-        return staged->viewStamp;
+    if (const WorkerJob job = m_tickJobs.empty() ? nullptr : latestOnWorker(path); job && job->tick)
+        return job->viewStamp;
     return std::nullopt;
 }
 
 bool StorageRewrites::carryOnStaged(const QString &path, const Stamp &from)
 {
-    Staged *staged = m_staged.empty() ? nullptr : findStaged(path);
-    if (!staged)
+    const WorkerJob job = m_tickJobs.empty() ? nullptr : latestOnWorker(path);
+    if (!job || !job->tick || job->remove)
         return false;
-    staged->carryFrom = from;
+    job->carryFrom = from;
     return true;
+}
+
+bool StorageRewrites::isStaged(const QString &path) const
+{
+    const WorkerJob job = m_onWorker.empty() ? nullptr : latestOnWorker(path);
+    return job && !job->remove;
 }
 
 // --- the façade's checked writes --------------------------------------------------------

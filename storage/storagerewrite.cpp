@@ -71,7 +71,6 @@ bool Storage::remove(const QString &path)
     if (const std::optional<Written> removed = m_rewrites->removeOnWorker(path, nullptr))
         return removed->ok;
     m_rewrites->settleOnWorker(path);
-    m_rewrites->settleStaged(path);
     m_cache->invalidate(path);
     m_appends->dropAppendRecords(path);
     // Lines not folded yet go with the file, without a rewrite first.

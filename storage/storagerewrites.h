@@ -16,18 +16,15 @@
 #include <optional>
 #include <vector>
 
-namespace AtomicWrite {
-class NewFile;
-} // namespace AtomicWrite
 namespace StorageParts {
 struct Context;
 } // namespace StorageParts
 
 // The checked rewrites behind the Storage façade: made over the version of the file read,
 // looked at once more before the new file takes its place, and merged with an operator's
-// edit that came in between; staged for the tick's round (the records' rewrites) or made
-// on the sync worker (a turn's); the in-place patch and the removal decided on a version
-// read; and the files such a rewrite replaced, watched for late writes.
+// edit that came in between; made on the sync worker as the first step of the tick's round
+// (the records' rewrites) or of the turn's; the in-place patch and the removal decided on a
+// version read; and the files such a rewrite replaced, watched for late writes.
 class StorageRewrites
 {
 public:
@@ -69,23 +66,25 @@ public:
     // version of its own); nullptr when none. viewStamp(): that version.
     Entry *stagedView(const QString &path);
     std::optional<Stamp> viewStamp(const QString &path);
-    bool isStaged(const QString &path) { return findStaged(path) != nullptr; }
-    // The version a reader of a staged rewrite was given (the parser's, for a bad line).
+    // A rewrite of path (not a removal) is under way: readers find a file.
+    bool isStaged(const QString &path) const;
+    // The version a reader of the tick's rewrite of path was given (the parser's, for a
+    // bad line).
     std::optional<Stamp> stagedViewStamp(const QString &path);
-    // A bad line told of in version from is no news in the staged new file of path once it
-    // takes its place; false when none is staged.
+    // A bad line told of in version from is no news in the tick's new file of path once it
+    // takes its place; false when none is under way.
     bool carryOnStaged(const QString &path, const Stamp &from);
-    // A staged rewrite of path is committed now (with a sync of that one file), for a
-    // writer of path while its round is under way.
-    void settleStaged(const QString &path);
     // Every rewrite of path under way is in place when this returns (made here when the
     // worker has not begun it, else waited for).
     void settleOnWorker(const QString &path);
-    bool hasStaged() const { return !m_staged.empty(); }
-    // The staged rewrites join the tick's round about to be submitted.
+    // The tick's rewrites wait for their round (its first step makes them).
+    bool hasStaged() const { return !m_tickJobs.empty(); }
+    // The tick's rewrites join the tick's round about to be submitted.
     void stagedJoinTick();
-    // The tick's round has run: the staged rewrites that joined it take their places.
-    void commitTickStaged(bool synced);
+    // The tick's round has run (synced: its syncs held): the outcomes of the rewrites that
+    // joined it are taken in; a placed one joins again, to be written again should the
+    // sync have failed.
+    void commitTickStaged(bool synced, StorageRounds::TurnWrites &again);
     // The present turn's rewrites on the worker, for its round's continuation.
     struct WorkerRewrite;
     using WorkerJob = std::shared_ptr<WorkerRewrite>;
@@ -101,11 +100,12 @@ public:
     void closeKeptFiles();
 
     // --- rewrites made on the sync worker ----------------------------------------------
-    // A rewrite made in a turn of a running event loop (outside the tick) is written,
-    // recorded in the rewrite journal and renamed into place by the sync worker, as the
-    // first step of its turn's round; the loop serves its bytes to readers at once (a view,
-    // as a staged rewrite's) and takes in its outcome when the round has run. A writer of
-    // another kind (an append, a patch, a removal) has it in place first.
+    // A rewrite made in a turn of a running event loop, or by the tick's records, is
+    // written, recorded in the rewrite journal and renamed into place by the sync worker,
+    // as the first step of its turn's round (the tick's round for a record's); the loop
+    // serves its bytes to readers at once (a view) and takes in its outcome when the round
+    // has run. A writer of another kind (an append, a patch, a removal) has it in place
+    // first.
     struct WorkerRewrite
     {
         enum State { Queued, Running, Placed, Cancelled };
@@ -113,6 +113,16 @@ public:
         QByteArray bytes;
         bool ownerOnly = false;
         bool remove = false; // the file is unlinked, not rewritten
+        // A record's: the step of the tick's round, not of the turn's. joined: that round
+        // has been submitted.
+        bool tick = false;
+        bool joined = false;
+        // The writers of rewrites it took the place of, told when its round has run (a
+        // record's; a turn's are told with the turn's replies).
+        std::vector<Settled> carried;
+        // A version whose bad line told of is no news in the new file (see
+        // Storage::carryBadLineReport()).
+        std::optional<Stamp> carryFrom;
         int watch = -1;
         // A checked rewrite: the version it goes over (nullopt: no file was there).
         std::optional<std::optional<Stamp>> from;
@@ -142,32 +152,6 @@ public:
     };
 
 private:
-    struct Staged
-    {
-        QString path;
-        std::unique_ptr<AtomicWrite::NewFile> file;
-        QByteArray bytes;
-        int watch = -1;
-        bool ownerOnly = false;
-        // A rewrite over a version read: checked again as it takes its place.
-        std::optional<std::optional<Stamp>> from;
-        Settled settled;
-        // What a reader is given of path until the new file takes its place.
-        std::unique_ptr<Entry> view;
-        // The version on disk the new file goes over, and the bytes a checked rewrite's
-        // writer made his from (for a merge with an edit that comes before the rename).
-        std::optional<Stamp> base;
-        std::optional<QByteArray> baseBytes;
-        // Its tick's round is under way.
-        bool inTick = false;
-        // The version readers are told of while it waits: one no file on disk has.
-        Stamp viewStamp;
-        // A version whose bad line told of is no news in the new file (see
-        // Storage::carryBadLineReport()).
-        std::optional<Stamp> carryFrom;
-        // The writers of staged rewrites it took the place of (see m_superseded).
-        std::vector<Settled> carried;
-    };
     struct Replaced
     {
         QString path;
@@ -176,44 +160,34 @@ private:
         int ticksLeft = 0;
     };
 
-    // What waits for path is written first: deferred work, a journal, a staged rewrite.
-    void settleBeforeRewrite(const QString &path, bool staging);
+    // What waits for path is written first: deferred work, a journal.
+    void settleBeforeRewrite(const QString &path);
     Written changedSinceRead(const QString &path);
     // A rewrite refused for what is there now (a folder, a file that cannot be read).
     std::optional<Written> refusedOver(const QString &path);
     // A checked rewrite whose file another program changed just before the rename: the
     // change made over the version read goes onto the new one where it can (an append
     // after it), else it is reported.
-    void mergeStale(const Staged &staged);
+    // job: the rewrite (or removal) found stale, with the bytes it was made over.
+    void mergeStale(const WorkerRewrite &job);
     // What a rewrite leaves the layer holding of path.
     void rewritten(const QString &path, const QByteArray &bytes, const std::optional<Stamp> &written,
                    int watch, bool ownerOnly);
     // Whether path holds exactly bytes (and is owner-only when asked), as the layer knows.
     bool holdsAlready(const QString &path, const QByteArray &bytes, bool ownerOnly);
 
-    // Stages the tick's rewrite: its new file is written now, synced by the tick's round,
-    // and takes its place in the turn after. Replaces a staged rewrite of the same path.
-    Written stage(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
-                  bool ownerOnly, const Settled &settled, const QStringList &newFolders, int watch);
-    Staged *findStaged(const QString &path);
-    // Whether version is the view of staged a reader was given (a rewrite made from it
-    // goes over what staged goes over).
-    static bool readFromView(const Staged *staged, const std::optional<Stamp> *version)
-    {
-        return staged && version && *version == std::optional<Stamp>(staged->viewStamp);
-    }
-    // A staged rewrite a later write of its file takes the place of: it never reaches the
-    // disk, and its writer is told it is done (its bytes are in what replaces it, or
-    // overwritten by it).
-    void supersedeStaged(Staged *staged);
-    // Puts a staged new file in its place (synced: the round made it durable).
-    void commitStaged(Staged &staged, bool synced);
-
-    // Whether a rewrite made now goes to the sync worker.
+    // Whether a rewrite made now goes to the sync worker in the turn's round.
     bool rewritesOnWorker() const;
+    // tick: a record's, the first step of the next tick's round; else the turn's.
     Written rewriteOnWorker(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
                             bool ownerOnly, const Settled &settled, const QStringList &newNames, int watch,
-                            WorkerJob after, bool remove = false);
+                            WorkerJob after, bool remove = false, bool tick = false);
+    // A job not begun that a later write of its file takes the place of: it never reaches
+    // the disk, and its writers are told when that write is (their bytes are in it, or
+    // overwritten by it). false: begun already.
+    bool supersedeQueued(const WorkerJob &job);
+    // The tick's rewrite of path still queued, nullptr when none (or a later one is).
+    WorkerJob queuedTickJob(const QString &path) const;
     // Writes the job's new file and puts it in place (on whichever thread runs it); its
     // files and names join round.
     static void place(WorkerRewrite &job, SyncRound &round);
@@ -230,16 +204,16 @@ private:
     // becomes the version they left (one no file has when they did not take the place).
     std::optional<Stamp> settledVersion(const QString &path, const std::optional<Stamp> &given);
     void settleJobsOf(const QString &path);
-    // What a job's outcome leaves the layer holding; false when it failed.
-    bool applyWorkerRewrite(const WorkerJob &job);
+    // What a job's outcome leaves the layer holding; false when it failed. refused: the
+    // round that made it did not make it durable (its carried writers hear a failure).
+    bool applyWorkerRewrite(const WorkerJob &job, bool refused = false);
     static Stamp nextViewStamp(const std::optional<Stamp> &base, qint64 size);
 
     // --- writers of superseded rewrites -------------------------------------------------
-    // A staged rewrite (or one queued on the worker) that a later write of its file takes
-    // the place of is told how that write went, not at once: its writer waits here, by
-    // path, until the write is made; then hears at once when it was not made (Stale, or
-    // Failed), else when the round that makes it durable has run (Failed when the disk
-    // refused it).
+    // A rewrite queued on the worker that a later write of its file takes the place of is told how that write
+    // went, not at once: its writer waits here, by path, until the write is made; then hears at once when it
+    // was not made (Stale, or Failed), else when the round that makes it durable has run (Failed when the
+    // disk refused it).
     void parkSuperseded(const QString &path, Settled settled);
     std::vector<Settled> takeSuperseded(const QString &path);
     // The waiters of path hear of the write that carries their bytes (see m_superseded).
@@ -260,12 +234,9 @@ private:
     // The present turn's such rewrites, taken in by its round's continuation.
     std::vector<WorkerJob> m_turnJobs;
     QList<Replaced> m_replaced;
-    // The tick's rewrites whose new files wait for its round before they take their
-    // places, in order.
-    std::list<Staged> m_staged;
+    // The tick's rewrites whose outcomes are not taken in yet, in order.
+    std::vector<WorkerJob> m_tickJobs;
     std::vector<std::pair<QString, Settled>> m_superseded;
     // Those whose carrier joined the present turn's round.
     std::vector<Settled> m_turnWaiters;
-    // The round whose staged files are being put in place was refused.
-    bool m_stagedRoundRefused = false;
 };

@@ -38,7 +38,6 @@ void Storage::flushPending(const QString &path)
 {
     m_appends->runDeferred(path);
     m_rewrites->settleOnWorker(path);
-    m_rewrites->settleStaged(path);
     m_appends->foldJournalOf(path);
 }
 
@@ -137,6 +136,9 @@ void StorageAppends::appendJournalsAfterRound(bool synced)
 
 void StorageRounds::submitTick()
 {
+    // The turn's round first: a record's rewrite made over one of the turn's follows it.
+    if (m_turnQueued)
+        submitTurn();
     m_parts.rewrites->stagedJoinTick();
     if (holdOrJoinLazy())
         return;
@@ -167,7 +169,10 @@ void StorageRounds::afterTickRound(bool synced, const QString &failure)
     // Nothing it held may be taken as durable: the operator hears that the disk refused.
     if (!synced)
         reportFailedRound(failure);
-    m_parts.rewrites->commitTickStaged(synced);
+    StorageRounds::TurnWrites again;
+    m_parts.rewrites->commitTickStaged(synced, again);
+    if (!synced)
+        writeAgain(again, false);
     m_parts.appends->eachJournal([synced](NewestFirstJournal &journal) { journal.afterRound(synced); });
     m_parts.appends->appendJournalsAfterRound(synced);
     m_parts.rewrites->takeLateWrites(QString(), true);
@@ -279,73 +284,6 @@ void StorageRounds::startWake(QTimer *&wake, qint64 ms)
     wake->start(int(std::min<qint64>(ms, std::numeric_limits<int>::max())));
 }
 
-StorageRewrites::Written StorageRewrites::stage(const QString &path, const QByteArray &bytes,
-                                                const std::optional<Stamp> *from, bool ownerOnly,
-                                                const Settled &settled, const QStringList &newFolders,
-                                                int watch)
-{
-    auto file = std::make_unique<AtomicWrite::NewFile>();
-    QString reason;
-    if (!file->open(path, ownerOnly, &reason))
-        return {false, false, reason};
-    if (!file->write(bytes)) {
-        reason = file->file().errorString();
-        file->cancel();
-        return {false, false, reason};
-    }
-    if (!file->finishWriting(&reason)) {
-        file->cancel();
-        return {false, false, reason};
-    }
-    Staged staged;
-    staged.path = path;
-    staged.file = std::move(file);
-    staged.bytes = bytes;
-    staged.watch = watch;
-    staged.ownerOnly = ownerOnly;
-    staged.settled = settled;
-    if (from)
-        staged.from = *from;
-    // What the writer made his bytes from: what a merge would put his change onto.
-    if (Staged *prior = findStaged(path)) {
-        staged.base = prior->base;
-        staged.baseBytes = prior->baseBytes;
-        // Its bytes are in the new one (made over its view) or overwritten by it.
-        supersedeStaged(prior);
-        staged.carried = takeSuperseded(path);
-    } else {
-        staged.base = from ? *from : FileStamp::of(path);
-        if (const Entry *held = m_parts.cache->files().find(path);
-            from && held && *from == std::optional<Stamp>(held->stamp))
-            staged.baseBytes = held->bytes;
-        else if (from && !*from)
-            staged.baseBytes = QByteArray();
-    }
-    // Told apart from every version on disk (no file has a negative change time).
-    static qint64 views = 0;
-    staged.viewStamp = staged.base.value_or(Stamp{});
-    staged.viewStamp.size = bytes.size();
-    staged.viewStamp.ctimeNs = -++views;
-    m_parts.rounds->nextTick().add(staged.file->handle(), bytes.size());
-    for (const QString &folder : newFolders)
-        m_parts.rounds->nextTick().addFolderOf(folder);
-    m_staged.push_back(std::move(staged));
-    m_parts.cache->fresh().advance(path);
-    m_parts.rounds->ensureTimer();
-    return {true, false, {}};
-}
-
-void StorageRewrites::supersedeStaged(Staged *staged)
-{
-    staged->file->cancel();
-    // Its bytes are in the write that replaces it: told when that one settles.
-    if (staged->settled)
-        parkSuperseded(staged->path, std::move(staged->settled));
-    for (Settled &carried : staged->carried)
-        parkSuperseded(staged->path, std::move(carried));
-    m_staged.remove_if([staged](const Staged &one) { return &one == staged; });
-}
-
 void StorageRewrites::parkSuperseded(const QString &path, Settled settled)
 {
     m_superseded.emplace_back(path, std::move(settled));
@@ -388,117 +326,6 @@ void StorageRewrites::tellSuperseded(const QString &path, AtomicWrite::Outcome o
         settled(outcome);
 }
 
-void StorageRewrites::commitStaged(Staged &staged, bool synced)
-{
-    if (synced)
-        staged.file->markSynced();
-    std::optional<Stamp> written;
-    QString reason;
-    int replacedFd = -1;
-    qint64 replacedFrom = 0;
-    // Unsynced (a writer of path came first, or the round failed): in place at once, synced
-    // by a round of its own.
-    SyncRound later;
-    const AtomicWrite::Outcome outcome =
-        staged.from ? staged.file->commit(&*staged.from, &written, &reason, nullptr, &replacedFd, &later,
-                                          &replacedFrom)
-                    : staged.file->commit(nullptr, &written, &reason, nullptr, nullptr, &later);
-    if (!later.isEmpty())
-        m_parts.rounds->toRound(std::move(later));
-    if (replacedFd >= 0)
-        watchReplaced(staged.path, replacedFd, replacedFrom);
-    if (outcome == AtomicWrite::Outcome::Written) {
-        m_parts.cache->watch().expectOwn(staged.watch, staged.path, IN_MOVED_TO);
-        rewritten(staged.path, staged.bytes, written, staged.watch, staged.ownerOnly);
-        // The new file is what readers were given meanwhile: a bad line told of then is
-        // no news, nor one of the version the writer kept the lines of.
-        if (const std::optional<Stamp> now = FileStamp::of(staged.path)) {
-            m_parts.reports->carryBadLine(staged.path, staged.viewStamp, *now);
-            if (staged.carryFrom)
-                m_parts.reports->carryBadLine(staged.path, *staged.carryFrom, *now);
-        }
-        // The renamed name is synced by the next tick's round.
-        m_parts.rounds->nextTick().addFolderOf(staged.path);
-        m_parts.rounds->ensureTimer();
-    } else {
-        m_parts.cache->invalidate(staged.path);
-    }
-    // Another program's edit since the read is not a failure: its writer reads again.
-    if (outcome == AtomicWrite::Outcome::Failed)
-        m_parts.reports->report(StorageProblem::Write, staged.path, reason);
-    if (staged.settled)
-        staged.settled(outcome);
-    else if (outcome == AtomicWrite::Outcome::Stale)
-        mergeStale(staged);
-    // Those it superseded: made again with it by the merge, else as it went; not durable
-    // when its round was refused.
-    AtomicWrite::Outcome carried = outcome;
-    if (outcome == AtomicWrite::Outcome::Stale && !staged.settled)
-        carried = AtomicWrite::Outcome::Written;
-    if (carried == AtomicWrite::Outcome::Written && m_stagedRoundRefused)
-        carried = AtomicWrite::Outcome::Failed;
-    for (const Settled &settled : staged.carried)
-        settled(carried);
-}
-
-void StorageRewrites::settleStaged(const QString &path)
-{
-    for (auto it = m_staged.begin(); it != m_staged.end(); ++it) {
-        if (it->path != path)
-            continue;
-        Staged staged = std::move(*it);
-        m_staged.erase(it);
-        if (staged.settled) {
-            // Its writer puts his change onto what the other writer leaves (a later tick).
-            staged.file->cancel();
-            staged.settled(AtomicWrite::Outcome::Stale);
-            for (const Settled &carried : staged.carried)
-                carried(AtomicWrite::Outcome::Stale);
-            return;
-        }
-        // Its round may still be syncing a copy of the descriptor: the writer finds it in
-        // place now, and a round of the writer's turn syncs it once more.
-        commitStaged(staged, false);
-        return;
-    }
-}
-
-void StorageRewrites::stagedJoinTick()
-{
-    for (Staged &staged : m_staged)
-        staged.inTick = true;
-}
-
-void StorageRewrites::commitTickStaged(bool synced)
-{
-    // A failed round leaves each new file to sync itself before its rename.
-    std::list<Staged> staged;
-    for (auto it = m_staged.begin(); it != m_staged.end();) {
-        auto next = std::next(it);
-        if (it->inTick)
-            staged.splice(staged.end(), m_staged, it);
-        it = next;
-    }
-    m_stagedRoundRefused = !synced;
-    for (Staged &one : staged)
-        commitStaged(one, synced);
-    m_stagedRoundRefused = false;
-}
-
-void StorageRewrites::dropStaged()
-{
-    m_staged.clear();
-}
-
-StorageRewrites::Staged *StorageRewrites::findStaged(const QString &path)
-{
-    for (Staged &staged : m_staged) {
-        if (staged.path == path)
-            return &staged;
-    }
-    return nullptr;
-}
-
 namespace {
 
 // What readers are given of a rewrite not in place yet: its bytes, under a version of its
@@ -518,15 +345,10 @@ CachedFile *viewOf(std::unique_ptr<CachedFile> &view, const QByteArray &bytes, c
 
 StorageRewrites::Entry *StorageRewrites::stagedView(const QString &path)
 {
-    // A rewrite under way on the worker is newer than any staged one.
+    // The latest rewrite of path under way on the worker, the turn's or the tick's.
     if (const WorkerJob job = m_onWorker.empty() ? nullptr : latestOnWorker(path))
         return viewOf(job->view, job->bytes, job->viewStamp);
-    if (m_staged.empty())
-        return nullptr;
-    Staged *staged = findStaged(path);
-    // Stamped as the version the new file goes over: a rewrite made from this view
-    // replaces the staged one.
-    return staged ? viewOf(staged->view, staged->bytes, staged->viewStamp) : nullptr;
+    return nullptr;
 }
 
 bool StorageRounds::hasPendingWork() const

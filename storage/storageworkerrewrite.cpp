@@ -19,9 +19,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The rewrites a turn of the event loop makes, written and renamed on the sync worker:
-// the loop never waits on the disk's journal for a name, a new file or a link, and reads
-// the new bytes from the view it keeps until the worker's outcome comes back.
+// The rewrites a turn of the event loop or the tick's records make, written and renamed on
+// the sync worker: the loop never waits on the disk's journal for a name, a new file or a
+// link, and reads the new bytes from the view it keeps until the worker's outcome comes
+// back.
 
 bool StorageRewrites::rewritesOnWorker() const
 {
@@ -72,12 +73,13 @@ std::optional<StorageRewrites::Stamp> StorageRewrites::settledVersion(const QStr
 StorageRewrites::Written StorageRewrites::rewriteOnWorker(const QString &path, const QByteArray &bytes,
                                                           const std::optional<Stamp> *from, bool ownerOnly,
                                                           const Settled &settled, const QStringList &newNames,
-                                                          int watch, WorkerJob after, bool remove)
+                                                          int watch, WorkerJob after, bool remove, bool tick)
 {
     auto job = std::make_shared<WorkerRewrite>();
     job->path = path;
     job->bytes = bytes;
     job->remove = remove;
+    job->tick = tick;
     job->ownerOnly = ownerOnly;
     job->watch = watch;
     job->settled = settled;
@@ -87,17 +89,12 @@ StorageRewrites::Written StorageRewrites::rewriteOnWorker(const QString &path, c
         job->from = after->from;
         job->base = after->base;
         job->baseBytes = after->baseBytes;
-        int queued = WorkerRewrite::Queued;
-        if (after->state.compare_exchange_strong(queued, WorkerRewrite::Cancelled)) {
-            // Not begun: it never reaches the disk; its bytes are in this one.
+        // Not begun: it never reaches the disk; its bytes are in this one. A turn's is
+        // never left to the tick's round: the turn's replies wait for its own.
+        if ((after->tick || !tick) && supersedeQueued(after))
             job->after = after->after;
-            after->applied = true;
-            m_onWorker.remove(after);
-            if (after->settled)
-                parkSuperseded(path, std::move(after->settled));
-        } else {
+        else
             job->after = std::move(after);
-        }
         if (!from)
             job->from.reset(); // unchecked: whatever is there goes
     } else {
@@ -114,7 +111,13 @@ StorageRewrites::Written StorageRewrites::rewriteOnWorker(const QString &path, c
     }
     job->viewStamp = nextViewStamp(job->base, bytes.size());
     m_onWorker.push_back(job);
-    m_turnJobs.push_back(job);
+    if (tick) {
+        // Its round tells them, as it tells its own writer.
+        job->carried = takeSuperseded(path);
+        m_tickJobs.push_back(job);
+    } else {
+        m_turnJobs.push_back(job);
+    }
     m_parts.cache->fresh().advance(path);
     m_parts.cache->watch().expectOwn(watch, path, remove ? IN_DELETE : IN_MOVED_TO);
     SyncRound part;
@@ -126,8 +129,41 @@ StorageRewrites::Written StorageRewrites::rewriteOnWorker(const QString &path, c
     part.addFolderOf(path);
     for (const QString &folder : newNames)
         part.addFolderOf(folder);
-    m_parts.rounds->toRound(std::move(part));
+    if (tick) {
+        // The tick's round that follows runs it first, then syncs its data and its name.
+        m_parts.rounds->nextTick().absorb(std::move(part));
+        m_parts.rounds->ensureTimer();
+    } else {
+        m_parts.rounds->toRound(std::move(part));
+    }
     return {true, false, {}};
+}
+
+bool StorageRewrites::supersedeQueued(const WorkerJob &job)
+{
+    int queued = WorkerRewrite::Queued;
+    if (!job->state.compare_exchange_strong(queued, WorkerRewrite::Cancelled))
+        return false;
+    job->applied = true;
+    m_onWorker.remove(job);
+    if (job->tick)
+        std::erase(m_tickJobs, job);
+    if (job->settled)
+        parkSuperseded(job->path, std::move(job->settled));
+    for (Settled &carried : job->carried)
+        parkSuperseded(job->path, std::move(carried));
+    job->carried.clear();
+    return true;
+}
+
+StorageRewrites::WorkerJob StorageRewrites::queuedTickJob(const QString &path) const
+{
+    if (m_tickJobs.empty())
+        return nullptr;
+    WorkerJob job = latestOnWorker(path);
+    if (!job || !job->tick || job->state.load() != WorkerRewrite::Queued)
+        return nullptr;
+    return job;
 }
 
 void StorageRewrites::place(WorkerRewrite &job, SyncRound &round)
@@ -242,9 +278,8 @@ bool StorageRewrites::removalPending(const QString &path) const
 std::optional<StorageRewrites::Written> StorageRewrites::removeOnWorker(const QString &path,
                                                                         const std::optional<Stamp> *read)
 {
-    // A staged record's rewrite of it is put in place first, as before (the tick's own
-    // order); so is every removal outside a running event loop.
-    if (!rewritesOnWorker() || findStaged(path))
+    // Every removal outside a running event loop (and in the tick) is made at once.
+    if (!rewritesOnWorker())
         return std::nullopt;
     const WorkerJob pending = m_onWorker.empty() ? nullptr : latestOnWorker(path);
     if (pending && pending->remove) {
@@ -303,10 +338,7 @@ bool StorageRewrites::applyRemoval(const WorkerJob &job, AtomicWrite::Outcome ou
         // removed go (see mergeStale()).
         if (later)
             return true;
-        Staged staged;
-        staged.path = job->path;
-        staged.baseBytes = job->usedBase;
-        mergeStale(staged);
+        mergeStale(*job);
         return true;
     }
     case AtomicWrite::Outcome::Failed:
@@ -348,12 +380,14 @@ void StorageRewrites::settleJobsOf(const QString &path)
     }
 }
 
-bool StorageRewrites::applyWorkerRewrite(const WorkerJob &job)
+bool StorageRewrites::applyWorkerRewrite(const WorkerJob &job, bool refused)
 {
     if (job->applied)
         return true;
     job->applied = true;
     m_onWorker.remove(job);
+    if (job->tick)
+        std::erase(m_tickJobs, job);
     AtomicWrite::Outcome outcome;
     {
         const std::lock_guard<std::mutex> lock(job->lock);
@@ -380,8 +414,13 @@ bool StorageRewrites::applyWorkerRewrite(const WorkerJob &job)
             m_parts.reports->resolved(StorageProblem::Write, job->path);
             m_parts.cache->invalidate(job->path);
         }
-        if (const std::optional<Stamp> now = job->placed; now && !later)
+        // The new file is what readers were given meanwhile: a bad line told of then is
+        // no news, nor one of the version the writer kept the lines of.
+        if (const std::optional<Stamp> now = job->placed; now && !later) {
             m_parts.reports->carryBadLine(job->path, job->viewStamp, *now);
+            if (job->carryFrom)
+                m_parts.reports->carryBadLine(job->path, *job->carryFrom, *now);
+        }
         break;
     case AtomicWrite::Outcome::Stale: {
         m_parts.cache->invalidate(job->path);
@@ -390,12 +429,7 @@ bool StorageRewrites::applyWorkerRewrite(const WorkerJob &job)
         if (job->settled || later)
             break;
         // Without the bytes it was made over, mergeStale() reports it not written.
-        Staged staged;
-        staged.path = job->path;
-        staged.bytes = job->bytes;
-        staged.ownerOnly = job->ownerOnly;
-        staged.baseBytes = job->usedBase;
-        mergeStale(staged);
+        mergeStale(*job);
         break;
     }
     case AtomicWrite::Outcome::Failed:
@@ -406,7 +440,52 @@ bool StorageRewrites::applyWorkerRewrite(const WorkerJob &job)
     }
     if (job->settled)
         job->settled(outcome);
+    // Those it took the place of: their change made again with its own by the merge (or
+    // carried by a later rewrite), else as it went; not durable when its round was refused.
+    AtomicWrite::Outcome carried = outcome;
+    if (outcome == AtomicWrite::Outcome::Stale && !job->settled)
+        carried = AtomicWrite::Outcome::Written;
+    if (carried == AtomicWrite::Outcome::Written && refused)
+        carried = AtomicWrite::Outcome::Failed;
+    for (const Settled &settled : std::exchange(job->carried, {}))
+        settled(carried);
     return ok;
+}
+
+void StorageRewrites::stagedJoinTick()
+{
+    for (const WorkerJob &job : m_tickJobs)
+        job->joined = true;
+}
+
+void StorageRewrites::commitTickStaged(bool synced, StorageRounds::TurnWrites &again)
+{
+    std::vector<WorkerJob> jobs;
+    for (const WorkerJob &job : m_tickJobs) {
+        if (job->joined)
+            jobs.push_back(job);
+    }
+    for (const WorkerJob &job : jobs) {
+        if (m_parts.rounds->closing())
+            break;
+        applyWorkerRewrite(job, !synced);
+        // In place, but the disk may have dropped its bytes: written again from memory.
+        if (!synced && !job->remove && job->outcome == AtomicWrite::Outcome::Written && job->placed)
+            again.rewrites.append({job->path, *job->placed, job->bytes, job->ownerOnly});
+    }
+}
+
+void StorageRewrites::dropStaged()
+{
+    // Nothing more is renamed: those the worker has not begun never are.
+    for (const WorkerJob &job : m_tickJobs) {
+        int queued = WorkerRewrite::Queued;
+        if (job->state.compare_exchange_strong(queued, WorkerRewrite::Cancelled)) {
+            job->applied = true;
+            m_onWorker.remove(job);
+        }
+    }
+    m_tickJobs.clear();
 }
 
 bool StorageRewrites::takeInWorkerRewrites(const std::vector<WorkerJob> &jobs, quint64 mark, bool synced,

@@ -162,6 +162,7 @@ private slots:
     void unsyncedRewriteIsUndoneAtStart_data();
     void unsyncedRewriteIsUndoneAtStart();
     void connectionLogKeepsItsShape();
+    void refusedSyncKeepsNothingBack_data();
     void refusedSyncKeepsNothingBack();
     void refusedAppendIsWrittenAgain();
     void eachWriterHasItsOwnMark();
@@ -665,9 +666,18 @@ void tst_SyncOffLoop::sharedDescriptorSyncedBeforeItCloses()
 // One sync the disk refuses (a flaky card, a thin device): the other file of the round is
 // durable and lets its kept version go at once; the refused one is written again from
 // memory and synced by a later round, then lets its own go; the operator hears of it
-// once; and the next start reverts nothing.
+// once; and the next start reverts nothing. So for the records' rewrites of a tick, whose
+// round the worker makes and renames them in.
+void tst_SyncOffLoop::refusedSyncKeepsNothingBack_data()
+{
+    QTest::addColumn<bool>("records");
+    QTest::newRow("a turn's rewrites") << false;
+    QTest::newRow("a tick's records") << true;
+}
+
 void tst_SyncOffLoop::refusedSyncKeepsNothingBack()
 {
+    QFETCH(bool, records);
     Storage &storage = Storage::instance();
     const QString other = QStringLiteral("\\Настройки\\Другой.txt");
     QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
@@ -686,9 +696,22 @@ void tst_SyncOffLoop::refusedSyncKeepsNothingBack()
         }
         return 0;
     });
-    // One turn: both rewrites share a round.
-    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("new\r\n")));
-    QVERIFY(TextFile::writeAll(other, QStringLiteral("new\r\n")));
+    // One turn, or one tick: both rewrites share a round.
+    std::optional<AtomicWrite::Outcome> told;
+    if (records) {
+        storage.defer(path(Notes), [&] {
+            QVERIFY(storage.rewriteTextOver(path(Notes), QStringLiteral("new\r\n"),
+                                            Storage::stampOf(path(Notes)), false,
+                                            [&](AtomicWrite::Outcome outcome) { told = outcome; }));
+        });
+        storage.defer(path(other), [&] { QVERIFY(TextFile::writeAll(other, QStringLiteral("new\r\n"))); });
+        QTRY_VERIFY_WITH_TIMEOUT(told.has_value(), 30000);
+        // In place (renamed by the worker); written again from memory, as a turn's is.
+        QCOMPARE(*told, AtomicWrite::Outcome::Written);
+    } else {
+        QVERIFY(TextFile::writeAll(Notes, QStringLiteral("new\r\n")));
+        QVERIFY(TextFile::writeAll(other, QStringLiteral("new\r\n")));
+    }
     QTRY_VERIFY_WITH_TIMEOUT(
         settled(storage) && keptVersions(QFileInfo(path(Notes)).absolutePath()).isEmpty(), 30000);
     FileIo::setSyncFaultForTest(nullptr);
@@ -1287,8 +1310,6 @@ void tst_SyncOffLoop::tickChangesNoNameOnTheLoop()
                              60000);
     QCOMPARE(onDisk(path(file)), expected);
     QVERIFY(calls.count(FileIo::Call(call)) >= 1);
-    // Still made on the loop: the tick's staged renames.
-    QEXPECT_FAIL("a record's staged rewrite", "still made on the event loop", Continue);
     QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
 }
 
