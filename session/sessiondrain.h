@@ -8,7 +8,8 @@
 #include <QString>
 
 #include <functional>
-#include <map>
+#include <utility>
+#include <vector>
 
 class SessionRecords;
 class SocketControl;
@@ -83,7 +84,8 @@ public:
 private:
     SessionFrames *framesOf(int slot);
 
-    std::map<int, SessionFrames *> m_frames;
+    // By slot number, in its order: a few bots, walked for every chunk, so a vector.
+    std::vector<std::pair<int, SessionFrames *>> m_frames;
     Handle m_handle;
     PeerGone m_peerGone;
     Trace m_trace;
