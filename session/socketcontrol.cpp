@@ -664,8 +664,15 @@ void SocketControl::readChunk(quint64 generation)
         }
     }
     const QPointer<SocketControl> self(this);
-    if (!data.isEmpty())
+    if (!data.isEmpty()) {
+        if (m_dataReader) {
+            const DataReader reader = m_dataReader; // it may set another reader
+            reader(data);
+            if (!self)
+                return;
+        }
         emit dataArrived(data);
+    }
     // The handler may have closed, reconnected or deleted this control.
     if (!self || !isCurrent(generation))
         return;
