@@ -49,13 +49,13 @@ SessionFrames *SessionDrain::framesOf(int slot)
     return nullptr;
 }
 
-void SessionDrain::arrived(int slot, QByteArrayView data)
+void SessionDrain::arrived(int slot, const QByteArray &data)
 {
     SessionFrames *s = framesOf(slot);
     if (!s)
         return;
     const int desyncs = s->reader.desyncCount();
-    const QList<QByteArray> frames = s->reader.feed(data);
+    const QList<QByteArray> frames = s->reader.feedShared(data);
     if (s->reader.desyncCount() != desyncs)
         m_trace(
             QStringLiteral("session connection %1 lost the frame marker; damaged bytes dropped").arg(slot));
