@@ -1,6 +1,9 @@
 #include "core/cp1251.h"
 
+#include <QtEndian>
+
 #include <array>
+#include <cstring>
 
 namespace {
 
@@ -60,20 +63,40 @@ QString decode(QByteArrayView bytes)
 
 qsizetype encodeInto(QStringView text, char *out)
 {
+    const char16_t *const in = text.utf16();
+    const qsizetype size = text.size();
     qsizetype n = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.unicode() < 0x80) { // most of a line: digits, Latin, punctuation
-            out[n++] = char(c.unicode());
-            continue;
+    qsizetype i = 0;
+    while (i < size) {
+        // Most of a line is digits, Latin and punctuation: four such characters at a time.
+        while (i + 4 <= size) {
+            quint64 four;
+            std::memcpy(&four, in + i, sizeof four);
+            four = qFromLittleEndian(four);
+            if (four & 0xFF80'FF80'FF80'FF80ULL)
+                break;
+            out[n] = char(four);
+            out[n + 1] = char(four >> 16);
+            out[n + 2] = char(four >> 32);
+            out[n + 3] = char(four >> 48);
+            n += 4;
+            i += 4;
         }
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+        if (i == size)
+            break;
+        const char16_t u = in[i];
+        if (u < 0x80) {
+            out[n++] = char(u);
+        } else if (u >= 0x0410 && u <= 0x044F) { // the Russian alphabet, without the table
+            out[n++] = char(u - 0x0410 + 0xC0);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < size && QChar::isLowSurrogate(in[i + 1])) {
             out[n++] = '?';
             ++i;
-            continue;
+        } else {
+            const auto byte = toByte(QChar(u));
+            out[n++] = byte ? char(*byte) : '?';
         }
-        const auto byte = toByte(c);
-        out[n++] = byte ? char(*byte) : '?';
+        ++i;
     }
     return n;
 }

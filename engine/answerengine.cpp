@@ -48,6 +48,18 @@ bool modeIs(const QString &text, double value)
     return VbValues::holdsNumber(text, value);
 }
 
+// Where the message's first CR LF starts, -1 without one. Asked twice of every message:
+// a look for the lone CR is quicker than one for the two characters.
+qsizetype lineBreakIn(const QString &text)
+{
+    const QChar cr(u'\r');
+    for (qsizetype at = text.indexOf(cr); at >= 0 && at + 1 < text.size(); at = text.indexOf(cr, at + 1)) {
+        if (text.at(at + 1) == u'\n')
+            return at;
+    }
+    return -1;
+}
+
 // Lines joined by CR LF; empty lines before the first text line are dropped.
 QString joinFromLine(const QStringList &lines, qsizetype from)
 {
@@ -329,7 +341,7 @@ StageOutcome AnswerEngine::stageOptions(MessageState &state)
     if (!m_options.trim)
         return StageOutcome::Continue;
     QString &text = state.messageText;
-    const qsizetype lineBreak = text.indexOf(CrLf);
+    const qsizetype lineBreak = lineBreakIn(text);
     if (lineBreak >= 0)
         text.truncate(lineBreak);
     while (text.endsWith(QLatin1Char(' ')))
@@ -373,7 +385,7 @@ StageOutcome AnswerEngine::stageCommonAnswer(MessageState &state)
     if (text.isEmpty())
         return StageOutcome::Continue;
 
-    const qsizetype lineBreak = state.messageText.indexOf(CrLf);
+    const qsizetype lineBreak = lineBreakIn(state.messageText);
     const QString firstLine = lineBreak > 0 ? state.messageText.left(lineBreak) : state.messageText;
     // Upper-casing keeps the length: only a line of the request's length can be it.
     if (firstLine.size() == BotInformation::Request.size() &&

@@ -47,11 +47,21 @@ bool plausibleHeader(QByteArrayView buffer, qsizetype at)
 
 QList<QByteArray> FrameReader::feed(QByteArrayView chunk)
 {
+    return feedOf(chunk, nullptr);
+}
+
+QList<QByteArray> FrameReader::feedShared(const QByteArray &chunk)
+{
+    return feedOf(chunk, &chunk);
+}
+
+QList<QByteArray> FrameReader::feedOf(QByteArrayView chunk, const QByteArray *whole)
+{
     QList<QByteArray> frames;
     // The usual chunk is whole frames after nothing held: read where it stands, and only
     // an incomplete last frame is kept.
     if (m_buffer.isEmpty()) {
-        m_buffer = chunk.sliced(take(chunk, frames)).toByteArray();
+        m_buffer = chunk.sliced(take(chunk, frames, whole)).toByteArray();
     } else {
         m_buffer.append(chunk);
         if (const qsizetype used = take(m_buffer, frames); used > 0)
@@ -62,7 +72,7 @@ QList<QByteArray> FrameReader::feed(QByteArrayView chunk)
     return frames;
 }
 
-qsizetype FrameReader::take(QByteArrayView buffer, QList<QByteArray> &frames)
+qsizetype FrameReader::take(QByteArrayView buffer, QList<QByteArray> &frames, const QByteArray *whole)
 {
     // Skips a damaged stretch: the next plausible header is taken as the next frame, so
     // junk or a cut frame costs at most itself, never the frames after it.
@@ -103,7 +113,10 @@ qsizetype FrameReader::take(QByteArrayView buffer, QList<QByteArray> &frames)
                 continue;
             }
         }
-        frames.append(buffer.sliced(p, end - p).toByteArray());
+        if (whole && p == 0 && end == buffer.size())
+            frames.append(*whole);
+        else
+            frames.append(buffer.sliced(p, end - p).toByteArray());
         p = end;
     }
     return p;

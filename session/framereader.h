@@ -18,6 +18,9 @@ public:
     // next chunk. Bytes that do not start with the 0x2A marker where a frame must
     // begin are dropped, together with everything held after them.
     QList<QByteArray> feed(QByteArrayView chunk);
+    // The same; a chunk that is one whole frame after nothing held is handed back as it
+    // is, shared, not copied (a lone message's usual chunk).
+    QList<QByteArray> feedShared(const QByteArray &chunk);
     void clear();
 
     qsizetype buffered() const { return m_buffer.size(); }
@@ -26,7 +29,9 @@ public:
 private:
     // Takes the whole frames at the start of buffer into frames; how many bytes they and
     // any junk dropped between them took.
-    qsizetype take(QByteArrayView buffer, QList<QByteArray> &frames);
+    QList<QByteArray> feedOf(QByteArrayView chunk, const QByteArray *whole);
+    // A frame that spans all of `whole` (the buffer's own bytes) is that array, shared.
+    qsizetype take(QByteArrayView buffer, QList<QByteArray> &frames, const QByteArray *whole = nullptr);
 
     QByteArray m_buffer;
     int m_desyncs = 0;

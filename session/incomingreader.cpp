@@ -45,7 +45,7 @@ std::optional<Message> parseMessage(QByteArrayView snacData)
     reader.skip(8); // message cookie
     reader.u16();   // message channel, not checked
     Message message;
-    message.sender = reader.lenBytes8();
+    message.sender = reader.view(reader.u8());
     reader.u16(); // warning level
     reader.u16(); // count of user-information TLVs: they are read with the rest
     if (reader.failed())
@@ -66,7 +66,7 @@ std::optional<Message> parseMessage(QByteArrayView snacData)
             PacketReader text(fragment);
             message.charset = text.u16();
             text.u16(); // character subset
-            message.text = text.failed() ? QByteArray() : text.rest();
+            message.text = text.failed() ? QByteArrayView() : text.data().sliced(text.position());
         }
     }
     return message;

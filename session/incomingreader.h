@@ -10,11 +10,12 @@
 // of 1,F, 3,B and 3,C, and the text decoding.
 namespace IncomingReader {
 
+// Views into the SNAC data it was read from: keep those bytes alive while it is used.
 struct Message
 {
-    QByteArray sender;   // as it stands in the packet; check it with isValidUin()
-    QByteArray text;     // the bytes of the last text fragment (0x0101) after its 4-byte header
-    quint16 charset = 0; // that fragment's character set
+    QByteArrayView sender; // as it stands in the packet; check it with isValidUin()
+    QByteArrayView text;   // the bytes of the last text fragment (0x0101) after its 4-byte header
+    quint16 charset = 0;   // that fragment's character set
 };
 
 // Reads the SNAC data of 4,7: cookie, channel, sender, warning level, TLV count, then

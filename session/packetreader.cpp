@@ -5,35 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
-bool PacketReader::take(qsizetype n, QByteArrayView *out)
+bool PacketReader::fail(QByteArrayView *out)
 {
-    if (m_failed || n < 0 || n > remaining()) {
-        m_failed = true;
-        m_pos = m_data.size();
-        *out = {};
-        return false;
-    }
-    *out = m_data.sliced(m_pos, n);
-    m_pos += n;
-    return true;
-}
-
-quint8 PacketReader::u8()
-{
-    QByteArrayView v;
-    return take(1, &v) ? quint8(v[0]) : 0;
-}
-
-quint16 PacketReader::u16()
-{
-    QByteArrayView v;
-    return take(2, &v) ? qFromBigEndian<quint16>(v.data()) : 0;
-}
-
-quint32 PacketReader::u32()
-{
-    QByteArrayView v;
-    return take(4, &v) ? qFromBigEndian<quint32>(v.data()) : 0;
+    m_failed = true;
+    m_pos = m_data.size();
+    *out = {};
+    return false;
 }
 
 quint16 PacketReader::u16le()
@@ -51,13 +28,6 @@ quint32 PacketReader::u32le()
 QByteArray PacketReader::bytes(qsizetype n)
 {
     return view(n).toByteArray();
-}
-
-QByteArrayView PacketReader::view(qsizetype n)
-{
-    QByteArrayView v;
-    take(n, &v);
-    return v;
 }
 
 QByteArray PacketReader::lenBytes8()
@@ -79,12 +49,6 @@ QByteArray PacketReader::rest()
     return out;
 }
 
-bool PacketReader::skip(qsizetype n)
-{
-    QByteArrayView v;
-    return take(n, &v);
-}
-
 bool PacketReader::readTlv(TLVEntry *entry)
 {
     quint16 type = 0;
@@ -94,23 +58,6 @@ bool PacketReader::readTlv(TLVEntry *entry)
     entry->type = type;
     entry->length = qint32(value.size()); // the whole value, as the header declares
     entry->value = value.toByteArray();
-    return true;
-}
-
-bool PacketReader::nextTlv(quint16 *type, QByteArrayView *value)
-{
-    return !atEnd() && !m_failed && takeTlv(type, value);
-}
-
-bool PacketReader::takeTlv(quint16 *type, QByteArrayView *value)
-{
-    const quint16 t = u16();
-    const quint16 length = u16();
-    const QByteArrayView v = view(length);
-    if (m_failed)
-        return false;
-    *type = t;
-    *value = v;
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QtEndian>
 
 struct TLVEntry
 {
@@ -30,18 +31,39 @@ public:
     PacketReader(QByteArray &&) = delete;
     PacketReader(const QByteArray &&) = delete;
 
-    quint8 u8();
-    quint16 u16(); // big-endian, as in FLAP, SNAC and TLV headers
-    quint32 u32();
+    quint8 u8()
+    {
+        QByteArrayView v;
+        return take(1, &v) ? quint8(v[0]) : 0;
+    }
+    quint16 u16() // big-endian, as in FLAP, SNAC and TLV headers
+    {
+        QByteArrayView v;
+        return take(2, &v) ? qFromBigEndian<quint16>(v.data()) : 0;
+    }
+    quint32 u32()
+    {
+        QByteArrayView v;
+        return take(4, &v) ? qFromBigEndian<quint32>(v.data()) : 0;
+    }
     quint16 u16le(); // little-endian, as in ICQ meta requests
     quint32 u32le();
 
     QByteArray bytes(qsizetype n);
-    QByteArrayView view(qsizetype n); // like bytes(), without a copy
-    QByteArray lenBytes8();           // a one-byte length, then that many bytes (screen names)
-    QByteArray lenBytes16();          // a two-byte big-endian length, then that many bytes
-    QByteArray rest();                // everything left; never fails
-    bool skip(qsizetype n);
+    QByteArrayView view(qsizetype n) // like bytes(), without a copy
+    {
+        QByteArrayView v;
+        take(n, &v);
+        return v;
+    }
+    QByteArray lenBytes8();  // a one-byte length, then that many bytes (screen names)
+    QByteArray lenBytes16(); // a two-byte big-endian length, then that many bytes
+    QByteArray rest();       // everything left; never fails
+    bool skip(qsizetype n)
+    {
+        QByteArrayView v;
+        return take(n, &v);
+    }
 
     // TLVs up to the end; a TLV cut short fails the reader and is not returned.
     QList<TLVEntry> tlvs();
@@ -53,7 +75,10 @@ public:
     QList<TLVEntry> looseTlvs();
     // The next TLV as a view into the bytes, for a loop that looks at each once without
     // copying them; false at the end or when one is cut short (which fails the reader).
-    bool nextTlv(quint16 *type, QByteArrayView *value);
+    bool nextTlv(quint16 *type, QByteArrayView *value)
+    {
+        return !atEnd() && !m_failed && takeTlv(type, value);
+    }
 
     qsizetype remaining() const { return m_data.size() - m_pos; }
     qsizetype position() const { return m_pos; }
@@ -63,9 +88,28 @@ public:
 
 private:
     // One TLV's type and value, viewed in place; false (the reader failed) when cut short.
-    bool takeTlv(quint16 *type, QByteArrayView *value);
-    // The next n bytes, or a failure when fewer are left.
-    bool take(qsizetype n, QByteArrayView *out);
+    bool takeTlv(quint16 *type, QByteArrayView *value)
+    {
+        const quint16 t = u16();
+        const quint16 length = u16();
+        const QByteArrayView v = view(length);
+        if (m_failed)
+            return false;
+        *type = t;
+        *value = v;
+        return true;
+    }
+    // The next n bytes, or a failure when fewer are left. Inline: every field of every
+    // packet comes through here.
+    bool take(qsizetype n, QByteArrayView *out)
+    {
+        if (m_failed || n < 0 || n > remaining()) [[unlikely]]
+            return fail(out);
+        *out = QByteArrayView(m_data.data() + m_pos, n);
+        m_pos += n;
+        return true;
+    }
+    bool fail(QByteArrayView *out);
     bool readTlv(TLVEntry *entry);
 
     QByteArrayView m_data;

@@ -8,6 +8,8 @@
 #include <QTimer>
 #include <QVarLengthArray>
 
+#include <algorithm>
+
 #include <vector>
 
 void SessionFrames::reset()
@@ -30,22 +32,30 @@ SessionDrain::SessionDrain(QObject *owner, Handle handle, PeerGone peerGone, Tra
 
 void SessionDrain::add(int slot, SessionFrames &frames)
 {
-    m_frames[slot] = &frames;
+    const auto it = std::lower_bound(m_frames.begin(), m_frames.end(), slot,
+                                     [](const auto &entry, int number) { return entry.first < number; });
+    if (it != m_frames.end() && it->first == slot)
+        it->second = &frames;
+    else
+        m_frames.insert(it, {slot, &frames});
 }
 
 SessionFrames *SessionDrain::framesOf(int slot)
 {
-    const auto it = m_frames.find(slot);
-    return it == m_frames.end() ? nullptr : it->second;
+    for (const auto &[number, frames] : m_frames) {
+        if (number == slot)
+            return frames;
+    }
+    return nullptr;
 }
 
-void SessionDrain::arrived(int slot, QByteArrayView data)
+void SessionDrain::arrived(int slot, const QByteArray &data)
 {
     SessionFrames *s = framesOf(slot);
     if (!s)
         return;
     const int desyncs = s->reader.desyncCount();
-    const QList<QByteArray> frames = s->reader.feed(data);
+    const QList<QByteArray> frames = s->reader.feedShared(data);
     if (s->reader.desyncCount() != desyncs)
         m_trace(
             QStringLiteral("session connection %1 lost the frame marker; damaged bytes dropped").arg(slot));
@@ -119,7 +129,8 @@ void SessionDrain::drainAll(int budget)
                 --budget;
                 ++m_drainedInTurn;
             }
-            more = more || m_frames.at(slot)->waiting();
+            const SessionFrames *frames = framesOf(slot);
+            more = more || (frames && frames->waiting());
         }
     }
     bool pending = false;

@@ -8,7 +8,8 @@
 #include <QString>
 
 #include <functional>
-#include <map>
+#include <utility>
+#include <vector>
 
 class SessionRecords;
 class SocketControl;
@@ -66,7 +67,7 @@ public:
 
     // Bytes read on the slot's session connection: whole frames are handled at once, in the
     // turn their bytes woke the loop in, up to a turn's share; the rest waits for the next.
-    void arrived(int slot, QByteArrayView data);
+    void arrived(int slot, const QByteArray &data);
     // The server closed the slot's connection: true when frames still wait, and it is told
     // once they are handled; false when it is to be told now.
     bool closedWithFramesWaiting(int slot);
@@ -83,7 +84,8 @@ public:
 private:
     SessionFrames *framesOf(int slot);
 
-    std::map<int, SessionFrames *> m_frames;
+    // By slot number, in its order: a few bots, walked for every chunk, so a vector.
+    std::vector<std::pair<int, SessionFrames *>> m_frames;
     Handle m_handle;
     PeerGone m_peerGone;
     Trace m_trace;

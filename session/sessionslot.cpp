@@ -74,8 +74,8 @@ SocketControl *SessionSlot::sessionConnection()
         QObject::connect(sessionSocket, &SocketControl::alert, m_context->owner(),
                          [context = m_context](const QString &title, const QString &text,
                                                const QString &key) { context->alert(title, text, key); });
-        QObject::connect(
-            sessionSocket, &SocketControl::dataArrived, m_context->owner(),
+        // Read straight from the socket: the chunk's frames are every message's road.
+        sessionSocket->setDataReader(
             [context = m_context, slot](const QByteArray &data) { context->sessionBytes(slot, data); });
         QObject::connect(sessionSocket, &SocketControl::connectFailed, m_context->owner(),
                          [this] { onSessionConnectionEnded(LoginFailure::NoConnection); });

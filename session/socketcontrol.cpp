@@ -30,6 +30,8 @@ constexpr int ConnectTimeoutMs = 30000;
 // What one read takes from the system at most: a burst comes in a few calls, and is
 // handed over MaxChunk at a time.
 constexpr qsizetype ReadSize = 65536;
+// A read up to this size is copied out of the thread's buffer.
+constexpr qsizetype SmallRead = 4096;
 
 bool isPort(int port)
 {
@@ -582,14 +584,23 @@ bool SocketControl::readSome()
 {
     m_input.clear();
     m_inputPos = 0;
-    QByteArray buffer(ReadSize, Qt::Uninitialized);
+    // One buffer for every connection of the thread, kept between reads: a message's few
+    // hundred bytes are copied out of it, so a read costs no allocation of its full size.
+    // A large read takes the buffer along and the next read makes another.
+    thread_local QByteArray buffer;
+    if (buffer.size() != ReadSize)
+        buffer = QByteArray(ReadSize, Qt::Uninitialized);
     ssize_t got;
     do {
         got = ::recv(m_fd, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
     } while (got < 0 && errno == EINTR);
     if (got > 0) {
-        buffer.truncate(got);
-        m_input = std::move(buffer);
+        if (got <= SmallRead) {
+            m_input = QByteArray(buffer.constData(), got);
+        } else {
+            buffer.truncate(got);
+            m_input = std::exchange(buffer, {});
+        }
         return true;
     }
     if (got < 0 && wouldBlock(errno))
@@ -653,8 +664,15 @@ void SocketControl::readChunk(quint64 generation)
         }
     }
     const QPointer<SocketControl> self(this);
-    if (!data.isEmpty())
+    if (!data.isEmpty()) {
+        if (m_dataReader) {
+            const DataReader reader = m_dataReader; // it may set another reader
+            reader(data);
+            if (!self)
+                return;
+        }
         emit dataArrived(data);
+    }
     // The handler may have closed, reconnected or deleted this control.
     if (!self || !isCurrent(generation))
         return;

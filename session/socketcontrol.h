@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QSocketNotifier;
 class QTimer;
 
@@ -72,6 +74,11 @@ public:
     // buffer is full TCP slows the peer down. Resuming delivers what waited.
     void setReadingPaused(bool paused);
     bool readingPaused() const { return m_readPaused; }
+
+    // The owner's one reader of the bytes, called without a signal's hop before
+    // dataArrived's listeners (a session connection is read on every message's road).
+    using DataReader = std::function<void(const QByteArray &data)>;
+    void setDataReader(DataReader reader) { m_dataReader = std::move(reader); }
 
     // The port a successful listen took (useful with port 0).
     quint16 listeningPort() const;
@@ -141,7 +148,8 @@ private:
     quint64 m_generation = 0;
     int m_lookupId = -1;
     QList<quint32> m_addresses; // IPv4 addresses still to try, host order
-    QByteArray m_input;         // read from the system, not handed over yet
+    DataReader m_dataReader;
+    QByteArray m_input; // read from the system, not handed over yet
     qsizetype m_inputPos = 0;
     QByteArray m_output; // accepted by sendData, not yet taken by the system
     qsizetype m_outputPos = 0;

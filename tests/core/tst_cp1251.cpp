@@ -15,6 +15,8 @@ private Q_SLOTS:
     void canEncode();
     void encodedInPlace_data();
     void encodedInPlace();
+    void encodedAsEachCharacterIs_data();
+    void encodedAsEachCharacterIs();
 };
 
 void TestCp1251::everyByteSurvivesDecodeAndEncode()
@@ -108,6 +110,42 @@ void TestCp1251::encodedInPlace()
     QCOMPARE(out.sliced(1, n), expected);
     QCOMPARE(out.sliced(1 + n), QByteArray(text.size() + 1 - n, '#'));
     QCOMPARE(Cp1251::encodedSize(text), expected.size());
+}
+
+void TestCp1251::encodedAsEachCharacterIs_data()
+{
+    // ASCII runs of every length around the four-character step, broken by a Russian
+    // letter, a letter of the table's upper half, one it lacks, a pair and an ASCII
+    // character whose high byte is set (U+0141 shares its low byte with 'A').
+    QTest::addColumn<QString>("text");
+    const QList<QString> breaks = {
+        QStringLiteral("ж"),          QStringLiteral("Ё"),    QStringLiteral("€"),   QStringLiteral("ĳ"),
+        QStringLiteral("\U0001F600"), QString(QChar(0x0141)), QString(QChar(0x00FF))};
+    for (int before = 0; before <= 9; ++before) {
+        for (const QString &brk : breaks) {
+            const QString text =
+                QString(before, QLatin1Char('a')) + brk + QStringLiteral("bcdefghij").left(before);
+            QTest::addRow("%d ASCII, U+%04X", before, brk.at(0).unicode()) << text;
+        }
+    }
+}
+
+void TestCp1251::encodedAsEachCharacterIs()
+{
+    QFETCH(QString, text);
+    QByteArray expected;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            expected += '?';
+            ++i;
+            continue;
+        }
+        const std::optional<quint8> byte = Cp1251::toByte(text.at(i));
+        expected += byte ? char(*byte) : '?';
+    }
+    QByteArray out(text.size(), '#');
+    out.truncate(Cp1251::encodeInto(text, out.data()));
+    QCOMPARE(out.toHex(' '), expected.toHex(' '));
 }
 
 QTEST_GUILESS_MAIN(TestCp1251)

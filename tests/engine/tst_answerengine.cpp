@@ -194,6 +194,10 @@ void tst_AnswerEngine::answers_data()
                                  << "Здравствуй!";
     QTest::newRow("trimmed to first line") << base << QList<int>{} << Other << "привет  \r\nещё"
                                            << "Здравствуй!";
+    // Only CR LF ends the first line: a lone CR before it stays in the command.
+    QTest::newRow("lone CR kept") << base << QList<int>{} << Other << "привет\rx\r\nещё" << Unknown;
+    QTest::newRow("lone CR, then the break")
+        << base << QList<int>{} << Other << "привет\r\r\r\nещё" << Unknown;
     QTest::newRow("blanks only") << base << QList<int>{} << Other << "   " << Unknown;
     QTest::newRow("trim off") << with({{Options, QStringLiteral("0\r\n2\r\n0\r\n")}}) << QList<int>{} << Other
                               << "привет " << Unknown;

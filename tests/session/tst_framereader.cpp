@@ -44,6 +44,7 @@ private slots:
     void byteByByte();
     void coalescedFrames();
     void everySplitOfTwoFrames();
+    void sharedChunksGiveTheSameFrames();
     void emptyAndLargestFrames();
     void garbagePrefixIsDropped();
     void damagedStretchCostsOnlyItself_data();
@@ -102,6 +103,28 @@ void tst_FrameReader::everySplitOfTwoFrames()
         QCOMPARE(frames[0].toHex(' '), a.toHex(' '));
         QCOMPARE(frames[1].toHex(' '), b.toHex(' '));
         QCOMPARE(reader.buffered(), qsizetype(0));
+    }
+}
+
+void tst_FrameReader::sharedChunksGiveTheSameFrames()
+{
+    // Every split of a frame and of two frames, fed as chunks the reader may share: the
+    // frames are feed()'s, and only a chunk that is one whole frame is shared.
+    const QByteArray a = hex("2A040001000700010003414243");
+    const QByteArray b = hex("2A020002000C0004000700000000000AFFFF");
+    for (const QByteArray &stream : {a, a + b}) {
+        for (int cut = 0; cut <= stream.size(); ++cut) {
+            FrameReader copying;
+            FrameReader sharing;
+            for (const QByteArray &chunk : {stream.left(cut), stream.mid(cut)}) {
+                const QList<QByteArray> copied = copying.feed(chunk);
+                const QList<QByteArray> shared = sharing.feedShared(chunk);
+                QCOMPARE(shared, copied);
+                for (const QByteArray &frame : shared)
+                    QCOMPARE(frame.isSharedWith(chunk), frame.size() == chunk.size());
+            }
+            QCOMPARE(sharing.buffered(), copying.buffered());
+        }
     }
 }
 

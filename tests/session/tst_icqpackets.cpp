@@ -412,8 +412,8 @@ void tst_IcqPackets::incomingMessage()
     QTEST(message.has_value(), "parsed");
     if (!message)
         return;
-    QTEST(message->sender, "sender");
-    QTEST(message->text, "text");
+    QTEST(message->sender.toByteArray(), "sender");
+    QTEST(message->text.toByteArray(), "text");
     QTEST(int(message->charset), "charset");
 }
 
