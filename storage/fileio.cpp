@@ -91,9 +91,30 @@ int withDescriptor(const std::function<int()> &make)
     return make();
 }
 
+namespace {
+std::atomic<bool> g_recordOpens{false};
+std::mutex g_openRecorderLock;
+std::function<void(const QByteArray &native)> g_openRecorder;
+} // namespace
+
+void setOpenRecorder(std::function<void(const QByteArray &native)> opened)
+{
+    const std::lock_guard<std::mutex> lock(g_openRecorderLock);
+    g_openRecorder = std::move(opened);
+    g_recordOpens = bool(g_openRecorder);
+}
+
 int openFile(const char *native, int flags, mode_t mode)
 {
-    return withDescriptor([&] { return ::open(native, flags, mode); });
+    const int fd = withDescriptor([&] { return ::open(native, flags, mode); });
+    if (g_recordOpens.load(std::memory_order_relaxed)) {
+        const int error = errno;
+        const std::lock_guard<std::mutex> lock(g_openRecorderLock);
+        if (g_openRecorder)
+            g_openRecorder(QByteArray(native));
+        errno = error;
+    }
+    return fd;
 }
 
 void adviseLarge(char *data, qsizetype size)

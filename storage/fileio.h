@@ -96,6 +96,9 @@ void setCallRecorder(CallRecorder recorder);
 // The calls of a rewrite that change names or make files, recorded as above (path: the
 // name made or the target): rename(2) or renameat2(2) with flags, link(2), mkostemp(3).
 // A journal's record of a rewrite is recorded by its writer (journalAppended()).
+// Every openFile() is told to opened, when set, after the call (native: its path; from
+// whichever thread opened it); nullptr ends it.
+void setOpenRecorder(std::function<void(const QByteArray &native)> opened);
 int renameFile(const char *from, const char *to, unsigned flags = 0);
 int linkFile(const char *from, const char *to);
 int makeTemp(char *pattern, int flags);

@@ -213,11 +213,42 @@ void FolderWatch::expectOwn(int watch, const QString &path, quint32 mask)
     m_own.append(Own{watch, mask, QFile::encodeName(path.mid(slash + 1))});
 }
 
+void FolderWatch::expectOwnClose(int watch, const QString &path)
+{
+    if (watch < 0 || m_inotify < 0)
+        return;
+    // Far more than a second's senders: past it the oldest news is taken as another's.
+    constexpr qsizetype MaxExpectedCloses = 65536;
+    if (m_ownCloses.size() >= MaxExpectedCloses)
+        m_ownCloses.clear();
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    ++m_ownCloses[{watch, QFile::encodeName(QStringView(path).sliced(slash + 1).toString())}];
+}
+
+void FolderWatch::unexpectOwnClose(int watch, const QString &path)
+{
+    if (m_ownCloses.isEmpty())
+        return;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const auto it =
+        m_ownCloses.find({watch, QFile::encodeName(QStringView(path).sliced(slash + 1).toString())});
+    if (it != m_ownCloses.end() && --it.value() <= 0)
+        m_ownCloses.erase(it);
+}
+
 bool FolderWatch::isOwn(int watch, quint32 mask, const char *name, std::size_t length)
 {
     if (mask & IN_ISDIR)
         return false;
     const QByteArrayView bytes(name, qsizetype(length));
+    if (mask == IN_CLOSE_WRITE && !m_ownCloses.isEmpty()) {
+        const auto it = m_ownCloses.find({watch, bytes.toByteArray()});
+        if (it != m_ownCloses.end()) {
+            if (--it.value() <= 0)
+                m_ownCloses.erase(it);
+            return true;
+        }
+    }
     // An atomic rewrite's new file, "<target>.new-" and six random characters: only the
     // program makes these names (see Leftovers).
     constexpr qsizetype RandomPart = 6;
@@ -319,6 +350,7 @@ void FolderWatch::changed(const QString &path, bool inPlace)
 void FolderWatch::forgetWatched()
 {
     m_own.clear();
+    m_ownCloses.clear();
     // Notifications were lost: everything is looked at again.
     m_known.clear();
     m_dependents.clear();

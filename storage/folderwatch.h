@@ -114,6 +114,15 @@ public:
     // change that follows is told of. Expectations the next drain of the queue does not
     // meet are forgotten.
     void expectOwn(int watch, const QString &path, quint32 mask);
+    // The program will close a descriptor it wrote path through (in the folder of watch),
+    // on whichever thread and however late: the IN_CLOSE_WRITE that comes of it is its
+    // own news, dropped when it comes. Kept until met, unlike expectOwn(): a descriptor
+    // the sync worker or a round lets go closes after any drain of the queue. Another's
+    // close of the same name met first stands for it, and the program's own then counts
+    // as another's: news comes late, never lost.
+    void expectOwnClose(int watch, const QString &path);
+    // The close expected will not come (the descriptor was never opened).
+    void unexpectOwnClose(int watch, const QString &path);
 
     // System calls made: watches added and notifications read (for a read or a look).
     quint64 systemCalls() const { return m_systemCalls; }
@@ -154,6 +163,8 @@ private:
         QByteArray name;
     };
     QList<Own> m_own;
+    // Closes expected (see expectOwnClose()): how many, by watch and name.
+    QHash<std::pair<int, QByteArray>, int> m_ownCloses;
     quint64 m_drainedTurn = 0;
     quint64 m_systemCalls = 0;
 };

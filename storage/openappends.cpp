@@ -77,7 +77,11 @@ void OpenAppends::closeLeastRecent()
     if (m_byUse.empty())
         return;
     const auto oldest = m_byUse.begin();
-    m_held.remove(oldest->second);
+    if (const auto it = m_held.constFind(oldest->second); it != m_held.cend()) {
+        if (it->fd && m_letGo)
+            m_letGo(oldest->second);
+        m_held.erase(it);
+    }
     m_byUse.erase(oldest);
 }
 
@@ -94,6 +98,12 @@ void OpenAppends::close(const QString &path)
 
 void OpenAppends::closeAll()
 {
+    if (m_letGo) {
+        for (auto it = m_held.cbegin(); it != m_held.cend(); ++it) {
+            if (it->fd)
+                m_letGo(it.key());
+        }
+    }
     m_held.clear();
     m_byUse.clear();
     m_cap = 0;
@@ -109,8 +119,11 @@ void OpenAppends::closeIdle(quint64 tick, quint64 idleTicks)
         const auto it = m_held.find(oldest->second);
         if (it != m_held.end() && tick - it->tick <= idleTicks)
             break;
-        if (it != m_held.end())
+        if (it != m_held.end()) {
+            if (it->fd && m_letGo)
+                m_letGo(it.key());
             m_held.erase(it);
+        }
         m_byUse.erase(oldest);
     }
 }

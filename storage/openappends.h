@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -32,7 +33,11 @@ public:
     static int cap();
 
     OpenAppends() = default;
-    ~OpenAppends() { closeAll(); }
+    ~OpenAppends()
+    {
+        m_letGo = nullptr;
+        closeAll();
+    }
     OpenAppends(const OpenAppends &) = delete;
     OpenAppends &operator=(const OpenAppends &) = delete;
 
@@ -64,6 +69,9 @@ public:
     bool isEmpty() const { return m_held.isEmpty(); }
     // Closes the descriptors not written since more than idleTicks ticks before tick.
     void closeIdle(quint64 tick, quint64 idleTicks);
+    // Told of each descriptor let go for want of room, for idleness or at the limit (not
+    // one closed by close(), for news of the file): its close is the program's own.
+    void setLetGo(std::function<void(const QString &path)> letGo) { m_letGo = std::move(letGo); }
 
 private:
     void closeLeastRecent();
@@ -82,4 +90,5 @@ private:
     std::map<quint64, QString> m_byUse;
     quint64 m_uses = 0;
     int m_cap = 0; // cap() as last taken: a system call, not one an append
+    std::function<void(const QString &path)> m_letGo;
 };

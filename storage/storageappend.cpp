@@ -32,7 +32,14 @@ StorageAppends::StorageAppends(const StorageParts::Context &parts)
     , m_deferred([this](const QString &path, const QString &text, bool ownerOnly) {
         m_parts.facade->appendText(path, text, ownerOnly, nullptr);
     })
-{}
+    , m_workers(std::make_shared<WorkerAppends>())
+{
+    // A descriptor let go is closed by the layer: its close is no news of another's.
+    m_openAppends.setLetGo([this](const QString &path) {
+        FolderWatch &watch = m_parts.cache->watch();
+        watch.expectOwnClose(watch.watchFolderOf(path), path);
+    });
+}
 
 StorageAppends::~StorageAppends() = default;
 
@@ -80,9 +87,17 @@ bool Storage::appendText(const QString &path, QStringView text, bool ownerOnly, 
 }
 
 StorageAppends::Written StorageAppends::appendWith(const QString &path, bool ownerOnly, bool wholeLines,
-                                                   const std::function<QByteArray(Encoding)> &nextPiece)
+                                                   const std::function<QByteArray(Encoding)> &givenPieces)
 {
     m_parts.facade->flushPending(path);
+    // Pieces a hand-over to the worker took and did not use: given again, then the rest.
+    QList<QByteArray> taken;
+    qsizetype given = 0;
+    const std::function<QByteArray(Encoding)> nextPiece = [&](Encoding encoding) {
+        return given < taken.size() ? taken.at(given++) : givenPieces(encoding);
+    };
+    if (m_handOff && handOff(path, ownerOnly, wholeLines, givenPieces, taken))
+        return {true, false, {}};
     const auto fail = [&](const QString &reason) {
         m_parts.cache->invalidate(path);
         return StorageParts::failed(*m_parts.reports, StorageProblem::Append, path, reason);
@@ -156,6 +171,144 @@ StorageAppends::Written StorageAppends::appendWith(const QString &path, bool own
     return {true, false, {}};
 }
 
+bool StorageAppends::handOff(const QString &path, bool ownerOnly, bool wholeLines,
+                             const std::function<QByteArray(Encoding)> &nextPiece, QList<QByteArray> &taken)
+{
+    // A descriptor kept costs a write here; a file the layer holds bytes of, or one it met
+    // the size limit of, takes its way below.
+    if (m_openAppends.holds(path) || (!m_sizeLimitAt.isEmpty() && m_sizeLimitAt.contains(path)))
+        return false;
+    FolderWatch &watch = m_parts.cache->watch();
+    if (!watch.vouchNow())
+        return false;
+    // The file as the layer's last append left it, while no news came of it since.
+    const FolderWatch::Known *known = watch.known(path);
+    if (!known || !known->isFile || known->stamp.inode == 0 || known->stamp.size < 0)
+        return false;
+    const Stamp before = known->stamp;
+    const auto last = m_appended.constFind({before.device, before.inode});
+    if (last == m_appended.cend() || last->stamp != before || m_parts.cache->files().find(path))
+        return false;
+    const int watchId = watch.watchFolderOf(path);
+    QStringView name;
+    if (watchId < 0 || !journalTaking(path, &name))
+        return false;
+    AppendTail tail;
+    tail.encoding = last->encoding;
+    tail.last = last->last;
+    QByteArray bytes = nextPiece(tail.encoding);
+    taken.append(bytes);
+    if (bytes.isEmpty())
+        return false;
+    if (QByteArray more = nextPiece(tail.encoding); !more.isEmpty()) {
+        taken.append(std::move(more));
+        return false;
+    }
+    WorkerAppends::Job job;
+    if (tail.last != '\n' && tail.last != '\r' && wholeLines && !bytes.startsWith('\r') &&
+        !bytes.startsWith('\n')) {
+        bytes.prepend("\r\n");
+        job.prefix = 2;
+    }
+    // Its record is framed once it is written (see WorkerAppends).
+    if (bytes.size() > AppendJournal::MaxRecordBytes)
+        return false;
+    AppendedPieces pieces;
+    pieces.written = true;
+    pieces.size = bytes.size();
+    pieces.first = bytes;
+    pieces.last = bytes.back();
+    const Stamp after = Stamp::own(before, before.size + bytes.size());
+    appended(path, before, after, tail, pieces, watchId);
+    // The worker's close is news the program made.
+    watch.expectOwnClose(watchId, path);
+    job.path = path;
+    job.native = FileIo::nativePath(path);
+    job.bytes = std::move(bytes);
+    job.encoding = tail.encoding;
+    job.expected = before;
+    job.ownerOnly = ownerOnly;
+    job.watch = watchId;
+    m_workers->add(std::move(job));
+    ++m_handed[path];
+    m_handedNow = true;
+    return true;
+}
+
+void StorageAppends::settleHanded(const QString &path)
+{
+    const auto it = m_handed.find(path);
+    if (it == m_handed.end())
+        return;
+    m_handed.erase(it);
+    // Written here, before the path is read or written: in order, ahead of what comes.
+    for (WorkerAppends::Job &job : m_workers->takeBack(path)) {
+        if (WorkerAppends::run(job))
+            journalHanded(job);
+        else
+            appendGivenBack(std::move(job));
+    }
+    takeInFinished();
+}
+
+void StorageAppends::takeInFinished()
+{
+    if (!m_workers->busy())
+        return;
+    std::vector<WorkerAppends::Job> written;
+    std::vector<WorkerAppends::Job> returned;
+    m_workers->takeFinished(written, returned);
+    for (const WorkerAppends::Job &job : written)
+        journalHanded(job);
+    if (returned.empty())
+        return;
+    const bool handOff = std::exchange(m_handOff, false);
+    for (WorkerAppends::Job &job : returned)
+        appendGivenBack(std::move(job));
+    m_handOff = handOff;
+}
+
+void StorageAppends::journalHanded(const WorkerAppends::Job &job)
+{
+    const FileStamp &at = job.expected;
+    if (journalWrite(job.path, {}, at.device, at.inode, false, [&](const QByteArray &name, QByteArray &into) {
+            AppendJournal::frameInto(into, name, at.size, job.bytes);
+        }))
+        return;
+    // No journal takes it now (another run's came meanwhile): the file is synced itself.
+    SyncRound part;
+    part.addPath(job.path, at.device, at.inode);
+    m_parts.rounds->toRound(std::move(part));
+}
+
+void StorageAppends::appendGivenBack(WorkerAppends::Job job)
+{
+    // The file is not as the layer left it (or a call failed): what is known of it is
+    // looked at again, and the line goes as any other.
+    if (!job.opened)
+        m_parts.cache->watch().unexpectOwnClose(job.watch, job.path);
+    m_appended.remove({job.expected.device, job.expected.inode});
+    m_parts.cache->watch().forget(job.path);
+    const QByteArray line = job.bytes.sliced(job.prefix);
+    const QString text = job.encoding == Encoding::Cp1251 ? Cp1251::decode(line) : QString::fromUtf8(line);
+    const bool handOff = std::exchange(m_handOff, false);
+    m_parts.facade->appendText(job.path, text, job.ownerOnly, nullptr, false);
+    m_handOff = handOff;
+}
+
+void StorageAppends::runAllDeferred()
+{
+    takeInFinished();
+    // Everything handed over was written: no path waits for its jobs.
+    if (!m_handed.isEmpty() && !m_workers->busy())
+        m_handed.clear();
+    m_handOff = m_parts.rounds->staging() && QCoreApplication::instance();
+    m_deferred.runAll();
+    m_handOff = false;
+    if (std::exchange(m_handedNow, false))
+        m_parts.rounds->runOnWorker([workers = m_workers](SyncRound &) { workers->runQueued(); });
+}
+
 AppendJournal *StorageAppends::appendJournalOf(const QString &path, QStringView *name)
 {
     QString folder;
@@ -173,33 +326,37 @@ AppendJournal *StorageAppends::appendJournalOf(const QString &path, QStringView 
     return it == m_appendJournals.end() ? nullptr : it->second.get();
 }
 
+AppendJournal *StorageAppends::journalTaking(const QString &path, QStringView *name)
+{
+    if (!QCoreApplication::instance())
+        return nullptr;
+    AppendJournal *journal = appendJournalOf(path, name);
+    if (journal || name->isEmpty())
+        return journal;
+    const QString folder = path.left(path.size() - name->size() - 1);
+    if (m_foreignJournals.contains(folder))
+        return nullptr;
+    // A journal another run left there (one the start did not take in: a tool, a
+    // second instance) stays for the next start: its replay syncs, which the event
+    // loop does not wait for. This run's records there are synced as they come.
+    struct stat st
+    {
+    };
+    if (::lstat(FileIo::nativePath(AppendJournal::pathIn(folder)).constData(), &st) == 0) {
+        m_foreignJournals.insert(folder);
+        return nullptr;
+    }
+    return m_appendJournals.emplace(folder, std::make_unique<AppendJournal>(folder)).first->second.get();
+}
+
 bool StorageAppends::journalWrite(const QString &path, const SharedFd &kept, quint64 device, quint64 inode,
                                   bool created,
                                   const std::function<void(const QByteArray &name, QByteArray &into)> &frame)
 {
-    if (!QCoreApplication::instance())
-        return false;
     QStringView name;
-    AppendJournal *journal = appendJournalOf(path, &name);
-    if (!journal) {
-        if (name.isEmpty())
-            return false;
-        const QString folder = path.left(path.size() - name.size() - 1);
-        if (m_foreignJournals.contains(folder))
-            return false;
-        // A journal another run left there (one the start did not take in: a tool, a
-        // second instance) stays for the next start: its replay syncs, which the event
-        // loop does not wait for. This run's records there are synced as they come.
-        struct stat st
-        {
-        };
-        if (::lstat(FileIo::nativePath(AppendJournal::pathIn(folder)).constData(), &st) == 0) {
-            m_foreignJournals.insert(folder);
-            return false;
-        }
-        journal =
-            m_appendJournals.emplace(folder, std::make_unique<AppendJournal>(folder)).first->second.get();
-    }
+    AppendJournal *journal = journalTaking(path, &name);
+    if (!journal)
+        return false;
     // The name as the record carries it, encoded once for the file's many records.
     if (m_journalNames.size() >= MaxJournalNames)
         m_journalNames.clear();
@@ -496,7 +653,7 @@ bool StorageAppends::journalsAwaitRound() const
 
 bool StorageAppends::recordsWait(int tickMs) const
 {
-    if (!m_deferred.isEmpty())
+    if (!m_deferred.isEmpty() || m_workers->busy())
         return true;
     for (const auto &[folder, journal] : m_appendJournals) {
         if (journal->waits())

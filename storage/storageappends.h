@@ -5,6 +5,7 @@
 #include "storage/filecache.h"
 #include "storage/openappends.h"
 #include "storage/storage.h"
+#include "storage/workerappends.h"
 
 #include <QHash>
 #include <QSet>
@@ -93,7 +94,10 @@ public:
     // --- deferred records -----------------------------------------------------------------
     void appendLater(const QString &path, const QString &text, bool ownerOnly);
     void defer(const QString &path, std::function<void()> flush);
-    // Runs the deferred work of one path (not the fold of its journal); of all paths.
+    // Runs the deferred work of one path (not the fold of its journal); of all paths. The
+    // appends of all paths at the tick go to the sync worker where the layer keeps no
+    // descriptor of their files (see WorkerAppends); those of one path are written before
+    // it is read or written.
     void runDeferred(const QString &path);
     void runAllDeferred();
     // A killed process's: dropped unwritten.
@@ -149,6 +153,21 @@ private:
     // The journal that takes path's records, and path's name under its folder (a view of
     // path); nullptr when none is open for it.
     AppendJournal *appendJournalOf(const QString &path, QStringView *name);
+    // The same, opened for path when none is yet; nullptr when the records there cannot
+    // be journalled (another run's journal waits there).
+    AppendJournal *journalTaking(const QString &path, QStringView *name);
+    // An append at the tick handed to the sync worker: what the file now holds known at
+    // once, the line framed into the journal once written. false: it goes the way of any other, with
+    // the pieces taken given again.
+    bool handOff(const QString &path, bool ownerOnly, bool wholeLines,
+                 const std::function<QByteArray(Encoding)> &nextPiece, QList<QByteArray> &taken);
+    // The jobs of path handed over: written before path is read or written.
+    void settleHanded(const QString &path);
+    // The jobs the worker finished: those written framed into their journal, those given
+    // back appended as any other.
+    void takeInFinished();
+    void journalHanded(const WorkerAppends::Job &job);
+    void appendGivenBack(WorkerAppends::Job job);
 
     const StorageParts::Context &m_parts;
     OpenAppends m_openAppends;
@@ -179,4 +198,10 @@ private:
     using FileId = std::pair<quint64, quint64>;
     static constexpr qsizetype MaxAppendedFiles = qsizetype(1) << 17;
     QHash<FileId, Appended> m_appended;
+    // The appends handed to the sync worker; shared with the rounds that run them.
+    std::shared_ptr<WorkerAppends> m_workers;
+    // Paths with jobs handed since the worker's were last all taken in.
+    QHash<QString, int> m_handed;
+    bool m_handOff = false;   // the tick's deferred records run: appends may be handed over
+    bool m_handedNow = false; // a job was handed over in this run
 };

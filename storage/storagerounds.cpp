@@ -98,6 +98,19 @@ void StorageRounds::joinTurn(int fd, const QStringList &newNames, const Stamp *i
     }
 }
 
+void StorageRounds::runOnWorker(std::function<void(SyncRound &)> step)
+{
+    SyncRound round;
+    round.beforeData(std::move(step));
+    m_worker.submit(
+        std::move(round),
+        [this](bool ok, const QString &failure) {
+            if (!ok && !m_closing)
+                reportFailedRound(failure);
+        },
+        SyncWorker::Answer::OnFailure);
+}
+
 void StorageRounds::submitTurn()
 {
     if (!m_turnQueued)

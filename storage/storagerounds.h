@@ -67,6 +67,9 @@ public:
     void toRound(SyncRound part);
     // See Storage::syncWithNextTick().
     void syncWithNextTick(SyncRound round);
+    // Runs step on the sync worker's thread now, ahead of the rounds submitted later and
+    // held for no tick; the event loop hears of it only if the round fails.
+    void runOnWorker(std::function<void(SyncRound &)> step);
     // The next tick's round: its staged files, the journals' appends, the deferred
     // records' appends and the names the last tick's renames made.
     SyncRound &nextTick() { return m_nextTick; }

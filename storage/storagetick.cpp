@@ -52,11 +52,16 @@ void StorageAppends::foldJournalOf(const QString &path)
 
 void StorageAppends::runDeferred(const QString &path)
 {
+    if (!m_handed.isEmpty())
+        settleHanded(path);
     if (m_deferred.isEmpty())
         return;
+    // Its reader or writer comes next: its own appends are written here.
+    const bool handOff = std::exchange(m_handOff, false);
     m_parts.rounds->enterRecordWork();
     m_deferred.run(path);
     m_parts.rounds->leaveRecordWork();
+    m_handOff = handOff;
 }
 
 void StorageRounds::flushAll()
@@ -432,11 +437,6 @@ void StorageRounds::setTickInterval(int ms)
         m_timer->setTimerType(ticksOnWholeSeconds(ms) ? Qt::VeryCoarseTimer : Qt::CoarseTimer);
         m_timer->setInterval(ms);
     }
-}
-
-void StorageAppends::runAllDeferred()
-{
-    m_deferred.runAll();
 }
 
 // --- the façade's records and tick ------------------------------------------------------

@@ -9,12 +9,16 @@
 #include "storage/fileio.h"
 #include "storage/leftovers.h"
 #include "storage/storage.h"
+#include "storage/workerappends.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <ctime>
 #include <memory>
@@ -114,6 +118,9 @@ private slots:
     void anotherRunsJournalWaitsForTheStart();
     void unannouncedLinesShareFewSyncs_data();
     void unannouncedLinesShareFewSyncs();
+    void senderNotKeptIsWrittenOffTheLoop();
+    void workerWritesOnlyTheFileTheLayerLeft_data();
+    void workerWritesOnlyTheFileTheLayerLeft();
 
 private:
     QString file(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
@@ -579,6 +586,139 @@ void tst_AppendJournal::unannouncedLinesShareFewSyncs()
     if (rewritten)
         QCOMPARE(onDisk(first), QByteArray("cleared\r\n"));
     QVERIFY(!QFile::exists(AppendJournal::pathIn(m_home->path())));
+}
+
+// More senders than descriptors kept: the second's line to a day file the layer keeps no
+// descriptor for is written on the sync worker, the event loop opens nothing for it. The
+// line is on disk in order, a reader through the layer sees it at once, and a machine that
+// goes down gets it back from the journal.
+void tst_AppendJournal::senderNotKeptIsWrittenOffTheLoop()
+{
+    struct rlimit before
+    {
+    };
+    QCOMPARE(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    struct rlimit low = before;
+    low.rlim_cur = std::min<rlim_t>(before.rlim_cur, 256); // 32 descriptors kept
+    QCOMPARE(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    const auto restore = qScopeGuard([&] { ::setrlimit(RLIMIT_NOFILE, &before); });
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    QStringList reported;
+    Storage::setReporter([&](Storage::Problem, const QString &path, const QString &reason) {
+        reported << path + QStringLiteral(": ") + reason;
+    });
+    constexpr int Senders = 40;
+    const auto user = [&](int i) { return file(QStringLiteral("%1.txt").arg(100 + i)); };
+    const auto line = [](const char *which, int i) {
+        return QStringLiteral("%1 %2\r\n").arg(QLatin1String(which)).arg(i);
+    };
+    for (int i = 0; i < Senders; ++i)
+        storage.appendLater(user(i), line("first", i), true);
+    QTRY_VERIFY_WITH_TIMEOUT(onDisk(user(Senders - 1)) == line("first", Senders - 1).toLatin1(), 30000);
+    std::mutex lock;
+    QStringList loopOpens;
+    QThread *const loop = QThread::currentThread();
+    FileIo::setOpenRecorder([&](const QByteArray &native) {
+        if (QThread::currentThread() != loop)
+            return;
+        const std::lock_guard<std::mutex> held(lock);
+        loopOpens << QFileInfo(QFile::decodeName(native)).fileName();
+    });
+    const auto stopRecording = qScopeGuard([] { FileIo::setOpenRecorder(nullptr); });
+    const quint64 ticks = storage.tickCount();
+    for (int i = 0; i < Senders; ++i)
+        storage.appendLater(user(i), line("second", i), true);
+    QTRY_VERIFY_WITH_TIMEOUT(storage.tickCount() > ticks, 30000);
+    // Read through the layer at once: written before it is read, wherever it waits.
+    const QByteArray both = (line("first", 0) + line("second", 0)).toLatin1();
+    QCOMPARE(storage.bytes(user(0)), both);
+    for (int i = 1; i < Senders; ++i)
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(user(i)), (line("first", i) + line("second", i)).toLatin1(), 30000);
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        // The first senders' descriptors were let go for the later ones: no open of theirs
+        // on the event loop (the one read above opened it to read, after its line).
+        for (int i = 1; i < 8; ++i)
+            QVERIFY2(!loopOpens.contains(QFileInfo(user(i)).fileName()), qPrintable(loopOpens.join(u' ')));
+    }
+    QVERIFY2(reported.isEmpty(), qPrintable(reported.join(u'\n')));
+    // Framed into the journal once written, at the next tick.
+    const auto journalled = [&] {
+        QSet<QByteArray> names;
+        for (const AppendJournal::Record &record : AppendJournal::parse(onDisk(journal()))) {
+            if (record.kind == '+' && record.offset > 0)
+                names.insert(record.name);
+        }
+        for (int i = 1; i < 8; ++i) {
+            if (!names.contains(QFile::encodeName(QFileInfo(user(i)).fileName())))
+                return false;
+        }
+        return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(journalled(), 30000);
+    // The machine goes down: the lines written on the worker come back from the journal.
+    Storage::discard();
+    for (int i = 1; i < 8; ++i)
+        cutTo(user(i), line("first", i).size());
+    AppendJournal::setBootIdForTest("the next boot");
+    Leftovers::recover(m_home->path());
+    AppendJournal::setBootIdForTest({});
+    for (int i = 0; i < Senders; ++i)
+        QCOMPARE(onDisk(user(i)), (line("first", i) + line("second", i)).toLatin1());
+}
+
+void tst_AppendJournal::workerWritesOnlyTheFileTheLayerLeft_data()
+{
+    QTest::addColumn<QString>("change"); // what another hand did since the layer's last line
+    QTest::addColumn<bool>("written");
+    QTest::newRow("none") << QString() << true;
+    QTest::newRow("appended") << QStringLiteral("append") << false;
+    QTest::newRow("replaced") << QStringLiteral("replace") << false;
+    QTest::newRow("removed") << QStringLiteral("remove") << false;
+    QTest::newRow("opened to all") << QStringLiteral("chmod") << false;
+}
+
+void tst_AppendJournal::workerWritesOnlyTheFileTheLayerLeft()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, written);
+    const QString path = file(QStringLiteral("7.txt"));
+    putOnDisk(path, "old\r\n");
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    WorkerAppends::Job job;
+    job.path = path;
+    job.native = QFile::encodeName(path);
+    job.bytes = "new\r\n";
+    job.expected = FileStamp::fromStat(st);
+    job.ownerOnly = true;
+    QByteArray after = "old\r\nnew\r\n";
+    if (change == QLatin1String("append")) {
+        putOnDisk(path, "old\r\nhis\r\n");
+        after = "old\r\nhis\r\n";
+    } else if (change == QLatin1String("replace")) {
+        // An editor's new file of the same length renamed over it.
+        putOnDisk(path + QStringLiteral(".new"), "his\r\n");
+        QVERIFY(QFile::setPermissions(path + QStringLiteral(".new"),
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(
+            ::rename(QFile::encodeName(path + QStringLiteral(".new")).constData(), job.native.constData()),
+            0);
+        after = "his\r\n";
+    } else if (change == QLatin1String("remove")) {
+        QVERIFY(QFile::remove(path));
+        after = "<missing>";
+    } else if (change == QLatin1String("chmod")) {
+        QCOMPARE(::chmod(job.native.constData(), 0644), 0);
+        after = "old\r\n";
+    }
+    QCOMPARE(WorkerAppends::run(job), written);
+    QCOMPARE(onDisk(path), after);
+    QCOMPARE(job.opened, change != QLatin1String("remove"));
 }
 
 QTEST_GUILESS_MAIN(tst_AppendJournal)
