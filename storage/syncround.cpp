@@ -336,8 +336,13 @@ bool SyncRound::sync(QString *failure)
             step.run();
     }
     for (const QString &folder : std::as_const(m_folders)) {
-        if (!FileIo::syncFolder(folder))
-            m_failedFolders.append({0, 0, folder + QStringLiteral(": ") + FileIo::errnoText(errno)});
+        if (FileIo::syncFolder(folder))
+            continue;
+        // No folder there holds no name to make durable: the write that was to make one in
+        // it could not (and said so), or it went with the folder since.
+        if (errno == ENOENT || errno == ENOTDIR)
+            continue;
+        m_failedFolders.append({0, 0, folder + QStringLiteral(": ") + FileIo::errnoText(errno)});
     }
     const bool ok = m_failedFiles.isEmpty() && m_failedFolders.isEmpty();
     if (ok) {
