@@ -62,8 +62,13 @@ void tst_SyncWorker::answeredAsAsked()
     QVERIFY(dir.isValid());
     SyncWorker worker;
     SyncRound round = roundOfAFile(dir, "file");
-    if (fails)
-        round.addFolder(dir.filePath(QStringLiteral("gone"))); // a folder that cannot be synced
+    if (fails) {
+        // A folder that cannot be synced: a name that leads round in a loop (a folder not
+        // there at all holds no name to make durable, and is no failure).
+        const QString loop = dir.filePath(QStringLiteral("gone"));
+        QVERIFY(QFile::link(loop, loop));
+        round.addFolder(loop);
+    }
     int calls = 0;
     bool okSeen = false;
     QString failureSeen;
