@@ -496,29 +496,37 @@ void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
     startWorkerFold(round);
 }
 
-bool NewestFirstJournal::startWorkerFold(SyncRound &round)
+NewestFirstJournal::FoldStart NewestFirstJournal::beginFold(struct stat &st, bool &exists)
 {
     if (m_journalStale)
         tidyJournal();
     // The marker counts every record before it.
     writeGathered();
     if (m_records.isEmpty() || m_broken)
-        return false;
+        return FoldStart::Nothing;
+    exists = ::stat(FileIo::nativePath(m_path).constData(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        m_reports.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
+        return FoldStart::Refused;
+    }
+    if (exists && st.st_size == 0) {
+        forgetEmptied(FileStamp::fromStat(st));
+        if (m_records.isEmpty())
+            return FoldStart::Nothing;
+    }
+    return FoldStart::Go;
+}
+
+bool NewestFirstJournal::startWorkerFold(SyncRound &round)
+{
     QElapsedTimer cost;
     cost.start();
     struct stat st
     {
     };
-    const bool exists = ::stat(FileIo::nativePath(m_path).constData(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        m_reports.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
+    bool exists = false;
+    if (beginFold(st, exists) != FoldStart::Go)
         return false;
-    }
-    if (exists && st.st_size == 0) {
-        forgetEmptied(FileStamp::fromStat(st));
-        if (m_records.isEmpty())
-            return false;
-    }
     const qint64 oldSize = exists ? qint64(st.st_size) : 0;
     const qsizetype count = m_records.size();
     const qint64 lineEnds = oldSize > 0 ? count : count - 1;
@@ -930,27 +938,14 @@ void NewestFirstJournal::startBackgroundFold()
 // taken for a fold that was not.
 bool NewestFirstJournal::startFold()
 {
-    if (m_journalStale)
-        tidyJournal();
-    // The marker counts every record before it.
-    writeGathered();
-    if (m_records.isEmpty() || m_broken)
-        return true;
     QElapsedTimer cost;
     cost.start();
     struct stat st
     {
     };
-    const bool exists = ::stat(FileIo::nativePath(m_path).constData(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
-        m_reports.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
-        return false;
-    }
-    if (exists && st.st_size == 0) {
-        forgetEmptied(FileStamp::fromStat(st));
-        if (m_records.isEmpty())
-            return true;
-    }
+    bool exists = false;
+    if (const FoldStart start = beginFold(st, exists); start != FoldStart::Go)
+        return start == FoldStart::Nothing;
     const qint64 oldSize = exists ? qint64(st.st_size) : 0;
     auto old = std::make_unique<QFile>(m_path);
     if (exists && !old->open(QIODevice::ReadOnly)) {

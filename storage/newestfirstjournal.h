@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sys/stat.h>
 
 class QFile;
 class QTimer;
@@ -144,6 +145,10 @@ private:
     // holds it now (only when mayWait is false).
     // *generation: the journal file's, as it was written.
     Written appendToJournal(const QByteArray &bytes, bool mayWait, quint64 *generation = nullptr);
+    // What either fold begins with: the journal tidied, the turn's lines written, the file
+    // looked at (st, exists). Nothing: no line to fold; Refused: told of.
+    enum class FoldStart { Go, Nothing, Refused };
+    FoldStart beginFold(struct stat &st, bool &exists);
     bool startFold();
     void step(qint64 budget);
     void commit(bool background);
