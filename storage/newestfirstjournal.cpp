@@ -622,14 +622,8 @@ void NewestFirstJournal::takeInWorkerFold(bool synced, bool settling)
             ::close(replaced);
         m_files->changed(m_path);
         m_reports.resolved(StorageProblem::Write, m_path);
-        for (qsizetype i = 0; i < m_foldCount; ++i)
-            m_recordBytes -= m_records.at(i).size();
-        m_records.remove(0, m_foldCount);
-        m_addedNs.remove(0, m_foldCount);
-        m_foldCount = 0;
-        ++m_version;
-        // Until the worker tidies it, its marker tells which records the file holds.
-        m_journalStale = true;
+        // Until the worker tidies the journal, its marker tells which records the file holds.
+        dropFoldedRecords();
         m_sinceFold.restart();
     }
     if (job->tidied.load()) {
@@ -704,6 +698,17 @@ qint64 NewestFirstJournal::foldWaitMs(qint64 tickMs) const
     if (mayBeDue(m_recordBytes, age, foldInterval(tickMs)))
         return 0;
     return std::max<qint64>(1, std::min(FoldWaitIntervals * foldInterval(tickMs), MaxJournalAgeMs) - age);
+}
+
+void NewestFirstJournal::dropFoldedRecords()
+{
+    for (qsizetype i = 0; i < m_foldCount; ++i)
+        m_recordBytes -= m_records.at(i).size();
+    m_records.remove(0, m_foldCount);
+    m_addedNs.remove(0, m_foldCount);
+    m_foldCount = 0;
+    ++m_version;
+    m_journalStale = true;
 }
 
 void NewestFirstJournal::afterRound(bool synced)
@@ -1063,15 +1068,9 @@ void NewestFirstJournal::commit(bool background)
     // The rename itself is not synced: lost to a crash, it leaves the old file and the
     // marker, which says the file has not taken the lines in, so they are folded again.
 
-    for (qsizetype i = 0; i < m_foldCount; ++i)
-        m_recordBytes -= m_records.at(i).size();
-    m_records.remove(0, m_foldCount);
-    m_addedNs.remove(0, m_foldCount);
-    m_foldCount = 0;
-    ++m_version;
     // Until the journal is replaced, its marker tells which records the file holds;
     // in the background that waits for a turn of its own.
-    m_journalStale = true;
+    dropFoldedRecords();
     if (!background)
         tidyJournal();
     m_sinceFold.restart();

@@ -150,6 +150,9 @@ private:
     enum class FoldStart { Go, Nothing, Refused };
     FoldStart beginFold(struct stat &st, bool &exists);
     bool startFold();
+    // The records a fold put in the file leave memory; the journal's marker still counts
+    // them until it is tidied.
+    void dropFoldedRecords();
     void step(qint64 budget);
     void commit(bool background);
     void tidyJournal();
