@@ -7,8 +7,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,15 +20,71 @@ namespace {
 // What a replay reads of a journal: far more than any run's checkpoints let it grow to.
 constexpr qint64 MaxReplayBytes = 256 * 1024 * 1024;
 
+// A record's checksum: CRC-32C, its field written "crc<hex>" (the processor sums eight
+// bytes a step); a journal of an earlier run may hold the plain "<hex>" of FNV-1a over
+// the same bytes, which is read as well.
+enum class SumForm { Fnv, Crc };
+constexpr char CrcMark[] = "crc";
+constexpr qsizetype CrcMarkSize = sizeof CrcMark - 1;
+
+// Sums the pieces in order, in the given form.
+class Summer
+{
+public:
+    explicit Summer(SumForm form)
+        : m_form(form)
+        , m_sum(form == SumForm::Crc ? 0u : 2166136261u)
+    {}
+    Summer &add(QByteArrayView bytes)
+    {
+        m_sum = m_form == SumForm::Crc ? FileIo::crc32c(bytes.data(), bytes.size(), m_sum)
+                                       : FileIo::checksum(bytes.data(), bytes.size(), m_sum);
+        return *this;
+    }
+    quint32 sum() const { return m_sum; }
+
+private:
+    SumForm m_form;
+    quint32 m_sum;
+};
+
 quint32 recordSum(char kind, QByteArrayView name, qint64 offset, QByteArrayView bytes,
-                  QByteArrayView old = {})
+                  QByteArrayView old = {}, SumForm form = SumForm::Crc)
 {
     char at[24] = {kind};
     const std::to_chars_result end = std::to_chars(at + 1, at + sizeof at, offset);
-    quint32 sum = FileIo::checksum(at, end.ptr - at);
-    sum = FileIo::checksum(name.data(), name.size(), sum);
-    sum = FileIo::checksum(old.data(), old.size(), sum);
-    return FileIo::checksum(bytes.data(), bytes.size(), sum);
+    return Summer(form).add(QByteArrayView(at, end.ptr - at)).add(name).add(old).add(bytes).sum();
+}
+
+quint32 identitySum(QByteArrayView numbers, QByteArrayView name, SumForm form = SumForm::Crc)
+{
+    return Summer(form).add(numbers).add(name).sum();
+}
+
+void appendSum(QByteArray &out, quint32 sum)
+{
+    out.append(CrcMark, CrcMarkSize);
+    FileIo::appendHex(out, sum);
+}
+
+// A record's checksum field, in either form.
+bool readSum(const QByteArray &field, quint32 *sum, SumForm *form)
+{
+    bool ok = false;
+    if (field.startsWith(CrcMark)) {
+        *form = SumForm::Crc;
+        const QByteArray hex = field.sliced(CrcMarkSize);
+        // Plain hex digits only: no sign, no prefix, no blank.
+        for (const char c : hex) {
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                return false;
+        }
+        *sum = hex.toUInt(&ok, 16);
+    } else {
+        *form = SumForm::Fnv;
+        *sum = field.toUInt(&ok, 16);
+    }
+    return ok;
 }
 
 // A name a record may write to: a file under the folder, not out of it.
@@ -155,6 +213,7 @@ void AppendJournal::writtenInto(QByteArray &out, char kind, const QByteArray &na
     *at++ = ' ';
     at = std::to_chars(at, end, bytes.size()).ptr;
     *at++ = ' ';
+    at = std::copy_n(CrcMark, CrcMarkSize, at);
     at = std::to_chars(at, end, recordSum(kind, name, offset, bytes, old), 16).ptr;
     *at++ = '\n';
     const qsizetype size = (at - head) + name.size() + old.size() + bytes.size();
@@ -185,7 +244,7 @@ QByteArray AppendJournal::dropFrame(const QByteArray &name)
     framed += '-';
     FileIo::appendDecimal(framed, name.size());
     framed += ' ';
-    FileIo::appendHex(framed, recordSum('-', name, -1, {}));
+    appendSum(framed, recordSum('-', name, -1, {}));
     framed += '\n';
     framed += name;
     return framed;
@@ -202,8 +261,7 @@ QByteArray AppendJournal::identityFrame(const QByteArray &name, quint64 device, 
     framed += ' ';
     FileIo::appendDecimal(framed, name.size());
     framed += ' ';
-    FileIo::appendHex(framed, FileIo::checksum(name.constData(), name.size(),
-                                               FileIo::checksum(numbers.constData(), numbers.size())));
+    appendSum(framed, identitySum(numbers, name));
     framed += '\n';
     framed += name;
     return framed;
@@ -215,7 +273,7 @@ QByteArray AppendJournal::bootFrame(const QByteArray &bootId)
     framed += '#';
     FileIo::appendDecimal(framed, bootId.size());
     framed += ' ';
-    FileIo::appendHex(framed, recordSum('#', bootId, -1, {}));
+    appendSum(framed, recordSum('#', bootId, -1, {}));
     framed += '\n';
     framed += bootId;
     return framed;
@@ -264,15 +322,15 @@ QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
                 record.inode = fields[1].toULongLong(&ok[1]);
             }
             const qint64 size = fields[identity ? 2 : 0].toLongLong(&ok[2]);
-            const quint32 sum = fields.constLast().toUInt(&ok[3], 16);
+            quint32 sum = 0;
+            SumForm form = SumForm::Crc;
+            ok[3] = readSum(fields.constLast(), &sum, &form);
             if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || size < 0 || size > left)
                 break;
             record.name = bytes.sliced(lineFeed + 1, size);
             const QByteArray numbers = identity ? fields[0] + ' ' + fields[1] : QByteArray();
-            const quint32 expected =
-                identity ? FileIo::checksum(record.name.constData(), record.name.size(),
-                                            FileIo::checksum(numbers.constData(), numbers.size()))
-                         : recordSum('#', record.name, -1, {});
+            const quint32 expected = identity ? identitySum(numbers, record.name, form)
+                                              : recordSum('#', record.name, -1, {}, {}, form);
             if (sum != expected)
                 break;
             records.append(std::move(record));
@@ -290,7 +348,9 @@ QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
         const qint64 offset = written ? fields[0].toLongLong(&offsetOk) : -1;
         const qint64 nameSize = fields[written ? 1 : 0].toLongLong(&nameOk);
         const qint64 size = written ? fields[2].toLongLong(&sizeOk) : 0;
-        const quint32 sum = fields.constLast().toUInt(&sumOk, 16);
+        quint32 sum = 0;
+        SumForm form = SumForm::Crc;
+        sumOk = readSum(fields.constLast(), &sum, &form);
         if (!offsetOk || !nameOk || !sizeOk || !sumOk || (written && offset < 0) || nameSize < 0 ||
             size < 0 || nameSize > left || size > (left - nameSize) / copies)
             break;
@@ -304,8 +364,8 @@ QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
             at += size;
         }
         record.bytes = bytes.sliced(at, size);
-        if (recordSum(kind, record.name, record.offset, record.bytes, record.old.value_or(QByteArray())) !=
-            sum)
+        if (recordSum(kind, record.name, record.offset, record.bytes, record.old.value_or(QByteArray()),
+                      form) != sum)
             break;
         records.append(std::move(record));
         pos = at + size;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtEndian>
 
 #include <atomic>
 #include <cerrno>
@@ -17,6 +18,10 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <nmmintrin.h>
+#endif
 
 namespace {
 
@@ -506,6 +511,83 @@ quint32 checksum(const char *data, qsizetype size, quint32 seed)
         hash *= 16777619u;
     }
     return hash;
+}
+
+namespace {
+
+// CRC-32C's table, reflected polynomial 0x82F63B78: eight tables for eight bytes a step.
+struct Crc32cTables
+{
+    quint32 t[8][256];
+    constexpr Crc32cTables()
+        : t{}
+    {
+        for (quint32 i = 0; i < 256; ++i) {
+            quint32 c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? (c >> 1) ^ 0x82F63B78u : c >> 1;
+            t[0][i] = c;
+        }
+        for (quint32 i = 0; i < 256; ++i) {
+            for (int k = 1; k < 8; ++k)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+        }
+    }
+};
+constexpr Crc32cTables Crc32c;
+
+quint32 crc32cTable(const char *data, qsizetype size, quint32 crc)
+{
+    const auto *p = reinterpret_cast<const quint8 *>(data);
+    crc = ~crc;
+    for (; size >= 8; size -= 8, p += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, p, 8);
+        word = qToLittleEndian(word) ^ crc;
+        crc = Crc32c.t[7][word & 0xFF] ^ Crc32c.t[6][(word >> 8) & 0xFF] ^ Crc32c.t[5][(word >> 16) & 0xFF] ^
+              Crc32c.t[4][(word >> 24) & 0xFF] ^ Crc32c.t[3][(word >> 32) & 0xFF] ^
+              Crc32c.t[2][(word >> 40) & 0xFF] ^ Crc32c.t[1][(word >> 48) & 0xFF] ^ Crc32c.t[0][word >> 56];
+    }
+    for (; size > 0; --size, ++p)
+        crc = (crc >> 8) ^ Crc32c.t[0][(crc ^ *p) & 0xFF];
+    return ~crc;
+}
+
+#if defined(__x86_64__)
+__attribute__((target("sse4.2"))) quint32 crc32cSse(const char *data, qsizetype size, quint32 crc)
+{
+    quint64 c = ~crc;
+    for (; size >= 8; size -= 8, data += 8) {
+        quint64 word = 0;
+        std::memcpy(&word, data, 8);
+        c = _mm_crc32_u64(c, word);
+    }
+    quint32 c32 = quint32(c);
+    for (; size > 0; --size, ++data)
+        c32 = _mm_crc32_u8(c32, quint8(*data));
+    return ~c32;
+}
+
+const bool HasSse42 = [] {
+    __builtin_cpu_init(); // may run before the runtime's own start-up has asked
+    return __builtin_cpu_supports("sse4.2") != 0;
+}();
+#endif
+
+} // namespace
+
+quint32 crc32c(const char *data, qsizetype size, quint32 crc)
+{
+#if defined(__x86_64__)
+    if (HasSse42)
+        return crc32cSse(data, size, crc);
+#endif
+    return crc32cTable(data, size, crc);
+}
+
+quint32 crc32cByTable(const char *data, qsizetype size, quint32 crc)
+{
+    return crc32cTable(data, size, crc);
 }
 
 void appendDecimal(QByteArray &out, qint64 number)

@@ -66,6 +66,12 @@ int statPath(const QByteArray &native, struct stat &st);
 
 // A checksum of a journal's record (FNV-1a), continued from seed.
 quint32 checksum(const char *data, qsizetype size, quint32 seed = 2166136261u);
+// CRC-32C (Castagnoli), continued from crc (0 to begin): eight bytes a step with the
+// processor's own instruction where it has one, the same value from a table where not.
+// crc32c("123456789") is 0xE3069283.
+quint32 crc32c(const char *data, qsizetype size, quint32 crc = 0);
+// The same from the table alone, whatever the processor (for a test to hold the two equal).
+quint32 crc32cByTable(const char *data, qsizetype size, quint32 crc = 0);
 // A journal record's header field appended to out as text: a number in decimal, a
 // checksum in lower-case hex. No temporary is made, as QByteArray::number would.
 void appendDecimal(QByteArray &out, qint64 number);

@@ -21,6 +21,7 @@
 #include <QThread>
 
 #include <ctime>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -73,6 +74,48 @@ QByteArray journalHead(const QString &path, const QByteArray &name,
            AppendJournal::identityFrame(name, identity->first, identity->second);
 }
 
+// Records as an earlier run wrote them: the checksum field the plain hex of FNV-1a over
+// the same bytes the record's sum covers now.
+QByteArray fnvHex(std::initializer_list<QByteArrayView> parts)
+{
+    quint32 sum = 2166136261u;
+    for (const QByteArrayView part : parts)
+        sum = FileIo::checksum(part.data(), part.size(), sum);
+    return QByteArray::number(sum, 16);
+}
+
+QByteArray earlierBootFrame(const QByteArray &bootId)
+{
+    return "#" + QByteArray::number(bootId.size()) + ' ' + fnvHex({"#-1", bootId}) + '\n' + bootId;
+}
+
+QByteArray earlierIdentityFrame(const QByteArray &name, quint64 device, quint64 inode)
+{
+    const QByteArray numbers = QByteArray::number(device) + ' ' + QByteArray::number(inode);
+    return '@' + numbers + ' ' + QByteArray::number(name.size()) + ' ' + fnvHex({numbers, name}) + '\n' +
+           name;
+}
+
+QByteArray earlierFrame(const QByteArray &name, qint64 offset, const QByteArray &bytes)
+{
+    const QByteArray at = '+' + QByteArray::number(offset);
+    return at + ' ' + QByteArray::number(name.size()) + ' ' + QByteArray::number(bytes.size()) + ' ' +
+           fnvHex({at, name, bytes}) + '\n' + name + bytes;
+}
+
+QByteArray earlierPatchFrame(const QByteArray &name, qint64 offset, const QByteArray &old,
+                             const QByteArray &bytes)
+{
+    const QByteArray at = '*' + QByteArray::number(offset);
+    return at + ' ' + QByteArray::number(name.size()) + ' ' + QByteArray::number(bytes.size()) + ' ' +
+           fnvHex({at, name, old, bytes}) + '\n' + name + old + bytes;
+}
+
+QByteArray earlierDropFrame(const QByteArray &name)
+{
+    return "-" + QByteArray::number(name.size()) + ' ' + fnvHex({"--1", name}) + '\n' + name;
+}
+
 // What a power cut leaves of a file: its first size bytes, its time as it was.
 void cutTo(const QString &path, qint64 size)
 {
@@ -100,6 +143,8 @@ private slots:
     void recordsReadBack();
     void damagedRecordEndsTheJournal_data();
     void damagedRecordEndsTheJournal();
+    void recordSumIsCrc32c();
+    void earlierRunsRecordsAreReplayed();
     void replayPutsBackWhatIsMissing_data();
     void replayPutsBackWhatIsMissing();
     void droppedFileTakesNoRecordBack();
@@ -203,6 +248,13 @@ void tst_AppendJournal::damagedRecordEndsTheJournal_data()
     QByteArray offset = first + second;
     offset.replace("+5 ", "+6 ");
     QTest::newRow("a changed offset") << offset << 1;
+    // A sum read in the other form is no match.
+    QByteArray form = first + second;
+    form.replace(form.lastIndexOf(" crc"), 4, " ");
+    QTest::newRow("the sum's form changed") << form << 1;
+    QByteArray earlier = first + earlierFrame("a.txt", 5, "two\r\n");
+    earlier[earlier.size() - 3] = 'X';
+    QTest::newRow("an earlier run's record, a changed byte") << earlier << 1;
 }
 
 void tst_AppendJournal::damagedRecordEndsTheJournal()
@@ -210,6 +262,68 @@ void tst_AppendJournal::damagedRecordEndsTheJournal()
     QFETCH(QByteArray, journal);
     QFETCH(int, records);
     QCOMPARE(AppendJournal::parse(journal).size(), records);
+}
+
+void tst_AppendJournal::recordSumIsCrc32c()
+{
+    // The sum covers the kind and offset, the name, the old bytes (a patch) and the bytes.
+    const auto crc = [](std::initializer_list<QByteArrayView> parts) {
+        quint32 sum = 0;
+        for (const QByteArrayView part : parts)
+            sum = FileIo::crc32c(part.data(), part.size(), sum);
+        return QByteArray::number(sum, 16);
+    };
+    QCOMPARE(AppendJournal::frame("a.txt", 12, "one\r\n"),
+             "+12 5 5 crc" + crc({"+12", "a.txt", "one\r\n"}) + "\na.txtone\r\n");
+    QCOMPARE(AppendJournal::patchFrame("c.txt", 6, "0041", "0042"),
+             "*6 5 4 crc" + crc({"*6", "c.txt", "0041", "0042"}) + "\nc.txt00410042");
+    QCOMPARE(AppendJournal::dropFrame("a.txt"), "-5 crc" + crc({"--1", "a.txt"}) + "\na.txt");
+    QCOMPARE(AppendJournal::identityFrame("a.txt", 2049, 77),
+             "@2049 77 5 crc" + crc({"2049 77", "a.txt"}) + "\na.txt");
+    QCOMPARE(AppendJournal::bootFrame("b-1"), "#3 crc" + crc({"#-1", "b-1"}) + "\nb-1");
+    // Read back whole, in order.
+    const QList<AppendJournal::Record> records = AppendJournal::parse(
+        AppendJournal::bootFrame("b-1") + AppendJournal::identityFrame("a.txt", 2049, 77) +
+        AppendJournal::frame("a.txt", 12, "one\r\n") + AppendJournal::patchFrame("c.txt", 6, "0041", "0042") +
+        AppendJournal::dropFrame("a.txt"));
+    QCOMPARE(records.size(), 5);
+    QCOMPARE(records[1].inode, quint64(77));
+    QCOMPARE(records[3].old.value_or(QByteArray()), QByteArray("0041"));
+    QCOMPARE(records[4].kind, '-');
+}
+
+// A journal an earlier run left after the machine went down (its sums FNV-1a) is put back
+// as it always was: appends, a patch, and a dropped file's records left out.
+void tst_AppendJournal::earlierRunsRecordsAreReplayed()
+{
+    const QString user = file(QStringLiteral("u.txt"));
+    const QString other = file(QStringLiteral("o.txt"));
+    const QString counter = file(QStringLiteral("счёт.txt"));
+    putOnDisk(user, "a\r\n");
+    putOnDisk(other, "new\r\n");
+    putOnDisk(counter, "count 0041\r\n");
+    const auto identity = [](const QString &path, const QByteArray &name) {
+        struct stat st
+        {
+        };
+        if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+            return QByteArray(); // no identity: nothing is put back, and the test fails
+        return earlierIdentityFrame(name, st.st_dev, st.st_ino);
+    };
+    const QByteArray counterName = QStringLiteral("счёт.txt").toUtf8();
+    putOnDisk(journal(),
+              earlierBootFrame("another-boot") + identity(user, "u.txt") + earlierFrame("u.txt", 3, "b\r\n") +
+                  identity(other, "o.txt") + earlierFrame("o.txt", 0, "old\r\n") + earlierDropFrame("o.txt") +
+                  identity(counter, counterName) + earlierPatchFrame(counterName, 6, "0041", "0042") +
+                  earlierFrame("u.txt", 6, "c\r\n"));
+    QCOMPARE(AppendJournal::parse(onDisk(journal())).size(), 9);
+    const AppendJournal::Replayed replayed = AppendJournal::replay(m_folder);
+    QVERIFY2(replayed.failure.isEmpty(), qPrintable(replayed.failure));
+    QCOMPARE(replayed.restored, 3);
+    QCOMPARE(onDisk(user), QByteArray("a\r\nb\r\nc\r\n"));
+    QCOMPARE(onDisk(other), QByteArray("new\r\n"));
+    QCOMPARE(onDisk(counter), QByteArray("count 0042\r\n"));
+    QVERIFY(!QFile::exists(journal()));
 }
 
 void tst_AppendJournal::replayPutsBackWhatIsMissing_data()

@@ -14,6 +14,9 @@ private slots:
     void largeFileSniffedByItsEnds();
     void heldBytesComparedWithTheFile_data();
     void heldBytesComparedWithTheFile();
+    void crc32cOfKnownBytes_data();
+    void crc32cOfKnownBytes();
+    void crc32cTheSameEitherWay();
 };
 
 namespace {
@@ -84,6 +87,47 @@ void tst_FileIo::heldBytesComparedWithTheFile()
         QCOMPARE(file.write(onDisk), onDisk.size());
     file.flush();
     QCOMPARE(FileIo::holdsExactly(FileIo::nativePath(path), held), same);
+}
+
+void tst_FileIo::crc32cOfKnownBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<quint32>("crc");
+    QTest::newRow("nothing") << QByteArray() << 0u;
+    QTest::newRow("check digits") << QByteArray("123456789") << 0xE3069283u;
+    QTest::newRow("32 zeros") << QByteArray(32, '\0') << 0x8A9136AAu;
+    QTest::newRow("32 ones") << QByteArray(32, '\xFF') << 0x62A8AB43u;
+    QByteArray rising(32, Qt::Uninitialized);
+    for (int i = 0; i < 32; ++i)
+        rising[i] = char(i);
+    QTest::newRow("0 to 31") << rising << 0x46DD794Eu;
+}
+
+void tst_FileIo::crc32cOfKnownBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(quint32, crc);
+    QCOMPARE(FileIo::crc32c(bytes.constData(), bytes.size()), crc);
+    QCOMPARE(FileIo::crc32cByTable(bytes.constData(), bytes.size()), crc);
+    // Continued in two parts, split anywhere: the same.
+    for (qsizetype cut = 0; cut <= bytes.size(); ++cut) {
+        const quint32 first = FileIo::crc32c(bytes.constData(), cut);
+        QCOMPARE(FileIo::crc32c(bytes.constData() + cut, bytes.size() - cut, first), crc);
+    }
+}
+
+void tst_FileIo::crc32cTheSameEitherWay()
+{
+    // Every length up to past a few words, from every alignment.
+    QByteArray bytes(300, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char((i * 131 + 7) ^ (i >> 3));
+    for (qsizetype start = 0; start < 8; ++start) {
+        for (qsizetype size = 0; start + size <= bytes.size(); size += size < 40 ? 1 : 37) {
+            const char *data = bytes.constData() + start;
+            QCOMPARE(FileIo::crc32c(data, size, 0x1234u), FileIo::crc32cByTable(data, size, 0x1234u));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_FileIo)
