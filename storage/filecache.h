@@ -5,6 +5,7 @@
 #include "storage/filestamp.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -115,8 +116,15 @@ private:
             m_board->advance(path);
     }
 
+    // A path hashed as QHash hashes it, with the process's seed: std::hash<QString> passes
+    // none, which takes Qt's slower keyed hash for every look-up.
+    struct PathHash
+    {
+        size_t operator()(const QString &path) const noexcept { return qHash(path, QHashSeed::globalSeed()); }
+    };
+
     FreshnessBoard *m_board = nullptr;
-    std::unordered_map<QString, CachedFile> m_entries; // nodes: an entry stays where it is
+    std::unordered_map<QString, CachedFile, PathHash> m_entries; // nodes: an entry stays where it is
     Order m_smallOrder;
     Order m_largeOrder;
     qint64 m_cachedBytes = 0; // of the small files
