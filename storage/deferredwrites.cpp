@@ -9,48 +9,57 @@ DeferredWrites::DeferredWrites(Append append)
 void DeferredWrites::defer(const QString &path, std::function<void()> work)
 {
     if (!m_pending.contains(path))
-        m_pending.insert(path, std::move(work));
+        m_pending.insert(path, Pending{std::move(work), {}, false, false});
 }
 
 bool DeferredWrites::appendLater(const QString &path, const QString &text, bool ownerOnly)
 {
     // Enough waiting for one write: memory stays small under a long burst.
     constexpr qsizetype MaxWaiting = 256 * 1024;
-    auto it = m_laterAppends.find(path);
-    if (it != m_laterAppends.end()) {
-        it->text += text;
-        it->ownerOnly = it->ownerOnly || ownerOnly;
-        if (it->text.size() >= MaxWaiting)
-            run(path);
-        return false;
+    auto it = m_pending.find(path);
+    if (it == m_pending.end()) {
+        m_pending.insert(path, Pending{{}, text, true, ownerOnly});
+        return true;
     }
-    m_laterAppends.insert(path, {text, ownerOnly});
-    std::function<void()> write = [this, path] {
-        const LaterAppend later = m_laterAppends.take(path);
-        if (!later.text.isEmpty())
-            m_append(path, later.text, later.ownerOnly);
-    };
-    // Work another writer deferred on the file runs first, as it was registered first.
-    // Found once: a message's record costs no second look-up of its path.
-    if (auto pending = m_pending.find(path); pending != m_pending.end()) {
-        pending.value() = [first = std::move(pending.value()), then = std::move(write)] {
-            first();
-            then();
-        };
-    } else {
-        m_pending.insert(path, std::move(write));
+    it->ownerOnly = it->ownerOnly || ownerOnly;
+    if (!it->appends) {
+        // Work another writer deferred on the file runs first, as it was registered first.
+        it->appends = true;
+        it->text = text;
+        return true;
     }
-    return true;
+    it->text += text;
+    if (it->text.size() >= MaxWaiting)
+        run(path);
+    return false;
 }
 
 void DeferredWrites::runOf(const QString &path)
 {
     auto it = m_pending.find(path);
-    if (it != m_pending.end()) {
-        const std::function<void()> work = std::move(it.value());
-        m_pending.erase(it);
-        work();
+    if (it == m_pending.end())
+        return;
+    Pending pending = std::move(it.value());
+    m_pending.erase(it);
+    if (pending.work) {
+        pending.work();
+        if (pending.appends) {
+            // Text the work itself added to the path is written with the text before it.
+            if (auto again = m_pending.find(path); again != m_pending.end() && again->appends) {
+                pending.text += again->text;
+                pending.ownerOnly = pending.ownerOnly || again->ownerOnly;
+                if (again->work) {
+                    again->appends = false;
+                    again->text.clear();
+                    again->ownerOnly = false;
+                } else {
+                    m_pending.erase(again);
+                }
+            }
+        }
     }
+    if (pending.appends && !pending.text.isEmpty())
+        m_append(path, pending.text, pending.ownerOnly);
 }
 
 void DeferredWrites::runAll()

@@ -38,12 +38,15 @@ public:
 private:
     void runOf(const QString &path);
 
-    struct LaterAppend
+    // A path's registered work: another writer's, and the text to append after it, found
+    // with one look-up of the path when text comes and when it runs.
+    struct Pending
     {
+        std::function<void()> work;
         QString text;
+        bool appends = false; // text waits (appendLater() registered)
         bool ownerOnly = false;
     };
     Append m_append;
-    QHash<QString, std::function<void()>> m_pending;
-    QHash<QString, LaterAppend> m_laterAppends;
+    QHash<QString, Pending> m_pending;
 };

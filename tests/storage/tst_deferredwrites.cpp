@@ -13,6 +13,8 @@ private slots:
     void laterAppendsGathered();
     void firstRegistrationStays();
     void runAllRunsWhatRunningRegisters();
+    void workThatAppendsToItsPathGoesFirst_data();
+    void workThatAppendsToItsPathGoesFirst();
     void runAllRunsEachOnceAndReadsSeePending_data();
     void runAllRunsEachOnceAndReadsSeePending();
 };
@@ -93,6 +95,38 @@ void tst_DeferredWrites::runAllRunsWhatRunningRegisters()
     ran.clear();
     deferred.runAll();
     QVERIFY(ran.isEmpty());
+}
+
+void tst_DeferredWrites::workThatAppendsToItsPathGoesFirst_data()
+{
+    QTest::addColumn<bool>("defersAgain");
+    QTest::newRow("text added") << false;
+    QTest::newRow("text added and work deferred again") << true;
+}
+
+// Another writer's work on a path runs before the text waiting for it; text that work
+// adds to its own path is written with that text, in order, in one append.
+void tst_DeferredWrites::workThatAppendsToItsPathGoesFirst()
+{
+    QFETCH(bool, defersAgain);
+    QStringList ran;
+    DeferredWrites deferred([&](const QString &path, const QString &text, bool ownerOnly) {
+        ran.append(path + ':' + text + (ownerOnly ? QStringLiteral(" (owner)") : QString()));
+    });
+    deferred.defer(QStringLiteral("f"), [&] {
+        ran.append(QStringLiteral("work"));
+        if (defersAgain)
+            deferred.defer(QStringLiteral("f"), [&] { ran.append(QStringLiteral("again")); });
+        deferred.appendLater(QStringLiteral("f"), QStringLiteral("z"), true);
+    });
+    QVERIFY(deferred.appendLater(QStringLiteral("f"), QStringLiteral("x"), false));
+    QVERIFY(!deferred.appendLater(QStringLiteral("f"), QStringLiteral("y"), false));
+    deferred.run(QStringLiteral("f"));
+    QCOMPARE(ran, (QStringList{"work", "f:xyz (owner)"}));
+    deferred.runAll();
+    QCOMPARE(ran, defersAgain ? (QStringList{"work", "f:xyz (owner)", "again"})
+                              : (QStringList{"work", "f:xyz (owner)"}));
+    QVERIFY(deferred.isEmpty());
 }
 
 void tst_DeferredWrites::runAllRunsEachOnceAndReadsSeePending_data()
