@@ -217,12 +217,20 @@ void AppendJournal::writtenInto(QByteArray &out, char kind, const QByteArray &na
     at = std::to_chars(at, end, recordSum(kind, name, offset, bytes, old), 16).ptr;
     *at++ = '\n';
     const qsizetype size = (at - head) + name.size() + old.size() + bytes.size();
-    if (out.capacity() - out.size() < size)
-        out.reserve(std::max(out.size() + size, 2 * out.capacity()));
-    out.append(head, at - head);
-    out.append(name);
-    out.append(old);
-    out.append(bytes);
+    const qsizetype from = out.size();
+    if (out.capacity() - from < size)
+        out.reserve(std::max(from + size, 2 * out.capacity()));
+    out.resize(from + size);
+    char *to = out.data() + from;
+    const auto put = [&to](const char *data, qsizetype length) {
+        if (length > 0)
+            std::memcpy(to, data, size_t(length));
+        to += length;
+    };
+    put(head, at - head);
+    put(name.constData(), name.size());
+    put(old.data(), old.size());
+    put(bytes.data(), bytes.size());
 }
 
 void AppendJournal::frameInto(QByteArray &out, const QByteArray &name, qint64 offset, QByteArrayView bytes)
@@ -609,7 +617,7 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
                 round.addFolderOf(m_folder);
                 m_created = false;
             }
-            m_pending.clear();
+            emptyPending();
             m_unsynced = false;
             ++m_heldTicks;
             droppedToRound(round);
@@ -629,6 +637,16 @@ bool AppendJournal::tick(SyncRound &round, QString *failure)
         droppedToRound(round);
     }
     return ok;
+}
+
+void AppendJournal::emptyPending()
+{
+    // The next second's records are framed into the same buffer, not grown into a new one
+    // tick after tick; a burst's large one is let go.
+    if (m_pending.capacity() <= KeptPendingBytes)
+        m_pending.resize(0);
+    else
+        m_pending = QByteArray();
 }
 
 void AppendJournal::droppedToRound(SyncRound &round)

@@ -145,6 +145,9 @@ private:
     void toRound(SyncRound &round);
     void droppedToRound(SyncRound &round);
     void closeAndRemove();
+    // m_pending emptied once written, its room kept for the next tick's records.
+    void emptyPending();
+    static constexpr qsizetype KeptPendingBytes = 256 * 1024;
 
     QString m_folder;
     QString m_path;
