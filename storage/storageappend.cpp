@@ -96,7 +96,9 @@ StorageAppends::Written StorageAppends::appendWith(const QString &path, bool own
     const std::function<QByteArray(Encoding)> nextPiece = [&](Encoding encoding) {
         return given < taken.size() ? taken.at(given++) : givenPieces(encoding);
     };
-    if (m_handOff && handOff(path, ownerOnly, wholeLines, givenPieces, taken))
+    // A descriptor kept costs a write here: no hand-over to the worker then.
+    const bool keptOpen = m_openAppends.holds(path);
+    if (m_handOff && !keptOpen && handOff(path, ownerOnly, wholeLines, givenPieces, taken))
         return {true, false, {}};
     const auto fail = [&](const QString &reason) {
         m_parts.cache->invalidate(path);
@@ -107,7 +109,7 @@ StorageAppends::Written StorageAppends::appendWith(const QString &path, bool own
     // The descriptor kept open since the last append, while the watch told of no change.
     // Its news taken in first: another program's change to the file closes it, so one
     // still kept is the file as the last append left it, and needs no look.
-    const bool vouched = m_openAppends.holds(path) && m_parts.cache->watch().vouchNow();
+    const bool vouched = keptOpen && m_parts.cache->watch().vouchNow();
     std::optional<Stamp> keptAs;
     SharedFd held = m_openAppends.take(path, ownerOnly, vouched ? &keptAs : nullptr);
     const bool unlooked = held && keptAs;
@@ -174,9 +176,9 @@ StorageAppends::Written StorageAppends::appendWith(const QString &path, bool own
 bool StorageAppends::handOff(const QString &path, bool ownerOnly, bool wholeLines,
                              const std::function<QByteArray(Encoding)> &nextPiece, QList<QByteArray> &taken)
 {
-    // A descriptor kept costs a write here; a file the layer holds bytes of, or one it met
-    // the size limit of, takes its way below.
-    if (m_openAppends.holds(path) || (!m_sizeLimitAt.isEmpty() && m_sizeLimitAt.contains(path)))
+    // A file the layer holds bytes of, or one it met the size limit of, takes its way
+    // below (one whose descriptor is kept is not handed over: see appendWith()).
+    if (!m_sizeLimitAt.isEmpty() && m_sizeLimitAt.contains(path))
         return false;
     FolderWatch &watch = m_parts.cache->watch();
     if (!watch.vouchNow())
@@ -353,19 +355,25 @@ bool StorageAppends::journalWrite(const QString &path, const SharedFd &kept, qui
                                   bool created,
                                   const std::function<void(const QByteArray &name, QByteArray &into)> &frame)
 {
-    QStringView name;
-    AppendJournal *journal = journalTaking(path, &name);
-    if (!journal)
+    if (!QCoreApplication::instance())
         return false;
-    // The name as the record carries it, encoded once for the file's many records.
-    if (m_journalNames.size() >= MaxJournalNames)
-        m_journalNames.clear();
-    auto encoded = m_journalNames.constFind(path);
-    if (encoded == m_journalNames.cend())
-        encoded = m_journalNames.insert(path, QFile::encodeName(name.toString()));
-    const QByteArray &encodedName = *encoded;
-    journal->add(
-        name, [&](QByteArray &pending) { frame(encodedName, pending); }, kept, device, inode, created);
+    // The journal and the name as the record carries it, found once for the file's many
+    // records.
+    auto known = m_journalNames.constFind(path);
+    if (known == m_journalNames.cend()) {
+        QStringView name;
+        AppendJournal *journal = journalTaking(path, &name);
+        if (!journal)
+            return false;
+        if (m_journalNames.size() >= MaxJournalNames)
+            m_journalNames.clear();
+        known = m_journalNames.insert(
+            path, JournalName{QFile::encodeName(name.toString()), journal, path.size() - name.size()});
+    }
+    const JournalName &journalName = *known;
+    journalName.journal->add(
+        QStringView(path).sliced(journalName.nameAt),
+        [&](QByteArray &pending) { frame(journalName.encoded, pending); }, kept, device, inode, created);
     m_parts.rounds->ensureTimer();
     return true;
 }

@@ -176,9 +176,16 @@ private:
     std::map<QString, std::unique_ptr<NewestFirstJournal>> m_journals;
     // folder -> the journal of the tick's appends to its files.
     std::map<QString, std::unique_ptr<AppendJournal>> m_appendJournals;
-    // Each journalled file's name as its records carry it, by path.
+    // Each journalled file's journal and name as its records carry it, by path; emptied
+    // whenever a journal goes.
+    struct JournalName
+    {
+        QByteArray encoded;
+        AppendJournal *journal = nullptr;
+        qsizetype nameAt = 0; // where the name under the journal's folder starts in the path
+    };
     static constexpr qsizetype MaxJournalNames = 4096;
-    QHash<QString, QByteArray> m_journalNames;
+    QHash<QString, JournalName> m_journalNames;
     // Folders where another run's append journal waits for the next start.
     QSet<QString> m_foreignJournals;
     QString m_journalRoot;

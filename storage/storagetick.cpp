@@ -135,7 +135,12 @@ void StorageAppends::appendJournalsAfterRound(bool synced)
 {
     for (auto it = m_appendJournals.begin(); it != m_appendJournals.end();) {
         it->second->afterRound(synced);
-        it = it->second->idle() ? m_appendJournals.erase(it) : std::next(it);
+        if (!it->second->idle()) {
+            ++it;
+            continue;
+        }
+        m_journalNames.clear(); // they point at the journals
+        it = m_appendJournals.erase(it);
     }
 }
 

@@ -157,6 +157,7 @@ private slots:
     void largeRecordIsSyncedOnItsOwn();
     void killedRunIsPutBackAtTheStart();
     void killInTheSameBootPutsNothingBack();
+    void journalMadeAgainAfterItWent();
     void rewrittenFileTakesNoRecordBack_data();
     void rewrittenFileTakesNoRecordBack();
     void unwritableJournalSyncsTheFiles();
@@ -557,6 +558,39 @@ void tst_AppendJournal::killInTheSameBootPutsNothingBack()
     Leftovers::recover(m_home->path());
     QCOMPARE(onDisk(user), QByteArray());
     QVERIFY(!QFile::exists(journal()));
+}
+
+// Once its files' checkpoint has emptied it, the journal goes; a later line of the same
+// file goes into a journal made again, and a machine that goes down gets it back.
+void tst_AppendJournal::journalMadeAgainAfterItWent()
+{
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    const QString user = file(QStringLiteral("a.txt"));
+    QByteArray expected;
+    // A record a tick, enough of them to pay for the file's own sync.
+    for (int i = 0; i < int(AppendJournal::RecordsPerFileSync) + 1; ++i) {
+        const QByteArray line = "line " + QByteArray::number(i) + "\r\n";
+        expected += line;
+        storage.appendLater(user, QString::fromLatin1(line), true);
+        QTRY_COMPARE_WITH_TIMEOUT(onDisk(user), expected, 30000);
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journal()), 30000);
+    storage.appendLater(user, QStringLiteral("after\r\n"), true);
+    const auto journalHoldsAfter = [&] {
+        for (const AppendJournal::Record &record : AppendJournal::parse(onDisk(journal()))) {
+            if (record.name == "a.txt" && record.bytes == "after\r\n")
+                return record.offset == expected.size();
+        }
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(journalHoldsAfter(), 30000);
+    Storage::discard();
+    cutTo(user, expected.size());
+    AppendJournal::setBootIdForTest("the next boot");
+    Leftovers::recover(m_home->path());
+    AppendJournal::setBootIdForTest({});
+    QCOMPARE(onDisk(user), expected + "after\r\n");
 }
 
 void tst_AppendJournal::rewrittenFileTakesNoRecordBack_data()
