@@ -22,7 +22,10 @@ SharedFd OpenAppends::take(const QString &path, bool ownerOnly, std::optional<Fi
     auto it = m_held.find(path);
     if (it == m_held.end() || !it->fd)
         return {};
-    // The entry stays, lent out, so that keep() finds its place again without a new one.
+    // The entry stays, lent out, so that keep() finds its place again without a new one,
+    // and without a look-up while nothing was added or let go meanwhile.
+    m_lent = it;
+    m_lentAt = m_changes;
     SharedFd fd = std::exchange(it->fd, {});
     if (ownerOnly && !it->ownerOnly)
         return {}; // opened without the permission check an owner-only append makes
@@ -34,12 +37,13 @@ SharedFd OpenAppends::take(const QString &path, bool ownerOnly, std::optional<Fi
 void OpenAppends::keep(const QString &path, SharedFd fd, bool ownerOnly, quint64 tick,
                        const std::optional<FileStamp> &stamp)
 {
-    auto it = m_held.find(path);
+    auto it = std::exchange(m_lentAt, 0) == m_changes && m_lent.key() == path ? m_lent : m_held.find(path);
     if (it == m_held.end()) {
         if (m_cap == 0)
             m_cap = cap();
         while (!m_byUse.empty() && m_held.size() >= m_cap)
             closeLeastRecent();
+        ++m_changes;
         it = m_held.insert(path, Held{});
         *it = Held{std::move(fd), stamp, ownerOnly, tick, ++m_uses};
         m_byUse.emplace(m_uses, path);
@@ -80,6 +84,7 @@ void OpenAppends::closeLeastRecent()
     if (const auto it = m_held.constFind(oldest->second); it != m_held.cend()) {
         if (it->fd && m_letGo)
             m_letGo(oldest->second);
+        ++m_changes;
         m_held.erase(it);
     }
     m_byUse.erase(oldest);
@@ -92,6 +97,7 @@ void OpenAppends::close(const QString &path)
     // A lent descriptor is its borrower's: it comes back through keep(), or goes.
     if (auto it = m_held.find(path); it != m_held.end() && it->fd) {
         m_byUse.erase(it->use);
+        ++m_changes;
         m_held.erase(it);
     }
 }
@@ -104,6 +110,7 @@ void OpenAppends::closeAll()
                 m_letGo(it.key());
         }
     }
+    ++m_changes;
     m_held.clear();
     m_byUse.clear();
     m_cap = 0;
@@ -122,6 +129,7 @@ void OpenAppends::closeIdle(quint64 tick, quint64 idleTicks)
         if (it != m_held.end()) {
             if (it->fd && m_letGo)
                 m_letGo(it.key());
+            ++m_changes;
             m_held.erase(it);
         }
         m_byUse.erase(oldest);

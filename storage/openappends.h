@@ -85,6 +85,11 @@ private:
         quint64 use = 0;
     };
     QHash<QString, Held> m_held;
+    // The entry take() lent out last: keep() finds it there while m_changes (every entry
+    // added or let go) has not moved since (m_lentAt; 0: none lent).
+    QHash<QString, Held>::iterator m_lent;
+    quint64 m_lentAt = 0;
+    quint64 m_changes = 1;
     // The held paths by their last use, the least recent first: found without a look
     // through thousands.
     std::map<quint64, QString> m_byUse;

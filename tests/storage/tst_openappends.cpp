@@ -66,6 +66,8 @@ private slots:
     void closedOnceNoLongerWritten();
     void letGoWhileItsSyncWaits();
     void keptWithinTheDescriptorLimit();
+    void lentDescriptorComesBackToItsPath_data();
+    void lentDescriptorComesBackToItsPath();
 
 private:
     QString m_file;
@@ -301,6 +303,60 @@ void tst_OpenAppends::letGoWhileItsSyncWaits()
     QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark(), 10000);
     QVERIFY(storage.append(m_file, "three\r\n", true, nullptr));
     QCOMPARE(onDisk(m_file), QByteArray("one\r\ntwo\r\nhand\r\nthree\r\n"));
+}
+
+void tst_OpenAppends::lentDescriptorComesBackToItsPath_data()
+{
+    // What happens to the kept ones between a take() of "a" and its keep().
+    QTest::addColumn<QString>("meanwhile");
+    QTest::newRow("nothing") << "";
+    QTest::newRow("another kept anew") << "keep c";
+    QTest::newRow("another let go") << "close b";
+    QTest::newRow("another taken and kept again") << "take b";
+    QTest::newRow("all let go") << "close all";
+}
+
+// A descriptor taken for an append and kept again lands at its own path, whatever was
+// added, taken or let go in between; the others stay where they were.
+void tst_OpenAppends::lentDescriptorComesBackToItsPath()
+{
+    QFETCH(QString, meanwhile);
+    // Not real descriptors: the last holder's close is never made here.
+    const auto fd = [](int n) { return SharedFd(new int(n), [](const int *p) { delete p; }); };
+    OpenAppends open;
+    open.keep(QStringLiteral("/f/a"), fd(1), false, 1);
+    open.keep(QStringLiteral("/f/b"), fd(2), false, 1);
+    SharedFd a = open.take(QStringLiteral("/f/a"), false);
+    QVERIFY(a);
+    QCOMPARE(*a, 1);
+    QVERIFY(!open.holds(QStringLiteral("/f/a")));
+    bool bKept = true;
+    if (meanwhile == QLatin1String("keep c")) {
+        open.keep(QStringLiteral("/f/c"), fd(3), false, 1);
+    } else if (meanwhile == QLatin1String("close b")) {
+        open.close(QStringLiteral("/f/b"));
+        bKept = false;
+    } else if (meanwhile == QLatin1String("take b")) {
+        SharedFd b = open.take(QStringLiteral("/f/b"), false);
+        QCOMPARE(*b, 2);
+        open.keep(QStringLiteral("/f/b"), std::move(b), false, 2);
+    } else if (meanwhile == QLatin1String("close all")) {
+        open.closeAll();
+        bKept = false;
+    }
+    open.keep(QStringLiteral("/f/a"), std::move(a), false, 2);
+    SharedFd again = open.take(QStringLiteral("/f/a"), false);
+    QVERIFY(again);
+    QCOMPARE(*again, 1);
+    SharedFd b = open.take(QStringLiteral("/f/b"), false);
+    QCOMPARE(bool(b), bKept);
+    if (b)
+        QCOMPARE(*b, 2);
+    if (meanwhile == QLatin1String("keep c")) {
+        SharedFd c = open.take(QStringLiteral("/f/c"), false);
+        QVERIFY(c);
+        QCOMPARE(*c, 3);
+    }
 }
 
 // Under a low descriptor limit (a container, a service manager's) the kept descriptors
