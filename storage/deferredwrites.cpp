@@ -41,25 +41,32 @@ void DeferredWrites::runOf(const QString &path)
         return;
     Pending pending = std::move(it.value());
     m_pending.erase(it);
+    // Nothing is registered for the path now, unless the work registers something.
+    bool nothingRegistered = true;
     if (pending.work) {
         pending.work();
         if (pending.appends) {
             // Text the work itself added to the path is written with the text before it.
-            if (auto again = m_pending.find(path); again != m_pending.end() && again->appends) {
-                pending.text += again->text;
-                pending.ownerOnly = pending.ownerOnly || again->ownerOnly;
-                if (again->work) {
+            if (auto again = m_pending.find(path); again != m_pending.end()) {
+                if (again->appends) {
+                    pending.text += again->text;
+                    pending.ownerOnly = pending.ownerOnly || again->ownerOnly;
                     again->appends = false;
                     again->text.clear();
                     again->ownerOnly = false;
-                } else {
-                    m_pending.erase(again);
                 }
+                if (again->work)
+                    nothingRegistered = false;
+                else
+                    m_pending.erase(again);
             }
         }
     }
-    if (pending.appends && !pending.text.isEmpty())
-        m_append(path, pending.text, pending.ownerOnly);
+    if (!pending.appends || pending.text.isEmpty())
+        return;
+    const QString *const outer = std::exchange(m_writing, nothingRegistered ? &path : nullptr);
+    m_append(path, pending.text, pending.ownerOnly);
+    m_writing = outer;
 }
 
 void DeferredWrites::runAll()

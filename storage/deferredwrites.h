@@ -26,7 +26,11 @@ public:
     // Runs the work of path now, if any.
     void run(const QString &path)
     {
-        if (!m_pending.isEmpty())
+        // The path whose text is being written has nothing more registered: its writer's
+        // own flush, which comes first, looks for nothing (once).
+        if (&path == m_writing)
+            m_writing = nullptr;
+        else if (!m_pending.isEmpty())
             runOf(path);
     }
     // Runs everything registered, also what running registers.
@@ -49,4 +53,7 @@ private:
     };
     Append m_append;
     QHash<QString, Pending> m_pending;
+    // The path (the very string) whose text m_append is writing while none is registered
+    // for it.
+    const QString *m_writing = nullptr;
 };

@@ -169,6 +169,19 @@ private:
     void journalHanded(const WorkerAppends::Job &job);
     void appendGivenBack(WorkerAppends::Job job);
 
+    // path's newest-first journal: the few there are (the message log's) compared by
+    // length first, not ordered by their text, at each write of any file.
+    std::map<QString, std::unique_ptr<NewestFirstJournal>>::iterator findJournal(const QString &path)
+    {
+        if (m_journals.size() > 4)
+            return m_journals.find(path);
+        for (auto it = m_journals.begin(); it != m_journals.end(); ++it) {
+            if (it->first == path)
+                return it;
+        }
+        return m_journals.end();
+    }
+
     const StorageParts::Context &m_parts;
     OpenAppends m_openAppends;
     OpenAppends m_openPatches;

@@ -45,7 +45,7 @@ void StorageAppends::foldJournalOf(const QString &path)
 {
     if (m_journals.empty())
         return;
-    if (auto it = m_journals.find(path);
+    if (auto it = findJournal(path);
         it != m_journals.end() && (it->second->hasRecords() || it->second->folding()))
         it->second->fold();
 }
