@@ -17,7 +17,7 @@ SharedFd OpenAppends::take(const QString &path, bool ownerOnly, std::optional<Fi
 {
     if (stamp)
         stamp->reset();
-    if (m_held.isEmpty())
+    if (m_held.isEmpty() || !m_lengths.mayHold(path))
         return {};
     auto it = m_held.find(path);
     if (it == m_held.end() || !it->fd)
@@ -44,6 +44,7 @@ void OpenAppends::keep(const QString &path, SharedFd fd, bool ownerOnly, quint64
         while (!m_byUse.empty() && m_held.size() >= m_cap)
             closeLeastRecent();
         ++m_changes;
+        m_lengths.add(path);
         it = m_held.insert(path, Held{});
         *it = Held{std::move(fd), stamp, ownerOnly, tick, ++m_uses};
         m_byUse.emplace(m_uses, path);
@@ -62,7 +63,7 @@ void OpenAppends::keep(const QString &path, SharedFd fd, bool ownerOnly, quint64
 
 void OpenAppends::restamp(const QString &path, const FileStamp &from, const FileStamp &to)
 {
-    if (m_held.isEmpty())
+    if (m_held.isEmpty() || !m_lengths.mayHold(path))
         return;
     if (auto it = m_held.find(path); it != m_held.end() && it->stamp == from)
         it->stamp = to;
@@ -70,7 +71,7 @@ void OpenAppends::restamp(const QString &path, const FileStamp &from, const File
 
 void OpenAppends::unstamp(const QString &path)
 {
-    if (m_held.isEmpty())
+    if (m_held.isEmpty() || !m_lengths.mayHold(path))
         return;
     if (auto it = m_held.find(path); it != m_held.end())
         it->stamp.reset();
@@ -85,6 +86,7 @@ void OpenAppends::closeLeastRecent()
         if (it->fd && m_letGo)
             m_letGo(oldest->second);
         ++m_changes;
+        m_lengths.remove(it.key());
         m_held.erase(it);
     }
     m_byUse.erase(oldest);
@@ -92,12 +94,13 @@ void OpenAppends::closeLeastRecent()
 
 void OpenAppends::close(const QString &path)
 {
-    if (m_held.isEmpty())
+    if (m_held.isEmpty() || !m_lengths.mayHold(path))
         return;
     // A lent descriptor is its borrower's: it comes back through keep(), or goes.
     if (auto it = m_held.find(path); it != m_held.end() && it->fd) {
         m_byUse.erase(it->use);
         ++m_changes;
+        m_lengths.remove(path);
         m_held.erase(it);
     }
 }
@@ -111,6 +114,7 @@ void OpenAppends::closeAll()
         }
     }
     ++m_changes;
+    m_lengths.clear();
     m_held.clear();
     m_byUse.clear();
     m_cap = 0;
@@ -130,6 +134,7 @@ void OpenAppends::closeIdle(quint64 tick, quint64 idleTicks)
             if (it->fd && m_letGo)
                 m_letGo(it.key());
             ++m_changes;
+            m_lengths.remove(it.key());
             m_held.erase(it);
         }
         m_byUse.erase(oldest);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/filestamp.h"
+#include "storage/pathlengths.h"
 #include "storage/syncround.h"
 
 #include <QHash>
@@ -44,7 +45,7 @@ public:
     // Whether a descriptor is kept for path.
     bool holds(const QString &path) const
     {
-        if (m_held.isEmpty())
+        if (m_held.isEmpty() || !m_lengths.mayHold(path))
             return false;
         const auto it = m_held.constFind(path);
         return it != m_held.cend() && it->fd;
@@ -85,6 +86,7 @@ private:
         quint64 use = 0;
     };
     QHash<QString, Held> m_held;
+    PathLengths m_lengths; // of m_held's paths
     // The entry take() lent out last: keep() finds it there while m_changes (every entry
     // added or let go) has not moved since (m_lentAt; 0: none lent).
     QHash<QString, Held>::iterator m_lent;

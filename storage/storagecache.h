@@ -3,6 +3,7 @@
 #include "storage/filecache.h"
 #include "storage/filehandle.h"
 #include "storage/folderwatch.h"
+#include "storage/pathlengths.h"
 #include "storage/storage.h"
 
 #include <QHash>
@@ -73,10 +74,13 @@ public:
     // has just grown itself: the same, with fewer look-ups.
     void grownUncached(const QString &path, int watch, const Stamp &stamp)
     {
-        m_ownerOnly.remove(path);
+        forgetOwnerOnly(path);
         m_watch.rememberAnew(path, watch, true, stamp);
     }
-    bool knownOwnerOnly(const QString &path) const { return m_ownerOnly.contains(path); }
+    bool knownOwnerOnly(const QString &path) const
+    {
+        return m_ownerOnlyLengths.mayHold(path) && m_ownerOnly.contains(path);
+    }
 
     FileCache &files() { return m_cache; }
     FolderWatch &watch() { return m_watch; }
@@ -100,6 +104,12 @@ private:
     FileCache m_cache{&m_fresh};
     FolderWatch m_watch;
     QHash<QString, Stamp> m_convertedLogged;
+    void forgetOwnerOnly(const QString &path)
+    {
+        if (m_ownerOnlyLengths.mayHold(path) && m_ownerOnly.remove(path))
+            m_ownerOnlyLengths.remove(path);
+    }
     QSet<QString> m_ownerOnly;
+    PathLengths m_ownerOnlyLengths; // of m_ownerOnly's
     quint64 m_readCalls = 0;
 };

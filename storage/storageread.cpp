@@ -275,7 +275,7 @@ void StorageCache::store(const QString &path, const Stamp &stamp, const QByteArr
 {
     // Another version (a chmod changes the ctime too): its permissions are not known.
     if (const Entry *held = m_cache.find(path); !held || held->stamp != stamp)
-        m_ownerOnly.remove(path);
+        forgetOwnerOnly(path);
     m_watch.remember(path, watch, true, stamp);
     m_cache.store(path, stamp, bytes, watch, m_watch.currentTurn());
 }
@@ -320,17 +320,23 @@ void StorageCache::rememberOwnerOnly(const QString &path, bool ownerOnly)
 {
     if (ownerOnly) {
         // Of use only beside a cached entry: as many as the cache holds.
-        if (m_ownerOnly.size() >= FileCache::MaxEntries)
+        if (m_ownerOnly.size() >= FileCache::MaxEntries) {
             m_ownerOnly.clear();
+            m_ownerOnlyLengths.clear();
+        }
+        const qsizetype before = m_ownerOnly.size();
         m_ownerOnly.insert(path);
-    } else
-        m_ownerOnly.remove(path);
+        if (m_ownerOnly.size() != before)
+            m_ownerOnlyLengths.add(path);
+    } else {
+        forgetOwnerOnly(path);
+    }
 }
 
 void StorageCache::forgetKnown(const QString &path)
 {
     m_parts.appends->closeKept(path);
-    m_ownerOnly.remove(path);
+    forgetOwnerOnly(path);
     m_watch.forget(path);
 }
 

@@ -68,6 +68,7 @@ private slots:
     void keptWithinTheDescriptorLimit();
     void lentDescriptorComesBackToItsPath_data();
     void lentDescriptorComesBackToItsPath();
+    void pathsOfLengthsAlikeKeptApart();
 
 private:
     QString m_file;
@@ -357,6 +358,38 @@ void tst_OpenAppends::lentDescriptorComesBackToItsPath()
         QVERIFY(c);
         QCOMPARE(*c, 3);
     }
+}
+
+// Paths whose lengths differ by 64 (which the keeper counts together) or match are each
+// found while kept, and no longer once let go, in whatever order.
+void tst_OpenAppends::pathsOfLengthsAlikeKeptApart()
+{
+    const auto fd = [](int n) { return SharedFd(new int(n), [](const int *p) { delete p; }); };
+    const QString shortOne = QStringLiteral("/f/") + QString(10, QLatin1Char('a'));
+    const QString longOne = QStringLiteral("/f/") + QString(74, QLatin1Char('a'));
+    const QString sameLength = QStringLiteral("/f/") + QString(10, QLatin1Char('b'));
+    OpenAppends open;
+    QVERIFY(!open.holds(shortOne));
+    open.keep(shortOne, fd(1), false, 1);
+    open.keep(longOne, fd(2), false, 1);
+    QVERIFY(open.holds(shortOne));
+    QVERIFY(open.holds(longOne));
+    QVERIFY(!open.holds(sameLength));
+    QVERIFY(!open.holds(QStringLiteral("/f/c")));
+    open.close(shortOne);
+    QVERIFY(!open.holds(shortOne));
+    QVERIFY(open.holds(longOne));
+    open.keep(sameLength, fd(3), false, 2);
+    QVERIFY(open.holds(sameLength));
+    open.close(longOne);
+    QVERIFY(!open.holds(longOne));
+    QVERIFY(open.holds(sameLength));
+    open.closeIdle(100, 10);
+    QVERIFY(!open.holds(sameLength));
+    open.keep(longOne, fd(4), false, 101);
+    SharedFd again = open.take(longOne, false);
+    QVERIFY(again);
+    QCOMPARE(*again, 4);
 }
 
 // Under a low descriptor limit (a container, a service manager's) the kept descriptors
