@@ -41,9 +41,11 @@ constexpr qint64 FoldFloor = 64 * 1024;
 constexpr qint64 FoldWaitIntervals = 30;
 constexpr qint64 SmallFoldFile = 1024 * 1024; // copied in one round, not a step a round
 constexpr qint64 MaxJournalAgeMs = 10 * 60'000;
-// A large file's copy on the sync worker, a round's step: the worker is not held from
-// the other rounds for long, even by a log of a hundred MiB.
+// A large file's copy on the sync worker, a round's step: an eighth of the file, at least
+// FoldStepBytes and at most MaxFoldStepBytes, so the worker is not held from the other
+// rounds for long, and a log of a hundred MiB is still folded in a few seconds' rounds.
 constexpr qint64 FoldStepBytes = 4 * 1024 * 1024;
+constexpr qint64 MaxFoldStepBytes = 16 * 1024 * 1024;
 
 quint32 journalChecksum(const char *data, qsizetype size)
 {
@@ -99,7 +101,11 @@ struct NewestFirstJournal::WorkerFold
     QString path;
     QString journalPath;
     bool ownerOnly = false;
-    QByteArray top; // the folded lines, newest first
+    // The folded lines, oldest first (shared with the loop's list, not copied there); put
+    // newest first on the worker.
+    QList<QByteArray> lines;
+    qsizetype count = 0;
+    qint64 topBytes = 0;
     qint64 lineEnds = 0;
     std::optional<FileStamp> oldStamp; // the version the marker counted
     qint64 markerEnd = 0;              // the journal's size after the marker
@@ -179,6 +185,17 @@ void renameSteps(const std::shared_ptr<WorkerFold> &job, SyncRound &round)
     round.afterNames([job] { tidyOnWorker(*job); });
 }
 
+// The fold's lines as the new file begins with them; the loop's list is let go.
+QByteArray newestFirst(WorkerFold &job)
+{
+    QByteArray top;
+    top.reserve(job.topBytes);
+    for (qsizetype i = job.count - 1; i >= 0; --i)
+        top += job.lines.at(i);
+    job.lines = {};
+    return top;
+}
+
 // Whether the file at path is still the version the marker counted.
 bool stillCounted(const WorkerFold &job)
 {
@@ -225,7 +242,7 @@ void copyOnWorker(const std::shared_ptr<WorkerFold> &shared, SyncRound &round)
             return giveUp(job, AtomicWrite::Outcome::Stale, QString());
         auto out = std::make_unique<AtomicWrite::NewFile>();
         if (!FileIo::makeParent(job.path, &error) || !out->open(job.path, job.ownerOnly, &error) ||
-            !out->write(job.top)) {
+            !out->write(newestFirst(job))) {
             if (error.isEmpty())
                 error = ProblemReports::writeError(out->file(), out->handle());
             out->cancel();
@@ -274,7 +291,7 @@ void copyOnWorker(const std::shared_ptr<WorkerFold> &shared, SyncRound &round)
         job.newDevice = quint64(st.st_dev);
         job.newInode = quint64(st.st_ino);
     }
-    round.add(job.out->handle(), job.top.size() + size + 2 * job.lineEnds);
+    round.add(job.out->handle(), job.topBytes + size + 2 * job.lineEnds);
     renameSteps(shared, round);
     job.become(WorkerFold::Copied);
 }
@@ -797,12 +814,13 @@ bool NewestFirstJournal::linesComing() const
     return m_linesComing;
 }
 
-NewestFirstJournal::FoldStart NewestFirstJournal::beginFold(struct stat &st, bool &exists)
+NewestFirstJournal::FoldStart NewestFirstJournal::beginFold(struct stat &st, bool &exists, bool mayWait)
 {
     if (m_journalStale)
         tidyJournal();
     // The marker counts every record before it.
-    writeGathered();
+    if (!writeGathered(mayWait))
+        return FoldStart::Nothing;
     if (m_records.isEmpty() || m_broken)
         return FoldStart::Nothing;
     if (!m_gathered.isEmpty()) {
@@ -835,18 +853,15 @@ bool NewestFirstJournal::startWorkerFold(SyncRound &round)
     {
     };
     bool exists = false;
-    if (beginFold(st, exists) != FoldStart::Go)
+    if (beginFold(st, exists, false) != FoldStart::Go)
         return false;
     const qint64 oldSize = exists ? qint64(st.st_size) : 0;
     const qsizetype count = m_records.size();
     const qint64 lineEnds = oldSize > 0 ? count : count - 1;
-    qint64 newSize = oldSize + 2 * lineEnds;
-    QByteArray top;
-    top.reserve(m_recordBytes);
-    for (qsizetype i = count - 1; i >= 0; --i) {
-        top += m_records.at(i);
-        newSize += m_records.at(i).size();
-    }
+    qint64 topBytes = 0;
+    for (const QByteArray &record : std::as_const(m_records))
+        topBytes += record.size();
+    const qint64 newSize = oldSize + 2 * lineEnds + topBytes;
     auto job = std::make_shared<WorkerFold>();
     const QByteArray marker = '=' + QByteArray::number(newSize) + '\n';
     std::shared_ptr<MakeJob> make;
@@ -860,14 +875,17 @@ bool NewestFirstJournal::startWorkerFold(SyncRound &round)
         forgetGathered();
         const std::lock_guard<std::mutex> held(m_guard->lock);
         make->generation = job->generation = m_guard->generation;
-    } else if (appendToJournal(marker, true, &job->generation) != Written::Done) {
-        return false;
+    } else if (appendToJournal(marker, false, &job->generation) != Written::Done) {
+        return false; // (busy: a later tick)
     }
     m_unsynced = false;
     job->path = m_path;
     job->journalPath = m_journalPath;
     job->ownerOnly = m_ownerOnly;
-    job->top = std::move(top);
+    // The list is shared, not copied: the loop's next line detaches its own.
+    job->lines = m_records;
+    job->count = count;
+    job->topBytes = topBytes;
     job->lineEnds = lineEnds;
     if (exists)
         job->oldStamp = FileStamp::fromStat(st);
@@ -877,7 +895,7 @@ bool NewestFirstJournal::startWorkerFold(SyncRound &round)
     job->guard = m_guard;
     // Without an event loop no later round comes for the next step.
     if (oldSize > SmallFoldFile && QCoreApplication::instance())
-        job->stepBytes = FoldStepBytes;
+        job->stepBytes = std::clamp(oldSize / 8, FoldStepBytes, MaxFoldStepBytes);
     m_workerFold = job;
     m_foldCount = count;
     if (make) {

@@ -168,7 +168,9 @@ private:
     // What either fold begins with: the journal tidied, the turn's lines written, the file
     // looked at (st, exists). Nothing: no line to fold; Refused: told of.
     enum class FoldStart { Go, Nothing, Refused };
-    FoldStart beginFold(struct stat &st, bool &exists);
+    // mayWait false: the worker holding the journal this moment (tidying a large one) puts
+    // the fold off to a later tick rather than keep the loop waiting.
+    FoldStart beginFold(struct stat &st, bool &exists, bool mayWait = true);
     bool startFold();
     // The records a fold put in the file leave memory; the journal's marker still counts
     // them until it is tidied.
