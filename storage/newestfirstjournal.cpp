@@ -643,7 +643,17 @@ void NewestFirstJournal::add(const QByteArray &line)
         taken(line);
         return;
     }
-    writeGathered();
+    if (!m_gathered.isEmpty()) {
+        // The worker holds the journal this moment (tidying a large one): this line waits
+        // behind the others for the retry rather than keep the loop waiting.
+        writeGatheredOrRetry();
+        if (m_gatheredRetry) {
+            m_gathered += frame(line);
+            ++m_gatheredLines;
+            taken(line);
+            return;
+        }
+    }
     const QByteArray framed = frame(line);
     switch (appendToJournal(framed, false)) {
     case Written::NoJournal:
