@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <algorithm>
@@ -38,9 +39,13 @@ constexpr qint64 MaxFoldIntervalMs = 60'000;
 constexpr qint64 FoldGrowthShare = 16;
 constexpr qint64 FoldFloor = 64 * 1024;
 constexpr qint64 FoldWaitIntervals = 30;
-constexpr qint64 SmallFoldFile = 1024 * 1024; // copied at once, not in the background
+constexpr qint64 SmallFoldFile = 1024 * 1024; // copied in one round, not a step a round
 constexpr qint64 MaxJournalAgeMs = 10 * 60'000;
+// A large file's copy on the sync worker, a round's step: an eighth of the file, at least
+// FoldStepBytes and at most MaxFoldStepBytes, so the worker is not held from the other
+// rounds for long, and a log of a hundred MiB is still folded in a few seconds' rounds.
 constexpr qint64 FoldStepBytes = 4 * 1024 * 1024;
+constexpr qint64 MaxFoldStepBytes = 16 * 1024 * 1024;
 
 quint32 journalChecksum(const char *data, qsizetype size)
 {
@@ -79,14 +84,15 @@ struct NewestFirstJournal::Guard
     bool reopen = false;
 };
 
-// A small file's fold made by the sync worker as steps of the round that syncs its marker:
-// the copy before the round's syncs, the rename once the new file and the marker are
-// durable, the journal tidied once the folder is synced. The loop takes the outcome in
-// when it hears of the round, and readers see each line once meanwhile (the new file is
-// known by its inode before it takes the name).
+// A fold made by the sync worker as steps of the rounds that sync its marker: the copy
+// before a round's syncs (a small file's whole, a large one's a step a round), the rename
+// once the new file and the marker are durable, the journal tidied once the folder is
+// synced. The loop takes the outcome in when it hears of the round, and readers see each
+// line once meanwhile (the new file is known by its inode before it takes the name).
 struct NewestFirstJournal::WorkerFold
 {
-    enum State { Queued, Copying, Copied, Renaming, Renamed, Gone };
+    // Partial: copied in part, the next step waits for a round.
+    enum State { Queued, Copying, Partial, Copied, Renaming, Renamed, Gone };
     std::atomic<int> state{Queued};
     std::mutex lock;
     std::condition_variable changed;
@@ -95,7 +101,11 @@ struct NewestFirstJournal::WorkerFold
     QString path;
     QString journalPath;
     bool ownerOnly = false;
-    QByteArray top; // the folded lines, newest first
+    // The folded lines, oldest first (shared with the loop's list, not copied there); put
+    // newest first on the worker.
+    QList<QByteArray> lines;
+    qsizetype count = 0;
+    qint64 topBytes = 0;
     qint64 lineEnds = 0;
     std::optional<FileStamp> oldStamp; // the version the marker counted
     qint64 markerEnd = 0;              // the journal's size after the marker
@@ -103,9 +113,15 @@ struct NewestFirstJournal::WorkerFold
     quint64 journalInode = 0;
     quint64 generation = 0;
     std::shared_ptr<Guard> guard;
+    qint64 stepBytes = 0; // at most this much copied a round; 0: all at once
+    int stepsQueued = 1;  // the loop's: the copy steps given to rounds
 
-    // The new file, from its copy to its rename (under lock).
+    // The new file, from its copy to its rename (under lock, or the worker's while it
+    // copies or renames).
     std::unique_ptr<AtomicWrite::NewFile> out;
+    int oldFd = -1; // the old file, open from the first step to the last
+    qint64 copied = 0;
+    std::atomic<int> stepsRun{0};
     std::atomic<quint64> newDevice{0};
     std::atomic<quint64> newInode{0};
 
@@ -126,6 +142,8 @@ struct NewestFirstJournal::WorkerFold
     {
         if (replacedFd >= 0)
             ::close(replacedFd);
+        if (oldFd >= 0)
+            ::close(oldFd);
     }
     void become(int to)
     {
@@ -148,64 +166,134 @@ void giveUp(WorkerFold &job, AtomicWrite::Outcome outcome, const QString &error)
         job.outcome = outcome;
         job.error = error;
         job.out.reset();
+        if (job.oldFd >= 0)
+            ::close(std::exchange(job.oldFd, -1));
         job.state = WorkerFold::Gone;
     }
     job.changed.notify_all();
 }
 
-// Before the round's syncs: the new file written (the lines, the old file, the line ends),
-// joining the round, when the file is still the version the marker counted.
-void copyOnWorker(WorkerFold &job, SyncRound &round)
+void renameOnWorker(WorkerFold &job);
+void tidyOnWorker(WorkerFold &job);
+
+// The steps of a round for a fold copied whole: the rename once the data is durable, the
+// journal's tidying once the folder is.
+void renameSteps(const std::shared_ptr<WorkerFold> &job, SyncRound &round)
 {
-    int queued = WorkerFold::Queued;
-    if (!job.state.compare_exchange_strong(queued, WorkerFold::Copying))
-        return; // taken back by the loop
-    const QByteArray native = FileIo::nativePath(job.path);
-    const int old = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (old < 0 && errno != ENOENT)
-        return giveUp(job, AtomicWrite::Outcome::Failed, FileIo::errnoText(errno));
-    std::optional<FileStamp> there;
-    QByteArray bytes;
+    round.afterData([job] { renameOnWorker(*job); });
+    round.addFolderOf(job->path);
+    round.afterNames([job] { tidyOnWorker(*job); });
+}
+
+// The fold's lines as the new file begins with them; the loop's list is let go.
+QByteArray newestFirst(WorkerFold &job)
+{
+    QByteArray top;
+    top.reserve(job.topBytes);
+    for (qsizetype i = job.count - 1; i >= 0; --i)
+        top += job.lines.at(i);
+    job.lines = {};
+    return top;
+}
+
+// Whether the file at path is still the version the marker counted.
+bool stillCounted(const WorkerFold &job)
+{
     struct stat st
     {
     };
-    if (old >= 0) {
-        if (::fstat(old, &st) == 0 && S_ISREG(st.st_mode))
-            there = FileStamp::fromStat(st);
-        if (there && there == job.oldStamp && !readAt(old, 0, there->size, bytes))
-            there.reset(); // cut short meanwhile
-        ::close(old);
+    if (::stat(FileIo::nativePath(job.path).constData(), &st) != 0)
+        return errno == ENOENT && !job.oldStamp;
+    return S_ISREG(st.st_mode) && job.oldStamp && FileStamp::fromStat(st) == *job.oldStamp;
+}
+
+// Before a round's syncs: the new file written (the lines, the old file, the line ends),
+// a step a round for a large file, when the file is still the version the marker counted.
+// Once all is written it joins the round with the steps that put it in place.
+void copyOnWorker(const std::shared_ptr<WorkerFold> &shared, SyncRound &round)
+{
+    WorkerFold &job = *shared;
+    int from = WorkerFold::Queued;
+    if (!job.state.compare_exchange_strong(from, WorkerFold::Copying)) {
+        from = WorkerFold::Partial;
+        if (!job.state.compare_exchange_strong(from, WorkerFold::Copying))
+            return; // taken back by the loop, or done
     }
-    // Another program changed it since the marker counted it: his version stays, and the
-    // loop folds the lines into it again.
-    if (there != job.oldStamp)
-        return giveUp(job, AtomicWrite::Outcome::Stale, QString());
-    auto out = std::make_unique<AtomicWrite::NewFile>();
+    ++job.stepsRun;
     QString error;
-    bool ok = FileIo::makeParent(job.path, &error) && out->open(job.path, job.ownerOnly, &error) &&
-              out->write(job.top) && out->write(bytes);
+    if (from == WorkerFold::Queued) {
+        const QByteArray native = FileIo::nativePath(job.path);
+        const int old = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (old < 0 && errno != ENOENT)
+            return giveUp(job, AtomicWrite::Outcome::Failed, FileIo::errnoText(errno));
+        std::optional<FileStamp> there;
+        struct stat st
+        {
+        };
+        if (old >= 0 && ::fstat(old, &st) == 0 && S_ISREG(st.st_mode))
+            there = FileStamp::fromStat(st);
+        if (old >= 0 && (there != job.oldStamp || there->size == 0))
+            ::close(old);
+        else if (old >= 0)
+            job.oldFd = old;
+        // Another program changed it since the marker counted it: his version stays, and
+        // the loop folds the lines into it again.
+        if (there != job.oldStamp)
+            return giveUp(job, AtomicWrite::Outcome::Stale, QString());
+        auto out = std::make_unique<AtomicWrite::NewFile>();
+        if (!FileIo::makeParent(job.path, &error) || !out->open(job.path, job.ownerOnly, &error) ||
+            !out->write(newestFirst(job))) {
+            if (error.isEmpty())
+                error = ProblemReports::writeError(out->file(), out->handle());
+            out->cancel();
+            return giveUp(job, AtomicWrite::Outcome::Failed, error);
+        }
+        job.out = std::move(out);
+    } else if (!stillCounted(job)) {
+        // Changed between two steps: the copy so far goes.
+        return giveUp(job, AtomicWrite::Outcome::Stale, QString());
+    }
+    const qint64 size = job.oldStamp ? job.oldStamp->size : 0;
+    const qint64 budget = job.stepBytes > 0 ? job.stepBytes : std::numeric_limits<qint64>::max();
+    qint64 done = 0;
+    QByteArray chunk;
+    bool ok = true;
+    while (ok && job.oldFd >= 0 && job.copied < size && done < budget) {
+        const qint64 want = std::min<qint64>({size - job.copied, budget - done, qint64(1) << 20});
+        // Cut short meanwhile: someone else's version, the lines go into it later.
+        if (!readAt(job.oldFd, job.copied, want, chunk))
+            return giveUp(job, AtomicWrite::Outcome::Stale, QString());
+        ok = job.out->write(chunk);
+        job.copied += want;
+        done += want;
+    }
+    if (ok && job.oldFd >= 0 && job.copied < size) {
+        job.become(WorkerFold::Partial);
+        return;
+    }
     // The line ends of the rewrites go last.
     if (ok && job.lineEnds > 0)
-        ok = out->write(QByteArray("\r\n").repeated(job.lineEnds));
+        ok = job.out->write(QByteArray("\r\n").repeated(job.lineEnds));
     if (ok)
-        ok = out->finishWriting(&error);
+        ok = job.out->finishWriting(&error);
     if (!ok) {
         if (error.isEmpty())
-            error = ProblemReports::writeError(out->file(), out->handle());
-        out->cancel();
+            error = ProblemReports::writeError(job.out->file(), job.out->handle());
+        job.out->cancel();
         return giveUp(job, AtomicWrite::Outcome::Failed, error);
     }
-    if (::fstat(out->handle(), &st) == 0) {
+    if (job.oldFd >= 0)
+        ::close(std::exchange(job.oldFd, -1));
+    struct stat st
+    {
+    };
+    if (::fstat(job.out->handle(), &st) == 0) {
         job.newDevice = quint64(st.st_dev);
         job.newInode = quint64(st.st_ino);
     }
-    round.add(out->handle(), job.top.size() + bytes.size() + 2 * job.lineEnds);
-    {
-        const std::lock_guard<std::mutex> held(job.lock);
-        job.out = std::move(out);
-        job.state = WorkerFold::Copied;
-    }
-    job.changed.notify_all();
+    round.add(job.out->handle(), job.topBytes + size + 2 * job.lineEnds);
+    renameSteps(shared, round);
+    job.become(WorkerFold::Copied);
 }
 
 // Once the new file and the marker are durable: the new file takes the name, looked at
@@ -279,6 +367,197 @@ void tidyOnWorker(WorkerFold &job)
 
 } // namespace
 
+// The journal written anew on the sync worker with the lines the loop still holds (keep,
+// framed) and whatever the loop appended to it after it asked (from on), under the guard;
+// removed when that is nothing. A journal that is not the one the loop wrote (inode)
+// holds nothing of its: keep alone is written.
+struct NewestFirstJournal::JournalJob
+{
+    enum State { Queued, Running, Done, Gone };
+    std::atomic<int> state{Queued};
+    std::mutex lock;
+    std::condition_variable changed;
+
+    QString journalPath;
+    bool ownerOnly = false;
+    QByteArray keep;
+    qint64 from = 0;
+    quint64 device = 0;
+    quint64 inode = 0; // 0: the loop had none open
+    quint64 generation = 0;
+    std::shared_ptr<Guard> guard;
+
+    bool replaced = false; // the journal was replaced or removed
+    bool failed = false;
+
+    void become(int to)
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            state = to;
+        }
+        changed.notify_all();
+    }
+};
+
+// The journal of a log's first line (and its folder) made on the sync worker; its new
+// names join the round that made them.
+struct NewestFirstJournal::MakeJob
+{
+    enum State { Queued, Running, Done, Gone };
+    std::atomic<int> state{Queued};
+    std::mutex lock;
+    std::condition_variable changed;
+
+    QString journalPath;
+    bool ownerOnly = false;
+    quint64 generation = 0; // the guard's when asked for
+    // Written into it at once: the lines that waited for it and the marker of the fold
+    // that follows in the same round (which learns where its marker ends).
+    QByteArray initial;
+    std::shared_ptr<WorkerFold> fold;
+
+    int fd = -1; // the journal, for the loop to adopt
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    QString error;
+
+    ~MakeJob()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void become(int to)
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            state = to;
+        }
+        changed.notify_all();
+    }
+};
+
+namespace {
+
+using JournalJob = NewestFirstJournal::JournalJob;
+using MakeJob = NewestFirstJournal::MakeJob;
+
+void rewriteOnWorker(JournalJob &job, SyncRound *round)
+{
+    int queued = JournalJob::Queued;
+    if (!job.state.compare_exchange_strong(queued, JournalJob::Running))
+        return; // taken back by the loop
+    NewestFirstJournal::Guard &guard = *job.guard;
+    {
+        const std::lock_guard<std::mutex> held(guard.lock);
+        if (guard.generation != job.generation) {
+            // Replaced or removed by the loop since it asked: its own rewrite stands.
+            job.become(JournalJob::Done);
+            return;
+        }
+        const QByteArray native = FileIo::nativePath(job.journalPath);
+        QByteArray rest;
+        if (job.inode != 0) {
+            const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+            struct stat st
+            {
+            };
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_dev) == job.device &&
+                quint64(st.st_ino) == job.inode && st.st_size > job.from &&
+                !readAt(fd, job.from, st.st_size - job.from, rest))
+                rest.clear();
+            if (fd >= 0)
+                ::close(fd);
+        }
+        const QByteArray bytes = job.keep + rest;
+        bool changed = false;
+        if (bytes.isEmpty()) {
+            changed = FileIo::unlinkFile(native.constData()) == 0 || errno == ENOENT;
+        } else {
+            std::optional<FileStamp> written;
+            QString reason;
+            SyncRound later;
+            changed = AtomicWrite::write(job.journalPath, bytes, job.ownerOnly, nullptr, &written, &reason,
+                                         &later) == AtomicWrite::Outcome::Written;
+            if (changed && round)
+                round->absorb(std::move(later));
+        }
+        if (changed) {
+            ++guard.generation;
+            guard.reopen = true;
+            job.replaced = true;
+        } else {
+            job.failed = true;
+        }
+    }
+    job.become(JournalJob::Done);
+}
+
+void makeOnWorker(MakeJob &job, SyncRound &round)
+{
+    int queued = MakeJob::Queued;
+    if (!job.state.compare_exchange_strong(queued, MakeJob::Running))
+        return; // taken back by the loop
+    QString error;
+    QStringList created;
+    int fd = -1;
+    if (FileIo::makeParent(job.journalPath, &error, &created)) {
+        fd = FileIo::openFile(FileIo::nativePath(job.journalPath).constData(),
+                              O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, job.ownerOnly ? 0600 : 0666);
+        if (fd < 0)
+            error = FileIo::errnoText(errno);
+    }
+    struct stat st
+    {
+    };
+    if (fd >= 0) {
+        if (job.ownerOnly)
+            ::fchmod(fd, 0600);
+        if (!job.initial.isEmpty() && !FileIo::writeAll(fd, job.initial.constData(), job.initial.size())) {
+            error = FileIo::errnoText(errno);
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (job.fold && fd < 0)
+        giveUp(*job.fold, AtomicWrite::Outcome::Failed, error); // its marker is nowhere
+    if (fd >= 0) {
+        if (::fstat(fd, &st) == 0) {
+            job.device = quint64(st.st_dev);
+            job.inode = quint64(st.st_ino);
+            job.size = st.st_size;
+        }
+        // Its name, and those of the folders made for it, made durable with the round.
+        round.addFolderOf(job.journalPath);
+        for (const QString &folder : std::as_const(created))
+            round.addFolderOf(folder);
+        if (job.fold) {
+            // The marker durable with the fold's new file, before its rename.
+            round.add(fd, job.device, job.inode);
+            job.fold->markerEnd = job.size;
+            job.fold->journalDevice = job.device;
+            job.fold->journalInode = job.inode;
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> held(job.lock);
+        job.fd = fd;
+        job.error = error;
+        job.state = MakeJob::Done;
+    }
+    job.changed.notify_all();
+}
+
+// Waits for a job of the worker that is running this moment (bounded: no sync inside).
+template<typename Job> void waitWhileRunning(Job &job)
+{
+    std::unique_lock<std::mutex> held(job.lock);
+    job.changed.wait(held, [&job] { return job.state.load() != Job::Running; });
+}
+
+} // namespace
+
 QString NewestFirstJournal::pathFor(const QString &path)
 {
     return path + QStringLiteral(".journal");
@@ -328,12 +607,14 @@ NewestFirstJournal::NewestFirstJournal(ProblemReports &reports, std::unique_ptr<
 
 NewestFirstJournal::~NewestFirstJournal()
 {
+    ++m_now;
+    settleJournalWork();
     writeGathered();
     if (m_out)
         m_out->cancel();
     if (m_workerFold) {
         // Nothing more of it reaches the disk.
-        for (int state : {WorkerFold::Queued, WorkerFold::Copied})
+        for (int state : {WorkerFold::Queued, WorkerFold::Partial, WorkerFold::Copied})
             m_workerFold->state.compare_exchange_strong(state, WorkerFold::Gone);
     }
     {
@@ -362,7 +643,17 @@ void NewestFirstJournal::add(const QByteArray &line)
         taken(line);
         return;
     }
-    writeGathered();
+    if (!m_gathered.isEmpty()) {
+        // The worker holds the journal this moment (tidying a large one): this line waits
+        // behind the others for the retry rather than keep the loop waiting.
+        writeGatheredOrRetry();
+        if (m_gatheredRetry) {
+            m_gathered += frame(line);
+            ++m_gatheredLines;
+            taken(line);
+            return;
+        }
+    }
     const QByteArray framed = frame(line);
     switch (appendToJournal(framed, false)) {
     case Written::NoJournal:
@@ -370,7 +661,9 @@ void NewestFirstJournal::add(const QByteArray &line)
     case Written::Refused:
         return;
     case Written::Busy:
-        // The worker is tidying the journal this moment: the line leaves at the turn's end.
+    case Written::Waiting:
+        // The worker is tidying the journal this moment, or making it: the line leaves at
+        // the turn's end, or once the journal is there.
         if (m_gathered.isEmpty())
             callAtTurnEnd(&m_turnEnd, [this] { writeGatheredOrRetry(); });
         m_gathered += framed;
@@ -386,6 +679,12 @@ void NewestFirstJournal::add(const QByteArray &line)
 NewestFirstJournal::Written NewestFirstJournal::appendToJournal(const QByteArray &bytes, bool mayWait,
                                                                 quint64 *generation)
 {
+    if (m_making) {
+        takeInMaking();
+        if (m_making && m_now == 0)
+            return Written::Waiting;
+        settleJournalWork();
+    }
     std::unique_lock<std::mutex> held(m_guard->lock, std::defer_lock);
     if (mayWait)
         held.lock();
@@ -393,8 +692,22 @@ NewestFirstJournal::Written NewestFirstJournal::appendToJournal(const QByteArray
         return Written::Busy;
     if (std::exchange(m_guard->reopen, false))
         closeFd();
-    if (!openFd())
+    switch (openFd(m_now > 0)) {
+    case Opened::Open:
+        break;
+    case Opened::Failed:
         return Written::NoJournal;
+    case Opened::Missing:
+        // The first line: the worker makes the journal (and its folder); the lines wait
+        // in memory, where readers have them, unless it was made at once.
+        held.unlock();
+        makeJournalLater();
+        if (m_making)
+            return Written::Waiting;
+        if (m_fd < 0)
+            return Written::NoJournal;
+        return appendToJournal(bytes, mayWait, generation);
+    }
     if (!FileIo::writeAll(m_fd, bytes.constData(), bytes.size())) {
         const int error = errno;
         // A record cut short would hide every record after it.
@@ -403,6 +716,7 @@ NewestFirstJournal::Written NewestFirstJournal::appendToJournal(const QByteArray
         return Written::Refused;
     }
     m_journalSize += bytes.size();
+    m_unsynced = true;
     if (generation)
         *generation = m_guard->generation;
     m_reports.resolved(StorageProblem::Append, m_journalPath);
@@ -416,6 +730,8 @@ bool NewestFirstJournal::writeGathered(bool mayWait)
     const Written written = appendToJournal(m_gathered, mayWait);
     if (written == Written::Busy)
         return false;
+    if (written == Written::Waiting)
+        return true; // kept for the journal the worker makes
     m_gathered.clear();
     const qsizetype count = std::exchange(m_gatheredLines, 0);
     if (written == Written::Done)
@@ -467,6 +783,7 @@ void NewestFirstJournal::taken(const QByteArray &line)
 
 void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
 {
+    takeInMaking();
     // Lines the journal is busy for now wait for their retry and a later tick's round.
     if (!m_gatheredRetry)
         writeGatheredOrRetry();
@@ -476,7 +793,15 @@ void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
     }
     // A line came since the last tick: a fold's round may wait for the next ones.
     m_linesComing = std::exchange(m_addedSinceTick, false);
-    if (folding() || m_records.isEmpty())
+    if (folding() || m_journalJob)
+        return;
+    if (m_journalStale && !m_making) {
+        // A fold's marker or folded lines still stand in it: the worker writes it anew
+        // first, and a later tick folds.
+        rewriteJournalLater();
+        return;
+    }
+    if (m_records.isEmpty() || m_broken)
         return;
     const qint64 interval = foldInterval(tickMs);
     const qint64 age = m_sinceFold.elapsed();
@@ -487,23 +812,36 @@ void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
     const qint64 fileSize = stamp ? stamp->size : 0;
     if (!foldDue(m_recordBytes, fileSize, age, interval))
         return;
-    if (fileSize > SmallFoldFile || m_broken) {
-        startBackgroundFold();
-        return;
-    }
-    // A small file's fold is the round's own: neither the marker nor the new file costs a
-    // sync of its own, nor its name a round of its own.
+    // The fold is the round's own: neither the marker nor the new file costs a sync of its
+    // own, nor its name a round of its own (a large file's copy goes on in later rounds).
     startWorkerFold(round);
 }
 
-NewestFirstJournal::FoldStart NewestFirstJournal::beginFold(struct stat &st, bool &exists)
+bool NewestFirstJournal::linesComing() const
+{
+    if (m_making || m_journalJob || (m_workerFold && m_workerFold->stepBytes > 0))
+        return false;
+    return m_linesComing;
+}
+
+NewestFirstJournal::FoldStart NewestFirstJournal::beginFold(struct stat &st, bool &exists, bool mayWait)
 {
     if (m_journalStale)
         tidyJournal();
     // The marker counts every record before it.
-    writeGathered();
+    if (!writeGathered(mayWait))
+        return FoldStart::Nothing;
     if (m_records.isEmpty() || m_broken)
         return FoldStart::Nothing;
+    if (!m_gathered.isEmpty()) {
+        // Every line waits for the journal the worker makes: the fold makes it with them,
+        // in its own round, when the worker has not begun to.
+        int queued = MakeJob::Queued;
+        if (!m_making || m_now > 0 || m_gatheredLines != m_records.size() ||
+            !m_making->state.compare_exchange_strong(queued, MakeJob::Gone))
+            return FoldStart::Nothing;
+        m_making.reset();
+    }
     exists = ::stat(FileIo::nativePath(m_path).constData(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
         m_reports.report(StorageProblem::KeptUnreadable, m_path, QStringLiteral("not a regular file"));
@@ -525,26 +863,39 @@ bool NewestFirstJournal::startWorkerFold(SyncRound &round)
     {
     };
     bool exists = false;
-    if (beginFold(st, exists) != FoldStart::Go)
+    if (beginFold(st, exists, false) != FoldStart::Go)
         return false;
     const qint64 oldSize = exists ? qint64(st.st_size) : 0;
     const qsizetype count = m_records.size();
     const qint64 lineEnds = oldSize > 0 ? count : count - 1;
-    qint64 newSize = oldSize + 2 * lineEnds;
-    QByteArray top;
-    top.reserve(m_recordBytes);
-    for (qsizetype i = count - 1; i >= 0; --i) {
-        top += m_records.at(i);
-        newSize += m_records.at(i).size();
-    }
+    qint64 topBytes = 0;
+    for (const QByteArray &record : std::as_const(m_records))
+        topBytes += record.size();
+    const qint64 newSize = oldSize + 2 * lineEnds + topBytes;
     auto job = std::make_shared<WorkerFold>();
-    if (appendToJournal('=' + QByteArray::number(newSize) + '\n', true, &job->generation) != Written::Done)
-        return false;
+    const QByteArray marker = '=' + QByteArray::number(newSize) + '\n';
+    std::shared_ptr<MakeJob> make;
+    if (!m_gathered.isEmpty()) {
+        // No journal yet: the worker makes it with the lines and the marker first.
+        make = std::make_shared<MakeJob>();
+        make->journalPath = m_journalPath;
+        make->ownerOnly = m_ownerOnly;
+        make->initial = m_gathered + marker;
+        make->fold = job;
+        forgetGathered();
+        const std::lock_guard<std::mutex> held(m_guard->lock);
+        make->generation = job->generation = m_guard->generation;
+    } else if (appendToJournal(marker, false, &job->generation) != Written::Done) {
+        return false; // (busy: a later tick)
+    }
     m_unsynced = false;
     job->path = m_path;
     job->journalPath = m_journalPath;
     job->ownerOnly = m_ownerOnly;
-    job->top = std::move(top);
+    // The list is shared, not copied: the loop's next line detaches its own.
+    job->lines = m_records;
+    job->count = count;
+    job->topBytes = topBytes;
     job->lineEnds = lineEnds;
     if (exists)
         job->oldStamp = FileStamp::fromStat(st);
@@ -552,20 +903,35 @@ bool NewestFirstJournal::startWorkerFold(SyncRound &round)
     job->journalDevice = m_device;
     job->journalInode = m_inode;
     job->guard = m_guard;
+    // Without an event loop no later round comes for the next step.
+    if (oldSize > SmallFoldFile && QCoreApplication::instance())
+        job->stepBytes = std::clamp(oldSize / 8, FoldStepBytes, MaxFoldStepBytes);
     m_workerFold = job;
     m_foldCount = count;
-    addTo(round);
-    round.beforeData([job](SyncRound &joined) { copyOnWorker(*job, joined); });
-    addRenameSteps(job, round);
+    if (make) {
+        m_making = make;
+        round.beforeData([make](SyncRound &joined) { makeOnWorker(*make, joined); });
+    } else {
+        addTo(round);
+    }
+    round.beforeData([job](SyncRound &joined) { copyOnWorker(job, joined); });
     m_foldCostMs = cost.elapsed();
     return true;
 }
 
+void NewestFirstJournal::queueCopyStep()
+{
+    const std::shared_ptr<WorkerFold> job = m_workerFold;
+    ++job->stepsQueued;
+    SyncRound next;
+    addTo(next); // the marker is durable with the new file whichever round ends the copy
+    next.beforeData([job](SyncRound &joined) { copyOnWorker(job, joined); });
+    m_files->syncLater(std::move(next));
+}
+
 void NewestFirstJournal::addRenameSteps(const std::shared_ptr<WorkerFold> &job, SyncRound &round)
 {
-    round.afterData([job] { renameOnWorker(*job); });
-    round.addFolderOf(job->path);
-    round.afterNames([job] { tidyOnWorker(*job); });
+    renameSteps(job, round);
 }
 
 void NewestFirstJournal::takeInWorkerFold(bool synced, bool settling)
@@ -574,6 +940,12 @@ void NewestFirstJournal::takeInWorkerFold(bool synced, bool settling)
     const int state = job->state.load();
     if (state == WorkerFold::Queued || state == WorkerFold::Copying || state == WorkerFold::Renaming)
         return; // its round has not run yet
+    if (state == WorkerFold::Partial) {
+        // The next step of the copy with the next round (once the last one given has run).
+        if (!settling && job->stepsRun.load() == job->stepsQueued)
+            queueCopyStep();
+        return;
+    }
     if (state == WorkerFold::Copied) {
         // A sync of the round was refused before the rename: the next round syncs the new
         // file and the marker again, the old version staying in place until then.
@@ -613,7 +985,7 @@ void NewestFirstJournal::takeInWorkerFold(bool synced, bool settling)
             }
             // Someone changed the file meanwhile (his version stays), or the disk refused:
             // the marker goes, and a later tick folds into what is there.
-            failFold(error, outcome == AtomicWrite::Outcome::Failed);
+            failFold(error, outcome == AtomicWrite::Outcome::Failed, settling);
             return;
         }
         if (replaced >= 0 && job->oldStamp)
@@ -663,11 +1035,13 @@ void NewestFirstJournal::settleWorkerFold()
     const std::shared_ptr<WorkerFold> job = m_workerFold;
     for (;;) {
         int state = job->state.load();
-        if (state == WorkerFold::Queued || state == WorkerFold::Copied) {
+        if (state == WorkerFold::Queued || state == WorkerFold::Partial || state == WorkerFold::Copied) {
             if (!job->state.compare_exchange_strong(state, WorkerFold::Gone))
                 continue;
             const std::lock_guard<std::mutex> held(job->lock);
             job->out.reset(); // the new file goes
+            if (job->oldFd >= 0)
+                ::close(std::exchange(job->oldFd, -1));
             job->cancelled = true;
             break;
         }
@@ -713,19 +1087,30 @@ void NewestFirstJournal::dropFoldedRecords()
 
 void NewestFirstJournal::afterRound(bool synced)
 {
+    if (m_making) {
+        takeInMaking();
+        // The lines that waited for it.
+        if (!m_making && !m_gathered.isEmpty() && !m_gatheredRetry)
+            writeGatheredOrRetry();
+    }
+    if (m_journalJob)
+        takeInJournalJob();
     if (m_workerFold)
         takeInWorkerFold(synced, false);
     if (namesPending() && !synced)
         syncFoldName(); // the next round tries the folder again
     if (m_journalStale && !folding() && !namesPending())
-        tidyJournal();
+        rewriteJournalLater();
 }
 
 bool NewestFirstJournal::fold()
 {
     // Asked for now (a writer of the file, the start, the exit): the journal is tidied at
     // once, as no round is waited for here. A fold on the worker is taken back, or waited
-    // for when it is being copied or renamed this moment.
+    // for when it is being copied or renamed this moment; so is the journal's own work.
+    ++m_now;
+    const auto done = qScopeGuard([this] { --m_now; });
+    settleJournalWork();
     settleWorkerFold();
     m_foldNamed.reset();
     if (m_journalStale && !folding())
@@ -749,6 +1134,9 @@ bool NewestFirstJournal::fold()
 
 bool NewestFirstJournal::drop()
 {
+    ++m_now;
+    const auto done = qScopeGuard([this] { --m_now; });
+    settleJournalWork();
     settleWorkerFold();
     forgetGathered();
     const bool had = !m_records.isEmpty();
@@ -757,8 +1145,6 @@ bool NewestFirstJournal::drop()
         m_out.reset();
         m_old.reset();
     }
-    if (m_stepTimer)
-        m_stepTimer->stop();
     m_journalStale = false;
     m_foldNamed.reset();
     {
@@ -915,26 +1301,22 @@ void NewestFirstJournal::startBackgroundFold()
 {
     if (folding())
         return;
-    if (!startFold())
-        return;
     if (!QCoreApplication::instance()) {
         fold();
         return;
     }
-    if (!m_stepTimer) {
-        m_stepTimer = std::make_unique<QTimer>();
-        m_stepTimer->setInterval(0);
-        QObject::connect(m_stepTimer.get(), &QTimer::timeout, [this] {
-            if (m_out)
-                step(FoldStepBytes);
-            else if (m_journalStale && !m_workerFold)
-                tidyJournal();
-            // A journal waiting for the fold's name is tidied by the round that syncs it.
-            if (!m_out && (!m_journalStale || namesPending() || m_workerFold))
-                m_stepTimer->stop();
-        });
+    {
+        // Asked for by a test or a benchmark: the journal's own work done first, here.
+        ++m_now;
+        const auto done = qScopeGuard([this] { --m_now; });
+        settleJournalWork();
+        writeGathered();
+        if (m_journalStale)
+            tidyJournal();
     }
-    m_stepTimer->start();
+    SyncRound round;
+    if (startWorkerFold(round))
+        m_files->syncLater(std::move(round));
 }
 
 // Writes the marker and the new lines, and opens the old file for the copy. The marker
@@ -1100,7 +1482,134 @@ void NewestFirstJournal::tidyJournal()
         rewriteJournal(); // on failure the marker still tells the folded ones
 }
 
-bool NewestFirstJournal::failFold(const QString &error, bool reported)
+void NewestFirstJournal::rewriteJournalLater()
+{
+    if (m_journalJob || m_making) {
+        // After the worker's work under way.
+        m_journalStale = true;
+        return;
+    }
+    m_journalStale = false;
+    auto job = std::make_shared<JournalJob>();
+    job->journalPath = m_journalPath;
+    job->ownerOnly = m_ownerOnly;
+    job->guard = m_guard;
+    {
+        // Held by the worker only for a removal or a small rewrite.
+        const std::lock_guard<std::mutex> held(m_guard->lock);
+        if (std::exchange(m_guard->reopen, false))
+            closeFd();
+        if (openFd(false) == Opened::Open && m_inode != 0) {
+            job->from = m_journalSize;
+            job->device = m_device;
+            job->inode = m_inode;
+        }
+        job->generation = m_guard->generation;
+    }
+    // Every line in memory, the turn's gathered ones too: the journal's end writes none.
+    for (const QByteArray &record : std::as_const(m_records))
+        job->keep += frame(record);
+    forgetGathered();
+    m_journalJob = job;
+    SyncRound round;
+    round.beforeData([job](SyncRound &joined) { rewriteOnWorker(*job, &joined); });
+    m_files->syncLater(std::move(round));
+    takeInJournalJob(); // done at once where no round is waited for
+}
+
+void NewestFirstJournal::takeInJournalJob()
+{
+    if (!m_journalJob || m_journalJob->state.load() != JournalJob::Done)
+        return;
+    const std::shared_ptr<JournalJob> job = std::exchange(m_journalJob, nullptr);
+    if (job->failed) {
+        m_journalStale = true; // tried again after the next round
+        return;
+    }
+    if (!job->replaced)
+        return;
+    const std::lock_guard<std::mutex> held(m_guard->lock);
+    if (std::exchange(m_guard->reopen, false)) {
+        // Nothing was appended since: what waited for a sync went into the new journal,
+        // which the round that wrote it synced.
+        closeFd();
+        m_unsynced = false;
+    }
+}
+
+void NewestFirstJournal::makeJournalLater()
+{
+    if (m_making)
+        return;
+    auto job = std::make_shared<MakeJob>();
+    job->journalPath = m_journalPath;
+    job->ownerOnly = m_ownerOnly;
+    {
+        const std::lock_guard<std::mutex> held(m_guard->lock);
+        job->generation = m_guard->generation;
+    }
+    m_making = job;
+    SyncRound round;
+    round.beforeData([job](SyncRound &joined) { makeOnWorker(*job, joined); });
+    m_files->syncLater(std::move(round));
+    takeInMaking(); // made at once where no round is waited for
+}
+
+void NewestFirstJournal::takeInMaking()
+{
+    if (!m_making || m_making->state.load() != MakeJob::Done)
+        return;
+    const std::shared_ptr<MakeJob> job = std::exchange(m_making, nullptr);
+    int fd = -1;
+    QString error;
+    {
+        const std::lock_guard<std::mutex> held(job->lock);
+        fd = std::exchange(job->fd, -1);
+        error = job->error;
+    }
+    if (fd < 0) {
+        // The lines stay in memory; the next one (or the next tick's) asks again.
+        m_reports.report(StorageProblem::Append, m_journalPath, error);
+        return;
+    }
+    const std::lock_guard<std::mutex> held(m_guard->lock);
+    // Replaced or removed since it was made (the tidying of the fold it began with): the
+    // journal is opened anew, or made again, by the next append.
+    if (m_fd >= 0 || m_guard->reopen || m_guard->generation != job->generation) {
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+    m_shared = shareFd(m_fd);
+    m_device = job->device;
+    m_inode = job->inode;
+    m_journalSize = job->size;
+}
+
+void NewestFirstJournal::settleJournalWork()
+{
+    if (const std::shared_ptr<MakeJob> job = m_making) {
+        int queued = MakeJob::Queued;
+        if (job->state.compare_exchange_strong(queued, MakeJob::Gone)) {
+            m_making.reset(); // made here by the next append
+        } else {
+            waitWhileRunning(*job);
+            takeInMaking();
+        }
+    }
+    if (const std::shared_ptr<JournalJob> job = m_journalJob) {
+        int queued = JournalJob::Queued;
+        if (job->state.compare_exchange_strong(queued, JournalJob::Gone)) {
+            m_journalJob.reset();
+            m_journalStale = true; // rewritten here by the fold
+        } else {
+            waitWhileRunning(*job);
+            takeInJournalJob();
+        }
+    }
+}
+
+bool NewestFirstJournal::failFold(const QString &error, bool reported, bool now)
 {
     m_out.reset();
     m_old.reset();
@@ -1108,7 +1617,10 @@ bool NewestFirstJournal::failFold(const QString &error, bool reported)
     if (reported)
         m_reports.report(StorageProblem::Write, m_path, error);
     // The marker goes, so that it cannot be taken for this file's size later.
-    rewriteJournal();
+    if (now)
+        rewriteJournal();
+    else
+        rewriteJournalLater();
     m_sinceFold.restart();
     return false;
 }
@@ -1157,20 +1669,23 @@ void NewestFirstJournal::removeJournal()
     m_unsynced = false;
 }
 
-bool NewestFirstJournal::openFd()
+NewestFirstJournal::Opened NewestFirstJournal::openFd(bool create)
 {
     if (m_fd >= 0)
-        return true;
+        return Opened::Open;
     QString error;
-    if (!FileIo::makeParent(m_journalPath, &error)) {
+    if (create && !FileIo::makeParent(m_journalPath, &error)) {
         m_reports.report(StorageProblem::Append, m_journalPath, error);
-        return false;
+        return Opened::Failed;
     }
-    m_fd = FileIo::openFile(FileIo::nativePath(m_journalPath).constData(),
-                            O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, m_ownerOnly ? 0600 : 0666);
+    m_fd =
+        FileIo::openFile(FileIo::nativePath(m_journalPath).constData(),
+                         O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0), m_ownerOnly ? 0600 : 0666);
     if (m_fd < 0) {
+        if (!create && (errno == ENOENT || errno == ENOTDIR))
+            return Opened::Missing;
         m_reports.report(StorageProblem::Append, m_journalPath, FileIo::errnoText(errno));
-        return false;
+        return Opened::Failed;
     }
     if (m_ownerOnly)
         ::fchmod(m_fd, 0600);
@@ -1187,7 +1702,7 @@ bool NewestFirstJournal::openFd()
         m_device = quint64(st.st_dev);
         m_inode = quint64(st.st_ino);
     }
-    return true;
+    return Opened::Open;
 }
 
 void NewestFirstJournal::addTo(SyncRound &round)
@@ -1218,11 +1733,17 @@ void NewestFirstJournal::forgetEmptied(const FileStamp &file)
     m_records.remove(0, gone);
     m_addedNs.remove(0, gone);
     ++m_version;
-    m_journalStale = false;
-    if (m_records.isEmpty())
-        removeJournal();
-    else
-        rewriteJournal();
+    if (m_making) {
+        // No journal yet: every line waits in memory for it, and these no longer.
+        forgetGathered();
+        for (const QByteArray &record : std::as_const(m_records)) {
+            m_gathered += frame(record);
+            ++m_gatheredLines;
+        }
+        return;
+    }
+    // Written anew by the worker with just the lines that stay.
+    rewriteJournalLater();
 }
 
 // Without a journal: the whole file rewritten per line, as before.

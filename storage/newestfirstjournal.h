@@ -55,13 +55,17 @@ public:
 // synced; the timer's round syncs the journal about once a second, together with every
 // other file the round wrote.
 //
-// The background fold copies the old file into the new one a few MiB per turn of the
-// event loop, so the bot never stops for it. Lines that arrive meanwhile go on to the
-// journal after the marker and stay unfolded: after the commit the journal is replaced
-// by one that holds just them (until then the marker says which records the file has
-// taken in). The lines not yet in the file are kept in memory as well, so readers see
-// them on top of the file without waiting for any fold. Problems go to the reports;
-// what the owner holds of the file follows through JournalFiles.
+// The fold runs on the sync worker as steps of the owner's rounds: a small file is copied
+// whole in one round, a large one a few MiB a round, so the worker is never held long
+// and the bot never stops for it. Lines that arrive meanwhile go on to the journal after
+// the marker and stay unfolded: once the new name is durable the worker replaces the
+// journal by one that holds just them (until then the marker says which records the file
+// has taken in). The loop makes, renames and removes no name of its own accord: the
+// journal itself (and its folder) is made by the worker when the first line comes, and
+// rewritten there when a fold failed or went stale; a writer of the file, the start and
+// the exit fold at once on the loop instead. The lines not yet in the file are kept in memory as well, so
+// readers see them on top of the file without waiting for any fold. Problems go to the reports; what the
+// owner holds of the file follows through JournalFiles.
 class NewestFirstJournal
 {
 public:
@@ -90,9 +94,16 @@ public:
     bool folding() const { return m_out != nullptr || m_workerFold != nullptr; }
     // A fold waiting for a round: the sync worker's (its copy, rename and the journal's
     // tidying), or a background fold's name.
-    bool awaitingRound() const { return m_workerFold != nullptr || namesPending(); }
-    // A line came in the period before the last tick: the round may wait for more.
-    bool linesComing() const { return m_linesComing; }
+    bool awaitingRound() const { return awaitingAnswer() || m_making != nullptr; }
+    // The same, but for the journal the worker makes for a first line: the loop takes that
+    // in at its next line or tick without being woken for it.
+    bool awaitingAnswer() const
+    {
+        return m_workerFold != nullptr || namesPending() || m_journalJob != nullptr;
+    }
+    // A line came in the period before the last tick: the round may wait for more (not
+    // while a large file is copied a step a round).
+    bool linesComing() const;
     // Not in the file yet, oldest first.
     const QList<QByteArray> &records() const { return m_records; }
 
@@ -100,13 +111,16 @@ public:
     // when a fold is due, writes the marker and leaves the fold of a small file to the
     // round's own steps on the sync worker: the new file written before the round's syncs,
     // put in place once it and the marker are durable, the file's folder synced after
-    // that, and only then the journal tidied (a large file is folded in the background).
+    // that, and only then the journal tidied (a large file copied a step a round first).
     // afterRound() takes in what the worker made of it.
     void tick(qint64 tickMs, SyncRound &round);
     void afterRound(bool synced);
     // Something for the timer now: appends to sync, a fold under way or its journal to
     // tidy. Lines that wait for their fold ask for it through foldWaitMs().
-    bool needsTick() const { return m_unsynced || folding() || m_journalStale; }
+    bool needsTick() const
+    {
+        return m_unsynced || folding() || m_journalStale || m_journalJob != nullptr || m_making != nullptr;
+    }
     // How long before a fold of the waiting lines may be due, given the timer's period: 0
     // now, -1 when no line waits.
     qint64 foldWaitMs(qint64 tickMs) const;
@@ -114,6 +128,7 @@ public:
     bool fold();
     // The file goes away: its unfolded lines and any fold under way go with it.
     bool drop();
+    // The fold on the sync worker now, whatever the file's size (tests and benchmarks).
     void startBackgroundFold();
 
     // What a reader of the file sees: the unfolded lines on top of the file's bytes,
@@ -123,13 +138,17 @@ public:
 
     struct WorkerFold;
     struct Guard;
+    struct JournalJob;
+    struct MakeJob;
     // Tests: the lock the sync worker holds while it tidies the journal after a fold.
     std::mutex &guardLockForTests();
 
 private:
     void recover();
-    // The small fold on the sync worker (see tick()); false: none started.
+    // The fold on the sync worker (see tick()); false: none started.
     bool startWorkerFold(SyncRound &round);
+    // The next copy step of a large file's fold joins the owner's next round.
+    void queueCopyStep();
     // The steps of a round for it: the rename once the data is durable, the journal's
     // tidying once the folder is.
     static void addRenameSteps(const std::shared_ptr<WorkerFold> &job, SyncRound &round);
@@ -140,15 +159,18 @@ private:
     // worker has not begun it or waits for the round's syncs, else waited for (a copy or a
     // rename of a small file, no sync).
     void settleWorkerFold();
-    enum class Written { Done, Busy, NoJournal, Refused };
+    enum class Written { Done, Busy, NoJournal, Refused, Waiting };
     // Appends to the journal under the guard the worker's tidying takes; Busy: the worker
-    // holds it now (only when mayWait is false).
+    // holds it now (only when mayWait is false); Waiting: the worker makes the journal
+    // (the bytes are not written).
     // *generation: the journal file's, as it was written.
     Written appendToJournal(const QByteArray &bytes, bool mayWait, quint64 *generation = nullptr);
     // What either fold begins with: the journal tidied, the turn's lines written, the file
     // looked at (st, exists). Nothing: no line to fold; Refused: told of.
     enum class FoldStart { Go, Nothing, Refused };
-    FoldStart beginFold(struct stat &st, bool &exists);
+    // mayWait false: the worker holding the journal this moment (tidying a large one) puts
+    // the fold off to a later tick rather than keep the loop waiting.
+    FoldStart beginFold(struct stat &st, bool &exists, bool mayWait = true);
     bool startFold();
     // The records a fold put in the file leave memory; the journal's marker still counts
     // them until it is tidied.
@@ -161,11 +183,26 @@ private:
     // rename be lost.
     bool namesPending() const { return m_foldNamed && !*m_foldNamed; }
     void syncFoldName();
-    bool failFold(const QString &error, bool reported = true);
+    // now: a writer's or the exit's fold (the journal rewritten at once), else the worker's.
+    bool failFold(const QString &error, bool reported = true, bool now = true);
     // Replaces or removes the journal file (under the guard).
     bool rewriteJournal();
     void removeJournal();
-    bool openFd();
+    // The same on the sync worker: the journal written anew with just the lines in memory
+    // (and what the loop appends meanwhile), or removed when none is left.
+    void rewriteJournalLater();
+    void takeInJournalJob();
+    // The journal (and its folder) made on the sync worker for the first line; lines wait
+    // in memory meanwhile. takeInMaking(): adopts its descriptor once made.
+    void makeJournalLater();
+    void takeInMaking();
+    // A writer's fold, the start and the exit: the worker's journal work not begun is
+    // taken back (the journal made here), that under way waited for.
+    void settleJournalWork();
+    enum class Opened { Open, Missing, Failed };
+    // create: the journal is made here if it is not there (the writer's and the exit's
+    // folds); else a missing journal is left to the worker.
+    Opened openFd(bool create);
     void closeFd();
     // The later lines of the present turn, written in one call: at the turn's end, before
     // a fold's marker, before the tick's sync and at the journal's end. A rewrite of the
@@ -218,12 +255,15 @@ private:
     bool m_addedSinceTick = false; // a line came since the last tick
     bool m_linesComing = false;    // one had come before the last tick
     bool m_journalStale = false;   // still holds the records the file took in
-    std::unique_ptr<QTimer> m_stepTimer;
+    int m_now = 0;                 // inside a fold that may not wait for a round
     // Set on the sync worker once a round has synced the folded file's folder; null when
     // no fold's rename waits for one.
     std::shared_ptr<std::atomic<bool>> m_foldNamed;
     // The small fold the sync worker makes; null when none.
     std::shared_ptr<WorkerFold> m_workerFold;
+    // The journal's rewrite and its making on the sync worker; null when none.
+    std::shared_ptr<JournalJob> m_journalJob;
+    std::shared_ptr<MakeJob> m_making;
     // Shared with the worker, which removes or replaces the journal after a fold: every
     // write of the journal is made under it.
     std::shared_ptr<Guard> m_guard;

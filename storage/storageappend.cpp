@@ -653,7 +653,7 @@ void StorageAppends::eachJournal(const std::function<void(NewestFirstJournal &)>
 bool StorageAppends::journalsAwaitRound() const
 {
     for (const auto &[path, journal] : m_journals) {
-        if (journal->awaitingRound())
+        if (journal->awaitingAnswer())
             return true;
     }
     return false;

@@ -644,7 +644,7 @@ void tst_ChatService::historyLeavesOutPrivateLines()
         say(Vasya, QStringLiteral("строка %1 ").arg(i) + QString(40, QLatin1Char('z')));
     // The newest lines are read where they wait; the log is not rewritten for a request.
     const QString logFile = TextFile::filePath(ChatLog::FilePath);
-    QVERIFY(QFile::exists(Storage::journalPath(logFile)));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Storage::journalPath(logFile)), 30000);
     const std::optional<Storage::Stamp> logBefore = Storage::stampOf(logFile);
     say(Petya, QStringLiteral("!ИСТОРИЯ"));
     QCOMPARE(Storage::stampOf(logFile), logBefore);

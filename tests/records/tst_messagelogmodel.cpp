@@ -104,8 +104,10 @@ void tst_MessageLogModel::showsWhatTheEngineLogged()
     logMessage(message("222", "рано"));
     m_clock.advanceSecs(60);
     logMessage(message("111", "две\r\nстроки"));
-    // The last lines are still in the journal, not yet in the log itself.
-    QVERIFY(QFile::exists(Storage::journalPath(TextFile::filePath(Records::MessageLogPath))));
+    // The last lines are still in the journal (made by the sync worker), not yet in the log
+    // itself.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Storage::journalPath(TextFile::filePath(Records::MessageLogPath))),
+                             30000);
 
     MessageLogModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
@@ -188,7 +190,7 @@ void tst_MessageLogModel::journalIsReadWithoutRewritingTheLog()
     QVERIFY(TextFile::writeBytes(Records::MessageLogPath, old));
     logMessage(message("111", "новое"));
     const QString journal = Storage::journalPath(TextFile::filePath(Records::MessageLogPath));
-    QVERIFY(QFile::exists(journal));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(journal), 30000);
 
     MessageLogModel model;
     model.loadDay(QStringLiteral("09.12.2026"));

@@ -187,11 +187,11 @@ void tst_Storage::journalFoldsNewestFirst()
     const QList<QByteArray> lines = {"1 : a\r\n", "2 : b\r\nc\r\n", "3 : \xb8\r\n"};
     for (const QByteArray &line : lines)
         Storage::instance().prependLine(path(Log), line, true);
-    QVERIFY(QFile::exists(Storage::journalPath(path(Log))));
     // A reader sees the lines as if folded, without waiting for the fold: the journal
-    // stays; the fold leaves none behind.
+    // (made by the sync worker with the next round) stays; the fold leaves none behind.
     QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine(before, lines));
-    QVERIFY(QFile::exists(Storage::journalPath(path(Log))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Storage::journalPath(path(Log))), 30000);
+    QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine(before, lines));
     Storage::instance().flushAll();
     QVERIFY(!QFile::exists(Storage::journalPath(path(Log))));
     QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine(before, lines));
@@ -226,7 +226,7 @@ void tst_Storage::unfoldedLinesReadWithoutFolding()
     QCOMPARE(Storage::instance().unfoldedLines(path(Log)),
              QList<QByteArray>({"2 : b\r\nc\r\n", "1 : a\r\n"}));
     // Nothing was folded: the log on disk is as it was.
-    QVERIFY(QFile::exists(Storage::journalPath(path(Log))));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(Storage::journalPath(path(Log))), 30000);
     QCOMPARE(QFile(path(Log)).size(), qint64(5));
     Storage::instance().flushAll();
     QVERIFY(Storage::instance().unfoldedLines(path(Log)).isEmpty());

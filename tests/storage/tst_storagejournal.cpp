@@ -103,6 +103,7 @@ private slots:
     void damagedRecordDropped();
     void writeDuringFold_data();
     void writeDuringFold();
+    void operatorsLineBetweenCopyStepsKept();
     void timerFoldsInBackground();
     void smallLogWaitsInTheJournal();
     void smallLogFoldedOnceGrown();
@@ -137,8 +138,13 @@ void tst_StorageJournal::cleanup()
 
 void tst_StorageJournal::runFoldTurns(int turns)
 {
-    for (int i = 0; i < turns && Storage::instance().isFolding(path(Log)); ++i)
+    // A step of the copy a round of the sync worker.
+    for (int i = 0; i < turns && Storage::instance().isFolding(path(Log)); ++i) {
+        const quint64 before = Storage::instance().roundsRun();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            Storage::instance().roundsRun() > before || !Storage::instance().isFolding(path(Log)), 30000);
         QCoreApplication::processEvents();
+    }
 }
 
 void tst_StorageJournal::foldDueWhenGrownOrOld_data()
@@ -209,9 +215,11 @@ void tst_StorageJournal::readsDoNotFold()
         prepend("3 : c\r\n");
         lines.append("3 : c\r\n");
         read(rewrittenPerLine(before, lines));
-        // Nothing was rewritten for the reads.
+        // Nothing was rewritten for the reads: the lines went to the journal (made by the
+        // sync worker with the next round).
         QCOMPARE(fileBytes(path(Log)), before);
-        QVERIFY(QFile::exists(journal()));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(journal()), 30000);
+        QCOMPARE(fileBytes(path(Log)), before);
         Storage::instance().flushAll();
         QCOMPARE(fileBytes(path(Log)), rewrittenPerLine(before, lines));
         read(rewrittenPerLine(before, lines));
@@ -411,13 +419,43 @@ void tst_StorageJournal::writeDuringFold()
     QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine(after, {"3 : c\r\n"}));
 }
 
+// The operator appends a line to a large log while its fold is copied a step a round: the
+// fold is given up, his line stays, and a later fold puts the bot's lines over it.
+void tst_StorageJournal::operatorsLineBetweenCopyStepsKept()
+{
+    const QByteArray old = bigLog();
+    QVERIFY(writeRaw(path(Log), old));
+    QList<QByteArray> lines = {"1 : a\r\n", "2 : b\r\n"};
+    for (const QByteArray &line : lines)
+        prepend(line);
+    Storage::instance().foldInBackground(path(Log));
+    runFoldTurns(1);
+    QVERIFY(Storage::instance().isFolding(path(Log))); // copied in part
+    {
+        QFile log(path(Log));
+        QVERIFY(log.open(QIODevice::Append));
+        QVERIFY(log.write("his line\r\n") > 0);
+    }
+    prepend("3 : c\r\n");
+    lines.append("3 : c\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(!Storage::instance().isFolding(path(Log)), 60000);
+    const QByteArray his = old + "his line\r\n";
+    // Not folded over the version he changed: every line is in the journal still.
+    QVERIFY(fileBytes(path(Log)).endsWith("his line\r\n"));
+    QCOMPARE(TextFile::readBytes(Log), rewrittenPerLine(his, lines));
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(journal()), framed(lines), 30000);
+    Storage::instance().flushAll();
+    QCOMPARE(fileBytes(path(Log)), rewrittenPerLine(his, lines));
+    QVERIFY(!QFile::exists(journal()));
+}
+
 void tst_StorageJournal::timerFoldsInBackground()
 {
     QVERIFY(writeRaw(path(Log), "old\r\n"));
     Storage::instance().setTickInterval(10);
     prepend("1 : a\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(path(Log)), rewrittenPerLine("old\r\n", {"1 : a\r\n"}), 30000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journal()), 30000);
-    QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", {"1 : a\r\n"}));
 }
 
 void tst_StorageJournal::smallLogWaitsInTheJournal()
@@ -475,8 +513,8 @@ void tst_StorageJournal::smallLogFoldedOnceGrown()
         prepend(lines.constLast());
     }
     const quint64 ticks = storage.tickCount();
-    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journal()), 60000);
-    QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", lines));
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(path(Log)), rewrittenPerLine("old\r\n", lines), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journal()), 30000);
     // Folded for its size, long before the lines' wait was over.
     QVERIFY2(storage.tickCount() - ticks < 30, qPrintable(QString::number(storage.tickCount() - ticks)));
 }
@@ -518,6 +556,10 @@ void tst_StorageJournal::realPaceFoldSharesTheLazyRounds()
     constexpr int Ticks = 36;
     constexpr int PerTick = 5;
     QList<QByteArray> sent;
+    // The log's journal is there already (the sync worker makes it for a first line).
+    sent.append("first line\r\n");
+    prepend(sent.constLast());
+    QTRY_VERIFY_WITH_TIMEOUT(fileBytes(journal()).contains(sent.constLast()), 30000);
     const quint64 firstTick = storage.tickCount();
     int missing = 0;
     while (storage.tickCount() - firstTick < Ticks) {
@@ -566,6 +608,7 @@ void tst_StorageJournal::foldOfALogAtRestTakesOneRound()
     // One turn's lines, grown past the fold's floor: folded at the first ticks after them.
     for (const QByteArray &line : std::as_const(lines))
         prepend(line);
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(path(Log)), rewrittenPerLine("old\r\n", lines), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(journal()), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isFolding(path(Log)), 30000);
     QCOMPARE(fileBytes(path(Log)), rewrittenPerLine("old\r\n", lines));

@@ -111,6 +111,15 @@ private:
 const QString Notes = QStringLiteral("\\Настройки\\Блокнот.txt");
 const QString Log = QStringLiteral("\\Логи\\логи.txt");
 
+// What one whole rewrite per line leaves in a newest-first log that is not empty.
+QByteArray prependedPerLine(const QByteArray &file, const QList<QByteArray> &lines)
+{
+    QByteArray bytes;
+    for (qsizetype i = lines.size() - 1; i >= 0; --i)
+        bytes += lines.at(i);
+    return bytes + file + QByteArray("\r\n").repeated(lines.size());
+}
+
 bool settled(Storage &storage)
 {
     return Storage::durableMark() == Storage::writtenMark() && !storage.isTicking();
@@ -1274,13 +1283,45 @@ void tst_SyncOffLoop::tickChangesNoNameOnTheLoop_data()
                                   [] { QVERIFY(TextFile::writeAll(Notes, QStringLiteral("record\r\n"))); });
     }) << int(FileIo::Call::Rename) << Notes << QByteArray("record\r\n");
     QTest::newRow("a fold") << Write([](tst_SyncOffLoop &t) {
-        // The log's folder is there (a first line makes its journal's folder on the loop).
-        QVERIFY(QDir().mkpath(QFileInfo(t.path(Log)).absolutePath()));
         Storage::instance().openNewestFirst(t.path(Log), true);
         for (int i = 0; i < 3; ++i)
             Storage::instance().prependLine(t.path(Log), QByteArray::number(i) + "\r\n", true);
     }) << int(FileIo::Call::Rename)
                             << Log << QByteArray("2\r\n1\r\n0\r\n\r\n\r\n");
+    // The journal (and the log's folder) made for it by the sync worker.
+    QTest::newRow("a log's first line in a new folder") << Write([](tst_SyncOffLoop &t) {
+        Storage::instance().openNewestFirst(t.path(Log), true);
+        Storage::instance().prependLine(t.path(Log), "first\r\n", true);
+        QCOMPARE(TextFile::readBytes(Log), QByteArray("first\r\n"));
+    }) << int(FileIo::Call::MakeFolder) << Log << QByteArray("first\r\n");
+    // Over a MiB: copied a step a round, renamed and tidied as a small one.
+    const QByteArray large = QByteArray("old line of the log\r\n").repeated(450'000);
+    QList<QByteArray> many;
+    for (int i = 0; i < 700; ++i)
+        many.append(QByteArray::number(i) + ' ' + QByteArray(1000, 'x') + "\r\n");
+    QTest::newRow("a large fold") << Write([large, many](tst_SyncOffLoop &t) {
+        DiskEdits::writeOnDisk(t.path(Log), large);
+        Storage::instance().openNewestFirst(t.path(Log), true);
+        for (const QByteArray &line : many)
+            Storage::instance().prependLine(t.path(Log), line, true);
+    }) << int(FileIo::Call::Rename)
+                                  << Log << prependedPerLine(large, many);
+    // The log changed by the operator before the worker copied it: the fold is given up,
+    // the worker writes the journal anew without its marker, and a later fold takes his
+    // version in.
+    QTest::newRow("a journal rewritten after a stale fold") << Write([](tst_SyncOffLoop &t) {
+        const QString log = t.path(Log);
+        DiskEdits::writeOnDisk(log, "a\r\n");
+        Storage &storage = Storage::instance();
+        storage.openNewestFirst(log, true);
+        storage.prependLine(log, "0\r\n", true);
+        storage.prependLine(log, "1\r\n", true);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(NewestFirstJournal::pathFor(log)), 30000);
+        storage.foldInBackground(log); // its round waits for the next tick
+        QVERIFY(storage.isFolding(log));
+        DiskEdits::writeOnDisk(log, "a\r\nhis\r\n");
+        storage.prependLine(log, "2\r\n", true);
+    }) << int(FileIo::Call::Rename) << Log << QByteArray("2\r\n1\r\n0\r\na\r\nhis\r\n\r\n\r\n\r\n");
     QTest::newRow("a removal") << Write([](tst_SyncOffLoop &) { QVERIFY(TextFile::remove(Notes)); })
                                << int(FileIo::Call::Unlink) << Notes << QByteArray("<missing>");
     QTest::newRow("a new folder") << Write([](tst_SyncOffLoop &) {
