@@ -60,6 +60,33 @@ QString Records::logLine(const MessageState &state)
     return line;
 }
 
+QString Records::logEntry(const MessageState &state)
+{
+    struct Built
+    {
+        QDateTime at;
+        QString uin;
+        QString text;
+        QString entry;
+    };
+    static Built last;
+    const QDateTime now = state.receivedAt.isValid() ? state.receivedAt : Clock::instance().now();
+    const auto same = [](const QString &kept, const QString &text) {
+        return kept.isSharedWith(text) || kept == text;
+    };
+    if (state.receivedAt.isValid() && !last.entry.isNull() && same(last.uin, state.senderUin) &&
+        same(last.text, state.messageText) && last.at == now)
+        return last.entry;
+    // One allocation for the line and its end, unless the text has lines of its own.
+    QString entry = DateTexts::dateText(now.date()) % QLatin1StringView(" - ") %
+                    DateTexts::timeText(now.time()) % QLatin1StringView(" - ") % state.senderUin %
+                    QLatin1StringView(" : ") % loggedText(state.messageText) % QLatin1StringView("\r\n");
+    if (!LineTexts::isOneLine(QStringView(entry).chopped(2)))
+        entry = LineTexts::entryLines(entry.chopped(2)) % QLatin1StringView("\r\n");
+    last = {now, state.senderUin, state.messageText, entry};
+    return entry;
+}
+
 QString Records::loggedText(const QString &messageText)
 {
     const qsizetype colon = messageText.indexOf(QLatin1Char(':'));
@@ -229,7 +256,8 @@ struct Membership
             key[i] = c < 0x100 ? char(c) : '?';
         }
         const std::string_view view(key.constData(), size_t(key.size()));
-        return lines.contains(view) || members.count(view) > 0;
+        // The numbers added today first: most of a day's senders are.
+        return (!members.empty() && members.count(view) > 0) || lines.contains(view);
     }
 
     void load(bool stopAtEmpty)
@@ -451,7 +479,7 @@ bool recordStatistics(const MessageState &state)
     }
 
     // Written in batches too: a burst from one user costs one write.
-    TextFile::appendEntryLater(day.userFile(uin), Records::logLine(state), ownerOnly);
+    TextFile::appendTextLater(day.userFile(uin), Records::logEntry(state), ownerOnly);
 
     // The counter is written in batches; any reader through TextFile sees it current.
     qint64 &pending = kept.pendingCounts[day.counter];
@@ -483,13 +511,9 @@ void logMessage(const MessageState &state)
         folder = ProgramFolder::generation();
         log = {TextFile::filePath(Records::MessageLogPath)};
     }
-    // Encoded straight into the bytes that go to the file, the line end after it.
-    const QString line = TextFile::entryLines(Records::logLine(state));
-    QByteArray bytes(line.size() + 2, Qt::Uninitialized);
-    char *const out = bytes.data();
-    const qsizetype n = Cp1251::encodeInto(line, out);
-    out[n] = '\r';
-    out[n + 1] = '\n';
-    bytes.truncate(n + 2);
+    // Encoded straight into the bytes that go to the file, its line end with it.
+    const QString entry = Records::logEntry(state);
+    QByteArray bytes(entry.size(), Qt::Uninitialized);
+    bytes.truncate(Cp1251::encodeInto(entry, bytes.data()));
     TextFile::prependLine(log, bytes, TextFile::Option::OwnerOnly);
 }
