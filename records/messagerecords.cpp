@@ -19,6 +19,7 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -353,7 +354,23 @@ struct RecordsState
     Membership users;
     Membership hints;
     StatisticsDay day;
-    QHash<QString, qint64> pendingCounts; // counter file -> requests not yet written
+    // Counter file -> requests not yet written; the day's own entry is kept at hand
+    // (the map's entries stay where they are until taken out).
+    std::unordered_map<QString, qint64> pendingCounts;
+    qint64 *dayPending = nullptr;
+    QString dayPendingFile; // the counter file dayPending counts for
+
+    qint64 takePending(const QString &file)
+    {
+        const auto it = pendingCounts.find(file);
+        if (it == pendingCounts.end())
+            return 0;
+        if (dayPending == &it->second)
+            dayPending = nullptr;
+        const qint64 count = it->second;
+        pendingCounts.erase(it);
+        return count;
+    }
     // The counter as the program last wrote it: while the file is that version, its
     // count is known without reading it again.
     struct Counter
@@ -406,7 +423,7 @@ void flushCounter(const QString &counterPath)
 {
     RecordsState &kept = records();
     const QString file = TextFile::filePath(counterPath);
-    const qint64 added = kept.pendingCounts.take(file);
+    const qint64 added = kept.takePending(file);
     if (added == 0)
         return;
     RecordsState::Counter &last = kept.counter;
@@ -482,8 +499,11 @@ bool recordStatistics(const MessageState &state)
     TextFile::appendTextLater(day.userFile(uin), Records::logEntry(state), ownerOnly);
 
     // The counter is written in batches; any reader through TextFile sees it current.
-    qint64 &pending = kept.pendingCounts[day.counter];
-    if (pending++ == 0)
+    if (!kept.dayPending || !kept.dayPendingFile.isSharedWith(day.counter)) {
+        kept.dayPending = &kept.pendingCounts[day.counter];
+        kept.dayPendingFile = day.counter;
+    }
+    if ((*kept.dayPending)++ == 0)
         TextFile::defer(TextFile::Absolute{day.counter},
                         [counterPath = day.counterPath] { flushCounter(counterPath); });
 
