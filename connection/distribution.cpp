@@ -72,12 +72,12 @@ bool assigns(QStringView line, int slot, QStringView uin)
     return line.left(blank).toInt(&ok) == slot && ok;
 }
 
-// At the message's arrival when there is one: the clock is read once a message.
-QString activityLine(const QString &uin, const QDateTime &at)
+// What follows the number on his activity line: " date time", at the message's arrival
+// when there is one (the clock is read once a message). Made once a second: every
+// message of the second shares it.
+const QString &activityStamp(const QDateTime &at)
 {
     const QDateTime when = at.isValid() ? at : Clock::instance().now();
-    // The date and time after the number, made once a second: every message of the
-    // second shares them.
     thread_local QDate lastDate;
     thread_local int lastSecond = -1;
     thread_local QString stamp;
@@ -89,7 +89,12 @@ QString activityLine(const QString &uin, const QDateTime &at)
         lastDate = date;
         lastSecond = second;
     }
-    return uin % stamp;
+    return stamp;
+}
+
+QString activityLine(const QString &uin, const QDateTime &at)
+{
+    return uin % activityStamp(at);
 }
 
 // Drops the lines drop says yes to, over the version read (the operator may edit the
@@ -141,16 +146,22 @@ struct BotDistribution::ActivityList
     QHash<QString, qsizetype> rows;
     // A number on more than one line (a hand edit): every such line is his.
     QHash<QString, QList<qsizetype>> moreRows;
-    // The refreshes not yet on disk, by number, and the first of them.
-    QHash<QString, QString> refreshed;
+    // The refreshes not yet on disk: the rows they changed (a row of each number, in
+    // the order of their first refresh), those a reading of the file did not find the
+    // number of (kept for the next reading), and the first number refreshed.
+    QList<qsizetype> refreshedRows;
+    std::vector<bool> refreshedRow; // by row: in refreshedRows
+    QList<std::pair<QString, QString>> carried;
     QString firstRefreshed;
     bool dirty = false;   // the lines differ from the file
     bool pending = false; // a rewrite waits for the storage layer's batch
     // Where each line starts in the version on disk, when it is the lines joined by
     // CR LF, all ASCII; empty else (a hand edit in another form is written anew).
     QList<qint64> offsets;
-    QSet<qsizetype> patched; // rows changed in place since the version on disk
-    bool reshaped = false;   // lines changed that no change in place can make
+    // Rows changed in place since the version on disk, each once.
+    QList<qsizetype> patched;
+    std::vector<bool> patchedRow;
+    bool reshaped = false; // lines changed that no change in place can make
 
     void index()
     {
@@ -166,56 +177,122 @@ struct BotDistribution::ActivityList
         }
     }
 
-    // Sets the user's lines; true when one changed.
-    bool refresh(const QString &uin, const QString &line)
+    static void mark(QList<qsizetype> &list, std::vector<bool> &marks, qsizetype row)
+    {
+        if (marks.size() <= size_t(row))
+            marks.resize(size_t(row) + 1, false);
+        if (!marks[size_t(row)]) {
+            marks[size_t(row)] = true;
+            list.append(row);
+        }
+    }
+    static void unmark(QList<qsizetype> &list, std::vector<bool> &marks)
+    {
+        for (const qsizetype row : std::as_const(list))
+            marks[size_t(row)] = false;
+        list.clear();
+    }
+
+    // Sets the user's lines to uin followed by tail; true when one changed. A line that
+    // keeps its length is changed where it stands, without a new text.
+    bool refresh(const QString &uin, QStringView tail)
     {
         const auto it = rows.constFind(uin);
         if (it == rows.cend())
             return false;
         bool changed = false;
+        const qsizetype size = uin.size() + tail.size();
         std::optional<bool> ascii; // asked once, only of a line that changes in place
         const auto set = [&](qsizetype row) {
             const QString &old = lines.at(row);
-            if (old != line) {
-                if (row < offsets.size() && old.size() == line.size() &&
-                    (ascii ? *ascii : *(ascii = TextEncoding::isAscii(line))))
-                    patched.insert(row);
-                else
-                    reshaped = true;
-                lines[row] = line;
-                changed = true;
-            }
+            if (old.size() == size && QStringView(old).sliced(uin.size()) == tail &&
+                QStringView(old).first(uin.size()) == uin)
+                return;
+            if (row < offsets.size() && old.size() == size &&
+                (ascii ? *ascii : *(ascii = TextEncoding::isAscii(uin) && TextEncoding::isAscii(tail))))
+                mark(patched, patchedRow, row);
+            else
+                reshaped = true;
+            QString &line = lines[row];
+            if (line.size() != size)
+                line = uin % tail;
+            else if (QStringView(line).first(uin.size()) != uin)
+                line = uin % tail;
+            else
+                std::copy(tail.begin(), tail.end(), line.data() + uin.size());
+            changed = true;
         };
         set(*it);
         // Most numbers have one line: no second look-up for them.
-        if (moreRows.isEmpty())
-            return changed;
-        if (const auto more = moreRows.constFind(uin); more != moreRows.cend()) {
-            for (const qsizetype row : *more)
-                set(row);
+        if (!moreRows.isEmpty()) {
+            if (const auto more = moreRows.constFind(uin); more != moreRows.cend()) {
+                for (const qsizetype row : *more)
+                    set(row);
+            }
+        }
+        if (changed) {
+            if (refreshedRows.isEmpty() && carried.isEmpty())
+                firstRefreshed = uin;
+            mark(refreshedRows, refreshedRow, *it);
         }
         return changed;
+    }
+
+    // The refreshes not yet on disk, by number: each number's line as it stands.
+    QList<std::pair<QString, QString>> waitingRefreshes() const
+    {
+        QList<std::pair<QString, QString>> waiting = carried;
+        for (const qsizetype row : refreshedRows)
+            waiting.append({firstField(lines.at(row)), lines.at(row)});
+        return waiting;
+    }
+
+    // Nothing waits any more: the file says it all.
+    void forgetRefreshes()
+    {
+        unmark(refreshedRows, refreshedRow);
+        carried.clear();
+        firstRefreshed.clear();
     }
 
     // The file's lines (of version `at`), with the refreshes still waiting put onto them.
     void take(QStringList fileLines, const std::optional<TextFile::Stamp> &at, const QByteArray &fileBytes)
     {
+        const QList<std::pair<QString, QString>> waiting = waitingRefreshes();
+        const QString first = firstRefreshed;
+        forgetRefreshes();
+        firstRefreshed = first;
         version = at;
         lines = std::move(fileLines);
         offsets = lineOffsets(lines, fileBytes);
-        patched.clear();
+        unmark(patched, patchedRow);
         const qsizetype before = lines.size();
         lines.removeAll(QString());
         dirty = lines.size() != before;
         reshaped = dirty;
         if (lines.isEmpty() && !firstRefreshed.isEmpty()) {
-            lines.append(refreshed.value(firstRefreshed));
+            for (const auto &[uin, line] : waiting) {
+                if (uin == firstRefreshed) {
+                    lines.append(line);
+                    break;
+                }
+            }
             reshaped = true;
         }
         index();
-        for (auto it = refreshed.cbegin(); it != refreshed.cend(); ++it)
-            refresh(it.key(), it.value());
-        dirty = dirty || !refreshed.isEmpty();
+        // Each waiting refresh put onto the lines read, and still waiting: a number the
+        // file does not hold is kept for the next reading.
+        for (const auto &[uin, line] : waiting) {
+            const auto it = rows.constFind(uin);
+            if (it == rows.cend() || !QStringView(line).startsWith(uin)) {
+                carried.append({uin, line});
+                continue;
+            }
+            refresh(uin, QStringView(line).sliced(uin.size()));
+            mark(refreshedRows, refreshedRow, *it);
+        }
+        firstRefreshed = first;
+        dirty = dirty || !waiting.isEmpty();
     }
 
     // Brings the lines up to the file, unless they are its current version.
@@ -273,15 +350,19 @@ AtomicWrite::Outcome BotDistribution::ActivityList::patch()
 {
     QList<Storage::Piece> pieces;
     pieces.reserve(patched.size());
-    for (const qsizetype row : std::as_const(patched))
-        pieces.append({offsets.at(row), lines.at(row).toLatin1()});
+    for (const qsizetype row : std::as_const(patched)) {
+        // ASCII, as a line changed in place always is: one byte a character.
+        const QString &line = lines.at(row);
+        QByteArray bytes(line.size(), Qt::Uninitialized);
+        std::transform(line.cbegin(), line.cend(), bytes.data(), [](QChar c) { return char(c.unicode()); });
+        pieces.append({offsets.at(row), std::move(bytes)});
+    }
     const Storage::Patched done = TextFile::patch(TextFile::Absolute{path}, *version, pieces);
     if (done.outcome == AtomicWrite::Outcome::Written) {
         // Another write between the look and the end: the next refresh reads the file.
         version = done.version;
-        refreshed.clear();
-        firstRefreshed.clear();
-        patched.clear();
+        forgetRefreshes();
+        unmark(patched, patchedRow);
         dirty = false;
     }
     return done.outcome;
@@ -351,10 +432,9 @@ void BotDistribution::ActivityList::settle(AtomicWrite::Outcome outcome,
 void BotDistribution::ActivityList::written()
 {
     version = TextFile::knownStamp(TextFile::Absolute{path});
-    refreshed.clear();
-    firstRefreshed.clear();
+    forgetRefreshes();
     dirty = false;
-    patched.clear();
+    unmark(patched, patchedRow);
     reshaped = false;
     // Written as the lines joined by CR LF: each starts where the ones before it end.
     offsets.clear();
@@ -664,23 +744,25 @@ void BotDistribution::refreshActivity(const QString &uin, const QDateTime &at)
 {
     ActivityList &activity = *m_activity;
     activity.follow();
-    const QString line = TextFile::oneLine(activityLine(uin, at));
     bool changed = false;
     if (activity.lines.isEmpty()) {
+        const QString line = TextFile::oneLine(activityLine(uin, at));
         activity.lines.append(line);
         activity.index();
         activity.reshaped = true;
         changed = true;
-    } else {
-        // Only his own line; a sender without one is not added.
-        changed = activity.refresh(uin, line);
+        const QString uinOfLine = firstField(line);
+        if (activity.refreshedRows.isEmpty() && activity.carried.isEmpty())
+            activity.firstRefreshed = uinOfLine;
+        ActivityList::mark(activity.refreshedRows, activity.refreshedRow, 0);
+    } else if (TextFile::isOneLine(uin)) {
+        // Only his own line; a sender without one is not added. The time after his number
+        // is compared and written where it stands: no line is made for a message.
+        changed = activity.refresh(uin, activityStamp(at));
     }
-    if (changed) {
-        if (activity.refreshed.isEmpty())
-            activity.firstRefreshed = uin;
-        activity.refreshed.insert(uin, line);
+    // (A number of more than one line is nobody's first field: no line is his.)
+    if (changed)
         activity.dirty = true;
-    }
     // Written once a batch, and only when it says something new.
     if (!activity.dirty || activity.pending)
         return;

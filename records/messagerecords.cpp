@@ -19,6 +19,7 @@
 #include <deque>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -58,6 +59,33 @@ QString Records::logLine(const MessageState &state)
                    QLatin1StringView(" : ") % loggedText(state.messageText);
     last = {now, state.senderUin, state.messageText, line};
     return line;
+}
+
+QString Records::logEntry(const MessageState &state)
+{
+    struct Built
+    {
+        QDateTime at;
+        QString uin;
+        QString text;
+        QString entry;
+    };
+    static Built last;
+    const QDateTime now = state.receivedAt.isValid() ? state.receivedAt : Clock::instance().now();
+    const auto same = [](const QString &kept, const QString &text) {
+        return kept.isSharedWith(text) || kept == text;
+    };
+    if (state.receivedAt.isValid() && !last.entry.isNull() && same(last.uin, state.senderUin) &&
+        same(last.text, state.messageText) && last.at == now)
+        return last.entry;
+    // One allocation for the line and its end, unless the text has lines of its own.
+    QString entry = DateTexts::dateText(now.date()) % QLatin1StringView(" - ") %
+                    DateTexts::timeText(now.time()) % QLatin1StringView(" - ") % state.senderUin %
+                    QLatin1StringView(" : ") % loggedText(state.messageText) % QLatin1StringView("\r\n");
+    if (!LineTexts::isOneLine(QStringView(entry).chopped(2)))
+        entry = LineTexts::entryLines(entry.chopped(2)) % QLatin1StringView("\r\n");
+    last = {now, state.senderUin, state.messageText, entry};
+    return entry;
 }
 
 QString Records::loggedText(const QString &messageText)
@@ -229,7 +257,8 @@ struct Membership
             key[i] = c < 0x100 ? char(c) : '?';
         }
         const std::string_view view(key.constData(), size_t(key.size()));
-        return lines.contains(view) || members.count(view) > 0;
+        // The numbers added today first: most of a day's senders are.
+        return (!members.empty() && members.count(view) > 0) || lines.contains(view);
     }
 
     void load(bool stopAtEmpty)
@@ -325,7 +354,23 @@ struct RecordsState
     Membership users;
     Membership hints;
     StatisticsDay day;
-    QHash<QString, qint64> pendingCounts; // counter file -> requests not yet written
+    // Counter file -> requests not yet written; the day's own entry is kept at hand
+    // (the map's entries stay where they are until taken out).
+    std::unordered_map<QString, qint64> pendingCounts;
+    qint64 *dayPending = nullptr;
+    QString dayPendingFile; // the counter file dayPending counts for
+
+    qint64 takePending(const QString &file)
+    {
+        const auto it = pendingCounts.find(file);
+        if (it == pendingCounts.end())
+            return 0;
+        if (dayPending == &it->second)
+            dayPending = nullptr;
+        const qint64 count = it->second;
+        pendingCounts.erase(it);
+        return count;
+    }
     // The counter as the program last wrote it: while the file is that version, its
     // count is known without reading it again.
     struct Counter
@@ -378,7 +423,7 @@ void flushCounter(const QString &counterPath)
 {
     RecordsState &kept = records();
     const QString file = TextFile::filePath(counterPath);
-    const qint64 added = kept.pendingCounts.take(file);
+    const qint64 added = kept.takePending(file);
     if (added == 0)
         return;
     RecordsState::Counter &last = kept.counter;
@@ -451,11 +496,14 @@ bool recordStatistics(const MessageState &state)
     }
 
     // Written in batches too: a burst from one user costs one write.
-    TextFile::appendEntryLater(day.userFile(uin), Records::logLine(state), ownerOnly);
+    TextFile::appendTextLater(day.userFile(uin), Records::logEntry(state), ownerOnly);
 
     // The counter is written in batches; any reader through TextFile sees it current.
-    qint64 &pending = kept.pendingCounts[day.counter];
-    if (pending++ == 0)
+    if (!kept.dayPending || !kept.dayPendingFile.isSharedWith(day.counter)) {
+        kept.dayPending = &kept.pendingCounts[day.counter];
+        kept.dayPendingFile = day.counter;
+    }
+    if ((*kept.dayPending)++ == 0)
         TextFile::defer(TextFile::Absolute{day.counter},
                         [counterPath = day.counterPath] { flushCounter(counterPath); });
 
@@ -483,13 +531,9 @@ void logMessage(const MessageState &state)
         folder = ProgramFolder::generation();
         log = {TextFile::filePath(Records::MessageLogPath)};
     }
-    // Encoded straight into the bytes that go to the file, the line end after it.
-    const QString line = TextFile::entryLines(Records::logLine(state));
-    QByteArray bytes(line.size() + 2, Qt::Uninitialized);
-    char *const out = bytes.data();
-    const qsizetype n = Cp1251::encodeInto(line, out);
-    out[n] = '\r';
-    out[n + 1] = '\n';
-    bytes.truncate(n + 2);
+    // Encoded straight into the bytes that go to the file, its line end with it.
+    const QString entry = Records::logEntry(state);
+    QByteArray bytes(entry.size(), Qt::Uninitialized);
+    bytes.truncate(Cp1251::encodeInto(entry, bytes.data()));
     TextFile::prependLine(log, bytes, TextFile::Option::OwnerOnly);
 }

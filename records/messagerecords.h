@@ -24,6 +24,11 @@ bool isUin(const QString &uin);
 // writes the further lines as continuations (TextFile::entryLines()).
 QString logLine(const MessageState &state);
 
+// logLine() as an entry of the files goes: its further lines as continuations
+// (TextFile::entryLines()) and CR LF after it. Made once for a message: the message log
+// and the day file take the same text.
+QString logEntry(const MessageState &state);
+
 // A message text as every log holds it: a power word's password (the text after the
 // colon of "!выключить:..." or "!перезагрузить:...", in any letter case) becomes "***".
 QString loggedText(const QString &messageText);

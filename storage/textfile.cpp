@@ -484,6 +484,11 @@ void appendEntryLater(const Absolute &file, const QString &text, Options options
                                     options.testFlag(Option::OwnerOnly));
 }
 
+void appendTextLater(const Absolute &file, const QString &text, Options options)
+{
+    Storage::instance().appendLater(file.path, text, options.testFlag(Option::OwnerOnly));
+}
+
 void reportBadLine(const QString &programPath, int lineNumber, const QString &why)
 {
     Storage::instance().reportBadLine(filePath(programPath), lineNumber, why);

@@ -258,6 +258,8 @@ void appendLineLater(const QString &programPath, const QString &line, Options op
 // appendLineLater() for an entry of several lines: entryLines(text), then CR LF.
 void appendEntryLater(const QString &programPath, const QString &text, Options options = {});
 void appendEntryLater(const Absolute &file, const QString &text, Options options = {});
+// The same for text that is already entryLines() of an entry with its CR LF.
+void appendTextLater(const Absolute &file, const QString &text, Options options = {});
 
 // --- lines a parser cannot take ----------------------------------------------------
 // A parser that skips a line it cannot take (binary bytes, a line far too long,

@@ -73,6 +73,7 @@ private slots:
     void unchangedActivityIsNotRewritten();
     void activityFollowsOperatorsEdit_data();
     void activityFollowsOperatorsEdit();
+    void refreshWaitsThroughEditsThatDropItsLine();
     void refreshWrittenInPlace_data();
     void refreshWrittenInPlace();
     void newUsersLineTakenInWithoutARewrite();
@@ -449,6 +450,43 @@ void tst_Distribution::activityFollowsOperatorsEdit()
              (QStringList{"300 31.03.2026 23:05:00",
                           pending ? "200 31.03.2026 23:50:05" : "200 31.03.2026 23:01:00",
                           "100 31.03.2026 23:50:10"}));
+}
+
+// Refreshes waiting for their batch while the operator edits the list: each is put
+// onto the number's line where the edit left it, one whose line the edit dropped is not
+// written back, and once written nothing of them is put onto a later edit.
+void tst_Distribution::refreshWaitsThroughEditsThatDropItsLine()
+{
+    const auto edit = [](const QByteArray &bytes) {
+        QFile file(TextFile::filePath(BotDistribution::ActivityFile));
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QCOMPARE(file.write(bytes), qint64(bytes.size()));
+        file.close();
+        Storage::instance().checkForChanges();
+    };
+    mustWrite(TextFile::writeLines(BotDistribution::ActivityFile,
+                                   {"100 31.03.2026 23:00:00", "200 31.03.2026 23:01:00"}));
+    BotDistribution distribution = makeDistribution();
+    MessageState state;
+    state.slot = 1;
+    for (const char *uin : {"100", "200", "200"}) {
+        m_clock.advanceSecs(5);
+        state.senderUin = QString::fromLatin1(uin);
+        QVERIFY(distribution.distribute(state));
+    }
+    // 100's line dropped, 200's moved after a new one, while both refreshes wait.
+    edit("300 31.03.2026 23:02:00\r\n200 31.03.2026 23:01:00\r\n");
+    Storage::instance().flushAll();
+    QCOMPARE(TextFile::readBytes(BotDistribution::ActivityFile),
+             QByteArray("300 31.03.2026 23:02:00\r\n200 31.03.2026 23:50:15\r\n"));
+
+    edit("100 31.03.2026 23:03:00\r\n300 31.03.2026 23:02:00\r\n200 31.03.2026 23:50:15\r\n");
+    m_clock.advanceSecs(5);
+    state.senderUin = QStringLiteral("300");
+    QVERIFY(distribution.distribute(state));
+    Storage::instance().flushAll();
+    QCOMPARE(TextFile::readBytes(BotDistribution::ActivityFile),
+             QByteArray("100 31.03.2026 23:03:00\r\n300 31.03.2026 23:50:20\r\n200 31.03.2026 23:50:15\r\n"));
 }
 
 void tst_Distribution::refreshWrittenInPlace_data()

@@ -52,6 +52,7 @@ private slots:
     void newDayNewFolder();
     void messageLogNewestFirst();
     void messageLogKeepsEveryByte();
+    void logAndDayFileTakeTheSameEntry();
     void messageLogAfterKillAndRestart();
     void statisticsFollowHandEdits();
     void refusedWriteKeepsAnswering();
@@ -242,6 +243,40 @@ void tst_Records::messageLogNewestFirst()
         TextFile::readAll(Records::MessageLogPath),
         QStringLiteral(
             "05.03.2008 - 10:05:07 - 2 : второе\r\n строка\r\n05.03.2008 - 9:05:07 - 1 : первое\r\n\r\n"));
+}
+
+// The message log and the sender's day file hold one entry for a message, made once:
+// messages of one second, one after another, each get their own.
+void tst_Records::logAndDayFileTakeTheSameEntry()
+{
+    const struct
+    {
+        const char *uin;
+        QString text;
+        QString entry;
+    } rows[] = {
+        {"123", QStringLiteral("привет"), QStringLiteral("05.03.2008 - 9:05:07 - 123 : привет\r\n")},
+        {"123", QStringLiteral("привет\r\nвторая"),
+         QStringLiteral("05.03.2008 - 9:05:07 - 123 : привет\r\n вторая\r\n")},
+        {"123", QStringLiteral("а\nб\rв"), QStringLiteral("05.03.2008 - 9:05:07 - 123 : а\r\n б\r\n в\r\n")},
+        {"456", QStringLiteral("а\nб\rв"), QStringLiteral("05.03.2008 - 9:05:07 - 456 : а\r\n б\r\n в\r\n")},
+        {"456", QStringLiteral("!Выключить :секрет"),
+         QStringLiteral("05.03.2008 - 9:05:07 - 456 : !Выключить :***\r\n")},
+    };
+    QString log;
+    QHash<QString, QString> days;
+    for (const auto &row : rows) {
+        MessageState state = message(QString::fromLatin1(row.uin), row.text);
+        state.receivedAt = m_clock.now();
+        logMessage(state);
+        recordStatistics(state);
+        log.prepend(row.entry);
+        days[state.senderUin] += row.entry;
+    }
+    // (Each entry put before the old text adds an empty line after it, as the log always has.)
+    QCOMPARE(TextFile::readAll(Records::MessageLogPath), log + QStringLiteral("\r\n").repeated(4));
+    for (auto it = days.cbegin(); it != days.cend(); ++it)
+        QCOMPARE(TextFile::readAll(Day + QLatin1Char('\\') + it.key() + QStringLiteral(".txt")), it.value());
 }
 
 void tst_Records::messageLogKeepsEveryByte()
