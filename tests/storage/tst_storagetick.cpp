@@ -487,10 +487,13 @@ void tst_StorageTick::burstOfLogLinesStopsWithinATick()
         QVERIFY(QFile::exists(Storage::journalPath(path(Log))));
     }
     QCOMPARE(TextFile::readBytes(Log).left(lines.size()), lines);
-    // Then folded and synced, and nothing is left for a timer.
+    // Then folded and synced, and nothing is left for a timer: the file the fold replaced
+    // is watched for late lines without one.
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(Storage::journalPath(path(Log))), 60000);
+    const quint64 folded = storage.tickCount();
     QVERIFY(onDisk(path(Log)).startsWith(lines + "old\r\n"));
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking() && storage.syncWorkerWaits(), 60000);
+    QVERIFY2(storage.tickCount() - folded <= 2, qPrintable(QString::number(storage.tickCount() - folded)));
 }
 
 void tst_StorageTick::replacedRecordsKeepNoTick()
