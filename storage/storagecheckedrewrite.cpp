@@ -427,16 +427,43 @@ void StorageRewrites::watchReplaced(const QString &path, int fd, qint64 size)
                 break;
             }
         }
-        m_parts.rounds->nextTick().closeAfter(m_replaced.at(drop).fd); // off the event loop, as below
-        m_replaced.removeAt(drop);
+        letGoReplaced(drop, m_parts.rounds->nextTick());
     }
     // Three ticks, and two seconds at least: a writer that is still not done by then (one
     // that opened it before the rename and was kept from writing that long) is not waited
-    // for.
+    // for. Only ticks that come count: while the bot is idle the file stays watched.
     constexpr int LeastMs = 2000;
     const int tickMs = m_parts.rounds->tickMs();
-    m_replaced.append({path, fd, size, std::max(3, (LeastMs + tickMs - 1) / std::max(1, tickMs))});
-    m_parts.rounds->ensureTimer();
+    // Told of each late write, it keeps no timer running: the ticks that come for other work
+    // age it, and the exit lets it go. Where no notification comes, the ticks look.
+    const int watch = m_lateWrites.watch(fd);
+    m_replaced.append({path, fd, size, std::max(3, (LeastMs + tickMs - 1) / std::max(1, tickMs)), watch});
+    if (watch < 0) {
+        m_parts.rounds->ensureTimer();
+        return;
+    }
+    // Written between the rename and the watch: the next tick takes it in.
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) == 0 && st.st_size > size)
+        m_parts.rounds->ensureTimer();
+}
+
+bool StorageRewrites::replacedNeedLooks() const
+{
+    return std::any_of(m_replaced.cbegin(), m_replaced.cend(),
+                       [](const Replaced &one) { return one.watch < 0; });
+}
+
+void StorageRewrites::letGoReplaced(qsizetype i, SyncRound &round)
+{
+    const Replaced gone = m_replaced.takeAt(i);
+    if (gone.watch >= 0 && std::none_of(m_replaced.cbegin(), m_replaced.cend(),
+                                        [&gone](const Replaced &one) { return one.watch == gone.watch; }))
+        m_lateWrites.unwatch(gone.watch);
+    // Its last close frees a file no name leads to: on the sync worker.
+    round.closeAfter(gone.fd);
 }
 
 void StorageRewrites::takeLateWrites(const QString &path, bool ageing)
@@ -487,28 +514,26 @@ void StorageRewrites::takeLateWrites(const QString &path, bool ageing)
             ++i;
             continue;
         }
-        // Its last close frees a file no name leads to: on the sync worker.
         const auto it = std::find_if(m_replaced.begin(), m_replaced.end(),
                                      [fd](const Replaced &one) { return one.fd == fd; });
         if (it == m_replaced.end())
             continue;
         i = it - m_replaced.begin();
-        m_parts.rounds->nextTick().closeAfter(fd);
-        m_replaced.removeAt(i);
+        letGoReplaced(i, m_parts.rounds->nextTick());
     }
 }
 
 StorageRewrites::StorageRewrites(const StorageParts::Context &parts)
     : m_parts(parts)
+    , m_lateWrites([this] { takeLateWrites(QString(), false); })
 {}
 
 StorageRewrites::~StorageRewrites() = default;
 
 void StorageRewrites::closeReplacedAfter(SyncRound &round)
 {
-    for (const Replaced &replaced : std::as_const(m_replaced))
-        round.closeAfter(replaced.fd);
-    m_replaced.clear();
+    while (!m_replaced.isEmpty())
+        letGoReplaced(0, round);
 }
 
 void StorageRewrites::closeKeptFiles()

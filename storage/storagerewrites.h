@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/filecache.h"
+#include "storage/latewritewatch.h"
 #include "storage/storage.h"
 #include "storage/storagerounds.h"
 
@@ -59,6 +60,8 @@ public:
     // ageing: a tick passed, and files watched long enough are let go.
     void takeLateWrites(const QString &path, bool ageing);
     bool hasReplaced() const { return !m_replaced.isEmpty(); }
+    // A replaced file whose late writes no notification tells of: the ticks look at it.
+    bool replacedNeedLooks() const;
     // The exit: every replaced file is let go once round has run.
     void closeReplacedAfter(SyncRound &round);
 
@@ -158,7 +161,10 @@ private:
         int fd = -1;
         qint64 size = 0;
         int ticksLeft = 0;
+        int watch = -1; // its late writes are told of (see LateWriteWatch)
     };
+    // The replaced file at i is let go: its watch at once, its descriptor once round has run.
+    void letGoReplaced(qsizetype i, SyncRound &round);
 
     // What waits for path is written first: deferred work, a journal.
     void settleBeforeRewrite(const QString &path);
@@ -234,6 +240,7 @@ private:
     // The present turn's such rewrites, taken in by its round's continuation.
     std::vector<WorkerJob> m_turnJobs;
     QList<Replaced> m_replaced;
+    LateWriteWatch m_lateWrites;
     // The tick's rewrites whose outcomes are not taken in yet, in order.
     std::vector<WorkerJob> m_tickJobs;
     std::vector<std::pair<QString, Settled>> m_superseded;

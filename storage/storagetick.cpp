@@ -363,7 +363,8 @@ StorageRewrites::Entry *StorageRewrites::stagedView(const QString &path)
 
 bool StorageRounds::hasPendingWork() const
 {
-    return m_parts.rewrites->hasReplaced() || !m_nextTick.isEmpty() || m_tickInFlight ||
+    // A replaced file told of its late writes waits for no tick: the ticks that come age it.
+    return m_parts.rewrites->replacedNeedLooks() || !m_nextTick.isEmpty() || m_tickInFlight ||
            m_parts.rewrites->hasStaged() || !m_retryLater.rewrites.isEmpty() ||
            !m_retryLater.appends.isEmpty() || recordsWait();
 }

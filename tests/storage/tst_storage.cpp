@@ -3,6 +3,7 @@
 // reading of files written on Linux.
 #include "core/programfolder.h"
 #include "diskedits.h"
+#include "storage/latewritewatch.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 #include "support/programhome.h"
@@ -136,6 +137,7 @@ void tst_Storage::cleanup()
 {
     Storage::discard();
     Storage::setReporter({});
+    LateWriteWatch::setNotificationsForTest(true);
 }
 
 void tst_Storage::editOnDiskIsReadNext_data()
@@ -842,16 +844,21 @@ void tst_Storage::operatorEditsSurviveRewrites()
 
 void tst_Storage::lateAppendToTheReplacedFileTakenIn_data()
 {
-    QTest::addColumn<bool>("byTick"); // else by the next rewrite
-    QTest::newRow("next tick") << true;
-    QTest::newRow("next rewrite") << false;
+    QTest::addColumn<bool>("byTick");   // else by the next rewrite
+    QTest::addColumn<bool>("notified"); // its writes are told of, else the ticks look
+    QTest::newRow("told of") << true << true;
+    QTest::newRow("next tick, nothing told") << true << false;
+    QTest::newRow("next rewrite") << false << true;
 }
 
 // A shell's >> opened the file before a rewrite and writes only after it: its line lands
-// in the replaced file, and the storage layer takes it into the new one.
+// in the replaced file, and the storage layer takes it into the new one, told of the write
+// or, where no news comes, at its next tick.
 void tst_Storage::lateAppendToTheReplacedFileTakenIn()
 {
     QFETCH(bool, byTick);
+    QFETCH(bool, notified);
+    LateWriteWatch::setNotificationsForTest(notified);
     const QString list = QStringLiteral("\\Чат\\Регистрации.txt");
     QVERIFY(TextFile::writeLines(list, {QStringLiteral("1 - first")}));
     Storage::instance().setTickInterval(20);

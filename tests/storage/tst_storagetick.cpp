@@ -6,6 +6,7 @@
 #include "filesondisk.h"
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
+#include "storage/latewritewatch.h"
 #include "storage/storage.h"
 #include "storage/textfile.h"
 #include "support/programhome.h"
@@ -19,8 +20,10 @@
 
 #include <atomic>
 
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -57,6 +60,7 @@ private slots:
     void appendsOnlyRoundWakesNobody();
     void burstLeavesOneWakeForItsSyncs();
     void burstOfLogLinesStopsWithinATick();
+    void replacedRecordsKeepNoTick();
     void removalAfterARewriteInTheTick();
     void rewriteOutsideTheTickOverAStagedOne_data();
     void rewriteOutsideTheTickOverAStagedOne();
@@ -77,6 +81,7 @@ void tst_StorageTick::init()
 void tst_StorageTick::cleanup()
 {
     Storage::discard();
+    LateWriteWatch::setNotificationsForTest(true);
 }
 
 void tst_StorageTick::oneSyncPerTick_data()
@@ -482,10 +487,52 @@ void tst_StorageTick::burstOfLogLinesStopsWithinATick()
         QVERIFY(QFile::exists(Storage::journalPath(path(Log))));
     }
     QCOMPARE(TextFile::readBytes(Log).left(lines.size()), lines);
-    // Then folded and synced, and nothing is left for a timer.
+    // Then folded and synced, and nothing is left for a timer: the file the fold replaced
+    // is watched for late lines without one.
     QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(Storage::journalPath(path(Log))), 60000);
+    const quint64 folded = storage.tickCount();
     QVERIFY(onDisk(path(Log)).startsWith(lines + "old\r\n"));
     QTRY_VERIFY_WITH_TIMEOUT(!storage.isTicking() && storage.syncWorkerWaits(), 60000);
+    QVERIFY2(storage.tickCount() - folded <= 2, qPrintable(QString::number(storage.tickCount() - folded)));
+}
+
+void tst_StorageTick::replacedRecordsKeepNoTick()
+{
+    // A burst's records rewritten over the files they had: the files they replaced are
+    // watched for late writes without a tick. The tick that wrote them is the last one,
+    // and a line written later through a descriptor opened before the rewrite is taken in
+    // by its news alone.
+    Storage &storage = Storage::instance();
+    storage.setTickInterval(50);
+    const auto record = [](int i) { return QStringLiteral("\\Статистика\\%1.txt").arg(i); };
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(TextFile::writeAll(record(i), QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark() && !storage.isTicking(), 30000);
+    const int late = ::open(QFile::encodeName(path(record(0))).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    QVERIFY(late >= 0);
+    const quint64 ticks = storage.tickCount();
+    for (int i = 0; i < 5; ++i)
+        storage.defer(path(record(i)), [&record, i] {
+            // Checked against the version read: the one it replaces stays open for late writes.
+            QVERIFY(TextFile::updateLines(record(i), [i](QStringList &lines) {
+                lines = {QStringLiteral("new %1").arg(i)};
+                return true;
+            }));
+        });
+    QVERIFY(storage.tickTimerRuns());
+    QTRY_VERIFY_WITH_TIMEOUT(!storage.tickTimerRuns(), 30000);
+    QCOMPARE(onDisk(path(record(4))), QByteArray("new 4\r\n"));
+    QVERIFY2(storage.tickCount() - ticks <= 2, qPrintable(QString::number(storage.tickCount() - ticks)));
+    QVERIFY(!storage.isTicking());
+    const quint64 stopped = storage.tickCount();
+    const QByteArray line = "late\r\n";
+    QCOMPARE(::write(late, line.constData(), size_t(line.size())), ssize_t(line.size()));
+    ::close(late);
+    QTRY_COMPARE_WITH_TIMEOUT(onDisk(path(record(0))), QByteArray("new 0\r\nlate\r\n"), 30000);
+    QCOMPARE(TextFile::readBytes(record(0)), QByteArray("new 0\r\nlate\r\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() == Storage::writtenMark(), 30000);
+    QCOMPARE(storage.tickCount(), stopped);
+    QVERIFY(!storage.tickTimerRuns());
 }
 
 QTEST_GUILESS_MAIN(tst_StorageTick)
