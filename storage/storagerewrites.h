@@ -49,8 +49,9 @@ public:
     Written removeOver(const QString &path, const std::optional<Stamp> &from);
     // A removal in a turn of a running event loop, unlinked on the sync worker as the first
     // step of the turn's round: readers find the file gone at once, and its outcome fails
-    // the turn's replies when the disk refused it. read: the version it goes over (nullptr:
-    // whatever is there). nullopt: not one for the worker, made here.
+    // the turn's replies when the disk refused it. One in the tick's records is the first
+    // step of the tick's round, as a record's rewrite is. read: the version it goes over
+    // (nullptr: whatever is there). nullopt: not one for the worker, made here.
     std::optional<Written> removeOnWorker(const QString &path, const std::optional<Stamp> *read);
     // A removal of path is under way on the worker: readers find no file.
     bool removalPending(const QString &path) const;

@@ -278,8 +278,12 @@ bool StorageRewrites::removalPending(const QString &path) const
 std::optional<StorageRewrites::Written> StorageRewrites::removeOnWorker(const QString &path,
                                                                         const std::optional<Stamp> *read)
 {
-    // Every removal outside a running event loop (and in the tick) is made at once.
-    if (!rewritesOnWorker())
+    // A removal in the tick's records (or a deferred record a reader ran) is unlinked by
+    // the sync worker as the first step of the tick's round, as a record's rewrite is
+    // renamed there; any other outside a running event loop is made at once.
+    const bool tick =
+        (m_parts.rounds->staging() || m_parts.rounds->inRecordWork()) && QCoreApplication::instance();
+    if (!tick && !rewritesOnWorker())
         return std::nullopt;
     const WorkerJob pending = m_onWorker.empty() ? nullptr : latestOnWorker(path);
     if (pending && pending->remove) {
@@ -318,8 +322,9 @@ std::optional<StorageRewrites::Written> StorageRewrites::removeOnWorker(const QS
     m_parts.appends->dropUnfolded(path); // lines not folded yet go with the file
     const std::optional<Stamp> *over = read ? (pending ? read : &from) : nullptr;
     // A rewrite still queued that it takes the place of: its writer hears with this one.
-    return toldSuperseded(path, rewriteOnWorker(path, QByteArray(), over, false, {}, {},
-                                                m_parts.cache->watch().watchFolderOf(path), pending, true));
+    return toldSuperseded(path,
+                          rewriteOnWorker(path, QByteArray(), over, false, {}, {},
+                                          m_parts.cache->watch().watchFolderOf(path), pending, true, tick));
 }
 
 bool StorageRewrites::applyRemoval(const WorkerJob &job, AtomicWrite::Outcome outcome, bool later)

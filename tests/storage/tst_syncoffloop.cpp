@@ -181,6 +181,8 @@ private slots:
     void foldedJournalGoesAfterTheLogsNameIsDurable();
     void removalOnTheWorker_data();
     void removalOnTheWorker();
+    void tickRemovalOnTheWorker_data();
+    void tickRemovalOnTheWorker();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
@@ -1283,6 +1285,19 @@ void tst_SyncOffLoop::tickChangesNoNameOnTheLoop_data()
                             << Log << QByteArray("2\r\n1\r\n0\r\n\r\n\r\n");
     QTest::newRow("a removal") << Write([](tst_SyncOffLoop &) { QVERIFY(TextFile::remove(Notes)); })
                                << int(FileIo::Call::Unlink) << Notes << QByteArray("<missing>");
+    QTest::newRow("a removal in the tick") << Write([](tst_SyncOffLoop &t) {
+        Storage::instance().defer(t.path(Notes), [] { QVERIFY(TextFile::remove(Notes)); });
+    }) << int(FileIo::Call::Unlink) << Notes
+                                           << QByteArray("<missing>");
+    QTest::newRow("a checked removal in the tick") << Write([](tst_SyncOffLoop &t) {
+        const QString file = t.path(Notes);
+        Storage::instance().defer(file, [file] {
+            Storage &storage = Storage::instance();
+            const Storage::Read read = storage.read(file);
+            QVERIFY(storage.removeOver(file, read.version).ok);
+            QCOMPARE(storage.read(file).state, Storage::ReadState::Missing);
+        });
+    }) << int(FileIo::Call::Unlink) << Notes << QByteArray("<missing>");
     QTest::newRow("a new folder") << Write([](tst_SyncOffLoop &) {
         QVERIFY(TextFile::writeAll(QStringLiteral("\\Новая\\файл.txt"), QStringLiteral("x\r\n")));
     }) << int(FileIo::Call::MakeFolder)
@@ -1417,6 +1432,76 @@ void tst_SyncOffLoop::removalOnTheWorker()
         QVERIFY(calls.count(FileIo::Call::Unlink) >= 1);
     // The merge's rewrite is made by the round's continuation, which runs outside a running
     // loop here (the wait's own event processing): only the removal's own calls are counted.
+    if (operators.isEmpty())
+        QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
+}
+
+void tst_SyncOffLoop::tickRemovalOnTheWorker_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QByteArray>("operators"); // written behind the layer's back once asked
+    QTest::addColumn<bool>("refused");         // the worker's unlink is refused
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("removed") << false << QByteArray() << false << QByteArray("<missing>");
+    QTest::newRow("checked, removed") << true << QByteArray() << false << QByteArray("<missing>");
+    QTest::newRow("refused by the disk") << false << QByteArray() << true << QByteArray("a\r\nb\r\n");
+    QTest::newRow("changed by the operator meanwhile")
+        << true << QByteArray("a\r\nb\r\nmine\r\n") << false << QByteArray("mine\r\n");
+}
+
+// A removal among the tick's records is unlinked by the sync worker as the first step of the
+// tick's round: the records after it find the file gone at once, a refusal of the disk is
+// reported as the removal's, and an operator's edit that came in between keeps his lines.
+void tst_SyncOffLoop::tickRemovalOnTheWorker()
+{
+    QFETCH(bool, checked);
+    QFETCH(QByteArray, operators);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, expected);
+    Storage &storage = Storage::instance();
+    const QString file = path(Notes);
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("a\r\nb\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QStringList removals;
+    Storage::setReporter([&removals](Storage::Problem problem, const QString &path, const QString &) {
+        if (problem == Storage::Problem::Remove)
+            removals << path;
+    });
+    const auto restore = qScopeGuard([] {
+        Storage::setRemovalRefusedForTest({});
+        Storage::setReporter(nullptr);
+    });
+
+    const SyncCalls calls;
+    bool ran = false;
+    DiskEdits::inLoop([&] {
+        storage.defer(file, [&] {
+            ran = true;
+            if (checked) {
+                const Storage::Read read = storage.read(file);
+                QVERIFY(storage.removeOver(file, read.version).ok);
+            } else {
+                QVERIFY(TextFile::remove(Notes));
+            }
+            // Gone for the records at once; still on the disk until the worker's step.
+            QCOMPARE(storage.read(file).state, Storage::ReadState::Missing);
+            QVERIFY(!storage.knownStamp(file));
+            QVERIFY(QFileInfo::exists(file));
+            if (!operators.isEmpty())
+                DiskEdits::writeOnDisk(file, operators);
+            if (refused)
+                Storage::setRemovalRefusedForTest([file](const QString &one) { return one == file; });
+        });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ran && settled(storage), 30000);
+    QCOMPARE(onDisk(file), expected);
+    QCOMPARE(TextFile::exists(Notes), expected != "<missing>");
+    if (expected != "<missing>")
+        QCOMPARE(TextFile::readBytes(Notes), expected);
+    QCOMPARE(removals, refused ? QStringList{file} : QStringList{});
+    if (expected == "<missing>")
+        QVERIFY(calls.count(FileIo::Call::Unlink) >= 1);
+    // The merge's rewrite is made by the round's continuation (outside a running loop here).
     if (operators.isEmpty())
         QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
 }
