@@ -77,12 +77,14 @@ public:
         }
         return found;
     }
-    // The names made, files created and journal records written on the loop's thread.
+    // The names made, files created and journal records written on the loop's thread (an
+    // open is none of these).
     QStringList namesOnLoop() const
     {
         QStringList found;
         for (const SyncCall &call : calls()) {
-            if (call.onLoop && call.call != FileIo::Call::SyncData && call.call != FileIo::Call::SyncFolder)
+            if (call.onLoop && call.call != FileIo::Call::SyncData && call.call != FileIo::Call::SyncFolder &&
+                call.call != FileIo::Call::Open)
                 found << QStringLiteral("%1 %2").arg(int(call.call)).arg(call.path);
         }
         return found;
@@ -285,7 +287,9 @@ void tst_SyncOffLoop::noSyncOnTheLoop()
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && !storage.isFolding(path(file)), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
     QVERIFY2(calls.onLoop().isEmpty(), qPrintable(calls.onLoop().join(QLatin1String(", "))));
-    QVERIFY(!calls.calls().isEmpty());
+    const QList<SyncCall> made = calls.calls();
+    QVERIFY(std::any_of(made.cbegin(), made.cend(),
+                        [](const SyncCall &call) { return call.call != FileIo::Call::Open; }));
     QVERIFY(Storage::writtenMark() >= mark);
     QCOMPARE(onDisk(path(file)), expected);
     // No version kept for a restart's undo is left once everything is durable.
