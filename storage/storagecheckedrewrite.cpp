@@ -245,6 +245,8 @@ Storage::Patched StorageRewrites::patch(const QString &path, const Stamp &given,
                                         const QList<Storage::Piece> &pieces)
 {
     using Outcome = AtomicWrite::Outcome;
+    if (const std::optional<Storage::Patched> followed = patchOnWorker(path, given, pieces))
+        return *followed;
     settleOnWorker(path);
     // The watch's news taken in first: another program's change closes the descriptor
     // kept for the file, so one still kept is the file as the last patch left it.
