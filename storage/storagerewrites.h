@@ -117,8 +117,8 @@ public:
     // written, recorded in the rewrite journal and renamed into place by the sync worker,
     // as the first step of its turn's round (the tick's round for a record's); the loop
     // serves its bytes to readers at once (a view) and takes in its outcome when the round
-    // has run. A writer of another kind (an append, a patch, a removal) has it in place
-    // first.
+    // has run. A writer of another kind follows it there too (a removal, and an append
+    // or a patch made a rewrite of its own, see appendOnWorker()).
     struct WorkerRewrite
     {
         enum State { Queued, Running, Placed, Cancelled };
