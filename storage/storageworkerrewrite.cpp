@@ -488,6 +488,7 @@ bool StorageRewrites::applyWorkerRewrite(const WorkerJob &job, bool refused)
             rewritten(job->path, job->bytes, job->placed, job->watch, job->ownerOnly);
         else {
             m_parts.reports->resolved(StorageProblem::Write, job->path);
+            m_parts.appends->closeKept(job->path); // it holds the file the new one replaced
             m_parts.cache->invalidate(job->path);
         }
         // The new file is what readers were given meanwhile: a bad line told of then is
