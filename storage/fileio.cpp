@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <shared_mutex>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -97,26 +98,17 @@ int withDescriptor(const std::function<int()> &make)
 }
 
 namespace {
-std::atomic<bool> g_recordOpens{false};
-std::mutex g_openRecorderLock;
-std::function<void(const QByteArray &native)> g_openRecorder;
+void record(Call call, const std::function<QString()> &path);
+// A recorder is set: the frequent calls (opens) look at this before they record.
+std::atomic<bool> g_recording{false};
 } // namespace
-
-void setOpenRecorder(std::function<void(const QByteArray &native)> opened)
-{
-    const std::lock_guard<std::mutex> lock(g_openRecorderLock);
-    g_openRecorder = std::move(opened);
-    g_recordOpens = bool(g_openRecorder);
-}
 
 int openFile(const char *native, int flags, mode_t mode)
 {
     const int fd = withDescriptor([&] { return ::open(native, flags, mode); });
-    if (g_recordOpens.load(std::memory_order_relaxed)) {
+    if (g_recording.load(std::memory_order_relaxed)) {
         const int error = errno;
-        const std::lock_guard<std::mutex> lock(g_openRecorderLock);
-        if (g_openRecorder)
-            g_openRecorder(QByteArray(native));
+        record(Call::Open, [native] { return QFile::decodeName(native); });
         errno = error;
     }
     return fd;
@@ -326,10 +318,6 @@ quint64 readAtCount()
     return g_readsAt.load(std::memory_order_relaxed);
 }
 
-namespace {
-void record(Call call, const std::function<QString()> &path);
-} // namespace
-
 bool makeParent(const QString &path, QString *error, QStringList *created)
 {
     const QString parent = QFileInfo(path).absolutePath();
@@ -359,12 +347,14 @@ namespace {
 
 // Counted and recorded from the sync worker's thread too.
 std::atomic<quint64> g_syncs{0};
-std::mutex g_recorderLock;
+// Held shared by each call recorded, so that a recorder one thread waits in (a test's slow
+// disk) holds no other thread's call; a new recorder waits for the calls in flight.
+std::shared_mutex g_recorderLock;
 CallRecorder g_recorder;
 
 void record(Call call, const std::function<QString()> &path)
 {
-    const std::lock_guard<std::mutex> lock(g_recorderLock);
+    const std::shared_lock<std::shared_mutex> lock(g_recorderLock);
     if (g_recorder)
         g_recorder(call, path());
 }
@@ -477,8 +467,9 @@ quint64 syncCount()
 
 void setCallRecorder(CallRecorder recorder)
 {
-    const std::lock_guard<std::mutex> lock(g_recorderLock);
+    const std::unique_lock<std::shared_mutex> lock(g_recorderLock);
     g_recorder = std::move(recorder);
+    g_recording = bool(g_recorder);
 }
 
 FileEncoding sniffEncoding(int fd, qint64 size)

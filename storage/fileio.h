@@ -94,17 +94,16 @@ void setSyncFaultForTest(std::function<int(const QString &path)> fault);
 quint64 syncCount();
 
 // The calls above as a test sees them: what the storage layer asked of the disk, in
-// order, from whichever thread asked. The recorder runs after the call has returned.
-enum class Call { SyncData, SyncFolder, Rename, Link, MakeTemp, JournalAppend, Unlink, MakeFolder };
+// order, from whichever thread asked. The recorder runs after the call has returned, on
+// that thread, beside the calls of other threads (it keeps its own lock).
+// Open is every openFile() (path: the file opened), whatever it was opened for.
+enum class Call { SyncData, SyncFolder, Rename, Link, MakeTemp, JournalAppend, Unlink, MakeFolder, Open };
 using CallRecorder = std::function<void(Call call, const QString &path)>;
 // nullptr ends the recording.
 void setCallRecorder(CallRecorder recorder);
 // The calls of a rewrite that change names or make files, recorded as above (path: the
 // name made or the target): rename(2) or renameat2(2) with flags, link(2), mkostemp(3).
 // A journal's record of a rewrite is recorded by its writer (journalAppended()).
-// Every openFile() is told to opened, when set, after the call (native: its path; from
-// whichever thread opened it); nullptr ends it.
-void setOpenRecorder(std::function<void(const QByteArray &native)> opened);
 int renameFile(const char *from, const char *to, unsigned flags = 0);
 int linkFile(const char *from, const char *to);
 int makeTemp(char *pattern, int flags);

@@ -6,6 +6,7 @@
 #include "storage/storageappends.h"
 #include "storage/storagecache.h"
 #include "storage/storageparts.h"
+#include "storage/storagerewrites.h"
 #include "storage/storagerounds.h"
 
 #include <QCoreApplication>
@@ -89,7 +90,14 @@ bool Storage::appendText(const QString &path, QStringView text, bool ownerOnly, 
 StorageAppends::Written StorageAppends::appendWith(const QString &path, bool ownerOnly, bool wholeLines,
                                                    const std::function<QByteArray(Encoding)> &givenPieces)
 {
-    m_parts.facade->flushPending(path);
+    // As flushPending(path), but a rewrite of path under way on the worker is not waited
+    // for: the append follows it there.
+    runDeferred(path);
+    if (const std::optional<Written> followed =
+            m_parts.rewrites->appendOnWorker(path, ownerOnly, wholeLines, givenPieces))
+        return *followed;
+    m_parts.rewrites->settleOnWorker(path);
+    foldJournalOf(path);
     // Pieces a hand-over to the worker took and did not use: given again, then the rest.
     QList<QByteArray> taken;
     qsizetype given = 0;

@@ -245,6 +245,8 @@ Storage::Patched StorageRewrites::patch(const QString &path, const Stamp &given,
                                         const QList<Storage::Piece> &pieces)
 {
     using Outcome = AtomicWrite::Outcome;
+    if (const std::optional<Storage::Patched> followed = patchOnWorker(path, given, pieces))
+        return *followed;
     settleOnWorker(path);
     // The watch's news taken in first: another program's change closes the descriptor
     // kept for the file, so one still kept is the file as the last patch left it.
@@ -489,17 +491,17 @@ void StorageRewrites::takeLateWrites(const QString &path, bool ageing)
         const int fd = replaced.fd;
         if (nameless && now.size > replaced.size) {
             // Taken in so far before the append, which may come back here (a rewrite under
-            // way put in place first, merged again): another writer that opened it before
-            // may still come.
+            // way outside a running loop put in place first, merged again): another writer
+            // that opened it before may still come.
             const qint64 taken = replaced.size;
             const QString target = replaced.path;
             replaced.size = now.size;
             QByteArray late(now.size - taken, Qt::Uninitialized);
             if (FileIo::preadAll(fd, late.data(), late.size(), taken)) {
                 QString error;
-                // The file that took its place keeps its permissions. The append puts a
-                // rewrite under way in place first, which may watch a file of its own:
-                // the list is looked up again after it.
+                // The file that took its place keeps its permissions. The append follows a
+                // rewrite under way (or, outside a running loop, puts it in place first,
+                // which may watch a file of its own): the list is looked up again after it.
                 (void)m_parts.facade->append(target, late, false, &error);
             }
             const auto it = std::find_if(m_replaced.begin(), m_replaced.end(),

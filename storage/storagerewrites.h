@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -50,8 +51,9 @@ public:
     Written removeOver(const QString &path, const std::optional<Stamp> &from);
     // A removal in a turn of a running event loop, unlinked on the sync worker as the first
     // step of the turn's round: readers find the file gone at once, and its outcome fails
-    // the turn's replies when the disk refused it. read: the version it goes over (nullptr:
-    // whatever is there). nullopt: not one for the worker, made here.
+    // the turn's replies when the disk refused it. One in the tick's records is the first
+    // step of the tick's round, as a record's rewrite is. read: the version it goes over
+    // (nullptr: whatever is there). nullopt: not one for the worker, made here.
     std::optional<Written> removeOnWorker(const QString &path, const std::optional<Stamp> *read);
     // A removal of path is under way on the worker: readers find no file.
     bool removalPending(const QString &path) const;
@@ -80,6 +82,17 @@ public:
     // Every rewrite of path under way is in place when this returns (made here when the
     // worker has not begun it, else waited for).
     void settleOnWorker(const QString &path);
+    // An append (pieces, in the file's encoding) or a patch in a turn of a running event
+    // loop or among the tick's records, met by a rewrite or removal of path still under way
+    // on the worker: made a rewrite that follows it there, of its bytes with the change, so
+    // the loop waits for nothing; readers see the change at once. A patch answers the
+    // version readers are given then (the view's, which no file on disk has: one made over
+    // it after the rewrite is taken in goes stale and reads again). nullopt: nothing of
+    // path under way, or no loop to leave free; the write is made as usual.
+    std::optional<Written> appendOnWorker(const QString &path, bool ownerOnly, bool wholeLines,
+                                          const std::function<QByteArray(Storage::Encoding)> &pieces);
+    std::optional<Storage::Patched> patchOnWorker(const QString &path, const Stamp &from,
+                                                  const QList<Storage::Piece> &pieces);
     // The tick's rewrites wait for their round (its first step makes them).
     bool hasStaged() const { return !m_tickJobs.empty(); }
     // The tick's rewrites join the tick's round about to be submitted.
@@ -107,8 +120,8 @@ public:
     // written, recorded in the rewrite journal and renamed into place by the sync worker,
     // as the first step of its turn's round (the tick's round for a record's); the loop
     // serves its bytes to readers at once (a view) and takes in its outcome when the round
-    // has run. A writer of another kind (an append, a patch, a removal) has it in place
-    // first.
+    // has run. A writer of another kind follows it there too (a removal, and an append
+    // or a patch made a rewrite of its own, see appendOnWorker()).
     struct WorkerRewrite
     {
         enum State { Queued, Running, Placed, Cancelled };
@@ -184,6 +197,11 @@ private:
 
     // Whether a rewrite made now goes to the sync worker in the turn's round.
     bool rewritesOnWorker() const;
+    // Whether one made now is a record's, the first step of the tick's round.
+    bool rewritesInTick() const;
+    // The last rewrite or removal of path under way that a write made now would follow on
+    // the worker (nullptr: none, or one made now is made at once).
+    WorkerJob followedOnWorker(const QString &path) const;
     // tick: a record's, the first step of the next tick's round; else the turn's.
     Written rewriteOnWorker(const QString &path, const QByteArray &bytes, const std::optional<Stamp> *from,
                             bool ownerOnly, const Settled &settled, const QStringList &newNames, int watch,

@@ -1,3 +1,4 @@
+#include "core/textencoding.h"
 #include "storage/atomicwrite.h"
 #include "storage/fileio.h"
 #include "storage/storage.h"
@@ -32,6 +33,72 @@ bool StorageRewrites::rewritesOnWorker() const
     return app && !m_parts.rounds->closing() && !m_parts.rounds->staging() &&
            !m_parts.rounds->inRecordWork() && QThread::currentThread() == app->thread() &&
            QThread::currentThread()->loopLevel() > 0;
+}
+
+bool StorageRewrites::rewritesInTick() const
+{
+    return (m_parts.rounds->staging() || m_parts.rounds->inRecordWork()) && QCoreApplication::instance();
+}
+
+StorageRewrites::WorkerJob StorageRewrites::followedOnWorker(const QString &path) const
+{
+    if (m_onWorker.empty() || (!rewritesInTick() && !rewritesOnWorker()))
+        return nullptr;
+    return latestOnWorker(path);
+}
+
+std::optional<StorageRewrites::Written>
+StorageRewrites::appendOnWorker(const QString &path, bool ownerOnly, bool wholeLines,
+                                const std::function<QByteArray(Storage::Encoding)> &pieces)
+{
+    const WorkerJob pending = followedOnWorker(path);
+    if (!pending)
+        return std::nullopt;
+    // Onto what readers are given: the bytes of the rewrite under way, or no file at all.
+    QByteArray bytes = pending->remove ? QByteArray() : pending->bytes;
+    const Storage::Encoding encoding = bytes.isEmpty() ? Storage::Encoding::Cp1251 : TextEncoding::of(bytes);
+    QByteArray added = pieces(encoding);
+    // A hand-edited last line without its line end would take the new line in.
+    if (!bytes.isEmpty() && !StorageParts::endsWithLineEnd(bytes) && wholeLines && !added.isEmpty() &&
+        !added.startsWith('\r') && !added.startsWith('\n'))
+        bytes.append("\r\n");
+    while (!added.isEmpty()) {
+        bytes.append(added);
+        added = pieces(encoding);
+    }
+    // A new file is made as the append would make it; else the permissions stay as the
+    // rewrite before it leaves them.
+    const std::optional<Stamp> over =
+        pending->remove ? std::nullopt : std::optional<Stamp>(pending->viewStamp);
+    // A refusal is reported as the rewrite's.
+    return rewriteChecked(path, bytes, &over, pending->remove ? ownerOnly : pending->ownerOnly);
+}
+
+std::optional<Storage::Patched> StorageRewrites::patchOnWorker(const QString &path, const Stamp &from,
+                                                               const QList<Storage::Piece> &pieces)
+{
+    using Outcome = AtomicWrite::Outcome;
+    const WorkerJob pending = followedOnWorker(path);
+    if (!pending)
+        return std::nullopt;
+    // Made from another version than the one readers are given: its writer reads again.
+    if (pending->remove || from != pending->viewStamp)
+        return Storage::Patched{Outcome::Stale, std::nullopt};
+    QByteArray bytes = pending->bytes;
+    for (const Storage::Piece &piece : pieces) {
+        if (piece.offset < 0 || piece.offset + piece.bytes.size() > bytes.size()) {
+            // Nothing of the patch is written: half of it would be a version nobody made.
+            m_parts.reports->report(StorageProblem::Write, path, QStringLiteral("a piece beyond the end"));
+            return Storage::Patched{Outcome::Failed, std::nullopt};
+        }
+    }
+    for (const Storage::Piece &piece : pieces)
+        bytes.replace(piece.offset, piece.bytes.size(), piece.bytes);
+    const std::optional<Stamp> over = from;
+    const Written written = rewriteChecked(path, bytes, &over, pending->ownerOnly);
+    if (!written.ok)
+        return Storage::Patched{written.stale ? Outcome::Stale : Outcome::Failed, std::nullopt};
+    return Storage::Patched{Outcome::Written, viewStamp(path)};
 }
 
 StorageRewrites::Stamp StorageRewrites::nextViewStamp(const std::optional<Stamp> &base, qint64 size)
@@ -97,6 +164,11 @@ StorageRewrites::Written StorageRewrites::rewriteOnWorker(const QString &path, c
             job->after = std::move(after);
         if (!from)
             job->from.reset(); // unchecked: whatever is there goes
+        else if (!job->from && job->after)
+            // Checked over the view of an unchecked one: over what that one puts in place,
+            // so another program's edit that comes after its rename is merged, not lost
+            // (place() takes the version from it).
+            job->from = std::optional<Stamp>(job->after->viewStamp);
     } else {
         if (from)
             job->from = *from;
@@ -278,8 +350,11 @@ bool StorageRewrites::removalPending(const QString &path) const
 std::optional<StorageRewrites::Written> StorageRewrites::removeOnWorker(const QString &path,
                                                                         const std::optional<Stamp> *read)
 {
-    // Every removal outside a running event loop (and in the tick) is made at once.
-    if (!rewritesOnWorker())
+    // A removal in the tick's records (or a deferred record a reader ran) is unlinked by
+    // the sync worker as the first step of the tick's round, as a record's rewrite is
+    // renamed there; any other outside a running event loop is made at once.
+    const bool tick = rewritesInTick();
+    if (!tick && !rewritesOnWorker())
         return std::nullopt;
     const WorkerJob pending = m_onWorker.empty() ? nullptr : latestOnWorker(path);
     if (pending && pending->remove) {
@@ -318,8 +393,9 @@ std::optional<StorageRewrites::Written> StorageRewrites::removeOnWorker(const QS
     m_parts.appends->dropUnfolded(path); // lines not folded yet go with the file
     const std::optional<Stamp> *over = read ? (pending ? read : &from) : nullptr;
     // A rewrite still queued that it takes the place of: its writer hears with this one.
-    return toldSuperseded(path, rewriteOnWorker(path, QByteArray(), over, false, {}, {},
-                                                m_parts.cache->watch().watchFolderOf(path), pending, true));
+    return toldSuperseded(path,
+                          rewriteOnWorker(path, QByteArray(), over, false, {}, {},
+                                          m_parts.cache->watch().watchFolderOf(path), pending, true, tick));
 }
 
 bool StorageRewrites::applyRemoval(const WorkerJob &job, AtomicWrite::Outcome outcome, bool later)
@@ -412,6 +488,7 @@ bool StorageRewrites::applyWorkerRewrite(const WorkerJob &job, bool refused)
             rewritten(job->path, job->bytes, job->placed, job->watch, job->ownerOnly);
         else {
             m_parts.reports->resolved(StorageProblem::Write, job->path);
+            m_parts.appends->closeKept(job->path); // it holds the file the new one replaced
             m_parts.cache->invalidate(job->path);
         }
         // The new file is what readers were given meanwhile: a bad line told of then is

@@ -439,7 +439,8 @@ void tst_StatisticsRecords::counterGrowsWithoutSyncsOfItsOwn()
     std::mutex lock;
     QStringList own;
     FileIo::setCallRecorder([&](FileIo::Call call, const QString &path) {
-        if (QFileInfo(path).fileName().startsWith(QStringLiteral("Обращения"))) {
+        if (call != FileIo::Call::Open &&
+            QFileInfo(path).fileName().startsWith(QStringLiteral("Обращения"))) {
             const std::lock_guard<std::mutex> held(lock);
             own.append(QString::number(int(call)) + QLatin1Char(' ') + path);
         }

@@ -767,13 +767,13 @@ void tst_AppendJournal::senderNotKeptIsWrittenOffTheLoop()
     std::mutex lock;
     QStringList loopOpens;
     QThread *const loop = QThread::currentThread();
-    FileIo::setOpenRecorder([&](const QByteArray &native) {
-        if (QThread::currentThread() != loop)
+    FileIo::setCallRecorder([&](FileIo::Call call, const QString &path) {
+        if (call != FileIo::Call::Open || QThread::currentThread() != loop)
             return;
         const std::lock_guard<std::mutex> held(lock);
-        loopOpens << QFileInfo(QFile::decodeName(native)).fileName();
+        loopOpens << QFileInfo(path).fileName();
     });
-    const auto stopRecording = qScopeGuard([] { FileIo::setOpenRecorder(nullptr); });
+    const auto stopRecording = qScopeGuard([] { FileIo::setCallRecorder(nullptr); });
     const quint64 ticks = storage.tickCount();
     for (int i = 0; i < Senders; ++i)
         storage.appendLater(user(i), line("second", i), true);

@@ -31,9 +31,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -77,12 +80,14 @@ public:
         }
         return found;
     }
-    // The names made, files created and journal records written on the loop's thread.
+    // The names made, files created and journal records written on the loop's thread (an
+    // open is none of these).
     QStringList namesOnLoop() const
     {
         QStringList found;
         for (const SyncCall &call : calls()) {
-            if (call.onLoop && call.call != FileIo::Call::SyncData && call.call != FileIo::Call::SyncFolder)
+            if (call.onLoop && call.call != FileIo::Call::SyncData && call.call != FileIo::Call::SyncFolder &&
+                call.call != FileIo::Call::Open)
                 found << QStringLiteral("%1 %2").arg(int(call.call)).arg(call.path);
         }
         return found;
@@ -190,11 +195,17 @@ private slots:
     void foldedJournalGoesAfterTheLogsNameIsDurable();
     void removalOnTheWorker_data();
     void removalOnTheWorker();
+    void tickRemovalOnTheWorker_data();
+    void tickRemovalOnTheWorker();
+    void writerOfARewriteUnderWayLeavesTheLoopFree_data();
+    void writerOfARewriteUnderWayLeavesTheLoopFree();
 
 private:
     QString path(const QString &programPath) const { return ProgramFolder::path(programPath); }
 
     std::unique_ptr<ProgramHome> m_home;
+    // The file's version before the rewrite a test has under way.
+    std::optional<Storage::Stamp> m_before;
 };
 
 void tst_SyncOffLoop::init()
@@ -292,7 +303,9 @@ void tst_SyncOffLoop::noSyncOnTheLoop()
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage) && !storage.isFolding(path(file)), 60000);
     QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
     QVERIFY2(calls.onLoop().isEmpty(), qPrintable(calls.onLoop().join(QLatin1String(", "))));
-    QVERIFY(!calls.calls().isEmpty());
+    const QList<SyncCall> made = calls.calls();
+    QVERIFY(std::any_of(made.cbegin(), made.cend(),
+                        [](const SyncCall &call) { return call.call != FileIo::Call::Open; }));
     QVERIFY(Storage::writtenMark() >= mark);
     QCOMPARE(onDisk(path(file)), expected);
     // No version kept for a restart's undo is left once everything is durable.
@@ -1324,6 +1337,19 @@ void tst_SyncOffLoop::tickChangesNoNameOnTheLoop_data()
     }) << int(FileIo::Call::Rename) << Log << QByteArray("2\r\n1\r\n0\r\na\r\nhis\r\n\r\n\r\n\r\n");
     QTest::newRow("a removal") << Write([](tst_SyncOffLoop &) { QVERIFY(TextFile::remove(Notes)); })
                                << int(FileIo::Call::Unlink) << Notes << QByteArray("<missing>");
+    QTest::newRow("a removal in the tick") << Write([](tst_SyncOffLoop &t) {
+        Storage::instance().defer(t.path(Notes), [] { QVERIFY(TextFile::remove(Notes)); });
+    }) << int(FileIo::Call::Unlink) << Notes
+                                           << QByteArray("<missing>");
+    QTest::newRow("a checked removal in the tick") << Write([](tst_SyncOffLoop &t) {
+        const QString file = t.path(Notes);
+        Storage::instance().defer(file, [file] {
+            Storage &storage = Storage::instance();
+            const Storage::Read read = storage.read(file);
+            QVERIFY(storage.removeOver(file, read.version).ok);
+            QCOMPARE(storage.read(file).state, Storage::ReadState::Missing);
+        });
+    }) << int(FileIo::Call::Unlink) << Notes << QByteArray("<missing>");
     QTest::newRow("a new folder") << Write([](tst_SyncOffLoop &) {
         QVERIFY(TextFile::writeAll(QStringLiteral("\\Новая\\файл.txt"), QStringLiteral("x\r\n")));
     }) << int(FileIo::Call::MakeFolder)
@@ -1460,6 +1486,212 @@ void tst_SyncOffLoop::removalOnTheWorker()
     // loop here (the wait's own event processing): only the removal's own calls are counted.
     if (operators.isEmpty())
         QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
+}
+
+void tst_SyncOffLoop::tickRemovalOnTheWorker_data()
+{
+    QTest::addColumn<bool>("checked");
+    QTest::addColumn<QByteArray>("operators"); // written behind the layer's back once asked
+    QTest::addColumn<bool>("refused");         // the worker's unlink is refused
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("removed") << false << QByteArray() << false << QByteArray("<missing>");
+    QTest::newRow("checked, removed") << true << QByteArray() << false << QByteArray("<missing>");
+    QTest::newRow("refused by the disk") << false << QByteArray() << true << QByteArray("a\r\nb\r\n");
+    QTest::newRow("changed by the operator meanwhile")
+        << true << QByteArray("a\r\nb\r\nmine\r\n") << false << QByteArray("mine\r\n");
+}
+
+// A removal among the tick's records is unlinked by the sync worker as the first step of the
+// tick's round: the records after it find the file gone at once, a refusal of the disk is
+// reported as the removal's, and an operator's edit that came in between keeps his lines.
+void tst_SyncOffLoop::tickRemovalOnTheWorker()
+{
+    QFETCH(bool, checked);
+    QFETCH(QByteArray, operators);
+    QFETCH(bool, refused);
+    QFETCH(QByteArray, expected);
+    Storage &storage = Storage::instance();
+    const QString file = path(Notes);
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("a\r\nb\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QStringList removals;
+    Storage::setReporter([&removals](Storage::Problem problem, const QString &path, const QString &) {
+        if (problem == Storage::Problem::Remove)
+            removals << path;
+    });
+    const auto restore = qScopeGuard([] {
+        Storage::setRemovalRefusedForTest({});
+        Storage::setReporter(nullptr);
+    });
+
+    const SyncCalls calls;
+    bool ran = false;
+    DiskEdits::inLoop([&] {
+        storage.defer(file, [&] {
+            ran = true;
+            if (checked) {
+                const Storage::Read read = storage.read(file);
+                QVERIFY(storage.removeOver(file, read.version).ok);
+            } else {
+                QVERIFY(TextFile::remove(Notes));
+            }
+            // Gone for the records at once; still on the disk until the worker's step.
+            QCOMPARE(storage.read(file).state, Storage::ReadState::Missing);
+            QVERIFY(!storage.knownStamp(file));
+            QVERIFY(QFileInfo::exists(file));
+            if (!operators.isEmpty())
+                DiskEdits::writeOnDisk(file, operators);
+            if (refused)
+                Storage::setRemovalRefusedForTest([file](const QString &one) { return one == file; });
+        });
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ran && settled(storage), 30000);
+    QCOMPARE(onDisk(file), expected);
+    QCOMPARE(TextFile::exists(Notes), expected != "<missing>");
+    if (expected != "<missing>")
+        QCOMPARE(TextFile::readBytes(Notes), expected);
+    QCOMPARE(removals, refused ? QStringList{file} : QStringList{});
+    if (expected == "<missing>")
+        QVERIFY(calls.count(FileIo::Call::Unlink) >= 1);
+    // The merge's rewrite is made by the round's continuation (outside a running loop here).
+    if (operators.isEmpty())
+        QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
+}
+
+void tst_SyncOffLoop::writerOfARewriteUnderWayLeavesTheLoopFree_data()
+{
+    using Write = std::function<void(tst_SyncOffLoop &)>;
+    QTest::addColumn<Write>("write");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::addColumn<QByteArray>("operators"); // appended behind the layer's back meanwhile
+    QTest::addColumn<QByteArray>("disk");      // in the end, when not what readers saw
+    QTest::newRow("append") << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::appendLine(Notes, QStringLiteral("line")));
+    }) << QByteArray("new\r\nline\r\n")
+                            << QByteArray() << QByteArray();
+    QTest::newRow("two appends") << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::appendLine(Notes, QStringLiteral("one")));
+        QVERIFY(TextFile::appendLine(Notes, QStringLiteral("two")));
+    }) << QByteArray("new\r\none\r\ntwo\r\n")
+                                 << QByteArray() << QByteArray();
+    QTest::newRow("patch") << Write([](tst_SyncOffLoop &t) {
+        Storage &storage = Storage::instance();
+        const Storage::Read read = storage.read(t.path(Notes));
+        QVERIFY(read.version);
+        const Storage::Patched patched = storage.patch(t.path(Notes), *read.version, {{0, "N"}});
+        QVERIFY(patched.outcome == AtomicWrite::Outcome::Written);
+        // The version it answers is the one readers are given, and a patch over it goes on.
+        QVERIFY(patched.version);
+        QCOMPARE(storage.read(t.path(Notes)).version, patched.version);
+        QVERIFY(storage.patch(t.path(Notes), *patched.version, {{1, "E"}}).outcome ==
+                AtomicWrite::Outcome::Written);
+    }) << QByteArray("NEw\r\n")
+                           << QByteArray() << QByteArray();
+    QTest::newRow("patch over the version before") << Write([](tst_SyncOffLoop &t) {
+        QVERIFY(t.m_before);
+        const Storage::Patched patched = Storage::instance().patch(t.path(Notes), *t.m_before, {{0, "N"}});
+        QVERIFY(patched.outcome == AtomicWrite::Outcome::Stale);
+    }) << QByteArray("new\r\n") << QByteArray() << QByteArray();
+    QTest::newRow("a record's append a reader runs") << Write([](tst_SyncOffLoop &t) {
+        Storage &storage = Storage::instance();
+        storage.defer(t.path(Notes), [] { QVERIFY(TextFile::appendLine(Notes, QStringLiteral("record"))); });
+        QCOMPARE(storage.read(t.path(Notes)).bytes, QByteArray("new\r\nrecord\r\n"));
+    }) << QByteArray("new\r\nrecord\r\n") << QByteArray()
+                                                     << QByteArray();
+    QTest::newRow("checked rewrite") << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::updateLines(Notes, [](QStringList &lines) {
+            lines.append(QStringLiteral("c"));
+            return true;
+        }));
+    }) << QByteArray("new\r\nc\r\n") << QByteArray()
+                                     << QByteArray();
+    QTest::newRow("removal") << Write([](tst_SyncOffLoop &) { QVERIFY(TextFile::remove(Notes)); })
+                             << QByteArray("<missing>") << QByteArray() << QByteArray();
+    QTest::newRow("removal, then an append") << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::remove(Notes));
+        QVERIFY(TextFile::appendLine(Notes, QStringLiteral("after")));
+    }) << QByteArray("after\r\n") << QByteArray()
+                                             << QByteArray();
+    QTest::newRow("checked rewrite, the operator's line in between") << Write([](tst_SyncOffLoop &) {
+        QVERIFY(TextFile::updateLines(Notes, [](QStringList &lines) {
+            lines.append(QStringLiteral("c"));
+            return true;
+        }));
+    }) << QByteArray("new\r\nc\r\n") << QByteArray("his\r\n") << QByteArray("new\r\nhis\r\nc\r\n");
+    QTest::newRow("append, the operator's line in between")
+        << Write([](tst_SyncOffLoop &) { QVERIFY(TextFile::appendLine(Notes, QStringLiteral("line"))); })
+        << QByteArray("new\r\nline\r\n") << QByteArray("his\r\n") << QByteArray("new\r\nhis\r\nline\r\n");
+}
+
+// A writer of a file whose rewrite the sync worker is in the middle of (its new file made,
+// not yet taken in) does not wait for it on the event loop: its change follows that rewrite
+// on the worker, readers see it at once, and the disk has it once the worker is let go.
+void tst_SyncOffLoop::writerOfARewriteUnderWayLeavesTheLoopFree()
+{
+    using Write = std::function<void(tst_SyncOffLoop &)>;
+    QFETCH(Write, write);
+    QFETCH(QByteArray, expected);
+    QFETCH(QByteArray, operators);
+    QFETCH(QByteArray, disk);
+    Storage &storage = Storage::instance();
+    const QString file = path(Notes);
+    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("old\r\n")));
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+
+    // The worker is held just after it renamed the file's new version into place. Should
+    // the loop wait for it all the same, it is let go after a while and the test fails.
+    std::mutex lock;
+    std::condition_variable changed;
+    bool held = false;
+    bool released = false;
+    bool outwaited = false;
+    QThread *const loop = QThread::currentThread();
+    FileIo::setCallRecorder([&](FileIo::Call call, const QString &one) {
+        if (call != FileIo::Call::Rename || QThread::currentThread() == loop ||
+            QFileInfo(one) != QFileInfo(file))
+            return;
+        std::unique_lock<std::mutex> guard(lock);
+        if (std::exchange(held, true))
+            return;
+        changed.notify_all();
+        outwaited = !changed.wait_for(guard, std::chrono::seconds(20), [&] { return released; });
+    });
+    const auto release = [&] {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            released = true;
+        }
+        changed.notify_all();
+    };
+    const auto stop = qScopeGuard([&] {
+        release();
+        FileIo::setCallRecorder(nullptr);
+    });
+    const auto isHeld = [&] {
+        const std::lock_guard<std::mutex> guard(lock);
+        return held;
+    };
+
+    m_before = storage.read(file).version;
+    DiskEdits::inLoop([&] { QVERIFY(TextFile::writeAll(Notes, QStringLiteral("new\r\n"))); });
+    QTRY_VERIFY_WITH_TIMEOUT(isHeld(), 30000);
+    if (!operators.isEmpty())
+        DiskEdits::writeOnDisk(file, onDisk(file) + operators);
+    DiskEdits::inLoop([&] {
+        write(*this);
+        // Seen by readers at once.
+        const QByteArray layer =
+            TextFile::exists(Notes) ? TextFile::readBytes(Notes) : QByteArray("<missing>");
+        QCOMPARE(layer, expected);
+    });
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        QVERIFY2(!outwaited, "the event loop waited for the worker's rewrite");
+    }
+    release();
+    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
+    QCOMPARE(onDisk(file), disk.isEmpty() ? expected : disk);
+    QCOMPARE(keptVersions(QFileInfo(file).absolutePath()), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_SyncOffLoop)
