@@ -34,33 +34,6 @@ bool Records::isUin(const QString &uin)
     return true;
 }
 
-QString Records::logLine(const MessageState &state)
-{
-    // The message log and the statistics write the same line of one message: built once.
-    struct Built
-    {
-        QDateTime at;
-        QString uin;
-        QString text;
-        QString line;
-    };
-    static Built last;
-    const QDateTime now = state.receivedAt.isValid() ? state.receivedAt : Clock::instance().now();
-    // The same message's texts are mostly the very strings the line was built from.
-    const auto same = [](const QString &kept, const QString &text) {
-        return kept.isSharedWith(text) || kept == text;
-    };
-    if (state.receivedAt.isValid() && same(last.uin, state.senderUin) && same(last.text, state.messageText) &&
-        last.at == now)
-        return last.line;
-    // One allocation for the whole line.
-    QString line = DateTexts::dateText(now.date()) % QLatin1StringView(" - ") %
-                   DateTexts::timeText(now.time()) % QLatin1StringView(" - ") % state.senderUin %
-                   QLatin1StringView(" : ") % loggedText(state.messageText);
-    last = {now, state.senderUin, state.messageText, line};
-    return line;
-}
-
 QString Records::logEntry(const MessageState &state)
 {
     struct Built

@@ -19,14 +19,10 @@ inline const QString UnknownLogPath = QStringLiteral("\\Логи\\Не изве�
 // 1 to 15 ASCII digits: a number whose day file the statistics name and read.
 bool isUin(const QString &uin);
 
-// "<date> - <time> - <uin> : <text>", as the day files and the message log hold it
-// (the text as loggedText() gives it). A text of several lines keeps them; the file
-// writes the further lines as continuations (TextFile::entryLines()).
-QString logLine(const MessageState &state);
-
-// logLine() as an entry of the files goes: its further lines as continuations
-// (TextFile::entryLines()) and CR LF after it. Made once for a message: the message log
-// and the day file take the same text.
+// "<date> - <time> - <uin> : <text>" and CR LF, as an entry of the day files and the
+// message log goes (the text as loggedText() gives it; its further lines as continuations,
+// TextFile::entryLines()). Made once for a message: the message log and the day file take
+// the same text.
 QString logEntry(const MessageState &state);
 
 // A message text as every log holds it: a power word's password (the text after the

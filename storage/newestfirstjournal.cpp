@@ -84,18 +84,33 @@ struct NewestFirstJournal::Guard
     bool reopen = false;
 };
 
+// What the loop and the sync worker share of a job: its state (each job's first state, 0,
+// is Queued), told under the lock to whoever waits for it to change.
+struct NewestFirstJournal::WorkerStep
+{
+    std::atomic<int> state{0};
+    std::mutex lock;
+    std::condition_variable changed;
+
+    void become(int to)
+    {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            state = to;
+        }
+        changed.notify_all();
+    }
+};
+
 // A fold made by the sync worker as steps of the rounds that sync its marker: the copy
 // before a round's syncs (a small file's whole, a large one's a step a round), the rename
 // once the new file and the marker are durable, the journal tidied once the folder is
 // synced. The loop takes the outcome in when it hears of the round, and readers see each
 // line once meanwhile (the new file is known by its inode before it takes the name).
-struct NewestFirstJournal::WorkerFold
+struct NewestFirstJournal::WorkerFold : WorkerStep
 {
     // Partial: copied in part, the next step waits for a round.
     enum State { Queued, Copying, Partial, Copied, Renaming, Renamed, Gone };
-    std::atomic<int> state{Queued};
-    std::mutex lock;
-    std::condition_variable changed;
 
     // Given by the loop.
     QString path;
@@ -144,14 +159,6 @@ struct NewestFirstJournal::WorkerFold
             ::close(replacedFd);
         if (oldFd >= 0)
             ::close(oldFd);
-    }
-    void become(int to)
-    {
-        {
-            const std::lock_guard<std::mutex> held(lock);
-            state = to;
-        }
-        changed.notify_all();
     }
 };
 
@@ -371,12 +378,9 @@ void tidyOnWorker(WorkerFold &job)
 // framed) and whatever the loop appended to it after it asked (from on), under the guard;
 // removed when that is nothing. A journal that is not the one the loop wrote (inode)
 // holds nothing of its: keep alone is written.
-struct NewestFirstJournal::JournalJob
+struct NewestFirstJournal::JournalJob : WorkerStep
 {
     enum State { Queued, Running, Done, Gone };
-    std::atomic<int> state{Queued};
-    std::mutex lock;
-    std::condition_variable changed;
 
     QString journalPath;
     bool ownerOnly = false;
@@ -389,25 +393,13 @@ struct NewestFirstJournal::JournalJob
 
     bool replaced = false; // the journal was replaced or removed
     bool failed = false;
-
-    void become(int to)
-    {
-        {
-            const std::lock_guard<std::mutex> held(lock);
-            state = to;
-        }
-        changed.notify_all();
-    }
 };
 
 // The journal of a log's first line (and its folder) made on the sync worker; its new
 // names join the round that made them.
-struct NewestFirstJournal::MakeJob
+struct NewestFirstJournal::MakeJob : WorkerStep
 {
     enum State { Queued, Running, Done, Gone };
-    std::atomic<int> state{Queued};
-    std::mutex lock;
-    std::condition_variable changed;
 
     QString journalPath;
     bool ownerOnly = false;
@@ -427,14 +419,6 @@ struct NewestFirstJournal::MakeJob
     {
         if (fd >= 0)
             ::close(fd);
-    }
-    void become(int to)
-    {
-        {
-            const std::lock_guard<std::mutex> held(lock);
-            state = to;
-        }
-        changed.notify_all();
     }
 };
 

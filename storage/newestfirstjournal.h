@@ -136,6 +136,7 @@ public:
     // changes.
     CachedFile *view(const QByteArray &fileBytes, const FileStamp &fileStamp);
 
+    struct WorkerStep;
     struct WorkerFold;
     struct Guard;
     struct JournalJob;

@@ -195,8 +195,6 @@ private slots:
     void foldedJournalGoesAfterTheLogsNameIsDurable();
     void removalOnTheWorker_data();
     void removalOnTheWorker();
-    void tickRemovalOnTheWorker_data();
-    void tickRemovalOnTheWorker();
     void writerOfARewriteUnderWayLeavesTheLoopFree_data();
     void writerOfARewriteUnderWayLeavesTheLoopFree();
 
@@ -1422,90 +1420,32 @@ void tst_SyncOffLoop::foldedJournalGoesAfterTheLogsNameIsDurable()
 
 void tst_SyncOffLoop::removalOnTheWorker_data()
 {
+    QTest::addColumn<bool>("inTick"); // among the tick's records, else in a turn of the loop
     QTest::addColumn<bool>("checked");
     QTest::addColumn<QByteArray>("operators"); // written behind the layer's back once asked
     QTest::addColumn<bool>("refused");         // the worker's unlink is refused
     QTest::addColumn<QByteArray>("expected");
-    QTest::addColumn<bool>("kept");
-    QTest::newRow("removed") << false << QByteArray() << false << QByteArray("<missing>") << true;
-    QTest::newRow("checked, removed") << true << QByteArray() << false << QByteArray("<missing>") << true;
-    QTest::newRow("refused by the disk")
-        << false << QByteArray() << true << QByteArray("a\r\nb\r\n") << false;
-    QTest::newRow("changed by the operator meanwhile")
-        << true << QByteArray("a\r\nb\r\nmine\r\n") << false << QByteArray("mine\r\n") << true;
+    for (const bool inTick : {false, true}) {
+        const char *where = inTick ? "in the tick: " : "in a turn: ";
+        QTest::addRow("%sremoved", where)
+            << inTick << false << QByteArray() << false << QByteArray("<missing>");
+        QTest::addRow("%schecked, removed", where)
+            << inTick << true << QByteArray() << false << QByteArray("<missing>");
+        QTest::addRow("%srefused by the disk", where)
+            << inTick << false << QByteArray() << true << QByteArray("a\r\nb\r\n");
+        QTest::addRow("%schanged by the operator meanwhile", where)
+            << inTick << true << QByteArray("a\r\nb\r\nmine\r\n") << false << QByteArray("mine\r\n");
+    }
 }
 
-// A removal in a turn of the running loop is unlinked by the sync worker as the first step
-// of the turn's round: the loop finds the file gone at once, the reply waits for it and hears
-// when the disk refused it, and an operator's edit that came in between keeps his lines.
+// A removal in a turn of the running loop, or among the tick's records, is unlinked by the
+// sync worker as the first step of its round: the loop (and the records after it) find the
+// file gone at once, the turn's reply waits for it and hears when the disk refused it, a
+// refusal is reported as the removal's, and an operator's edit that came in between keeps
+// his lines.
 void tst_SyncOffLoop::removalOnTheWorker()
 {
-    QFETCH(bool, checked);
-    QFETCH(QByteArray, operators);
-    QFETCH(bool, refused);
-    QFETCH(QByteArray, expected);
-    QFETCH(bool, kept);
-    Storage &storage = Storage::instance();
-    const QString file = path(Notes);
-    QVERIFY(TextFile::writeAll(Notes, QStringLiteral("a\r\nb\r\n")));
-    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
-    const auto allow = qScopeGuard([] { Storage::setRemovalRefusedForTest({}); });
-
-    const SyncCalls calls;
-    quint64 mark = 0;
-    DiskEdits::inLoop([&] {
-        const Storage::WriterScope writer(QStringLiteral("111"));
-        if (checked) {
-            const Storage::Read read = storage.read(file);
-            QVERIFY(storage.removeOver(file, read.version).ok);
-        } else {
-            QVERIFY(TextFile::remove(Notes));
-        }
-        mark = Storage::writtenMarkFor(QStringLiteral("111"));
-        // Gone for the loop at once; still on the disk until the worker's step.
-        QVERIFY(!TextFile::exists(Notes));
-        QCOMPARE(storage.read(file).state, Storage::ReadState::Missing);
-        QVERIFY(!storage.knownStamp(file));
-        QVERIFY(QFileInfo::exists(file));
-        if (!operators.isEmpty())
-            DiskEdits::writeOnDisk(file, operators);
-        if (refused)
-            Storage::setRemovalRefusedForTest([file](const QString &one) { return one == file; });
-    });
-    QVERIFY(mark > 0);
-    QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= mark, 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(settled(storage), 30000);
-    QCOMPARE(Storage::notKept(mark), !kept);
-    QCOMPARE(onDisk(file), expected);
-    QCOMPARE(TextFile::exists(Notes), expected != "<missing>");
-    if (expected != "<missing>")
-        QCOMPARE(TextFile::readBytes(Notes), expected);
-    if (expected == "<missing>")
-        QVERIFY(calls.count(FileIo::Call::Unlink) >= 1);
-    // The merge's rewrite is made by the round's continuation, which runs outside a running
-    // loop here (the wait's own event processing): only the removal's own calls are counted.
-    if (operators.isEmpty())
-        QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
-}
-
-void tst_SyncOffLoop::tickRemovalOnTheWorker_data()
-{
-    QTest::addColumn<bool>("checked");
-    QTest::addColumn<QByteArray>("operators"); // written behind the layer's back once asked
-    QTest::addColumn<bool>("refused");         // the worker's unlink is refused
-    QTest::addColumn<QByteArray>("expected");
-    QTest::newRow("removed") << false << QByteArray() << false << QByteArray("<missing>");
-    QTest::newRow("checked, removed") << true << QByteArray() << false << QByteArray("<missing>");
-    QTest::newRow("refused by the disk") << false << QByteArray() << true << QByteArray("a\r\nb\r\n");
-    QTest::newRow("changed by the operator meanwhile")
-        << true << QByteArray("a\r\nb\r\nmine\r\n") << false << QByteArray("mine\r\n");
-}
-
-// A removal among the tick's records is unlinked by the sync worker as the first step of the
-// tick's round: the records after it find the file gone at once, a refusal of the disk is
-// reported as the removal's, and an operator's edit that came in between keeps his lines.
-void tst_SyncOffLoop::tickRemovalOnTheWorker()
-{
+    QFETCH(bool, inTick);
     QFETCH(bool, checked);
     QFETCH(QByteArray, operators);
     QFETCH(bool, refused);
@@ -1525,27 +1465,45 @@ void tst_SyncOffLoop::tickRemovalOnTheWorker()
     });
 
     const SyncCalls calls;
+    const auto remove = [&] {
+        if (checked) {
+            const Storage::Read read = storage.read(file);
+            QVERIFY(storage.removeOver(file, read.version).ok);
+        } else {
+            QVERIFY(TextFile::remove(Notes));
+        }
+        // Gone for the loop at once; still on the disk until the worker's step.
+        QVERIFY(!TextFile::exists(Notes));
+        QCOMPARE(storage.read(file).state, Storage::ReadState::Missing);
+        QVERIFY(!storage.knownStamp(file));
+        QVERIFY(QFileInfo::exists(file));
+        if (!operators.isEmpty())
+            DiskEdits::writeOnDisk(file, operators);
+        if (refused)
+            Storage::setRemovalRefusedForTest([file](const QString &one) { return one == file; });
+    };
+    quint64 mark = 0;
     bool ran = false;
     DiskEdits::inLoop([&] {
-        storage.defer(file, [&] {
-            ran = true;
-            if (checked) {
-                const Storage::Read read = storage.read(file);
-                QVERIFY(storage.removeOver(file, read.version).ok);
-            } else {
-                QVERIFY(TextFile::remove(Notes));
-            }
-            // Gone for the records at once; still on the disk until the worker's step.
-            QCOMPARE(storage.read(file).state, Storage::ReadState::Missing);
-            QVERIFY(!storage.knownStamp(file));
-            QVERIFY(QFileInfo::exists(file));
-            if (!operators.isEmpty())
-                DiskEdits::writeOnDisk(file, operators);
-            if (refused)
-                Storage::setRemovalRefusedForTest([file](const QString &one) { return one == file; });
-        });
+        if (inTick) {
+            storage.defer(file, [&] {
+                ran = true;
+                remove();
+            });
+            return;
+        }
+        const Storage::WriterScope writer(QStringLiteral("111"));
+        remove();
+        ran = true;
+        mark = Storage::writtenMarkFor(QStringLiteral("111"));
     });
+    if (!inTick) {
+        QVERIFY(mark > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(Storage::durableMark() >= mark, 30000);
+    }
     QTRY_VERIFY_WITH_TIMEOUT(ran && settled(storage), 30000);
+    if (!inTick)
+        QCOMPARE(Storage::notKept(mark), refused);
     QCOMPARE(onDisk(file), expected);
     QCOMPARE(TextFile::exists(Notes), expected != "<missing>");
     if (expected != "<missing>")
@@ -1553,7 +1511,8 @@ void tst_SyncOffLoop::tickRemovalOnTheWorker()
     QCOMPARE(removals, refused ? QStringList{file} : QStringList{});
     if (expected == "<missing>")
         QVERIFY(calls.count(FileIo::Call::Unlink) >= 1);
-    // The merge's rewrite is made by the round's continuation (outside a running loop here).
+    // The merge's rewrite is made by the round's continuation, which runs outside a running
+    // loop here (the wait's own event processing): only the removal's own calls are counted.
     if (operators.isEmpty())
         QVERIFY2(calls.namesOnLoop().isEmpty(), qPrintable(calls.namesOnLoop().join(QLatin1String(", "))));
 }
