@@ -47,10 +47,10 @@ constexpr qint64 MaxJournalAgeMs = 10 * 60'000;
 constexpr qint64 FoldStepBytes = 4 * 1024 * 1024;
 constexpr qint64 MaxFoldStepBytes = 16 * 1024 * 1024;
 
-quint32 journalChecksum(const char *data, qsizetype size)
-{
-    return FileIo::checksum(data, size);
-}
+// A record's checksum is CRC-32C, its field written "crc<hex>"; a journal an earlier run
+// left holds FNV-1a in plain hex, still read.
+constexpr char CrcMark[] = "crc";
+constexpr qsizetype CrcMarkSize = sizeof CrcMark - 1;
 
 // Reads size bytes at offset; false: fewer were there.
 bool readAt(int fd, qint64 offset, qint64 size, QByteArray &bytes)
@@ -1217,12 +1217,16 @@ QList<QByteArray> NewestFirstJournal::parse(const QByteArray &bytes, qint64 file
         bool lengthOk = false;
         bool sumOk = false;
         const qint64 length = header.left(blank).toLongLong(&lengthOk);
-        const quint32 sum = header.mid(blank + 1).toUInt(&sumOk, 16);
+        QByteArrayView sumField = QByteArrayView(header).sliced(blank < 0 ? header.size() : blank + 1);
+        const bool crc = sumField.startsWith(CrcMark);
+        if (crc)
+            sumField = sumField.sliced(CrcMarkSize);
+        const quint32 sum = sumField.toUInt(&sumOk, 16);
         // Compared against what is left, so no length can overflow the sum.
         if (blank < 0 || !lengthOk || !sumOk || length < 0 || length > n - (lineFeed + 1))
             break;
         const char *data = bytes.constData() + lineFeed + 1;
-        if (journalChecksum(data, length) != sum)
+        if ((crc ? FileIo::crc32c(data, length) : FileIo::checksum(data, length)) != sum)
             break;
         pending.append(QByteArray(data, length));
         pos = lineFeed + 1 + length;
@@ -1238,7 +1242,8 @@ QByteArray NewestFirstJournal::frame(const QByteArray &line)
     framed += '+';
     FileIo::appendDecimal(framed, line.size());
     framed += ' ';
-    FileIo::appendHex(framed, journalChecksum(line.constData(), line.size()));
+    framed.append(CrcMark, CrcMarkSize);
+    FileIo::appendHex(framed, FileIo::crc32c(line.constData(), line.size()));
     framed += '\n';
     framed += line;
     return framed;

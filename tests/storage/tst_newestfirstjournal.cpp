@@ -3,6 +3,7 @@
 // on top of the file, a fold and a drop, the lines of one turn written together.
 #include "filesondisk.h"
 #include "storage/atomicwrite.h"
+#include "storage/fileio.h"
 #include "storage/newestfirstjournal.h"
 #include "storage/storage.h"
 #include "storage/syncround.h"
@@ -125,6 +126,24 @@ void tst_NewestFirstJournal::recordsParsed_data()
                                  << QList<QByteArray>{"one"} << int(one.size());
     QTest::newRow("bad marker") << one + "=x\n" + two << qint64(0) << QList<QByteArray>{"one"}
                                 << int(one.size());
+    // Records an earlier run summed with FNV-1a, in plain hex: still read.
+    const auto earlier = [](const QByteArray &line) {
+        QByteArray framed = '+' + QByteArray::number(line.size()) + ' ';
+        FileIo::appendHex(framed, FileIo::checksum(line.constData(), line.size()));
+        return framed + '\n' + line;
+    };
+    QTest::newRow("an earlier run's records") << earlier("one") + earlier("двa\r\n") + two << qint64(0)
+                                              << QList<QByteArray>{"one", "двa\r\n", "двa\r\n"} << -1;
+    QByteArray crcOfOne = "+3 crc";
+    FileIo::appendHex(crcOfOne, FileIo::crc32c("one", 3));
+    QTest::newRow("a record summed with CRC-32C")
+        << crcOfOne + "\none" << qint64(0) << QList<QByteArray>{"one"} << -1;
+    QByteArray markedFnv = earlier("one");
+    markedFnv.insert(markedFnv.indexOf(' ') + 1, "crc");
+    QTest::newRow("an earlier sum marked as CRC-32C")
+        << one + markedFnv << qint64(0) << QList<QByteArray>{"one"} << int(one.size());
+    QTest::newRow("a mark without a sum")
+        << one + "+3 crc\none" << qint64(0) << QList<QByteArray>{"one"} << int(one.size());
 }
 
 void tst_NewestFirstJournal::recordsParsed()

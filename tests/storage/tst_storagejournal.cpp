@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
@@ -29,8 +30,15 @@ QByteArray rewrittenPerLine(QByteArray file, const QList<QByteArray> &lines)
     return file;
 }
 
-// One journal record as the storage layer frames it.
+// One journal record as the storage layer frames it: its length and CRC-32C.
 QByteArray framed(const QByteArray &line)
+{
+    return '+' + QByteArray::number(line.size()) + " crc" +
+           QByteArray::number(FileIo::crc32cByTable(line.constData(), line.size()), 16) + '\n' + line;
+}
+
+// One record as an earlier run framed it: its length and FNV-1a in plain hex.
+QByteArray framedByAnEarlierRun(const QByteArray &line)
 {
     quint32 hash = 2166136261u;
     for (const char c : line) {
@@ -311,6 +319,9 @@ void tst_StorageJournal::crashAtEachStageRecovers_data()
     const QByteArray all4 = rewrittenPerLine(old, first + QList<QByteArray>{"3 : c\r\n", "4 : d\r\n"});
 
     QTest::newRow("lines only") << old << framed(first) << folded;
+    QTest::newRow("an earlier run's lines, one of this run's after")
+        << old << framedByAnEarlierRun(first.at(0)) + framedByAnEarlierRun(first.at(1)) + framed("3 : c\r\n")
+        << all3;
     QTest::newRow("marker written, copy under way")
         << old << framed(first) + marker(folded) + framed("3 : c\r\n") << all3;
     QTest::newRow("committed, journal not yet replaced")
@@ -470,6 +481,7 @@ void tst_StorageJournal::smallLogWaitsInTheJournal()
         if (call == FileIo::Call::SyncData && file.endsWith(QStringLiteral(".journal")))
             ++journalSyncs;
     });
+    const auto unrecord = qScopeGuard([] { FileIo::setCallRecorder(nullptr); });
     const auto syncs = [&] {
         const std::lock_guard<std::mutex> held(lock);
         return journalSyncs;
