@@ -410,7 +410,7 @@ void writeDayFiles(const QList<MessageState> &messages)
         // Owner-only, as the bot leaves them: no permission change at his next line.
         Bench::must(file.open(QIODevice::WriteOnly) &&
                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                        file.write(Cp1251::encode(Records::logLine(message)) + "\r\n") > 0,
+                        file.write(Cp1251::encode(Records::logEntry(message))) > 0,
                     "a day file");
     }
     const auto write = [](const QString &path, const QByteArray &bytes) {
