@@ -794,8 +794,17 @@ void NewestFirstJournal::tick(qint64 tickMs, SyncRound &round)
     // The layer's own knowledge of the file, looked at only when its watch cannot vouch.
     const std::optional<FileStamp> stamp = m_files->stamp(m_path);
     const qint64 fileSize = stamp ? stamp->size : 0;
-    if (!foldDue(m_recordBytes, fileSize, age, interval))
+    if (!foldDue(m_recordBytes, fileSize, age, interval)) {
+        // Grown enough, but this tick came before an interval passed since the first of the
+        // lines: the fold at the next tick makes the journal with them and its marker, so
+        // the journal's making takes no round of its own now.
+        int queued = MakeJob::Queued;
+        if (m_making && m_now == 0 && m_gatheredLines == m_records.size() &&
+            foldDue(m_recordBytes, fileSize, interval, interval) &&
+            m_making->state.compare_exchange_strong(queued, MakeJob::Gone))
+            m_making.reset();
         return;
+    }
     // The fold is the round's own: neither the marker nor the new file costs a sync of its
     // own, nor its name a round of its own (a large file's copy goes on in later rounds).
     startWorkerFold(round);
