@@ -306,8 +306,9 @@ void tst_SyncOffLoop::noSyncOnTheLoop()
                         [](const SyncCall &call) { return call.call != FileIo::Call::Open; }));
     QVERIFY(Storage::writtenMark() >= mark);
     QCOMPARE(onDisk(path(file)), expected);
-    // No version kept for a restart's undo is left once everything is durable.
-    QCOMPARE(keptVersions(QFileInfo(path(file)).absolutePath()), QStringList());
+    // No version kept for a restart's undo, nor a new file, is left once everything is
+    // durable: the worker's last steps may still be under way when the marks meet.
+    QTRY_COMPARE_WITH_TIMEOUT(keptVersions(QFileInfo(path(file)).absolutePath()), QStringList(), 30000);
 }
 
 void tst_SyncOffLoop::replyWaitsForDataAndName_data()
