@@ -7,7 +7,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -20,12 +19,11 @@ namespace {
 // What a replay reads of a journal: far more than any run's checkpoints let it grow to.
 constexpr qint64 MaxReplayBytes = 256 * 1024 * 1024;
 
-// A record's checksum: CRC-32C, its field written "crc<hex>" (the processor sums eight
-// bytes a step); a journal of an earlier run may hold the plain "<hex>" of FNV-1a over
-// the same bytes, which is read as well.
-enum class SumForm { Fnv, Crc };
-constexpr char CrcMark[] = "crc";
-constexpr qsizetype CrcMarkSize = sizeof CrcMark - 1;
+// A record's checksum: CRC-32C (the processor sums eight bytes a step); a journal of an
+// earlier run may hold FNV-1a over the same bytes, which is read as well.
+using FileIo::CrcMark;
+using FileIo::CrcMarkSize;
+using FileIo::SumForm;
 
 // Sums the pieces in order, in the given form.
 class Summer
@@ -59,32 +57,6 @@ quint32 recordSum(char kind, QByteArrayView name, qint64 offset, QByteArrayView 
 quint32 identitySum(QByteArrayView numbers, QByteArrayView name, SumForm form = SumForm::Crc)
 {
     return Summer(form).add(numbers).add(name).sum();
-}
-
-void appendSum(QByteArray &out, quint32 sum)
-{
-    out.append(CrcMark, CrcMarkSize);
-    FileIo::appendHex(out, sum);
-}
-
-// A record's checksum field, in either form.
-bool readSum(const QByteArray &field, quint32 *sum, SumForm *form)
-{
-    bool ok = false;
-    if (field.startsWith(CrcMark)) {
-        *form = SumForm::Crc;
-        const QByteArray hex = field.sliced(CrcMarkSize);
-        // Plain hex digits only: no sign, no prefix, no blank.
-        for (const char c : hex) {
-            if (!std::isxdigit(static_cast<unsigned char>(c)))
-                return false;
-        }
-        *sum = hex.toUInt(&ok, 16);
-    } else {
-        *form = SumForm::Fnv;
-        *sum = field.toUInt(&ok, 16);
-    }
-    return ok;
 }
 
 // A name a record may write to: a file under the folder, not out of it.
@@ -252,7 +224,7 @@ QByteArray AppendJournal::dropFrame(const QByteArray &name)
     framed += '-';
     FileIo::appendDecimal(framed, name.size());
     framed += ' ';
-    appendSum(framed, recordSum('-', name, -1, {}));
+    FileIo::appendCrcField(framed, recordSum('-', name, -1, {}));
     framed += '\n';
     framed += name;
     return framed;
@@ -269,7 +241,7 @@ QByteArray AppendJournal::identityFrame(const QByteArray &name, quint64 device, 
     framed += ' ';
     FileIo::appendDecimal(framed, name.size());
     framed += ' ';
-    appendSum(framed, identitySum(numbers, name));
+    FileIo::appendCrcField(framed, identitySum(numbers, name));
     framed += '\n';
     framed += name;
     return framed;
@@ -281,7 +253,7 @@ QByteArray AppendJournal::bootFrame(const QByteArray &bootId)
     framed += '#';
     FileIo::appendDecimal(framed, bootId.size());
     framed += ' ';
-    appendSum(framed, recordSum('#', bootId, -1, {}));
+    FileIo::appendCrcField(framed, recordSum('#', bootId, -1, {}));
     framed += '\n';
     framed += bootId;
     return framed;
@@ -332,7 +304,7 @@ QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
             const qint64 size = fields[identity ? 2 : 0].toLongLong(&ok[2]);
             quint32 sum = 0;
             SumForm form = SumForm::Crc;
-            ok[3] = readSum(fields.constLast(), &sum, &form);
+            ok[3] = FileIo::readSumField(fields.constLast(), &sum, &form);
             if (!ok[0] || !ok[1] || !ok[2] || !ok[3] || size < 0 || size > left)
                 break;
             record.name = bytes.sliced(lineFeed + 1, size);
@@ -358,7 +330,7 @@ QList<AppendJournal::Record> AppendJournal::parse(const QByteArray &bytes)
         const qint64 size = written ? fields[2].toLongLong(&sizeOk) : 0;
         quint32 sum = 0;
         SumForm form = SumForm::Crc;
-        sumOk = readSum(fields.constLast(), &sum, &form);
+        sumOk = FileIo::readSumField(fields.constLast(), &sum, &form);
         if (!offsetOk || !nameOk || !sizeOk || !sumOk || (written && offset < 0) || nameSize < 0 ||
             size < 0 || nameSize > left || size > (left - nameSize) / copies)
             break;

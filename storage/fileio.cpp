@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -579,6 +580,36 @@ quint32 crc32c(const char *data, qsizetype size, quint32 crc)
 quint32 crc32cByTable(const char *data, qsizetype size, quint32 crc)
 {
     return crc32cTable(data, size, crc);
+}
+
+void appendCrcField(QByteArray &out, quint32 crc)
+{
+    out.append(CrcMark, CrcMarkSize);
+    appendHex(out, crc);
+}
+
+bool readSumField(QByteArrayView field, quint32 *sum, SumForm *form)
+{
+    bool ok = false;
+    if (field.startsWith(CrcMark)) {
+        *form = SumForm::Crc;
+        const QByteArrayView hex = field.sliced(CrcMarkSize);
+        // Plain hex digits only: no sign, no prefix, no blank.
+        for (const char c : hex) {
+            if (!std::isxdigit(static_cast<unsigned char>(c)))
+                return false;
+        }
+        *sum = hex.toUInt(&ok, 16);
+    } else {
+        *form = SumForm::Fnv;
+        *sum = field.toUInt(&ok, 16);
+    }
+    return ok;
+}
+
+quint32 sumOf(SumForm form, const char *data, qsizetype size)
+{
+    return form == SumForm::Crc ? crc32c(data, size) : checksum(data, size);
 }
 
 void appendDecimal(QByteArray &out, qint64 number)

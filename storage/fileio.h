@@ -72,6 +72,18 @@ quint32 checksum(const char *data, qsizetype size, quint32 seed = 2166136261u);
 quint32 crc32c(const char *data, qsizetype size, quint32 crc = 0);
 // The same from the table alone, whatever the processor (for a test to hold the two equal).
 quint32 crc32cByTable(const char *data, qsizetype size, quint32 crc = 0);
+// A journal record's checksum field: CRC-32C written "crc<hex>", or the plain "<hex>" of
+// FNV-1a over the same bytes, as a journal an earlier run left may hold it.
+enum class SumForm { Fnv, Crc };
+inline constexpr char CrcMark[] = "crc";
+inline constexpr qsizetype CrcMarkSize = sizeof CrcMark - 1;
+// "crc<hex>" of a CRC-32C appended to out.
+void appendCrcField(QByteArray &out, quint32 crc);
+// A checksum field in either form: plain hex digits after the mark (no sign, prefix or
+// blank); false when it is neither.
+bool readSumField(QByteArrayView field, quint32 *sum, SumForm *form);
+// The checksum of data in the given form.
+quint32 sumOf(SumForm form, const char *data, qsizetype size);
 // A journal record's header field appended to out as text: a number in decimal, a
 // checksum in lower-case hex. No temporary is made, as QByteArray::number would.
 void appendDecimal(QByteArray &out, qint64 number);

@@ -47,11 +47,6 @@ constexpr qint64 MaxJournalAgeMs = 10 * 60'000;
 constexpr qint64 FoldStepBytes = 4 * 1024 * 1024;
 constexpr qint64 MaxFoldStepBytes = 16 * 1024 * 1024;
 
-// A record's checksum is CRC-32C, its field written "crc<hex>"; a journal an earlier run
-// left holds FNV-1a in plain hex, still read.
-constexpr char CrcMark[] = "crc";
-constexpr qsizetype CrcMarkSize = sizeof CrcMark - 1;
-
 // Reads size bytes at offset; false: fewer were there.
 bool readAt(int fd, qint64 offset, qint64 size, QByteArray &bytes)
 {
@@ -182,6 +177,19 @@ void giveUp(WorkerFold &job, AtomicWrite::Outcome outcome, const QString &error)
 
 void renameOnWorker(WorkerFold &job);
 void tidyOnWorker(WorkerFold &job);
+
+// The journal written anew with bytes, or removed when they are none (the worker's, under
+// the guard); later takes the new file's sync. True when the name holds them, or is gone.
+bool writeJournalAnew(const QString &path, const QByteArray &native, const QByteArray &bytes, bool ownerOnly,
+                      SyncRound &later)
+{
+    if (bytes.isEmpty())
+        return FileIo::unlinkFile(native.constData()) == 0 || errno == ENOENT;
+    std::optional<FileStamp> written;
+    QString reason;
+    return AtomicWrite::write(path, bytes, ownerOnly, nullptr, &written, &reason, &later) ==
+           AtomicWrite::Outcome::Written;
+}
 
 // The steps of a round for a fold copied whole: the rename once the data is durable, the
 // journal's tidying once the folder is.
@@ -348,18 +356,10 @@ void tidyOnWorker(WorkerFold &job)
         if (fd >= 0 && ::fstat(fd, &st) == 0 && quint64(st.st_dev) == job.journalDevice &&
             quint64(st.st_ino) == job.journalInode && st.st_size >= job.markerEnd &&
             readAt(fd, job.markerEnd, st.st_size - job.markerEnd, rest)) {
-            bool changed = false;
-            if (rest.isEmpty()) {
-                changed = FileIo::unlinkFile(native.constData()) == 0 || errno == ENOENT;
-            } else {
-                std::optional<FileStamp> written;
-                QString reason;
-                SyncRound later;
-                changed = AtomicWrite::write(job.journalPath, rest, job.ownerOnly, nullptr, &written, &reason,
-                                             &later) == AtomicWrite::Outcome::Written;
-                if (changed)
-                    job.later = std::move(later);
-            }
+            SyncRound later;
+            const bool changed = writeJournalAnew(job.journalPath, native, rest, job.ownerOnly, later);
+            if (changed && !rest.isEmpty())
+                job.later = std::move(later);
             if (changed) {
                 ++guard.generation;
                 guard.reopen = true;
@@ -455,18 +455,10 @@ void rewriteOnWorker(JournalJob &job, SyncRound *round)
                 ::close(fd);
         }
         const QByteArray bytes = job.keep + rest;
-        bool changed = false;
-        if (bytes.isEmpty()) {
-            changed = FileIo::unlinkFile(native.constData()) == 0 || errno == ENOENT;
-        } else {
-            std::optional<FileStamp> written;
-            QString reason;
-            SyncRound later;
-            changed = AtomicWrite::write(job.journalPath, bytes, job.ownerOnly, nullptr, &written, &reason,
-                                         &later) == AtomicWrite::Outcome::Written;
-            if (changed && round)
-                round->absorb(std::move(later));
-        }
+        SyncRound later;
+        const bool changed = writeJournalAnew(job.journalPath, native, bytes, job.ownerOnly, later);
+        if (changed && round && !bytes.isEmpty())
+            round->absorb(std::move(later));
         if (changed) {
             ++guard.generation;
             guard.reopen = true;
@@ -1224,18 +1216,17 @@ QList<QByteArray> NewestFirstJournal::parse(const QByteArray &bytes, qint64 file
             break;
         const qsizetype blank = header.indexOf(' ');
         bool lengthOk = false;
-        bool sumOk = false;
         const qint64 length = header.left(blank).toLongLong(&lengthOk);
-        QByteArrayView sumField = QByteArrayView(header).sliced(blank < 0 ? header.size() : blank + 1);
-        const bool crc = sumField.startsWith(CrcMark);
-        if (crc)
-            sumField = sumField.sliced(CrcMarkSize);
-        const quint32 sum = sumField.toUInt(&sumOk, 16);
+        // A record's checksum is CRC-32C; a journal an earlier run left holds FNV-1a.
+        quint32 sum = 0;
+        FileIo::SumForm form = FileIo::SumForm::Crc;
+        const bool sumOk = FileIo::readSumField(
+            QByteArrayView(header).sliced(blank < 0 ? header.size() : blank + 1), &sum, &form);
         // Compared against what is left, so no length can overflow the sum.
         if (blank < 0 || !lengthOk || !sumOk || length < 0 || length > n - (lineFeed + 1))
             break;
         const char *data = bytes.constData() + lineFeed + 1;
-        if ((crc ? FileIo::crc32c(data, length) : FileIo::checksum(data, length)) != sum)
+        if (FileIo::sumOf(form, data, length) != sum)
             break;
         pending.append(QByteArray(data, length));
         pos = lineFeed + 1 + length;
@@ -1251,8 +1242,7 @@ QByteArray NewestFirstJournal::frame(const QByteArray &line)
     framed += '+';
     FileIo::appendDecimal(framed, line.size());
     framed += ' ';
-    framed.append(CrcMark, CrcMarkSize);
-    FileIo::appendHex(framed, FileIo::crc32c(line.constData(), line.size()));
+    FileIo::appendCrcField(framed, FileIo::crc32c(line.constData(), line.size()));
     framed += '\n';
     framed += line;
     return framed;
